@@ -1,0 +1,169 @@
+#pragma once
+// The header and abstract base of every stored entity, and the helpers that lay out
+// fixed-size bodies little-endian.
+#include "model/ADate.h"
+#include "storage/Streams.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace kelbo {
+
+class TCoreDB;
+
+// Class codes of stored entities; 1 and 2 appear only in record streams.
+enum ClassCode : uint32_t {
+    kTombstoneCode = 1,
+    kHeaderRecordCode = 2,
+    kStringEntryCode = 10,
+    kCurrencyCode = 100,
+    kAccountCode = 101,
+    kAccGroupCode = 102,
+    kCategoryCode = 103,
+    kExRateCode = 104,
+    kBudgetCode = 105,
+    kBudgetFilterCode = 106,
+    kLoanCode = 107,
+    kEventCode = 108,
+    kTagCode = 109,
+    kUserCode = 110,
+    kSortOrderCode = 111,
+    kTransactionCode = 200,
+    kScheduledTransactionCode = 201,
+    kSplitCode = 202,
+    kScheduledEventCode = 203,
+};
+
+// Storage partitions.
+enum Partition : int {
+    kPartDirectories = 0,
+    kPartTransactions = 1,
+    kPartEvents = 2,
+    kPartUsers = 3,
+    kPartLinks = 4,
+    kPartRates = 5,
+    kPartTexts = 6,
+    kPartitionCount = 7,
+};
+
+struct THeader {
+    static constexpr size_t kSize = 40;
+
+    uint64_t id = 0;
+    uint64_t stamp = 0;
+    uint64_t owner = 0;
+    uint32_t classCode = 0;
+    uint32_t bodyVersion = 0;
+    uint32_t bodySize = 0;
+    uint8_t hidden = 0;
+    uint8_t readOnly = 0;
+
+    void Encode(uint8_t* out) const;   // 40 bytes
+    void Decode(const uint8_t* in);    // 40 bytes
+    bool Write(IOutputStream& out) const;
+    bool Read(IInputStream& in);
+};
+
+class TBaseEntry {
+public:
+    TBaseEntry(uint32_t classCode, uint32_t bodyVersion, uint32_t bodySize);
+    TBaseEntry(const TBaseEntry&) = default;
+    TBaseEntry& operator=(const TBaseEntry&) = default;
+
+    // Slots in their fixed order.
+    virtual bool WriteHeader(IOutputStream& out);
+    virtual void SaveTexts(TCoreDB& db) = 0;
+    virtual void RemoveDependents(TCoreDB& db) = 0;
+    virtual void ClearTexts() = 0;
+    virtual void ClearTextIds() = 0;
+    virtual bool WriteBody(IOutputStream& out) = 0;
+    // The stream holds the record's body; false for an unknown version or short data.
+    virtual bool ReadBody(IInputStream& in, uint32_t version) = 0;
+    virtual uint64_t GetLinkedId() const { return 0; }
+    virtual int GetPartition() const = 0;
+    virtual void LoadTexts(TCoreDB& db) = 0;
+    virtual ~TBaseEntry();
+
+    // A copy of the same class with every field.
+    virtual std::unique_ptr<TBaseEntry> Clone() const = 0;
+
+    void SetId(uint64_t id) { header_.id = id; }
+    void SetStamp(uint64_t stamp) { header_.stamp = stamp; }
+    void SetOwner(uint64_t owner) { header_.owner = owner; }
+    void SetAccess(uint8_t readOnly, uint8_t hidden, uint64_t owner);
+    void AdvanceStamp(uint64_t delta) { header_.stamp += delta; }
+
+    uint64_t Id() const { return header_.id; }
+    uint64_t Stamp() const { return header_.stamp; }
+    uint64_t Owner() const { return header_.owner; }
+    uint32_t ClassCode() const { return header_.classCode; }
+    uint32_t BodyVersion() const { return header_.bodyVersion; }
+    uint32_t BodySize() const { return header_.bodySize; }
+    uint8_t Hidden() const { return header_.hidden; }
+    uint8_t ReadOnly() const { return header_.readOnly; }
+
+    const THeader& Header() const { return header_; }
+    THeader& MutableHeader() { return header_; }
+
+protected:
+    THeader header_;
+};
+
+#define KELBO_ENTRY_CLONE(Class) \
+    std::unique_ptr<TBaseEntry> Clone() const override { return std::make_unique<Class>(*this); }
+
+// Largest fixed body of any class.
+constexpr size_t kMaxFixedBody = 256;
+
+// Lays out a fixed-size body; bytes not written stay zero.
+class BodyWriter {
+public:
+    explicit BodyWriter(size_t size);
+    BodyWriter& U8(uint8_t v);
+    BodyWriter& U16(uint16_t v);
+    BodyWriter& U32(uint32_t v);
+    BodyWriter& U64(uint64_t v);
+    BodyWriter& I32(int32_t v);
+    BodyWriter& I64(int64_t v);
+    BodyWriter& F64(double v);
+    BodyWriter& Date(ADate v) { return I32(v.value); }
+    BodyWriter& Bytes(const uint8_t* data, size_t count);
+    BodyWriter& Skip(size_t count);
+    BodyWriter& At(size_t offset);
+    // Writes exactly the body size; false when the stream took fewer bytes.
+    bool WriteTo(IOutputStream& out) const;
+    const uint8_t* Data() const { return buf_; }
+
+private:
+    uint8_t* Reserve(size_t count);
+    uint8_t buf_[kMaxFixedBody] = {};
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// Reads a fixed-size body; Ok() is false when fewer bytes than the body were there.
+class BodyReader {
+public:
+    BodyReader(IInputStream& in, size_t size);
+    bool Ok() const { return ok_; }
+    uint8_t U8();
+    uint16_t U16();
+    uint32_t U32();
+    uint64_t U64();
+    int32_t I32();
+    int64_t I64();
+    double F64();
+    ADate Date() { return ADate(I32()); }
+    void Bytes(uint8_t* out, size_t count);
+    BodyReader& Skip(size_t count);
+    BodyReader& At(size_t offset);
+
+private:
+    const uint8_t* Take(size_t count);
+    uint8_t buf_[kMaxFixedBody] = {};
+    size_t size_;
+    size_t pos_ = 0;
+    bool ok_ = false;
+};
+
+} // namespace kelbo

@@ -1,0 +1,32 @@
+#pragma once
+// One UTF-16 text stored as an entity of its own; every text field of every other
+// entity is stored as the id of such an entry.
+#include "model/Entry.h"
+
+#include <string>
+
+namespace kelbo {
+
+// Longest text a record may carry; a longer length marks a damaged record.
+constexpr uint32_t kMaxTextLength = 1u << 22;
+
+class TStringEntry : public TBaseEntry {
+public:
+    TStringEntry() : TBaseEntry(kStringEntryCode, 0, 0) {}
+    explicit TStringEntry(std::u16string text) : TBaseEntry(kStringEntryCode, 0, 0), text(std::move(text)) {}
+
+    bool WriteHeader(IOutputStream& out) override;
+    void SaveTexts(TCoreDB&) override {}
+    void RemoveDependents(TCoreDB&) override {}
+    void ClearTexts() override {}
+    void ClearTextIds() override {}
+    bool WriteBody(IOutputStream& out) override;
+    bool ReadBody(IInputStream& in, uint32_t version) override;
+    int GetPartition() const override { return kPartTexts; }
+    void LoadTexts(TCoreDB&) override {}
+    KELBO_ENTRY_CLONE(TStringEntry)
+
+    std::u16string text;
+};
+
+} // namespace kelbo

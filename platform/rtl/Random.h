@@ -1,0 +1,13 @@
+#pragma once
+// The process's linear congruential generator: state s -> s * 22695477 + 1 (mod 2^32),
+// each draw yields bits 16 to 30 of the new state (0 .. 32767).
+#include <cstdint>
+
+namespace rtl {
+
+void RandSeed(uint32_t seed);
+uint32_t RandState();
+int Rand();                 // 0 .. 32767
+int RandRange(int range);   // 0 .. range-1 (0 when range <= 0)
+
+} // namespace rtl

@@ -1,0 +1,476 @@
+#include "storage/CoreDB.h"
+
+#include "model/StringEntry.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Random.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kelbo {
+
+const char DatabaseFileSignature[10] = "Kelbo DBE";
+const char PartialFileSignature[8] = "KDBPART";
+
+uint64_t CurrentStamp()
+{
+    const int64_t seconds = rtl::LocalSeconds();
+    const uint64_t clock = rtl::Clock().ProcessMs();
+    return static_cast<uint64_t>(seconds * 10000) + (clock % 1000) * 10;
+}
+
+namespace {
+
+bool ValidPartition(int p) { return p >= 0 && p < kPartitionCount; }
+
+// Ids near the top of the range would make the next id wrap.
+constexpr uint64_t kIdHeadroom = 10000;
+
+} // namespace
+
+TCoreDB::TCoreDB() : partitions(kPartitionCount)
+{
+    InitDatabaseHeader(header);
+}
+
+TCoreDB::~TCoreDB()
+{
+    Clear();
+}
+
+uint64_t TCoreDB::NewId()
+{
+    const uint64_t r = static_cast<uint64_t>(rtl::Rand() % 10);
+    const uint64_t candidate = CurrentStamp() + r;
+    if (lastId < candidate) {
+        lastId = candidate;
+        return lastId;
+    }
+    const uint64_t step = 3000 + static_cast<uint64_t>(rtl::Rand() % 7000);
+    if (lastId > std::numeric_limits<uint64_t>::max() - kIdHeadroom)
+        return 0;
+    lastId += step;
+    return lastId;
+}
+
+void TCoreDB::RaiseLastId(uint64_t id)
+{
+    if (id > lastId)
+        lastId = id;
+}
+
+const TBaseEntry* TCoreDB::FindEntry(uint64_t id, int partition) const
+{
+    if (id == 0 || !ValidPartition(partition))
+        return nullptr;
+    const auto& map = partitions[partition];
+    auto it = map.find(id);
+    return it == map.end() ? nullptr : it->second.get();
+}
+
+TBaseEntry* TCoreDB::FindEntryForChange(uint64_t id, int partition)
+{
+    return const_cast<TBaseEntry*>(FindEntry(id, partition));
+}
+
+bool TCoreDB::EntryExists(uint64_t id, int partition) const { return FindEntry(id, partition) != nullptr; }
+
+bool TCoreDB::GetEntries(uint32_t classCode, int partition, TEntryList& out) const
+{
+    if (!ValidPartition(partition))
+        return false;
+    if (!unlocked && partition != kPartUsers)
+        return false;
+    for (const auto& [id, entry] : partitions[partition]) {
+        if (entry->ClassCode() != classCode)
+            continue;
+        if (currentUser != 0 && entry->Hidden() && entry->Owner() != currentUser)
+            continue;
+        out.push_back(entry.get());
+    }
+    return true;
+}
+
+void TCoreDB::IndexLink(const TBaseEntry& entry, bool add)
+{
+    const uint64_t linked = entry.GetLinkedId();
+    if (add)
+        linkIndex.emplace(linked, entry.Id());
+    else
+        linkIndex.erase({linked, entry.Id()});
+}
+
+void TCoreDB::Insert(int partition, std::unique_ptr<TBaseEntry> entry)
+{
+    const uint64_t id = entry->Id();
+    if (partition == kPartLinks)
+        IndexLink(*entry, true);
+    partitions[partition][id] = std::move(entry);
+}
+
+std::unique_ptr<TBaseEntry> TCoreDB::Extract(int partition, uint64_t id)
+{
+    auto& map = partitions[partition];
+    auto it = map.find(id);
+    if (it == map.end())
+        return nullptr;
+    std::unique_ptr<TBaseEntry> entry = std::move(it->second);
+    map.erase(it);
+    if (partition == kPartLinks)
+        IndexLink(*entry, false);
+    return entry;
+}
+
+bool TCoreDB::MayChange(const TBaseEntry& stored) const
+{
+    return currentUser == 0 || stored.Owner() == currentUser || !stored.ReadOnly();
+}
+
+TCoreDB::TUndoHistoryItem& TCoreDB::CurrentItem()
+{
+    auto it = undoHistory.find(undoStep);
+    if (it != undoHistory.end())
+        return it->second;
+    TUndoHistoryItem& item = undoHistory[undoStep];
+    // A change made while no step was opened is undone as an edit.
+    item.kind = ukEdit;
+    item.serial = nextSerial++;
+    return item;
+}
+
+uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
+{
+    if (!entry)
+        return 0;
+    std::unique_ptr<TBaseEntry> object = std::move(entry);
+    const int p = object->GetPartition();
+    if (!ValidPartition(p))
+        return 0;
+
+    uint64_t id = object->Id();
+    const auto& map = partitions[p];
+    auto found = id == 0 ? map.end() : map.find(id);
+    TBaseEntry* stored = found == map.end() ? nullptr : found->second.get();
+
+    if (stored) {
+        if (stored->ClassCode() != object->ClassCode() || !MayChange(*stored))
+            return 0; // refused: the object is destroyed
+    } else if (id == 0) {
+        id = NewId();
+        if (id == 0)
+            return 0;
+        object->SetId(id);
+    }
+
+    // A stored id never has a tombstone; a returning one outlives it.
+    if (auto tomb = tombstones.find(id); tomb != tombstones.end()) {
+        stamp = std::max(stamp, tomb->second.stamp + 1);
+        tombstones.erase(tomb);
+    }
+
+    const uint32_t classCode = object->ClassCode();
+    if (!stored) {
+        object->SetStamp(stamp);
+        object->ClearTextIds();
+        object->SaveTexts(*this);
+        object->ClearTexts();
+        Insert(p, std::move(object));
+        CurrentItem().addedEntries.emplace_back(static_cast<uint32_t>(p), id);
+        journal.push_back({id, 0, classCode});
+        return id;
+    }
+
+    // Replacement: the old object moves into the undo step, then the texts are
+    // stored in place under their ids, so they are journaled before the entity.
+    std::unique_ptr<TBaseEntry> old = Extract(p, id);
+    const TBaseEntry& previous = *old;
+    CurrentItem().savedEntries.push_back(std::move(old));
+    object->SetStamp(std::max(stamp, previous.Stamp() + 1));
+    object->SaveTexts(*this);
+    object->ClearTexts();
+    if (currentUser != 0) {
+        object->SetOwner(previous.Owner());
+        if (previous.Owner() != currentUser) {
+            object->MutableHeader().readOnly = previous.ReadOnly();
+            object->MutableHeader().hidden = previous.Hidden();
+        }
+    }
+    Insert(p, std::move(object));
+    journal.push_back({id, 0, classCode});
+    return id;
+}
+
+uint64_t TCoreDB::AddEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t id, uint64_t stamp)
+{
+    if (!entry)
+        return 0;
+    entry->SetId(id);
+    entry->ClearTextIds();
+    return StoreEntry(entry, stamp);
+}
+
+bool TCoreDB::RemoveEntry(int partition, uint64_t id)
+{
+    if (id == 0 || !ValidPartition(partition))
+        return false;
+    auto& map = partitions[partition];
+    auto it = map.find(id);
+    if (it == map.end())
+        return false;
+    if (!MayChange(*it->second))
+        return false;
+
+    std::unique_ptr<TBaseEntry> removed = Extract(partition, id);
+    TBaseEntry* e = removed.get();
+    const uint32_t classCode = e->ClassCode();
+    CurrentItem().savedEntries.push_back(std::move(removed));
+    // The saved object stays alive in the undo step while its dependents go.
+    e->RemoveDependents(*this);
+
+    uint64_t stamp = std::max(CurrentStamp(), e->Stamp() + 1);
+    auto tomb = tombstones.find(id);
+    if (tomb == tombstones.end()) {
+        tomb = tombstones.emplace(id, e->Header()).first;
+    } else {
+        stamp = std::max(stamp, tomb->second.stamp + 1);
+    }
+    tomb->second.stamp = stamp;
+    tomb->second.classCode = kTombstoneCode;
+    tomb->second.bodyVersion = classCode;
+    tomb->second.bodySize = 0;
+    journal.push_back({id, 1, classCode});
+    return true;
+}
+
+void TCoreDB::SetCurrentUser(uint64_t user)
+{
+    ClearUndoHistory();
+    currentUser = user;
+    unlocked = 1;
+}
+
+void TCoreDB::Clear()
+{
+    ClearUndoHistory();
+    for (auto& map : partitions)
+        map.clear();
+    linkIndex.clear();
+    journal.clear();
+    tombstones.clear();
+    currentUser = 0;
+    // A cleared store is locked again: nobody is logged in to the next file.
+    unlocked = 0;
+    for (auto& slot : stringSlots)
+        slot = TStringPropertySlot();
+    InitDatabaseHeader(header);
+    lastId = 0;
+}
+
+void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
+{
+    const int p = entry->GetPartition();
+    if (!ValidPartition(p))
+        return;
+    const uint64_t id = entry->Id();
+    tombstones.erase(id);
+    Extract(p, id);
+    RaiseLastId(id);
+    Insert(p, std::move(entry));
+}
+
+void TCoreDB::LoadTombstone(const THeader& tombstone, int partition)
+{
+    if (ValidPartition(partition))
+        Extract(partition, tombstone.id);
+    RaiseLastId(tombstone.id);
+    tombstones[tombstone.id] = tombstone;
+}
+
+// ---- Texts and linked entries ----
+
+uint64_t TCoreDB::SetString(uint64_t id, const std::u16string& text)
+{
+    if (text.empty()) {
+        RemoveString(id);
+        return 0;
+    }
+    std::unique_ptr<TBaseEntry> entry = std::make_unique<TStringEntry>(text);
+    entry->SetId(id);
+    entry->SetOwner(currentUser);
+    return StoreEntry(entry, CurrentStamp());
+}
+
+bool TCoreDB::GetString(uint64_t id, std::u16string& text) const
+{
+    text.clear();
+    const TBaseEntry* entry = FindEntry(id, kPartTexts);
+    if (!entry || entry->ClassCode() != kStringEntryCode)
+        return false;
+    text = static_cast<const TStringEntry*>(entry)->text;
+    return true;
+}
+
+bool TCoreDB::RemoveString(uint64_t id) { return RemoveEntry(kPartTexts, id); }
+
+bool TCoreDB::GetLinkedEntries(uint64_t ownerId, uint32_t classCode, TEntryList& out) const
+{
+    if (ownerId == 0)
+        return false;
+    const auto& map = partitions[kPartLinks];
+    for (auto it = linkIndex.lower_bound({ownerId, 0}); it != linkIndex.end() && it->first == ownerId; ++it) {
+        const TBaseEntry* entry = map.at(it->second).get();
+        if (entry->ClassCode() == classCode)
+            out.push_back(entry);
+    }
+    return true;
+}
+
+bool TCoreDB::ReplaceLinkedEntries(uint64_t ownerId, uint32_t classCode, TOwnedList& entries)
+{
+    for (auto& e : entries)
+        if (e)
+            e->SetId(0);
+    TEntryList stored;
+    GetLinkedEntries(ownerId, classCode, stored);
+    std::vector<uint64_t> surplus;
+    size_t next = 0;
+    for (const TBaseEntry* s : stored) {
+        while (next < entries.size() && !entries[next])
+            ++next;
+        if (next < entries.size())
+            entries[next++]->SetId(s->Id());
+        else
+            surplus.push_back(s->Id());
+    }
+    for (uint64_t id : surplus)
+        RemoveEntry(kPartLinks, id);
+    for (auto& e : entries) {
+        if (!e)
+            continue;
+        if (e->Id() != 0)
+            StoreEntry(e, CurrentStamp());
+        else
+            AddEntry(e, 0, CurrentStamp());
+    }
+    entries.clear();
+    return true;
+}
+
+// ---- Undo and redo ----
+
+void TCoreDB::DestroyItem(TUndoHistoryItem& item)
+{
+    item.savedEntries.clear();
+    item.addedEntries.clear();
+}
+
+uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
+{
+    for (uint32_t n = undoStep + 1;; ++n) {
+        auto it = undoHistory.find(n);
+        if (it == undoHistory.end())
+            break;
+        undoHistory.erase(it);
+    }
+    ++undoStep;
+    auto [it, created] = undoHistory.try_emplace(undoStep);
+    if (created)
+        it->second.serial = nextSerial++;
+    it->second.kind = kind;
+    return it->second.serial;
+}
+
+void TCoreDB::Undo()
+{
+    auto found = undoHistory.find(undoStep);
+    if (found == undoHistory.end())
+        return;
+    TUndoHistoryItem& item = found->second;
+    auto added = std::move(item.addedEntries);
+    auto saved = std::move(item.savedEntries);
+    item.addedEntries.clear();
+    item.savedEntries.clear();
+
+    for (const auto& [partition, id] : added)
+        RemoveEntry(static_cast<int>(partition), id);
+
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        std::unique_ptr<TBaseEntry> e = std::move(*it);
+        const uint64_t id = e->Id();
+        uint64_t stamp = CurrentStamp();
+        if (auto tomb = tombstones.find(id); tomb != tombstones.end()) {
+            stamp = std::max(stamp, tomb->second.stamp + 1);
+            tombstones.erase(tomb);
+        }
+        const int p = e->GetPartition();
+        const uint32_t classCode = e->ClassCode();
+        std::unique_ptr<TBaseEntry> current = Extract(p, id);
+        if (!current) {
+            e->SetStamp(stamp);
+            item.addedEntries.emplace_back(static_cast<uint32_t>(p), id);
+        } else {
+            e->SetStamp(std::max(stamp, current->Stamp() + 1));
+            item.savedEntries.push_back(std::move(current));
+        }
+        Insert(p, std::move(e));
+        journal.push_back({id, 0, classCode});
+    }
+    --undoStep;
+}
+
+void TCoreDB::Redo()
+{
+    if (undoHistory.find(undoStep + 1) == undoHistory.end())
+        return;
+    ++undoStep;
+    Undo();
+    ++undoStep;
+}
+
+void TCoreDB::DropUndoStep()
+{
+    auto it = undoHistory.find(undoStep);
+    if (it == undoHistory.end())
+        return;
+    undoHistory.erase(it);
+    --undoStep;
+}
+
+void TCoreDB::ClearUndoHistory()
+{
+    undoHistory.clear();
+    undoStep = 0;
+}
+
+uint32_t TCoreDB::CanUndo()
+{
+    for (;;) {
+        auto it = undoHistory.find(undoStep);
+        if (it == undoHistory.end())
+            return ukNone;
+        if (it->second.savedEntries.empty() && it->second.addedEntries.empty()) {
+            undoHistory.erase(it);
+            --undoStep;
+            continue;
+        }
+        return it->second.kind;
+    }
+}
+
+uint32_t TCoreDB::CanRedo() const
+{
+    auto it = undoHistory.find(undoStep + 1);
+    return it == undoHistory.end() ? ukNone : it->second.kind;
+}
+
+bool TCoreDB::UndoStepOf(uint64_t serial)
+{
+    if (CanUndo() == ukNone)
+        return false;
+    if (undoHistory.at(undoStep).serial != serial)
+        return false;
+    Undo();
+    return true;
+}
+
+} // namespace kelbo

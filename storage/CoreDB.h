@@ -1,0 +1,159 @@
+#pragma once
+// The in-memory store of one open database: every entity by 64-bit id in seven
+// partitions, modification stamps, tombstones of removed ids, the database header
+// record, the five string properties, undo and redo steps and the change journal.
+#include "model/Entry.h"
+#include "storage/DatabaseHeader.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelbo {
+
+enum TUndoStepKind : uint32_t {
+    ukNone = 0,
+    ukImport = 1,
+    ukAdd = 2,
+    ukEdit = 3,
+    ukDelete = 4,
+    ukReconciliation = 5,
+};
+
+struct TStringPropertySlot {
+    uint64_t textId = 0;
+    uint64_t stamp = 0;
+};
+
+constexpr int kStringPropertyCount = 5;
+
+// Modification stamp of the present moment: local seconds since 1970 times 10000,
+// plus ten times the milliseconds of the process clock modulo 1000.
+uint64_t CurrentStamp();
+
+extern const char DatabaseFileSignature[10]; // "Kelbo DBE"
+extern const char PartialFileSignature[8];   // "KDBPART"
+
+class TCoreDB {
+public:
+    struct TAutomaticSyncItem {
+        uint64_t entryId = 0;
+        uint8_t removed = 0;
+        uint32_t classCode = 0;
+        bool operator==(const TAutomaticSyncItem&) const = default;
+    };
+
+    struct TUndoHistoryItem {
+        uint32_t kind = ukNone;
+        std::vector<std::unique_ptr<TBaseEntry>> savedEntries;
+        std::vector<std::pair<uint32_t, uint64_t>> addedEntries;
+        uint64_t serial = 0; // unique for the life of the store; never reused
+    };
+
+    using TEntryList = std::vector<const TBaseEntry*>;
+    using TOwnedList = std::vector<std::unique_ptr<TBaseEntry>>;
+    using TPartitionMap = std::map<uint64_t, std::unique_ptr<TBaseEntry>>;
+
+    TCoreDB();
+    TCoreDB(const TCoreDB&) = delete;
+    TCoreDB& operator=(const TCoreDB&) = delete;
+
+    // Slots supplied by the domain layer.
+    virtual std::unique_ptr<TBaseEntry> CreateEntry(uint32_t classCode) = 0;
+    virtual int GetPartitionOfCode(uint32_t classCode) = 0;
+    virtual ~TCoreDB();
+    virtual ADate GetFirstTransactionDate() = 0;
+    virtual void GetSortOrder(uint64_t entryId, uint32_t& position, uint8_t& expanded) = 0;
+
+    // Ids: strictly increasing until Clear; 0 when no further id can be issued.
+    uint64_t NewId();
+
+    const TBaseEntry* FindEntry(uint64_t id, int partition) const;
+    // For callers that change the entity in place (no stamp, undo or journal).
+    TBaseEntry* FindEntryForChange(uint64_t id, int partition);
+    bool EntryExists(uint64_t id, int partition) const;
+    // Appends borrowed pointers of the class's entities the current user may see.
+    bool GetEntries(uint32_t classCode, int partition, TEntryList& out) const;
+
+    // Both take the object over: on return the caller's pointer is null.
+    uint64_t AddEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t id, uint64_t stamp);
+    uint64_t StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp);
+    bool RemoveEntry(int partition, uint64_t id);
+
+    void SetCurrentUser(uint64_t user);
+    void Clear();
+
+    // Texts and linked entries.
+    uint64_t SetString(uint64_t id, const std::u16string& text);
+    bool GetString(uint64_t id, std::u16string& text) const;
+    bool RemoveString(uint64_t id);
+    bool GetLinkedEntries(uint64_t ownerId, uint32_t classCode, TEntryList& out) const;
+    bool ReplaceLinkedEntries(uint64_t ownerId, uint32_t classCode, TOwnedList& entries);
+
+    // Undo and redo. BeginUndoStep returns the step's serial, which UndoStepOf takes.
+    uint64_t BeginUndoStep(uint32_t kind);
+    void Undo();
+    void Redo();
+    void DropUndoStep();
+    void ClearUndoHistory();
+    uint32_t CanUndo();
+    uint32_t CanRedo() const;
+    // Undoes the current step only when it is the step of that serial; a caller
+    // that opened a step can thus revert it and never an earlier one.
+    bool UndoStepOf(uint64_t serial);
+    uint32_t UndoStepNumber() const { return undoStep; }
+
+    // State of the store.
+    uint64_t CurrentUser() const { return currentUser; }
+    bool IsUnlocked() const { return unlocked != 0; }
+    uint64_t LastId() const { return lastId; }
+    const TPartitionMap& PartitionEntries(int partition) const { return partitions[partition]; }
+    const std::map<uint64_t, THeader>& Tombstones() const { return tombstones; }
+    const std::map<uint32_t, TUndoHistoryItem>& UndoHistory() const { return undoHistory; }
+
+    // Direct changes for the record loader: nothing is recorded or journaled.
+    // Puts an entity into its partition (replacing and destroying a stored one),
+    // drops a tombstone of its id and raises lastId.
+    void LoadEntry(std::unique_ptr<TBaseEntry> entry);
+    // Removes the stored entity of the tombstone's id and keeps the tombstone.
+    void LoadTombstone(const THeader& tombstone, int partition);
+    // Raises lastId to at least id.
+    void RaiseLastId(uint64_t id);
+
+    // The change journal, read and emptied by the partial-record writer.
+    std::vector<TAutomaticSyncItem> journal;
+    // The database header record.
+    TDatabaseHeader header;
+    // The string properties 0 to 4.
+    std::array<TStringPropertySlot, kStringPropertyCount> stringSlots{};
+
+protected:
+    // The undo item that changes record into, created with the kind of an
+    // edit when the caller opened none.
+    TUndoHistoryItem& CurrentItem();
+
+private:
+    void Insert(int partition, std::unique_ptr<TBaseEntry> entry);
+    std::unique_ptr<TBaseEntry> Extract(int partition, uint64_t id);
+    void IndexLink(const TBaseEntry& entry, bool add);
+    bool MayChange(const TBaseEntry& stored) const;
+    void DestroyItem(TUndoHistoryItem& item);
+
+    uint64_t lastId = 0;
+    uint32_t undoStep = 0;
+    std::vector<TPartitionMap> partitions;
+    std::map<uint64_t, THeader> tombstones;
+    std::map<uint32_t, TUndoHistoryItem> undoHistory;
+    uint8_t unlocked = 0;
+    uint64_t currentUser = 0;
+    uint64_t nextSerial = 1;
+    // (linked id, id) of every entry of partition 4, in ascending order.
+    std::set<std::pair<uint64_t, uint64_t>> linkIndex;
+};
+
+} // namespace kelbo

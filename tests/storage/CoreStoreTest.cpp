@@ -1,0 +1,240 @@
+#include "tests/support/FixedTime.h"
+#include "tests/support/TestEntities.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace kelbo;
+using testing_support::TTestCore;
+using testing_support::TTestItem;
+using testing_support::TTestUser;
+
+class CoreStore : public ::testing::Test {
+protected:
+    testing_support::FixedTime time{2000, 3, 1, 13, 30, 15};
+    TTestCore db;
+
+    std::unique_ptr<TBaseEntry> CopyOf(uint64_t id)
+    {
+        return db.FindEntry(id, kPartDirectories)->Clone();
+    }
+};
+
+TEST_F(CoreStore, CurrentStampCountsLocalSecondsAndProcessMilliseconds)
+{
+    // 2000-03-01 13:30:15 with the process clock at 250 ms.
+    EXPECT_EQ(CurrentStamp(), (11017ull * 86400 + 48615) * 10000 + 2500);
+    time.Clock().SetProcessMs(1999);
+    EXPECT_EQ(CurrentStamp(), (11017ull * 86400 + 48615) * 10000 + 9990);
+}
+
+TEST_F(CoreStore, IdsIncreaseUnderFrozenAndBackwardClock)
+{
+    const uint64_t first = db.NewId();
+    EXPECT_GE(first, CurrentStamp());
+    EXPECT_LT(first, CurrentStamp() + 10);
+    uint64_t previous = first;
+    for (int i = 0; i < 50; ++i) {
+        const uint64_t id = db.NewId();
+        ASSERT_GT(id, previous);
+        // The clock stands still: either the random digit was larger, or the id
+        // steps on by 3000 to 9999.
+        const uint64_t step = id - previous;
+        ASSERT_TRUE(step < 10 || (step >= 3000 && step <= 9999)) << step;
+        previous = id;
+    }
+    time.Clock().SetLocalMs(time.Clock().LocalMs() - 3600 * 1000);
+    EXPECT_GT(db.NewId(), previous) << "a clock set back never repeats an id";
+
+    db.Clear();
+    const uint64_t afterClear = db.NewId();
+    EXPECT_LT(afterClear, CurrentStamp() + 10) << "after Clear ids are plain stamps again";
+}
+
+TEST_F(CoreStore, IdsNearTheTopAreRefusedInsteadOfWrapping)
+{
+    db.RaiseLastId(std::numeric_limits<uint64_t>::max() - 5);
+    EXPECT_EQ(db.NewId(), 0u);
+    EXPECT_EQ(db.AddItem(u"x"), 0u);
+    EXPECT_TRUE(db.journal.empty());
+}
+
+TEST_F(CoreStore, NewEntryGetsIdStampAndKeepsAccess)
+{
+    const uint64_t id = db.AddItem(u"Cash", u"", {}, 7, 1, 1);
+    ASSERT_NE(id, 0u);
+    const TBaseEntry* e = db.FindEntry(id, kPartDirectories);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Id(), id);
+    EXPECT_EQ(e->Stamp(), CurrentStamp());
+    EXPECT_EQ(e->Owner(), 7u);
+    EXPECT_EQ(e->Hidden(), 1);
+    EXPECT_EQ(e->ReadOnly(), 1);
+    EXPECT_TRUE(static_cast<const TTestItem*>(e)->name.empty()) << "stored objects keep text ids only";
+    EXPECT_FALSE(db.EntryExists(id, kPartTransactions));
+    EXPECT_FALSE(db.EntryExists(0, kPartDirectories));
+}
+
+TEST_F(CoreStore, ReplacementStampNeverGoesBack)
+{
+    const uint64_t id = db.AddItem(u"A");
+    const uint64_t stored = db.FindEntry(id, kPartDirectories)->Stamp();
+    auto copy = CopyOf(id);
+    EXPECT_EQ(db.StoreEntry(copy, stored - 100), id);
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(db.FindEntry(id, kPartDirectories)->Stamp(), stored + 1);
+    auto again = CopyOf(id);
+    db.StoreEntry(again, stored + 50);
+    EXPECT_EQ(db.FindEntry(id, kPartDirectories)->Stamp(), stored + 50);
+}
+
+// Who may replace and remove an entry, and whether it is listed.
+TEST_F(CoreStore, AccessMatrix)
+{
+    struct Case {
+        uint64_t current, owner;
+        uint8_t hidden, readOnly;
+        bool changes, listed;
+    } cases[] = {
+        {0, 5, 1, 1, true, true},   // the administrator may do anything
+        {5, 5, 1, 1, true, true},   // the owner too
+        {6, 5, 0, 0, true, true},
+        {6, 5, 0, 1, false, true},  // another user's read-only entry
+        {6, 5, 1, 0, true, false},  // hidden from others, still changeable by id
+        {6, 5, 1, 1, false, false},
+        {6, 0, 0, 1, false, true},  // the administrator's read-only entry
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "user " << c.current << " owner " << c.owner << " hidden "
+                                          << int(c.hidden) << " ro " << int(c.readOnly));
+        db.Clear();
+        db.SetCurrentUser(0);
+        const uint64_t id = db.AddItem(u"entry", u"", {}, c.owner, c.hidden, c.readOnly);
+        db.SetCurrentUser(c.current);
+        const size_t journalBefore = db.journal.size();
+
+        TCoreDB::TEntryList listed;
+        ASSERT_TRUE(db.GetEntries(kCurrencyCode, kPartDirectories, listed));
+        EXPECT_EQ(listed.size(), c.listed ? 1u : 0u);
+
+        auto copy = CopyOf(id);
+        EXPECT_EQ(db.StoreEntry(copy, CurrentStamp()), c.changes ? id : 0u);
+        EXPECT_EQ(copy, nullptr) << "refused objects are destroyed";
+        if (!c.changes) {
+            EXPECT_EQ(db.journal.size(), journalBefore);
+            EXPECT_EQ(db.CanUndo(), ukNone);
+        }
+        EXPECT_EQ(db.RemoveEntry(kPartDirectories, id), c.changes);
+        EXPECT_EQ(db.EntryExists(id, kPartDirectories), !c.changes);
+    }
+}
+
+TEST_F(CoreStore, OwnerAndFlagsOnReplacement)
+{
+    struct Case {
+        uint64_t current;
+        uint64_t passedOwner;
+        uint8_t passedHidden, passedReadOnly;
+        uint64_t owner;
+        uint8_t hidden, readOnly;
+    } cases[] = {
+        // stored entry: owner 5, hidden 0, read-only 0
+        {0, 9, 1, 1, 9, 1, 1}, // administrator takes owner and flags as passed
+        {5, 9, 1, 1, 5, 1, 1}, // owner keeps ownership and takes the new flags
+        {6, 6, 1, 1, 5, 0, 0}, // another user keeps owner and flags
+    };
+    for (const auto& c : cases) {
+        db.Clear();
+        db.SetCurrentUser(0);
+        const uint64_t id = db.AddItem(u"x", u"", {}, 5, 0, 0);
+        db.SetCurrentUser(c.current);
+        auto copy = CopyOf(id);
+        copy->SetAccess(c.passedReadOnly, c.passedHidden, c.passedOwner);
+        ASSERT_EQ(db.StoreEntry(copy, CurrentStamp()), id);
+        const TBaseEntry* e = db.FindEntry(id, kPartDirectories);
+        EXPECT_EQ(e->Owner(), c.owner);
+        EXPECT_EQ(e->Hidden(), c.hidden);
+        EXPECT_EQ(e->ReadOnly(), c.readOnly);
+    }
+}
+
+TEST_F(CoreStore, ReplacementByAnotherClassIsRefused)
+{
+    const uint64_t id = db.AddItem(u"x");
+    const size_t journalBefore = db.journal.size();
+    std::unique_ptr<TBaseEntry> mismatch = std::make_unique<TTestItem>(u"y");
+    mismatch->MutableHeader().classCode = kAccountCode; // same partition, other class
+    mismatch->SetId(id);
+    EXPECT_EQ(db.StoreEntry(mismatch, CurrentStamp()), 0u);
+    EXPECT_EQ(mismatch, nullptr);
+    EXPECT_EQ(db.FindEntry(id, kPartDirectories)->ClassCode(), kCurrencyCode);
+    EXPECT_EQ(db.journal.size(), journalBefore);
+}
+
+TEST_F(CoreStore, TombstonesOnRemovalAndReturn)
+{
+    const uint64_t id = db.AddItem(u"gone");
+    const uint64_t stampBefore = db.FindEntry(id, kPartDirectories)->Stamp();
+    auto keep = CopyOf(id);
+    ASSERT_TRUE(db.RemoveEntry(kPartDirectories, id));
+    ASSERT_EQ(db.Tombstones().count(id), 1u);
+    const THeader& tomb = db.Tombstones().at(id);
+    EXPECT_EQ(tomb.classCode, kTombstoneCode);
+    EXPECT_EQ(tomb.bodyVersion, kCurrencyCode);
+    EXPECT_EQ(tomb.bodySize, 0u);
+    EXPECT_GT(tomb.stamp, stampBefore);
+    const uint64_t tombStamp = tomb.stamp;
+
+    EXPECT_FALSE(db.RemoveEntry(kPartDirectories, id)) << "already removed";
+    EXPECT_FALSE(db.RemoveEntry(kPartDirectories, 0));
+    EXPECT_FALSE(db.RemoveEntry(kPartTransactions, id));
+
+    EXPECT_EQ(db.StoreEntry(keep, tombStamp - 5), id);
+    EXPECT_EQ(db.Tombstones().count(id), 0u);
+    EXPECT_EQ(db.FindEntry(id, kPartDirectories)->Stamp(), tombStamp + 1);
+}
+
+TEST_F(CoreStore, LockedUntilLoginAndAgainAfterClear)
+{
+    std::unique_ptr<TBaseEntry> user = std::make_unique<TTestUser>();
+    const uint64_t uid = db.StoreEntry(user, CurrentStamp());
+    db.AddItem(u"item");
+    TCoreDB::TEntryList list;
+    EXPECT_FALSE(db.GetEntries(kCurrencyCode, kPartDirectories, list));
+    EXPECT_TRUE(db.GetEntries(kUserCode, kPartUsers, list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->Id(), uid);
+
+    db.SetCurrentUser(3);
+    EXPECT_TRUE(db.IsUnlocked());
+    list.clear();
+    EXPECT_TRUE(db.GetEntries(kCurrencyCode, kPartDirectories, list));
+
+    db.Clear();
+    EXPECT_FALSE(db.IsUnlocked()) << "the next file needs its own login";
+    EXPECT_EQ(db.CurrentUser(), 0u);
+    EXPECT_FALSE(db.GetEntries(kCurrencyCode, kPartDirectories, list));
+    EXPECT_EQ(db.LastId(), 0u);
+    EXPECT_TRUE(db.journal.empty());
+    EXPECT_TRUE(db.Tombstones().empty());
+}
+
+TEST_F(CoreStore, StoringUnchangedCopyStillRecords)
+{
+    const uint64_t id = db.AddItem(u"same");
+    db.BeginUndoStep(ukEdit);
+    const size_t before = db.journal.size();
+    auto copy = CopyOf(id);
+    db.StoreEntry(copy, CurrentStamp());
+    EXPECT_EQ(db.journal.size(), before + 2) << "its text and itself";
+    EXPECT_EQ(db.CanUndo(), ukEdit);
+}
+
+TEST_F(CoreStore, NullObjectsAreIgnored)
+{
+    std::unique_ptr<TBaseEntry> none;
+    EXPECT_EQ(db.StoreEntry(none, 1), 0u);
+    EXPECT_EQ(db.AddEntry(none, 5, 1), 0u);
+    EXPECT_TRUE(db.journal.empty());
+}
