@@ -1,5 +1,7 @@
 #include "model/Budgets.h"
 
+#include "storage/CoreDB.h"
+
 #include "platform/rtl/Calendar.h"
 
 #include <algorithm>
@@ -32,16 +34,15 @@ bool TBudgetFilter::ReadBody(IInputStream& in, uint32_t version)
 
 // ---- Budget ----
 
-TBudget::TBudget() : TBaseEntry(kBudgetCode, kVersion, kBodySize)
+TBudget::TBudget() : TClassifiedEntry(kBudgetCode, kVersion, kBodySize)
 {
     startDay = ADate::Today();
     endDay = ADate(startDay.value + 30);
 }
 
-void TBudget::SaveTexts(TCoreDB& db)
+void TBudget::SaveLinks(TCoreDB& db)
 {
-    SaveTextFields(db, Texts());
-    tags.SaveTags(Id(), db);
+    TClassifiedEntry::SaveLinks(db);
     TCoreDB::TOwnedList links;
     for (TBudgetFilter& f : filters) {
         f.budgetId = Id();
@@ -50,19 +51,17 @@ void TBudget::SaveTexts(TCoreDB& db)
     db.ReplaceLinkedEntries(Id(), kBudgetFilterCode, links);
 }
 
-void TBudget::RemoveDependents(TCoreDB& db)
+void TBudget::RemoveLinks(TCoreDB& db)
 {
-    RemoveTextFields(db, Texts());
-    TTaggedEntry::RemoveTags(Id(), db);
+    TClassifiedEntry::RemoveLinks(db);
     TCoreDB::TOwnedList none;
     db.ReplaceLinkedEntries(Id(), kBudgetFilterCode, none);
 }
 
-void TBudget::ClearTexts()
+void TBudget::ClearLinks()
 {
-    ClearTextFields(Texts());
+    TClassifiedEntry::ClearLinks();
     filters.clear();
-    tags.tagIds.clear();
     pastPeriods.clear();
     comingPeriods.clear();
 }
@@ -78,6 +77,18 @@ bool TBudget::WriteBody(IOutputStream& out)
     w.U8(countIncomes).U8(countExpenses).U8(includeTransfers).U8(includeLoans);
     w.U8(reserved96).U8(excludeUncleared).U8(includeCustom).U8(excludeCustom).U32(reserved100);
     return w.WriteTo(out);
+}
+
+void TBudget::ReadSwitches(BodyReader& r)
+{
+    countIncomes = r.U8();
+    countExpenses = r.U8();
+    includeTransfers = r.U8();
+    includeLoans = r.U8();
+    reserved96 = r.U8();
+    excludeUncleared = r.U8();
+    includeCustom = r.U8();
+    excludeCustom = r.U8();
 }
 
 bool TBudget::ReadBody(IInputStream& in, uint32_t version)
@@ -104,14 +115,7 @@ bool TBudget::ReadBody(IInputStream& in, uint32_t version)
         reserved85 = r.U8();
         reserved86 = r.U16();
         reserved88 = r.U32();
-        countIncomes = r.U8();
-        countExpenses = r.U8();
-        includeTransfers = r.U8();
-        includeLoans = r.U8();
-        reserved96 = r.U8();
-        excludeUncleared = r.U8();
-        includeCustom = r.U8();
-        excludeCustom = r.U8();
+        ReadSwitches(r);
         reserved100 = r.U32();
         if (periodDatesMarker != 0)
             return true;
@@ -136,14 +140,7 @@ bool TBudget::ReadBody(IInputStream& in, uint32_t version)
         accumulate = r.U8();
         r.Skip(3);
         reserved88 = r.U32();
-        countIncomes = r.U8();
-        countExpenses = r.U8();
-        includeTransfers = r.U8();
-        includeLoans = r.U8();
-        reserved96 = r.U8();
-        excludeUncleared = r.U8();
-        includeCustom = r.U8();
-        excludeCustom = r.U8();
+        ReadSwitches(r);
         tags.projectId = 0;
         reserved100 = 0;
     } else {
@@ -159,10 +156,9 @@ bool TBudget::ReadBody(IInputStream& in, uint32_t version)
     return true;
 }
 
-void TBudget::LoadTexts(TCoreDB& db)
+void TBudget::LoadLinks(TCoreDB& db)
 {
-    LoadTextFields(db, Texts());
-    tags.LoadTags(Id(), db);
+    TClassifiedEntry::LoadLinks(db);
 
     filters.clear();
     TCoreDB::TEntryList links;

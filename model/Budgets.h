@@ -36,22 +36,17 @@ enum BudgetFilterKind : uint8_t {
 };
 
 // One filtered account or directory entry of a budget, linked to the budget.
-class TBudgetFilter : public TBaseEntry {
+class TBudgetFilter : public TPlainEntry {
 public:
     static constexpr uint32_t kVersion = 0;
     static constexpr uint32_t kBodySize = 24;
 
-    TBudgetFilter() : TBaseEntry(kBudgetFilterCode, kVersion, kBodySize) {}
+    TBudgetFilter() : TPlainEntry(kBudgetFilterCode, kVersion, kBodySize) {}
 
-    void SaveTexts(TCoreDB&) override {}
-    void RemoveDependents(TCoreDB&) override {}
-    void ClearTexts() override {}
-    void ClearTextIds() override {}
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     uint64_t GetLinkedId() const override { return budgetId; }
     int GetPartition() const override { return kPartLinks; }
-    void LoadTexts(TCoreDB&) override {}
     KELBO_ENTRY_CLONE(TBudgetFilter)
 
     uint64_t budgetId = 0;
@@ -65,7 +60,7 @@ public:
 // a damaged start or end day cannot make the lists grow without bound.
 constexpr size_t kMaxBudgetPeriods = 100000;
 
-class TBudget : public TBaseEntry {
+class TBudget : public TClassifiedEntry {
 public:
     static constexpr uint32_t kVersion = 1;
     static constexpr uint32_t kBodySize = 104;
@@ -84,15 +79,9 @@ public:
 
     TBudget();
 
-    void SaveTexts(TCoreDB& db) override;
-    void RemoveDependents(TCoreDB& db) override;
-    void ClearTexts() override;
-    void ClearTextIds() override { ClearTextFieldIds(Texts()); }
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartDirectories; }
-    // Texts, tags and the filters whose entries still exist; then the periods.
-    void LoadTexts(TCoreDB& db) override;
     KELBO_ENTRY_CLONE(TBudget)
 
     // The period of this budget that holds the day. Periods of one budget tile the
@@ -101,8 +90,6 @@ public:
     void ComputePeriodBounds(ADate day, ADate& start, ADate& end) const;
     // Fills both period lists around today from the start and end days in memory.
     void BuildPeriods(ADate today);
-
-    TTaggedEntry tags;
 
     uint64_t nameId = 0;
     uint64_t commentId = 0;
@@ -142,9 +129,19 @@ public:
     ADate firstPeriodStart;
     ADate lastPeriodEnd;
 
+protected:
+    TTextFieldList Texts() override { return {{&nameId, &name}, {&commentId, &comment}}; }
+    // The filters are links of their own, stored and removed with the tags.
+    void SaveLinks(TCoreDB& db) override;
+    void RemoveLinks(TCoreDB& db) override;
+    void ClearLinks() override;
+    // Tags, the filters whose entries still exist, then the periods around today.
+    void LoadLinks(TCoreDB& db) override;
+
 private:
-    std::array<TTextField, 2> Texts() { return {{{&nameId, &name}, {&commentId, &comment}}}; }
     TBudgetHistory MakePeriod(ADate start, ADate end) const;
+    // The eight switch bytes, in the same order in every layout.
+    void ReadSwitches(BodyReader& r);
 };
 
 } // namespace kelbo

@@ -1,5 +1,7 @@
 #include "model/Directory.h"
 
+#include "storage/CoreDB.h"
+
 namespace kelbo {
 
 // ---- Currency ----
@@ -52,17 +54,16 @@ void TCurrency::SetCode(const std::u16string& text)
 
 // ---- Entries with per-user sort orders ----
 
-void TSortedEntry::RemoveDependents(TCoreDB& db)
+void TSortedEntry::RemoveLinks(TCoreDB& db)
 {
+    // Every user's sort orders of the entry go with it.
     ClearTexts();
-    RemoveTextFields(db, Texts());
     TCoreDB::TOwnedList none;
     db.ReplaceLinkedEntries(Id(), kSortOrderCode, none);
 }
 
-void TSortedEntry::LoadTexts(TCoreDB& db)
+void TSortedEntry::LoadLinks(TCoreDB& db)
 {
-    LoadTextFields(db, Texts());
     db.GetSortOrder(Id(), position, expanded);
 }
 

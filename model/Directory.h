@@ -26,21 +26,16 @@ enum DirectoryKind : uint64_t {
     dkProjects = 11,
 };
 
-class TCurrency : public TBaseEntry {
+class TCurrency : public TEntryWithTexts {
 public:
     static constexpr uint32_t kVersion = 0;
     static constexpr uint32_t kBodySize = 32;
 
-    TCurrency() : TBaseEntry(kCurrencyCode, kVersion, kBodySize) {}
+    TCurrency() : TEntryWithTexts(kCurrencyCode, kVersion, kBodySize) {}
 
-    void SaveTexts(TCoreDB& db) override { SaveTextFields(db, Texts()); }
-    void RemoveDependents(TCoreDB& db) override { RemoveTextFields(db, Texts()); }
-    void ClearTexts() override { ClearTextFields(Texts()); }
-    void ClearTextIds() override { ClearTextFieldIds(Texts()); }
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartDirectories; }
-    void LoadTexts(TCoreDB& db) override { LoadTextFields(db, Texts()); }
     KELBO_ENTRY_CLONE(TCurrency)
 
     // The code bytes up to the first zero, at most three.
@@ -62,28 +57,24 @@ public:
     std::u16string name;
     std::u16string symbol;
 
-private:
-    std::array<TTextField, 2> Texts() { return {{{&nameId, &name}, {&symbolId, &symbol}}}; }
+protected:
+    TTextFieldList Texts() override { return {{&nameId, &name}, {&symbolId, &symbol}}; }
 };
 
 // What accounts, account groups and directory entries share: two texts, the current
 // user's position and expanded flag (from the sort orders, never in the body), and
 // the removal of every user's sort orders with the entry.
-class TSortedEntry : public TBaseEntry {
+class TSortedEntry : public TEntryWithTexts {
 public:
-    void SaveTexts(TCoreDB& db) override { SaveTextFields(db, Texts()); }
-    void RemoveDependents(TCoreDB& db) override;
-    void ClearTexts() override { ClearTextFields(Texts()); }
-    void ClearTextIds() override { ClearTextFieldIds(Texts()); }
     int GetPartition() const override { return kPartDirectories; }
-    void LoadTexts(TCoreDB& db) override;
 
     uint32_t position = 0; // memory only
     uint8_t expanded = 1;  // memory only
 
 protected:
-    using TBaseEntry::TBaseEntry;
-    virtual std::array<TTextField, 2> Texts() = 0;
+    using TEntryWithTexts::TEntryWithTexts;
+    void RemoveLinks(TCoreDB& db) override;
+    void LoadLinks(TCoreDB& db) override;
 };
 
 class TAccount : public TSortedEntry {
@@ -121,7 +112,7 @@ public:
     uint8_t GroupStart = 0;
 
 protected:
-    std::array<TTextField, 2> Texts() override { return {{{&nameId, &name}, {&commentId, &comment}}}; }
+    TTextFieldList Texts() override { return {{&nameId, &name}, {&commentId, &comment}}; }
 };
 
 class TAccGroup : public TSortedEntry {
@@ -146,7 +137,7 @@ public:
     std::u16string comment;
 
 protected:
-    std::array<TTextField, 2> Texts() override { return {{{&nameId, &name}, {&commentId, &comment}}}; }
+    TTextFieldList Texts() override { return {{&nameId, &name}, {&commentId, &comment}}; }
 };
 
 class TCategory : public TSortedEntry {
@@ -170,7 +161,7 @@ public:
     std::u16string notes;
 
 protected:
-    std::array<TTextField, 2> Texts() override { return {{{&nameId, &name}, {&notesId, &notes}}}; }
+    TTextFieldList Texts() override { return {{&nameId, &name}, {&notesId, &notes}}; }
 };
 
 using TCategories = std::vector<TCategory>;

@@ -23,7 +23,8 @@ void TEventBlock::ReadBlock(BodyReader& r)
     r.Skip(1);
 }
 
-TEvent::TEvent(uint32_t classCode, uint32_t version, uint32_t bodySize) : TBaseEntry(classCode, version, bodySize)
+TEvent::TEvent(uint32_t classCode, uint32_t version, uint32_t bodySize)
+    : TClassifiedEntry(classCode, version, bodySize)
 {
     Reset();
 }
@@ -37,24 +38,6 @@ void TEvent::Reset()
     occurrence = 0;
     scheduledId = 0;
     virtualFlag = 0;
-}
-
-void TEvent::SaveTexts(TCoreDB& db)
-{
-    SaveTextFields(db, Texts());
-    tags.SaveTags(Id(), db);
-}
-
-void TEvent::RemoveDependents(TCoreDB& db)
-{
-    RemoveTextFields(db, Texts());
-    TTaggedEntry::RemoveTags(Id(), db);
-}
-
-void TEvent::ClearTexts()
-{
-    ClearTextFields(Texts());
-    tags.tagIds.clear();
 }
 
 bool TEvent::WriteBody(IOutputStream& out)
@@ -98,17 +81,6 @@ bool TEvent::ReadBody(IInputStream& in, uint32_t version)
         return true;
     }
     return false;
-}
-
-void TEvent::LoadTexts(TCoreDB& db)
-{
-    LoadTextFields(db, Texts());
-    LoadOccurrenceTags(db);
-}
-
-void TEvent::LoadOccurrenceTags(TCoreDB& db)
-{
-    tags.LoadTags(occurrence ? scheduledId : Id(), db);
 }
 
 void TEvent::AssignContent(const TEvent& from)

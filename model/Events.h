@@ -5,7 +5,6 @@
 #include "model/Tags.h"
 #include "model/TextFields.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,29 +45,22 @@ struct TEventBlock {
     void ReadBlock(BodyReader& r);
 };
 
-class TEvent : public TBaseEntry, public TEventBlock {
+class TEvent : public TClassifiedEntry, public TEventBlock {
 public:
     static constexpr uint32_t kVersion = 1;
     static constexpr uint32_t kBodySize = 72;
 
     TEvent() : TEvent(kEventCode, kVersion, kBodySize) {}
 
-    void SaveTexts(TCoreDB& db) override;
-    void RemoveDependents(TCoreDB& db) override;
-    void ClearTexts() override;
-    void ClearTextIds() override { ClearTextFieldIds(Texts()); }
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartEvents; }
-    void LoadTexts(TCoreDB& db) override;
     KELBO_ENTRY_CLONE(TEvent)
 
     // Every stored and memory-only field to its default; texts and tag ids stay.
     void Reset();
     // The tag step of LoadTexts alone.
-    void LoadOccurrenceTags(TCoreDB& db);
-
-    TTaggedEntry tags;
+    void LoadOccurrenceTags(TCoreDB& db) { LoadLinks(db); }
 
     std::u16string name;
     std::u16string comment;
@@ -81,7 +73,9 @@ public:
 
 protected:
     TEvent(uint32_t classCode, uint32_t version, uint32_t bodySize);
-    std::array<TTextField, 3> Texts() { return {{{&nameId, &name}, {&commentId, &comment}, {&filesId, &files}}}; }
+    TTextFieldList Texts() override { return {{&nameId, &name}, {&commentId, &comment}, {&filesId, &files}}; }
+    // An occurrence copy shows the tags of its schedule.
+    uint64_t TagOwnerId() const override { return occurrence ? scheduledId : Id(); }
     // Copies the stored event fields, classification, tag ids and texts.
     void AssignContent(const TEvent& from);
 

@@ -2,34 +2,10 @@
 
 namespace kelbo {
 
-TLoan::TLoan() : TBaseEntry(kLoanCode, kVersion, kBodySize)
+TLoan::TLoan() : TClassifiedEntry(kLoanCode, kVersion, kBodySize)
 {
     date = ADate::Today();
     repaymentDate = ADate(date.value + 30);
-}
-
-void TLoan::SaveTexts(TCoreDB& db)
-{
-    SaveTextFields(db, Texts());
-    tags.SaveTags(Id(), db);
-}
-
-void TLoan::RemoveDependents(TCoreDB& db)
-{
-    RemoveTextFields(db, Texts());
-    TTaggedEntry::RemoveTags(Id(), db);
-}
-
-void TLoan::ClearTexts()
-{
-    ClearTextFields(Texts());
-    tags.tagIds.clear();
-}
-
-void TLoan::LoadTexts(TCoreDB& db)
-{
-    LoadTextFields(db, Texts());
-    tags.LoadTags(Id(), db);
 }
 
 bool TLoan::WriteBody(IOutputStream& out)

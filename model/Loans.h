@@ -6,13 +6,12 @@
 #include "model/TextFields.h"
 #include "model/Transactions.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 
 namespace kelbo {
 
-class TLoan : public TBaseEntry {
+class TLoan : public TClassifiedEntry {
 public:
     static constexpr uint32_t kVersion = 2;
     static constexpr uint32_t kBodySize = 128;
@@ -21,17 +20,10 @@ public:
 
     TLoan();
 
-    void SaveTexts(TCoreDB& db) override;
-    void RemoveDependents(TCoreDB& db) override;
-    void ClearTexts() override;
-    void ClearTextIds() override { ClearTextFieldIds(Texts()); }
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartDirectories; }
-    void LoadTexts(TCoreDB& db) override;
     KELBO_ENTRY_CLONE(TLoan)
-
-    TTaggedEntry tags;
 
     uint64_t nameId = 0;
     uint64_t commentId = 0;
@@ -65,8 +57,8 @@ public:
     double remainder = 0.0;
     TTransactions transactions;
 
-private:
-    std::array<TTextField, 2> Texts() { return {{{&nameId, &name}, {&commentId, &comment}}}; }
+protected:
+    TTextFieldList Texts() override { return {{&nameId, &name}, {&commentId, &comment}}; }
 };
 
 } // namespace kelbo

@@ -3,6 +3,7 @@
 // classification ids stored in the owner's body, and any number of tags stored as
 // link entries (TTag), one per tag, linked to the owner's id.
 #include "model/Entry.h"
+#include "model/TextFields.h"
 
 #include <cstdint>
 #include <vector>
@@ -10,23 +11,18 @@
 namespace kelbo {
 
 // The link between a tagged entry and one tag. Class code 109, partition 4.
-class TTag : public TBaseEntry {
+class TTag : public TPlainEntry {
 public:
     static constexpr uint32_t kVersion = 0;
     static constexpr uint32_t kBodySize = 16;
 
-    TTag() : TBaseEntry(kTagCode, kVersion, kBodySize) {}
+    TTag() : TPlainEntry(kTagCode, kVersion, kBodySize) {}
     TTag(uint64_t entry, uint64_t tag) : TTag() { entryId = entry; tagId = tag; }
 
-    void SaveTexts(TCoreDB&) override {}
-    void RemoveDependents(TCoreDB&) override {}
-    void ClearTexts() override {}
-    void ClearTextIds() override {}
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     uint64_t GetLinkedId() const override { return entryId; }
     int GetPartition() const override { return kPartLinks; }
-    void LoadTexts(TCoreDB&) override {}
     KELBO_ENTRY_CLONE(TTag)
 
     uint64_t entryId = 0; // the tagged entry
@@ -59,6 +55,22 @@ public:
     uint64_t payeeId = 0;
     uint64_t projectId = 0;
     std::vector<uint64_t> tagIds; // memory only; stored as links
+};
+
+// Entities classified by a tag block; their tags are link entries that are saved,
+// removed, cleared and loaded together with their texts.
+class TClassifiedEntry : public TEntryWithTexts {
+public:
+    TTaggedEntry tags;
+
+protected:
+    using TEntryWithTexts::TEntryWithTexts;
+    void SaveLinks(TCoreDB& db) override { tags.SaveTags(Id(), db); }
+    void RemoveLinks(TCoreDB& db) override { TTaggedEntry::RemoveTags(Id(), db); }
+    void ClearLinks() override { tags.tagIds.clear(); }
+    void LoadLinks(TCoreDB& db) override { tags.LoadTags(TagOwnerId(), db); }
+    // The id whose tag links the entity shows.
+    virtual uint64_t TagOwnerId() const { return Id(); }
 };
 
 } // namespace kelbo

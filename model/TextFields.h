@@ -1,54 +1,70 @@
 #pragma once
 // The one scheme by which entities split their texts off into text entries: each
-// text field pairs an in-memory text with the id of the text entry in the body.
-#include "storage/CoreDB.h"
+// text field pairs an in-memory text with the id of its text entry in the body.
+#include "model/Entry.h"
 
+#include <array>
+#include <cassert>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace kelbo {
 
 struct TTextField {
-    uint64_t* id;
-    std::u16string* text;
+    uint64_t* id = nullptr;
+    std::u16string* text = nullptr;
 };
 
-// Stores each text (in the given order) and keeps the returned id.
-template <class Fields>
-void SaveTextFields(TCoreDB& db, const Fields& fields)
-{
-    for (const TTextField& f : fields)
-        *f.id = db.SetString(*f.id, *f.text);
-}
+// The text fields of one entity, in their store and load order (at most five).
+class TTextFieldList {
+public:
+    TTextFieldList(std::initializer_list<TTextField> fields)
+    {
+        assert(fields.size() <= items_.size());
+        for (const TTextField& f : fields)
+            items_[count_++] = f;
+    }
+    const TTextField* begin() const { return items_.data(); }
+    const TTextField* end() const { return items_.data() + count_; }
 
-// Fills each text from its id; a missing text entry gives the empty text.
-template <class Fields>
-void LoadTextFields(TCoreDB& db, const Fields& fields)
-{
-    for (const TTextField& f : fields)
-        db.GetString(*f.id, *f.text);
-}
+private:
+    std::array<TTextField, 5> items_{};
+    size_t count_ = 0;
+};
 
-// Removes the text entry of each id (ids that name nothing are ignored).
-template <class Fields>
-void RemoveTextFields(TCoreDB& db, const Fields& fields)
-{
-    for (const TTextField& f : fields)
-        db.RemoveString(*f.id);
-}
+// Entities with texts: each text is stored as a text entry (its id kept in the
+// body), fetched again on loading and removed with the entity. Entities that also
+// own link entries (tags, sort orders, filters) add them through the link hooks.
+class TEntryWithTexts : public TBaseEntry {
+public:
+    void SaveTexts(TCoreDB& db) override;
+    void RemoveDependents(TCoreDB& db) override;
+    void ClearTexts() override;
+    void ClearTextIds() override;
+    void LoadTexts(TCoreDB& db) override;
 
-template <class Fields>
-void ClearTextFields(const Fields& fields)
-{
-    for (const TTextField& f : fields)
-        f.text->clear();
-}
+protected:
+    using TBaseEntry::TBaseEntry;
+    virtual TTextFieldList Texts() = 0;
+    // Called after the texts in the slot of the same name.
+    virtual void SaveLinks(TCoreDB&) {}
+    virtual void RemoveLinks(TCoreDB&) {}
+    virtual void ClearLinks() {}
+    virtual void LoadLinks(TCoreDB&) {}
+};
 
-template <class Fields>
-void ClearTextFieldIds(const Fields& fields)
-{
-    for (const TTextField& f : fields)
-        *f.id = 0;
-}
+// Entities without texts or dependents: the text slots do nothing.
+class TPlainEntry : public TBaseEntry {
+public:
+    void SaveTexts(TCoreDB&) override {}
+    void RemoveDependents(TCoreDB&) override {}
+    void ClearTexts() override {}
+    void ClearTextIds() override {}
+    void LoadTexts(TCoreDB&) override {}
+
+protected:
+    using TBaseEntry::TBaseEntry;
+};
 
 } // namespace kelbo

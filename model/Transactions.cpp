@@ -72,7 +72,7 @@ void TTransactionBlock::ReadVersion0Block(BodyReader& r, TTaggedEntry& tags)
 TTransaction::TTransaction() : TTransaction(kTransactionCode, kVersion, kBodySize) {}
 
 TTransaction::TTransaction(uint32_t classCode, uint32_t version, uint32_t bodySize)
-    : TBaseEntry(classCode, version, bodySize)
+    : TClassifiedEntry(classCode, version, bodySize)
 {
     InitFields();
 }
@@ -93,28 +93,10 @@ void TTransaction::InitFields()
     importKeep = 0;
 }
 
-std::array<TTextField, 5> TTransaction::Texts()
+TTextFieldList TTransaction::Texts()
 {
-    return {{{&descriptionId, &description}, {&commentId, &comment}, {&customText1Id, &customText1},
-             {&customText3Id, &customText3}, {&filesId, &files}}};
-}
-
-void TTransaction::SaveTexts(TCoreDB& db)
-{
-    SaveTextFields(db, Texts());
-    tags.SaveTags(Id(), db);
-}
-
-void TTransaction::RemoveDependents(TCoreDB& db)
-{
-    RemoveTextFields(db, Texts());
-    TTaggedEntry::RemoveTags(Id(), db);
-}
-
-void TTransaction::ClearTexts()
-{
-    ClearTextFields(Texts());
-    tags.tagIds.clear();
+    return {{&descriptionId, &description}, {&commentId, &comment}, {&customText1Id, &customText1},
+            {&customText3Id, &customText3}, {&filesId, &files}};
 }
 
 bool TTransaction::WriteBody(IOutputStream& out)
@@ -145,17 +127,6 @@ bool TTransaction::ReadBody(IInputStream& in, uint32_t version)
     return false;
 }
 
-void TTransaction::LoadTexts(TCoreDB& db)
-{
-    LoadTextFields(db, Texts());
-    LoadOccurrenceTags(db);
-}
-
-void TTransaction::LoadOccurrenceTags(TCoreDB& db)
-{
-    tags.LoadTags(occurrence ? scheduledId : Id(), db);
-}
-
 double TTransaction::GetPrice() const
 {
     if (quantity > 0)
@@ -176,7 +147,7 @@ void TTransaction::AssignContent(const TTransaction& from)
 
 // ---- Split ----
 
-TSplit::TSplit() : TBaseEntry(kSplitCode, kVersion, kBodySize)
+TSplit::TSplit() : TEntryWithTexts(kSplitCode, kVersion, kBodySize)
 {
     date = ADate::Today();
     timeOfDay = ADate::NowMsOfDay();

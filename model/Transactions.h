@@ -54,31 +54,24 @@ struct TTransactionBlock {
     void ReadVersion0Block(BodyReader& r, TTaggedEntry& tags);
 };
 
-class TTransaction : public TBaseEntry, public TTransactionBlock {
+class TTransaction : public TClassifiedEntry, public TTransactionBlock {
 public:
     static constexpr uint32_t kVersion = 1;
     static constexpr uint32_t kBodySize = 168;
 
     TTransaction();
 
-    void SaveTexts(TCoreDB& db) override;
-    void RemoveDependents(TCoreDB& db) override;
-    void ClearTexts() override;
-    void ClearTextIds() override { ClearTextFieldIds(Texts()); }
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartTransactions; }
-    void LoadTexts(TCoreDB& db) override;
     KELBO_ENTRY_CLONE(TTransaction)
 
     // Every field to its default; tag ids and the tags-loaded flag stay.
     void InitFields();
     // The tag step of LoadTexts alone.
-    void LoadOccurrenceTags(TCoreDB& db);
+    void LoadOccurrenceTags(TCoreDB& db) { LoadLinks(db); }
     bool IsTransfer() const { return sourceAccountId != 0 && targetAccountId != 0; }
     double GetPrice() const;
-
-    TTaggedEntry tags;
 
     std::u16string description;
     std::u16string comment;
@@ -98,7 +91,9 @@ public:
 
 protected:
     TTransaction(uint32_t classCode, uint32_t version, uint32_t bodySize);
-    std::array<TTextField, 5> Texts();
+    TTextFieldList Texts() override;
+    // An occurrence copy shows the tags of its schedule.
+    uint64_t TagOwnerId() const override { return occurrence ? scheduledId : Id(); }
     // Copies the stored fields, tag ids and texts of another transaction.
     void AssignContent(const TTransaction& from);
 
@@ -108,21 +103,16 @@ protected:
 using TTransactions = std::vector<TTransaction>;
 
 // The header of a split transaction. Partition 0.
-class TSplit : public TBaseEntry {
+class TSplit : public TEntryWithTexts {
 public:
     static constexpr uint32_t kVersion = 0;
     static constexpr uint32_t kBodySize = 72;
 
     TSplit();
 
-    void SaveTexts(TCoreDB& db) override { SaveTextFields(db, Texts()); }
-    void RemoveDependents(TCoreDB& db) override { RemoveTextFields(db, Texts()); }
-    void ClearTexts() override { ClearTextFields(Texts()); }
-    void ClearTextIds() override { ClearTextFieldIds(Texts()); }
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartDirectories; }
-    void LoadTexts(TCoreDB& db) override { LoadTextFields(db, Texts()); }
     KELBO_ENTRY_CLONE(TSplit)
 
     ADate date;
@@ -147,11 +137,11 @@ public:
 
     TTransactions lines; // memory only
 
-private:
-    std::array<TTextField, 5> Texts()
+protected:
+    TTextFieldList Texts() override
     {
-        return {{{&descriptionId, &description}, {&commentId, &comment}, {&customText1Id, &customText1},
-                 {&customText3Id, &customText3}, {&filesId, &files}}};
+        return {{&descriptionId, &description}, {&commentId, &comment}, {&customText1Id, &customText1},
+                {&customText3Id, &customText3}, {&filesId, &files}};
     }
 };
 

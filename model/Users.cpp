@@ -2,7 +2,7 @@
 
 namespace kelbo {
 
-TUser::TUser() : TBaseEntry(kUserCode, kVersion, kBodySize)
+TUser::TUser() : TEntryWithTexts(kUserCode, kVersion, kBodySize)
 {
     periodFrom = ADate::Today();
     periodTo = periodFrom;

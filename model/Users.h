@@ -4,7 +4,6 @@
 #include "model/Entry.h"
 #include "model/TextFields.h"
 
-#include <array>
 #include <compare>
 #include <cstdint>
 #include <string>
@@ -12,21 +11,16 @@
 namespace kelbo {
 
 // A user of the database (the administrator, id 0, has no record). Partition 3.
-class TUser : public TBaseEntry {
+class TUser : public TEntryWithTexts {
 public:
     static constexpr uint32_t kVersion = 0;
     static constexpr uint32_t kBodySize = 64;
 
     TUser();
 
-    void SaveTexts(TCoreDB& db) override { SaveTextFields(db, Texts()); }
-    void RemoveDependents(TCoreDB& db) override { RemoveTextFields(db, Texts()); }
-    void ClearTexts() override { ClearTextFields(Texts()); }
-    void ClearTextIds() override { ClearTextFieldIds(Texts()); }
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartUsers; }
-    void LoadTexts(TCoreDB& db) override { LoadTextFields(db, Texts()); }
     KELBO_ENTRY_CLONE(TUser)
 
     uint64_t nameId = 0;
@@ -45,31 +39,26 @@ public:
     std::u16string password; // the stored password text as the login code keeps it
     std::u16string passwordHint;
 
-private:
-    std::array<TTextField, 4> Texts()
+protected:
+    TTextFieldList Texts() override
     {
-        return {{{&nameId, &name}, {&commentId, &comment}, {&passwordId, &password}, {&passwordHintId, &passwordHint}}};
+        return {{&nameId, &name}, {&commentId, &comment}, {&passwordId, &password}, {&passwordHintId, &passwordHint}};
     }
 };
 
 // One user's position and expanded flag of one directory entry. Partition 4,
 // linked to the entry.
-class TSortOrder : public TBaseEntry {
+class TSortOrder : public TPlainEntry {
 public:
     static constexpr uint32_t kVersion = 0;
     static constexpr uint32_t kBodySize = 24;
 
-    TSortOrder() : TBaseEntry(kSortOrderCode, kVersion, kBodySize) {}
+    TSortOrder() : TPlainEntry(kSortOrderCode, kVersion, kBodySize) {}
 
-    void SaveTexts(TCoreDB&) override {}
-    void RemoveDependents(TCoreDB&) override {}
-    void ClearTexts() override {}
-    void ClearTextIds() override {}
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     uint64_t GetLinkedId() const override { return entryId; }
     int GetPartition() const override { return kPartLinks; }
-    void LoadTexts(TCoreDB&) override {}
     KELBO_ENTRY_CLONE(TSortOrder)
 
     uint64_t userId = 0;
@@ -79,21 +68,16 @@ public:
 };
 
 // One exchange rate of a currency pair on a day. Partition 5.
-class TExRate : public TBaseEntry {
+class TExRate : public TPlainEntry {
 public:
     static constexpr uint32_t kVersion = 0;
     static constexpr uint32_t kBodySize = 32;
 
-    TExRate() : TBaseEntry(kExRateCode, kVersion, kBodySize) {}
+    TExRate() : TPlainEntry(kExRateCode, kVersion, kBodySize) {}
 
-    void SaveTexts(TCoreDB&) override {}
-    void RemoveDependents(TCoreDB&) override {}
-    void ClearTexts() override {}
-    void ClearTextIds() override {}
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartRates; }
-    void LoadTexts(TCoreDB&) override {}
     KELBO_ENTRY_CLONE(TExRate)
 
     uint64_t fromCurrencyId = 0;
