@@ -16,6 +16,9 @@ struct Decimal {
     int exponent = 0;
 };
 
+void RoundToDecimals(Decimal& d, int decimals);
+
+// The value's 17 significant digits, rounded half away from zero to `precision`.
 Decimal ToDecimal(double value, int precision)
 {
     Decimal d;
@@ -24,7 +27,7 @@ Decimal ToDecimal(double value, int precision)
     if (value == 0.0)
         return d;
     char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision - 1);
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 16);
     const std::string text(buffer, r.ptr);
     const size_t e = text.find('e');
     for (size_t i = 0; i < e; ++i) {
@@ -34,6 +37,7 @@ Decimal ToDecimal(double value, int precision)
     d.exponent = std::stoi(text.substr(e + 1)) + 1;
     while (!d.digits.empty() && d.digits.back() == '0')
         d.digits.pop_back();
+    RoundToDecimals(d, precision - d.exponent);
     return d;
 }
 
