@@ -11,20 +11,6 @@
 
 namespace {
 
-// The first character of the format that is not a letter; white space counts as a
-// separator only when asked.
-std::optional<char16_t> SeparatorOf(const std::u16string& format, bool whiteSpaceCounts)
-{
-    for (char16_t c : format) {
-        if (rtl::IsLetter(c))
-            continue;
-        if (!whiteSpaceCounts && rtl::IsWhiteSpace(c))
-            continue;
-        return c;
-    }
-    return std::nullopt;
-}
-
 // A run of digits in a format without separators ("yyyyMMdd"): the fields are
 // taken by the widths of their letters.
 std::optional<double> ReadCompactDate(std::u16string_view text, const std::u16string& format,
@@ -45,11 +31,7 @@ std::optional<double> ReadCompactDate(std::u16string_view text, const std::u16st
         }
     }
     if (yearDigits == 2) {
-        const int window = base.twoDigitYearCenturyWindow;
-        const int floor = rtl::CivilFromDays(rtl::TodayDays()).year - window;
-        year += floor / 100 * 100;
-        if (window > 0 && year < floor)
-            year += 100;
+        year = rtl::ExpandTwoDigitYear(year, base);
     } else if (yearDigits != 4) {
         return std::nullopt;
     }
@@ -108,7 +90,7 @@ std::optional<double> ParseDateWithFormat(const std::u16string& text, const std:
 {
     if (rtl::ToUpper(format).find(u"MMM") != std::u16string::npos)
         return rtl::TryParseDateGeneral(text, base);
-    const std::optional<char16_t> separator = SeparatorOf(format, false);
+    const std::optional<char16_t> separator = rtl::FirstNonLetter(format, false);
     if (!separator)
         return ReadCompactDate(rtl::TrimSpace(text), format, base);
     std::u16string copy = text;
@@ -135,7 +117,7 @@ std::optional<double> ParseDateTime(const std::u16string& text, const std::u16st
     settings.longTimeFormat = format;
     settings.timeAMString = u"AM";
     settings.timePMString = u"PM";
-    settings.timeSeparator = SeparatorOf(format, true).value_or(base.timeSeparator);
+    settings.timeSeparator = rtl::FirstNonLetter(format, true).value_or(base.timeSeparator);
     return rtl::TryStrToDateTime(text, settings);
 }
 
@@ -150,7 +132,7 @@ std::u16string FormatDateAs(double value, const std::u16string& format, const rt
     settings.shortDateFormat = format;
     settings.timeAMString = u"AM";
     settings.timePMString = u"PM";
-    settings.dateSeparator = SeparatorOf(format, true).value_or(base.dateSeparator);
+    settings.dateSeparator = rtl::FirstNonLetter(format, true).value_or(base.dateSeparator);
     return rtl::FormatDateTime(format, value, settings);
 }
 

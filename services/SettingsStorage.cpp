@@ -27,16 +27,6 @@ const std::u16string kKeyTaxHistory = u"TaxHistory_";
 constexpr int kTaxHistorySize = 16;
 constexpr int kRecentFilesSize = 5;
 
-// The first character of the format that is not a letter, or the fallback.
-char16_t SeparatorOf(const std::u16string& format, char16_t fallback)
-{
-    for (char16_t c : format) {
-        if (!rtl::IsLetter(c))
-            return c;
-    }
-    return fallback;
-}
-
 } // namespace
 
 CSettingsStorage::CSettingsStorage(const std::u16string& path) : IniFile(rtl::ToPath(path))
@@ -74,7 +64,7 @@ void CSettingsStorage::Init(const rtl::TLocaleInfo& locale)
         if (FormatSettings.decimalSeparator == 0)
             FormatSettings.decimalSeparator = u'.';
     }
-    FormatSettings.dateSeparator = SeparatorOf(FormatSettings.shortDateFormat, base.dateSeparator);
+    FormatSettings.dateSeparator = rtl::FirstNonLetter(FormatSettings.shortDateFormat, true).value_or(base.dateSeparator);
     LocaleFirstDayOfWeek = locale.firstDayOfWeek;
     LogInfo(u"SettingsStorage v1.0 initialized");
 }
@@ -193,7 +183,7 @@ void CSettingsStorage::SetFormats(const std::u16string& dateFormat, char16_t dec
     FormatSettings.shortDateFormat = dateFormat;
     FormatSettings.decimalSeparator = decimalSeparator;
     FormatSettings.thousandSeparator = thousandSeparator == decimalSeparator ? char16_t{0} : thousandSeparator;
-    FormatSettings.dateSeparator = SeparatorOf(dateFormat, FormatSettings.dateSeparator);
+    FormatSettings.dateSeparator = rtl::FirstNonLetter(dateFormat, true).value_or(FormatSettings.dateSeparator);
 }
 
 int32_t CSettingsStorage::GetFontSize() const { return Clamp(FontSize, 8, 10); }

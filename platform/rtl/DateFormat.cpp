@@ -280,6 +280,20 @@ private:
 
 int CurrentYear() { return CivilFromDays(TodayDays()).year; }
 
+} // namespace
+
+int ExpandTwoDigitYear(int year, const TFormatSettings& settings)
+{
+    const int window = settings.twoDigitYearCenturyWindow;
+    const int base = CurrentYear() - window;
+    year += base / 100 * 100;
+    if (window > 0 && year < base)
+        year += 100;
+    return year;
+}
+
+namespace {
+
 std::optional<double> ScanDate(Scanner& sc, const TFormatSettings& s)
 {
     int n[3] = {0, 0, 0}, len[3] = {0, 0, 0};
@@ -319,13 +333,8 @@ std::optional<double> ScanDate(Scanner& sc, const TFormatSettings& s)
     } else {
         year = n[0], yearLength = len[0], month = n[1], day = n[2];
     }
-    if (yearLength <= 2) {
-        const int window = s.twoDigitYearCenturyWindow;
-        const int base = CurrentYear() - window;
-        year += base / 100 * 100;
-        if (window > 0 && year < base)
-            year += 100;
-    }
+    if (yearLength <= 2)
+        year = ExpandTwoDigitYear(year, s);
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
         return std::nullopt;
     return EncodeDate(year, month, day);
@@ -477,24 +486,30 @@ std::u16string FormatDateTime(std::u16string_view pattern, double value, const T
     return f.Take();
 }
 
-std::optional<double> TryStrToDate(std::u16string_view text, const TFormatSettings& settings)
+namespace {
+
+// The scan's value when it takes the whole text (blanks aside).
+std::optional<double> ScanWhole(std::u16string_view text, const TFormatSettings& settings,
+                                std::optional<double> (*scan)(Scanner&, const TFormatSettings&))
 {
     Scanner sc(text);
-    auto date = ScanDate(sc, settings);
+    auto value = scan(sc, settings);
     sc.SkipBlanks();
-    if (!date || !sc.AtEnd())
+    if (!value || !sc.AtEnd())
         return std::nullopt;
-    return date;
+    return value;
+}
+
+} // namespace
+
+std::optional<double> TryStrToDate(std::u16string_view text, const TFormatSettings& settings)
+{
+    return ScanWhole(text, settings, ScanDate);
 }
 
 std::optional<double> TryStrToTime(std::u16string_view text, const TFormatSettings& settings)
 {
-    Scanner sc(text);
-    auto time = ScanTime(sc, settings);
-    sc.SkipBlanks();
-    if (!time || !sc.AtEnd())
-        return std::nullopt;
-    return time;
+    return ScanWhole(text, settings, ScanTime);
 }
 
 std::optional<double> TryStrToDateTime(std::u16string_view text, const TFormatSettings& settings)
@@ -611,13 +626,8 @@ std::optional<double> TryParseDateGeneral(std::u16string_view text, const TForma
     } else if (!numbers.empty()) {
         return std::nullopt;
     }
-    if (yearLength <= 2) {
-        const int window = settings.twoDigitYearCenturyWindow;
-        const int base = CurrentYear() - window;
-        year += base / 100 * 100;
-        if (window > 0 && year < base)
-            year += 100;
-    }
+    if (yearLength <= 2)
+        year = ExpandTwoDigitYear(year, settings);
     if (year < 1 || year > 9999 || day < 1 || day > DaysInMonth(year, *month))
         return std::nullopt;
     const double date = EncodeDate(year, *month, day);

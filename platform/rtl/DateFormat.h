@@ -40,6 +40,10 @@ double EncodeTime(int hour, int minute, int second, int millisecond);
 // Date part and time of day joined the way the class library joins them.
 double CombineDateTime(double date, double time);
 
+// A year written with two digits, placed in the century window of the settings
+// (the hundred years that end `window` years after the current year).
+int ExpandTwoDigitYear(int year, const TFormatSettings& settings);
+
 std::u16string FormatDateTime(std::u16string_view pattern, double value, const TFormatSettings& settings);
 
 // Reads a date: numbers joined by the settings' date separator in the order of the

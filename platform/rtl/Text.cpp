@@ -68,6 +68,15 @@ bool IsWhiteSpace(char16_t c)
            c == 0x3000;
 }
 
+std::optional<char16_t> FirstNonLetter(std::u16string_view text, bool whiteSpaceCounts)
+{
+    for (char16_t c : text) {
+        if (!IsLetter(c) && (whiteSpaceCounts || !IsWhiteSpace(c)))
+            return c;
+    }
+    return std::nullopt;
+}
+
 char16_t FoldCase(char16_t c)
 {
     if (c >= u'A' && c <= u'Z')

@@ -3,6 +3,7 @@
 // The classes cover what dates, numbers and names written by people need; they are
 // not a full Unicode database.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ bool IsAsciiDigit(char16_t c);
 bool IsLetter(char16_t c);
 // Blank, tab, the line breaks and the other white space characters.
 bool IsWhiteSpace(char16_t c);
+
+// The first character of the text that is not a letter (white space counting only
+// when asked), or nullopt: the separator of a date or time format.
+std::optional<char16_t> FirstNonLetter(std::u16string_view text, bool whiteSpaceCounts);
 
 // Simple one-to-one case mapping for Latin, Greek and Cyrillic letters.
 char16_t FoldCase(char16_t c);

@@ -20,41 +20,6 @@ void PutCodePoint(std::u16string& out, uint32_t cp)
     }
 }
 
-// Shared UTF-8 reader; surrogates in three-byte form are taken only when allowed.
-std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool allowSurrogates)
-{
-    std::u16string out;
-    out.reserve(bytes.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char b = s[i];
-        uint32_t cp;
-        size_t len;
-        if (b < 0x80) { cp = b; len = 1; }
-        else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; len = 2; }
-        else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; len = 3; }
-        else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; len = 4; }
-        else return std::nullopt;
-        if (i + len > n)
-            return std::nullopt;
-        for (size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return std::nullopt;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        static const uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[len] || cp > 0x10FFFF)
-            return std::nullopt;
-        if (cp >= 0xD800 && cp <= 0xDFFF && !allowSurrogates)
-            return std::nullopt;
-        PutCodePoint(out, cp);
-        i += len;
-    }
-    return out;
-}
-
 } // namespace
 
 TextEncoding DetectByteOrderMark(const std::vector<uint8_t>& bytes, size_t& markLength)
@@ -75,9 +40,44 @@ TextEncoding DetectByteOrderMark(const std::vector<uint8_t>& bytes, size_t& mark
     return TextEncoding::Utf8;
 }
 
-std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes) { return DecodeUtf8(bytes, false); }
+std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool allowSurrogates, bool replaceErrors)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        uint32_t cp = 0;
+        size_t len = 0;
+        if (b < 0x80) { cp = b; len = 1; }
+        else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; len = 2; }
+        else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; len = 3; }
+        else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; len = 4; }
+        bool ok = len > 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; ++k) {
+            ok = (s[i + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        static const uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && cp >= minimum[len] && cp <= 0x10FFFF && (allowSurrogates || cp < 0xD800 || cp > 0xDFFF);
+        if (!ok) {
+            if (!replaceErrors)
+                return std::nullopt;
+            out += u'\xFFFD';
+            ++i;
+            continue;
+        }
+        PutCodePoint(out, cp);
+        i += len;
+    }
+    return out;
+}
 
-std::optional<std::u16string> DecodeWtf8(std::string_view bytes) { return DecodeUtf8(bytes, true); }
+std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes) { return DecodeUtf8(bytes, false, false); }
+
+std::optional<std::u16string> DecodeWtf8(std::string_view bytes) { return DecodeUtf8(bytes, true, false); }
 
 std::u16string DecodeUtf16(const uint8_t* data, size_t size, bool bigEndian)
 {
@@ -102,7 +102,9 @@ std::u16string DecodeAnsi(std::string_view bytes)
     return out;
 }
 
-std::string EncodeWtf8(std::u16string_view text)
+std::string EncodeWtf8(std::u16string_view text) { return EncodeUtf8(text, true); }
+
+std::string EncodeUtf8(std::u16string_view text, bool keepLoneSurrogates)
 {
     std::string out;
     out.reserve(text.size());
@@ -111,6 +113,8 @@ std::string EncodeWtf8(std::u16string_view text)
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF && !keepLoneSurrogates) {
+            c = 0xFFFD;
         }
         if (c < 0x80) {
             out += static_cast<char>(c);

@@ -30,6 +30,13 @@ std::u16string DecodeUtf16(const uint8_t* data, size_t size, bool bigEndian);
 // Windows-1252; the five unassigned bytes map to the C1 controls of the same value.
 std::u16string DecodeAnsi(std::string_view bytes);
 
+// UTF-8 of a UTF-16 text; an unpaired surrogate becomes U+FFFD or, when kept, is
+// written in its own three-byte form.
+std::string EncodeUtf8(std::u16string_view text, bool keepLoneSurrogates);
+// UTF-8 to UTF-16. Surrogates in three-byte form are taken only when allowed; a
+// malformed sequence gives nullopt, or with replaceErrors one U+FFFD per byte.
+std::optional<std::u16string> DecodeUtf8(std::string_view bytes, bool allowSurrogates, bool replaceErrors);
+
 // UTF-8 in which an unpaired surrogate is written as its own three-byte form.
 std::string EncodeWtf8(std::u16string_view text);
 // The reverse; nullopt for bytes that are not UTF-8 (encoded surrogates allowed).
