@@ -52,9 +52,47 @@ size_t TSortOrderCache::Size() const
 
 // ---- Domain database ----
 
+TKelboDB::TKelboDB() : PeriodFrom(ADate::Today()), PeriodTo(ADate::Today()) {}
+
 TKelboDB::~TKelboDB()
 {
     SortOrderCache.Clear();
+}
+
+std::u16string TKelboDB::GetEntryText(uint64_t textId) const
+{
+    std::u16string text;
+    GetString(textId, text);
+    return text;
+}
+
+std::u16string TKelboDB::GetStringProperty(int index) const
+{
+    if (index < 0 || index >= kStringPropertyCount)
+        return std::u16string();
+    return GetEntryText(stringSlots[index].textId);
+}
+
+bool TKelboDB::SetStringProperty(int index, const std::u16string& text)
+{
+    if (index < 0 || index >= kStringPropertyCount)
+        return false;
+    // The header item makes the next partial file carry the slots.
+    journal.push_back({0, 0, kHeaderRecordCode});
+    BeginUndoStep(ukEdit);
+    TStringPropertySlot& slot = stringSlots[index];
+    slot.textId = SetString(slot.textId, text);
+    slot.stamp = std::max(CurrentStamp(), slot.stamp + 1);
+    DropUndoStep();
+    return true;
+}
+
+uint64_t TKelboDB::GetAccountCurrency(uint64_t accountId) const
+{
+    const TBaseEntry* e = FindEntry(accountId, kPartDirectories);
+    if (!e || e->ClassCode() != kAccountCode)
+        return 0;
+    return static_cast<const TAccount*>(e)->currencyId;
 }
 
 std::unique_ptr<TBaseEntry> TKelboDB::CreateEntry(uint32_t classCode)

@@ -2,12 +2,16 @@
 // The domain layer of the database over the storage core: the entity factory by
 // class code, the partition of a class code, the day of the first transaction and
 // the current user's sort orders of accounts, account groups and directory entries.
+#include "model/Directory.h"
+#include "model/Events.h"
+#include "model/Transactions.h"
 #include "model/Users.h"
 #include "storage/CoreDB.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
@@ -35,7 +39,7 @@ private:
 
 class TKelboDB : public TCoreDB {
 public:
-    TKelboDB() = default;
+    TKelboDB();
     ~TKelboDB() override;
 
     // A new, empty entity of the class, or null for any other code.
@@ -58,9 +62,45 @@ public:
     // Removes one stored sort order by its own id.
     bool RemoveSortOrder(uint64_t id, const TSortOrder& entry);
 
+    // The text of a text entry; empty for id 0, a missing id or another class.
+    std::u16string GetEntryText(uint64_t textId) const;
+    // The five database string properties (0..4); other indexes read empty and
+    // are not written.
+    std::u16string GetStringProperty(int index) const;
+    bool SetStringProperty(int index, const std::u16string& text);
+
+    // Rebuilds the exchange-rate cache from the stored rates (after login and
+    // merges).
+    void RebuildExRateCache();
+
+    // Scheduling: the coming occurrences of the scheduled transactions (events)
+    // up to the limit day are appended to the list; with postDue the due ones are
+    // first stored as ordinary entries and their schedules advanced (main thread
+    // only), without it nothing is written (worker threads).
+    void ExpandScheduledTransactions(ADate limit, std::vector<TTransaction>& out, bool postDue = true);
+    void ExpandScheduledEvents(ADate limit, std::vector<TEvent>& out, bool postDue = true);
+    // Posts the due occurrences of scheduled transactions and events (after login
+    // and merges).
+    void PostDueScheduledEntries();
+
+    // The currency of an account; 0 when no such account is stored.
+    uint64_t GetAccountCurrency(uint64_t accountId) const;
+
     TSortOrderCache SortOrderCache;
 
+    // Values every page shares.
+    uint64_t DefaultCurrencyId = 0;
+    uint64_t FocusedAccountId = 0;
+    ADate PeriodFrom;
+    ADate PeriodTo;
+
+    // Workers read under the shared lock; every change on the main thread takes it
+    // exclusively.
+    std::shared_mutex& DatabaseLock() const { return databaseLock_; }
+
 private:
+    mutable std::shared_mutex databaseLock_;
+
     // The current user's sort orders of the entry, in ascending id order.
     std::vector<const TSortOrder*> UserSortOrders(uint64_t entryId) const;
 };
