@@ -200,6 +200,9 @@ void FakeCloudService::OnSync(const FakeRequest& rq, FakeReply& rp)
     std::string name, id, account, clientStamp;
     if (!DeclaresJson(rq, rp) || !DatabaseHeaders(rq, rp, name, id))
         return;
+    auto lock = Lock();
+    if (!Authorise(rq, rp, account))
+        return;
     if (kelbo::JsonWalk(rq.body, nullptr, nullptr) < 0 || !fakejson::StringAt(rq.body, "$|timestamp", clientStamp))
         return Text(rp, 400, "malformed synchronisation body");
     std::set<std::string> known;
@@ -211,10 +214,6 @@ void FakeCloudService::OnSync(const FakeRequest& rq, FakeReply& rp)
     }
     const bool longPoll = rq.HeaderOr("longpoll") == "1";
     const bool archive = rq.HeaderOr("include_archive") == "1";
-
-    auto lock = Lock();
-    if (!Authorise(rq, rp, account))
-        return;
     const Key key{account, id};
     Stored& created = databases_[key];
     if (created.db.name.empty())
@@ -257,6 +256,11 @@ void FakeCloudService::OnUpload(const FakeRequest& rq, FakeReply& rp)
     std::string name, id, account;
     if (!DatabaseHeaders(rq, rp, name, id))
         return;
+    {
+        auto lock = Lock();
+        if (!Authorise(rq, rp, account))
+            return;
+    }
     if (!StartsWith(rq.HeaderOr("Content-Type"), "application/octet-stream"))
         return Text(rp, 415, "expected application/octet-stream");
     // Read every record before storing any: a malformed stream stores nothing.
@@ -276,8 +280,6 @@ void FakeCloudService::OnUpload(const FakeRequest& rq, FakeReply& rp)
     }
     {
         auto lock = Lock();
-        if (!Authorise(rq, rp, account))
-            return;
         Stored& stored = databases_[{account, id}];
         if (stored.db.name.empty())
             stored.db.name = name;
