@@ -61,67 +61,39 @@ std::string FakeRequest::HeaderOr(std::string_view name, std::string fallback) c
     return value ? *value : std::move(fallback);
 }
 
-Fault Fault::Status(int status, std::string body, std::string contentType)
+namespace {
+
+Fault Make(Fault::Kind kind, int delayMs = 0, size_t bytes = 0)
 {
     Fault f;
-    f.kind = Kind::Status;
+    f.kind = kind;
+    f.delayMs = delayMs;
+    f.bytes = bytes;
+    return f;
+}
+
+} // namespace
+
+Fault Fault::Status(int status, std::string body, std::string contentType)
+{
+    Fault f = Make(Kind::Status);
     f.status = status;
     f.body = std::move(body);
     f.contentType = std::move(contentType);
     return f;
 }
 
-Fault Fault::Delay(int delayMs)
-{
-    Fault f;
-    f.kind = Kind::Delay;
-    f.delayMs = delayMs;
-    return f;
-}
-
-Fault Fault::SlowBody(size_t chunkBytes, int delayMs)
-{
-    Fault f;
-    f.kind = Kind::SlowBody;
-    f.bytes = std::max<size_t>(chunkBytes, 1);
-    f.delayMs = delayMs;
-    return f;
-}
-
-Fault Fault::Hang()
-{
-    Fault f;
-    f.kind = Kind::Hang;
-    return f;
-}
-
-Fault Fault::DropBeforeReply()
-{
-    Fault f;
-    f.kind = Kind::DropBeforeReply;
-    return f;
-}
-
-Fault Fault::DropMidBody(size_t bytes)
-{
-    Fault f;
-    f.kind = Kind::DropMidBody;
-    f.bytes = bytes;
-    return f;
-}
+Fault Fault::Delay(int delayMs) { return Make(Kind::Delay, delayMs); }
+Fault Fault::SlowBody(size_t chunkBytes, int delayMs) { return Make(Kind::SlowBody, delayMs, std::max<size_t>(chunkBytes, 1)); }
+Fault Fault::Hang() { return Make(Kind::Hang); }
+Fault Fault::DropBeforeReply() { return Make(Kind::DropBeforeReply); }
+Fault Fault::DropMidBody(size_t bytes) { return Make(Kind::DropMidBody, 0, bytes); }
+Fault Fault::GarbageReply() { return Make(Kind::GarbageReply); }
 
 Fault Fault::GarbageBody(std::string body)
 {
-    Fault f;
-    f.kind = Kind::GarbageBody;
+    Fault f = Make(Kind::GarbageBody);
     f.body = std::move(body);
-    return f;
-}
-
-Fault Fault::GarbageReply()
-{
-    Fault f;
-    f.kind = Kind::GarbageReply;
     return f;
 }
 
@@ -323,7 +295,7 @@ FakeHttpsServer::FakeHttpsServer(Options options) : impl_(std::make_unique<Impl>
     }
     if (!d.server->is_valid())
         throw std::runtime_error("fake server: invalid TLS setup");
-    d.server->new_task_queue = [] { return new httplib::ThreadPool(48); };
+    d.server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     d.server->set_keep_alive_max_count(1);
     d.server->set_read_timeout(2, 0);
     d.server->set_write_timeout(2, 0);
@@ -377,6 +349,16 @@ std::string FakeHttpsServer::Url(std::string_view path) const
 }
 
 const std::string& FakeHttpsServer::CaBundlePath() const { return impl_->caPath; }
+
+net::Request FakeHttpsServer::NewRequest(std::string_view path) const
+{
+    net::Request request;
+    request.url = Url(path);
+    request.caBundle = impl_->caPath;
+    request.connectTimeoutMs = 3000;
+    request.idleTimeoutMs = 3000;
+    return request;
+}
 
 void FakeHttpsServer::Route(std::string path, Handler handler)
 {

@@ -8,10 +8,11 @@
 //   FakeHttpsServer server;
 //   server.Route("/echo", [](const FakeRequest& rq, FakeReply& rp) { rp.body = rq.body; });
 //   server.AddFault("/echo", Fault::DropBeforeReply());   // the next request only
-//   net::Request r; r.url = server.Url("/echo"); r.caBundle = server.CaBundlePath();
+//   net::Response reply = net::Perform(server.NewRequest("/echo"));   // url and CA bundle set
 //
 // Waits inside the server (delays, long polls, hangs) end at once when the server
 // stops, so destroying it never waits for them.
+#include "platform/net/Http.h"
 #include "tests/support/TestCertificates.h"
 
 #include <condition_variable>
@@ -93,6 +94,8 @@ public:
     std::string BaseUrl() const;                  // https://127.0.0.1:<port>
     std::string Url(std::string_view path) const; // BaseUrl() + path ("/" added when missing)
     const std::string& CaBundlePath() const;      // PEM bundle of the authority that signed the server
+    // A POST to the path, trusting this server's authority, with time-outs short enough for tests.
+    net::Request NewRequest(std::string_view path) const;
 
     // Handler for an exact path (any method); unknown paths answer 404.
     void Route(std::string path, Handler handler);

@@ -53,9 +53,7 @@ protected:
     net::Response Call(const std::string& path, std::vector<net::Header> headers, std::string body = {},
                        int idleMs = 3000)
     {
-        net::Request r;
-        r.url = cloud.Url(path);
-        r.caBundle = cloud.CaBundlePath();
+        net::Request r = cloud.NewRequest(path);
         r.headers = std::move(headers);
         r.body.assign(body.begin(), body.end());
         r.idleTimeoutMs = idleMs;

@@ -33,9 +33,7 @@ protected:
     net::Response Call(const std::string& path, std::vector<net::Header> headers, std::string body = {},
                        int idleMs = 3000)
     {
-        net::Request r;
-        r.url = dropbox.Url(path);
-        r.caBundle = dropbox.CaBundlePath();
+        net::Request r = dropbox.NewRequest(path);
         r.headers = std::move(headers);
         r.body.assign(body.begin(), body.end());
         r.idleTimeoutMs = idleMs;

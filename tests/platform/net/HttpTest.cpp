@@ -39,6 +39,29 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     out << bytes;
 }
 
+// A bare loopback socket that listens but never accepts by itself; closed with the object.
+struct Listener {
+    int fd = -1;
+    int port = 0;
+    Listener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+            return;
+        socklen_t size = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd); }
+    std::string Url(const std::string& scheme, const std::string& path) const
+    {
+        return scheme + "://127.0.0.1:" + std::to_string(port) + path;
+    }
+};
+
 class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,12 +85,8 @@ protected:
 
     net::Request Post(const std::string& path, std::string body = {})
     {
-        net::Request r;
-        r.url = server.Url(path);
+        net::Request r = server.NewRequest(path);
         r.body = Bytes(body);
-        r.caBundle = server.CaBundlePath();
-        r.connectTimeoutMs = 2000;
-        r.idleTimeoutMs = 2000;
         return r;
     }
 
@@ -155,18 +174,11 @@ TEST_F(HttpTest, SendsHeadersAndBodyAsGiven)
 TEST_F(HttpTest, RequestBytesOnTheWire)
 {
     // A bare listener records the request exactly as sent (header order included).
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(fd, 1), 0);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    Listener listener;
+    ASSERT_GT(listener.port, 0);
     std::string wire;
     std::thread peer([&] {
-        const int client = ::accept(fd, nullptr, nullptr);
+        const int client = ::accept(listener.fd, nullptr, nullptr);
         char buffer[4096];
         while (wire.find("\r\n\r\n") == std::string::npos) {
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
@@ -179,11 +191,10 @@ TEST_F(HttpTest, RequestBytesOnTheWire)
         ::close(client);
     });
     net::Request r;
-    r.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/sync";
+    r.url = listener.Url("http", "/sync");
     r.headers = {{"account", "me"}, {"X-Empty", ""}, {"token", "t0k"}};
     const net::Response reply = net::Perform(r);
     peer.join();
-    ::close(fd);
     EXPECT_TRUE(reply.Ok()) << reply.errorText;
     EXPECT_EQ(wire.rfind("POST /sync HTTP/1.1\r\n", 0), 0u) << wire;
     const size_t account = wire.find("\r\naccount: me\r\n");
@@ -344,22 +355,14 @@ TEST_F(HttpTest, SilentPeerHitsTheConnectTimeout)
 {
     // A socket that listens but never accepts: the TCP handshake completes in the
     // kernel, the TLS handshake never starts.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    Listener listener;
+    ASSERT_GT(listener.port, 0);
     net::Request r = Post("/echo");
-    r.url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/echo";
+    r.url = listener.Url("https", "/echo");
     r.connectTimeoutMs = 300;
     r.idleTimeoutMs = 0;
     const auto start = Clock::now();
     const net::Response reply = net::Perform(r);
-    ::close(fd);
     EXPECT_EQ(reply.failure, net::Failure::Timeout) << reply.errorText;
     EXPECT_LT(MsSince(start), 2000);
 }

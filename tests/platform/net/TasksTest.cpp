@@ -43,9 +43,7 @@ struct MainQueue {
 
 net::Request HangingRequest(const FakeHttpsServer& server)
 {
-    net::Request r;
-    r.url = server.Url("/wait");
-    r.caBundle = server.CaBundlePath();
+    net::Request r = server.NewRequest("/wait");
     r.idleTimeoutMs = 0; // only a cancel ends it
     return r;
 }
@@ -62,10 +60,7 @@ TEST(Tasks, CompletionRunsThroughThePosterWithTheResults)
     std::string seen;
     auto task = group.Start(
         [&, reply](net::CancelToken& token) {
-            net::Request r;
-            r.url = server.Url("/ok");
-            r.caBundle = server.CaBundlePath();
-            *reply = net::Perform(r, &token);
+            *reply = net::Perform(server.NewRequest("/ok"), &token);
         },
         [&, reply] { seen = reply->BodyText(); });
     ASSERT_TRUE(task);
