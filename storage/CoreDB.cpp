@@ -286,6 +286,16 @@ void TCoreDB::LoadTombstone(const THeader& tombstone, int partition)
     tombstones[tombstone.id] = tombstone;
 }
 
+void TCoreDB::DropTombstone(uint64_t id) { tombstones.erase(id); }
+
+void TCoreDB::ResetLastId()
+{
+    lastId = tombstones.empty() ? 0 : tombstones.rbegin()->first;
+    for (const auto& map : partitions)
+        if (!map.empty())
+            lastId = std::max(lastId, map.rbegin()->first);
+}
+
 // ---- Texts and linked entries ----
 
 uint64_t TCoreDB::SetString(uint64_t id, const std::u16string& text)
