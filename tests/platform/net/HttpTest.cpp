@@ -1,6 +1,7 @@
 #include "platform/net/Http.h"
 
 #include "tests/support/FakeHttpsServer.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -76,12 +77,7 @@ protected:
             rp.body = R"({"error_summary": "path/not_found/.."})";
         });
         server.Route("/big", [](const FakeRequest&, FakeReply& rp) { rp.body = std::string(100000, 'b'); });
-        dir = fs::temp_directory_path() / ("kelbo-net-test-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     net::Request Post(const std::string& path, std::string body = {})
     {
@@ -91,7 +87,8 @@ protected:
     }
 
     FakeHttpsServer server;
-    fs::path dir;
+    TempDir temp;
+    const fs::path& dir = temp.Path();
 };
 
 } // namespace
