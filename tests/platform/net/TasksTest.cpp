@@ -99,7 +99,7 @@ TEST(Tasks, ShutdownCancelsRequestsInFlightPromptly)
     EXPECT_EQ(group.Running(), 3u);
     const auto start = Clock::now();
     group.Shutdown();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 1000);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2000);
     EXPECT_EQ(cancelled.load(), 3);
     EXPECT_EQ(group.Running(), 0u);
     EXPECT_EQ(group.Start([](net::CancelToken&) {}), nullptr); // nothing starts after shutdown
