@@ -531,18 +531,18 @@ int JsonVPrintf(JsonOutputFn out, void* data, const char* format, va_list args)
         if (*p == '\0')
             break;
         if (p[0] == '.' && p[1] == '*' && p[2] != '\0') {
-            const char spec = p[2];
+            const char conversion = p[2];
             p += 3;
-            if (spec == 'Q' || spec == 's') {
+            if (conversion == 'Q' || conversion == 's') {
                 const int count = va_arg(ap, int);
                 const char* text = va_arg(ap, const char*);
                 const int n = count < 0 ? 0 : count;
-                total += spec == 'Q' ? JsonPrintQuoted(out, data, text, text ? n : 0) : JsonPrintBytes(out, data, text, n);
+                total += conversion == 'Q' ? JsonPrintQuoted(out, data, text, text ? n : 0) : JsonPrintBytes(out, data, text, n);
             }
             continue;
         }
-        const char spec = *p++;
-        switch (spec) {
+        const char conversion = *p++;
+        switch (conversion) {
         case 'Q': {
             const char* text = va_arg(ap, const char*);
             total += text ? JsonPrintQuoted(out, data, text, TextLength(text)) : Emit(out, data, "null", 4);
@@ -554,9 +554,9 @@ int JsonVPrintf(JsonOutputFn out, void* data, const char* format, va_list args)
         case 'd':
         case 'u':
             if (isLong)
-                total += JsonPrintLong(out, data, va_arg(ap, long), spec == 'u');
+                total += JsonPrintLong(out, data, va_arg(ap, long), conversion == 'u');
             else
-                total += JsonPrintInt(out, data, va_arg(ap, int), spec == 'u');
+                total += JsonPrintInt(out, data, va_arg(ap, int), conversion == 'u');
             break;
         case 's': {
             const char* text = va_arg(ap, const char*);
@@ -565,14 +565,14 @@ int JsonVPrintf(JsonOutputFn out, void* data, const char* format, va_list args)
         }
         case 'g':
         case 'f':
-            total += JsonPrintDouble(out, data, spec == 'g' ? "%g" : "%f", va_arg(ap, double));
+            total += JsonPrintDouble(out, data, conversion == 'g' ? "%g" : "%f", va_arg(ap, double));
             break;
         case 'H':
         case 'V': {
             const int count = va_arg(ap, int);
             const auto* bytes = va_arg(ap, const uint8_t*);
             const int n = count < 0 ? 0 : count;
-            total += spec == 'H' ? PrintHex(out, data, bytes, n) : JsonPrintBase64(out, data, bytes, n);
+            total += conversion == 'H' ? PrintHex(out, data, bytes, n) : JsonPrintBase64(out, data, bytes, n);
             break;
         }
         case 'M': {
