@@ -11,24 +11,6 @@ namespace kelbo {
 
 namespace {
 
-struct TransactionKind {
-    using Schedule = TScheduledTransaction;
-    using Entry = TTransaction;
-    static constexpr uint32_t kScheduleCode = kScheduledTransactionCode;
-    static constexpr int kEntryPartition = kPartTransactions;
-    static void ToEntry(const Schedule& s, Entry& e) { TScheduledTransaction::ToTransaction(s, e, false); }
-    static bool Usable(const TCoreDB& db, Entry& e) { return plan::KeepExistingAccounts(db, e); }
-};
-
-struct EventKind {
-    using Schedule = TScheduledEvent;
-    using Entry = TEvent;
-    static constexpr uint32_t kScheduleCode = kScheduledEventCode;
-    static constexpr int kEntryPartition = kPartEvents;
-    static void ToEntry(const Schedule& s, Entry& e) { TScheduledEvent::ToEvent(s, e, false); }
-    static bool Usable(const TCoreDB&, Entry&) { return true; }
-};
-
 template <class Kind>
 uint64_t PostNow(TKelboDB& db, uint64_t scheduleId)
 {
@@ -50,7 +32,7 @@ uint64_t PostNow(TKelboDB& db, uint64_t scheduleId)
         return 0; // the rule has ended: nothing to enter
 
     Entry entry;
-    Kind::ToEntry(s, entry);
+    Kind::ToEntry(s, entry, false);
     entry.date = today;
     entry.occurrence = 0;
     entry.scheduledId = 0;
@@ -88,9 +70,9 @@ uint64_t PostNow(TKelboDB& db, uint64_t scheduleId)
 
 uint64_t TKelboDB::PostScheduledTransaction(uint64_t scheduleId)
 {
-    return PostNow<TransactionKind>(*this, scheduleId);
+    return PostNow<plan::TransactionSchedules>(*this, scheduleId);
 }
 
-uint64_t TKelboDB::PostScheduledEvent(uint64_t scheduleId) { return PostNow<EventKind>(*this, scheduleId); }
+uint64_t TKelboDB::PostScheduledEvent(uint64_t scheduleId) { return PostNow<plan::EventSchedules>(*this, scheduleId); }
 
 } // namespace kelbo

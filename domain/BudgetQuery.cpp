@@ -192,13 +192,9 @@ int TKelboDB::QueryBudgets(TBudgetQuery query)
         b.LoadTexts(*this);
         if (b.pastPeriods.empty() || b.comingPeriods.empty())
             return true;
-        const std::pair<const TFiltersList*, uint64_t> sets[] = {{&query.CategoryIds, b.tags.categoryId},
-                                                                 {&query.FamilyMemberIds, b.tags.familyMemberId},
-                                                                 {&query.PayeeIds, b.tags.payeeId},
-                                                                 {&query.ProjectIds, b.tags.projectId}};
-        for (const auto& [set, id] : sets)
-            if (!set->empty() && !plan::InCategorySet(*this, *set, id))
-                return true;
+        if (!plan::InClassification(*this, query.CategoryIds, query.FamilyMemberIds, query.PayeeIds, query.ProjectIds,
+                                    b.tags))
+            return true;
         if (!query.TagIds.empty() && !plan::AnyTagInSet(*this, query.TagIds, b.tags.tagIds))
             return true;
         spanStart = std::min(spanStart.value, b.firstPeriodStart.value);

@@ -26,13 +26,8 @@ struct EventFilter {
             return false;
         if (e.task && statusFilter && e.status != status)
             return false;
-        const std::pair<const TFiltersList*, uint64_t> sets[] = {{&categories, e.tags.categoryId},
-                                                                 {&familyMembers, e.tags.familyMemberId},
-                                                                 {&payees, e.tags.payeeId},
-                                                                 {&projects, e.tags.projectId}};
-        for (const auto& [set, id] : sets)
-            if (!set->empty() && !plan::InCategorySet(db, *set, id))
-                return false;
+        if (!plan::InClassification(db, categories, familyMembers, payees, projects, e.tags))
+            return false;
         return !plan::AnyCategoryHidden(db, e.tags);
     }
 };

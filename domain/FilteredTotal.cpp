@@ -22,13 +22,8 @@ struct TotalFilter {
     {
         if (!accounts.count(t.sourceAccountId) && !accounts.count(t.targetAccountId))
             return false;
-        const std::pair<const TFiltersList*, uint64_t> sets[] = {{&categories, t.tags.categoryId},
-                                                                 {&familyMembers, t.tags.familyMemberId},
-                                                                 {&payees, t.tags.payeeId},
-                                                                 {&projects, t.tags.projectId}};
-        for (const auto& [set, id] : sets)
-            if (!set->empty() && !plan::InCategorySet(db, *set, id))
-                return false;
+        if (!plan::InClassification(db, categories, familyMembers, payees, projects, t.tags))
+            return false;
         if (tags.empty())
             return true;
         t.LoadOccurrenceTags(db);

@@ -21,14 +21,8 @@ bool LoanPassesSelection(const TCoreDB& db, const TLoanFilter& filter, const TLo
         return false;
     if (plan::AnyCategoryHidden(db, loan.tags))
         return false;
-    const std::pair<const TFiltersList*, uint64_t> sets[] = {{&filter.CategoryIds, loan.tags.categoryId},
-                                                             {&filter.FamilyMemberIds, loan.tags.familyMemberId},
-                                                             {&filter.PayeeIds, loan.tags.payeeId},
-                                                             {&filter.ProjectIds, loan.tags.projectId}};
-    for (const auto& [set, id] : sets)
-        if (!set->empty() && !plan::InCategorySet(db, *set, id))
-            return false;
-    return true;
+    return plan::InClassification(db, filter.CategoryIds, filter.FamilyMemberIds, filter.PayeeIds, filter.ProjectIds,
+                                  loan.tags);
 }
 
 // The amount of a linked transaction in the loan's currency: its amount in its

@@ -91,6 +91,19 @@ bool InCategorySet(const TCoreDB& db, const TFiltersList& list, uint64_t id)
     return false;
 }
 
+bool InClassification(const TCoreDB& db, const TFiltersList& categories, const TFiltersList& familyMembers,
+                      const TFiltersList& payees, const TFiltersList& projects, const TTaggedEntry& tags)
+{
+    const std::pair<const TFiltersList*, uint64_t> sets[] = {{&categories, tags.categoryId},
+                                                             {&familyMembers, tags.familyMemberId},
+                                                             {&payees, tags.payeeId},
+                                                             {&projects, tags.projectId}};
+    for (const auto& [set, id] : sets)
+        if (!set->empty() && !InCategorySet(db, *set, id))
+            return false;
+    return true;
+}
+
 bool AnyTagInSet(const TCoreDB& db, const TFiltersList& set, const std::vector<uint64_t>& tagIds)
 {
     for (uint64_t tag : tagIds)

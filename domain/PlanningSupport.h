@@ -69,8 +69,38 @@ TTransactions RegisterRows(TKelboDB& db, ADate from, ADate to, bool loansOnly);
 // The last day a search for the next occurrence of a rule looks at: today + 10000.
 ADate LookAheadLimit(ADate today);
 
+// Whether the entry's four classification ids pass the four lists (categories,
+// family members, payees, projects): each non-empty list must take in its id.
+bool InClassification(const TCoreDB& db, const TFiltersList& categories, const TFiltersList& familyMembers,
+                      const TFiltersList& payees, const TFiltersList& projects, const TTaggedEntry& tags);
+
 // Both accounts of a template checked: an id that names no stored entry becomes 0.
 // False when neither account is left.
 bool KeepExistingAccounts(const TCoreDB& db, TTransaction& t);
+
+// What differs between scheduled transactions and scheduled events.
+struct TransactionSchedules {
+    using Schedule = TScheduledTransaction;
+    using Entry = TTransaction;
+    static constexpr uint32_t kScheduleCode = kScheduledTransactionCode;
+    static constexpr int kEntryPartition = kPartTransactions;
+    static std::vector<Schedule> Visible(const TCoreDB& db) { return VisibleScheduledTransactions(db); }
+    static void ToEntry(const Schedule& s, Entry& e, bool keepTexts)
+    {
+        TScheduledTransaction::ToTransaction(s, e, keepTexts);
+    }
+    // A transaction needs an account; one whose accounts are all gone is not entered.
+    static bool Usable(const TCoreDB& db, Entry& e) { return KeepExistingAccounts(db, e); }
+};
+
+struct EventSchedules {
+    using Schedule = TScheduledEvent;
+    using Entry = TEvent;
+    static constexpr uint32_t kScheduleCode = kScheduledEventCode;
+    static constexpr int kEntryPartition = kPartEvents;
+    static std::vector<Schedule> Visible(const TCoreDB& db) { return VisibleScheduledEvents(db); }
+    static void ToEntry(const Schedule& s, Entry& e, bool keepTexts) { TScheduledEvent::ToEvent(s, e, keepTexts); }
+    static bool Usable(const TCoreDB&, Entry&) { return true; }
+};
 
 } // namespace kelbo::plan

@@ -9,28 +9,6 @@ namespace kelbo {
 
 namespace {
 
-// What differs between scheduled transactions and scheduled events.
-struct TransactionSchedules {
-    using Schedule = TScheduledTransaction;
-    using Entry = TTransaction;
-    static constexpr uint32_t kScheduleCode = kScheduledTransactionCode;
-    static constexpr int kEntryPartition = kPartTransactions;
-    static std::vector<Schedule> Visible(const TCoreDB& db) { return plan::VisibleScheduledTransactions(db); }
-    static void ToEntry(const Schedule& s, Entry& e) { TScheduledTransaction::ToTransaction(s, e, true); }
-    // A transaction needs an account; one whose accounts are all gone yields nothing.
-    static bool Usable(const TCoreDB& db, Entry& e) { return plan::KeepExistingAccounts(db, e); }
-};
-
-struct EventSchedules {
-    using Schedule = TScheduledEvent;
-    using Entry = TEvent;
-    static constexpr uint32_t kScheduleCode = kScheduledEventCode;
-    static constexpr int kEntryPartition = kPartEvents;
-    static std::vector<Schedule> Visible(const TCoreDB& db) { return plan::VisibleScheduledEvents(db); }
-    static void ToEntry(const Schedule& s, Entry& e) { TScheduledEvent::ToEvent(s, e, true); }
-    static bool Usable(const TCoreDB&, Entry&) { return true; }
-};
-
 // Advances the stored schedule in place to the walked start; the raised stamp makes
 // it the newer copy in a later merge. Neither undone nor journaled.
 void AdvanceStoredSchedule(TKelboDB& db, const TBaseEntry& walked, ADate start, size_t dueCount)
@@ -63,7 +41,7 @@ void Expand(TKelboDB& db, ADate limit, std::vector<typename Kind::Entry>& out, b
         }
 
         Entry templ;
-        Kind::ToEntry(s, templ);
+        Kind::ToEntry(s, templ, true);
         if (!Kind::Usable(db, templ)) {
             if (!due.empty())
                 db.DropUndoStep();
@@ -113,12 +91,12 @@ void Expand(TKelboDB& db, ADate limit, std::vector<typename Kind::Entry>& out, b
 
 void TKelboDB::ExpandScheduledTransactions(ADate limit, std::vector<TTransaction>& out, bool postDue)
 {
-    Expand<TransactionSchedules>(*this, limit, out, postDue);
+    Expand<plan::TransactionSchedules>(*this, limit, out, postDue);
 }
 
 void TKelboDB::ExpandScheduledEvents(ADate limit, std::vector<TEvent>& out, bool postDue)
 {
-    Expand<EventSchedules>(*this, limit, out, postDue);
+    Expand<plan::EventSchedules>(*this, limit, out, postDue);
 }
 
 void TKelboDB::PostDueScheduledEntries()

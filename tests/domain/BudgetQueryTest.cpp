@@ -342,11 +342,7 @@ TEST_F(Budgets, Selection)
     const uint64_t m = AddBudget(monthly);
     const uint64_t odd = AddBudget(MakeBudget(bpTwoWeeksOdd));
     const uint64_t even = AddBudget(Saving(MakeBudget(bpTwoWeeksEven)));
-    const uint64_t hidden = [&] {
-        auto h = std::make_unique<TBudget>(MakeBudget());
-        h->SetAccess(0, 1, 2);
-        return Store(std::move(h));
-    }();
+    const uint64_t hidden = StoreWithAccess(MakeBudget(), {2, 1, 0});
 
     auto ids = [&](TBudgetQuery q) {
         std::vector<uint64_t> out;

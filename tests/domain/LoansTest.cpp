@@ -32,12 +32,7 @@ protected:
         l.date = Day(2024, 1, 1);
         return l;
     }
-    uint64_t AddLoan(const TLoan& l, Access a = {})
-    {
-        auto copy = std::make_unique<TLoan>(l);
-        copy->SetAccess(a.readOnly, a.hidden, a.owner);
-        return Store(std::move(copy));
-    }
+    uint64_t AddLoan(const TLoan& l, Access a = {}) { return StoreWithAccess(l, a); }
 
     // A transaction of the loan in its currency: money out of the account
     // (outgoing) or into it.

@@ -96,6 +96,15 @@ protected:
         return db.AddEntry(e, id, CurrentStamp());
     }
 
+    // Stores a copy of the entry with the given owner and access flags.
+    template <class T>
+    uint64_t StoreWithAccess(const T& entry, Access a)
+    {
+        auto copy = std::make_unique<T>(entry);
+        copy->SetAccess(a.readOnly, a.hidden, a.owner);
+        return Store(std::move(copy));
+    }
+
     uint64_t AddCurrency(const char* code)
     {
         auto c = std::make_unique<TCurrency>();
@@ -169,12 +178,7 @@ protected:
         return e;
     }
 
-    uint64_t AddEvent(const TEvent& e, Access a = {})
-    {
-        auto copy = std::make_unique<TEvent>(e);
-        copy->SetAccess(a.readOnly, a.hidden, a.owner);
-        return Store(std::move(copy));
-    }
+    uint64_t AddEvent(const TEvent& e, Access a = {}) { return StoreWithAccess(e, a); }
 
     uint64_t AddScheduledEvent(const TScheduleRule& rule, const TEvent& e, Access a = {})
     {
