@@ -126,6 +126,8 @@ public:
     void RaiseLastId(uint64_t id);
     // Takes the tombstone of the id out of the tombstone table (stored entities stay).
     void DropTombstone(uint64_t id);
+    // Forgets every tombstone (a new database starts without any).
+    void ClearTombstones();
     // Sets lastId as low as the store allows: the largest stored or removed id.
     void ResetLastId();
 
