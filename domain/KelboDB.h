@@ -181,9 +181,10 @@ public:
     // Fills *filter.Loans with the selected loans, their totals, paid amounts,
     // remainders and linked transactions with running figures. Always true.
     bool QueryLoans(TLoanFilter filter);
-    // Stores the loan with its opening transaction inside the caller's undo step;
-    // the loan's id, or 0 when a store or removal was refused (the save stops there
-    // and the caller reverts its undo step).
+    // Stores the loan with its opening transaction (which takes the loan's owner
+    // and access flags) inside the caller's undo step; the loan's id, or 0 when the
+    // store would refuse the loan or its opening transaction (nothing is changed)
+    // or a later store or removal was refused (the save stops there).
     uint64_t SaveLoan(TLoan loan);
     // Fills *query.Budgets with the selected budgets and their periods' targets,
     // actual amounts, remainders and transactions. Always 1.
