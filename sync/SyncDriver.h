@@ -108,6 +108,8 @@ public:
     bool LongPollRunning() const { return longPollTask_ != nullptr; }
     bool DropboxExchangeRunning() const { return dropboxListing_; }
     int CloudFailures() const { return cloudFailures_; }
+    // Requests whose threads have not ended (long polls included).
+    size_t RequestsRunning() { return runner_.Running(); }
     int LongPollFailures() const { return longPollFailures_; }
     // The settings and credential store in use.
     Settings::CSettingsStorage& SettingsStore() const;
