@@ -281,10 +281,9 @@ std::string TListFilesThread::ParseListFolderReply(const std::vector<uint8_t>& r
             Folders.push_back(std::move(info));
     }
     // The cursor goes back as it came: its raw JSON text between the quotes.
-    std::string cursor;
-    if (kelbo::JsonFind(text, "$|has_more", nullptr, nullptr) == kelbo::kJsonTrue)
-        RawStringAt(text, "$|cursor", cursor);
-    return cursor;
+    LastCursor.clear();
+    RawStringAt(text, "$|cursor", LastCursor);
+    return kelbo::JsonFind(text, "$|has_more", nullptr, nullptr) == kelbo::kJsonTrue ? LastCursor : std::string();
 }
 
 void TListFilesThread::Execute(net::CancelToken& cancel)
@@ -307,25 +306,30 @@ void TListFilesThread::Execute(net::CancelToken& cancel)
             cursor = ParseListFolderReply(reply.reply);
         }
     }
-    if (reply.result != 0 || reply.status != 200)
+    if (reply.result != 0 || reply.status != 200) {
         ReplyText = kelbo::ReplyToText(reply.reply);
+        LastCursor.clear();
+    }
     Result = reply.result == 0 && reply.status != 200 ? kUnexpectedStatus : reply.result;
 }
 
 void TLongPollThread::Execute(net::CancelToken& cancel)
 {
-    auto reply = Post(Host, "2/files/list_folder/get_latest_cursor", {kJsonType}, Bytes(PathBody(FolderPath)), cancel);
-    Result = reply.result;
-    if (reply.result != 0 || reply.status != 200) {
-        ReplyText = kelbo::ReplyToText(reply.reply);
-        if (Result == 0)
-            Result = kUnexpectedStatus;
-        return;
-    }
-    std::string cursor;
-    if (!RawStringAt(kelbo::ReplyToText(reply.reply), "$|cursor", cursor)) {
-        Result = kMissingValue;
-        return;
+    std::string cursor = Cursor;
+    if (cursor.empty()) {
+        auto reply =
+            Post(Host, "2/files/list_folder/get_latest_cursor", {kJsonType}, Bytes(PathBody(FolderPath)), cancel);
+        Result = reply.result;
+        if (reply.result != 0 || reply.status != 200) {
+            ReplyText = kelbo::ReplyToText(reply.reply);
+            if (Result == 0)
+                Result = kUnexpectedStatus;
+            return;
+        }
+        if (!RawStringAt(kelbo::ReplyToText(reply.reply), "$|cursor", cursor)) {
+            Result = kMissingValue;
+            return;
+        }
     }
     // The wait carries no token.
     auto wait = kelbo::HttpsPost(NotifyHost, "2/files/list_folder/longpoll", {kJsonType}, Bytes(CursorBody(cursor)),

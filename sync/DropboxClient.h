@@ -108,6 +108,8 @@ struct TDownloadFileThread : TDropboxAuth {
     void Execute(net::CancelToken& cancel);
 };
 
+// Lists the folder, following "has_more" with continue. A folder that does not
+// exist yet lists as empty.
 struct TListFilesThread : TDropboxAuth {
     TServiceHost Host;          // API host
     std::string FolderPath;     // escaped
@@ -115,6 +117,9 @@ struct TListFilesThread : TDropboxAuth {
     std::vector<FileInfo> Folders;
     int32_t Result = 0;
     std::string ReplyText;
+    // The cursor of the last page: a long poll on it wakes on any change after the
+    // state this listing saw (empty when the listing failed or the folder is missing).
+    std::string LastCursor;
 
     void Execute(net::CancelToken& cancel);
     // Appends the entries of one listing reply; returns the cursor to continue
@@ -129,6 +134,7 @@ struct TLongPollThread : TDropboxAuth {
     TServiceHost Host;          // API host (cursor)
     TServiceHost NotifyHost;    // notification host (wait)
     std::string FolderPath;     // escaped
+    std::string Cursor;         // a listing's cursor; empty: ask for the latest one
     int32_t Result = 0;
     std::string ReplyText;
 

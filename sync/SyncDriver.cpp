@@ -244,6 +244,7 @@ void TSyncDriver::Stop()
     cloudSyncRunning_ = false;
     longPollTask_.reset();
     dropboxListing_ = false;
+    dropboxRelist_ = false;
     dropboxDownloads_.clear();
     dropboxUploads_.clear();
 }
@@ -499,10 +500,12 @@ void TSyncDriver::RestartLongPoll()
 {
     StopLongPoll();
     longPollFailures_ = 0;
-    StartLongPoll();
+    // A running listing starts it when it ends, from the state it saw.
+    if (!dropboxListing_)
+        StartLongPoll();
 }
 
-void TSyncDriver::StartLongPoll()
+void TSyncDriver::StartLongPoll(const std::string& cursor)
 {
     if (longPollTask_ || !db_.IsOpen() || !SyncOn() || !HasDropboxToken())
         return;
@@ -512,6 +515,7 @@ void TSyncDriver::StartLongPoll()
     r->Host = TServiceHost::Of(endpoints.dropboxApi, endpoints);
     r->NotifyHost = TServiceHost::Of(endpoints.dropboxNotify, endpoints, true);
     r->FolderPath = Dropbox::EscapedPath(DropboxFolderPath());
+    r->Cursor = cursor;
     const uint64_t generation = generation_;
     std::shared_ptr<net::Task> task;
     // The handler knows its own task, so a stopped long poll that still reports is ignored.
@@ -538,10 +542,15 @@ void TSyncDriver::OnLongPollDone(Dropbox::TLongPollThread& r)
         return; // the cycle starts the next one when the delay has passed
     }
     longPollFailures_ = 0;
+    // The next long poll starts from the cursor of the listing that follows, so no
+    // change made between the listing and the next wait goes unnoticed.
+    if (dropboxListing_) {
+        dropboxRelist_ = true;
+        return;
+    }
     dropboxReportErrors_ = false;
     dropboxForceMain_ = false;
     StartDropboxListFiles();
-    StartLongPoll();
 }
 
 void TSyncDriver::StartDropboxListFiles()
@@ -585,6 +594,8 @@ void TSyncDriver::OnListFilesDone(Dropbox::TListFilesThread& r)
         if (!mainSeen)
             dropboxForceMain_ = true;
     }
+    if (!longPollTask_ && (longPollFailures_ == 0 || NowMs() >= longPollRetryAtMs_))
+        StartLongPoll(r.Result == 0 ? r.LastCursor : std::string());
     FinishDropboxSync();
 }
 
@@ -612,8 +623,10 @@ void TSyncDriver::OnDownloadDone(Dropbox::TDownloadFileThread& r, bool fullCopy)
         dropboxErrorText_ = r.ReplyText;
     } else {
         const int merged = MergeQuietly(r.LocalPath, fullCopy);
-        if (merged != drDone)
+        if (merged != drDone) {
             dropboxError_ = merged;
+            dropboxErrorText_ = rtl::ToUtf8(GetDatabaseErrorText(merged));
+        }
         if (fullCopy && merged == drDone)
             SettingsStore().WriteString(Section(), kKeyDropboxFileRev, dropboxFileRev_);
         // A received full copy is not kept; a change file that could not be merged
@@ -642,6 +655,12 @@ void TSyncDriver::FinishDropboxSync()
         const std::u16string detail = dropboxErrorText_.empty() ? Translate(27003, u"Can't establish connection.")
                                                                 : rtl::FromUtf8(dropboxErrorText_);
         ShowError(Translate(1116, u"Synchronization failed") + u" (" + Number(dropboxError_) + u")\n\n" + detail);
+    }
+    if (dropboxRelist_) {
+        dropboxRelist_ = false;
+        dropboxReportErrors_ = false;
+        dropboxForceMain_ = false;
+        StartDropboxListFiles();
     }
 }
 

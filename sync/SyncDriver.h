@@ -157,7 +157,8 @@ private:
     // Dropbox channel.
     void RestartLongPoll();
     void StopLongPoll();
-    void StartLongPoll();
+    // From a listing's cursor, or (empty) from the latest cursor of the folder.
+    void StartLongPoll(const std::string& cursor = {});
     void OnLongPollDone(Dropbox::TLongPollThread& request);
     void StartDropboxListFiles();
     void OnListFilesDone(Dropbox::TListFilesThread& request);
@@ -186,6 +187,7 @@ private:
     int longPollFailures_ = 0;
     uint64_t longPollRetryAtMs_ = 0;
     bool dropboxListing_ = false;
+    bool dropboxRelist_ = false; // the long poll woke while an exchange ran: list again after it
     bool dropboxReportErrors_ = false;
     bool dropboxForceMain_ = false;
     int32_t dropboxError_ = 0;

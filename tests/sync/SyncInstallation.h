@@ -10,6 +10,7 @@
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Utf.h"
 #include "services/DatabaseFiles.h"
+#include "services/Logger.h"
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
 #include "storage/Passwords.h"
@@ -44,6 +45,14 @@ inline bool Pump(const std::function<bool()>& condition, int timeoutMs = 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
+
+// Collects the log while it lives.
+struct LogCapture {
+    rtl::TMemoryStream stream;
+    LogCapture() { SetLogStream(&stream); }
+    ~LogCapture() { SetLogStream(nullptr); }
+    std::string Bytes() const { return std::string(stream.Data().begin(), stream.Data().end()); }
+};
 
 // (partition, id) -> stamp of every entry outside the text partition, and the ids of
 // the removed ones: what two installations in step agree on.
@@ -162,14 +171,20 @@ public:
 // Every file below the folder (except the credentials file) whose bytes hold the
 // text as UTF-8 or UTF-16, as they are or once inflated (partial files are one zlib
 // stream; database files have theirs at offset 1024).
-inline std::vector<std::string> FilesHolding(const std::filesystem::path& folder, const std::string& text)
+// The text's bytes in UTF-16 little-endian.
+inline std::string Utf16Bytes(const std::string& text)
 {
-    std::u16string wide = rtl::FromUtf8(text);
     std::string utf16;
-    for (char16_t c : wide) {
+    for (char16_t c : rtl::FromUtf8(text)) {
         utf16 += static_cast<char>(c & 0xff);
         utf16 += static_cast<char>(c >> 8);
     }
+    return utf16;
+}
+
+inline std::vector<std::string> FilesHolding(const std::filesystem::path& folder, const std::string& text)
+{
+    const std::string utf16 = Utf16Bytes(text);
     auto holds = [&](const std::vector<uint8_t>& bytes) {
         const std::string s(bytes.begin(), bytes.end());
         return s.find(text) != std::string::npos || s.find(utf16) != std::string::npos;

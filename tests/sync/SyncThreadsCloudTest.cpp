@@ -282,8 +282,7 @@ TEST_F(SyncThreadsCloud, NoHandlerRunsAfterStop)
 
 TEST_F(SyncThreadsCloud, TheTokenReachesNoFileButTheCredentialsFile)
 {
-    rtl::TMemoryStream log;
-    SetLogStream(&log);
+    LogCapture log;
     // An older database that kept the token in string property 3.
     {
         TDataBase origin;
@@ -307,7 +306,6 @@ TEST_F(SyncThreadsCloud, TheTokenReachesNoFileButTheCredentialsFile)
     }));
     ASSERT_EQ(a->db.Save(), drDone);
     ASSERT_EQ(b->db.Save(), drDone);
-    SetLogStream(nullptr);
 
     for (Installation* inst : {a.get(), b.get()}) {
         EXPECT_EQ(FilesHolding(inst->dir.Path(), kToken), std::vector<std::string>{});
@@ -323,11 +321,8 @@ TEST_F(SyncThreadsCloud, TheTokenReachesNoFileButTheCredentialsFile)
         server.Write(std::to_string(number), bytes);
     server.Write("main", stored->history.back().bytes);
     EXPECT_EQ(FilesHolding(server.Path(), kToken), std::vector<std::string>{});
-    const std::string logText(log.Data().begin(), log.Data().end());
-    std::string wide;
-    for (char ch : std::string(kToken))
-        wide += std::string(1, ch) + '\0';
+    const std::string logText = log.Bytes();
     EXPECT_FALSE(logText.empty()) << "the log was written (the token's move is noted)";
-    EXPECT_EQ(logText.find(wide), std::string::npos);
+    EXPECT_EQ(logText.find(Utf16Bytes(kToken)), std::string::npos);
     EXPECT_EQ(logText.find(kToken), std::string::npos);
 }
