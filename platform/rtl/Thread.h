@@ -8,6 +8,10 @@
 //   t->FreeOnTerminate = true;
 //   t->SetOnTerminate(form->CallToken(), [this](rtl::TThread& t) { ...read results... });
 //   t->Start();
+//
+// A thread object must outlive its Execute: a subclass whose Execute may still run
+// when the object is destroyed calls StopAndWait() first thing in its destructor
+// (the base destructor runs after the subclass's members are gone).
 #include "platform/rtl/MainQueue.h"
 
 #include <atomic>
@@ -33,8 +37,14 @@ public:
     // Sets the termination flag that Execute polls.
     void Terminate() { terminated_.store(true, std::memory_order_release); }
     bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
-    // Waits until Execute has returned (not for a thread that frees itself).
+    // Waits until Execute has returned.
     void WaitFor();
+    // Terminate, then WaitFor.
+    void StopAndWait()
+    {
+        Terminate();
+        WaitFor();
+    }
     // Execute has returned.
     bool Finished() const;
 

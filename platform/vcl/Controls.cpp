@@ -357,7 +357,7 @@ bool EventBridge::eventFilter(QObject* obj, QEvent* e)
         break;
     case QEvent::Move:
         if (obj == impl.widget && impl.widget->isWindow())
-            c->WidgetMoved(impl.widget->x(), impl.widget->y());
+            c->WidgetMoved(impl.widget->geometry().x(), impl.widget->geometry().y());
         break;
     case QEvent::ToolTip:
         if (c->ShowHint() && !c->Hint().empty())

@@ -210,22 +210,18 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
 TWindowState TForm::WindowState() const
 {
     const QWidget* w = Impl().widget;
-    if (w->isVisible()) {
-        if (w->isMaximized())
-            return TWindowState::wsMaximized;
-        if (w->isMinimized())
-            return TWindowState::wsMinimized;
-        if (!detail::InTestMode())
-            return TWindowState::wsNormal;
-    }
-    return windowState_;
+    if (!w->isVisible() || detail::InTestMode())
+        return windowState_;
+    if (w->isMaximized())
+        return TWindowState::wsMaximized;
+    return w->isMinimized() ? TWindowState::wsMinimized : TWindowState::wsNormal;
 }
 
 void TForm::SetWindowState(TWindowState state)
 {
     windowState_ = state;
     QWidget* w = Impl().widget;
-    if (!w->isVisible())
+    if (!w->isVisible() || detail::InTestMode())
         return;
     switch (state) {
     case TWindowState::wsMaximized: w->showMaximized(); break;
@@ -370,10 +366,16 @@ void TForm::ShowForm()
     const bool wasVisible = Visible() && w->isVisible();
     TWinControl::SetVisible(true);
     Realign();
-    switch (windowState_) {
-    case TWindowState::wsMaximized: w->showMaximized(); break;
-    case TWindowState::wsMinimized: w->showMinimized(); break;
-    default: w->show(); break;
+    // In test mode the window keeps its size (pictures and layouts stay the same on
+    // every machine); the state is only recorded.
+    if (detail::InTestMode()) {
+        w->show();
+    } else {
+        switch (windowState_) {
+        case TWindowState::wsMaximized: w->showMaximized(); break;
+        case TWindowState::wsMinimized: w->showMinimized(); break;
+        default: w->show(); break;
+        }
     }
     if (!wasVisible && OnShow)
         OnShow(this);
@@ -724,6 +726,8 @@ void TApplication::SetTitle(const std::u16string& title)
 
 void TApplication::Run()
 {
+    if (detail::InTestMode())
+        detail::HookFailure("Application->Run called in test mode (tests never run the event loop)");
     terminated_ = false;
     if (mainForm_ && !mainForm_->Visible())
         mainForm_->ShowForm();

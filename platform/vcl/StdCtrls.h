@@ -171,6 +171,7 @@ public:
     // Enter makes a new line (otherwise it clicks the form's default button).
     bool WantReturns() const { return wantReturns_; }
     void SetWantReturns(bool value) { wantReturns_ = value; }
+    // Most characters the text may hold after a change (0: no limit).
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int value) { maxLength_ = value; }
     void Clear() { SetText(std::u16string()); }
