@@ -66,6 +66,15 @@ public:
     bool Destroying() const { return destroying_; }
 
 protected:
+    // Points a reference field at another component and watches it, so that
+    // Notification can clear the field when that component goes away.
+    template <class T>
+    void SetLink(T*& field, T* value)
+    {
+        field = value;
+        if (value)
+            FreeNotification(value);
+    }
     // Told when a component this one owns or watches goes away (opRemove).
     virtual void Notification(TComponent* component, TOperation operation);
     void BeforeDestruction() override;

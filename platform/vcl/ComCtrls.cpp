@@ -196,11 +196,7 @@ void TPageControl::SetActivePageIndex(int index)
 
 void TPageControl::SetImages(TImageList* images)
 {
-    if (images_)
-        RemoveFreeNotification(images_);
-    images_ = images;
-    if (images)
-        FreeNotification(images);
+    SetLink(images_, images);
     UpdateTabs();
 }
 
@@ -400,11 +396,7 @@ void TToolButton::CaptionChanged()
 
 void TToolButton::SetDropdownMenu(TPopupMenu* menu)
 {
-    if (dropdownMenu_)
-        RemoveFreeNotification(dropdownMenu_);
-    dropdownMenu_ = menu;
-    if (menu)
-        FreeNotification(menu);
+    SetLink(dropdownMenu_, menu);
 }
 
 void TToolButton::Notification(TComponent* component, TOperation operation)
@@ -526,11 +518,7 @@ TToolBar::TToolBar(TComponent* owner) : TWinControl(owner, new detail::ControlIm
 
 void TToolBar::SetImages(TImageList* images)
 {
-    if (images_)
-        RemoveFreeNotification(images_);
-    images_ = images;
-    if (images)
-        FreeNotification(images);
+    SetLink(images_, images);
     for (int i = 0; i < ButtonCount(); ++i)
         Buttons(i)->ApplyLook();
     Realign();
@@ -538,11 +526,7 @@ void TToolBar::SetImages(TImageList* images)
 
 void TToolBar::SetDisabledImages(TImageList* images)
 {
-    if (disabledImages_)
-        RemoveFreeNotification(disabledImages_);
-    disabledImages_ = images;
-    if (images)
-        FreeNotification(images);
+    SetLink(disabledImages_, images);
     for (int i = 0; i < ButtonCount(); ++i)
         Buttons(i)->ApplyLook();
 }

@@ -749,11 +749,7 @@ void TControl::SetCursor(TCursor cursor)
 
 void TControl::SetPopupMenu(TPopupMenu* menu)
 {
-    if (popupMenu_)
-        RemoveFreeNotification(popupMenu_);
-    popupMenu_ = menu;
-    if (menu)
-        FreeNotification(menu);
+    SetLink(popupMenu_, menu);
 }
 
 TCanvas* TControl::Canvas()

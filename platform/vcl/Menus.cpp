@@ -228,11 +228,7 @@ void TMenuItem::SetShortCut(TShortCut shortcut)
 
 void TMenuItem::SetSubMenuImages(TImageList* images)
 {
-    if (subMenuImages_)
-        RemoveFreeNotification(subMenuImages_);
-    subMenuImages_ = images;
-    if (images)
-        FreeNotification(images);
+    SetLink(subMenuImages_, images);
     for (TMenuItem* item : items_)
         item->Changed();
 }
@@ -397,11 +393,7 @@ TMenu::~TMenu()
 
 void TMenu::SetImages(TImageList* images)
 {
-    if (images_)
-        RemoveFreeNotification(images_);
-    images_ = images;
-    if (images)
-        FreeNotification(images);
+    SetLink(images_, images);
     std::function<void(TMenuItem*)> refresh = [&](TMenuItem* item) {
         for (int i = 0; i < item->Count(); ++i) {
             item->Items(i)->Changed();

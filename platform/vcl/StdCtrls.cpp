@@ -95,6 +95,42 @@ void PaintOwnerItem(TWinControl* control, QPainter* painter, const TRect& rect, 
     (void)rect;
 }
 
+// The delegate of an owner-drawn list: items go to `draw` on the control's canvas.
+QAbstractItemDelegate* OwnerDelegate(QObject* parent, TWinControl* control,
+                                     std::function<void(int, const TRect&, TOwnerDrawState)> draw,
+                                     std::function<int(int)> measure)
+{
+    return new OwnerDrawDelegate(
+        parent,
+        [control, draw](int row, const TRect& r, TOwnerDrawState st, QPainter* p) {
+            PaintOwnerItem(control, p, r, st, [&] { draw(row, r, st); });
+        },
+        std::move(measure));
+}
+
+// OnDrawItem, or the item's text when the handler is not set.
+void DrawListItem(TWinControl* control, const TDrawItemEvent& handler, const TStrings& items, int index,
+                  const TRect& rect, TOwnerDrawState state)
+{
+    if (handler) {
+        handler(control, index, rect, state);
+        return;
+    }
+    TCanvas* c = control->Canvas();
+    c->FillRect(rect);
+    if (index >= 0 && index < items.Count())
+        c->TextOut(rect.Left + 2, rect.Top + (rect.Height() - c->TextHeight(u"W")) / 2, items.Get(index));
+}
+
+// The item height: fixed, or asked from OnMeasureItem for the variable styles.
+int MeasureListItem(TWinControl* control, const TMeasureItemEvent& handler, bool variable, int itemHeight, int index)
+{
+    int height = itemHeight;
+    if (variable && handler)
+        Guard([&] { handler(control, index, height); });
+    return height;
+}
+
 class KComboBox : public QComboBox {
 public:
     TComboBox* owner = nullptr;
@@ -178,11 +214,7 @@ void TLabel::SetTransparent(bool value)
 
 void TLabel::SetFocusControl(TWinControl* control)
 {
-    if (focusControl_)
-        RemoveFreeNotification(focusControl_);
-    focusControl_ = control;
-    if (control)
-        FreeNotification(control);
+    SetLink(focusControl_, control);
     static_cast<QLabel*>(Impl().widget)->setBuddy(control ? control->Impl().keyTarget : nullptr);
     CaptionChanged();
 }
@@ -249,11 +281,7 @@ void TButton::SetDefault(bool value)
 
 void TButton::SetImages(TImageList* images)
 {
-    if (images_)
-        RemoveFreeNotification(images_);
-    images_ = images;
-    if (images)
-        FreeNotification(images);
+    SetLink(images_, images);
     ApplyIcon();
 }
 
@@ -300,11 +328,7 @@ void TButton::Paint()
 
 void TButton::SetDropDownMenu(TPopupMenu* menu)
 {
-    if (dropDownMenu_)
-        RemoveFreeNotification(dropDownMenu_);
-    dropDownMenu_ = menu;
-    if (menu)
-        FreeNotification(menu);
+    SetLink(dropDownMenu_, menu);
 }
 
 void TButton::Notification(TComponent* component, TOperation operation)
@@ -435,11 +459,7 @@ TButtonedEdit::TButtonedEdit(TComponent* owner) : TEdit(owner)
 
 void TButtonedEdit::SetImages(TImageList* images)
 {
-    if (images_)
-        RemoveFreeNotification(images_);
-    images_ = images;
-    if (images)
-        FreeNotification(images);
+    SetLink(images_, images);
     ApplyButtons();
 }
 
@@ -721,11 +741,8 @@ void TComboBox::SetStyle(TComboBoxStyle style)
         }
     }
     if (OwnerDrawn()) {
-        box->setItemDelegate(new detail::OwnerDrawDelegate(
-            box,
-            [this](int row, const TRect& r, TOwnerDrawState st, QPainter* p) {
-                detail::PaintOwnerItem(this, p, r, st, [&] { DrawItem(row, r, st); });
-            },
+        box->setItemDelegate(detail::OwnerDelegate(
+            box, this, [this](int row, const TRect& r, TOwnerDrawState st) { DrawItem(row, r, st); },
             [this](int row) { return MeasureItem(row); }));
         AutoSizeTo(Width(), itemHeight_ + 6);
     } else {
@@ -817,22 +834,12 @@ void TComboBox::WidgetTextChanged() {}
 
 void TComboBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state)
 {
-    if (OnDrawItem) {
-        OnDrawItem(this, index, rect, state);
-        return;
-    }
-    TCanvas* c = Canvas();
-    c->FillRect(rect);
-    if (index >= 0 && index < items_->Count())
-        c->TextOut(rect.Left + 2, rect.Top + (rect.Height() - c->TextHeight(u"W")) / 2, items_->Get(index));
+    detail::DrawListItem(this, OnDrawItem, *items_, index, rect, state);
 }
 
 int TComboBox::MeasureItem(int index)
 {
-    int height = itemHeight_;
-    if (style_ == TComboBoxStyle::csOwnerDrawVariable && OnMeasureItem)
-        detail::Guard([&] { OnMeasureItem(this, index, height); });
-    return height;
+    return detail::MeasureListItem(this, OnMeasureItem, style_ == TComboBoxStyle::csOwnerDrawVariable, itemHeight_, index);
 }
 
 // ---- TCheckBox -----------------------------------------------------------------------
@@ -1025,11 +1032,8 @@ void TListBox::SetStyle(TListBoxStyle style)
     style_ = style;
     auto* list = static_cast<QListWidget*>(Impl().widget);
     if (OwnerDrawn()) {
-        list->setItemDelegate(new detail::OwnerDrawDelegate(
-            list,
-            [this](int row, const TRect& r, TOwnerDrawState st, QPainter* p) {
-                detail::PaintOwnerItem(this, p, r, st, [&] { DrawItem(row, r, st); });
-            },
+        list->setItemDelegate(detail::OwnerDelegate(
+            list, this, [this](int row, const TRect& r, TOwnerDrawState st) { DrawItem(row, r, st); },
             [this](int row) { return MeasureItem(row); }));
         list->setUniformItemSizes(style == TListBoxStyle::lbOwnerDrawFixed);
     } else {
@@ -1075,22 +1079,12 @@ void TListBox::Clear() { items_->Clear(); }
 
 void TListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state)
 {
-    if (OnDrawItem) {
-        OnDrawItem(this, index, rect, state);
-        return;
-    }
-    TCanvas* c = Canvas();
-    c->FillRect(rect);
-    if (index >= 0 && index < items_->Count())
-        c->TextOut(rect.Left + 2, rect.Top + (rect.Height() - c->TextHeight(u"W")) / 2, items_->Get(index));
+    detail::DrawListItem(this, OnDrawItem, *items_, index, rect, state);
 }
 
 int TListBox::MeasureItem(int index)
 {
-    int height = itemHeight_;
-    if (style_ == TListBoxStyle::lbOwnerDrawVariable && OnMeasureItem)
-        detail::Guard([&] { OnMeasureItem(this, index, height); });
-    return height;
+    return detail::MeasureListItem(this, OnMeasureItem, style_ == TListBoxStyle::lbOwnerDrawVariable, itemHeight_, index);
 }
 
 void TListBox::UserSelectionChanged() { Click(); }

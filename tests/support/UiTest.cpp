@@ -26,6 +26,19 @@ void UiTest::TearDown()
     vcl::hooks::SetFailureHandler(nullptr);
 }
 
+void FormTest::SetUp()
+{
+    UiTest::SetUp();
+    form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+}
+
+void FormTest::TearDown()
+{
+    vcl::FreeAndNil(form);
+    UiTest::TearDown();
+}
+
 std::string UiTest::ExpectHookFailure(const std::function<void()>& step)
 {
     std::string reported;

@@ -2,6 +2,7 @@
 // Fixture of every user-interface test: the application in test mode (offscreen, no
 // event loop), hook failures reported to GoogleTest, and a check after each test that
 // every queued answer was used and the message queue is idle.
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/TestHooks.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,14 @@ protected:
     static std::string ExpectHookFailure(const std::function<void()>& step);
     // A path for a rendered picture: "<working folder>/ui-render/<name>".
     static std::u16string PicturePath(const std::string& name);
+};
+
+// A UiTest with a 400 x 300 form to put controls on, freed after each test.
+class FormTest : public UiTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    vcl::TForm* form = nullptr;
 };
 
 } // namespace testing_support

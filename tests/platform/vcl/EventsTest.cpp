@@ -10,21 +10,7 @@ using namespace vcl;
 
 namespace {
 
-class Events : public testing_support::UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        form = new TForm(nullptr);
-        form->SetBounds(0, 0, 300, 200);
-    }
-    void TearDown() override
-    {
-        FreeAndNil(form);
-        UiTest::TearDown();
-    }
-    TForm* form = nullptr;
-};
+class Events : public testing_support::FormTest {};
 
 TEST_F(Events, EditChangeFiresOnlyWhenTheTextReallyChanges)
 {

@@ -7,19 +7,8 @@ using namespace vcl;
 
 namespace {
 
-class Layout : public testing_support::UiTest {
+class Layout : public testing_support::FormTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        form = new TForm(nullptr);
-        form->SetBounds(0, 0, 400, 300);
-    }
-    void TearDown() override
-    {
-        FreeAndNil(form);
-        UiTest::TearDown();
-    }
     template <class T>
     T* Make(TWinControl* parent, TAlign align = TAlign::alNone)
     {
@@ -28,7 +17,6 @@ protected:
         c->SetAlign(align);
         return c;
     }
-    TForm* form = nullptr;
 };
 
 TEST_F(Layout, SidesThenClientFillWhatRemains)

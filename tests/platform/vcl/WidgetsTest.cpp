@@ -9,21 +9,7 @@ using namespace vcl;
 
 namespace {
 
-class Widgets : public testing_support::UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        form = new TForm(nullptr);
-        form->SetBounds(0, 0, 400, 300);
-    }
-    void TearDown() override
-    {
-        FreeAndNil(form);
-        UiTest::TearDown();
-    }
-    TForm* form = nullptr;
-};
+class Widgets : public testing_support::FormTest {};
 
 TEST_F(Widgets, PageControlSwitchesOnTheUsersChoice)
 {
