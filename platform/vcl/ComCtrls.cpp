@@ -82,7 +82,11 @@ detail::ControlImpl* MakePageControlImpl()
     bar->setObjectName(QStringLiteral("tabs"));
     bar->setDrawBase(false);
     bar->setExpanding(false);
-    return new detail::ControlImpl(w);
+    // The sheets live in a client widget inside the frame below the tabs.
+    auto* client = new QWidget(w);
+    auto* impl = new detail::ControlImpl(w);
+    impl->client = client;
+    return impl;
 }
 QTabBar* TabsOf(const TPageControl* pc) { return pc->Impl().widget->findChild<QTabBar*>(QStringLiteral("tabs")); }
 } // namespace
@@ -113,17 +117,18 @@ TRect TPageControl::ClientRect() const
     return Rect(0, 0, std::max(0, Width() - 4), std::max(0, Height() - top - 4));
 }
 
-void TPageControl::Resize()
+void TPageControl::LayoutTabs()
 {
     QTabBar* bar = TabsOf(this);
     const int top = bar->sizeHint().height();
     bar->setGeometry(2, 0, std::max(0, Width() - 4), top);
-    // Pages live in the frame below the tabs.
-    for (TTabSheet* p : pages_)
-        p->Impl().widget->move(p->Left() + 2, p->Top() + top + 2);
+    Impl().client->setGeometry(2, top + 2, std::max(0, Width() - 4), std::max(0, Height() - top - 4));
+}
+
+void TPageControl::Resize()
+{
+    LayoutTabs();
     TWinControl::Resize();
-    for (TTabSheet* p : pages_)
-        p->Impl().widget->move(p->Left() + 2, p->Top() + top + 2);
 }
 
 void TPageControl::Paint()
@@ -147,7 +152,6 @@ void TPageControl::AddPage(TTabSheet* page)
     if (!active_)
         active_ = page;
     UpdateTabs();
-    Resize();
 }
 
 void TPageControl::RemovePage(TTabSheet* page)
@@ -175,6 +179,9 @@ void TPageControl::UpdateTabs()
     for (TTabSheet* p : pages_)
         p->Impl().widget->setVisible(p == active_ && p->Visible());
     syncing_ = false;
+    // The height of the tab row may have changed with the first or last tab.
+    LayoutTabs();
+    Realign();
 }
 
 TTabSheet* TPageControl::ActivePage() const { return active_; }

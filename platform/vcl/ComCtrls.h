@@ -63,6 +63,8 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    // Places the tab row and the sheets' area, then the sheets.
+    void LayoutTabs();
     std::vector<TTabSheet*> pages_;
     TTabSheet* active_ = nullptr;
     TImageList* images_ = nullptr;

@@ -588,7 +588,18 @@ TMemo::TMemo(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new
     detail::AttachExtra(this, edit->viewport());
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { WidgetTextChanged(); });
     lines_ = std::make_unique<Lines_>(*this);
+    SetScrollBars(TScrollStyle::ssNone);
     PlaceBounds(0, 0, 185, 89);
+}
+
+void TMemo::SetScrollBars(TScrollStyle value)
+{
+    scrollBars_ = value;
+    auto* edit = static_cast<QPlainTextEdit*>(Impl().widget);
+    const bool v = value == TScrollStyle::ssVertical || value == TScrollStyle::ssBoth;
+    const bool h = value == TScrollStyle::ssHorizontal || value == TScrollStyle::ssBoth;
+    edit->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 TStrings& TMemo::Lines() { return *lines_; }

@@ -159,6 +159,8 @@ private:
     TEditButton right_;
 };
 
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
 // A multi-line edit. Lines are separated by "\n" in Text.
 class TMemo : public TWinControl {
 public:
@@ -168,6 +170,9 @@ public:
     void SetReadOnly(bool value);
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool value);
+    // Scroll bars shown when the text needs them (none by default).
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    void SetScrollBars(TScrollStyle value);
     // Enter makes a new line (otherwise it clicks the form's default button).
     bool WantReturns() const { return wantReturns_; }
     void SetWantReturns(bool value) { wantReturns_ = value; }
@@ -190,6 +195,7 @@ private:
     bool readOnly_ = false;
     bool wordWrap_ = true;
     bool wantReturns_ = true;
+    TScrollStyle scrollBars_ = TScrollStyle::ssNone;
     int maxLength_ = 0;
     std::unique_ptr<TStrings> lines_;
 };

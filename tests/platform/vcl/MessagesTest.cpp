@@ -4,6 +4,8 @@
 #include "tests/support/UiTest.h"
 
 #include <atomic>
+#include <stdexcept>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -170,6 +172,44 @@ TEST_F(Messages, ReleaseFreesTheFormAfterTheCurrentEvent)
     hooks::DrainMessages();
     EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(destroyed, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Messages, WorkersMayPostToWindows)
+{
+    std::vector<std::string> log;
+    TRecordingFrame frame(nullptr, &log);
+    frame.SetName(u"w");
+    const HWND h = frame.Handle();
+    std::thread worker([h] {
+        for (int i = 1; i <= 3; ++i)
+            PostMessage(h, UM_REFRESH, 0, 10 * i);
+    });
+    worker.join();
+    hooks::DrainMessages();
+    EXPECT_EQ(log, (std::vector<std::string>{"w:1:10", "w:1:20", "w:1:30"}));
+}
+
+TEST_F(Messages, EscapedExceptionsGoToTheExceptionBox)
+{
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->OnChange = [](TObject*) { throw std::runtime_error("cannot parse the amount"); };
+    // In test mode the exception box is a test failure that names the exception.
+    const std::string failure = ExpectHookFailure([&] { hooks::TypeText(*edit, u"12,5"); });
+    EXPECT_NE(failure.find("cannot parse the amount"), std::string::npos) << failure;
+    EXPECT_EQ(edit->Text(), u"12,5");
+
+    // An application's own handler replaces the box.
+    std::string handled;
+    Application->OnException = [&](TObject*, const std::exception& e) { handled = e.what(); };
+    hooks::TypeText(*edit, u"0");
+    Application->OnException = nullptr;
+    EXPECT_EQ(handled, "cannot parse the amount");
 }
 
 } // namespace

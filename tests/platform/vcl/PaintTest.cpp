@@ -187,3 +187,86 @@ TEST_F(Paint, SampleWindowsRenderTidily)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Paint, MoreControlsRenderTidily)
+{
+    TForm form(nullptr);
+    form.SetCaption(u"Application settings");
+    form.SetBounds(0, 0, 520, 360);
+    auto* pages = new TPageControl(&form);
+    pages->SetParent(&form);
+    pages->SetAlign(TAlign::alClient);
+    pages->SetAlignWithMargins(true);
+    pages->SetMargins(8, 8, 8, 48);
+    auto* general = new TTabSheet(&form);
+    general->SetPageControl(pages);
+    general->SetCaption(u"General");
+    auto* backup = new TTabSheet(&form);
+    backup->SetPageControl(pages);
+    backup->SetCaption(u"Backup");
+
+    auto* group = new TGroupBox(&form);
+    group->SetParent(general);
+    group->SetCaption(u"Start page");
+    group->SetBounds(8, 8, 220, 90);
+    const char16_t* choices[] = {u"Last page shown", u"Overview"};
+    for (int i = 0; i < 2; ++i) {
+        auto* r = new TRadioButton(&form);
+        r->SetParent(group);
+        r->SetCaption(choices[i]);
+        r->SetBounds(10, 8 + 26 * i, 190, 22);
+        r->SetChecked(i == 0);
+    }
+    auto* list = new TListBox(&form);
+    list->SetParent(general);
+    list->SetBounds(240, 8, 248, 90);
+    list->Items().SetText(u"English\nDeutsch\nFrançais\nРусский");
+    list->SetItemIndex(0);
+    auto* search = new TButtonedEdit(&form);
+    search->SetParent(general);
+    search->SetBounds(8, 110, 220, 25);
+    auto* icons = new TImageList(&form, 16, 16);
+    icons->LoadIconSet(u"SearchIcon");
+    search->SetImages(icons);
+    search->SetLeftButton({true, true, 1, u""});
+    search->SetRightButton({true, true, 0, u"Clear"});
+    search->SetTextHint(u"Search");
+    auto* spin = new TSpinEdit(&form);
+    spin->SetParent(general);
+    spin->SetBounds(240, 110, 80, 25);
+    spin->SetMinValue(8);
+    spin->SetMaxValue(10);
+    spin->SetValue(9);
+    auto* date = new TDateTimePicker(&form);
+    date->SetParent(general);
+    date->SetBounds(330, 110, 158, 25);
+    date->SetDate(45366);
+    auto* memo = new TMemo(&form);
+    memo->SetParent(general);
+    memo->SetBounds(8, 145, 480, 85);
+    memo->SetAnchors(akAll);
+    memo->SetText(u"Notes about this database.\nSecond line.");
+    auto* split = new TButton(&form);
+    split->SetParent(&form);
+    split->SetCaption(u"Export");
+    split->SetStyle(TButtonStyle::bsSplitButton);
+    split->SetBounds(8, 322, 110, 28);
+    auto* ok = new TButton(&form);
+    ok->SetParent(&form);
+    ok->SetCaption(u"OK");
+    ok->SetDefault(true);
+    ok->SetBounds(332, 322, 84, 28);
+    auto* cancel = new TButton(&form);
+    cancel->SetParent(&form);
+    cancel->SetCaption(u"Cancel");
+    cancel->SetBounds(426, 322, 84, 28);
+
+    form.ShowForm();
+    EXPECT_EQ(general->Width(), pages->ClientWidth());
+    ASSERT_TRUE(hooks::RenderToPng(form, PicturePath("sample-controls.png")));
+    form.Hide();
+}
+
+} // namespace
