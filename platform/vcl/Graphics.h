@@ -123,6 +123,8 @@ public:
     void TextOut(int x, int y, const std::u16string& text);
     // TextOut clipped to the rectangle.
     void TextRect(const TRect& r, int x, int y, const std::u16string& text);
+    // Text laid out in the rectangle by DT_ flags, clipped to it (DrawText's form).
+    void TextRect(TRect& r, const std::u16string& text, uint32_t flags) { DrawText(text, r, flags); }
     // Draws text into the rectangle by the DT_ flags; with DT_CALCRECT it only measures
     // and sets the rectangle's right and bottom. Returns the text height.
     int DrawText(const std::u16string& text, TRect& r, uint32_t flags);

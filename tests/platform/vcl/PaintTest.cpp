@@ -76,6 +76,21 @@ TEST_F(Paint, CanvasDrawsLikeTheDesktopFunctions)
     EXPECT_EQ(r.Height(), c.TextHeight(u"W"));
     c.Font().SetStyle(fsBold);
     EXPECT_GT(c.TextWidth(u"Kelbo Finance"), w);
+
+    // A long text with an ellipsis stays inside its rectangle.
+    TBitmap wide(200, 20);
+    TCanvas& t = wide.Canvas();
+    t.Brush().SetColor(clWhite);
+    t.FillRect(Rect(0, 0, 200, 20));
+    t.Brush().SetStyle(TBrushStyle::bsClear);
+    TRect cell = Rect(0, 0, 60, 20);
+    t.TextRect(cell, u"A rather long account name", DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 200; ++x)
+            (x < 60 ? inside : outside) += t.GetPixel(x, y) != clWhite;
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
     EXPECT_EQ(ColorToRGB(clBtnFace), RGB(0xF3, 0xF4, 0xF6));
     EXPECT_EQ(UiFontName(), u"Noto Sans");
 }
