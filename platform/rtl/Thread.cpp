@@ -1,5 +1,6 @@
 #include "platform/rtl/Thread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -7,6 +8,17 @@
 namespace rtl {
 namespace {
 std::atomic<int> g_running{0};
+std::mutex g_runningMutex;
+std::condition_variable g_runningDone;
+
+void ThreadEnded()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_runningMutex);
+        g_running.fetch_sub(1);
+    }
+    g_runningDone.notify_all();
+}
 } // namespace
 
 // State shared between the thread object and the call that ends it on the main
@@ -76,6 +88,13 @@ void TThread::Queue(std::function<void()> call)
 
 int TThread::RunningCount() { return g_running.load(); }
 
+bool TThread::WaitForAllThreads(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(g_runningMutex);
+    return g_runningDone.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs),
+                                  [] { return g_running.load() == 0; });
+}
+
 void TThread::Run()
 {
     try {
@@ -104,7 +123,7 @@ void TThread::Run()
         shared->finished = true;
     }
     shared->done.notify_all();
-    g_running.fetch_sub(1);
+    ThreadEnded();
 }
 
 } // namespace rtl

@@ -63,6 +63,10 @@ public:
 
     // Threads started and not yet finished, in the whole process.
     static int RunningCount();
+    // Shutdown: waits until no thread runs Execute any more (ask them to Terminate
+    // first), at most `timeoutMs`; true when none runs. End calls still wait in the main
+    // call queue; draining it frees the threads that free themselves.
+    static bool WaitForAllThreads(int timeoutMs);
 
 protected:
     virtual void Execute() = 0;

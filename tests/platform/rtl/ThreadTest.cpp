@@ -203,4 +203,38 @@ TEST_F(ThreadTest, OwnedThreadIsStoppedByItsDestructor)
     EXPECT_EQ(TThread::RunningCount(), 0);
 }
 
+// Blocks until released, then ends.
+class TGateThread : public TThread {
+public:
+    explicit TGateThread(std::atomic<bool>& open) : open_(open) {}
+    ~TGateThread() override { StopAndWait(); }
+
+protected:
+    void Execute() override
+    {
+        while (!open_.load() && !Terminated())
+            std::this_thread::yield();
+    }
+
+private:
+    std::atomic<bool>& open_;
+};
+
+TEST_F(ThreadTest, ShutdownWaitsForEveryWorker)
+{
+    std::atomic<bool> open{false};
+    std::vector<TGateThread*> threads;
+    for (int i = 0; i < 3; ++i) {
+        auto* t = new TGateThread(open);
+        t->FreeOnTerminate = true;
+        t->Start();
+        threads.push_back(t);
+    }
+    EXPECT_FALSE(TThread::WaitForAllThreads(1)); // all three still run
+    open.store(true);
+    EXPECT_TRUE(TThread::WaitForAllThreads(10000));
+    EXPECT_EQ(TThread::RunningCount(), 0);
+    EXPECT_EQ(DrainMainCalls(), 3u); // the end calls free the threads
+}
+
 } // namespace
