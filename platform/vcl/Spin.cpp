@@ -1,6 +1,7 @@
 #include "platform/vcl/Spin.h"
 #include "platform/vcl/detail/Bridge.h"
 
+#include <QLineEdit>
 #include <QSpinBox>
 
 #include <climits>
@@ -10,6 +11,11 @@ namespace vcl {
 TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QSpinBox))
 {
     auto* box = static_cast<QSpinBox*>(Impl().widget);
+    // Keys go to the number field inside.
+    if (QLineEdit* edit = box->findChild<QLineEdit*>()) {
+        Impl().keyTarget = edit;
+        detail::AttachExtra(this, edit);
+    }
     QObject::connect(box, &QSpinBox::valueChanged, box, [this](int v) { WidgetChanged(v); });
     Apply();
     PlaceBounds(0, 0, 121, 23);

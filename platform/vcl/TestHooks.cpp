@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -279,11 +278,21 @@ void PressKey(TWinControl& control, WORD key, TShiftState shift)
     }
 }
 
-void TypeText(TEdit& edit, const std::u16string& text)
+void TypeText(TWinControl& control, const std::u16string& text)
 {
-    // The edit's own typing path: the widget inserts and reports the change.
-    auto* line = static_cast<QLineEdit*>(edit.Impl().widget);
-    line->insert(detail::Q(text));
+    for (char16_t ch : text) {
+        if (!detail::CanFire(&control))
+            return;
+        WORD vk = 0;
+        if (ch >= u'a' && ch <= u'z')
+            vk = static_cast<WORD>(ch - u'a' + 'A');
+        else if ((ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u' ')
+            vk = ch;
+        const Qt::KeyboardModifiers mods = (ch >= u'A' && ch <= u'Z') ? Qt::ShiftModifier : Qt::NoModifier;
+        QWidget* target = control.Impl().keyTarget;
+        QKeyEvent press(QEvent::KeyPress, vk ? detail::QtKeyOf(vk) : 0, mods, QString(QChar(ch)));
+        QCoreApplication::sendEvent(target, &press);
+    }
 }
 
 void ChooseItem(TComboBox& combo, int index)

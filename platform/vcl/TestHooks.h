@@ -83,8 +83,9 @@ bool FireTimer(TTimer& timer);
 // Sends a key press (and release) to a control through the real key path: menu
 // shortcuts, key preview, OnKeyDown, default and cancel buttons, then the control.
 void PressKey(TWinControl& control, WORD key, TShiftState shift = 0);
-// Types text into an edit as the user would (replacing the selection).
-void TypeText(TEdit& edit, const std::u16string& text);
+// Types text into a control as the user would, one key press per character (so
+// OnKeyDown and OnKeyPress see them): edits, memos, editable combo boxes, spin edits.
+void TypeText(TWinControl& control, const std::u16string& text);
 // Chooses a combo-box item as the user would (fires OnChange).
 void ChooseItem(TComboBox& combo, int index);
 // Clicks a list-box item as the user would.

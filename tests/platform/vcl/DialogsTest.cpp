@@ -255,3 +255,32 @@ TEST_F(Dialogs, FileAndFolderDialogs)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Dialogs, NestedDialogsTakeTheAnswersInOrder)
+{
+    TForm outer(nullptr);
+    outer.SetCaption(u"Accounts");
+    auto* add = new TButton(&outer);
+    add->SetParent(&outer);
+    int innerResult = -1;
+    add->OnClick = [&](TObject*) {
+        TSampleDialog inner(&outer);
+        innerResult = inner.ShowModal();
+    };
+    hooks::AnswerModal([&](TForm& f) {
+        EXPECT_EQ(f.Caption(), u"Accounts");
+        add->Click(); // opens the inner dialog, which takes the next answer
+        EXPECT_EQ(innerResult, mrCancel);
+        EXPECT_EQ(Screen->ActiveForm(), &outer); // back to the outer dialog
+        f.SetModalResult(mrOk);
+    });
+    hooks::AnswerModal([](TForm& f) {
+        EXPECT_EQ(f.Caption(), u"Password Check");
+        f.Close();
+    });
+    EXPECT_EQ(outer.ShowModal(), mrOk);
+}
+
+} // namespace

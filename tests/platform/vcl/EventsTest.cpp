@@ -79,6 +79,35 @@ TEST_F(Events, ComboChangeOnlyOnTheUsersChoice)
     }
 }
 
+TEST_F(Events, TypingGoesThroughTheKeyPath)
+{
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->Items().SetText(u"Groceries\nGarden");
+    std::vector<std::u16string> texts;
+    combo->OnChange = [&](TObject*) { texts.push_back(combo->Text()); };
+    hooks::TypeText(*combo, u"Ga");
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"G", u"Ga"}));
+    EXPECT_EQ(combo->ItemIndex(), -1);
+
+    auto* memo = new TMemo(form);
+    memo->SetParent(form);
+    std::u16string keys;
+    memo->OnKeyPress = [&](TObject*, char16_t& ch) { keys += ch; };
+    hooks::TypeText(*memo, u"Hi 2");
+    EXPECT_EQ(memo->Text(), u"Hi 2");
+    EXPECT_EQ(keys, u"Hi 2");
+
+    auto* spin = new TSpinEdit(form);
+    spin->SetParent(form);
+    int spinChanges = 0;
+    spin->OnChange = [&](TObject*) { ++spinChanges; };
+    hooks::PressKey(*spin, VK_DELETE); // the field holds "0" with the cursor before it
+    hooks::TypeText(*spin, u"7");
+    EXPECT_EQ(spin->Value(), 7);
+    EXPECT_EQ(spinChanges, 1);
+}
+
 TEST_F(Events, ComboSelectTakesPrecedenceOverChange)
 {
     auto* combo = new TComboBox(form);
