@@ -92,6 +92,21 @@ TEST_F(Widgets, ButtonedEditButtons)
     EXPECT_EQ(search->Text(), u"");
 }
 
+TEST_F(Widgets, TabOrderFollowsCreationUntilSet)
+{
+    auto* a = new TEdit(form);
+    auto* b = new TEdit(form);
+    auto* c = new TButton(form);
+    for (TWinControl* w : {static_cast<TWinControl*>(a), static_cast<TWinControl*>(b), static_cast<TWinControl*>(c)})
+        w->SetParent(form);
+    EXPECT_EQ(a->TabOrder(), 0);
+    EXPECT_EQ(c->TabOrder(), 2);
+    c->SetTabOrder(0);
+    EXPECT_EQ(form->TabList(), (std::vector<TWinControl*>{c, a, b}));
+    b->SetTabStop(false);
+    EXPECT_FALSE(b->TabStop());
+}
+
 TEST_F(Widgets, MemoLinesAndText)
 {
     auto* memo = new TMemo(form);
@@ -206,8 +221,74 @@ TEST_F(Widgets, FormPlacementAndState)
     EXPECT_EQ(dialog->WindowState(), TWindowState::wsMaximized);
     EXPECT_EQ(dialog->Width(), 200); // test mode keeps the size for stable pictures
     dialog->Hide();
+
+    // Centred over its owner form.
+    form->SetBounds(100, 50, 400, 300);
+    form->Show();
+    auto* child = new TForm(form);
+    child->SetBounds(0, 0, 100, 60);
+    child->SetPosition(TPosition::poOwnerFormCenter);
+    child->Show();
+    EXPECT_EQ(child->Left(), 100 + (400 - 100) / 2);
+    EXPECT_EQ(child->Top(), 50 + (300 - 60) / 2);
+    child->Hide();
+    form->Hide();
+
     const std::string failure = ExpectHookFailure([] { Application->Run(); });
     EXPECT_NE(failure.find("Run"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A frame with its own controls, menu and timer, as the pages of the main window are.
+class TPageFrame : public TFrame {
+public:
+    explicit TPageFrame(TComponent* owner) : TFrame(owner)
+    {
+        Menu = new TPopupMenu(this);
+        auto* item = new TMenuItem(this);
+        item->SetName(u"Refresh");
+        item->SetCaption(u"Refresh");
+        Menu->Items()->Add(item);
+        Edit = new TEdit(this);
+        Edit->SetParent(this);
+        Edit->SetPopupMenu(Menu);
+        Timer = new TTimer(this);
+        Timer->OnTimer = [this](TObject*) { Edit->SetText(u"tick"); };
+    }
+    TPopupMenu* Menu;
+    TEdit* Edit;
+    TTimer* Timer;
+};
+
+TEST_F(Widgets, WindowsComeApartInAnyOrder)
+{
+    auto* images = new TImageList(form);
+    auto* shared = new TPopupMenu(form);
+    shared->SetImages(images);
+    for (int round = 0; round < 3; ++round) {
+        auto* page = new TPageFrame(form);
+        page->SetParent(form);
+        page->SetAlign(TAlign::alClient);
+        page->Edit->SetText(u"x");
+        auto* button = new TButton(page);
+        button->SetParent(page);
+        button->SetImages(images);
+        button->SetDropDownMenu(shared);
+        ASSERT_TRUE(hooks::FireTimer(*page->Timer));
+        PostMessage(page->Handle(), WM_USER, 0, 0);
+        switch (round) {
+        case 0: page->Free(); break;            // the frame alone
+        case 1: delete page->Menu; page->Free(); break; // its menu first
+        default: page->SetParent(nullptr); page->Free(); break;
+        }
+    }
+    hooks::DrainMessages();
+    images->Free(); // the menu forgets its pictures
+    EXPECT_EQ(shared->Images(), nullptr);
+    EXPECT_EQ(form->ComponentCount(), 1);
 }
 
 } // namespace
