@@ -160,6 +160,10 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
         if (id == 0)
             return 0;
         object->SetId(id);
+    } else {
+        // An id chosen by the caller (imports, undo of removals) is never issued
+        // again by NewId.
+        RaiseLastId(id);
     }
 
     // A stored id never has a tombstone; a returning one outlives it.
@@ -272,11 +276,27 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
     if (!ValidPartition(p))
         return;
     const uint64_t id = entry->Id();
-    tombstones.erase(id);
-    Extract(p, id);
+    if (!tombstones.empty())
+        tombstones.erase(id);
     RaiseLastId(id);
-    Insert(p, std::move(entry));
+    // Files list ids in ascending order, so one search serves both the replace
+    // and the insert.
+    auto& map = partitions[p];
+    auto it = map.lower_bound(id);
+    if (it != map.end() && it->first == id) {
+        if (p == kPartLinks)
+            IndexLink(*it->second, false);
+        it->second = std::move(entry);
+        if (p == kPartLinks)
+            IndexLink(*it->second, true);
+        return;
+    }
+    if (p == kPartLinks)
+        IndexLink(*entry, true);
+    map.emplace_hint(it, id, std::move(entry));
 }
+
+void TCoreDB::ClearTombstones() { tombstones.clear(); }
 
 void TCoreDB::LoadTombstone(const THeader& tombstone, int partition)
 {
@@ -284,6 +304,16 @@ void TCoreDB::LoadTombstone(const THeader& tombstone, int partition)
         Extract(partition, tombstone.id);
     RaiseLastId(tombstone.id);
     tombstones[tombstone.id] = tombstone;
+}
+
+void TCoreDB::DropTombstone(uint64_t id) { tombstones.erase(id); }
+
+void TCoreDB::ResetLastId()
+{
+    lastId = tombstones.empty() ? 0 : tombstones.rbegin()->first;
+    for (const auto& map : partitions)
+        if (!map.empty())
+            lastId = std::max(lastId, map.rbegin()->first);
 }
 
 // ---- Texts and linked entries ----

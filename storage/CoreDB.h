@@ -124,6 +124,12 @@ public:
     void LoadTombstone(const THeader& tombstone, int partition);
     // Raises lastId to at least id.
     void RaiseLastId(uint64_t id);
+    // Takes the tombstone of the id out of the tombstone table (stored entities stay).
+    void DropTombstone(uint64_t id);
+    // Forgets every tombstone (a new database starts without any).
+    void ClearTombstones();
+    // Sets lastId as low as the store allows: the largest stored or removed id.
+    void ResetLastId();
 
     // The change journal, read and emptied by the partial-record writer.
     std::vector<TAutomaticSyncItem> journal;

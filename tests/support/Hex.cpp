@@ -1,5 +1,6 @@
 #include "tests/support/Hex.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace testing_support {
@@ -39,5 +40,41 @@ std::string ToHex(const uint8_t* data, size_t size)
     }
     return out;
 }
+
+namespace le {
+
+namespace {
+
+std::string Bytes(uint64_t v, size_t count)
+{
+    uint8_t bytes[8];
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+    return ToHex(bytes, count) + ' ';
+}
+
+} // namespace
+
+std::string U8(uint8_t v) { return Bytes(v, 1); }
+std::string U16(uint16_t v) { return Bytes(v, 2); }
+std::string U32(uint32_t v) { return Bytes(v, 4); }
+std::string U64(uint64_t v) { return Bytes(v, 8); }
+std::string I32(int32_t v) { return Bytes(static_cast<uint32_t>(v), 4); }
+std::string F64(double v)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return Bytes(bits, 8);
+}
+std::string Zeros(size_t count) { return Fill(count, 0); }
+std::string Fill(size_t count, uint8_t byte)
+{
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += Bytes(byte, 1);
+    return out;
+}
+
+} // namespace le
 
 } // namespace testing_support

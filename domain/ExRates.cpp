@@ -1,0 +1,7 @@
+#include "domain/KelboDB.h"
+
+namespace kelbo {
+
+void TKelboDB::RebuildExRateCache() {}
+
+} // namespace kelbo

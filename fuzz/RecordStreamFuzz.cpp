@@ -1,0 +1,40 @@
+// Merges arbitrary bytes as a record stream. Whatever the loader keeps must write
+// back and load again into the same store.
+#include "domain/KelboDB.h"
+#include "storage/RecordStream.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::vector<uint8_t> AllRecords(kelbo::TKelboDB& db)
+{
+    kelbo::OutputStream out;
+    out.OpenMemory();
+    if (!kelbo::WriteAllRecords(db, out))
+        std::abort();
+    return static_cast<rtl::TMemoryStream*>(out.GetStream())->Data();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    kelbo::TKelboDB db;
+    db.SetCurrentUser(0);
+    kelbo::ByteInput in(data, size);
+    kelbo::TRecordLoadReport report;
+    kelbo::LoadRecords(db, in, true, &report);
+    if (db.NewId() == 0)
+        std::abort(); // a stream must never leave the store unable to issue ids
+
+    const std::vector<uint8_t> written = AllRecords(db);
+    kelbo::TKelboDB again;
+    again.SetCurrentUser(0);
+    kelbo::ByteInput back(written.data(), written.size());
+    kelbo::TRecordLoadReport second;
+    kelbo::LoadRecords(again, back, true, &second);
+    if (!second.Clean() || AllRecords(again) != written)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,90 @@
+#include "model/Tags.h"
+
+#include "storage/CoreDB.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kelbo {
+
+bool TTag::WriteBody(IOutputStream& out)
+{
+    return BodyWriter(kBodySize).U64(entryId).U64(tagId).WriteTo(out);
+}
+
+bool TTag::ReadBody(IInputStream& in, uint32_t version)
+{
+    if (version != kVersion)
+        return false;
+    BodyReader r(in, kBodySize);
+    if (!r.Ok())
+        return false;
+    entryId = r.U64();
+    tagId = r.U64();
+    return true;
+}
+
+void TTaggedEntry::ClearIds()
+{
+    categoryId = familyMemberId = payeeId = projectId = 0;
+}
+
+void TTaggedEntry::SaveTags(uint64_t entryId, TCoreDB& db) const
+{
+    std::set<uint64_t> seen;
+    TCoreDB::TOwnedList links;
+    for (uint64_t t : tagIds)
+        if (seen.insert(t).second)
+            links.push_back(std::make_unique<TTag>(entryId, t));
+    db.ReplaceLinkedEntries(entryId, kTagCode, links);
+}
+
+void TTaggedEntry::LoadTags(uint64_t ownerId, TCoreDB& db)
+{
+    tagIds.clear();
+    TCoreDB::TEntryList links;
+    db.GetLinkedEntries(ownerId, kTagCode, links);
+    std::set<uint64_t> ids;
+    for (const TBaseEntry* link : links)
+        ids.insert(static_cast<const TTag*>(link)->tagId);
+    tagIds.assign(ids.begin(), ids.end());
+    tagsLoaded = 1;
+}
+
+void TTaggedEntry::RemoveTags(uint64_t entryId, TCoreDB& db)
+{
+    TCoreDB::TOwnedList none;
+    db.ReplaceLinkedEntries(entryId, kTagCode, none);
+}
+
+bool TTaggedEntry::AddTag(uint64_t tagId)
+{
+    if (std::find(tagIds.begin(), tagIds.end(), tagId) != tagIds.end())
+        return false;
+    tagIds.push_back(tagId);
+    return true;
+}
+
+void TTaggedEntry::AssignFrom(const TTaggedEntry& other)
+{
+    categoryId = other.categoryId;
+    familyMemberId = other.familyMemberId;
+    payeeId = other.payeeId;
+    projectId = other.projectId;
+    tagIds = other.tagIds;
+}
+
+void TTaggedEntry::WriteBlock(BodyWriter& w) const
+{
+    w.U64(categoryId).U64(familyMemberId).U64(payeeId).U64(projectId);
+}
+
+void TTaggedEntry::ReadBlock(BodyReader& r)
+{
+    categoryId = r.U64();
+    familyMemberId = r.U64();
+    payeeId = r.U64();
+    projectId = r.U64();
+}
+
+} // namespace kelbo

@@ -1,0 +1,70 @@
+#pragma once
+// The one scheme by which entities split their texts off into text entries: each
+// text field pairs an in-memory text with the id of its text entry in the body.
+#include "model/Entry.h"
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace kelbo {
+
+struct TTextField {
+    uint64_t* id = nullptr;
+    std::u16string* text = nullptr;
+};
+
+// The text fields of one entity, in their store and load order (at most five).
+class TTextFieldList {
+public:
+    TTextFieldList(std::initializer_list<TTextField> fields)
+    {
+        assert(fields.size() <= items_.size());
+        for (const TTextField& f : fields)
+            items_[count_++] = f;
+    }
+    const TTextField* begin() const { return items_.data(); }
+    const TTextField* end() const { return items_.data() + count_; }
+
+private:
+    std::array<TTextField, 5> items_{};
+    size_t count_ = 0;
+};
+
+// Entities with texts: each text is stored as a text entry (its id kept in the
+// body), fetched again on loading and removed with the entity. Entities that also
+// own link entries (tags, sort orders, filters) add them through the link hooks.
+class TEntryWithTexts : public TBaseEntry {
+public:
+    void SaveTexts(TCoreDB& db) override;
+    void RemoveDependents(TCoreDB& db) override;
+    void ClearTexts() override;
+    void ClearTextIds() override;
+    void LoadTexts(TCoreDB& db) override;
+
+protected:
+    using TBaseEntry::TBaseEntry;
+    virtual TTextFieldList Texts() = 0;
+    // Called after the texts in the slot of the same name.
+    virtual void SaveLinks(TCoreDB&) {}
+    virtual void RemoveLinks(TCoreDB&) {}
+    virtual void ClearLinks() {}
+    virtual void LoadLinks(TCoreDB&) {}
+};
+
+// Entities without texts or dependents: the text slots do nothing.
+class TPlainEntry : public TBaseEntry {
+public:
+    void SaveTexts(TCoreDB&) override {}
+    void RemoveDependents(TCoreDB&) override {}
+    void ClearTexts() override {}
+    void ClearTextIds() override {}
+    void LoadTexts(TCoreDB&) override {}
+
+protected:
+    using TBaseEntry::TBaseEntry;
+};
+
+} // namespace kelbo

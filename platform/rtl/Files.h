@@ -1,0 +1,69 @@
+#pragma once
+// File and folder helpers over POSIX: path texts, existence, one-level folder
+// creation, safe copies and replacements (a temporary file in the target folder,
+// flushed to disk and renamed into place), listings, modification times with full
+// precision, the running executable and the user's XDG folders.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtl {
+
+// A path text of the program (UTF-16) as a file-system path and back.
+std::filesystem::path ToPath(std::u16string_view text);
+std::u16string FromPath(const std::filesystem::path& path);
+// A path text that may use "\" as separator (texts of settings files written on
+// Windows) with every "\" turned into "/".
+std::u16string NormalizeSeparators(std::u16string_view text);
+// The text with a "/" at its end unless it has one (an empty text stays empty).
+std::u16string WithTrailingSlash(std::u16string_view text);
+// The last component of a path text (after the last "/").
+std::u16string FileNameOf(std::u16string_view text);
+
+bool DirectoryExists(const std::filesystem::path& path);
+// Creates the folder itself, not its parents; true when it exists afterwards.
+bool CreateDirectoryOneLevel(const std::filesystem::path& path, unsigned mode = 0777);
+
+// Writes the bytes to a temporary file beside the path, flushes it to the disk and
+// renames it over the path; the permissions of a file being replaced are kept.
+// On failure the previous file is untouched and the temporary file removed.
+bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// Copies a file the same way; with failIfExists an existing target is left alone
+// and the result is false.
+bool CopyFileSafe(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists);
+bool DeleteFileAt(const std::filesystem::path& path);
+// Renames, replacing an existing target.
+bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+struct TDirEntry {
+    std::u16string name;
+    bool isDirectory = false;
+    bool isRegular = false; // a plain file (symbolic links followed)
+    bool isHidden = false;  // the name begins with "."
+};
+// The entries of a folder, "." and ".." left out, sorted by name; empty when the
+// folder cannot be read.
+std::vector<TDirEntry> ListDirectory(const std::filesystem::path& folder);
+
+// The last-write time of a plain file in nanoseconds since 1970-01-01 UTC;
+// nullopt for a missing file or a folder.
+std::optional<int64_t> FileModificationTimeNs(const std::filesystem::path& path);
+
+// The running executable's full path (empty when the system cannot say).
+std::filesystem::path ExecutablePath();
+
+std::optional<std::string> GetEnv(const char* name);
+// $HOME, or the home folder of the user's account; empty when neither is known.
+std::filesystem::path HomeFolder();
+// $XDG_CONFIG_HOME or ~/.config, and $XDG_CACHE_HOME or ~/.cache (relative values
+// are ignored, as the XDG rules say); empty when there is no home folder.
+std::filesystem::path XdgConfigHome();
+std::filesystem::path XdgCacheHome();
+// The documents folder of xdg-user-dirs (user-dirs.dirs in the config folder), else
+// ~/Documents when it exists, else the home folder.
+std::filesystem::path XdgDocumentsFolder();
+
+} // namespace rtl

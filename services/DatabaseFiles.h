@@ -1,0 +1,64 @@
+#pragma once
+// Utilities around database files and the program's documents: result texts,
+// demo and template databases, automatic backups, the numbered synchronisation
+// files of a database, modification stamps, and the help file and web pages.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The message of a result code of the database file operations; an 8-bit code
+// passed as 128..255 counts as the negative code it stands for (254 is -2).
+std::u16string GetDatabaseErrorText(int32_t code);
+
+// A private copy of the demo database in the data folder (copied only when no
+// file of that name exists there); its path.
+std::u16string CreateDemoDatabase();
+// The template database for new databases (not tested for existence).
+std::u16string GetTemplateDatabasePath();
+
+struct TBackupResult {
+    enum Status {
+        Off,     // automatic backups are off
+        NotDue,  // the period has not passed since the last backup
+        Done,    // copied
+        Failed,  // the copy could not be made; the day is not recorded
+    };
+    Status status = Off;
+    std::u16string backupPath; // the copy made or attempted
+    std::u16string message;    // for Failed: the translated text to show
+};
+
+// Copies the database file to the backup folder when the period of "BackupTime"
+// has passed since its last backup. A database is known by its full path, so two
+// files of one name in different folders keep separate days and backup names.
+TBackupResult BackupDatabaseIfDue(const std::u16string& path);
+// The settings key that keeps the day of the last backup of the file, and the name
+// of a backup of it made on the day (days since 1899-12-30).
+std::u16string BackupKeyOf(const std::u16string& path);
+std::u16string BackupFileNameOf(const std::u16string& path, int32_t day);
+
+// The plain files "<databaseId>.<n>" of the folder, by their number n, largest
+// first (a name whose part after the first "." is no number counts as 0).
+void ListDatabaseFiles(const std::u16string& folder, uint64_t databaseId, std::vector<std::u16string>& names);
+
+// The file's last-write time with full precision (nanoseconds since 1970-01-01
+// UTC), 0 for a missing file or a folder: any change of the file changes it.
+int64_t GetFileStamp(const std::u16string& path);
+
+// Opening a document or an address in the user's default program goes through a
+// replaceable opener; the default one starts the desktop's handler (xdg-open).
+using TDocumentOpener = std::function<bool(const std::u16string& target)>;
+void SetDocumentOpener(TDocumentOpener opener); // an empty one restores the default
+bool OpenDocument(const std::u16string& target);
+
+void OpenHelp();
+void OpenHomePage();
+void OpenSupportPage();
+void OpenUpdatePage();
+
+// The help file, home page, support page and update page of the language in use.
+std::u16string GetHelpFilePath();
+std::u16string GetHomePageAddress();
+std::u16string GetSupportPageAddress();
+std::u16string GetUpdatePageAddress();

@@ -1,0 +1,208 @@
+#include "services/Parsing.h"
+#include "platform/rtl/Calendar.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateFormat.h"
+#include "platform/rtl/Text.h"
+#include "services/SettingsStorage.h"
+
+#include <charconv>
+#include <cmath>
+#include <zlib.h>
+
+namespace {
+
+// A run of digits in a format without separators ("yyyyMMdd"): the fields are
+// taken by the widths of their letters.
+std::optional<double> ReadCompactDate(std::u16string_view text, const std::u16string& format,
+                                      const rtl::TFormatSettings& base)
+{
+    if (text.size() != format.size())
+        return std::nullopt;
+    int year = 0, month = 0, day = 0, yearDigits = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (!rtl::IsAsciiDigit(text[i]))
+            return std::nullopt;
+        const int digit = text[i] - u'0';
+        switch (rtl::FoldCase(format[i])) {
+        case u'y': year = year * 10 + digit; ++yearDigits; break;
+        case u'm': month = month * 10 + digit; break;
+        case u'd': day = day * 10 + digit; break;
+        default: return std::nullopt;
+        }
+    }
+    if (yearDigits == 2) {
+        year = rtl::ExpandTwoDigitYear(year, base);
+    } else if (yearDigits != 4) {
+        return std::nullopt;
+    }
+    if (month < 1 || month > 12 || day < 1 || day > rtl::DaysInMonth(year, month) || year < 1)
+        return std::nullopt;
+    return rtl::EncodeDate(year, month, day);
+}
+
+// An optional leading "-", ASCII digits and at most one decimal point, with at
+// least one digit.
+std::optional<double> ReadNumber(const std::u16string& text)
+{
+    std::string ascii;
+    ascii.reserve(text.size());
+    int points = 0, digits = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'-') {
+            if (i != 0)
+                return std::nullopt;
+        } else if (c == u'.') {
+            if (++points > 1)
+                return std::nullopt;
+        } else if (rtl::IsAsciiDigit(c)) {
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
+        ascii += static_cast<char>(c);
+    }
+    if (digits == 0)
+        return std::nullopt;
+    double value = 0;
+    const auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (r.ec != std::errc() || r.ptr != ascii.data() + ascii.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+uint32_t Crc32(const void* data, int32_t length)
+{
+    if (!data || length <= 0)
+        return 0;
+    return static_cast<uint32_t>(::crc32(0L, static_cast<const Bytef*>(data), static_cast<uInt>(length)));
+}
+
+std::optional<double> ParseDateWithFormat(const std::u16string& text, const std::u16string& format)
+{
+    return ParseDateWithFormat(text, format, rtl::UserFormatSettings());
+}
+
+std::optional<double> ParseDateWithFormat(const std::u16string& text, const std::u16string& format,
+                                          const rtl::TFormatSettings& base)
+{
+    if (rtl::ToUpper(format).find(u"MMM") != std::u16string::npos)
+        return rtl::TryParseDateGeneral(text, base);
+    const std::optional<char16_t> separator = rtl::FirstNonLetter(format, false);
+    if (!separator)
+        return ReadCompactDate(rtl::TrimSpace(text), format, base);
+    std::u16string copy = text;
+    for (char16_t& c : copy) {
+        if (!rtl::IsDecimalDigit(c) && !rtl::IsWhiteSpace(c) && c != u':')
+            c = *separator;
+    }
+    rtl::TFormatSettings settings = base;
+    settings.shortDateFormat = format;
+    settings.dateSeparator = *separator;
+    return rtl::TryStrToDateTime(copy, settings);
+}
+
+std::optional<double> ParseDateTime(const std::u16string& text, const std::u16string& format)
+{
+    return ParseDateTime(text, format, rtl::UserFormatSettings());
+}
+
+std::optional<double> ParseDateTime(const std::u16string& text, const std::u16string& format,
+                                    const rtl::TFormatSettings& base)
+{
+    rtl::TFormatSettings settings = base;
+    settings.shortTimeFormat = format;
+    settings.longTimeFormat = format;
+    settings.timeAMString = u"AM";
+    settings.timePMString = u"PM";
+    settings.timeSeparator = rtl::FirstNonLetter(format, true).value_or(base.timeSeparator);
+    return rtl::TryStrToDateTime(text, settings);
+}
+
+std::u16string FormatDateAs(double value, const std::u16string& format)
+{
+    return FormatDateAs(value, format, rtl::UserFormatSettings());
+}
+
+std::u16string FormatDateAs(double value, const std::u16string& format, const rtl::TFormatSettings& base)
+{
+    rtl::TFormatSettings settings = base;
+    settings.shortDateFormat = format;
+    settings.timeAMString = u"AM";
+    settings.timePMString = u"PM";
+    settings.dateSeparator = rtl::FirstNonLetter(format, true).value_or(base.dateSeparator);
+    return rtl::FormatDateTime(format, value, settings);
+}
+
+std::u16string FormatPeriod(double from, double to, const std::vector<std::u16string>& monthNames)
+{
+    return FormatPeriod(from, to, monthNames, GetSettingsStorage().FormatSettings);
+}
+
+std::u16string FormatPeriod(double from, double to, const std::vector<std::u16string>& monthNames,
+                            const rtl::TFormatSettings& settings)
+{
+    if (from > to)
+        std::swap(from, to);
+    const double dayFrom = std::trunc(from), dayTo = std::trunc(to);
+    const rtl::TDateTimeParts a = rtl::DecodeDateTime(dayFrom), b = rtl::DecodeDateTime(dayTo);
+    auto monthName = [&](int month) {
+        const size_t index = static_cast<size_t>(month - 1);
+        return index < monthNames.size() ? monthNames[index] : settings.longMonthNames[index];
+    };
+    const std::u16string yearText = rtl::IntToText(a.year);
+    if (dayFrom == dayTo)
+        return monthName(a.month) + u" " + rtl::IntToText(a.day) + u", " + yearText;
+    if (a.year == b.year) {
+        const bool fromFirst = a.day == 1;
+        const bool toLast = b.day == rtl::DaysInMonth(b.year, b.month);
+        if (a.month == b.month && fromFirst && toLast)
+            return monthName(a.month) + u" " + yearText;
+        if ((a.month - 1) % 3 == 0 && b.month == a.month + 2 && fromFirst && toLast)
+            return u"Q" + rtl::IntToText(a.month / 3 + 1) + u" " + yearText;
+        if (a.month == 1 && fromFirst && b.month == 12 && b.day == 31)
+            return yearText;
+    }
+    return rtl::FormatDateTime(settings.shortDateFormat, from, settings) + u" - " +
+           rtl::FormatDateTime(settings.shortDateFormat, to, settings);
+}
+
+std::optional<double> TryParseAmount(const std::u16string& text, char16_t decimalSeparator, char16_t thousandSeparator)
+{
+    std::u16string number;
+    for (char16_t c : text) {
+        if (rtl::IsDecimalDigit(c) || c == u'-')
+            number += c;
+        else if (c == decimalSeparator)
+            number += u'.';
+        else if (c == u',' && thousandSeparator != u',')
+            number += u'.';
+        else if (c == u'.' && thousandSeparator != u'.')
+            number += u'.';
+    }
+    return ReadNumber(number);
+}
+
+double ParseAmount(const std::u16string& text, double fallback)
+{
+    if (text.empty())
+        return 0;
+    const rtl::TFormatSettings& s = GetSettingsStorage().FormatSettings;
+    return TryParseAmount(text, s.decimalSeparator, s.thousandSeparator).value_or(fallback);
+}
+
+std::optional<double> ParseDecimal(const std::u16string& text, char16_t separator)
+{
+    std::u16string number;
+    for (char16_t c : text) {
+        if (rtl::IsDecimalDigit(c))
+            number += c;
+        else if (c == u'-' && number.empty())
+            number += c;
+        else if (c == separator)
+            number += u'.';
+    }
+    return ReadNumber(number);
+}

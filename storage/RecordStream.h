@@ -1,0 +1,71 @@
+#pragma once
+// The record stream: the one serialisation of stored data. Each record is a 40-byte
+// header followed by exactly its declared body size in bytes; class code 1 is a
+// tombstone, 2 the header record, any other code an entity. Reading merges every
+// record into the store by modification stamp.
+#include "model/StringEntry.h"
+#include "storage/CoreDB.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kelbo {
+
+// The header record's body: the database header, then the five string-property
+// slots as {u64 text id, u64 stamp}.
+constexpr uint32_t kHeaderRecordBodySize = TDatabaseHeader::kSize + kStringPropertyCount * 16;
+// Largest id a record may bring in. Real ids are stamps far below it, and the store
+// can still issue ids above it without running out of the 64-bit range.
+constexpr uint64_t kMaxRecordId = 0x7FFFFFFFFFFFFFFFull;
+// Largest body any class writes: the longest text.
+constexpr uint64_t kMaxRecordBodySize = 2ull * kMaxTextLength;
+
+enum class TRecordFault : uint8_t {
+    ZeroId,          // an entity or tombstone without an id
+    IdOutOfRange,    // an id above kMaxRecordId
+    UnknownClass,    // an entity class the factory does not know
+    UnreadableBody,  // a body version or layout its class refuses
+    OversizedBody,   // a declared body larger than any class writes
+    TruncatedBody,   // the stream ends inside the body
+    TruncatedHeader, // the stream ends inside a record header
+};
+
+struct TRecordIssue {
+    uint64_t offset = 0; // of the record's header within the stream
+    uint64_t id = 0;
+    uint32_t classCode = 0;
+    TRecordFault fault = TRecordFault::UnreadableBody;
+};
+
+// What a load found wrong. Records with a fault are left out (a header record
+// whose body is short is still merged from what arrived); the rest is merged.
+struct TRecordLoadReport {
+    static constexpr size_t kMaxIssues = 100;
+
+    uint64_t records = 0; // complete record headers read
+    uint64_t skipped = 0; // records left out
+    uint64_t faults = 0;  // every fault found, also those not listed
+    std::vector<TRecordIssue> issues; // the first kMaxIssues faults, in stream order
+
+    bool Clean() const { return faults == 0; }
+};
+
+// Writes every stored entity (partitions 0 to 6, ascending ids), then every
+// tombstone. False when the output took fewer bytes than written.
+bool WriteAllRecords(TCoreDB& db, IOutputStream& out);
+
+// Writes the current state of every id in the change journal once (header records
+// for every header item), then empties the journal; on a failed write the journal
+// is kept so that nothing pending is lost.
+bool WritePartialRecords(TCoreDB& db, IOutputStream& out);
+
+// Merges a record stream into the store: the newest stamp wins, an entity wins over
+// a tombstone of the same stamp and a stored entity over a record of the same
+// stamp. Nothing is recorded for undo or in the journal. Damaged records are left
+// out and reported; the load goes on with the next record. Always true.
+bool LoadRecords(TCoreDB& db, IInputStream& in, bool resetLastId, TRecordLoadReport* report = nullptr);
+
+// The header record body of the store's current header and slots (264 bytes).
+void EncodeHeaderRecordBody(const TCoreDB& db, uint8_t* out);
+
+} // namespace kelbo

@@ -1,0 +1,132 @@
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Shell.h"
+#include "platform/rtl/Text.h"
+#include "platform/rtl/TextCodec.h"
+#include "tests/support/TempDir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace rtl;
+using testing_support::TempDir;
+
+TEST(Files, AtomicWriteReplacesAndKeepsPermissions)
+{
+    TempDir dir;
+    const auto path = dir / "a.txt";
+    ASSERT_TRUE(WriteFileAtomic(path, {'o', 'n', 'e'}));
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(WriteFileAtomic(path, {'t', 'w', 'o'}));
+    EXPECT_EQ(dir.Read("a.txt"), "two");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // No temporary file is left behind.
+    EXPECT_EQ(ListDirectory(dir.Path()).size(), 1u);
+    EXPECT_FALSE(WriteFileAtomic(dir / "missing" / "b.txt", {'x'}));
+}
+
+TEST(Files, CopyRefusesAnExistingTargetWhenAsked)
+{
+    TempDir dir;
+    dir.Write("src", "source");
+    dir.Write("dst", "user's changes");
+    EXPECT_FALSE(CopyFileSafe(dir / "src", dir / "dst", true));
+    EXPECT_EQ(dir.Read("dst"), "user's changes");
+    EXPECT_TRUE(CopyFileSafe(dir / "src", dir / "dst", false));
+    EXPECT_EQ(dir.Read("dst"), "source");
+    EXPECT_TRUE(CopyFileSafe(dir / "src", dir / "new", true));
+    EXPECT_EQ(dir.Read("new"), "source");
+    EXPECT_FALSE(CopyFileSafe(dir / "absent", dir / "other", false));
+    EXPECT_FALSE(CopyFileSafe(dir.Path(), dir / "other", false)); // a folder is no file
+}
+
+TEST(Files, ModificationTimeHasFullPrecision)
+{
+    TempDir dir;
+    dir.Write("f", "x");
+    const auto path = dir / "f";
+    const struct timespec times[2] = {{1262649600, 123456789}, {1262649600, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(FileModificationTimeNs(path), 1262649600LL * 1000000000 + 123456789);
+    const struct timespec later[2] = {{1262649600, 123457789}, {1262649600, 123457789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    EXPECT_EQ(FileModificationTimeNs(path), 1262649600LL * 1000000000 + 123457789);
+    EXPECT_FALSE(FileModificationTimeNs(dir / "absent"));
+    EXPECT_FALSE(FileModificationTimeNs(dir.Path()));
+}
+
+TEST(Files, PathTexts)
+{
+    EXPECT_EQ(NormalizeSeparators(u"Lang\\English.txt"), u"Lang/English.txt");
+    EXPECT_EQ(WithTrailingSlash(u"/a"), u"/a/");
+    EXPECT_EQ(WithTrailingSlash(u"/a/"), u"/a/");
+    EXPECT_EQ(WithTrailingSlash(u""), u"");
+    EXPECT_EQ(FileNameOf(u"/x/y/Family.kbf"), u"Family.kbf");
+    EXPECT_EQ(FromPath(ToPath(u"/tmp/Семья.kbf")), u"/tmp/Семья.kbf");
+}
+
+TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
+{
+    TempDir dir;
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string launcher = (dir / "launcher").string();
+    dir.Write("launcher", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + fifo.string() + "'\n");
+    ::chmod(launcher.c_str(), 0700);
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const std::string target = "/tmp/a file; rm -rf x $(echo no) `id`.chm";
+    ASSERT_TRUE(ShellOpen(target, launcher));
+    std::string got;
+    for (;;) {
+        struct pollfd p {fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0)
+            break;
+        char buffer[512];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            if (!got.empty())
+                break;
+            continue;
+        }
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    EXPECT_EQ(got, "1|" + target);
+    EXPECT_FALSE(ShellOpen("x", (dir / "no-such-launcher").string()));
+}
+
+TEST(TextCodec, DecodersAndEncoders)
+{
+    EXPECT_EQ(DecodeUtf8Strict("Gr\xC3\xBC\xC3\x9F" "e"), u"Grüße");
+    EXPECT_FALSE(DecodeUtf8Strict("\xC0\xAF"));     // overlong
+    EXPECT_FALSE(DecodeUtf8Strict("\xED\xA0\x80")); // a surrogate
+    EXPECT_FALSE(DecodeUtf8Strict("abc\xE2\x82"));  // cut short
+    const std::u16string lone = u"a\xD800z\xDFFF";
+    EXPECT_EQ(DecodeWtf8(EncodeWtf8(lone)), lone);
+    EXPECT_EQ(EncodeWtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(DecodeAnsi("\x80\x9F\xE9"), u"€Ÿé");
+    std::vector<uint8_t> be;
+    AppendUtf16(be, u"A€", true);
+    EXPECT_EQ(be, (std::vector<uint8_t>{0x00, 0x41, 0x20, 0xAC}));
+    EXPECT_EQ(DecodeUtf16(be.data(), be.size(), true), u"A€");
+}
+
+TEST(Text, CharacterClasses)
+{
+    EXPECT_TRUE(IsDecimalDigit(u'7'));
+    EXPECT_TRUE(IsDecimalDigit(u'\u0663')); // Arabic-Indic three
+    EXPECT_EQ(DecimalDigitValue(u'\uFF15'), 5);
+    EXPECT_FALSE(IsDecimalDigit(u'x'));
+    EXPECT_TRUE(IsLetter(u'é'));
+    EXPECT_TRUE(IsLetter(u'\u5e74'));
+    EXPECT_FALSE(IsLetter(u'.'));
+    EXPECT_FALSE(IsLetter(u' '));
+    EXPECT_FALSE(IsLetter(u'\u2013'));
+    EXPECT_EQ(ToUpper(u"lang\\ukrainian.txt"), u"LANG\\UKRAINIAN.TXT");
+    EXPECT_TRUE(EqualsIgnoreCase(u"ÄÖÜ ЖЁ", u"äöü жё"));
+}
