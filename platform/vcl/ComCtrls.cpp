@@ -334,6 +334,96 @@ void TDateTimePicker::WidgetChanged()
         detail::Fire(this, [this] { OnChange(this); });
 }
 
+// ---- TUpDown -------------------------------------------------------------------------
+
+namespace {
+detail::ControlImpl* MakeUpDownImpl()
+{
+    auto* w = new QWidget;
+    for (const char* name : {"up", "down"}) {
+        auto* b = new QToolButton(w);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setArrowType(name[0] == 'u' ? Qt::UpArrow : Qt::DownArrow);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+    }
+    return new detail::ControlImpl(w);
+}
+} // namespace
+
+TUpDown::TUpDown(TComponent* owner) : TWinControl(owner, MakeUpDownImpl())
+{
+    SetTabStop(false);
+    for (auto [name, type] : {std::pair{"up", TUDBtnType::btNext}, std::pair{"down", TUDBtnType::btPrev}}) {
+        auto* b = Impl().widget->findChild<QToolButton*>(QString::fromLatin1(name));
+        QObject::connect(b, &QToolButton::clicked, b, [this, t = type] { detail::Fire(this, [this, t] { ClickButton(t); }); });
+    }
+    PlaceBounds(0, 0, 17, 23);
+}
+
+void TUpDown::SetAssociate(TWinControl* control)
+{
+    SetLink(associate_, control);
+    PlaceBesideAssociate();
+    SetPosition(position_);
+}
+
+void TUpDown::Notification(TComponent* component, TOperation operation)
+{
+    TWinControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == associate_)
+        associate_ = nullptr;
+}
+
+void TUpDown::PlaceBesideAssociate()
+{
+    if (!associate_)
+        return;
+    if (associate_->Parent() != Parent())
+        SetParent(associate_->Parent());
+    SetBounds(associate_->Left() + associate_->Width(), associate_->Top(), Width(), associate_->Height());
+}
+
+void TUpDown::Resize()
+{
+    const int half = Height() / 2;
+    Impl().widget->findChild<QToolButton*>(QStringLiteral("up"))->setGeometry(0, 0, Width(), half);
+    Impl().widget->findChild<QToolButton*>(QStringLiteral("down"))->setGeometry(0, half, Width(), Height() - half);
+    TWinControl::Resize();
+}
+
+void TUpDown::SetMin(int value)
+{
+    min_ = value;
+    SetPosition(position_);
+}
+
+void TUpDown::SetMax(int value)
+{
+    max_ = value;
+    SetPosition(position_);
+}
+
+void TUpDown::SetPosition(int value)
+{
+    position_ = std::clamp(value, std::min(min_, max_), std::max(min_, max_));
+    if (associate_)
+        associate_->SetText(detail::U(QString::number(position_)));
+}
+
+void TUpDown::ClickButton(TUDBtnType button)
+{
+    if (associate_) {
+        bool ok = false;
+        const int typed = Q(associate_->Text()).trimmed().toInt(&ok);
+        if (ok)
+            position_ = std::clamp(typed, std::min(min_, max_), std::max(min_, max_));
+    }
+    SetPosition(button == TUDBtnType::btNext ? position_ + increment_ : position_ - increment_);
+    if (OnClick)
+        OnClick(this, button);
+}
+
 // ---- TToolButton ---------------------------------------------------------------------
 
 namespace {

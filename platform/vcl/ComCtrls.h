@@ -104,6 +104,40 @@ private:
     bool syncing_ = false;
 };
 
+enum class TUDBtnType { btNext, btPrev };
+
+// Up and down arrows bound to an edit (Associate): they step Position between Min and
+// Max and write it into the edit. They sit at the edit's right edge.
+class TUpDown : public TWinControl {
+public:
+    explicit TUpDown(TComponent* owner);
+    TWinControl* Associate() const { return associate_; }
+    void SetAssociate(TWinControl* control);
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    void SetMin(int value);
+    void SetMax(int value);
+    int Position() const { return position_; }
+    void SetPosition(int value);
+    int Increment() const { return increment_; }
+    void SetIncrement(int value) { increment_ = value > 0 ? value : 1; }
+    // The user's click on an arrow: takes the edit's number, steps, then OnClick.
+    void ClickButton(TUDBtnType button);
+    std::function<void(TObject* sender, TUDBtnType button)> OnClick;
+    void Resize() override;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    void PlaceBesideAssociate();
+    TWinControl* associate_ = nullptr;
+    int min_ = 0;
+    int max_ = 100;
+    int position_ = 0;
+    int increment_ = 1;
+};
+
 class TToolBar;
 
 enum class TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };

@@ -143,6 +143,72 @@ void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     TControl::MouseUp(button, shift, x, y);
 }
 
+// ---- TImage --------------------------------------------------------------------------
+
+TImage::TImage(TComponent* owner)
+    : TControl(owner, new detail::ControlImpl(new QWidget)), picture_(std::make_unique<TBitmap>())
+{
+    Impl().paints = true;
+    Impl().paintsOnly = true;
+    Impl().clicksOnMouseUp = true;
+    PlaceBounds(0, 0, 105, 105);
+}
+
+TImage::~TImage() = default;
+
+TBitmap& TImage::Picture() { return *picture_; }
+
+void TImage::SetStretch(bool value)
+{
+    stretch_ = value;
+    Invalidate();
+}
+
+void TImage::SetCenter(bool value)
+{
+    center_ = value;
+    Invalidate();
+}
+
+void TImage::SetProportional(bool value)
+{
+    proportional_ = value;
+    Invalidate();
+}
+
+TRect TImage::DestRect() const
+{
+    int w = picture_->Width(), h = picture_->Height();
+    if (w <= 0 || h <= 0)
+        return {};
+    if (stretch_) {
+        if (!proportional_)
+            return Rect(0, 0, Width(), Height());
+        const double scale = std::min(double(Width()) / w, double(Height()) / h);
+        w = static_cast<int>(w * scale);
+        h = static_cast<int>(h * scale);
+    } else if (proportional_ && (w > Width() || h > Height())) {
+        const double scale = std::min(double(Width()) / w, double(Height()) / h);
+        w = static_cast<int>(w * scale);
+        h = static_cast<int>(h * scale);
+    }
+    if (center_)
+        return Bounds((Width() - w) / 2, (Height() - h) / 2, w, h);
+    return Bounds(0, 0, w, h);
+}
+
+void TImage::Paint()
+{
+    const TRect r = DestRect();
+    if (!r.IsEmpty()) {
+        if (r.Width() == picture_->Width() && r.Height() == picture_->Height())
+            Canvas()->Draw(r.Left, r.Top, *picture_);
+        else
+            Canvas()->StretchDraw(r, *picture_);
+    }
+    TControl::Paint();
+}
+
 // ---- TTimer --------------------------------------------------------------------------
 
 struct TTimer::Impl {

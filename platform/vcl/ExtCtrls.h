@@ -51,6 +51,32 @@ private:
     TPoint dragStart_;
 };
 
+// A picture: drawn at the top-left, centred, or stretched (keeping its proportions
+// when Proportional is set).
+class TImage : public TControl {
+public:
+    explicit TImage(TComponent* owner);
+    ~TImage() override;
+    TBitmap& Picture();
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool value);
+    bool Center() const { return center_; }
+    void SetCenter(bool value);
+    bool Proportional() const { return proportional_; }
+    void SetProportional(bool value);
+    // Repaints after the picture was changed.
+    void PictureChanged() { Invalidate(); }
+    // Where the picture lands in the control.
+    TRect DestRect() const;
+    void Paint() override;
+
+private:
+    std::unique_ptr<TBitmap> picture_;
+    bool stretch_ = false;
+    bool center_ = false;
+    bool proportional_ = false;
+};
+
 // Calls OnTimer every Interval milliseconds while Enabled. In test mode timers never
 // fire by themselves: tests fire them with hooks::FireTimer.
 class TTimer : public TComponent {

@@ -950,6 +950,10 @@ public:
         Sync sync(owner_);
         auto* item = new QListWidgetItem(Q(text));
         item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(value));
+        if (owner_.Checkable()) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
         if (owner_.OwnerDrawn())
             item->setSizeHint(QSize(0, owner_.MeasureItem(index)));
         List()->insertItem(std::clamp(index, 0, Count()), item);
@@ -1099,6 +1103,49 @@ int TListBox::MeasureItem(int index)
 }
 
 void TListBox::UserSelectionChanged() { Click(); }
+
+// ---- TCheckListBox ------------------------------------------------------------------
+
+namespace {
+constexpr int kCheckRole = Qt::UserRole + 1; // the check state last seen
+}
+
+TCheckListBox::TCheckListBox(TComponent* owner) : TListBox(owner)
+{
+    SetCheckable(true);
+    auto* list = static_cast<QListWidget*>(Impl().widget);
+    QObject::connect(list, &QListWidget::itemChanged, list, [this, list](QListWidgetItem* item) {
+        const int row = list->row(item);
+        const bool now = item->checkState() == Qt::Checked;
+        if (item->data(kCheckRole).toBool() == now)
+            return; // another change of the item
+        item->setData(kCheckRole, now);
+        if (!Syncing())
+            detail::Fire(this, [this, row] { ItemCheckChanged(row); });
+    });
+}
+
+bool TCheckListBox::Checked(int index) const
+{
+    QListWidgetItem* item = static_cast<QListWidget*>(Impl().widget)->item(index);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void TCheckListBox::SetChecked(int index, bool value)
+{
+    if (QListWidgetItem* item = static_cast<QListWidget*>(Impl().widget)->item(index)) {
+        const bool was = Syncing();
+        SetSyncing(true);
+        item->setCheckState(value ? Qt::Checked : Qt::Unchecked);
+        SetSyncing(was);
+    }
+}
+
+void TCheckListBox::ItemCheckChanged(int)
+{
+    if (OnClickCheck)
+        OnClickCheck(this);
+}
 
 // ---- TGroupBox -----------------------------------------------------------------------
 

@@ -333,13 +333,31 @@ public:
     bool Syncing() const { return syncing_; }
     void SetSyncing(bool value) { syncing_ = value; }
 
+protected:
+    // Items get check boxes (TCheckListBox).
+    void SetCheckable(bool value) { checkable_ = value; }
+    bool Checkable() const { return checkable_; }
+
 private:
     class Items_;
     bool multiSelect_ = false;
     bool syncing_ = false;
+    bool checkable_ = false;
     TListBoxStyle style_ = TListBoxStyle::lbStandard;
     int itemHeight_ = 18;
     std::unique_ptr<TStrings> items_;
+};
+
+// A list box whose items have check boxes. Setting Checked by code fires nothing; the
+// user's click on a check box fires OnClickCheck.
+class TCheckListBox : public TListBox {
+public:
+    explicit TCheckListBox(TComponent* owner);
+    bool Checked(int index) const;
+    void SetChecked(int index, bool value);
+    TNotifyEvent OnClickCheck;
+    // layer internals: an item's check box changed.
+    void ItemCheckChanged(int index);
 };
 
 class TGroupBox : public TWinControl {

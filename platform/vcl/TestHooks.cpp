@@ -324,6 +324,14 @@ void ClickItem(TListBox& list, int index, TShiftState shift)
     (void)p;
 }
 
+void ClickCheck(TCheckListBox& list, int index)
+{
+    QListWidgetItem* item = static_cast<QListWidget*>(list.Impl().widget)->item(index);
+    if (!item)
+        detail::HookFailure("ClickCheck: the check list has no item " + std::to_string(index));
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
 void MouseClick(TControl& control, int x, int y, TMouseButton button)
 {
     const Qt::MouseButton b = button == TMouseButton::mbRight    ? Qt::RightButton

@@ -18,6 +18,7 @@ class TTimer;
 class TEdit;
 class TComboBox;
 class TListBox;
+class TCheckListBox;
 class TMenuItem;
 class TPopupMenu;
 } // namespace vcl
@@ -90,6 +91,8 @@ void TypeText(TWinControl& control, const std::u16string& text);
 void ChooseItem(TComboBox& combo, int index);
 // Clicks a list-box item as the user would.
 void ClickItem(TListBox& list, int index, TShiftState shift = 0);
+// Clicks the check box of a check-list item as the user would (fires OnClickCheck).
+void ClickCheck(TCheckListBox& list, int index);
 // Mouse clicks at a point of the control.
 void MouseClick(TControl& control, int x, int y, TMouseButton button = TMouseButton::mbLeft);
 

@@ -292,3 +292,87 @@ TEST_F(Widgets, WindowsComeApartInAnyOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Widgets, SpeedButtonsInAGroup)
+{
+    TSpeedButton* buttons[3];
+    int clicks = 0;
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new TSpeedButton(form);
+        buttons[i]->SetParent(form);
+        buttons[i]->SetGroupIndex(1);
+        buttons[i]->OnClick = [&](TObject*) { ++clicks; };
+    }
+    buttons[0]->SetDown(true);
+    buttons[2]->Click();
+    EXPECT_FALSE(buttons[0]->Down());
+    EXPECT_TRUE(buttons[2]->Down());
+    buttons[2]->Click(); // stays down without AllowAllUp
+    EXPECT_TRUE(buttons[2]->Down());
+    buttons[2]->SetAllowAllUp(true);
+    buttons[2]->Click();
+    EXPECT_FALSE(buttons[2]->Down());
+    EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(Widgets, UpDownStepsItsEdit)
+{
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 60, 23);
+    auto* updown = new TUpDown(form);
+    updown->SetMin(1);
+    updown->SetMax(10000);
+    updown->SetAssociate(edit);
+    EXPECT_EQ(updown->Left(), 70);
+    EXPECT_EQ(updown->Height(), 23);
+    EXPECT_EQ(edit->Text(), u"1");
+    updown->ClickButton(TUDBtnType::btNext);
+    EXPECT_EQ(edit->Text(), u"2");
+    edit->SetText(u"9999"); // typed by the user: the next step starts there
+    updown->ClickButton(TUDBtnType::btNext);
+    updown->ClickButton(TUDBtnType::btNext);
+    EXPECT_EQ(updown->Position(), 10000);
+    EXPECT_EQ(edit->Text(), u"10000");
+    edit->Free(); // the arrows forget their edit
+    EXPECT_EQ(updown->Associate(), nullptr);
+    updown->ClickButton(TUDBtnType::btPrev);
+    EXPECT_EQ(updown->Position(), 9999);
+}
+
+TEST_F(Widgets, CheckListBoxReportsTheUsersChecks)
+{
+    auto* list = new TCheckListBox(form);
+    list->SetParent(form);
+    list->Items().SetText(u"Income\nExpense\nBalance");
+    int clicks = 0;
+    list->OnClickCheck = [&](TObject*) { ++clicks; };
+    list->SetChecked(1, true); // by code: no event
+    EXPECT_TRUE(list->Checked(1));
+    EXPECT_EQ(clicks, 0);
+    hooks::ClickCheck(*list, 2);
+    EXPECT_TRUE(list->Checked(2));
+    EXPECT_EQ(clicks, 1);
+    list->Items().Put(2, u"Net balance"); // renaming is no check
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Widgets, ImagePlacesItsPicture)
+{
+    auto* image = new TImage(form);
+    image->SetParent(form);
+    image->SetBounds(0, 0, 100, 50);
+    image->Picture().SetSize(40, 20);
+    EXPECT_EQ(image->DestRect(), Rect(0, 0, 40, 20));
+    image->SetCenter(true);
+    EXPECT_EQ(image->DestRect(), Bounds(30, 15, 40, 20));
+    image->SetStretch(true);
+    image->SetProportional(true);
+    EXPECT_EQ(image->DestRect(), Bounds(0, 0, 100, 50));
+    image->Picture().SetSize(20, 20);
+    EXPECT_EQ(image->DestRect(), Bounds(25, 0, 50, 50));
+}
+
+} // namespace
