@@ -177,6 +177,7 @@ TEST_F(Paint, SampleWindowsRenderTidily)
     main->ShowForm();
     ASSERT_TRUE(hooks::RenderToPng(*main, PicturePath("sample-main.png")));
     ASSERT_TRUE(hooks::RenderMenuToPng(*main->MainMenu1->Items()->Items(0), PicturePath("sample-file-menu.png")));
+    ASSERT_TRUE(hooks::RenderMenuToPng(*main->MainMenu1->Items()->Items(2), PicturePath("sample-view-menu.png")));
     EXPECT_EQ(main->ToolBar1->Height(), 58);
     EXPECT_EQ(main->Page->Top(), main->ToolBar1->Height());
     EXPECT_EQ(main->Page->Top() + main->Page->Height(), main->StatusBar1->Top());
