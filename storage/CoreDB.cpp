@@ -179,7 +179,7 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
         object->SaveTexts(*this);
         object->ClearTexts();
         Insert(p, std::move(object));
-        CurrentItem().addedEntries.emplace_back(static_cast<uint32_t>(p), id);
+        CurrentItem().RecordAdded(static_cast<uint32_t>(p), id);
         journal.push_back({id, 0, classCode});
         return id;
     }
@@ -188,7 +188,7 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
     // stored in place under their ids, so they are journaled before the entity.
     std::unique_ptr<TBaseEntry> old = Extract(p, id);
     const TBaseEntry& previous = *old;
-    CurrentItem().savedEntries.push_back(std::move(old));
+    CurrentItem().RecordSaved(std::move(old));
     object->SetStamp(std::max(stamp, previous.Stamp() + 1));
     object->SaveTexts(*this);
     object->ClearTexts();
@@ -227,7 +227,7 @@ bool TCoreDB::RemoveEntry(int partition, uint64_t id)
     std::unique_ptr<TBaseEntry> removed = Extract(partition, id);
     TBaseEntry* e = removed.get();
     const uint32_t classCode = e->ClassCode();
-    CurrentItem().savedEntries.push_back(std::move(removed));
+    CurrentItem().RecordSaved(std::move(removed));
     // The saved object stays alive in the undo step while its dependents go.
     e->RemoveDependents(*this);
 
@@ -392,6 +392,8 @@ void TCoreDB::DestroyItem(TUndoHistoryItem& item)
 {
     item.savedEntries.clear();
     item.addedEntries.clear();
+    item.touched.clear();
+    item.born.clear();
 }
 
 uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
@@ -418,8 +420,8 @@ void TCoreDB::Undo()
     TUndoHistoryItem& item = found->second;
     auto added = std::move(item.addedEntries);
     auto saved = std::move(item.savedEntries);
-    item.addedEntries.clear();
-    item.savedEntries.clear();
+    const auto born = std::move(item.born);
+    DestroyItem(item);
 
     for (const auto& [partition, id] : added)
         RemoveEntry(static_cast<int>(partition), id);
@@ -427,6 +429,10 @@ void TCoreDB::Undo()
     for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
         std::unique_ptr<TBaseEntry> e = std::move(*it);
         const uint64_t id = e->Id();
+        // A version of an entry the step itself created: before the step there
+        // was no such entry, so nothing comes back.
+        if (born.count(id))
+            continue;
         uint64_t stamp = CurrentStamp();
         if (auto tomb = tombstones.find(id); tomb != tombstones.end()) {
             stamp = std::max(stamp, tomb->second.stamp + 1);
@@ -437,10 +443,10 @@ void TCoreDB::Undo()
         std::unique_ptr<TBaseEntry> current = Extract(p, id);
         if (!current) {
             e->SetStamp(stamp);
-            item.addedEntries.emplace_back(static_cast<uint32_t>(p), id);
+            item.RecordAdded(static_cast<uint32_t>(p), id);
         } else {
             e->SetStamp(std::max(stamp, current->Stamp() + 1));
-            item.savedEntries.push_back(std::move(current));
+            item.RecordSaved(std::move(current));
         }
         Insert(p, std::move(e));
         journal.push_back({id, 0, classCode});

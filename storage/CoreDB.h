@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,23 @@ public:
         uint32_t kind = ukNone;
         std::vector<std::unique_ptr<TBaseEntry>> savedEntries;
         std::vector<std::pair<uint32_t, uint64_t>> addedEntries;
+        // Ids the step touched, and those whose first touch was an insertion: an
+        // entry born within the step did not exist before it, so undoing the step
+        // must not bring back a version of it that the step saved later.
+        std::unordered_set<uint64_t> touched;
+        std::unordered_set<uint64_t> born;
+
+        void RecordAdded(uint32_t partition, uint64_t id)
+        {
+            addedEntries.emplace_back(partition, id);
+            if (touched.insert(id).second)
+                born.insert(id);
+        }
+        void RecordSaved(std::unique_ptr<TBaseEntry> entry)
+        {
+            touched.insert(entry->Id());
+            savedEntries.push_back(std::move(entry));
+        }
         uint64_t serial = 0; // unique for the life of the store; never reused
     };
 
