@@ -317,17 +317,9 @@ void TDeleteFileThread::Execute(net::CancelToken& cancel)
 
 // ---- Stored credentials ----
 
-std::u16string GetSyncAccount()
-{
-    const auto c = kelbo::LoadDatabaseCredentials(GetDatabase(), kelbo::DefaultCredentialStore());
-    return c.channel == kelbo::TSyncChannel::Cloud ? c.account : std::u16string();
-}
+std::u16string GetSyncAccount() { return kelbo::ProgramCredentials(kelbo::TSyncChannel::Cloud).account; }
 
-std::u16string GetSyncToken()
-{
-    const auto c = kelbo::LoadDatabaseCredentials(GetDatabase(), kelbo::DefaultCredentialStore());
-    return c.channel == kelbo::TSyncChannel::Cloud ? c.token : std::u16string();
-}
+std::u16string GetSyncToken() { return kelbo::ProgramCredentials(kelbo::TSyncChannel::Cloud).token; }
 
 bool SetSyncCredentials(const std::u16string& account, const std::u16string& token)
 {

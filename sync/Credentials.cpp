@@ -1,6 +1,6 @@
 #include "sync/Credentials.h"
 
-#include "domain/KelboDB.h"
+#include "storage/DataBase.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Utf.h"
@@ -216,6 +216,17 @@ std::string DatabaseCredentialsKey(uint64_t databaseId) { return std::to_string(
 TStoredCredentials LoadDatabaseCredentials(const TKelboDB& db, const TCredentialStore& store)
 {
     return store.Get(DatabaseCredentialsKey(db.header.databaseId));
+}
+
+TStoredCredentials LoadChannelCredentials(const TKelboDB& db, const TCredentialStore& store, TSyncChannel channel)
+{
+    TStoredCredentials c = LoadDatabaseCredentials(db, store);
+    return c.channel == channel && !c.token.empty() ? c : TStoredCredentials{};
+}
+
+TStoredCredentials ProgramCredentials(TSyncChannel channel)
+{
+    return LoadChannelCredentials(GetDatabase(), DefaultCredentialStore(), channel);
 }
 
 std::u16string PublicCredentialsText(const TStoredCredentials& c)

@@ -80,6 +80,10 @@ std::string DatabaseCredentialsKey(uint64_t databaseId);
 
 // The credentials of the database's id.
 TStoredCredentials LoadDatabaseCredentials(const TKelboDB& db, const TCredentialStore& store);
+// The same when the database is linked to that channel with a token, else empty.
+TStoredCredentials LoadChannelCredentials(const TKelboDB& db, const TCredentialStore& store, TSyncChannel channel);
+// Of the program's database (GetDatabase) in the default store.
+TStoredCredentials ProgramCredentials(TSyncChannel channel);
 // Links the database to a channel: the credentials go to the store, property 3 gets
 // the public part (channel and account). Each link replaces the other channel's.
 // False when the credentials file cannot be written (property 3 is then untouched).

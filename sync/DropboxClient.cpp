@@ -350,17 +350,9 @@ void TDeleteFilesThread::Execute(net::CancelToken& cancel)
 
 // ---- Stored credentials ----
 
-std::u16string GetDropboxToken()
-{
-    const auto c = kelbo::LoadDatabaseCredentials(GetDatabase(), kelbo::DefaultCredentialStore());
-    return c.channel == kelbo::TSyncChannel::Dropbox ? c.token : std::u16string();
-}
+std::u16string GetDropboxToken() { return kelbo::ProgramCredentials(kelbo::TSyncChannel::Dropbox).token; }
 
-std::u16string GetDropboxAccount()
-{
-    const auto c = kelbo::LoadDatabaseCredentials(GetDatabase(), kelbo::DefaultCredentialStore());
-    return c.channel == kelbo::TSyncChannel::Dropbox ? c.account : std::u16string();
-}
+std::u16string GetDropboxAccount() { return kelbo::ProgramCredentials(kelbo::TSyncChannel::Dropbox).account; }
 
 bool SetDropboxCredentials(const std::u16string& account, const std::u16string& token,
                            const std::u16string& refreshToken)

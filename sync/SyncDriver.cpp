@@ -108,14 +108,12 @@ TStoredCredentials TSyncDriver::Credentials() const { return LoadDatabaseCredent
 
 TStoredCredentials TSyncDriver::CloudCredentials() const
 {
-    TStoredCredentials c = Credentials();
-    return c.channel == TSyncChannel::Cloud && !c.token.empty() ? c : TStoredCredentials{};
+    return LoadChannelCredentials(db_, CredentialStore(), TSyncChannel::Cloud);
 }
 
 TStoredCredentials TSyncDriver::DropboxCredentials() const
 {
-    TStoredCredentials c = Credentials();
-    return c.channel == TSyncChannel::Dropbox && !c.token.empty() ? c : TStoredCredentials{};
+    return LoadChannelCredentials(db_, CredentialStore(), TSyncChannel::Dropbox);
 }
 
 bool TSyncDriver::HasCloudToken() const { return !CloudCredentials().token.empty(); }

@@ -2,26 +2,17 @@
 
 #include "platform/rtl/Endian.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
 #include "services/Parsing.h"
 
 namespace kelbo {
 
-namespace {
-
-std::u16string NumberText(uint64_t value)
-{
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
-} // namespace
-
 std::u16string SyncFolderOf(const std::u16string& cacheFolder, const std::u16string& databasePath, bool portable)
 {
     std::string bytes = rtl::ToUtf8(portable && !databasePath.empty() ? databasePath.substr(1) : databasePath);
     const uint32_t crc = Crc32(bytes.data(), static_cast<int32_t>(bytes.size()));
-    const std::u16string folder = rtl::WithTrailingSlash(cacheFolder) + NumberText(crc) + u"/";
+    const std::u16string folder = rtl::WithTrailingSlash(cacheFolder) + rtl::UIntToText(crc) + u"/";
     rtl::CreateDirectoryOneLevel(rtl::ToPath(folder));
     return folder;
 }
@@ -42,16 +33,16 @@ std::u16string DropboxFolderPathOf(const std::u16string& databasePath)
     return u"/" + name + u".sync/";
 }
 
-std::u16string DatabaseIdText(uint64_t databaseId) { return NumberText(databaseId); }
+std::u16string DatabaseIdText(uint64_t databaseId) { return rtl::UIntToText(databaseId); }
 
 std::u16string ChangeFileName(uint64_t databaseId, uint64_t number)
 {
-    return NumberText(databaseId) + u"." + NumberText(number);
+    return rtl::UIntToText(databaseId) + u"." + rtl::UIntToText(number);
 }
 
 uint64_t ChangeNumberOf(std::u16string_view name, uint64_t databaseId)
 {
-    const std::u16string prefix = NumberText(databaseId) + u".";
+    const std::u16string prefix = rtl::UIntToText(databaseId) + u".";
     if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
         return 0;
     const std::u16string_view digits = name.substr(prefix.size());

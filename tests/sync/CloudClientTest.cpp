@@ -10,6 +10,7 @@
 #include "tests/support/FakeCloudService.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/sync/SyncInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,6 @@ protected:
         r.StoredTimestamp = std::move(storedTimestamp);
         r.NowMs = kNow;
         return r;
-    }
-
-    template <class R>
-    static R& Run(R& request)
-    {
-        net::CancelToken cancel;
-        request.Execute(cancel);
-        return request;
     }
 
     std::vector<std::string> Names(const std::string& sub) const
@@ -96,7 +89,7 @@ TEST_F(CloudClientTest, SignInTable)
         TGetAccountThread r;
         r.Host = {c.endpoint, 3000, 3000};
         r.Code = c.code;
-        Run(r);
+        RunRequest(r);
         EXPECT_EQ(r.Result, c.result);
         EXPECT_EQ(r.Status, c.status);
         EXPECT_EQ(r.Account, c.account);
@@ -133,7 +126,7 @@ TEST_F(CloudClientTest, SyncWritesWhatArrivedAndReportsWhatIsNew)
     const std::string stamp = cloud.Timestamp(kAccount, "77");
 
     TSyncThread first = SyncRequest();
-    Run(first);
+    RunRequest(first);
     ASSERT_EQ(first.Result, 0);
     ASSERT_EQ(first.Status, 200);
     EXPECT_TRUE(first.Complete);
@@ -156,7 +149,7 @@ TEST_F(CloudClientTest, SyncWritesWhatArrivedAndReportsWhatIsNew)
     // again but is not news (same timestamp).
     TSyncThread second = SyncRequest(stamp);
     second.Archive = true;
-    Run(second);
+    RunRequest(second);
     EXPECT_EQ(second.Status, 200);
     EXPECT_TRUE(second.ReceivedFiles.empty());
     EXPECT_EQ(cloud.Requests("/sync").at(1).HeaderOr("include_archive"), "1");
@@ -166,7 +159,7 @@ TEST_F(CloudClientTest, SyncWritesWhatArrivedAndReportsWhatIsNew)
     TSyncThread backup = SyncRequest(stamp);
     backup.Archive = true;
     backup.CloudBackup = true;
-    Run(backup);
+    RunRequest(backup);
     EXPECT_EQ(cloud.Requests("/sync").at(2).Header("include_archive"), nullptr);
 }
 
@@ -244,7 +237,7 @@ TEST_F(CloudClientTest, FailedSyncRequestsWriteNothing)
         cloud.AddFault("/sync", c.fault);
         TSyncThread r = SyncRequest();
         r.Host = Host(400);
-        Run(r);
+        RunRequest(r);
         cloud.ReleaseHangs();
         EXPECT_EQ(r.Result, c.result);
         EXPECT_EQ(r.Status, c.status);
@@ -264,7 +257,7 @@ TEST_F(CloudClientTest, UploadSendsTheFolderAndDeletesWhatWasAccepted)
     r.Host = Host();
     r.Database = Database();
     r.Folder = upload;
-    Run(r);
+    RunRequest(r);
     EXPECT_EQ(r.Result, 0);
     EXPECT_EQ(r.Status, 200);
     EXPECT_EQ(Names("upload"), (std::vector<std::string>{"77.x", "78.11"}));
@@ -298,7 +291,7 @@ TEST_F(CloudClientTest, UploadSendsTheFolderAndDeletesWhatWasAccepted)
         u.Database = Database();
         u.Database.token = c.token;
         u.Folder = upload;
-        Run(u);
+        RunRequest(u);
         EXPECT_EQ(rtl::FileExists(dir / "upload/77.12"), !c.deleted);
         EXPECT_FALSE(u.NewTimestamp && !c.deleted);
     }
@@ -314,7 +307,7 @@ TEST_F(CloudClientTest, DownloadListAndDelete)
     list.Host = Host();
     list.Account = kAccount;
     list.Token = kToken;
-    Run(list);
+    RunRequest(list);
     ASSERT_EQ(list.Status, 200);
     ASSERT_EQ(list.Files.size(), 2u);
     EXPECT_EQ(list.Files[0].name, u"Home.kbf");
@@ -345,7 +338,7 @@ TEST_F(CloudClientTest, DownloadListAndDelete)
         d.Database = Database();
         d.HistoryId = c.version;
         d.TargetPath = c.target.u16string();
-        Run(d);
+        RunRequest(d);
         EXPECT_EQ(d.Result, c.result);
         EXPECT_EQ(d.Status, c.status);
         EXPECT_EQ(rtl::FileExists(c.target), c.written);
@@ -355,9 +348,9 @@ TEST_F(CloudClientTest, DownloadListAndDelete)
     TDeleteFileThread del;
     del.Host = Host();
     del.Database = Database();
-    Run(del);
+    RunRequest(del);
     EXPECT_EQ(del.Status, 200);
-    Run(del);
+    RunRequest(del);
     EXPECT_EQ(del.Status, 404);
     EXPECT_FALSE(cloud.GetDatabase(kAccount, "77"));
 }

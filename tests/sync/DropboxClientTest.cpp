@@ -9,6 +9,7 @@
 #include "sync/Json.h"
 #include "tests/support/FakeDropbox.h"
 #include "tests/support/TempDir.h"
+#include "tests/sync/SyncInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +43,6 @@ protected:
         r.ApiHost = Host();
         r.AppKey = "kelbotestappkey";
         return r;
-    }
-
-    template <class R>
-    static R& Run(R& request)
-    {
-        net::CancelToken cancel;
-        request.Execute(cancel);
-        return request;
     }
 
     TGetTokenThread TokenRequest(const std::string& code, const std::string& verifier) const
@@ -96,14 +89,14 @@ TEST_F(DropboxClientTest, PkceAuthorisationAndCodeExchange)
 
     const std::string code = dropbox.IssueCode(kEmail, PkceChallenge(auth.verifier));
     TGetTokenThread ok = TokenRequest(code, auth.verifier);
-    Run(ok);
+    RunRequest(ok);
     EXPECT_EQ(ok.Result, 0) << ok.Text;
     EXPECT_FALSE(ok.Text.empty());
     EXPECT_FALSE(ok.RefreshToken.empty());
     EXPECT_EQ(dropbox.Requests("/oauth2/token").at(0).body.find("client_secret"), std::string::npos);
 
     TGetAccountThread account = Make<TGetAccountThread>(ok.Text);
-    Run(account);
+    RunRequest(account);
     EXPECT_EQ(account.Result, 0);
     EXPECT_EQ(account.Text, kEmail);
 
@@ -124,7 +117,7 @@ TEST_F(DropboxClientTest, PkceAuthorisationAndCodeExchange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TGetTokenThread t = TokenRequest(c.code, c.verifier);
-        Run(t);
+        RunRequest(t);
         EXPECT_EQ(t.Result, c.result);
         EXPECT_NE(t.Text.find(c.text), std::string::npos) << t.Text;
     }
@@ -141,7 +134,7 @@ TEST_F(DropboxClientTest, SecretCodeFlowAndMissingValues)
 
     TGetTokenThread t = TokenRequest(dropbox.IssueCode(kEmail), "");
     t.AppSecret = "s3cretvalue1234";
-    Run(t);
+    RunRequest(t);
     EXPECT_EQ(t.Result, 0) << t.Text;
 
     // A 200 without the expected member gives -7 with the service's description.
@@ -150,16 +143,23 @@ TEST_F(DropboxClientTest, SecretCodeFlowAndMissingValues)
     odd.Route("/2/users/get_current_account", [](const FakeRequest&, FakeReply& rp) { rp.body = "{}"; });
     TGetTokenThread missing = TokenRequest("c", "v");
     missing.Host = {{"127.0.0.1", odd.Port()}, 3000, 3000};
-    Run(missing);
+    RunRequest(missing);
     EXPECT_EQ(missing.Result, kMissingValue);
     EXPECT_EQ(missing.Text, "hmm");
     TGetAccountThread noEmail = Make<TGetAccountThread>();
     noEmail.Host = missing.Host;
-    Run(noEmail);
+    RunRequest(noEmail);
     EXPECT_EQ(noEmail.Result, kMissingValue);
 
+    // A stored token with a line break never reaches the service.
+    const size_t sent = dropbox.RequestCount("");
+    TGetAccountThread injected = Make<TGetAccountThread>("tok\r\nX-Injected: 1");
+    RunRequest(injected);
+    EXPECT_EQ(injected.Result, net::kRequestRefused);
+    EXPECT_EQ(dropbox.RequestCount(""), sent);
+
     TGetAccountThread badToken = Make<TGetAccountThread>("wrong");
-    Run(badToken);
+    RunRequest(badToken);
     EXPECT_EQ(badToken.Result, kUnexpectedStatus);
     EXPECT_NE(badToken.Text.find("invalid_access_token"), std::string::npos);
 }
@@ -172,7 +172,7 @@ TEST_F(DropboxClientTest, ListingFollowsContinueAndKeepsOnlyFilesAndFolders)
     dropbox.PutFile(kEmail, "/Home.sync/sub/inner", "i");
     TListFilesThread list = Make<TListFilesThread>();
     list.FolderPath = EscapedPath(u"/Home.sync/");
-    Run(list);
+    RunRequest(list);
     EXPECT_EQ(list.Result, 0) << list.ReplyText;
     std::vector<std::u16string> names;
     for (const FileInfo& f : list.Files) {
@@ -210,7 +210,7 @@ TEST_F(DropboxClientTest, ListingFollowsContinueAndKeepsOnlyFilesAndFolders)
         SCOPED_TRACE(c.name);
         TListFilesThread l = Make<TListFilesThread>(c.token);
         l.FolderPath = EscapedPath(c.folder);
-        Run(l);
+        RunRequest(l);
         EXPECT_EQ(l.Result, c.result);
         EXPECT_EQ(l.Files.size(), c.files);
         EXPECT_EQ(l.ReplyText.empty(), c.result == 0);
@@ -224,7 +224,7 @@ TEST_F(DropboxClientTest, UploadDownloadAndDelete)
     TUploadFileThread up = Make<TUploadFileThread>();
     up.LocalPath = (dir / "local").u16string();
     up.RemotePath = EscapedPath(remote);
-    Run(up);
+    RunRequest(up);
     ASSERT_EQ(up.Result, 0) << up.ReplyText;
     EXPECT_EQ(rtl::ToUtf8(JsonGetString(up.ReplyText, "$|rev")), dropbox.FileRev(kEmail, rtl::ToUtf8(remote)));
     EXPECT_EQ(dropbox.FileBytes(kEmail, rtl::ToUtf8(remote)), "change bytes");
@@ -235,14 +235,14 @@ TEST_F(DropboxClientTest, UploadDownloadAndDelete)
     TUploadFileThread empty = Make<TUploadFileThread>();
     empty.LocalPath = (dir / "empty").u16string();
     empty.RemotePath = EscapedPath(u"/Home.sync/7.6");
-    Run(empty);
+    RunRequest(empty);
     EXPECT_EQ(empty.Result, 0);
     EXPECT_EQ(dropbox.FileBytes(kEmail, "/Home.sync/7.6"), "");
 
     TUploadFileThread noFile = Make<TUploadFileThread>();
     noFile.LocalPath = (dir / "absent").u16string();
     noFile.RemotePath = EscapedPath(u"/Home.sync/7.7");
-    Run(noFile);
+    RunRequest(noFile);
     EXPECT_EQ(noFile.Result, kUnexpectedStatus);
     EXPECT_EQ(dropbox.RequestCount("/2/files/upload"), 2u);
 
@@ -264,7 +264,7 @@ TEST_F(DropboxClientTest, UploadDownloadAndDelete)
         TDownloadFileThread d = Make<TDownloadFileThread>();
         d.RemotePath = EscapedPath(c.remote);
         d.LocalPath = c.local.u16string();
-        Run(d);
+        RunRequest(d);
         EXPECT_EQ(d.Result, c.result);
         EXPECT_EQ(rtl::FileExists(c.local), c.written);
         EXPECT_EQ(d.ReplyText.empty(), c.result != kUnexpectedStatus);
@@ -274,7 +274,7 @@ TEST_F(DropboxClientTest, UploadDownloadAndDelete)
 
     TDeleteFilesThread del = Make<TDeleteFilesThread>();
     del.Paths = {remote, u"/Home.sync/7.6"};
-    Run(del);
+    RunRequest(del);
     EXPECT_EQ(del.Result, 0);
     EXPECT_TRUE(dropbox.Paths(kEmail).empty());
 }
@@ -310,7 +310,7 @@ TEST_F(SyncThreadsDropboxClient, LongPollEndsWithAChangeOrACancel)
     // No cursor for a folder that does not exist: the failure ends the poll at once.
     auto missing = std::make_shared<TLongPollThread>(*poll);
     missing->FolderPath = EscapedPath(u"/Missing.sync/");
-    Run(*missing);
+    RunRequest(*missing);
     EXPECT_EQ(missing->Result, kUnexpectedStatus);
     EXPECT_NE(missing->ReplyText.find("not_found"), std::string::npos);
 }
@@ -319,13 +319,13 @@ TEST_F(DropboxClientTest, AnExpiredTokenIsRenewedOnce)
 {
     const std::string verifier = "a-verifier-of-enough-length-for-the-test-0123";
     TGetTokenThread t = TokenRequest(dropbox.IssueCode(kEmail, PkceChallenge(verifier)), verifier);
-    Run(t);
+    RunRequest(t);
     ASSERT_EQ(t.Result, 0);
     dropbox.ExpireToken(t.Text);
 
     TGetAccountThread account = Make<TGetAccountThread>(t.Text);
     account.RefreshToken = t.RefreshToken;
-    Run(account);
+    RunRequest(account);
     EXPECT_EQ(account.Result, 0);
     EXPECT_EQ(account.Text, kEmail);
     EXPECT_FALSE(account.NewToken.empty());
@@ -333,10 +333,10 @@ TEST_F(DropboxClientTest, AnExpiredTokenIsRenewedOnce)
 
     // Without a refresh token (or with a bad one) the 401 stands.
     TGetAccountThread stale = Make<TGetAccountThread>(t.Text);
-    Run(stale);
+    RunRequest(stale);
     EXPECT_EQ(stale.Result, kUnexpectedStatus);
     stale.RefreshToken = "bogus";
-    Run(stale);
+    RunRequest(stale);
     EXPECT_EQ(stale.Result, kUnexpectedStatus);
     EXPECT_TRUE(stale.NewToken.empty());
 }

@@ -46,6 +46,28 @@ inline bool Pump(const std::function<bool()>& condition, int timeoutMs = 20000)
     }
 }
 
+// A new database file at the path with synchronisation switched on: what the
+// installations of a test start from.
+inline void MakeOriginDatabase(const std::filesystem::path& path)
+{
+    kelbo::SetPasswordHashCost(4);
+    TDataBase origin;
+    ASSERT_EQ(origin.CreateNew(path.u16string()), drDone);
+    ASSERT_EQ(origin.Open(path.u16string()), drDone);
+    ASSERT_TRUE(origin.Login(0));
+    origin.header.autoSync = 1;
+    ASSERT_EQ(origin.Save(), drDone);
+}
+
+// Runs a request object on this thread.
+template <class R>
+R& RunRequest(R& request)
+{
+    net::CancelToken cancel;
+    request.Execute(cancel);
+    return request;
+}
+
 // Collects the log while it lives.
 struct LogCapture {
     rtl::TMemoryStream stream;
@@ -167,6 +189,40 @@ public:
     int settingsOpened = 0;
     std::vector<std::string> errors;
 };
+
+// Two installations in step: an edit on either side appears on the other, a deletion
+// travels as a tombstone, and of two concurrent edits the newer wins on both sides.
+// `ready` waits until both listen for news again.
+inline void ExpectEditsTravel(Installation& a, Installation& b, const std::function<bool()>& ready)
+{
+    const uint64_t savings = a.AddAccount(u"Savings");
+    ASSERT_TRUE(a.driver->Tick());
+    ASSERT_TRUE(Pump([&] { return b.AccountName(savings) == u"Savings"; }));
+    EXPECT_GT(b.refreshes, 0);
+    EXPECT_GT(b.driver->LastSyncDate(), 0);
+    EXPECT_EQ(b.db.CanUndo(), kelbo::ukNone) << "received changes cannot be undone";
+    // The change file left the upload folder once the service took it.
+    ASSERT_TRUE(Pump([&] { return a.UploadFolderEmpty(); }));
+
+    const uint64_t cash = b.AddAccount(u"Cash");
+    b.driver->Tick();
+    ASSERT_TRUE(Pump([&] { return a.AccountName(cash) == u"Cash"; }));
+
+    a.RemoveAccount(savings);
+    a.driver->Tick();
+    ASSERT_TRUE(Pump([&] { return b.Removed(savings); }));
+
+    ASSERT_TRUE(ready());
+    a.RenameAccount(cash, u"Cash (A)");
+    b.RenameAccount(cash, u"Cash (B)"); // a second later
+    a.driver->Tick();
+    Installation::Step();
+    b.driver->Tick();
+    ASSERT_TRUE(Pump([&] { return a.AccountName(cash) == u"Cash (B)" && b.AccountName(cash) == u"Cash (B)"; }));
+    ASSERT_TRUE(Pump([&] { return Snapshot(a.db) == Snapshot(b.db); }));
+    EXPECT_TRUE(a.errors.empty());
+    EXPECT_TRUE(b.errors.empty());
+}
 
 // Every file below the folder (except the credentials file) whose bytes hold the
 // text as UTF-8 or UTF-16, as they are or once inflated (partial files are one zlib

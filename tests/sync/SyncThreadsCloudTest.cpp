@@ -29,14 +29,7 @@ protected:
         endpoints.idleTimeoutMs = 5000;
         endpoints.longPollTimeoutMs = 30000;
         endpoints.backoff = {1000, 4000};
-        // The database every installation starts from, synchronisation on.
-        TDataBase origin;
-        kelbo::SetPasswordHashCost(4);
-        ASSERT_EQ(origin.CreateNew((originDir / "home.kbf").u16string()), drDone);
-        ASSERT_EQ(origin.Open((originDir / "home.kbf").u16string()), drDone);
-        ASSERT_TRUE(origin.Login(0));
-        origin.header.autoSync = 1;
-        ASSERT_EQ(origin.Save(), drDone);
+        MakeOriginDatabase(originDir / "home.kbf");
     }
 
     std::unique_ptr<Installation> Open(bool link = true)
@@ -67,37 +60,7 @@ TEST_F(SyncThreadsCloud, EditsDeletionsAndConcurrentEditsTravel)
     ASSERT_TRUE(Parked(2));
     EXPECT_TRUE(a->driver->CloudSyncRunning());
 
-    // An edit on one side appears on the other.
-    const uint64_t savings = a->AddAccount(u"Savings");
-    ASSERT_TRUE(a->driver->Tick());
-    ASSERT_TRUE(Pump([&] { return b->AccountName(savings) == u"Savings"; }));
-    EXPECT_GT(b->refreshes, 0);
-    EXPECT_GT(b->driver->LastSyncDate(), 0);
-    EXPECT_EQ(b->db.CanUndo(), kelbo::ukNone) << "received changes cannot be undone";
-    // The change file left the upload folder once the service took it.
-    ASSERT_TRUE(Pump([&] { return a->UploadFolderEmpty(); }));
-
-    // And back.
-    const uint64_t cash = b->AddAccount(u"Cash");
-    b->driver->Tick();
-    ASSERT_TRUE(Pump([&] { return a->AccountName(cash) == u"Cash"; }));
-
-    // A deletion travels as a tombstone.
-    a->RemoveAccount(savings);
-    a->driver->Tick();
-    ASSERT_TRUE(Pump([&] { return b->Removed(savings); }));
-
-    // Concurrent edits: the newer stamp wins on both sides.
-    ASSERT_TRUE(Parked(2));
-    a->RenameAccount(cash, u"Cash (A)");
-    b->RenameAccount(cash, u"Cash (B)"); // a second later
-    a->driver->Tick();
-    Installation::Step();
-    b->driver->Tick();
-    ASSERT_TRUE(Pump([&] { return a->AccountName(cash) == u"Cash (B)" && b->AccountName(cash) == u"Cash (B)"; }));
-    ASSERT_TRUE(Pump([&] { return Snapshot(a->db) == Snapshot(b->db); }));
-    EXPECT_TRUE(a->errors.empty());
-    EXPECT_TRUE(b->errors.empty());
+    ExpectEditsTravel(*a, *b, [&] { return Parked(2); });
 }
 
 TEST_F(SyncThreadsCloud, AFullCopyPlusChangeFilesRebuildsAThirdInstallation)

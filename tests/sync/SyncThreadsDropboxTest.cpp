@@ -33,13 +33,7 @@ protected:
         endpoints.idleTimeoutMs = 5000;
         endpoints.longPollTimeoutMs = 30000;
         endpoints.backoff = {1000, 4000};
-        TDataBase origin;
-        kelbo::SetPasswordHashCost(4);
-        ASSERT_EQ(origin.CreateNew((originDir / "home.kbf").u16string()), drDone);
-        ASSERT_EQ(origin.Open((originDir / "home.kbf").u16string()), drDone);
-        ASSERT_TRUE(origin.Login(0));
-        origin.header.autoSync = 1;
-        ASSERT_EQ(origin.Save(), drDone);
+        MakeOriginDatabase(originDir / "home.kbf");
     }
 
     // An installation linked with a token of its own and opened; waits until its
@@ -96,29 +90,7 @@ TEST_F(SyncThreadsDropbox, EditsDeletionsAndConcurrentEditsTravel)
               rtl::FromUtf8(dropbox.FileRev(kEmail, "/home.sync/main")));
     auto b = Open("tok-b");
 
-    const uint64_t savings = a->AddAccount(u"Savings");
-    a->driver->Tick();
-    ASSERT_TRUE(Pump([&] { return b->AccountName(savings) == u"Savings"; }));
-    EXPECT_EQ(b->db.CanUndo(), kelbo::ukNone) << "received changes cannot be undone";
-    EXPECT_GT(b->driver->LastSyncDate(), 0);
-
-    const uint64_t cash = b->AddAccount(u"Cash");
-    b->driver->Tick();
-    ASSERT_TRUE(Pump([&] { return a->AccountName(cash) == u"Cash"; }));
-
-    a->RemoveAccount(savings);
-    a->driver->Tick();
-    ASSERT_TRUE(Pump([&] { return b->Removed(savings); }));
-
-    a->RenameAccount(cash, u"Cash (A)");
-    b->RenameAccount(cash, u"Cash (B)");
-    a->driver->Tick();
-    Installation::Step();
-    b->driver->Tick();
-    ASSERT_TRUE(Pump([&] { return a->AccountName(cash) == u"Cash (B)" && b->AccountName(cash) == u"Cash (B)"; }));
-    ASSERT_TRUE(Pump([&] { return Snapshot(a->db) == Snapshot(b->db); }));
-    EXPECT_TRUE(a->errors.empty());
-    EXPECT_TRUE(b->errors.empty());
+    ExpectEditsTravel(*a, *b, [] { return true; });
 }
 
 TEST_F(SyncThreadsDropbox, AFullCopyPlusChangeFilesRebuildsAThirdInstallation)
@@ -303,8 +275,7 @@ TEST_F(SyncThreadsDropbox, ARefusedTokenBacksOffAndARenewedOneIsStored)
     exchange->Code = dropbox.IssueCode(kEmail, Dropbox::PkceChallenge(verifier));
     exchange->AppKey = "kelbotestappkey";
     exchange->Verifier = verifier;
-    net::CancelToken cancel;
-    exchange->Execute(cancel);
+    RunRequest(*exchange);
     ASSERT_EQ(exchange->Result, 0);
     a->driver->LinkDropbox(rtl::FromUtf8(kEmail), rtl::FromUtf8(exchange->Text), rtl::FromUtf8(exchange->RefreshToken));
     dropbox.ExpireToken(exchange->Text);
