@@ -101,6 +101,12 @@ int64_t JsonGetInt64(std::string_view json, std::string_view path)
     return static_cast<int64_t>(value);
 }
 
+std::string SignInPageUrl(const kelbo::TSyncEndpoints& endpoints)
+{
+    const std::string url = endpoints.cloudAccount.Url("auth/start");
+    return url.empty() ? url : url + "?from=win&product=home";
+}
+
 std::u16string SyncErrorText(int32_t status)
 {
     std::u16string text = Translate(9018, u"Error") + u" " + rtl::FromUtf8(std::to_string(status)) + u"\n\n";

@@ -38,6 +38,10 @@ std::string JsonGetString(std::string_view json, std::string_view path);
 // The number at the path truncated to 64 bits; 0 when there is none.
 int64_t JsonGetInt64(std::string_view json, std::string_view path);
 
+// The service's sign-in page (on the account host), which shows the access code;
+// empty when no account host is configured.
+std::string SignInPageUrl(const kelbo::TSyncEndpoints& endpoints);
+
 // The message for a reply whose status is not the expected one.
 std::u16string SyncErrorText(int32_t status);
 

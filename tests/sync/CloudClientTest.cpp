@@ -375,8 +375,12 @@ TEST_F(CloudClientTest, ListReplyLookupQuirks)
     EXPECT_EQ(JsonGetString("{\"account\": \"a\\\"b\"}", "$|account"), "a\\\"b");
 }
 
-TEST_F(CloudClientTest, StatusTexts)
+TEST_F(CloudClientTest, StatusTextsAndTheSignInPage)
 {
+    kelbo::TSyncEndpoints endpoints;
+    EXPECT_TRUE(SignInPageUrl(endpoints).empty());
+    endpoints.cloudAccount = {"account.example.com", 443};
+    EXPECT_EQ(SignInPageUrl(endpoints), "https://account.example.com/auth/start?from=win&product=home");
     EXPECT_EQ(SyncErrorText(401), u"Error 401\n\nInvalid password!");
     EXPECT_EQ(SyncErrorText(404), u"Error 404\n\nConnection failed");
     EXPECT_EQ(SyncErrorText(500), u"Error 500\n\nUnknown server response, please try again later");

@@ -1,6 +1,8 @@
 // Sync folder names, the file-name whitelist for names from servers, and the record
 // stream of the cloud service.
 #include "sync/SyncFiles.h"
+#include "sync/SyncSettings.h"
+#include "services/SettingsStorage.h"
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Utf.h"
@@ -100,4 +102,43 @@ TEST(SyncFiles, RecordSizesAreBoundedByTheBytesThatRemain)
     EXPECT_EQ(records.size(), 3u);
     EXPECT_TRUE(SplitSyncRecords({}, records));
     EXPECT_TRUE(records.empty());
+}
+
+TEST(SyncSettings, AddressesAndKeysComeFromTheSettings)
+{
+    Settings::CSettingsStorage settings(u"");
+    TSyncEndpoints e = ReadSyncEndpoints(settings);
+    EXPECT_TRUE(e.cloudSync.Url("sync").empty()) << "no built-in cloud host";
+    EXPECT_EQ(e.dropboxApi.Url("2/files/list_folder"), "https://api.dropboxapi.com/2/files/list_folder");
+    EXPECT_TRUE(e.dropboxAppKey.empty());
+    EXPECT_TRUE(e.dropboxAppSecret.empty());
+
+    settings.WriteString(kSyncSection, kKeyCloudSyncHost, u"sync.example.com");
+    settings.WriteInteger(kSyncSection, kKeyCloudPort, 8443);
+    settings.WriteString(kSyncSection, kKeyDropboxAppKey, u"abc123");
+    settings.WriteInteger(kSyncSection, kKeyDropboxPort, 70000); // out of range: the default
+    settings.WriteInteger(kSyncSection, kKeySyncBackoffFirst, 250);
+    e = ReadSyncEndpoints(settings);
+    EXPECT_EQ(e.cloudSync.Url("/sync"), "https://sync.example.com:8443/sync");
+    EXPECT_EQ(e.dropboxApi.port, 443);
+    EXPECT_EQ(e.dropboxAppKey, "abc123");
+    EXPECT_EQ(e.backoff.firstMs, 250);
+
+    // A host that would change what the address means is refused.
+    for (const char* host : {"evil.com/path", "a@b", "host:1", "sp ace", "-x", "", "x\r\ny"})
+        EXPECT_TRUE(TEndpoint({host, 443}).Url("sync").empty()) << host;
+    EXPECT_EQ(TEndpoint({"[::1]", 9}).Url("x"), "https://[::1]:9/x");
+
+    TSyncEndpoints fixed;
+    fixed.dropboxAppKey = "override";
+    SetSyncEndpointsOverride(fixed);
+    EXPECT_EQ(ReadSyncEndpoints(settings).dropboxAppKey, "override");
+    SetSyncEndpointsOverride(std::nullopt);
+    EXPECT_EQ(ReadSyncEndpoints(settings).dropboxAppKey, "abc123");
+
+    const TBackoff backoff{1000, 60000};
+    const int64_t expected[] = {0, 1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000};
+    for (int n = 0; n < 9; ++n)
+        EXPECT_EQ(backoff.DelayMs(n), expected[n]) << n;
+    EXPECT_EQ(backoff.DelayMs(1000000), 60000);
 }
