@@ -245,6 +245,8 @@ void TSyncDriver::Stop()
     dropboxRelist_ = false;
     dropboxDownloads_.clear();
     dropboxUploads_.clear();
+    cloudPollBudget_ = dropboxPollBudget_ = kLongPollsPerCycle;
+    cloudPollDeferred_ = dropboxPollDeferred_ = false;
 }
 
 bool TSyncDriver::Tick()
@@ -253,10 +255,17 @@ bool TSyncDriver::Tick()
         return false;
     if (importSteps_ > 0)
         return true; // nothing is written or merged while an import step is open
-    if (cloudFailures_ > 0)
+    cloudPollBudget_ = dropboxPollBudget_ = kLongPollsPerCycle;
+    if (cloudFailures_ > 0 || cloudPollDeferred_)
         StartCloudSync();
-    if (longPollFailures_ > 0 && !longPollTask_ && NowMs() >= longPollRetryAtMs_)
+    if (!longPollTask_ && longPollFailures_ > 0 && NowMs() >= longPollRetryAtMs_) {
         StartLongPoll();
+    } else if (!longPollTask_ && dropboxPollDeferred_ && longPollFailures_ == 0) {
+        dropboxPollDeferred_ = false;
+        dropboxReportErrors_ = false;
+        dropboxForceMain_ = false;
+        StartDropboxListFiles(); // its end starts the long poll from its cursor
+    }
     if (!db_.journal.empty())
         WriteChanges();
     MergeFileChangedOnDisk();
@@ -378,6 +387,12 @@ void TSyncDriver::StartCloudSync()
         return;
     if (cloudFailures_ > 0 && NowMs() < cloudRetryAtMs_)
         return;
+    if (cloudPollBudget_ <= 0) {
+        cloudPollDeferred_ = true;
+        return;
+    }
+    --cloudPollBudget_;
+    cloudPollDeferred_ = false;
     cloudSyncRunning_ = true;
     StartSyncRequest(false, true, false);
 }
@@ -401,6 +416,7 @@ void TSyncDriver::StartSyncRequest(bool archive, bool longPoll, bool userStarted
 void TSyncDriver::OnSyncDone(KelboSync::TSyncThread& r)
 {
     const bool ok = r.Result == 0 && r.Status == 200;
+    bool clean = r.Result == 0 && r.Status == 204; // a complete answer whose files all merged
     if (ok) {
         bool merged = true;
         for (const std::u16string& path : r.ReceivedFiles) {
@@ -417,7 +433,8 @@ void TSyncDriver::OnSyncDone(KelboSync::TSyncThread& r)
         // only when everything received was merged, so a failed one comes again.
         if (merged && r.NewTimestamp)
             SettingsStore().WriteString(Section(), kKeySyncTimestamp, rtl::FromUtf8(*r.NewTimestamp));
-        if (merged && r.Complete)
+        clean = merged && r.Complete;
+        if (clean)
             StoreLastSyncDate();
         if (r.Archive && db_.header.cloudBackup != 0 &&
             db_.SaveCopyTo(UploadFolder() + kMainFileName) != drDone)
@@ -426,7 +443,9 @@ void TSyncDriver::OnSyncDone(KelboSync::TSyncThread& r)
     }
     if (r.LongPoll) {
         cloudSyncRunning_ = false;
-        if (r.Result == 0 && (r.Status == 200 || r.Status == 204)) {
+        // A failed request, and an answer that could not be taken in (it would come
+        // again at once), wait a growing delay before the next long poll.
+        if (clean) {
             cloudFailures_ = 0;
         } else {
             ++cloudFailures_;
@@ -540,6 +559,11 @@ void TSyncDriver::OnLongPollDone(Dropbox::TLongPollThread& r)
         return; // the cycle starts the next one when the delay has passed
     }
     longPollFailures_ = 0;
+    if (dropboxPollBudget_ <= 0) {
+        dropboxPollDeferred_ = true;
+        return;
+    }
+    --dropboxPollBudget_;
     // The next long poll starts from the cursor of the listing that follows, so no
     // change made between the listing and the next wait goes unnoticed.
     if (dropboxListing_) {

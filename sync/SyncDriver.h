@@ -179,6 +179,13 @@ private:
     std::vector<std::function<void()>> deferred_;
 
     int64_t fileStamp_ = 0;
+    // Long polls that come back at once every time (a service that misbehaves) are
+    // renewed at most this often between two cycles; the rest wait for the cycle.
+    static constexpr int kLongPollsPerCycle = 20;
+    int cloudPollBudget_ = kLongPollsPerCycle;
+    bool cloudPollDeferred_ = false;
+    int dropboxPollBudget_ = kLongPollsPerCycle;
+    bool dropboxPollDeferred_ = false;
     bool cloudSyncRunning_ = false;
     int cloudFailures_ = 0;
     uint64_t cloudRetryAtMs_ = 0;

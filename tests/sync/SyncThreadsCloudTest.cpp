@@ -42,6 +42,8 @@ protected:
         return inst;
     }
 
+    void ExpectBackoff(const Fault& fault);
+
     // Waits until the given number of long polls wait at the service.
     bool Parked(size_t count) { return Pump([&] { return cloud.Waiting() >= count; }); }
 
@@ -153,12 +155,16 @@ TEST_F(SyncThreadsCloud, FaultsLeaveBothDatabasesIntact)
     ASSERT_TRUE(Pump([&] { return Snapshot(a->db) == Snapshot(b->db); }));
 }
 
-TEST_F(SyncThreadsCloud, AFailingLongPollBacksOff)
+// A long poll that fails waits a growing delay before the next; so does one whose
+// answer could not be taken in (it would come again at once).
+void SyncThreadsCloud::ExpectBackoff(const Fault& fault)
 {
-    cloud.AddFault("/sync", Fault::Status(500), -1);
+    cloud.SetLongPollMs(0); // answered at once
+    cloud.AddFault("/sync", fault, -1);
     auto a = Open();
     ASSERT_TRUE(Pump([&] { return a->driver->CloudFailures() == 1 && !a->driver->CloudSyncRunning(); }));
     auto requests = [&] { return cloud.RequestCount("/sync"); };
+    Pump([] { return false; }, 50);
     EXPECT_EQ(requests(), 1u);
 
     // Delays 1 s, 2 s, 4 s, 4 s: the cycle retries only when the delay has passed.
@@ -174,15 +180,49 @@ TEST_F(SyncThreadsCloud, AFailingLongPollBacksOff)
         ASSERT_TRUE(Pump([&] { return a->driver->CloudFailures() == int(i + 2); }));
         EXPECT_EQ(requests(), i + 2);
     }
-    EXPECT_EQ(kelbo::TBackoff({1000, 4000}).DelayMs(30), 4000);
+    EXPECT_EQ(a->driver->LastSyncDate(), 0);
 
     // Success resets the count and the long poll goes on.
     cloud.ClearFaults();
+    cloud.SetLongPollMs(20000);
     time.Clock().Advance(4000);
     a->driver->Tick();
     ASSERT_TRUE(Pump([&] { return a->driver->CloudSyncRunning() && cloud.Waiting() == 1; }));
-    cloud.PutChange(kAccount, rtl::ToUtf8(kelbo::DatabaseIdText(a->db.header.databaseId)), "home", 5, "x");
-    ASSERT_TRUE(Pump([&] { return a->driver->CloudFailures() == 0; }));
+    const std::string id = rtl::ToUtf8(kelbo::DatabaseIdText(a->db.header.databaseId));
+    a->AddAccount(u"Sound change");
+    ASSERT_EQ(a->db.WritePartialFile((a->dir / "change").u16string()), drDone);
+    cloud.PutChange(kAccount, id, "home", 12345, a->dir.Read("change"));
+    ASSERT_TRUE(Pump([&] { return a->driver->CloudFailures() == 0 && a->driver->CloudSyncRunning(); }));
+
+    // A change file that is none comes back with every request: it waits too.
+    ASSERT_TRUE(Pump([&] { return cloud.Waiting() == 1; }));
+    cloud.ClearRequests();
+    cloud.PutChange(kAccount, id, "home", 5, "x");
+    ASSERT_TRUE(Pump([&] { return a->driver->CloudFailures() == 1 && !a->driver->CloudSyncRunning(); }));
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(requests(), 0u) << "the long poll that brought it was sent before";
+    a->driver->Stop();
+}
+
+TEST_F(SyncThreadsCloud, AFailingLongPollBacksOff) { ExpectBackoff(Fault::Status(500)); }
+
+TEST_F(SyncThreadsCloud, ALongPollWhoseAnswerCannotBeMergedBacksOff)
+{
+    ExpectBackoff(Fault::GarbageBody(FakeCloudService::Record(7, "not a change file")));
+}
+
+TEST_F(SyncThreadsCloud, AServiceThatAnswersAtOnceIsAskedAFewTimesACycle)
+{
+    // Every long poll comes back at once with a copy this installation already holds.
+    cloud.SetLongPollMs(0);
+    cloud.AddFault("/sync", Fault::GarbageBody(FakeCloudService::Record(0, "the same copy")), -1);
+    auto a = Open();
+    ASSERT_TRUE(Pump([&] { return !a->driver->CloudSyncRunning() && a->Idle(); }));
+    EXPECT_EQ(cloud.RequestCount("/sync"), 20u);
+    EXPECT_EQ(a->driver->CloudFailures(), 0);
+    a->driver->Tick();
+    ASSERT_TRUE(Pump([&] { return !a->driver->CloudSyncRunning() && a->Idle(); }));
+    EXPECT_EQ(cloud.RequestCount("/sync"), 40u);
 }
 
 TEST_F(SyncThreadsCloud, AMergeWaitsWhileAnImportStepIsOpen)
