@@ -23,6 +23,11 @@
 // changes are merged without an undo step, so they cannot be undone. While an import
 // preview holds its undo step open (ImportStepOpened .. ImportStepClosed) nothing is
 // merged: the cycle waits and the end handlers are kept until the step is closed.
+//
+// A long poll that fails (or whose answer could not be merged) is started again by
+// the cycle after a growing delay (TBackoff); one that comes back at once every time
+// is renewed at most a few times between two cycles. The Dropbox long poll waits on
+// the cursor of the listing before it, so no change between the two is missed.
 #include "sync/CloudClient.h"
 #include "sync/Credentials.h"
 #include "sync/DropboxClient.h"
