@@ -10,6 +10,15 @@ namespace VTUtils {
 using vcl::TCanvas;
 using vcl::TRect;
 
+vcl::TColor VTRowBackground(const VTRow& row, bool selected)
+{
+    if (selected && row.kind != rkFixedGroup)
+        return kSelectedRowColor;
+    if (row.kind == rkFixedGroup)
+        return row.subKind == skTotal ? vcl::clWhite : kBandColor;
+    return row.striped ? kStripeColor : vcl::clWhite;
+}
+
 void VTDrawRow(VTRow& row, const vt::TVTPaintInfo& paintInfo)
 {
     if (!paintInfo.Canvas)
@@ -22,19 +31,14 @@ void VTDrawRow(VTRow& row, const vt::TVTPaintInfo& paintInfo)
     canvas.Pen().SetWidth(1);
     canvas.Pen().SetStyle(vcl::TPenStyle::psSolid);
     const TRect wide{content.Left - 4, content.Top, content.Right + 2, content.Bottom};
+    canvas.Brush().SetColor(VTRowBackground(row, selected));
+    canvas.FillRect(wide);
     if (selected && row.kind != rkFixedGroup) {
-        canvas.Brush().SetColor(kSelectedRowColor);
-        canvas.FillRect(wide);
         canvas.Pen().SetColor(row.striped ? 0xFFFFFF : 0xF6F6F4);
         canvas.MoveTo(wide.Left, content.Bottom - 1);
         canvas.LineTo(wide.Right, content.Bottom - 1);
     } else {
         canvas.Pen().SetColor(kGridLineColor);
-        vcl::TColor fill = row.striped ? kStripeColor : vcl::clWhite;
-        if (row.kind == rkFixedGroup)
-            fill = row.subKind == skTotal ? vcl::clWhite : kBandColor;
-        canvas.Brush().SetColor(fill);
-        canvas.FillRect(wide);
     }
     if (band) {
         canvas.Pen().SetColor(kGridLineColor);
@@ -237,8 +241,23 @@ vt::TVTDrawNodeEvent VTDrawEvent()
         VTRow* row = VTGetRow(*sender, info.Node);
         if (!row || !info.Canvas)
             return;
-        info.Canvas->Font().SetName(sender->Font().Name());
-        info.Canvas->Font().SetSize(sender->Font().Size());
+        vcl::TCanvas& canvas = *info.Canvas;
+        // The indentation left of the row takes the row's background, so that rows
+        // read as whole lines whatever their level.
+        const int indentEnd = info.ContentRect.Left - 4;
+        if (indentEnd > info.CellRect.Left) {
+            const bool selected = info.Node->States & vt::vsSelected;
+            canvas.Brush().SetStyle(vcl::TBrushStyle::bsSolid);
+            canvas.Brush().SetColor(VTRowBackground(*row, selected));
+            canvas.FillRect(TRect{info.CellRect.Left, info.CellRect.Top, indentEnd, info.CellRect.Bottom});
+            if (row->kind == rkFixedGroup && row->subKind != skTotal) {
+                canvas.Brush().SetColor(kGridLineColor);
+                canvas.FillRect(TRect{info.CellRect.Left, info.CellRect.Top, indentEnd, info.CellRect.Top + 1});
+                canvas.FillRect(TRect{info.CellRect.Left, info.CellRect.Bottom - 1, indentEnd, info.CellRect.Bottom});
+            }
+        }
+        canvas.Font().SetName(sender->Font().Name());
+        canvas.Font().SetSize(sender->Font().Size());
         VTDrawRow(*row, info);
     };
 }

@@ -33,7 +33,11 @@ void VTDrawImage(vcl::TCanvas& canvas, const vcl::TRect& rect, int inset, vcl::T
 void VTFillVerticalGradient(vcl::TCanvas& canvas, int left, int top, int right, int bottom, vcl::TColor topColor,
                             vcl::TColor bottomColor);
 
-// The draw event of a list tree: the tree's font on the canvas, then VTDrawRow.
+// The background VTDrawRow gives a row (selection, band, total row, stripe).
+vcl::TColor VTRowBackground(const VTRow& row, bool selected);
+
+// The draw event of a list tree: the row's background across its indentation, the
+// tree's font on the canvas, then VTDrawRow.
 vt::TVTDrawNodeEvent VTDrawEvent();
 
 } // namespace VTUtils

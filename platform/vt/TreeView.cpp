@@ -662,19 +662,10 @@ void TBaseVirtualTree::PaintRows(TCanvas& canvas, const TRect& clip)
             canvas.Brush().SetColor(background);
             canvas.FillRect(cellRect);
             TRect content{cell.left + margin_, y, cell.right - 2, y + h};
-            if (cell.column == main) {
-                const int indent = NodeIndent(node);
-                int x0 = cell.left + indent;
-                if ((paintOptions_ & toShowButtons) && HasChildren(node) && indent > 0)
-                    PaintButton(canvas, TRect{x0 - static_cast<int>(indent_), y, x0, y + h},
-                                (node->States & vsExpanded) != 0);
-                if (node->CheckType != TCheckType::ctNone) {
-                    PaintCheckBox(canvas, TRect{x0, y, x0 + 18, y + h}, node->CheckState,
-                                  node->CheckType == TCheckType::ctRadioButton);
-                    x0 += 18;
-                }
-                content.Left = x0 + margin_;
-            }
+            const bool isMain = cell.column == main;
+            const int indent = isMain ? NodeIndent(node) : 0;
+            if (isMain)
+                content.Left = cell.left + indent + (node->CheckType != TCheckType::ctNone ? 18 : 0) + margin_;
             if (selected && drawSelection) {
                 canvas.Brush().SetStyle(vcl::TBrushStyle::bsSolid);
                 canvas.Brush().SetColor(kSelection);
@@ -695,6 +686,16 @@ void TBaseVirtualTree::PaintRows(TCanvas& canvas, const TRect& clip)
                 info.CellRect = cellRect;
                 info.ContentRect = content;
                 OnDrawNode(this, info);
+            }
+            // The button and the check box go over whatever the row painted.
+            if (isMain) {
+                const int x0 = cell.left + indent;
+                if ((paintOptions_ & toShowButtons) && HasChildren(node) && indent > 0)
+                    PaintButton(canvas, TRect{x0 - static_cast<int>(indent_), y, x0, y + h},
+                                (node->States & vsExpanded) != 0);
+                if (node->CheckType != TCheckType::ctNone)
+                    PaintCheckBox(canvas, TRect{x0, y, x0 + 18, y + h}, node->CheckState,
+                                  node->CheckType == TCheckType::ctRadioButton);
             }
         }
         canvas.SetClipRect(clip);
