@@ -522,7 +522,13 @@ void TPopupMenu::Popup(int x, int y)
         while (pick && pick->size() == 2 && (*pick)[0] == detail::kTypedIntoMenu) {
             const char16_t ch = (*pick)[1];
             if (MenuCharHandler() && MenuCharHandler()(*this, ch)) {
+                // The character goes to the focused control of the active form (or of the
+                // form that owns the menu).
                 TForm* form = Screen->ActiveForm();
+                for (TComponent* c = Owner(); c && !form; c = c->Owner())
+                    form = dynamic_cast<TForm*>(c) ? static_cast<TForm*>(c)
+                                                   : (dynamic_cast<TControl*>(c) ? GetParentForm(static_cast<TControl*>(c))
+                                                                                  : nullptr);
                 if (TWinControl* target = form ? form->ActiveControl() : nullptr)
                     hooks::TypeText(*target, std::u16string(1, ch));
                 return;
