@@ -1016,11 +1016,7 @@ void TBaseVirtualTree::MouseUp(vcl::TMouseButton button, TShiftState shift, int 
     } else if (pendingClickSelect_ && pressedNode_ && button == vcl::TMouseButton::mbLeft) {
         pendingClickSelect_ = false;
         PVirtualNode node = pressedNode_;
-        for (PVirtualNode n = GetFirst(); n && selectedCount_ > 0; n = GetNext(n))
-            if (n != node && (n->States & vsSelected)) {
-                n->States &= ~vsSelected;
-                --selectedCount_;
-            }
+        DeselectAll(node);
         Invalidate();
         if (OnChange)
             OnChange(this, node);
@@ -1067,8 +1063,6 @@ void TBaseVirtualTree::ContextPopup(int x, int y)
 }
 
 // ---- keyboard ------------------------------------------------------------------------
-
-bool TBaseVirtualTree::WantsKey(vcl::WORD key, TShiftState shift) const { return vcl::TWinControl::WantsKey(key, shift); }
 
 void TBaseVirtualTree::KeyDown(vcl::WORD& key, TShiftState shift)
 {
@@ -1234,6 +1228,14 @@ void TBaseVirtualTree::DragOverTarget(TBaseVirtualTree* source, int x, int y, TS
     }
     dropTarget_ = node;
     dropMode_ = mode;
+    if ((autoOptions_ & toAutoScroll) && state == TDragState::dsDragMove) {
+        // Near the top or bottom edge the list scrolls on by a row.
+        const int edge = static_cast<int>(defaultNodeHeight_);
+        if (y < edge)
+            SetOffsetY(offsetY_ - edge);
+        else if (y >= ClientRect().Height() - edge)
+            SetOffsetY(offsetY_ + edge);
+    }
     bool accept = false;
     TDropEffect effect = DROPEFFECT_MOVE;
     if (OnDragOver)

@@ -1029,16 +1029,29 @@ void TBaseVirtualTree::SetSelected(PVirtualNode node, bool value)
     SelectionChanged(node);
 }
 
+void TBaseVirtualTree::DeselectAll(PVirtualNode except)
+{
+    // The usual case, one selected node that has the focus, needs no walk.
+    if (selectedCount_ == 1 && focusedNode_ && (focusedNode_->States & vsSelected)) {
+        if (focusedNode_ != except) {
+            focusedNode_->States &= ~vsSelected;
+            selectedCount_ = 0;
+        }
+        return;
+    }
+    const uint32_t keep = except && (except->States & vsSelected) ? 1 : 0;
+    for (PVirtualNode n = GetFirst(); n && selectedCount_ > keep; n = GetNext(n))
+        if (n != except && (n->States & vsSelected)) {
+            n->States &= ~vsSelected;
+            --selectedCount_;
+        }
+}
+
 void TBaseVirtualTree::ClearSelection()
 {
     if (selectedCount_ == 0)
         return;
-    for (PVirtualNode n = GetFirst(); n && selectedCount_ > 0; n = GetNext(n))
-        if (n->States & vsSelected) {
-            n->States &= ~vsSelected;
-            --selectedCount_;
-        }
-    selectedCount_ = 0;
+    DeselectAll(nullptr);
     Invalidate();
     if (OnChange)
         OnChange(this, nullptr);
@@ -1113,13 +1126,8 @@ void TBaseVirtualTree::SelectRange(PVirtualNode from, PVirtualNode to, bool keep
 {
     if (!from)
         from = to;
-    if (!keepOthers) {
-        for (PVirtualNode n = GetFirst(); n && selectedCount_ > 0; n = GetNext(n))
-            if (n->States & vsSelected) {
-                n->States &= ~vsSelected;
-                --selectedCount_;
-            }
-    }
+    if (!keepOthers)
+        DeselectAll(nullptr);
     if (GetNodeTop(from) > GetNodeTop(to))
         std::swap(from, to);
     for (PVirtualNode n = from; n; n = GetNextVisible(n)) {
@@ -1148,16 +1156,12 @@ void TBaseVirtualTree::ClickNode(PVirtualNode node, TShiftState shift, bool righ
         pendingClickSelect_ = !rightButton;
         anchorNode_ = node;
     } else if (!(node->States & vsSelected) || selectedCount_ != 1) {
-        if (selectedCount_ > 0) {
-            for (PVirtualNode n = GetFirst(); n && selectedCount_ > 0; n = GetNext(n))
-                if (n->States & vsSelected) {
-                    n->States &= ~vsSelected;
-                    --selectedCount_;
-                }
-            Invalidate();
+        DeselectAll(node);
+        Invalidate();
+        if (!(node->States & vsSelected)) {
+            node->States |= vsSelected;
+            ++selectedCount_;
         }
-        node->States |= vsSelected;
-        ++selectedCount_;
         anchorNode_ = node;
         SelectionChanged(node);
     }
@@ -1172,15 +1176,11 @@ void TBaseVirtualTree::MoveFocus(PVirtualNode node, TShiftState shift)
     if (multi && (shift & vcl::ssShift))
         SelectRange(anchorNode_ ? anchorNode_ : focusedNode_, node, false);
     else if (!(shift & vcl::ssCtrl)) {
-        if (selectedCount_ > 0) {
-            for (PVirtualNode n = GetFirst(); n && selectedCount_ > 0; n = GetNext(n))
-                if (n->States & vsSelected) {
-                    n->States &= ~vsSelected;
-                    --selectedCount_;
-                }
+        DeselectAll(node);
+        if (!(node->States & vsSelected)) {
+            node->States |= vsSelected;
+            ++selectedCount_;
         }
-        node->States |= vsSelected;
-        ++selectedCount_;
         anchorNode_ = node;
         SelectionChanged(node);
     }

@@ -562,7 +562,6 @@ public:
     void DblClick() override;
     void KeyDown(vcl::WORD& key, TShiftState shift) override;
     void KeyPress(char16_t& key) override;
-    bool WantsKey(vcl::WORD key, TShiftState shift) const override;
     // The context menu for a point of the control (OnGetPopupMenu, else PopupMenu).
     void ContextPopup(int x, int y);
     // Runs the incremental search for the text as if it had been typed.
@@ -643,6 +642,7 @@ private:
     void StructureChanged();
     void SelectionChanged(PVirtualNode node);
     void SelectRange(PVirtualNode from, PVirtualNode to, bool keepOthers);
+    void DeselectAll(PVirtualNode except);
     void MoveFocus(PVirtualNode node, TShiftState shift);
     void ClickNode(PVirtualNode node, TShiftState shift, bool rightButton);
     void MeasureNode(PVirtualNode node);
