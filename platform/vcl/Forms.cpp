@@ -156,6 +156,15 @@ void TForm::LayoutFrame()
     Impl().client->setGeometry(0, bar, Width(), std::max(0, Height() - bar));
 }
 
+void TForm::FontChanged()
+{
+    TWinControl::FontChanged();
+    if (Impl().menuBar) {
+        LayoutFrame();
+        Realign();
+    }
+}
+
 void TForm::Resize()
 {
     LayoutFrame();
