@@ -738,7 +738,8 @@ void TApplication::Run()
     if (detail::InTestMode())
         detail::HookFailure("Application->Run called in test mode (tests never run the event loop)");
     terminated_ = false;
-    if (mainForm_ && !mainForm_->Visible())
+    // A form is created hidden (its Visible property may already be set).
+    if (mainForm_ && !mainForm_->Impl().widget->isVisible())
         mainForm_->ShowForm();
     while (!terminated_)
         QApplication::exec();

@@ -12,7 +12,7 @@ const std::vector<TIconEntry>& IconTable()
 {
     static const std::vector<TIconEntry> table = {
         // The main window's tool bar (large pictures; drawn greyed when disabled).
-        {"ToolImages", 0, "dashboard-show"},
+        {"ToolImages", 0, "go-home-large"},
         {"ToolImages", 1, "view-financial-list"},
         {"ToolImages", 2, "view-calendar"},
         {"ToolImages", 3, "view-time-schedule"},
