@@ -95,6 +95,40 @@ TEST_F(Startup, MissingFileIsReportedThenTheOpenDialogFollows)
     EXPECT_EQ(form->CurrentPage, pgNone);
 }
 
+TEST_F(Startup, OpenResultsAreReportedWithThePath)
+{
+    const std::u16string good = MakeDatabase("good.kbf");
+    const std::string bytes = dir.Read("good.kbf");
+    auto withVersion = [&](uint32_t version) {
+        std::string b = bytes;
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<size_t>(4 + i)] = static_cast<char>((version >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+    } cases[] = {{"too new", withVersion(441), drTooNew},
+                 {"too old", withVersion(279), drTooOld},
+                 {"refused", withVersion(300), drRefusedOld},
+                 {"no database", "plain text", drNotDatabase}};
+    Create();
+    for (const Case& c : cases) {
+        dir.Write("case.kbf", c.bytes);
+        hooks::AnswerMessage(mrOk);
+        form->OpenDatabase(Path("case.kbf"), false);
+        EXPECT_FALSE(GetDatabase().IsOpen()) << c.name;
+        EXPECT_EQ(LastMessage(), GetDatabaseErrorText(c.result) + u"\n" + Path("case.kbf")) << c.name;
+        EXPECT_EQ(dir.Read("case.kbf"), c.bytes) << c.name << ": the file stays as it was";
+    }
+    // An empty path fails without a word.
+    const size_t shown = MessageCount();
+    form->OpenDatabase(u"", false);
+    EXPECT_EQ(MessageCount(), shown);
+    EXPECT_FALSE(GetDatabase().IsOpen());
+}
+
 TEST_F(Startup, LoginCancelledClosesTheDatabase)
 {
     const std::u16string path = MakeDatabase("home.kbf", u"secret");
