@@ -296,12 +296,19 @@ void AddEntryMenuItems(kelbo::TKelboDB& db, uint64_t parentId, TMenuItem* parent
 
 namespace {
 
-void FillMenuItemBackground(TCanvas& canvas, const TRect& rect, bool selected)
+// The background and picture of an entry menu item, then the caption's brush and
+// colour; the picture's initials come from `name`.
+void PaintEntryMenuRow(TMenuItem& item, TCanvas& canvas, const TRect& rect, bool selected, TEntryMenuMap& map,
+                       int indent, const std::u16string& name, bool small)
 {
     canvas.Brush().SetStyle(TBrushStyle::bsSolid);
     canvas.Brush().SetColor(selected ? clEntrySelection : clBtnFace);
     canvas.FillRect(rect);
     canvas.Brush().SetColor(selected ? clEntrySelection : clWhite);
+    const uint64_t id = map[static_cast<int>(item.Tag())];
+    DrawEntryIconText(canvas, rect.Left + indent, rect.Top, rect.Right, rect.Bottom, item.ImageIndex(), name, id, small);
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    canvas.Font().SetColor(selected ? clWhite : clBlack);
 }
 
 } // namespace
@@ -310,12 +317,7 @@ void DrawEntryMenuItem(TMenuItem* item, TCanvas* canvas, const TRect& rect, bool
 {
     if (!item || !canvas)
         return;
-    FillMenuItemBackground(*canvas, rect, selected);
-    const uint64_t id = map[static_cast<int>(item->Tag())];
-    DrawEntryIconText(*canvas, rect.Left + 6, rect.Top, rect.Right, rect.Bottom, item->ImageIndex(), item->Caption(), id,
-                      true);
-    canvas->Brush().SetStyle(TBrushStyle::bsClear);
-    canvas->Font().SetColor(selected ? clWhite : clBlack);
+    PaintEntryMenuRow(*item, *canvas, rect, selected, map, 6, item->Caption(), true);
     canvas->TextOut(rect.Left + 32, rect.Top + (rect.Height() - canvas->TextHeight(item->Caption())) / 2,
                     item->Caption());
 }
@@ -326,12 +328,7 @@ void DrawHistoryMenuItem(kelbo::TKelboDB& db, TMenuItem* item, TCanvas* canvas, 
     (void)db;
     if (!item || !canvas)
         return;
-    FillMenuItemBackground(*canvas, rect, selected);
-    const uint64_t id = map[static_cast<int>(item->Tag())];
-    DrawEntryIconText(*canvas, rect.Left + 4, rect.Top, rect.Right, rect.Bottom, item->ImageIndex(), item->Hint(), id,
-                      false);
-    canvas->Brush().SetStyle(TBrushStyle::bsClear);
-    canvas->Font().SetColor(selected ? clWhite : clBlack);
+    PaintEntryMenuRow(*item, *canvas, rect, selected, map, 4, item->Hint(), false);
     const int height = rect.Height();
     const int captionHeight = canvas->TextHeight(item->Caption());
     const int y = item->Hint().empty() ? rect.Top + (height - captionHeight) / 2

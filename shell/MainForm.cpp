@@ -46,18 +46,16 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
     SetPosition(TPosition::poScreenCenter);
     SetConstraints(kMinWidth, kMinHeight);
 
-    ToolImages = new TImageList(this, 32, 32);
-    ToolImages->SetName(u"ToolImages");
-    ToolImages->LoadIconSet(u"ToolImages");
-    MainMenuIcons = new TImageList(this, 16, 16);
-    MainMenuIcons->SetName(u"MainMenuIcons");
-    MainMenuIcons->LoadIconSet(u"MainMenuIcons");
-    CategoriesIcons16 = new TImageList(this, 18, 18);
-    CategoriesIcons16->SetName(u"CategoriesIcons16");
-    CategoriesIcons16->LoadIconSet(u"CategoriesIcons16");
-    CategoriesIcons24 = new TImageList(this, 24, 24);
-    CategoriesIcons24->SetName(u"CategoriesIcons24");
-    CategoriesIcons24->LoadIconSet(u"CategoriesIcons24");
+    auto iconSet = [this](const std::u16string& name, int size) {
+        auto* list = new TImageList(this, size, size);
+        list->SetName(name);
+        list->LoadIconSet(name);
+        return list;
+    };
+    ToolImages = iconSet(u"ToolImages", 32);
+    MainMenuIcons = iconSet(u"MainMenuIcons", 16);
+    CategoriesIcons16 = iconSet(u"CategoriesIcons16", 18);
+    CategoriesIcons24 = iconSet(u"CategoriesIcons24", 24);
 
     BuildMenu();
     SetMenu(MainMenu1);
@@ -104,8 +102,10 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
     AutoSyncTimer->SetEnabled(false);
     AutoSyncTimer->SetInterval(5000);
     AutoSyncTimer->OnTimer = [this](TObject*) {
-        if (sync_ && Active())
-            sync_->Tick();
+        // Only while the window is the active one; a channel with nothing to do
+        // stops the timer until the next open.
+        if (sync_ && Active() && !sync_->Tick())
+            AutoSyncTimer->SetEnabled(false);
     };
 
     // 2. The pages, in the designed order.

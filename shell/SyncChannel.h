@@ -5,7 +5,8 @@
 //
 //   DatabaseOpened   after a database was opened and a user logged in: merge the
 //                    sync folder's full copy and its change files, start the channels
-//   Tick             every 5 seconds while the window is the active window
+//   Tick             every 5 seconds while the window is the active window; false
+//                    stops the timer until the next open
 //   SyncNow          the "Sync now" command
 //   SettingsChanged  after the application settings dialog
 //   FileWritten      after the window wrote the database file
@@ -21,7 +22,7 @@ class ISyncChannel {
 public:
     virtual ~ISyncChannel() = default;
     virtual void DatabaseOpened() = 0;
-    // False: no database to synchronise.
+    // False: nothing to synchronise (the timer stops until the next open).
     virtual bool Tick() = 0;
     virtual void SyncNow() = 0;
     virtual void SettingsChanged() = 0;

@@ -32,8 +32,9 @@ public:
     bool Tick() override
     {
         calls_.push_back("tick");
-        return true;
+        return keepTicking;
     }
+    bool keepTicking = true;
     void SyncNow() override { calls_.push_back("sync now"); }
     void SettingsChanged() override { calls_.push_back("settings"); }
     void FileWritten() override { calls_.push_back("written"); }
@@ -47,10 +48,15 @@ private:
 class SyncSeam : public ShellTest {
 protected:
     std::vector<std::string> calls;
+    TRecordingChannel* channel = nullptr;
     void SetUp() override
     {
         ShellTest::SetUp();
-        parts.createSyncChannel = [this](TFormMain&) { return std::make_unique<TRecordingChannel>(calls); };
+        parts.createSyncChannel = [this](TFormMain&) {
+            auto made = std::make_unique<TRecordingChannel>(calls);
+            channel = made.get();
+            return made;
+        };
     }
 };
 
@@ -70,6 +76,12 @@ TEST_F(SyncSeam, TheWindowDrivesTheChannelThroughTheDatabasesLife)
     form->BtSettings->Click();
     form->BtSaveClick();
     EXPECT_EQ(calls, (std::vector<std::string>{"tick", "sync now", "settings", "written"}));
+    calls.clear();
+
+    channel->keepTicking = false;
+    form->Activated();
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSyncTimer));
+    EXPECT_FALSE(form->AutoSyncTimer->Enabled()) << "a channel with nothing to do stops the timer";
     calls.clear();
 
     bool canClose = true;
