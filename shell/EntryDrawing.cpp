@@ -194,13 +194,20 @@ void DrawAccountComboItem(TCanvas& canvas, int index, const TRect& rect, TOwnerD
     canvas.TextRect(Rect(left, top, right - balanceWidth - 8, bottom), left + 34, y, account.name);
 }
 
-void SetButtonImage(TButton* button, TImageList* images, int index)
+namespace {
+template <class Button>
+void ShowImage(Button* button, TImageList* images, int index)
 {
     if (!button)
         return;
     button->SetImages(images);
     button->SetImageIndex(index);
 }
+} // namespace
+
+void SetButtonImage(TButton* button, TImageList* images, int index) { ShowImage(button, images, index); }
+
+void SetButtonImage(TSpeedButton* button, TImageList* images, int index) { ShowImage(button, images, index); }
 
 void MakeButtonGlyphs(TButton* button, const kelbo::TCategory& entry, TImageList* list)
 {

@@ -52,6 +52,7 @@ void DrawAccountComboItem(vcl::TCanvas& canvas, int index, const vcl::TRect& rec
 
 // The button shows this picture of the list in every state.
 void SetButtonImage(vcl::TButton* button, vcl::TImageList* images, int index);
+void SetButtonImage(vcl::TSpeedButton* button, vcl::TImageList* images, int index);
 // The button shows the entry's picture (made into the caller's list) and its name.
 void MakeButtonGlyphs(vcl::TButton* button, const kelbo::TCategory& entry, vcl::TImageList* list);
 

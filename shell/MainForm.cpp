@@ -161,6 +161,9 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
     StatusBar1->Font().SetName(GetUiFontName());
     QExpenseMenu->SetImages(CategoriesIcons16);
 
+    // A language file that exists but cannot be read is said, not passed over.
+    Localization::SetErrorReporter([](const std::u16string& text) { MessageDlg(text, TMsgDlgType::mtError, mbOK); });
+
     OnActivate = [this](TObject*) { FormActivate(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
 
@@ -183,6 +186,7 @@ TFormMain::~TFormMain()
             frame->Free();
     }
     SetEntryIcons(nullptr, nullptr);
+    Localization::SetErrorReporter(nullptr);
     FreeDatabase();
     DestroySettingsStorage();
     DestroyLocalizationKit(u"");
