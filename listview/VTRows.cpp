@@ -167,21 +167,9 @@ void VTClearUsedFlags(vt::TBaseVirtualTree& tree, PVirtualNode node)
         node = tree.RootNode();
     if (VTRow* r = VTGetRow(tree, node))
         r->used = false;
-    // Depth-first over the subtree without recursion.
-    PVirtualNode n = node->FirstChild;
-    while (n) {
+    for (PVirtualNode n = node->FirstChild; n; n = tree.GetNextInSubtree(n, node))
         if (VTRow* r = VTGetRow(tree, n))
             r->used = false;
-        if (n->FirstChild) {
-            n = n->FirstChild;
-            continue;
-        }
-        while (n && n != node && !n->NextSibling)
-            n = n->Parent;
-        if (!n || n == node)
-            break;
-        n = n->NextSibling;
-    }
 }
 
 void VTDeleteUnusedRows(vt::TBaseVirtualTree& tree, PVirtualNode node)
@@ -200,25 +188,12 @@ void VTDeleteUnusedRows(vt::TBaseVirtualTree& tree, PVirtualNode node)
     while (n) {
         VTRow* r = VTGetRow(tree, n);
         if (r && !r->used) {
-            PVirtualNode next = n->NextSibling;
-            PVirtualNode up = n->Parent;
+            PVirtualNode next = tree.GetNextInSubtree(n, node, true);
             tree.DeleteNode(n);
-            while (!next && up && up != node) {
-                next = up->NextSibling;
-                up = up->Parent;
-            }
             n = next;
-            continue;
+        } else {
+            n = tree.GetNextInSubtree(n, node);
         }
-        if (n->FirstChild) {
-            n = n->FirstChild;
-            continue;
-        }
-        while (n && n != node && !n->NextSibling)
-            n = n->Parent;
-        if (!n || n == node)
-            break;
-        n = n->NextSibling;
     }
     tree.EndUpdate();
 }

@@ -661,18 +661,8 @@ void TBaseVirtualTree::ValidateNode(PVirtualNode node, bool recursive)
     InitNode(node);
     if (!recursive)
         return;
-    for (PVirtualNode n = node->FirstChild; n; n = GetNext(n)) {
-        // GetNext walks the whole tree: stop once past the node's subtree.
-        bool inside = false;
-        for (PVirtualNode p = n->Parent; p; p = p->Parent)
-            if (p == node) {
-                inside = true;
-                break;
-            }
-        if (!inside)
-            break;
+    for (PVirtualNode n = node->FirstChild; n; n = GetNextInSubtree(n, node))
         InitNode(n);
-    }
 }
 
 // ---- navigation ----------------------------------------------------------------------
@@ -696,6 +686,20 @@ PVirtualNode TBaseVirtualTree::GetNext(PVirtualNode node) const
     if (node->FirstChild)
         return node->FirstChild;
     for (PVirtualNode n = node; n && n != root_; n = n->Parent)
+        if (n->NextSibling)
+            return n->NextSibling;
+    return nullptr;
+}
+
+PVirtualNode TBaseVirtualTree::GetNextInSubtree(PVirtualNode node, PVirtualNode top, bool skipChildren) const
+{
+    if (!node)
+        return nullptr;
+    if (!top)
+        top = root_;
+    if (!skipChildren && node->FirstChild)
+        return node->FirstChild;
+    for (PVirtualNode n = node; n && n != top; n = n->Parent)
         if (n->NextSibling)
             return n->NextSibling;
     return nullptr;
@@ -841,42 +845,29 @@ void TBaseVirtualTree::ToggleNode(PVirtualNode node)
         SetExpanded(node, !(node->States & vsExpanded));
 }
 
-namespace {
-// Sets or clears the expanded flag of every node with children below (and of) top,
-// and recomputes their heights bottom-up. Returns nothing; the caller adjusts above.
-template <class OwnHeight>
-void SetSubtreeExpanded(PVirtualNode top, bool value, PVirtualNode root, OwnHeight ownHeight)
+void TBaseVirtualTree::SetSubtreeExpanded(PVirtualNode top, bool value)
 {
-    std::vector<PVirtualNode> order;
-    for (PVirtualNode n = top; n;) {
+    // Every node with children of the subtree (and the top) takes the flag; the heights
+    // are then recomputed bottom-up. The caller adjusts the nodes above.
+    std::vector<PVirtualNode> order{top};
+    for (PVirtualNode n = top->FirstChild; n; n = GetNextInSubtree(n, top))
         order.push_back(n);
-        if (n->FirstChild) {
-            n = n->FirstChild;
-            continue;
-        }
-        while (n && n != top && !n->NextSibling)
-            n = n->Parent;
-        if (!n || n == top)
-            break;
-        n = n->NextSibling;
-    }
     for (PVirtualNode n : order)
-        if (n != root && n->ChildCount > 0) {
+        if (n != root_ && n->ChildCount > 0) {
             if (value)
                 n->States |= vsExpanded;
             else
                 n->States &= ~vsExpanded;
         }
     for (auto it = order.rbegin(); it != order.rend(); ++it)
-        (*it)->TotalHeight = ownHeight(*it);
+        (*it)->TotalHeight = OwnTotalHeight(*it);
 }
-} // namespace
 
 void TBaseVirtualTree::FullExpand(PVirtualNode node)
 {
     PVirtualNode top = node ? node : root_;
     const int64_t before = top->TotalHeight;
-    SetSubtreeExpanded(top, true, root_, [this](PVirtualNode n) { return OwnTotalHeight(n); });
+    SetSubtreeExpanded(top, true);
     if (top->Parent)
         AdjustTotals(top->Parent, top->TotalHeight - before, 0);
     else
@@ -888,7 +879,7 @@ void TBaseVirtualTree::FullCollapse(PVirtualNode node)
 {
     PVirtualNode top = node ? node : root_;
     const int64_t before = top->TotalHeight;
-    SetSubtreeExpanded(top, false, root_, [this](PVirtualNode n) { return OwnTotalHeight(n); });
+    SetSubtreeExpanded(top, false);
     if (top->Parent)
         AdjustTotals(top->Parent, top->TotalHeight - before, 0);
     else

@@ -440,6 +440,9 @@ public:
     // Pre-order over every node.
     PVirtualNode GetNext(PVirtualNode node) const;
     PVirtualNode GetPrevious(PVirtualNode node) const;
+    // Pre-order inside the subtree of `top` (which itself is not visited): the node after
+    // `node`, passing over node's children when asked; null at the subtree's end.
+    PVirtualNode GetNextInSubtree(PVirtualNode node, PVirtualNode top, bool skipChildren = false) const;
     // Nodes that are shown: visible, with every ancestor expanded and visible.
     PVirtualNode GetFirstVisible() const;
     PVirtualNode GetNextVisible(PVirtualNode node) const;
@@ -638,6 +641,7 @@ private:
     void DeleteSubtree(PVirtualNode node);
     void DestroyNodes();
     void SetExpandedCore(PVirtualNode node, bool value, bool fire);
+    void SetSubtreeExpanded(PVirtualNode top, bool value);
     void FireExpandEvent(PVirtualNode node, bool expanded);
     void StructureChanged();
     void SelectionChanged(PVirtualNode node);
