@@ -86,13 +86,14 @@ void TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t c
     }
 }
 
-// ---- budget and loans: three sums, the progress flag handed down
+// ---- budget and loans: three sums, the progress flag handed down, then `write` fills
+// the cells of a group row that keeps used children.
 
-void ThreeSums(vt::TBaseVirtualTree& tree, PVirtualNode node, VTRow*& rowOut,
-               const std::function<void(PVirtualNode)>& recurse)
+void ThreeSumTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, const std::function<void(VTRow&)>& write)
 {
+    if (!HasChildren(node))
+        return;
     VTRow* row = VTGetRow(tree, node);
-    rowOut = row;
     if (row) {
         row->amount = row->absAmount = row->remainder = 0;
         row->usedChildren = 0;
@@ -101,7 +102,7 @@ void ThreeSums(vt::TBaseVirtualTree& tree, PVirtualNode node, VTRow*& rowOut,
         VTRow* child = VTGetRow(tree, c);
         if (row && child)
             child->progressFlag = row->progressFlag;
-        recurse(c);
+        ThreeSumTotals(tree, c, write);
         if (!row || !child || !child->used)
             continue;
         ++row->usedChildren;
@@ -109,45 +110,31 @@ void ThreeSums(vt::TBaseVirtualTree& tree, PVirtualNode node, VTRow*& rowOut,
         row->amount += child->amount;
         row->remainder += child->remainder;
     }
-}
-
-void BudgetTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currency, TDataBase& db)
-{
-    if (!HasChildren(node))
-        return;
-    VTRow* row = nullptr;
-    ThreeSums(tree, node, row, [&](PVirtualNode c) { BudgetTotals(tree, c, currency, db); });
     if (!row)
         return;
-    if (row->usedChildren == 0 && DropsWhenEmpty(*row)) {
+    if (row->usedChildren == 0 && DropsWhenEmpty(*row))
         row->used = false;
-        return;
-    }
+    else
+        write(*row);
+}
+
+void BudgetCells(VTRow& row, uint64_t currency, TDataBase& db)
+{
     namespace C = BudgetColumns;
-    SetNumberAndText(*row, C::Target, row->absAmount, db.FormatAmount(row->absAmount, currency, true));
-    SetNumberAndText(*row, C::Actual, row->amount, db.FormatAmount(row->amount, currency, true));
-    SetNumberAndText(*row, C::Remainder, row->remainder, db.FormatAmount(row->remainder, currency, true));
-    VTSetCellProgress(*row, C::Progress, row->absAmount == 0 ? 0.0 : row->amount / row->absAmount, row->progressFlag);
+    SetNumberAndText(row, C::Target, row.absAmount, db.FormatAmount(row.absAmount, currency, true));
+    SetNumberAndText(row, C::Actual, row.amount, db.FormatAmount(row.amount, currency, true));
+    SetNumberAndText(row, C::Remainder, row.remainder, db.FormatAmount(row.remainder, currency, true));
+    VTSetCellProgress(row, C::Progress, row.absAmount == 0 ? 0.0 : row.amount / row.absAmount, row.progressFlag);
 }
 
-void LoanTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currency, TDataBase& db)
+void LoanCells(VTRow& row, uint64_t currency, TDataBase& db)
 {
-    if (!HasChildren(node))
-        return;
-    VTRow* row = nullptr;
-    ThreeSums(tree, node, row, [&](PVirtualNode c) { LoanTotals(tree, c, currency, db); });
-    if (!row)
-        return;
-    if (row->usedChildren == 0 && DropsWhenEmpty(*row)) {
-        row->used = false;
-        return;
-    }
     namespace C = LoanColumns;
-    SetNumberAndText(*row, C::Repayment, row->absAmount, db.FormatAmount(row->absAmount, currency, true));
-    SetNumberAndText(*row, C::Paid, row->amount, db.FormatAmount(row->amount, currency, true));
-    SetNumberAndText(*row, C::Remainder, row->remainder, db.FormatAmount(row->remainder, currency, true));
-    const double progress = std::fabs(row->absAmount) > 0 ? std::fabs(row->amount / row->absAmount) : 0.0;
-    VTSetCellProgress(*row, C::Progress, progress, row->amount < 0);
+    SetNumberAndText(row, C::Repayment, row.absAmount, db.FormatAmount(row.absAmount, currency, true));
+    SetNumberAndText(row, C::Paid, row.amount, db.FormatAmount(row.amount, currency, true));
+    SetNumberAndText(row, C::Remainder, row.remainder, db.FormatAmount(row.remainder, currency, true));
+    const double progress = std::fabs(row.absAmount) > 0 ? std::fabs(row.amount / row.absAmount) : 0.0;
+    VTSetCellProgress(row, C::Progress, progress, row.amount < 0);
 }
 
 void EventTotals(vt::TBaseVirtualTree& tree, PVirtualNode node)
@@ -190,13 +177,13 @@ void VTComputeTransactionGroupTotals(vt::TBaseVirtualTree& tree, PVirtualNode no
 void VTComputeBudgetGroupTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currencyId, TDataBase* db)
 {
     if (db)
-        BudgetTotals(tree, node ? node : tree.RootNode(), currencyId, *db);
+        ThreeSumTotals(tree, node ? node : tree.RootNode(), [&](VTRow& r) { BudgetCells(r, currencyId, *db); });
 }
 
 void VTComputeLoanGroupTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currencyId, TDataBase* db)
 {
     if (db)
-        LoanTotals(tree, node ? node : tree.RootNode(), currencyId, *db);
+        ThreeSumTotals(tree, node ? node : tree.RootNode(), [&](VTRow& r) { LoanCells(r, currencyId, *db); });
 }
 
 void VTComputeEventGroupTotals(vt::TBaseVirtualTree& tree, PVirtualNode node)

@@ -70,7 +70,7 @@ struct TVirtualNode {
     TCheckState CheckState = TCheckState::csUncheckedNormal;
 
     // ---- tree internals
-    uint32_t Index = 0;    // position among the siblings (kept by the tree)
+    uint32_t Index = 0;    // position among the siblings: read it through NodeIndex()
     uint64_t Key = 0;      // the key the parent's child index finds it by
     uint64_t Seq = 0;      // order of creation: ties of a sort keep it
     TChildKeyIndex* KeyIndex = nullptr; // index of the children by key, made on first use
