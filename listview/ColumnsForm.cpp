@@ -24,29 +24,29 @@ TColumnsFrame::TColumnsFrame(vcl::TComponent* owner) : vcl::TFrame(owner)
     ColumnsList->SetAnchors(vcl::akAll);
     ColumnsList->OnClick = [this](vcl::TObject* s) { ColumnsListClick(s); };
 
-    struct Spec {
+    struct ButtonSetup {
         vcl::TButton*& button;
         const char16_t* name;
         int icon;
         std::function<void(vcl::TObject*)> click;
     };
-    Spec specs[] = {
+    ButtonSetup setups[] = {
         {BtColumnTop, u"BtColumnTop", 7, [this](vcl::TObject* s) { BtColumnTopClick(s); }},
         {BtColumnUp, u"BtColumnUp", 3, [this](vcl::TObject* s) { BtColumnUpClick(s); }},
         {BtColumnDown, u"BtColumnDown", 1, [this](vcl::TObject* s) { BtColumnDownClick(s); }},
         {BtColumnBottom, u"BtColumnBottom", 5, [this](vcl::TObject* s) { BtColumnBottomClick(s); }},
     };
     int top = 0;
-    for (Spec& spec : specs) {
-        spec.button = new vcl::TButton(this);
-        spec.button->SetName(spec.name);
-        spec.button->SetParent(this);
-        spec.button->SetBounds(Width() - kButtonWidth, top, kButtonWidth, kButtonHeight);
-        spec.button->SetAnchors(vcl::akTop | vcl::akRight);
-        spec.button->SetTabStop(false);
-        spec.button->SetImages(ButtonIcons);
-        spec.button->SetImageIndex(spec.icon);
-        spec.button->OnClick = spec.click;
+    for (ButtonSetup& setup : setups) {
+        setup.button = new vcl::TButton(this);
+        setup.button->SetName(setup.name);
+        setup.button->SetParent(this);
+        setup.button->SetBounds(Width() - kButtonWidth, top, kButtonWidth, kButtonHeight);
+        setup.button->SetAnchors(vcl::akTop | vcl::akRight);
+        setup.button->SetTabStop(false);
+        setup.button->SetImages(ButtonIcons);
+        setup.button->SetImageIndex(setup.icon);
+        setup.button->OnClick = setup.click;
         top += 32;
     }
     UpdateButtons();

@@ -32,6 +32,11 @@ void VTDrawImage(vcl::TCanvas& canvas, const vcl::TRect& rect, int inset, vcl::T
 // bottom colour (-1 stands for white); the pen keeps the last line's colour.
 void VTFillVerticalGradient(vcl::TCanvas& canvas, int left, int top, int right, int bottom, vcl::TColor topColor,
                             vcl::TColor bottomColor);
+inline void VTFillVerticalGradient(vcl::TCanvas& canvas, const vcl::TRect& r, vcl::TColor topColor,
+                                   vcl::TColor bottomColor)
+{
+    VTFillVerticalGradient(canvas, r.Left, r.Top, r.Right, r.Bottom, topColor, bottomColor);
+}
 
 // The background VTDrawRow gives a row (selection, band, total row, stripe).
 vcl::TColor VTRowBackground(const VTRow& row, bool selected);

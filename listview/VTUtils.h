@@ -11,7 +11,7 @@
 // keep their nodes, so expansion, selection and focus survive.
 //
 // A tree that shows rows is prepared once with VTInitTree (its node data becomes a
-// VTRow). A row's key is set only by VTGetOrAddRow: the tree finds children by key
+// VTRow, made with the node and destroyed with it: views need no free handler). A row's key is set only by VTGetOrAddRow: the tree finds children by key
 // through an index per parent, so a refresh of n rows costs O(n log n) at most.
 #include "model/ADate.h"
 #include "model/Directory.h"
@@ -147,6 +147,14 @@ VTRow* VTGetOrAddRow(vt::TBaseVirtualTree& tree, vt::PVirtualNode parent, uint64
 // which then stands at the top.
 vt::PVirtualNode VTGetOrAddCategoryGroupRow(vt::TBaseVirtualTree& tree, vt::PVirtualNode parent, kelbo::TCoreDB& db,
                                             uint64_t categoryId, int32_t subKind);
+// The same for callers that name the entry icons: chips are drawn with the shared
+// small entry icons, so the list is not needed.
+inline vt::PVirtualNode VTGetOrAddCategoryGroupRow(vt::TBaseVirtualTree& tree, vt::PVirtualNode parent,
+                                                   kelbo::TCoreDB& db, uint64_t categoryId, vcl::TImageList*,
+                                                   int32_t subKind)
+{
+    return VTGetOrAddCategoryGroupRow(tree, parent, db, categoryId, subKind);
+}
 // Mark and sweep of a refresh.
 void VTClearUsedFlags(vt::TBaseVirtualTree& tree, vt::PVirtualNode node);
 void VTDeleteUnusedRows(vt::TBaseVirtualTree& tree, vt::PVirtualNode node);
@@ -155,6 +163,12 @@ void VTDeleteUnusedRows(vt::TBaseVirtualTree& tree, vt::PVirtualNode node);
 void VTAssignStripes(vt::TBaseVirtualTree& tree, vt::PVirtualNode node, bool& striped);
 // Appends the node (when selected) and every selected node below it, in tree order.
 void VTCollectSelectedNodes(vt::PVirtualNode node, std::vector<vt::PVirtualNode>& out);
+// The same from a tree's node (null: the root).
+inline void VTCollectSelectedNodes(const vt::TBaseVirtualTree& tree, vt::PVirtualNode node,
+                                   std::vector<vt::PVirtualNode>& out)
+{
+    VTCollectSelectedNodes(node ? node : tree.RootNode(), out);
+}
 // The first used child row whose upper-cased name equals the text; null when none.
 VTRow* VTFindChildRowByName(vt::TBaseVirtualTree& tree, vt::PVirtualNode parent, const std::u16string& upperName);
 bool VTIsEntryRow(const VTRow* row);

@@ -25,7 +25,7 @@ namespace listview_tests {
 
 using namespace VTUtils;
 
-struct ColumnSpec {
+struct ColumnDef {
     int32_t id;
     const char16_t* caption;
     bool right;
@@ -33,10 +33,10 @@ struct ColumnSpec {
     bool shown = true;
 };
 
-inline std::vector<Settings::TColumn> Layout(const std::vector<ColumnSpec>& specs)
+inline std::vector<Settings::TColumn> Layout(const std::vector<ColumnDef>& defs)
 {
     std::vector<Settings::TColumn> out;
-    for (const ColumnSpec& s : specs) {
+    for (const ColumnDef& s : defs) {
         Settings::TColumn c;
         c.Id = s.id;
         c.Order = static_cast<int32_t>(out.size());
@@ -49,14 +49,14 @@ inline std::vector<Settings::TColumn> Layout(const std::vector<ColumnSpec>& spec
     return out;
 }
 
-inline const std::vector<ColumnSpec>& TransactionColumnsSpec()
+inline const std::vector<ColumnDef>& TransactionColumnsDef()
 {
-    static const std::vector<ColumnSpec> specs = {
+    static const std::vector<ColumnDef> defs = {
         {0, u"Name", false, 200},  {2, u"Date", false, 90},     {3, u"Amount", true, 100},
         {4, u"Category", false, 120}, {15, u"Quantity", true, 70}, {12, u"Debit", true, 80, false},
         {23, u"%", true, 50},      {30, u"Progress", false, 110},
     };
-    return specs;
+    return defs;
 }
 
 class ListTest : public testing_support::FormTest {
@@ -85,7 +85,7 @@ protected:
         tree->SetBounds(0, 0, 800, 400);
         VTInitTree(*tree);
         tree->SetDefaultNodeHeight(25);
-        VTSetupHeaderColumns(*tree, Layout(TransactionColumnsSpec()), 0);
+        VTSetupHeaderColumns(*tree, Layout(TransactionColumnsDef()), 0);
     }
 
     void TearDown() override
