@@ -71,6 +71,20 @@ TEST_F(MergeTest, NewerStampsWinBothWays)
     EXPECT_FALSE(db.EntryExists(removedThere, kPartDirectories));
 }
 
+TEST_F(MergeTest, MergedChangesOfferNoUndo)
+{
+    auto other = Copy();
+    Tick();
+    TAccount a;
+    a.name = u"From the other copy";
+    std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+    other->AddEntry(e, 0, CurrentStamp());
+    ASSERT_EQ(other->Save(), drDone);
+    db.ClearUndoHistory();
+    ASSERT_EQ(db.MergeFile(CopyPath()), drDone);
+    EXPECT_EQ(db.CanUndo(), ukNone);
+}
+
 TEST_F(MergeTest, HeaderFieldsFollowTheirOwnStamps)
 {
     auto other = Copy();
