@@ -42,21 +42,26 @@ uint64_t TCoreDB::NewId()
 {
     const uint64_t r = static_cast<uint64_t>(rtl::Rand() % 10);
     const uint64_t candidate = CurrentStamp() + r;
-    if (lastId < candidate) {
-        lastId = candidate;
-        return lastId;
-    }
     const uint64_t step = 3000 + static_cast<uint64_t>(rtl::Rand() % 7000);
-    if (lastId > std::numeric_limits<uint64_t>::max() - kIdHeadroom)
-        return 0;
-    lastId += step;
-    return lastId;
+    uint64_t last = lastId.load();
+    for (;;) {
+        uint64_t next = candidate;
+        if (last >= candidate) {
+            if (last > std::numeric_limits<uint64_t>::max() - kIdHeadroom)
+                return 0;
+            next = last + step;
+        }
+        // Another thread may have issued an id meanwhile: then decide again.
+        if (lastId.compare_exchange_weak(last, next))
+            return next;
+    }
 }
 
 void TCoreDB::RaiseLastId(uint64_t id)
 {
-    if (id > lastId)
-        lastId = id;
+    uint64_t last = lastId.load();
+    while (id > last && !lastId.compare_exchange_weak(last, id)) {
+    }
 }
 
 const TBaseEntry* TCoreDB::FindEntry(uint64_t id, int partition) const
@@ -105,7 +110,9 @@ void TCoreDB::Insert(int partition, std::unique_ptr<TBaseEntry> entry)
     const uint64_t id = entry->Id();
     if (partition == kPartLinks)
         IndexLink(*entry, true);
+    const TBaseEntry& stored = *entry;
     partitions[partition][id] = std::move(entry);
+    EntryInserted(partition, stored);
 }
 
 std::unique_ptr<TBaseEntry> TCoreDB::Extract(int partition, uint64_t id)
@@ -118,6 +125,7 @@ std::unique_ptr<TBaseEntry> TCoreDB::Extract(int partition, uint64_t id)
     map.erase(it);
     if (partition == kPartLinks)
         IndexLink(*entry, false);
+    EntryExtracted(partition, *entry);
     return entry;
 }
 
@@ -142,6 +150,7 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
 {
     if (!entry)
         return 0;
+    TWriteGuard guard(storeLock_);
     std::unique_ptr<TBaseEntry> object = std::move(entry);
     const int p = object->GetPartition();
     if (!ValidPartition(p))
@@ -213,6 +222,7 @@ bool TCoreDB::RemoveEntry(int partition, uint64_t id)
 {
     if (id == 0 || !ValidPartition(partition))
         return false;
+    TWriteGuard guard(storeLock_);
     auto& map = partitions[partition];
     auto it = map.find(id);
     if (it == map.end())
@@ -244,6 +254,7 @@ bool TCoreDB::RemoveEntry(int partition, uint64_t id)
 
 void TCoreDB::SetCurrentUser(uint64_t user)
 {
+    TWriteGuard guard(storeLock_);
     ClearUndoHistory();
     currentUser = user;
     unlocked = 1;
@@ -251,10 +262,12 @@ void TCoreDB::SetCurrentUser(uint64_t user)
 
 void TCoreDB::Clear()
 {
+    TWriteGuard guard(storeLock_);
     ClearUndoHistory();
     for (auto& map : partitions)
         map.clear();
     linkIndex.clear();
+    StoreCleared();
     journal.clear();
     tombstones.clear();
     currentUser = 0;
@@ -271,6 +284,7 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
     const int p = entry->GetPartition();
     if (!ValidPartition(p))
         return;
+    TWriteGuard guard(storeLock_);
     const uint64_t id = entry->Id();
     tombstones.erase(id);
     Extract(p, id);
@@ -280,20 +294,27 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
 
 void TCoreDB::LoadTombstone(const THeader& tombstone, int partition)
 {
+    TWriteGuard guard(storeLock_);
     if (ValidPartition(partition))
         Extract(partition, tombstone.id);
     RaiseLastId(tombstone.id);
     tombstones[tombstone.id] = tombstone;
 }
 
-void TCoreDB::DropTombstone(uint64_t id) { tombstones.erase(id); }
+void TCoreDB::DropTombstone(uint64_t id)
+{
+    TWriteGuard guard(storeLock_);
+    tombstones.erase(id);
+}
 
 void TCoreDB::ResetLastId()
 {
-    lastId = tombstones.empty() ? 0 : tombstones.rbegin()->first;
+    TWriteGuard guard(storeLock_);
+    uint64_t last = tombstones.empty() ? 0 : tombstones.rbegin()->first;
     for (const auto& map : partitions)
         if (!map.empty())
-            lastId = std::max(lastId, map.rbegin()->first);
+            last = std::max(last, map.rbegin()->first);
+    lastId = last;
 }
 
 // ---- Texts and linked entries ----
@@ -337,6 +358,7 @@ bool TCoreDB::GetLinkedEntries(uint64_t ownerId, uint32_t classCode, TEntryList&
 
 bool TCoreDB::ReplaceLinkedEntries(uint64_t ownerId, uint32_t classCode, TOwnedList& entries)
 {
+    TWriteGuard guard(storeLock_);
     for (auto& e : entries)
         if (e)
             e->SetId(0);
@@ -392,6 +414,7 @@ uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
 
 void TCoreDB::Undo()
 {
+    TWriteGuard guard(storeLock_);
     auto found = undoHistory.find(undoStep);
     if (found == undoHistory.end())
         return;
@@ -430,6 +453,7 @@ void TCoreDB::Undo()
 
 void TCoreDB::Redo()
 {
+    TWriteGuard guard(storeLock_);
     if (undoHistory.find(undoStep + 1) == undoHistory.end())
         return;
     ++undoStep;

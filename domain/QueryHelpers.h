@@ -1,0 +1,136 @@
+#pragma once
+// Helpers the queries share within one call: the hidden test of a row with its
+// answers remembered (the store does not change while a query holds the lock), the
+// rate of each account's currency into the display currency, and the signed amount
+// of a row for an account set.
+#include "domain/KelboDB.h"
+
+#include <unordered_map>
+
+namespace kelbo {
+
+class THiddenRows {
+public:
+    explicit THiddenRows(const TKelboDB& db) : db_(db), admin_(db.CurrentUser() == 0) {}
+
+    bool AccountHidden(uint64_t id)
+    {
+        if (admin_ || id == 0)
+            return false;
+        auto [it, added] = accounts_.try_emplace(id, false);
+        if (added)
+            it->second = db_.IsAccountIdHidden(id);
+        return it->second;
+    }
+
+    bool CategoryHidden(uint64_t id)
+    {
+        if (admin_ || id == 0)
+            return false;
+        auto [it, added] = categories_.try_emplace(id, false);
+        if (added)
+            it->second = db_.IsCategoryIdHidden(id);
+        return it->second;
+    }
+
+    // Both accounts hidden, or one hidden and the other none, or a hidden entry in
+    // the classification block: a transfer between a hidden and a visible account
+    // stays visible.
+    bool RowHidden(uint64_t source, uint64_t target, const TTaggedEntry& block)
+    {
+        if (admin_)
+            return false;
+        const bool sourceHidden = AccountHidden(source);
+        const bool targetHidden = AccountHidden(target);
+        if ((sourceHidden && targetHidden) || (sourceHidden && target == 0) || (targetHidden && source == 0))
+            return true;
+        return CategoryHidden(block.categoryId) || CategoryHidden(block.familyMemberId) ||
+               CategoryHidden(block.payeeId) || CategoryHidden(block.projectId);
+    }
+
+    bool RowHidden(const TTransaction& t) { return RowHidden(t.sourceAccountId, t.targetAccountId, t.tags); }
+
+private:
+    const TKelboDB& db_;
+    bool admin_;
+    std::unordered_map<uint64_t, bool> accounts_;
+    std::unordered_map<uint64_t, bool> categories_;
+};
+
+// The signed amount of rows for one account set in one currency: minus the
+// converted source amount when the source account is in the set, plus the
+// converted target amount when the target account is.
+class TSetAmounts {
+public:
+    TSetAmounts(const TKelboDB& db, const std::set<uint64_t>& accounts, uint64_t currency)
+        : db_(db), accounts_(accounts), currency_(currency)
+    {
+    }
+
+    bool InSet(uint64_t account) const { return account != 0 && accounts_.count(account) != 0; }
+
+    double Rate(uint64_t account)
+    {
+        auto [it, added] = rates_.try_emplace(account, 1.0);
+        if (added)
+            it->second = db_.GetExRate(db_.GetAccountCurrency(account), currency_);
+        return it->second;
+    }
+
+    double Amount(const TTransaction& t)
+    {
+        double amount = 0.0;
+        if (InSet(t.sourceAccountId))
+            amount -= t.sourceAmount * Rate(t.sourceAccountId);
+        if (InSet(t.targetAccountId))
+            amount += t.targetAmount * Rate(t.targetAccountId);
+        return amount;
+    }
+
+    // The initial balances of the set's accounts, in ascending id order.
+    double InitialBalances()
+    {
+        double total = 0.0;
+        for (uint64_t id : accounts_) {
+            const TBaseEntry* e = db_.FindEntry(id, kPartDirectories);
+            if (e && e->ClassCode() == kAccountCode)
+                total += static_cast<const TAccount*>(e)->initialBalance * Rate(id);
+        }
+        return total;
+    }
+
+private:
+    const TKelboDB& db_;
+    const std::set<uint64_t>& accounts_;
+    uint64_t currency_;
+    std::unordered_map<uint64_t, double> rates_;
+};
+
+// Walks the stored transactions of an account set in register order, each once
+// (a transfer inside the set is listed under both of its accounts), from the first
+// key not below `from`.
+// A large set walks all transactions and skips those outside it; a small one
+// merges the lists of its accounts.
+class TSetWalk {
+public:
+    TSetWalk(const TStoreIndex& index, const std::set<uint64_t>& accounts, const TTxKey& from);
+    // The next transaction, or null at the end.
+    const TTransaction* Next();
+
+private:
+    struct TCursor {
+        TTxOrder::const_iterator at;
+        TTxOrder::const_iterator end;
+    };
+    const std::set<uint64_t>& accounts_;
+    bool merge_;
+    std::vector<TCursor> cursors_;
+};
+
+// Whether the stored transaction is served to the current user by the getters.
+inline bool ServedTo(const TBaseEntry& entry, uint64_t user)
+{
+    return user == 0 || !entry.Hidden() || entry.Owner() == user;
+}
+
+} // namespace kelbo
