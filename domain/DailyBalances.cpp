@@ -33,55 +33,56 @@ void TKelboDB::GetDailyBalances(std::set<uint64_t> accounts, const uint64_t& dis
     double running = amounts.InitialBalances();
     double last = running;
 
-    // The coming occurrences merge into the stored rows in register order.
-    std::vector<const TTransaction*> coming;
+    // The coming occurrences of the set merge into the stored rows in register order.
+    std::vector<TTxRecord> coming;
     for (const TTransaction& t : occurrences)
         if (amounts.InSet(t.sourceAccountId) || amounts.InSet(t.targetAccountId))
-            coming.push_back(&t);
-    std::stable_sort(coming.begin(), coming.end(),
-                     [](const TTransaction* a, const TTransaction* b) { return KeyOf(*a) < KeyOf(*b); });
+            coming.push_back(TTxRecord::Of(t));
+    std::stable_sort(coming.begin(), coming.end(), [](const TTxRecord& a, const TTxRecord& b) { return a.key < b.key; });
     auto nextComing = coming.begin();
 
     TSetWalk walk(Index(), accounts, TTxKey{std::numeric_limits<int32_t>::min(), 0, 0, 0});
-    const TTransaction* nextStored = IsUnlocked() ? walk.Next() : nullptr;
-    auto nextStoredServed = [&] {
-        while (nextStored && !ServedTo(*nextStored, user))
-            nextStored = walk.Next();
+    auto nextServed = [&]() -> const TTxRecord* {
+        if (!IsUnlocked())
+            return nullptr;
+        const TTxRecord* r = walk.Next();
+        while (r && !ServedTo(*r, user))
+            r = walk.Next();
+        return r;
     };
-    nextStoredServed();
+    const TTxRecord* nextStored = nextServed();
 
     for (;;) {
-        const TTransaction* t = nullptr;
-        if (nextStored && (nextComing == coming.end() || KeyOf(*nextStored) < KeyOf(**nextComing))) {
-            t = nextStored;
-            nextStored = walk.Next();
-            nextStoredServed();
+        const TTxRecord* r = nullptr;
+        if (nextStored && (nextComing == coming.end() || nextStored->key < nextComing->key)) {
+            r = nextStored;
+            nextStored = nextServed();
         } else if (nextComing != coming.end()) {
-            t = *nextComing++;
+            r = &*nextComing++;
         } else {
             break;
         }
-        if (t->date > lastDay)
+        if (r->Date() > lastDay)
             break;
-        if (t->status == tsUncleared && (t->date <= today || !includeFutureUncleared))
+        if (r->status == tsUncleared && (r->Date() <= today || !includeFutureUncleared))
             continue;
-        if (hidden.RowHidden(*t))
+        if (hidden.RowHidden(*r))
             continue;
-        const double amount = amounts.Amount(*t);
+        const double amount = amounts.Amount(*r);
         running += amount;
-        if (t->date < firstDay) {
+        if (r->Date() < firstDay) {
             last = running;
             continue;
         }
-        TDayBalanceData& day = out[t->date.value];
+        TDayBalanceData& day = out[r->key.date];
         day.touched = 1;
         day.balance = running;
-        if ((!includeLoans && t->loanId != 0) || (!includeTransfers && t->IsTransfer()))
+        if ((!includeLoans && r->loan) || (!includeTransfers && r->source != 0 && r->target != 0))
             continue;
         day.flow += amount;
-        if (!amounts.InSet(t->sourceAccountId))
+        if (!amounts.InSet(r->source))
             day.inflow += amount;
-        else if (!amounts.InSet(t->targetAccountId))
+        else if (!amounts.InSet(r->target))
             day.outflow += amount;
         else if (amount > 0.0)
             day.inflow += amount;

@@ -136,10 +136,10 @@ ADate TKelboDB::GetFirstTransactionDate()
         return today;
     // The transactions in date order: the first one the user sees is the earliest.
     const uint64_t user = CurrentUser();
-    for (const auto& [key, t] : Index().Transactions()) {
-        if (user != 0 && t->Hidden() && t->Owner() != user)
+    for (TTxList::Cursor c = Index().Transactions().Begin(); const TTxRecord* r = c.Get(); c.Advance()) {
+        if (user != 0 && r->hidden && r->owner != user)
             continue;
-        const ADate first = std::min(today, t->date);
+        const ADate first = std::min(today, r->Date());
         return first.value < 0 ? ADate(0) : first;
     }
     return today;

@@ -82,6 +82,13 @@ using TDayBalances = std::map<int32_t, TDayBalanceData>;
 
 // ==== End of the types of the domain queries ====
 
+// A row of the register before it is copied: a stored transaction or an occurrence.
+struct TCandidate {
+    const TTransaction* stored = nullptr;
+    TTransaction* occurrence = nullptr;
+    const TTransaction& Row() const { return stored ? *stored : *occurrence; }
+};
+
 class TKelboDB : public TCoreDB {
 public:
     TKelboDB();
@@ -289,6 +296,8 @@ private:
     size_t WalkLimit() const;
     // The stored lines of a split whatever their visibility, ascending id.
     std::vector<const TTransaction*> AllSplitLines(uint64_t splitId) const;
+    // Starts loading what the register will read of the rows after row i.
+    void PrefetchRows(const std::vector<TCandidate>& rows, size_t i, bool texts) const;
     // DeleteCategory after its access checks.
     bool DeleteCategoryChecked(uint64_t id, bool withChildren);
     bool AccountBalancesLocked(std::vector<TAccount>& out, uint8_t includeNotShown, uint8_t withBalances,

@@ -13,41 +13,37 @@ TSetWalk::TSetWalk(const TStoreIndex& index, const std::set<uint64_t>& accounts,
     : accounts_(accounts), merge_(accounts.size() <= kMergeLimit)
 {
     if (!merge_) {
-        const TTxOrder& all = index.Transactions();
-        cursors_.push_back({all.lower_bound(from), all.end()});
+        cursors_.push_back(index.Transactions().LowerBound(from));
         return;
     }
     for (uint64_t account : accounts)
-        if (const TTxOrder* list = index.AccountTransactions(account))
-            cursors_.push_back({list->lower_bound(from), list->end()});
+        if (const TTxList* list = index.AccountTransactions(account))
+            cursors_.push_back(list->LowerBound(from));
 }
 
-const TTransaction* TSetWalk::Next()
+const TTxRecord* TSetWalk::Next()
 {
     if (!merge_) {
-        TCursor& c = cursors_.front();
-        for (; c.at != c.end; ++c.at) {
-            const TTransaction* t = c.at->second;
-            if (accounts_.count(t->sourceAccountId) || accounts_.count(t->targetAccountId)) {
-                ++c.at;
-                return t;
-            }
+        TTxList::Cursor& c = cursors_.front();
+        for (const TTxRecord* r = c.Get(); r; r = c.Get()) {
+            c.Advance();
+            if ((r->source && accounts_.count(r->source)) || (r->target && accounts_.count(r->target)))
+                return r;
         }
         return nullptr;
     }
-    TCursor* first = nullptr;
-    for (TCursor& c : cursors_)
-        if (c.at != c.end && (!first || c.at->first < first->at->first))
-            first = &c;
+    const TTxRecord* first = nullptr;
+    for (const TTxList::Cursor& c : cursors_)
+        if (const TTxRecord* r = c.Get(); r && (!first || r->key < first->key))
+            first = r;
     if (!first)
         return nullptr;
-    const TTxKey key = first->at->first;
-    const TTransaction* t = first->at->second;
     // A transfer between two accounts of the set sits in both lists.
-    for (TCursor& c : cursors_)
-        if (c.at != c.end && c.at->first == key)
-            ++c.at;
-    return t;
+    const TTxKey key = first->key;
+    for (TTxList::Cursor& c : cursors_)
+        if (const TTxRecord* r = c.Get(); r && r->key == key)
+            c.Advance();
+    return first;
 }
 
 } // namespace kelbo

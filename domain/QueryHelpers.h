@@ -50,9 +50,42 @@ public:
 
     bool RowHidden(const TTransaction& t) { return RowHidden(t.sourceAccountId, t.targetAccountId, t.tags); }
 
+    // The same from an index record; the row itself is read only when some
+    // directory entry could be hidden from the user.
+    bool RowHidden(const TTxRecord& r)
+    {
+        if (admin_)
+            return false;
+        const bool sourceHidden = AccountHidden(r.source);
+        const bool targetHidden = AccountHidden(r.target);
+        if ((sourceHidden && targetHidden) || (sourceHidden && r.target == 0) || (targetHidden && r.source == 0))
+            return true;
+        if (!CategoriesMayHide())
+            return false;
+        const TTaggedEntry& block = r.row->tags;
+        return CategoryHidden(block.categoryId) || CategoryHidden(block.familyMemberId) ||
+               CategoryHidden(block.payeeId) || CategoryHidden(block.projectId);
+    }
+
 private:
+    // Whether a stored directory entry carries a hidden flag that binds the user;
+    // without one no entry is hidden from him.
+    bool CategoriesMayHide()
+    {
+        if (mayHide_ < 0) {
+            mayHide_ = 0;
+            for (const auto& [id, e] : db_.PartitionEntries(kPartDirectories))
+                if (e->ClassCode() == kCategoryCode && e->Hidden() && e->Owner() != db_.CurrentUser()) {
+                    mayHide_ = 1;
+                    break;
+                }
+        }
+        return mayHide_ != 0;
+    }
+
     const TKelboDB& db_;
     bool admin_;
+    int mayHide_ = -1;
     std::unordered_map<uint64_t, bool> accounts_;
     std::unordered_map<uint64_t, bool> categories_;
 };
@@ -68,6 +101,7 @@ public:
     }
 
     bool InSet(uint64_t account) const { return account != 0 && accounts_.count(account) != 0; }
+    bool Touches(const TTxRecord& r) const { return InSet(r.source) || InSet(r.target); }
 
     double Rate(uint64_t account)
     {
@@ -75,6 +109,16 @@ public:
         if (added)
             it->second = db_.GetExRate(db_.GetAccountCurrency(account), currency_);
         return it->second;
+    }
+
+    double Amount(const TTxRecord& r)
+    {
+        double amount = 0.0;
+        if (InSet(r.source))
+            amount -= r.sourceAmount * Rate(r.source);
+        if (InSet(r.target))
+            amount += r.targetAmount * Rate(r.target);
+        return amount;
     }
 
     double Amount(const TTransaction& t)
@@ -108,23 +152,18 @@ private:
 
 // Walks the stored transactions of an account set in register order, each once
 // (a transfer inside the set is listed under both of its accounts), from the first
-// key not below `from`.
-// A large set walks all transactions and skips those outside it; a small one
-// merges the lists of its accounts.
+// key not below `from`. A large set walks all transactions and skips those
+// outside it; a small one merges the lists of its accounts.
 class TSetWalk {
 public:
     TSetWalk(const TStoreIndex& index, const std::set<uint64_t>& accounts, const TTxKey& from);
     // The next transaction, or null at the end.
-    const TTransaction* Next();
+    const TTxRecord* Next();
 
 private:
-    struct TCursor {
-        TTxOrder::const_iterator at;
-        TTxOrder::const_iterator end;
-    };
     const std::set<uint64_t>& accounts_;
     bool merge_;
-    std::vector<TCursor> cursors_;
+    std::vector<TTxList::Cursor> cursors_;
 };
 
 // Whether the stored transaction is served to the current user by the getters.
@@ -132,5 +171,7 @@ inline bool ServedTo(const TBaseEntry& entry, uint64_t user)
 {
     return user == 0 || !entry.Hidden() || entry.Owner() == user;
 }
+
+inline bool ServedTo(const TTxRecord& r, uint64_t user) { return user == 0 || !r.hidden || r.owner == user; }
 
 } // namespace kelbo

@@ -7,6 +7,7 @@
 // numbering of rows without a time of day, the rows of the shown days.
 #include "domain/KelboDB.h"
 #include "domain/QueryHelpers.h"
+#include "model/StringEntry.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,16 +17,40 @@ namespace kelbo {
 
 namespace {
 
+// Asks the processor to start loading an object it will read soon.
+inline void Prefetch(const void* object, size_t size)
+{
+    const char* p = static_cast<const char*>(object);
+    for (size_t line = 0; line < size; line += 64)
+        __builtin_prefetch(p + line);
+}
+
 bool ByRegisterOrder(const TTransaction& a, const TTransaction& b) { return KeyOf(a) < KeyOf(b); }
 
-// A row of the result before it is copied: a stored transaction or an occurrence.
-struct TCandidate {
-    const TTransaction* stored = nullptr;
-    TTransaction* occurrence = nullptr;
-    const TTransaction& Row() const { return stored ? *stored : *occurrence; }
-};
-
 } // namespace
+
+void TKelboDB::PrefetchRows(const std::vector<TCandidate>& rows, size_t i, bool texts) const
+{
+    // The stored rows lie scattered in memory. Their loads are started a few rows
+    // ahead, in stages that each need the previous one: the row, then the places
+    // of its text and links, then the text entry, then the text itself.
+    constexpr size_t kRow = 16, kPlaces = 10, kEntry = 6, kText = 3;
+    auto stored = [&](size_t ahead) { return i + ahead < rows.size() ? rows[i + ahead].stored : nullptr; };
+    if (const TTransaction* t = stored(kRow))
+        Prefetch(t, sizeof(TTransaction));
+    if (!texts)
+        return;
+    if (const TTransaction* t = stored(kPlaces)) {
+        PrefetchEntry(t->descriptionId, kPartTexts);
+        PrefetchLinks(t->Id());
+    }
+    if (const TTransaction* t = stored(kEntry))
+        if (const TBaseEntry* e = FindEntry(t->descriptionId, kPartTexts))
+            Prefetch(e, sizeof(TStringEntry));
+    if (const TTransaction* t = stored(kText))
+        if (const TBaseEntry* e = FindEntry(t->descriptionId, kPartTexts); e && e->ClassCode() == kStringEntryCode)
+            __builtin_prefetch(static_cast<const TStringEntry*>(e)->text.data());
+}
 
 int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayCurrency, ADate fromDay, ADate toDay,
                                     std::set<uint64_t> accounts, TFiltersList categories, TFiltersList familyMembers,
@@ -64,26 +89,26 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
     }
 
     TSetAmounts amounts(*this, accounts, displayCurrency);
-    auto counts = [today](const TTransaction& t) { return t.status != tsUncleared || t.date > today; };
-    auto pending = [&](const TTransaction& t) { return keepPending && t.date <= today && t.status == tsUncleared; };
-    auto touches = [&](const TTransaction& t) { return amounts.InSet(t.sourceAccountId) || amounts.InSet(t.targetAccountId); };
+    // The counting rule: cleared rows, and every row dated after today.
+    auto counts = [today](uint8_t rowStatus, ADate date) { return rowStatus != tsUncleared || date > today; };
+    auto pending = [&](uint8_t rowStatus, ADate date) { return keepPending && date <= today && rowStatus == tsUncleared; };
 
     double opening = amounts.InitialBalances();
     std::vector<TCandidate> stored;
     if (unlocked) {
         TSetWalk walk(Index(), accounts, TTxKey{std::numeric_limits<int32_t>::min(), 0, 0, 0});
-        while (const TTransaction* t = walk.Next()) {
-            if (t->date > toDay)
+        while (const TTxRecord* r = walk.Next()) {
+            if (r->Date() > toDay)
                 break;
-            if (!ServedTo(*t, user) || hidden.RowHidden(*t))
+            if (!ServedTo(*r, user) || hidden.RowHidden(*r))
                 continue;
-            if (t->date < fromDay) {
-                if (counts(*t))
-                    opening += amounts.Amount(*t);
-                if (!pending(*t))
+            if (r->Date() < fromDay) {
+                if (counts(r->status, r->Date()))
+                    opening += amounts.Amount(*r);
+                if (!pending(r->status, r->Date()))
                     continue;
             }
-            stored.push_back({t, nullptr});
+            stored.push_back({r->row, nullptr});
         }
     }
     std::vector<TCandidate> coming;
@@ -92,14 +117,14 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
         if (t.date > toDay || hidden.RowHidden(t))
             continue;
         if (t.date < fromDay) {
-            if (counts(t))
+            if (counts(t.status, t.date))
                 opening += amounts.Amount(t);
-            if (!pending(t))
+            if (!pending(t.status, t.date))
                 continue;
         }
         if (t.timeOfDay == 0)
             comingUntimed.push_back(&t);
-        if (touches(t))
+        if (amounts.InSet(t.sourceAccountId) || amounts.InSet(t.targetAccountId))
             coming.push_back({nullptr, &t});
     }
     auto candidateOrder = [](const TCandidate& a, const TCandidate& b) { return KeyOf(a.Row()) < KeyOf(b.Row()); };
@@ -111,39 +136,39 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
     // Rows without a time of day are numbered 0, 1, 2 ... within their day, in
     // register order, counting every row of the day that the register holds
     // before its filters, also rows of other accounts.
-    std::map<TTxKey, uint32_t> ordinals;
-    {
-        std::map<int32_t, std::vector<TTxKey>> untimedDays;
-        for (const TCandidate& c : rows)
-            if (c.Row().timeOfDay == 0)
-                untimedDays[c.Row().date.value];
-        for (TTransaction* t : comingUntimed)
-            if (auto it = untimedDays.find(t->date.value); it != untimedDays.end())
-                it->second.push_back(KeyOf(*t));
-        const TTxOrder& all = Index().Transactions();
-        for (auto& [day, keys] : untimedDays) {
-            if (unlocked)
-                for (auto it = all.lower_bound(TTxKey{day, 0, 0, 0}); it != all.end(); ++it) {
-                    const TTransaction& t = *it->second;
-                    if (t.date != day || t.timeOfDay != 0)
-                        break;
-                    if (!ServedTo(t, user) || hidden.RowHidden(t))
-                        continue;
-                    if (day < fromDay && !pending(t))
-                        continue;
-                    keys.push_back(it->first);
-                }
+    std::vector<uint32_t> ordinals(rows.size(), 0);
+    for (size_t first = 0; first < rows.size();) {
+        const int32_t day = rows[first].Row().date.value;
+        size_t end = first;
+        bool untimed = false;
+        for (; end < rows.size() && rows[end].Row().date.value == day; ++end)
+            untimed = untimed || rows[end].Row().timeOfDay == 0;
+        if (untimed) {
+            std::vector<TTxKey> keys;
+            if (const TTxDay* stored = unlocked ? Index().UntimedOn(day) : nullptr)
+                for (const TTxRecord& r : *stored)
+                    if (ServedTo(r, user) && !hidden.RowHidden(r) && (day >= fromDay || pending(r.status, r.Date())))
+                        keys.push_back(r.key);
+            for (const TTransaction* t : comingUntimed)
+                if (t->date.value == day)
+                    keys.push_back(KeyOf(*t));
             std::sort(keys.begin(), keys.end());
-            for (size_t i = 0; i < keys.size(); ++i)
-                ordinals.emplace(keys[i], static_cast<uint32_t>(i));
+            for (size_t i = first; i < end; ++i)
+                if (rows[i].Row().timeOfDay == 0)
+                    ordinals[i] = static_cast<uint32_t>(
+                        std::lower_bound(keys.begin(), keys.end(), KeyOf(rows[i].Row())) - keys.begin());
         }
+        first = end;
     }
 
     double running = opening;
-    for (const TCandidate& c : rows) {
+    out.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        PrefetchRows(rows, i, !skipTexts || !tags.empty());
+        const TCandidate& c = rows[i];
         const TTransaction& row = c.Row();
         const double amount = amounts.Amount(row);
-        if (counts(row))
+        if (counts(row.status, row.date))
             running += amount;
         if (filterCustomCheck && row.customCheck != customCheck)
             continue;
@@ -154,14 +179,13 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
             (!payees.empty() && !IsInCategorySet(payees, row.tags.payeeId)) ||
             (!projects.empty() && !IsInCategorySet(projects, row.tags.projectId)))
             continue;
-        const TTxKey key = KeyOf(row);
         if (c.stored)
             out.push_back(*c.stored);
         else
             out.push_back(std::move(*c.occurrence));
         TTransaction& t = out.back();
         if (t.timeOfDay == 0)
-            t.timeOfDay = ordinals[key];
+            t.timeOfDay = ordinals[i];
         t.displayAmount = amount;
         t.runningBalance = running;
         if (!skipTexts)

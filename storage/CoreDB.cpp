@@ -28,7 +28,7 @@ constexpr uint64_t kIdHeadroom = 10000;
 
 } // namespace
 
-TCoreDB::TCoreDB() : partitions(kPartitionCount)
+TCoreDB::TCoreDB() : partitions(kPartitionCount), lookup_(kPartitionCount)
 {
     InitDatabaseHeader(header);
 }
@@ -68,14 +68,19 @@ const TBaseEntry* TCoreDB::FindEntry(uint64_t id, int partition) const
 {
     if (id == 0 || !ValidPartition(partition))
         return nullptr;
-    const auto& map = partitions[partition];
-    auto it = map.find(id);
-    return it == map.end() ? nullptr : it->second.get();
+    TBaseEntry* const* found = lookup_[partition].Find(id);
+    return found ? *found : nullptr;
 }
 
 TBaseEntry* TCoreDB::FindEntryForChange(uint64_t id, int partition)
 {
     return const_cast<TBaseEntry*>(FindEntry(id, partition));
+}
+
+void TCoreDB::PrefetchEntry(uint64_t id, int partition) const
+{
+    if (ValidPartition(partition))
+        lookup_[partition].Prefetch(id);
 }
 
 bool TCoreDB::EntryExists(uint64_t id, int partition) const { return FindEntry(id, partition) != nullptr; }
@@ -99,10 +104,22 @@ bool TCoreDB::GetEntries(uint32_t classCode, int partition, TEntryList& out) con
 void TCoreDB::IndexLink(const TBaseEntry& entry, bool add)
 {
     const uint64_t linked = entry.GetLinkedId();
-    if (add)
-        linkIndex.emplace(linked, entry.Id());
-    else
-        linkIndex.erase({linked, entry.Id()});
+    // Nothing is ever listed as linked to id 0.
+    if (linked == 0)
+        return;
+    if (add) {
+        std::vector<uint64_t>& ids = linkIndex[linked];
+        ids.insert(std::lower_bound(ids.begin(), ids.end(), entry.Id()), entry.Id());
+        return;
+    }
+    std::vector<uint64_t>* ids = linkIndex.Find(linked);
+    if (!ids)
+        return;
+    auto at = std::lower_bound(ids->begin(), ids->end(), entry.Id());
+    if (at != ids->end() && *at == entry.Id())
+        ids->erase(at);
+    if (ids->empty())
+        linkIndex.Erase(linked);
 }
 
 void TCoreDB::Insert(int partition, std::unique_ptr<TBaseEntry> entry)
@@ -110,9 +127,11 @@ void TCoreDB::Insert(int partition, std::unique_ptr<TBaseEntry> entry)
     const uint64_t id = entry->Id();
     if (partition == kPartLinks)
         IndexLink(*entry, true);
-    const TBaseEntry& stored = *entry;
+    TBaseEntry* stored = entry.get();
     partitions[partition][id] = std::move(entry);
-    EntryInserted(partition, stored);
+    if (id != 0) // a damaged file may hold id 0, which no lookup finds
+        lookup_[partition][id] = stored;
+    EntryInserted(partition, *stored);
 }
 
 std::unique_ptr<TBaseEntry> TCoreDB::Extract(int partition, uint64_t id)
@@ -123,6 +142,7 @@ std::unique_ptr<TBaseEntry> TCoreDB::Extract(int partition, uint64_t id)
         return nullptr;
     std::unique_ptr<TBaseEntry> entry = std::move(it->second);
     map.erase(it);
+    lookup_[partition].Erase(id);
     if (partition == kPartLinks)
         IndexLink(*entry, false);
     EntryExtracted(partition, *entry);
@@ -157,9 +177,7 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
         return 0;
 
     uint64_t id = object->Id();
-    const auto& map = partitions[p];
-    auto found = id == 0 ? map.end() : map.find(id);
-    TBaseEntry* stored = found == map.end() ? nullptr : found->second.get();
+    const TBaseEntry* stored = FindEntry(id, p);
 
     if (stored) {
         if (stored->ClassCode() != object->ClassCode() || !MayChange(*stored))
@@ -223,11 +241,8 @@ bool TCoreDB::RemoveEntry(int partition, uint64_t id)
     if (id == 0 || !ValidPartition(partition))
         return false;
     TWriteGuard guard(storeLock_);
-    auto& map = partitions[partition];
-    auto it = map.find(id);
-    if (it == map.end())
-        return false;
-    if (!MayChange(*it->second))
+    const TBaseEntry* stored = FindEntry(id, partition);
+    if (!stored || !MayChange(*stored))
         return false;
 
     std::unique_ptr<TBaseEntry> removed = Extract(partition, id);
@@ -266,7 +281,9 @@ void TCoreDB::Clear()
     ClearUndoHistory();
     for (auto& map : partitions)
         map.clear();
-    linkIndex.clear();
+    for (auto& map : lookup_)
+        map.Clear();
+    linkIndex.Clear();
     StoreCleared();
     journal.clear();
     tombstones.clear();
@@ -347,10 +364,12 @@ bool TCoreDB::GetLinkedEntries(uint64_t ownerId, uint32_t classCode, TEntryList&
 {
     if (ownerId == 0)
         return false;
-    const auto& map = partitions[kPartLinks];
-    for (auto it = linkIndex.lower_bound({ownerId, 0}); it != linkIndex.end() && it->first == ownerId; ++it) {
-        const TBaseEntry* entry = map.at(it->second).get();
-        if (entry->ClassCode() == classCode)
+    const std::vector<uint64_t>* ids = linkIndex.Find(ownerId);
+    if (!ids)
+        return true;
+    for (uint64_t id : *ids) {
+        const TBaseEntry* entry = FindEntry(id, kPartLinks);
+        if (entry && entry->ClassCode() == classCode)
             out.push_back(entry);
     }
     return true;

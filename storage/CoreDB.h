@@ -4,6 +4,7 @@
 // record, the five string properties, undo and redo steps and the change journal.
 #include "model/Entry.h"
 #include "storage/DatabaseHeader.h"
+#include "storage/IdMap.h"
 #include "storage/StoreLock.h"
 
 #include <array>
@@ -82,6 +83,10 @@ public:
     // any field the indexes keep (accounts, date, time of day, parent id).
     TBaseEntry* FindEntryForChange(uint64_t id, int partition);
     bool EntryExists(uint64_t id, int partition) const;
+    // Hints for queries that will look up many scattered ids: start loading the
+    // place where a lookup of the id (or of the links of an owner) will read.
+    void PrefetchEntry(uint64_t id, int partition) const;
+    void PrefetchLinks(uint64_t ownerId) const { linkIndex.Prefetch(ownerId); }
     // Appends borrowed pointers of the class's entities the current user may see.
     // The lookups take no lock: a worker thread calls them only while it holds
     // the database lock shared, for as long as it uses the pointers.
@@ -179,8 +184,11 @@ private:
     uint8_t unlocked = 0;
     uint64_t currentUser = 0;
     uint64_t nextSerial = 1;
-    // (linked id, id) of every entry of partition 4, in ascending order.
-    std::set<std::pair<uint64_t, uint64_t>> linkIndex;
+    // The ids of the entries of partition 4 linked to each id, ascending.
+    TIdMap<std::vector<uint64_t>> linkIndex;
+    // Every stored entity by id, per partition: lookups cost one hash probe
+    // instead of a walk down the ordered map.
+    std::vector<TIdMap<TBaseEntry*>> lookup_;
 };
 
 } // namespace kelbo

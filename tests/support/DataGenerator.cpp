@@ -3,6 +3,7 @@
 #include "model/StringEntry.h"
 #include "model/Tags.h"
 
+#include <algorithm>
 #include <string>
 
 namespace testing_support {
@@ -168,7 +169,13 @@ TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& optio
         auto t = std::make_unique<TTransaction>();
         const size_t accountIndex = seq.Below(out.accounts.size());
         const uint64_t account = out.accounts[accountIndex];
-        t->date = out.firstDay + static_cast<int32_t>(seq.Below(static_cast<size_t>(options.days)));
+        int64_t offset = static_cast<int64_t>(seq.Below(static_cast<size_t>(options.days)));
+        if (options.dateJitter >= 0) {
+            const int64_t place = static_cast<int64_t>(n * static_cast<size_t>(options.days) / options.transactions);
+            offset = place - options.dateJitter + static_cast<int64_t>(seq.Below(2 * size_t(options.dateJitter) + 1));
+            offset = std::clamp<int64_t>(offset, 0, options.days - 1);
+        }
+        t->date = out.firstDay + static_cast<int32_t>(offset);
         t->timeOfDay = seq.Percent(options.untimed) ? 0 : static_cast<uint32_t>(1 + seq.Below(kMsPerDay - 1));
         t->status = seq.Percent(options.uncleared) ? tsUncleared : (seq.Percent(90) ? tsCleared : tsReconciled);
         t->customCheck = seq.Percent(options.favorites) ? 1 : 0;
@@ -219,9 +226,11 @@ TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& optio
         }
         const uint64_t id = load.Load(std::move(t));
         if (seq.Percent(options.tagged)) {
-            load.Tag(id, seq.Pick(out.tags));
-            if (seq.Percent(30))
-                load.Tag(id, seq.Pick(out.tags));
+            const uint64_t tag = seq.Pick(out.tags);
+            load.Tag(id, tag);
+            const uint64_t second = seq.Pick(out.tags);
+            if (second != tag && seq.Percent(30))
+                load.Tag(id, second);
         }
     }
     return out;

@@ -18,6 +18,10 @@ struct TGeneratorOptions {
     size_t currencies = 3;
     int32_t lastDay = 19797; // 2024-03-15
     int32_t days = 3650;        // span of the transaction dates, ending on lastDay
+    // Transactions are entered roughly in date order, as people and imports do:
+    // each date lies within this many days of the date its place in the run
+    // stands for (a negative value spreads the dates at random over the span).
+    int32_t dateJitter = 20;
     uint32_t seed = 1;
     // Shares in percent.
     int transfers = 10;
