@@ -77,6 +77,7 @@ struct TDayBalanceData {
     double inflow = 0.0;
     double outflow = 0.0;
     uint8_t touched = 0;
+    bool operator==(const TDayBalanceData&) const = default;
 };
 using TDayBalances = std::map<int32_t, TDayBalanceData>;
 
