@@ -17,15 +17,7 @@ bool TKelboDB::IsCategoryReadOnly(uint64_t categoryId) const
     if (CurrentUser() == 0)
         return false;
     TReadGuard guard(DatabaseLock());
-    // A parent chain that comes back on itself ends once every entry was tested.
-    const size_t limit = WalkLimit();
-    const TCategory* c = StoredCategory(categoryId);
-    for (size_t steps = 0; c && steps < limit; ++steps) {
-        if (Binds(c->ReadOnly(), *c, CurrentUser()))
-            return true;
-        c = StoredCategory(c->parentId);
-    }
-    return false;
+    return AncestorFlagBinds(StoredCategory(categoryId), &TBaseEntry::ReadOnly);
 }
 
 bool TKelboDB::IsAnyCategoryReadOnly(const TTaggedEntry& block) const
@@ -43,12 +35,17 @@ bool TKelboDB::IsCategoryHidden(const TCategory& category) const
     if (CurrentUser() == 0)
         return false;
     TReadGuard guard(DatabaseLock());
+    return AncestorFlagBinds(&category, &TBaseEntry::Hidden);
+}
+
+bool TKelboDB::AncestorFlagBinds(const TCategory* category, uint8_t (TBaseEntry::*flag)() const) const
+{
+    // A parent chain that comes back on itself ends once every entry was tested.
     const size_t limit = WalkLimit();
-    const TCategory* c = &category;
-    for (size_t steps = 0; c && steps < limit; ++steps) {
-        if (Binds(c->Hidden(), *c, CurrentUser()))
+    for (size_t steps = 0; category && steps < limit; ++steps) {
+        if (Binds((category->*flag)(), *category, CurrentUser()))
             return true;
-        c = StoredCategory(c->parentId);
+        category = StoredCategory(category->parentId);
     }
     return false;
 }
@@ -74,17 +71,8 @@ bool TKelboDB::IsAnyCategoryHidden(const TTaggedEntry& block) const
 
 bool TKelboDB::IsAccountReadOnly(const TAccount& account) const
 {
-    const uint64_t user = CurrentUser();
-    if (user == 0)
-        return false;
-    if (Binds(account.ReadOnly(), account, user))
-        return true;
-    TReadGuard guard(DatabaseLock());
-    const TBaseEntry* group = FindEntry(account.groupId, kPartDirectories);
-    if (!group || group->ClassCode() != kAccGroupCode)
-        return false;
     // A group hidden from the user also makes its accounts read-only.
-    return (group->ReadOnly() || group->Hidden()) && group->Owner() != user;
+    return AccountFlagBinds(account, &TBaseEntry::ReadOnly, true);
 }
 
 bool TKelboDB::IsAccountIdReadOnly(uint64_t accountId) const
@@ -98,16 +86,7 @@ bool TKelboDB::IsAccountIdReadOnly(uint64_t accountId) const
 
 bool TKelboDB::IsAccountHidden(const TAccount& account) const
 {
-    const uint64_t user = CurrentUser();
-    if (user == 0)
-        return false;
-    if (Binds(account.Hidden(), account, user))
-        return true;
-    TReadGuard guard(DatabaseLock());
-    const TBaseEntry* group = FindEntry(account.groupId, kPartDirectories);
-    if (!group || group->ClassCode() != kAccGroupCode)
-        return false;
-    return Binds(group->Hidden(), *group, user);
+    return AccountFlagBinds(account, &TBaseEntry::Hidden, false);
 }
 
 bool TKelboDB::IsAccountIdHidden(uint64_t accountId) const
@@ -117,6 +96,21 @@ bool TKelboDB::IsAccountIdHidden(uint64_t accountId) const
     TReadGuard guard(DatabaseLock());
     const TAccount* a = StoredAccount(accountId);
     return a && IsAccountHidden(*a);
+}
+
+bool TKelboDB::AccountFlagBinds(const TAccount& account, uint8_t (TBaseEntry::*flag)() const,
+                                bool groupHiddenToo) const
+{
+    const uint64_t user = CurrentUser();
+    if (user == 0)
+        return false;
+    if (Binds((account.*flag)(), account, user))
+        return true;
+    TReadGuard guard(DatabaseLock());
+    const TBaseEntry* group = FindEntry(account.groupId, kPartDirectories);
+    if (!group || group->ClassCode() != kAccGroupCode)
+        return false;
+    return Binds((group->*flag)() || (groupHiddenToo && group->Hidden()), *group, user);
 }
 
 bool TKelboDB::IsTransactionReadOnly(const TTransaction& transaction) const

@@ -18,9 +18,7 @@ void TKelboDB::GetDailyBalances(std::set<uint64_t> accounts, const uint64_t& dis
     out.clear();
     if (firstDay > lastDay)
         std::swap(firstDay, lastDay);
-    if (accounts.empty())
-        GetAccountIds(accounts, true);
-    accounts.erase(0); // no account has id 0
+    CompleteAccountSet(accounts);
     std::vector<TTransaction> occurrences;
     ExpandScheduledTransactions(lastDay, occurrences, true);
 

@@ -29,6 +29,44 @@ bool OwnFlagBinds(const TBaseEntry& entry, uint64_t user)
     return user != 0 && entry.ReadOnly() && entry.Owner() != user;
 }
 
+// Fetches, without texts, every list of entries that carry a classification block
+// (transactions, scheduled transactions, loans, budgets, events, scheduled events)
+// and hands each to the visitor, in that order.
+template <class Visit>
+void ForEachClassifiedList(TKelboDB& db, Visit&& visit)
+{
+    {
+        TTransactions list;
+        db.GetTransactions(list, false);
+        visit(list);
+    }
+    {
+        std::vector<TScheduledTransaction> list;
+        db.GetScheduledTransactions(list, false);
+        visit(list);
+    }
+    {
+        std::vector<TLoan> list;
+        db.GetLoans(list, false);
+        visit(list);
+    }
+    {
+        std::vector<TBudget> list;
+        db.GetBudgets(list, false);
+        visit(list);
+    }
+    {
+        TEvents list;
+        db.GetEvents(list, false);
+        visit(list);
+    }
+    {
+        std::vector<TScheduledEvent> list;
+        db.GetScheduledEvents(list, false);
+        visit(list);
+    }
+}
+
 template <class T>
 std::unique_ptr<TBaseEntry> CopyOf(const T& entry)
 {
@@ -92,34 +130,25 @@ bool TKelboDB::DeleteAccount(uint64_t id, std::u16string* refusal)
     }
 
     bool ok = true;
-    // Each transaction loses the account on the side or sides that name it; one
-    // left without any account goes.
-    for (TTransaction& t : transactions) {
-        if (t.sourceAccountId == id)
-            t.sourceAccountId = 0;
-        if (t.targetAccountId == id)
-            t.targetAccountId = 0;
-        if (t.sourceAccountId == 0 && t.targetAccountId == 0) {
-            ok = RemoveTransaction(t.Id()) && ok;
-            continue;
+    // Each transaction and schedule loses the account on the side or sides that
+    // name it; one left without any account goes.
+    auto clearAccount = [&](auto& list, auto remove) {
+        for (auto& t : list) {
+            if (t.sourceAccountId == id)
+                t.sourceAccountId = 0;
+            if (t.targetAccountId == id)
+                t.targetAccountId = 0;
+            if (t.sourceAccountId == 0 && t.targetAccountId == 0) {
+                ok = (this->*remove)(t.Id()) && ok;
+                continue;
+            }
+            t.LoadTexts(*this);
+            std::unique_ptr<TBaseEntry> copy = CopyOf(t);
+            ok = StoreEntry(copy, CurrentStamp()) != 0 && ok;
         }
-        t.LoadTexts(*this);
-        std::unique_ptr<TBaseEntry> copy = CopyOf(t);
-        ok = StoreEntry(copy, CurrentStamp()) != 0 && ok;
-    }
-    for (TScheduledTransaction& s : schedules) {
-        if (s.sourceAccountId == id)
-            s.sourceAccountId = 0;
-        if (s.targetAccountId == id)
-            s.targetAccountId = 0;
-        if (s.sourceAccountId == 0 && s.targetAccountId == 0) {
-            ok = RemoveScheduledTransaction(s.Id()) && ok;
-            continue;
-        }
-        s.LoadTexts(*this);
-        std::unique_ptr<TBaseEntry> copy = CopyOf(s);
-        ok = StoreEntry(copy, CurrentStamp()) != 0 && ok;
-    }
+    };
+    clearAccount(transactions, &TKelboDB::RemoveTransaction);
+    clearAccount(schedules, &TKelboDB::RemoveScheduledTransaction);
     // A split whose lines all went with the account goes as well.
     for (TSplit& s : splits) {
         if (AllSplitLines(s.Id()).empty()) {
@@ -194,26 +223,7 @@ bool TKelboDB::DeleteCategory(uint64_t id, bool withChildren, std::u16string* re
                 allowed = allowed && !OwnFlagBinds(e, user) && !IsAnyCategoryReadOnly(e.tags);
         }
     };
-    {
-        TTransactions transactions;
-        GetTransactions(transactions, false);
-        check(transactions);
-        std::vector<TScheduledTransaction> schedules;
-        GetScheduledTransactions(schedules, false);
-        check(schedules);
-        std::vector<TLoan> loans;
-        GetLoans(loans, false);
-        check(loans);
-        std::vector<TBudget> budgets;
-        GetBudgets(budgets, false);
-        check(budgets);
-        TEvents events;
-        GetEvents(events, false);
-        check(events);
-        std::vector<TScheduledEvent> scheduledEvents;
-        GetScheduledEvents(scheduledEvents, false);
-        check(scheduledEvents);
-    }
+    ForEachClassifiedList(*this, check);
     TEntryList links;
     GetEntries(kTagCode, kPartLinks, links);
     for (const TBaseEntry* link : links)
@@ -269,36 +279,7 @@ bool TKelboDB::DeleteCategoryChecked(uint64_t id, bool withChildren)
             ok = StoreEntry(copy, CurrentStamp()) != 0 && ok;
         }
     };
-    {
-        TTransactions transactions;
-        GetTransactions(transactions, false);
-        replaceIn(transactions);
-    }
-    {
-        std::vector<TScheduledTransaction> schedules;
-        GetScheduledTransactions(schedules, false);
-        replaceIn(schedules);
-    }
-    {
-        std::vector<TLoan> loans;
-        GetLoans(loans, false);
-        replaceIn(loans);
-    }
-    {
-        std::vector<TBudget> budgets;
-        GetBudgets(budgets, false);
-        replaceIn(budgets);
-    }
-    {
-        TEvents events;
-        GetEvents(events, false);
-        replaceIn(events);
-    }
-    {
-        std::vector<TScheduledEvent> scheduledEvents;
-        GetScheduledEvents(scheduledEvents, false);
-        replaceIn(scheduledEvents);
-    }
+    ForEachClassifiedList(*this, replaceIn);
 
     // A deleted tag leaves no links and no budget filters behind.
     if (isTag) {

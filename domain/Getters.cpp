@@ -238,6 +238,14 @@ void TKelboDB::GetAccountIds(std::set<uint64_t>& out, bool includeNotShown)
     }
 }
 
+void TKelboDB::CompleteAccountSet(std::set<uint64_t>& accounts)
+{
+    // An empty set stands for every account the user may see, shown or not.
+    if (accounts.empty())
+        GetAccountIds(accounts, true);
+    accounts.erase(0); // no account has id 0
+}
+
 bool TKelboDB::IsCategoryUnder(uint64_t ancestorId, uint64_t categoryId) const
 {
     TReadGuard guard(DatabaseLock());

@@ -295,8 +295,16 @@ private:
     const TAccount* StoredAccount(uint64_t id) const;
     // The most steps a walk up a parent chain can take without running in a cycle.
     size_t WalkLimit() const;
+    // Whether the flag of the category or of one of its stored ancestors binds the
+    // current user.
+    bool AncestorFlagBinds(const TCategory* category, uint8_t (TBaseEntry::*flag)() const) const;
+    // Whether the flag of the account or of its stored group binds the current user
+    // (with groupHiddenToo, the group's hidden flag counts as well).
+    bool AccountFlagBinds(const TAccount& account, uint8_t (TBaseEntry::*flag)() const, bool groupHiddenToo) const;
     // The stored lines of a split whatever their visibility, ascending id.
     std::vector<const TTransaction*> AllSplitLines(uint64_t splitId) const;
+    // Fills an empty account set with every account the user may see.
+    void CompleteAccountSet(std::set<uint64_t>& accounts);
     // Starts loading what the register will read of the rows after row i.
     void PrefetchRows(const std::vector<TCandidate>& rows, size_t i, bool texts) const;
     // DeleteCategory after its access checks.

@@ -13,30 +13,33 @@ class THiddenRows {
 public:
     explicit THiddenRows(const TKelboDB& db) : db_(db), admin_(db.CurrentUser() == 0) {}
 
-    bool AccountHidden(uint64_t id)
-    {
-        if (admin_ || id == 0)
-            return false;
-        auto [it, added] = accounts_.try_emplace(id, false);
-        if (added)
-            it->second = db_.IsAccountIdHidden(id);
-        return it->second;
-    }
-
-    bool CategoryHidden(uint64_t id)
-    {
-        if (admin_ || id == 0)
-            return false;
-        auto [it, added] = categories_.try_emplace(id, false);
-        if (added)
-            it->second = db_.IsCategoryIdHidden(id);
-        return it->second;
-    }
+    bool AccountHidden(uint64_t id) { return Remembered(accounts_, id, &TKelboDB::IsAccountIdHidden); }
+    bool CategoryHidden(uint64_t id) { return Remembered(categories_, id, &TKelboDB::IsCategoryIdHidden); }
 
     // Both accounts hidden, or one hidden and the other none, or a hidden entry in
     // the classification block: a transfer between a hidden and a visible account
     // stays visible.
-    bool RowHidden(uint64_t source, uint64_t target, const TTaggedEntry& block)
+    bool RowHidden(const TTransaction& t) { return RowHidden(t.sourceAccountId, t.targetAccountId, &t.tags); }
+
+    // The same from an index record; the row itself is read only when some
+    // directory entry could be hidden from the user.
+    bool RowHidden(const TTxRecord& r)
+    {
+        return !admin_ && RowHidden(r.source, r.target, CategoriesMayHide() ? &r.row->tags : nullptr);
+    }
+
+private:
+    bool Remembered(std::unordered_map<uint64_t, bool>& answers, uint64_t id, bool (TKelboDB::*test)(uint64_t) const)
+    {
+        if (admin_ || id == 0)
+            return false;
+        auto [it, added] = answers.try_emplace(id, false);
+        if (added)
+            it->second = (db_.*test)(id);
+        return it->second;
+    }
+
+    bool RowHidden(uint64_t source, uint64_t target, const TTaggedEntry* block)
     {
         if (admin_)
             return false;
@@ -44,30 +47,10 @@ public:
         const bool targetHidden = AccountHidden(target);
         if ((sourceHidden && targetHidden) || (sourceHidden && target == 0) || (targetHidden && source == 0))
             return true;
-        return CategoryHidden(block.categoryId) || CategoryHidden(block.familyMemberId) ||
-               CategoryHidden(block.payeeId) || CategoryHidden(block.projectId);
+        return block && (CategoryHidden(block->categoryId) || CategoryHidden(block->familyMemberId) ||
+                         CategoryHidden(block->payeeId) || CategoryHidden(block->projectId));
     }
 
-    bool RowHidden(const TTransaction& t) { return RowHidden(t.sourceAccountId, t.targetAccountId, t.tags); }
-
-    // The same from an index record; the row itself is read only when some
-    // directory entry could be hidden from the user.
-    bool RowHidden(const TTxRecord& r)
-    {
-        if (admin_)
-            return false;
-        const bool sourceHidden = AccountHidden(r.source);
-        const bool targetHidden = AccountHidden(r.target);
-        if ((sourceHidden && targetHidden) || (sourceHidden && r.target == 0) || (targetHidden && r.source == 0))
-            return true;
-        if (!CategoriesMayHide())
-            return false;
-        const TTaggedEntry& block = r.row->tags;
-        return CategoryHidden(block.categoryId) || CategoryHidden(block.familyMemberId) ||
-               CategoryHidden(block.payeeId) || CategoryHidden(block.projectId);
-    }
-
-private:
     // Whether a stored directory entry carries a hidden flag that binds the user;
     // without one no entry is hidden from him.
     bool CategoriesMayHide()
@@ -164,6 +147,36 @@ private:
     const std::set<uint64_t>& accounts_;
     bool merge_;
     std::vector<TTxList::Cursor> cursors_;
+};
+
+// The filters of the register and the Scheduler list: each non-empty list of
+// directory entries must hold the matching id of the block (or one of its
+// ancestors); a non-empty tag list one of the entry's tags.
+struct TDirectoryFilters {
+    const TFiltersList& categories;
+    const TFiltersList& familyMembers;
+    const TFiltersList& payees;
+    const TFiltersList& projects;
+    const TFiltersList& tags;
+
+    bool Admit(const TKelboDB& db, const TTaggedEntry& block) const
+    {
+        return (categories.empty() || db.IsInCategorySet(categories, block.categoryId)) &&
+               (familyMembers.empty() || db.IsInCategorySet(familyMembers, block.familyMemberId)) &&
+               (payees.empty() || db.IsInCategorySet(payees, block.payeeId)) &&
+               (projects.empty() || db.IsInCategorySet(projects, block.projectId));
+    }
+
+    // The tag test, on tags already loaded.
+    bool AdmitTags(const TKelboDB& db, const TTaggedEntry& block) const
+    {
+        if (tags.empty())
+            return true;
+        for (uint64_t tag : block.tagIds)
+            if (db.IsInCategorySet(tags, tag))
+                return true;
+        return false;
+    }
 };
 
 // Whether the stored transaction is served to the current user by the getters.

@@ -61,9 +61,7 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
     out.clear();
     if (fromDay > toDay)
         std::swap(fromDay, toDay);
-    if (accounts.empty())
-        GetAccountIds(accounts, true);
-    accounts.erase(0); // no account has id 0
+    CompleteAccountSet(accounts);
     const ADate today = ADate::Today();
     std::vector<TTransaction> occurrences;
     ExpandScheduledTransactions(toDay, occurrences, true);
@@ -161,6 +159,7 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
         first = end;
     }
 
+    const TDirectoryFilters filters{categories, familyMembers, payees, projects, tags};
     double running = opening;
     out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -174,10 +173,7 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
             continue;
         if (filterStatus && static_cast<int8_t>(row.status) != status)
             continue;
-        if ((!categories.empty() && !IsInCategorySet(categories, row.tags.categoryId)) ||
-            (!familyMembers.empty() && !IsInCategorySet(familyMembers, row.tags.familyMemberId)) ||
-            (!payees.empty() && !IsInCategorySet(payees, row.tags.payeeId)) ||
-            (!projects.empty() && !IsInCategorySet(projects, row.tags.projectId)))
+        if (!filters.Admit(*this, row.tags))
             continue;
         if (c.stored)
             out.push_back(*c.stored);
@@ -193,13 +189,7 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
         if (!tags.empty()) {
             if (skipTexts)
                 t.LoadOccurrenceTags(*this);
-            bool match = false;
-            for (uint64_t tag : t.tags.tagIds)
-                if (IsInCategorySet(tags, tag)) {
-                    match = true;
-                    break;
-                }
-            if (!match)
+            if (!filters.AdmitTags(*this, t.tags))
                 out.pop_back();
         }
     }

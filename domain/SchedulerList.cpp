@@ -66,9 +66,7 @@ void TKelboDB::QueryScheduledTransactions(TTransactions& out, const uint64_t& di
                                           TFiltersList tags, uint8_t favoriteEnable, uint8_t favorite,
                                           uint8_t statusEnable, int32_t status, uint8_t stateEnable, uint8_t active)
 {
-    if (accounts.empty())
-        GetAccountIds(accounts, true);
-    accounts.erase(0); // no account has id 0
+    CompleteAccountSet(accounts);
     const ADate today = ADate::Today();
     {
         std::vector<TTransaction> scratch;
@@ -80,6 +78,7 @@ void TKelboDB::QueryScheduledTransactions(TTransactions& out, const uint64_t& di
     GetScheduledTransactions(schedules, false);
     THiddenRows hidden(*this);
     TSetAmounts amounts(*this, accounts, displayCurrency);
+    const TDirectoryFilters filters{categories, familyMembers, payees, projects, tags};
     const ADate limit = static_cast<int32_t>(std::min<int64_t>(int64_t(today.value) + kSchedulerHorizonDays, std::numeric_limits<int32_t>::max()));
 
     for (TScheduledTransaction& s : schedules) {
@@ -90,16 +89,12 @@ void TKelboDB::QueryScheduledTransactions(TTransactions& out, const uint64_t& di
             continue;
         if (!amounts.InSet(s.sourceAccountId) && !amounts.InSet(s.targetAccountId))
             continue;
-        if ((!categories.empty() && !IsInCategorySet(categories, s.tags.categoryId)) ||
-            (!familyMembers.empty() && !IsInCategorySet(familyMembers, s.tags.familyMemberId)) ||
-            (!payees.empty() && !IsInCategorySet(payees, s.tags.payeeId)) ||
-            (!projects.empty() && !IsInCategorySet(projects, s.tags.projectId)))
+        if (!filters.Admit(*this, s.tags))
             continue;
         if (hidden.RowHidden(s))
             continue;
         s.LoadTexts(*this);
-        if (!tags.empty() && std::none_of(s.tags.tagIds.begin(), s.tags.tagIds.end(),
-                                          [&](uint64_t tag) { return IsInCategorySet(tags, tag); }))
+        if (!filters.AdmitTags(*this, s.tags))
             continue;
         const ADate first = FirstRuleDay(s.rule, limit);
         if (stateEnable && (active ? first.value == 0 : first.value > 0))
