@@ -94,23 +94,19 @@ public:
         return it->second;
     }
 
-    double Amount(const TTxRecord& r)
-    {
-        double amount = 0.0;
-        if (InSet(r.source))
-            amount -= r.sourceAmount * Rate(r.source);
-        if (InSet(r.target))
-            amount += r.targetAmount * Rate(r.target);
-        return amount;
-    }
-
+    double Amount(const TTxRecord& r) { return Amount(r.source, r.sourceAmount, r.target, r.targetAmount); }
     double Amount(const TTransaction& t)
     {
+        return Amount(t.sourceAccountId, t.sourceAmount, t.targetAccountId, t.targetAmount);
+    }
+
+    double Amount(uint64_t source, double sourceAmount, uint64_t target, double targetAmount)
+    {
         double amount = 0.0;
-        if (InSet(t.sourceAccountId))
-            amount -= t.sourceAmount * Rate(t.sourceAccountId);
-        if (InSet(t.targetAccountId))
-            amount += t.targetAmount * Rate(t.targetAccountId);
+        if (InSet(source))
+            amount -= sourceAmount * Rate(source);
+        if (InSet(target))
+            amount += targetAmount * Rate(target);
         return amount;
     }
 
