@@ -7,6 +7,7 @@
 #include "model/Directory.h"
 #include "model/Events.h"
 #include "model/Loans.h"
+#include "model/ScheduleRule.h"
 #include "model/Schedules.h"
 #include "model/Transactions.h"
 #include "model/Users.h"
@@ -22,6 +23,43 @@
 #include <vector>
 
 namespace kelbo {
+
+// ==== Scheduling, loans and budgets: argument records ====
+
+// Ids of directory entries of one kind; an id also stands for every entry below it.
+using TFiltersList = std::vector<uint64_t>;
+
+// The loan query's argument, filled by the Loans page, the Today page and the
+// transaction editor's loan menu.
+struct TLoanFilter {
+    std::vector<TLoan>* Loans = nullptr; // the result list; emptied and filled
+    TFiltersList CategoryIds;
+    TFiltersList FamilyMemberIds;
+    TFiltersList PayeeIds;
+    TFiltersList ProjectIds;
+    TFiltersList TagIds;
+    uint8_t StateTest = 0; // keep only loans in the wanted state
+    uint8_t Completed = 0; // wanted state: 1 completed, 0 in progress
+    uint8_t KindTest = 0;  // keep only loans of the wanted kind
+    uint8_t Borrow = 0;    // wanted kind: 1 borrowed, 0 lent
+    uint64_t LoanId = 0;   // 0 every loan, else only this one
+};
+
+// The budget query's argument, filled by the Budget page.
+struct TBudgetQuery {
+    std::vector<TBudget>* Budgets = nullptr; // the result list; emptied and filled
+    int32_t IntervalKind = -1; // -1 any; 0..7 that period kind; 8 either two-week kind
+    TFiltersList CategoryIds;
+    TFiltersList FamilyMemberIds;
+    TFiltersList PayeeIds;
+    TFiltersList ProjectIds;
+    TFiltersList TagIds;
+    uint8_t StateTest = 0; // keep only budgets in the wanted progress state
+    uint8_t Completed = 0; // wanted state: 1 completed, 0 in progress
+    uint8_t KindTest = 0;  // keep only budgets of the wanted kind
+    uint8_t Spending = 0;  // wanted kind: 1 spending budgets, 0 saving budgets
+    uint64_t BudgetId = 0; // 0 every budget, else only this one
+};
 
 // The current user's (position, expanded) of entries that have a sort order.
 // Read from worker threads too, so every access takes the cache's own lock.
@@ -43,9 +81,6 @@ private:
 };
 
 // ==== Types of the domain queries (register, balances, rates, daily balances) ====
-
-// A list of directory-entry ids; each id stands for itself and its whole subtree.
-using TFiltersList = std::vector<uint64_t>;
 
 // One dated rate of a currency pair, expressed from the pair's first currency to
 // its second.
@@ -135,6 +170,72 @@ public:
     // Posts the due occurrences of scheduled transactions and events (after login
     // and merges).
     void PostDueScheduledEntries();
+
+    // ==== Scheduling, loans and budgets ====
+    // None of these takes the database lock: the main-thread caller holds it
+    // exclusively around the operations that write (every one below except the
+    // generator), a worker holds it shared around ExpandScheduled...(.., false).
+
+    // Walks the days of the rule from its start up to the limit (and its end day)
+    // in ascending order. In first-only mode returns the first matching day (0 when
+    // none) and changes nothing. Otherwise files each match with AddOccurrence and
+    // returns 0. A rule that cannot advance (kind 2 with interval 0, no weekday or
+    // month flag, an unknown kind) matches nothing; every walk is bounded.
+    static ADate GenerateOccurrences(TScheduleRule& rule, ADate limit, std::vector<ADate>& due,
+                                     std::vector<ADate>& future, bool firstOnly);
+    // Files one matching day: on or before today it is due (listed unless the rule
+    // is virtual) and moves the rule's start past it; later days are future ones.
+    static void AddOccurrence(TScheduleRule& rule, ADate day, ADate today, std::vector<ADate>& due,
+                              std::vector<ADate>& future);
+    // The first matching day from the rule's start up to the limit, or nothing;
+    // unlike the first-only walk it tells a match on day 0 or earlier from none.
+    static bool FirstOccurrence(const TScheduleRule& rule, ADate limit, ADate& day);
+    // Id and stamp of an occurrence of a schedule posted on a day; the same in every
+    // copy of the database. Days on or before day 0 have no such identity (false).
+    static bool OccurrenceIdentity(ADate day, uint64_t scheduleId, uint8_t kind, uint64_t& id, uint64_t& stamp);
+
+    // The total of the visible transactions dated from..to (swapped when reversed)
+    // that touch the account set (empty: every visible account) and pass the five
+    // lists, plus, with includeScheduled, the coming occurrences of the scheduled
+    // transactions in the period; each side of an account in the set counts in the
+    // target currency at the latest rate, incomes added and expenses subtracted.
+    // Posts the due occurrences first.
+    virtual double GetFilteredTotal(uint64_t currencyId, ADate from, ADate to, const std::set<uint64_t>& accounts,
+                                    const TFiltersList& categories, const TFiltersList& familyMembers,
+                                    const TFiltersList& payees, const TFiltersList& projects,
+                                    const TFiltersList& tags, uint8_t includeScheduled);
+    // The visible events of the period (swapped when reversed), then the coming
+    // occurrences of scheduled events up to its end, filtered; posts the due
+    // occurrences of scheduled events first. Always true.
+    virtual bool QueryEvents(TEvents& out, ADate from, ADate to, TFiltersList categories,
+                             TFiltersList familyMembers, TFiltersList payees, TFiltersList projects,
+                             TFiltersList tags, uint8_t priorityFilter, int32_t priority, uint8_t statusFilter,
+                             int32_t status, uint8_t includeOverdueTasks, uint8_t withoutTexts);
+    // Appends one entry per visible scheduled event that passes the filters, dated
+    // on its next occurrence (0 when it has none); posts the due ones first.
+    virtual bool QueryEventOccurrences(TEvents& out, TFiltersList categories, TFiltersList familyMembers,
+                                       TFiltersList payees, TFiltersList projects, TFiltersList tags,
+                                       uint8_t priorityFilter, int32_t priority, uint8_t statusFilter,
+                                       int32_t status, uint8_t activityFilter, uint8_t activeWanted);
+
+    // Enters the next occurrence of a schedule now, dated today, and moves the
+    // schedule past it, inside an undo step of kind 2. The id of the entry, or 0
+    // when nothing was entered (no such schedule, hidden from or read-only to the
+    // current user, no further occurrence, no account left, a refused store).
+    uint64_t PostScheduledTransaction(uint64_t scheduleId);
+    uint64_t PostScheduledEvent(uint64_t scheduleId);
+
+    // Fills *filter.Loans with the selected loans, their totals, paid amounts,
+    // remainders and linked transactions with running figures. Always true.
+    bool QueryLoans(TLoanFilter filter);
+    // Stores the loan with its opening transaction (which takes the loan's owner
+    // and access flags) inside the caller's undo step; the loan's id, or 0 when the
+    // store would refuse the loan or its opening transaction (nothing is changed)
+    // or a later store or removal was refused (the save stops there).
+    uint64_t SaveLoan(TLoan loan);
+    // Fills *query.Budgets with the selected budgets and their periods' targets,
+    // actual amounts, remainders and transactions. Always 1.
+    int QueryBudgets(TBudgetQuery query);
 
     // The currency of an account; 0 when no such account is stored.
     uint64_t GetAccountCurrency(uint64_t accountId) const;

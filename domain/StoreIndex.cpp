@@ -4,6 +4,7 @@
 #include "model/Transactions.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kelbo {
 
@@ -82,19 +83,27 @@ void TTxList::Insert(const TTxRecord& record)
     }
 }
 
-void TTxList::Erase(const TTxKey& key)
+bool TTxList::Erase(const TTxKey& key)
 {
     const size_t c = ChunkOf(key);
     if (c == chunks_.size())
-        return;
+        return false;
     std::vector<TTxRecord>& chunk = chunks_[c];
     auto at = std::lower_bound(chunk.begin(), chunk.end(), key, KeyBelow);
     if (at == chunk.end() || at->key != key)
-        return;
+        return false;
     chunk.erase(at);
     --size_;
     if (chunk.empty())
         chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(c));
+    return true;
+}
+
+void TTxList::EraseRow(const TTransaction* row)
+{
+    for (auto& chunk : chunks_)
+        size_ -= static_cast<size_t>(std::erase_if(chunk, [row](const TTxRecord& r) { return r.row == row; }));
+    std::erase_if(chunks_, [](const std::vector<TTxRecord>& chunk) { return chunk.empty(); });
 }
 
 TTxList::Cursor TTxList::LowerBound(const TTxKey& key) const
@@ -135,7 +144,11 @@ void TStoreIndex::Extracted(int partition, const TBaseEntry& entry)
     if (partition == kPartTransactions && entry.ClassCode() == kTransactionCode) {
         const auto& t = static_cast<const TTransaction&>(entry);
         const TTxKey key = KeyOf(t);
-        all_.Erase(key);
+        if (!all_.Erase(key)) {
+            // Its key was changed in place: no record may keep pointing at it.
+            PurgeRow(&t);
+            return;
+        }
         for (uint64_t account : {t.sourceAccountId, t.targetAccountId}) {
             auto it = byAccount_.find(account);
             if (it == byAccount_.end())
@@ -154,8 +167,34 @@ void TStoreIndex::Extracted(int partition, const TBaseEntry& entry)
             }
         }
     } else if (partition == kPartDirectories && entry.ClassCode() == kCategoryCode) {
-        EraseFrom(children_, static_cast<const TCategory&>(entry).parentId, entry.Id());
+        auto it = children_.find(static_cast<const TCategory&>(entry).parentId);
+        if (it != children_.end() && it->second.erase(entry.Id())) {
+            if (it->second.empty())
+                children_.erase(it);
+            return;
+        }
+        // Its parent was changed in place: look under every parent.
+        for (auto c = children_.begin(); c != children_.end();)
+            if (c->second.erase(entry.Id()) && c->second.empty())
+                c = children_.erase(c);
+            else
+                ++c;
     }
+}
+
+void TStoreIndex::PurgeRow(const TTransaction* row)
+{
+    all_.EraseRow(row);
+    for (auto it = byAccount_.begin(); it != byAccount_.end();) {
+        it->second.EraseRow(row);
+        it = it->second.Empty() ? byAccount_.erase(it) : std::next(it);
+    }
+    for (auto& [parent, ids] : lines_)
+        ids.erase(row->Id());
+    std::erase_if(lines_, [](const auto& entry) { return entry.second.empty(); });
+    for (auto& [day, records] : untimed_)
+        std::erase_if(records, [row](const TTxRecord& r) { return r.row == row; });
+    std::erase_if(untimed_, [](const auto& entry) { return entry.second.empty(); });
 }
 
 void TStoreIndex::Clear()

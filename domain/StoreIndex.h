@@ -72,7 +72,11 @@ public:
     };
 
     void Insert(const TTxRecord& record);
-    void Erase(const TTxKey& key);
+    // False when no record has the key.
+    bool Erase(const TTxKey& key);
+    // Erases every record of the row whatever its key (slow; for rows whose key
+    // was changed in place behind the index's back).
+    void EraseRow(const TTransaction* row);
     // The first record whose key is not below the key.
     Cursor LowerBound(const TTxKey& key) const;
     Cursor Begin() const { return Cursor(this, 0, 0); }
@@ -108,6 +112,8 @@ public:
     const TTxDay* UntimedOn(int32_t day) const;
 
 private:
+    void PurgeRow(const TTransaction* row);
+
     TTxList all_;
     std::unordered_map<uint64_t, TTxList> byAccount_;
     std::unordered_map<uint64_t, std::set<uint64_t>> lines_;

@@ -12,7 +12,7 @@ bool TLoan::WriteBody(IOutputStream& out)
 {
     BodyWriter w(kBodySize);
     tags.WriteBlock(w);
-    w.U64(nameId).U64(commentId).U64(accountId).U64(currencyId).U64(reserved64);
+    w.U64(nameId).U64(commentId).U64(accountId).U64(currencyId).U64(openingTransactionId);
     w.U8(borrow).U8(reserved73).U16(reserved74).U32(reserved76).F64(amount).F64(totalToRepay);
     w.U8(reservedFlag).U8(reserved97).U16(reserved98).U32(reserved100);
     w.F64(interestRate).I32(period).U8(interestOnce).U8(fixedPayments).U16(reserved118);
@@ -31,7 +31,7 @@ bool TLoan::ReadBody(IInputStream& in, uint32_t version)
         commentId = r.U64();
         accountId = r.U64();
         currencyId = r.U64();
-        reserved64 = r.U64();
+        openingTransactionId = r.U64();
         borrow = r.U8();
         reserved73 = r.U8();
         reserved74 = r.U16();
@@ -70,7 +70,7 @@ bool TLoan::ReadBody(IInputStream& in, uint32_t version)
         tags.familyMemberId = r.U64();
         tags.payeeId = r.U64();
     }
-    reserved64 = r.U64();
+    openingTransactionId = r.U64();
     borrow = r.U8();
     r.Skip(7);
     amount = r.F64();

@@ -29,7 +29,7 @@ public:
     uint64_t commentId = 0;
     uint64_t accountId = 0;
     uint64_t currencyId = 0;
-    uint64_t reserved64 = 0;
+    uint64_t openingTransactionId = 0; // the transaction that moved the amount; 0 none
     uint8_t borrow = 1; // 1 borrowed, 0 lent
     uint8_t reserved73 = 0;
     uint16_t reserved74 = 0;
@@ -56,6 +56,9 @@ public:
     double paid = 0.0;
     double remainder = 0.0;
     TTransactions transactions;
+    // Linked transactions in another currency without a known rate: listed, but
+    // left out of every sum.
+    uint32_t unconverted = 0;
 
 protected:
     TTextFieldList Texts() override { return {{&nameId, &name}, {&commentId, &comment}}; }

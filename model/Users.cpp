@@ -1,11 +1,20 @@
 #include "model/Users.h"
 
+#include "storage/Passwords.h"
+
 namespace kelbo {
 
 TUser::TUser() : TEntryWithTexts(kUserCode, kVersion, kBodySize)
 {
     periodFrom = ADate::Today();
     periodTo = periodFrom;
+}
+
+void TUser::SaveTexts(TCoreDB& db)
+{
+    if (!password.empty() && !IsPasswordHash(password))
+        password = HashPassword(password);
+    TEntryWithTexts::SaveTexts(db);
 }
 
 bool TUser::WriteBody(IOutputStream& out)

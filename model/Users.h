@@ -21,6 +21,8 @@ public:
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartUsers; }
+    // A password set as plain text is stored as its hash.
+    void SaveTexts(TCoreDB& db) override;
     KELBO_ENTRY_CLONE(TUser)
 
     uint64_t nameId = 0;
@@ -36,7 +38,7 @@ public:
 
     std::u16string name;
     std::u16string comment;
-    std::u16string password; // the stored password text as the login code keeps it
+    std::u16string password; // the stored hash (or an older plain password until changed)
     std::u16string passwordHint;
 
 protected:

@@ -42,11 +42,13 @@ uint64_t TCoreDB::NewId()
 {
     const uint64_t r = static_cast<uint64_t>(rtl::Rand() % 10);
     const uint64_t candidate = CurrentStamp() + r;
-    const uint64_t step = 3000 + static_cast<uint64_t>(rtl::Rand() % 7000);
+    uint64_t step = 0; // drawn only when needed, as the sequence of draws is part of the result
     uint64_t last = lastId.load();
     for (;;) {
         uint64_t next = candidate;
         if (last >= candidate) {
+            if (step == 0)
+                step = 3000 + static_cast<uint64_t>(rtl::Rand() % 7000);
             if (last > std::numeric_limits<uint64_t>::max() - kIdHeadroom)
                 return 0;
             next = last + step;
@@ -187,6 +189,10 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
         if (id == 0)
             return 0;
         object->SetId(id);
+    } else {
+        // An id chosen by the caller (imports, undo of removals) is never issued
+        // again by NewId.
+        RaiseLastId(id);
     }
 
     // A stored id never has a tombstone; a returning one outlives it.
@@ -202,7 +208,7 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
         object->SaveTexts(*this);
         object->ClearTexts();
         Insert(p, std::move(object));
-        CurrentItem().addedEntries.emplace_back(static_cast<uint32_t>(p), id);
+        CurrentItem().RecordAdded(static_cast<uint32_t>(p), id);
         journal.push_back({id, 0, classCode});
         return id;
     }
@@ -211,7 +217,7 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
     // stored in place under their ids, so they are journaled before the entity.
     std::unique_ptr<TBaseEntry> old = Extract(p, id);
     const TBaseEntry& previous = *old;
-    CurrentItem().savedEntries.push_back(std::move(old));
+    CurrentItem().RecordSaved(std::move(old));
     object->SetStamp(std::max(stamp, previous.Stamp() + 1));
     object->SaveTexts(*this);
     object->ClearTexts();
@@ -248,7 +254,7 @@ bool TCoreDB::RemoveEntry(int partition, uint64_t id)
     std::unique_ptr<TBaseEntry> removed = Extract(partition, id);
     TBaseEntry* e = removed.get();
     const uint32_t classCode = e->ClassCode();
-    CurrentItem().savedEntries.push_back(std::move(removed));
+    CurrentItem().RecordSaved(std::move(removed));
     // The saved object stays alive in the undo step while its dependents go.
     e->RemoveDependents(*this);
 
@@ -303,11 +309,46 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
         return;
     TWriteGuard guard(storeLock_);
     const uint64_t id = entry->Id();
-    tombstones.erase(id);
-    Extract(p, id);
+    if (!tombstones.empty())
+        tombstones.erase(id);
     RaiseLastId(id);
-    Insert(p, std::move(entry));
+    // Files list ids in ascending order, so one search serves both the replace
+    // and the insert.
+    auto& map = partitions[p];
+    auto it = map.lower_bound(id);
+    if (it != map.end() && it->first == id) {
+        if (p == kPartLinks)
+            IndexLink(*it->second, false);
+        EntryExtracted(p, *it->second);
+        it->second = std::move(entry);
+    } else {
+        it = map.emplace_hint(it, id, std::move(entry));
+    }
+    TBaseEntry* stored = it->second.get();
+    if (p == kPartLinks)
+        IndexLink(*stored, true);
+    if (id != 0)
+        lookup_[p][id] = stored;
+    EntryInserted(p, *stored);
 }
+
+bool TCoreDB::ChangeInPlace(uint64_t id, int partition, const std::function<void(TBaseEntry&)>& change)
+{
+    TWriteGuard guard(storeLock_);
+    TBaseEntry* entry = FindEntryForChange(id, partition);
+    if (!entry)
+        return false;
+    if (partition == kPartLinks)
+        IndexLink(*entry, false);
+    EntryExtracted(partition, *entry);
+    change(*entry);
+    if (partition == kPartLinks)
+        IndexLink(*entry, true);
+    EntryInserted(partition, *entry);
+    return true;
+}
+
+void TCoreDB::ClearTombstones() { tombstones.clear(); }
 
 void TCoreDB::LoadTombstone(const THeader& tombstone, int partition)
 {
@@ -413,6 +454,8 @@ void TCoreDB::DestroyItem(TUndoHistoryItem& item)
 {
     item.savedEntries.clear();
     item.addedEntries.clear();
+    item.touched.clear();
+    item.born.clear();
 }
 
 uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
@@ -440,8 +483,8 @@ void TCoreDB::Undo()
     TUndoHistoryItem& item = found->second;
     auto added = std::move(item.addedEntries);
     auto saved = std::move(item.savedEntries);
-    item.addedEntries.clear();
-    item.savedEntries.clear();
+    const auto born = std::move(item.born);
+    DestroyItem(item);
 
     for (const auto& [partition, id] : added)
         RemoveEntry(static_cast<int>(partition), id);
@@ -449,6 +492,10 @@ void TCoreDB::Undo()
     for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
         std::unique_ptr<TBaseEntry> e = std::move(*it);
         const uint64_t id = e->Id();
+        // A version of an entry the step itself created: before the step there
+        // was no such entry, so nothing comes back.
+        if (born.count(id))
+            continue;
         uint64_t stamp = CurrentStamp();
         if (auto tomb = tombstones.find(id); tomb != tombstones.end()) {
             stamp = std::max(stamp, tomb->second.stamp + 1);
@@ -459,10 +506,10 @@ void TCoreDB::Undo()
         std::unique_ptr<TBaseEntry> current = Extract(p, id);
         if (!current) {
             e->SetStamp(stamp);
-            item.addedEntries.emplace_back(static_cast<uint32_t>(p), id);
+            item.RecordAdded(static_cast<uint32_t>(p), id);
         } else {
             e->SetStamp(std::max(stamp, current->Stamp() + 1));
-            item.savedEntries.push_back(std::move(current));
+            item.RecordSaved(std::move(current));
         }
         Insert(p, std::move(e));
         journal.push_back({id, 0, classCode});

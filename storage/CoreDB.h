@@ -9,10 +9,12 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +57,23 @@ public:
         uint32_t kind = ukNone;
         std::vector<std::unique_ptr<TBaseEntry>> savedEntries;
         std::vector<std::pair<uint32_t, uint64_t>> addedEntries;
+        // Ids the step touched, and those whose first touch was an insertion: an
+        // entry born within the step did not exist before it, so undoing the step
+        // must not bring back a version of it that the step saved later.
+        std::unordered_set<uint64_t> touched;
+        std::unordered_set<uint64_t> born;
+
+        void RecordAdded(uint32_t partition, uint64_t id)
+        {
+            addedEntries.emplace_back(partition, id);
+            if (touched.insert(id).second)
+                born.insert(id);
+        }
+        void RecordSaved(std::unique_ptr<TBaseEntry> entry)
+        {
+            touched.insert(entry->Id());
+            savedEntries.push_back(std::move(entry));
+        }
         uint64_t serial = 0; // unique for the life of the store; never reused
     };
 
@@ -80,8 +99,12 @@ public:
     const TBaseEntry* FindEntry(uint64_t id, int partition) const;
     // For callers that change the entity in place (no stamp, undo or journal).
     // They must hold the lock exclusively and must not change the id, the class or
-    // any field the indexes keep (accounts, date, time of day, parent id).
+    // any field the indexes keep (owner, flags, accounts, date, time of day, parent
+    // id); ChangeInPlace does both for them.
     TBaseEntry* FindEntryForChange(uint64_t id, int partition);
+    // Changes a stored entity in place (no stamp, undo or journal) under the
+    // exclusive lock, keeping every index true; false when no such entity is stored.
+    bool ChangeInPlace(uint64_t id, int partition, const std::function<void(TBaseEntry&)>& change);
     bool EntryExists(uint64_t id, int partition) const;
     // Hints for queries that will look up many scattered ids: start loading the
     // place where a lookup of the id (or of the links of an owner) will read.
@@ -138,6 +161,8 @@ public:
     void RaiseLastId(uint64_t id);
     // Takes the tombstone of the id out of the tombstone table (stored entities stay).
     void DropTombstone(uint64_t id);
+    // Forgets every tombstone (a new database starts without any).
+    void ClearTombstones();
     // Sets lastId as low as the store allows: the largest stored or removed id.
     void ResetLastId();
 

@@ -21,7 +21,10 @@ void TDatabaseHeader::Encode(uint8_t* out) const
     rtl::PutI32(out + 40, periodFrom);
     rtl::PutI32(out + 44, periodTo);
     out[48] = passwordLength;
-    for (size_t i = 0; i < kPasswordUnits; ++i)
+    // Units after the password stay zero: an older, longer password (or its hash)
+    // must not linger in the file.
+    const size_t length = std::min<size_t>(passwordLength, kPasswordUnits);
+    for (size_t i = 0; i < length; ++i)
         rtl::PutU16(out + 50 + 2 * i, password[i]);
     rtl::PutU64(out + 172, passwordStamp);
 }

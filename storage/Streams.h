@@ -75,6 +75,18 @@ private:
     std::unique_ptr<rtl::TStream> owned_;
 };
 
+// An output stream over a platform stream owned by the caller.
+class StreamOutput : public IOutputStream {
+public:
+    explicit StreamOutput(rtl::TStream& target) : target_(target) {}
+    size_t Write(const void* buffer, size_t count) override { return count == 0 ? 0 : target_.Write(buffer, count); }
+    uint64_t Position() override { return target_.Position(); }
+    bool Seek(uint64_t position) override { return target_.Seek(position); }
+
+private:
+    rtl::TStream& target_;
+};
+
 // An input stream over bytes owned by the caller (record bodies, file images).
 class ByteInput : public IInputStream {
 public:

@@ -36,6 +36,7 @@ TFormatSettings InvariantFormatSettings();
 struct TLocaleInfo {
     TFormatSettings format;
     int firstDayOfWeek = 0; // 0 Monday .. 6 Sunday
+    std::u16string currencyCode; // ISO 4217 code of the locale's currency; empty when none
 };
 
 // The settings of a named Linux locale ("de_DE.UTF-8"); the invariant settings

@@ -263,6 +263,9 @@ TLocaleInfo LocaleInfo(const std::string& localeName)
         static const uint8_t negative[4] = {1, 5, 9, 8}; // "-$1", "-1$", "-$ 1", "-1 $"
         s.negCurrFormat = negative[s.currencyFormat];
     }
+    const std::u16string international = Info(loc, INT_CURR_SYMBOL);
+    if (international.size() >= 3)
+        info.currencyCode = international.substr(0, 3);
     const int frac = static_cast<unsigned char>(nl_langinfo_l(FRAC_DIGITS, loc)[0]);
     if (frac <= 9)
         s.currencyDecimals = static_cast<uint8_t>(frac);
@@ -295,6 +298,7 @@ const TLocaleInfo& UserLocaleInfo()
         dates.format.currencyFormat = money.format.currencyFormat;
         dates.format.negCurrFormat = money.format.negCurrFormat;
         dates.format.currencyDecimals = money.format.currencyDecimals;
+        dates.currencyCode = money.currencyCode;
         return dates;
     }();
     return info;

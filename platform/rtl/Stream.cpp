@@ -51,6 +51,7 @@ struct ShareState {
 };
 
 std::mutex g_shareLock;
+std::function<bool(const std::filesystem::path&)> g_writeFault;
 std::map<std::string, ShareState> g_shares;
 
 std::string ShareKey(const std::filesystem::path& path)
@@ -114,6 +115,10 @@ bool TFileStream::Open(const std::filesystem::path& path, Mode mode)
         Release(key, mode);
         return false;
     }
+    {
+        std::lock_guard<std::mutex> guard(g_shareLock);
+        faulty_ = mode == Mode::Create && g_writeFault && g_writeFault(path);
+    }
     fd_ = fd;
     mode_ = mode;
     key_ = std::move(key);
@@ -164,6 +169,10 @@ size_t TFileStream::Write(const void* buffer, size_t count)
 {
     if (fd_ < 0 || count == 0 || mode_ == Mode::Read)
         return 0;
+    if (faulty_) {
+        failed_ = true;
+        return 0;
+    }
     size_t done = 0;
     const auto* in = static_cast<const uint8_t*>(buffer);
     while (done < count) {
@@ -188,6 +197,46 @@ uint64_t TFileStream::Size() const
     if (fstat(fd_, &st) != 0)
         return 0;
     return static_cast<uint64_t>(st.st_size);
+}
+
+void TFileStream::SetWriteFaultForTesting(std::function<bool(const std::filesystem::path&)> predicate)
+{
+    std::lock_guard<std::mutex> guard(g_shareLock);
+    g_writeFault = std::move(predicate);
+}
+
+bool WriteFileReplacing(const std::filesystem::path& path, const std::function<bool(TStream&)>& writer)
+{
+    std::filesystem::path temp = path;
+    temp += ".tmp";
+    bool ok;
+    {
+        TFileStream file;
+        if (!file.Open(temp, TFileStream::Mode::Create))
+            return false;
+        ok = writer(file) && file.Flush() && !file.Failed();
+        file.Close();
+        ok = ok && !file.Failed();
+    }
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temp, path, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out)

@@ -4,6 +4,7 @@
 // everyone out), enforced among the streams of this process, and a memory stream.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,13 +83,23 @@ public:
     uint64_t Position() const override { return position_; }
     uint64_t Size() const override;
 
+    // Tests: writes to files created while the predicate holds for their path fail,
+    // as on a full disk. An empty predicate switches this off.
+    static void SetWriteFaultForTesting(std::function<bool(const std::filesystem::path&)> predicate);
+
 private:
+    bool faulty_ = false;
     int fd_ = -1;
     Mode mode_ = Mode::Read;
     std::string key_;
     uint64_t position_ = 0;
     bool failed_ = false;
 };
+
+// Writes a file through "<path>.tmp": the writer fills the temporary file, which
+// is flushed to the disk, closed and renamed over the path. On any failure the
+// temporary file is removed, the previous file is untouched and the result false.
+bool WriteFileReplacing(const std::filesystem::path& path, const std::function<bool(TStream&)>& writer);
 
 // Whole-file helpers (no sharing emulation beyond TFileStream's).
 bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out);

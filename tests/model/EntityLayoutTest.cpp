@@ -213,7 +213,7 @@ void CheckLoan(const TLoan& l, bool reserved)
     EXPECT_EQ(l.commentId, 0xE6u);
     EXPECT_EQ(l.accountId, 0xE7u);
     EXPECT_EQ(l.currencyId, 0xE8u);
-    EXPECT_EQ(l.reserved64, 0xE9u);
+    EXPECT_EQ(l.openingTransactionId, 0xE9u);
     EXPECT_EQ(l.borrow, 0);
     EXPECT_EQ(l.reserved73, reserved ? 1 : 0);
     EXPECT_EQ(l.reserved74, reserved ? 0x0203 : 0);

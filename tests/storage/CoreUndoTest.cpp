@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 using namespace kelbo;
 using testing_support::TTestCore;
 using testing_support::TTestItem;
@@ -28,6 +31,24 @@ protected:
         return item ? item->name : u"<none>";
     }
     void Tick() { time.Clock().Advance(1000); }
+
+    // Every stored entry's class, owner, flags and body, by partition and id: the
+    // content of the store without the stamps that undo and redo renew.
+    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot()
+    {
+        std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> out;
+        for (int p = 0; p < kPartitionCount; ++p) {
+            for (const auto& [id, e] : db.PartitionEntries(p)) {
+                rtl::TMemoryStream m;
+                StreamOutput o(m);
+                const uint8_t access[3] = {uint8_t(e->ClassCode()), e->Hidden(), e->ReadOnly()};
+                o.Write(access, 3);
+                e->Clone()->WriteBody(o);
+                out[{p, id}] = m.Take();
+            }
+        }
+        return out;
+    }
 };
 
 TEST_F(CoreUndo, EmptyHistory)
@@ -87,6 +108,43 @@ TEST_F(CoreUndo, EditStepTwiceWithinOneStep)
     Tick();
     db.Redo();
     EXPECT_EQ(NameOf(id), u"v3");
+}
+
+TEST_F(CoreUndo, EntriesBornWithinAStep)
+{
+    // Each case runs in one step; after Undo the store is as before the step and
+    // after Redo as after it.
+    const uint64_t existing = db.AddItem(u"existing", u"note", {4});
+    db.ClearUndoHistory();
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+    } cases[] = {
+        {"add then edit", [&] { Rename(db.AddItem(u"new", u"c", {1}), u"edited"); }},
+        {"add, edit, edit", [&] { const uint64_t id = db.AddItem(u"n"); Rename(id, u"a"); Rename(id, u"b"); }},
+        {"add then remove", [&] { db.RemoveEntry(kPartDirectories, db.AddItem(u"short-lived", u"x", {2})); }},
+        {"remove then add again under the same id", [&] {
+             auto keep = db.Item(existing);
+             db.RemoveEntry(kPartDirectories, existing);
+             std::unique_ptr<TBaseEntry> e = std::move(keep);
+             db.AddEntry(e, existing, CurrentStamp());
+             Rename(existing, u"reborn");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.ClearUndoHistory();
+        const auto before = Snapshot();
+        db.BeginUndoStep(ukEdit);
+        c.step();
+        const auto after = Snapshot();
+        Tick();
+        db.Undo();
+        EXPECT_EQ(Snapshot(), before);
+        Tick();
+        db.Redo();
+        EXPECT_EQ(Snapshot(), after);
+    }
 }
 
 TEST_F(CoreUndo, DeleteStepRestoresTextsAndLinks)

@@ -54,7 +54,7 @@ TEST(DatabaseHeader, ByteLayout)
     EXPECT_EQ(ToHex(bytes, sizeof bytes), ToHex(FromHex(expected)));
 }
 
-TEST(DatabaseHeader, RoundTripKeepsUnitsBeyondLength)
+TEST(DatabaseHeader, UnitsBeyondTheLengthAreWrittenAsZero)
 {
     TDatabaseHeader h;
     h.SetPasswordText(u"longer password");
@@ -64,7 +64,7 @@ TEST(DatabaseHeader, RoundTripKeepsUnitsBeyondLength)
     TDatabaseHeader back;
     back.Decode(bytes);
     EXPECT_EQ(back.PasswordText(), u"lon");
-    EXPECT_EQ(std::u16string(back.password, back.password + 15), u"longer password");
+    EXPECT_EQ(back.password[3], 0) << "nothing of the old password reaches the file";
     EXPECT_FALSE(back.SetPasswordText(std::u16string(61, u'x')));
     EXPECT_TRUE(back.SetPasswordText(u"x"));
     EXPECT_EQ(back.password[1], 0) << "unused units are zeroed";

@@ -1,0 +1,123 @@
+// Open and save of generated databases, against raw zlib on the same body bytes:
+// open against inflating the body, save against deflating it at level 1, and the
+// peak memory of an open against the size of the uncompressed body.
+#include "bench/support/Generator.h"
+#include "storage/Zlib.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+using namespace kelbo;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+template <class F>
+double BestSeconds(int runs, F&& f)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        f();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+long StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    return 0;
+}
+
+struct TResult {
+    double open = 0, save = 0;
+    size_t bodyBytes = 0;
+    std::string file;
+};
+
+TResult Measure(const fs::path& folder, size_t count, int runs)
+{
+    TResult r;
+    const fs::path file = folder / ("bench-" + std::to_string(count) + ".kbf");
+    TDataBase db;
+    db.CreateNew(file.u16string());
+    db.Open(file.u16string());
+    db.Login(0);
+    bench::Populate(db, count);
+
+    rtl::TMemoryStream records;
+    StreamOutput out(records);
+    WriteAllRecords(db, out);
+    r.bodyBytes = records.Size();
+    std::vector<uint8_t> compressed;
+    const double deflate = BestSeconds(runs, [&] { DeflateBytes(records.Data().data(), records.Size(), compressed); });
+    r.save = BestSeconds(runs, [&] { db.Save(); }) / deflate;
+
+    std::vector<uint8_t> inflated;
+    const double inflate = BestSeconds(runs, [&] { InflateBytes(compressed.data(), compressed.size(), inflated); });
+    double open = BestSeconds(runs, [&] {
+        TDataBase other;
+        other.Open(file.u16string());
+    });
+    r.open = open / inflate;
+    r.file = file.string();
+    std::fprintf(stderr, "%zu transactions: body %.1f MB, file %.1f MB, open %.3fs (inflate %.3fs), save %.3fs (deflate %.3fs)\n",
+                 count, r.bodyBytes / 1e6, compressed.size() / 1e6, open, inflate, r.save * deflate, deflate);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Child mode: the peak memory of one open, measured in a fresh process.
+    if (argc == 3 && std::strcmp(argv[1], "--open-peak") == 0) {
+        const long before = StatusKb("VmRSS:");
+        {
+            TDataBase db;
+            db.Open(fs::path(argv[2]).u16string());
+        }
+        std::printf("%ld\n", (StatusKb("VmHWM:") - before) * 1024);
+        return 0;
+    }
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const fs::path folder = fs::temp_directory_path() / ("kelbo-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+
+    const TResult r10k = Measure(folder, 10000, 5);
+    const TResult r100k = Measure(folder, 100000, 3);
+    TResult r1m;
+    if (!quick)
+        r1m = Measure(folder, 1000000, 1);
+
+    std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --open-peak '" + r100k.file + "'";
+    long peak = 0;
+    if (FILE* child = ::popen(command.c_str(), "r")) {
+        if (std::fscanf(child, "%ld", &peak) != 1)
+            peak = 0;
+        ::pclose(child);
+    }
+    fs::remove_all(folder);
+
+    std::printf("ratio open-10k %.2f\n", r10k.open);
+    std::printf("ratio open-100k %.2f\n", r100k.open);
+    if (!quick)
+        std::printf("ratio open-1m %.2f\n", r1m.open);
+    std::printf("ratio save-10k %.2f\n", r10k.save);
+    std::printf("ratio save-100k %.2f\n", r100k.save);
+    if (!quick)
+        std::printf("ratio save-1m %.2f\n", r1m.save);
+    std::printf("ratio memory-100k %.2f\n", static_cast<double>(peak) / r100k.bodyBytes);
+    return 0;
+}

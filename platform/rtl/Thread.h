@@ -1,0 +1,86 @@
+#pragma once
+// Worker threads. A subclass overrides Execute, which runs on its own thread and never
+// touches a window or writes the database. When Execute returns, the end handler runs
+// on the main thread through the main call queue (MainQueue.h), bound to the token of
+// the window that asked, so a window that is destroyed first never sees it.
+//
+//   auto* t = new TMyThread(inputs);
+//   t->FreeOnTerminate = true;
+//   t->SetOnTerminate(form->CallToken(), [this](rtl::TThread& t) { ...read results... });
+//   t->Start();
+//
+// A thread object must outlive its Execute: a subclass whose Execute may still run
+// when the object is destroyed calls StopAndWait() first thing in its destructor
+// (the base destructor runs after the subclass's members are gone).
+#include "platform/rtl/MainQueue.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace rtl {
+
+class TThread {
+public:
+    using TEndHandler = std::function<void(TThread&)>;
+
+    TThread();
+    // Asks a running thread to terminate and waits for it.
+    virtual ~TThread();
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+
+    // Starts Execute on a new thread (once).
+    void Start();
+    // Sets the termination flag that Execute polls.
+    void Terminate() { terminated_.store(true, std::memory_order_release); }
+    bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
+    // Waits until Execute has returned.
+    void WaitFor();
+    // Terminate, then WaitFor.
+    void StopAndWait()
+    {
+        Terminate();
+        WaitFor();
+    }
+    // Execute has returned.
+    bool Finished() const;
+
+    // The thread deletes itself on the main thread after its end handler ran (or was
+    // dropped). Set before Start.
+    bool FreeOnTerminate = false;
+
+    // Main thread, before Start: the handler to run on the main thread after Execute,
+    // only while the token is attached.
+    void SetOnTerminate(const TCallToken& token, TEndHandler handler);
+    // Main thread: drops the end handler (the thread still finishes and frees itself).
+    void DetachOnTerminate();
+
+    // Text of an exception that escaped Execute; empty when none did.
+    const std::string& FatalException() const { return fatal_; }
+
+    // Threads started and not yet finished, in the whole process.
+    static int RunningCount();
+    // Shutdown: waits until no thread runs Execute any more (ask them to Terminate
+    // first), at most `timeoutMs`; true when none runs. End calls still wait in the main
+    // call queue; draining it frees the threads that free themselves.
+    static bool WaitForAllThreads(int timeoutMs);
+
+protected:
+    virtual void Execute() = 0;
+    // From Execute: runs a call on the main thread under the end handler's token.
+    void Queue(std::function<void()> call);
+
+private:
+    struct Shared;
+    void Run();
+
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+    std::atomic<bool> terminated_{false};
+    std::string fatal_;
+};
+
+} // namespace rtl

@@ -1,0 +1,846 @@
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/detail/Bridge.h"
+
+#include <QDateTimeEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace vcl {
+
+using detail::Q;
+
+// ---- TTabSheet, TPageControl ---------------------------------------------------------
+
+TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QWidget))
+{
+    Impl().paints = true;
+}
+
+TTabSheet::~TTabSheet()
+{
+    SetDestroying();
+    if (pageControl_)
+        pageControl_->RemovePage(this);
+}
+
+void TTabSheet::SetPageControl(TPageControl* pageControl)
+{
+    if (pageControl_ == pageControl)
+        return;
+    if (pageControl_)
+        pageControl_->RemovePage(this);
+    pageControl_ = pageControl;
+    SetParent(pageControl);
+    if (pageControl) {
+        SetAlign(TAlign::alClient);
+        pageControl->AddPage(this);
+    }
+}
+
+int TTabSheet::PageIndex() const
+{
+    if (!pageControl_)
+        return -1;
+    for (int i = 0; i < pageControl_->PageCount(); ++i)
+        if (pageControl_->Pages(i) == this)
+            return i;
+    return -1;
+}
+
+void TTabSheet::SetTabVisible(bool value)
+{
+    tabVisible_ = value;
+    if (pageControl_)
+        pageControl_->UpdateTabs();
+}
+
+void TTabSheet::SetImageIndex(int index)
+{
+    imageIndex_ = index;
+    if (pageControl_)
+        pageControl_->UpdateTabs();
+}
+
+void TTabSheet::CaptionChanged()
+{
+    if (pageControl_)
+        pageControl_->UpdateTabs();
+}
+
+namespace {
+detail::ControlImpl* MakePageControlImpl()
+{
+    auto* w = new QWidget;
+    auto* bar = new QTabBar(w);
+    bar->setObjectName(QStringLiteral("tabs"));
+    bar->setDrawBase(false);
+    bar->setExpanding(false);
+    // The sheets live in a client widget inside the frame below the tabs.
+    auto* client = new QWidget(w);
+    auto* impl = new detail::ControlImpl(w);
+    impl->client = client;
+    return impl;
+}
+QTabBar* TabsOf(const TPageControl* pc) { return pc->Impl().widget->findChild<QTabBar*>(QStringLiteral("tabs")); }
+} // namespace
+
+TPageControl::TPageControl(TComponent* owner) : TWinControl(owner, MakePageControlImpl())
+{
+    Impl().paints = true;
+    QTabBar* bar = TabsOf(this);
+    QObject::connect(bar, &QTabBar::currentChanged, bar, [this](int index) {
+        if (!syncing_)
+            detail::Fire(this, [=, this] { UserSelected(index); });
+    });
+    PlaceBounds(0, 0, 289, 193);
+}
+
+TPageControl::~TPageControl()
+{
+    SetDestroying();
+    for (TTabSheet* p : pages_)
+        p->pageControl_ = nullptr;
+    pages_.clear();
+    active_ = nullptr;
+}
+
+TRect TPageControl::ClientRect() const
+{
+    const int top = TabsOf(this)->sizeHint().height();
+    return Rect(0, 0, std::max(0, Width() - 4), std::max(0, Height() - top - 4));
+}
+
+void TPageControl::LayoutTabs()
+{
+    QTabBar* bar = TabsOf(this);
+    const int top = bar->sizeHint().height();
+    bar->setGeometry(2, 0, std::max(0, Width() - 4), top);
+    Impl().client->setGeometry(2, top + 2, std::max(0, Width() - 4), std::max(0, Height() - top - 4));
+}
+
+void TPageControl::Resize()
+{
+    LayoutTabs();
+    TWinControl::Resize();
+}
+
+void TPageControl::Paint()
+{
+    QPainter* painter = Canvas()->Impl().painter;
+    if (painter) {
+        QStyleOptionTabWidgetFrame opt;
+        opt.initFrom(Impl().widget);
+        const int top = TabsOf(this)->sizeHint().height();
+        opt.rect = QRect(0, top, Width(), Height() - top);
+        opt.shape = QTabBar::RoundedNorth;
+        Impl().widget->style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, painter, Impl().widget);
+    }
+    TWinControl::Paint();
+}
+
+void TPageControl::AddPage(TTabSheet* page)
+{
+    if (std::find(pages_.begin(), pages_.end(), page) == pages_.end())
+        pages_.push_back(page);
+    if (!active_)
+        active_ = page;
+    UpdateTabs();
+}
+
+void TPageControl::RemovePage(TTabSheet* page)
+{
+    pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
+    if (active_ == page)
+        active_ = pages_.empty() ? nullptr : pages_.front();
+    if (!Destroying())
+        UpdateTabs();
+}
+
+void TPageControl::UpdateTabs()
+{
+    QTabBar* bar = TabsOf(this);
+    syncing_ = true;
+    while (bar->count() > 0)
+        bar->removeTab(0);
+    for (TTabSheet* p : pages_) {
+        if (!p->TabVisible())
+            continue;
+        const int t = bar->addTab(detail::IconOf(images_, p->ImageIndex()), Q(p->Caption()));
+        if (p == active_)
+            bar->setCurrentIndex(t);
+    }
+    for (TTabSheet* p : pages_)
+        p->Impl().widget->setVisible(p == active_ && p->Visible());
+    syncing_ = false;
+    // The height of the tab row may have changed with the first or last tab.
+    LayoutTabs();
+    Realign();
+}
+
+TTabSheet* TPageControl::ActivePage() const { return active_; }
+
+void TPageControl::SetActivePage(TTabSheet* page)
+{
+    if (page && std::find(pages_.begin(), pages_.end(), page) == pages_.end())
+        return;
+    active_ = page;
+    UpdateTabs();
+}
+
+int TPageControl::ActivePageIndex() const { return active_ ? active_->PageIndex() : -1; }
+
+void TPageControl::SetActivePageIndex(int index)
+{
+    SetActivePage(index >= 0 && index < PageCount() ? pages_[static_cast<size_t>(index)] : nullptr);
+}
+
+void TPageControl::SetImages(TImageList* images)
+{
+    SetLink(images_, images);
+    UpdateTabs();
+}
+
+void TPageControl::Notification(TComponent* component, TOperation operation)
+{
+    TWinControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == images_) {
+        images_ = nullptr;
+        if (!Destroying())
+            UpdateTabs();
+    }
+}
+
+void TPageControl::UserSelected(int tabIndex)
+{
+    TTabSheet* chosen = nullptr;
+    int t = 0;
+    for (TTabSheet* p : pages_) {
+        if (!p->TabVisible())
+            continue;
+        if (t++ == tabIndex) {
+            chosen = p;
+            break;
+        }
+    }
+    if (!chosen || chosen == active_)
+        return;
+    bool allow = true;
+    if (OnChanging)
+        OnChanging(this, allow);
+    if (!allow) {
+        UpdateTabs();
+        return;
+    }
+    SetActivePage(chosen);
+    if (OnChange)
+        OnChange(this);
+}
+
+// ---- TDateTimePicker -----------------------------------------------------------------
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+
+QDateTime ToQt(double value)
+{
+    const double days = std::floor(value);
+    const double fraction = value - days;
+    const QDate date = kEpoch.addDays(static_cast<qint64>(days));
+    return QDateTime(date, QTime(0, 0).addMSecs(static_cast<int>(std::lround(fraction * 86400000.0)) % 86400000));
+}
+
+double FromQt(const QDateTime& dt)
+{
+    return static_cast<double>(kEpoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+} // namespace
+
+TDateTimePicker::TDateTimePicker(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QDateTimeEdit))
+{
+    auto* edit = static_cast<QDateTimeEdit*>(Impl().widget);
+    edit->setTimeSpec(Qt::LocalTime);
+    QObject::connect(edit, &QDateTimeEdit::dateTimeChanged, edit, [this] { WidgetChanged(); });
+    SetKind(TDateTimeKind::dtkDate);
+    PlaceBounds(0, 0, 120, 23);
+}
+
+void TDateTimePicker::SetDateTime(double value)
+{
+    value_ = value;
+    Apply();
+}
+
+double TDateTimePicker::Date() const { return std::floor(value_); }
+
+void TDateTimePicker::SetDate(double value) { SetDateTime(std::floor(value) + (value_ - std::floor(value_))); }
+
+void TDateTimePicker::SetKind(TDateTimeKind kind)
+{
+    kind_ = kind;
+    auto* edit = static_cast<QDateTimeEdit*>(Impl().widget);
+    edit->setCalendarPopup(kind == TDateTimeKind::dtkDate);
+    SetFormat(u"");
+}
+
+void TDateTimePicker::SetFormat(const std::u16string& format)
+{
+    auto* edit = static_cast<QDateTimeEdit*>(Impl().widget);
+    if (!format.empty())
+        edit->setDisplayFormat(Q(format));
+    else if (kind_ == TDateTimeKind::dtkDate)
+        edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    else
+        edit->setDisplayFormat(QStringLiteral("HH:mm"));
+}
+
+void TDateTimePicker::SetMinDate(double value)
+{
+    minDate_ = value;
+    Apply();
+}
+
+void TDateTimePicker::SetMaxDate(double value)
+{
+    maxDate_ = value;
+    Apply();
+}
+
+void TDateTimePicker::Apply()
+{
+    auto* edit = static_cast<QDateTimeEdit*>(Impl().widget);
+    syncing_ = true;
+    edit->setMinimumDateTime(minDate_ != 0 ? ToQt(minDate_) : QDateTime(QDate(100, 1, 1), QTime(0, 0)));
+    edit->setMaximumDateTime(maxDate_ != 0 ? ToQt(maxDate_) : QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
+    edit->setDateTime(ToQt(value_));
+    syncing_ = false;
+}
+
+void TDateTimePicker::WidgetChanged()
+{
+    if (syncing_)
+        return;
+    const double now = FromQt(static_cast<QDateTimeEdit*>(Impl().widget)->dateTime());
+    if (now == value_)
+        return;
+    value_ = now;
+    if (OnChange)
+        detail::Fire(this, [this] { OnChange(this); });
+}
+
+// ---- TUpDown -------------------------------------------------------------------------
+
+namespace {
+detail::ControlImpl* MakeUpDownImpl()
+{
+    auto* w = new QWidget;
+    for (const char* name : {"up", "down"}) {
+        auto* b = new QToolButton(w);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setArrowType(name[0] == 'u' ? Qt::UpArrow : Qt::DownArrow);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+    }
+    return new detail::ControlImpl(w);
+}
+} // namespace
+
+TUpDown::TUpDown(TComponent* owner) : TWinControl(owner, MakeUpDownImpl())
+{
+    SetTabStop(false);
+    for (auto [name, type] : {std::pair{"up", TUDBtnType::btNext}, std::pair{"down", TUDBtnType::btPrev}}) {
+        auto* b = Impl().widget->findChild<QToolButton*>(QString::fromLatin1(name));
+        QObject::connect(b, &QToolButton::clicked, b, [this, t = type] { detail::Fire(this, [this, t] { ClickButton(t); }); });
+    }
+    PlaceBounds(0, 0, 17, 23);
+}
+
+void TUpDown::SetAssociate(TWinControl* control)
+{
+    SetLink(associate_, control);
+    PlaceBesideAssociate();
+    SetPosition(position_);
+}
+
+void TUpDown::Notification(TComponent* component, TOperation operation)
+{
+    TWinControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == associate_)
+        associate_ = nullptr;
+}
+
+void TUpDown::PlaceBesideAssociate()
+{
+    if (!associate_)
+        return;
+    if (associate_->Parent() != Parent())
+        SetParent(associate_->Parent());
+    SetBounds(associate_->Left() + associate_->Width(), associate_->Top(), Width(), associate_->Height());
+}
+
+void TUpDown::Resize()
+{
+    const int half = Height() / 2;
+    Impl().widget->findChild<QToolButton*>(QStringLiteral("up"))->setGeometry(0, 0, Width(), half);
+    Impl().widget->findChild<QToolButton*>(QStringLiteral("down"))->setGeometry(0, half, Width(), Height() - half);
+    TWinControl::Resize();
+}
+
+void TUpDown::SetMin(int value)
+{
+    min_ = value;
+    SetPosition(position_);
+}
+
+void TUpDown::SetMax(int value)
+{
+    max_ = value;
+    SetPosition(position_);
+}
+
+void TUpDown::SetPosition(int value)
+{
+    position_ = std::clamp(value, std::min(min_, max_), std::max(min_, max_));
+    if (associate_)
+        associate_->SetText(detail::U(QString::number(position_)));
+}
+
+void TUpDown::ClickButton(TUDBtnType button)
+{
+    if (associate_) {
+        bool ok = false;
+        const int typed = Q(associate_->Text()).trimmed().toInt(&ok);
+        if (ok)
+            position_ = std::clamp(typed, std::min(min_, max_), std::max(min_, max_));
+    }
+    SetPosition(button == TUDBtnType::btNext ? position_ + increment_ : position_ - increment_);
+    if (OnClick)
+        OnClick(this, button);
+}
+
+// ---- TToolButton ---------------------------------------------------------------------
+
+namespace {
+constexpr int kArrowWidth = 14;
+}
+
+TToolButton::TToolButton(TComponent* owner) : TControl(owner, new detail::ControlImpl(new QToolButton))
+{
+    auto* b = static_cast<QToolButton*>(Impl().widget);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(b, &QToolButton::clicked, b, [this] { detail::Fire(this, [this] { Click(); }); });
+    Impl().mousePressHook = [this](QMouseEvent* e) {
+        if (style_ == TToolButtonStyle::tbsDropDown && e->position().x() >= Width() - kArrowWidth) {
+            DropDown();
+            return true;
+        }
+        return false;
+    };
+    PlaceBounds(0, 0, 23, 22);
+}
+
+TToolBar* TToolButton::ToolBar() const { return dynamic_cast<TToolBar*>(Parent()); }
+
+void TToolButton::SetParent(TWinControl* parent)
+{
+    TControl::SetParent(parent);
+    ApplyLook();
+}
+
+void TToolButton::SetVisible(bool visible)
+{
+    TControl::SetVisible(visible);
+    if (TToolBar* bar = ToolBar())
+        bar->Realign();
+}
+
+void TToolButton::SetStyle(TToolButtonStyle style)
+{
+    style_ = style;
+    if (style == TToolButtonStyle::tbsSeparator || style == TToolButtonStyle::tbsDivider)
+        AutoSizeTo(8, Height());
+    ApplyLook();
+    if (TToolBar* bar = ToolBar())
+        bar->Realign();
+}
+
+void TToolButton::SetImageIndex(int index)
+{
+    imageIndex_ = index;
+    ApplyLook();
+}
+
+void TToolButton::SetAutoSize(bool value)
+{
+    autoSize_ = value;
+    if (TToolBar* bar = ToolBar())
+        bar->Realign();
+}
+
+void TToolButton::CaptionChanged()
+{
+    ApplyLook();
+    if (TToolBar* bar = ToolBar())
+        bar->Realign();
+}
+
+void TToolButton::SetDropdownMenu(TPopupMenu* menu)
+{
+    SetLink(dropdownMenu_, menu);
+}
+
+void TToolButton::Notification(TComponent* component, TOperation operation)
+{
+    TControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == dropdownMenu_)
+        dropdownMenu_ = nullptr;
+}
+
+void TToolButton::SetDown(bool value)
+{
+    TToolBar* bar = ToolBar();
+    if (value && grouped_ && style_ == TToolButtonStyle::tbsCheck && bar) {
+        // Releases the other buttons of this button's run of grouped check buttons.
+        const int n = bar->ButtonCount();
+        int me = 0;
+        for (int j = 0; j < n; ++j)
+            if (bar->Buttons(j) == this)
+                me = j;
+        for (int step : {-1, 1})
+            for (int j = me + step; j >= 0 && j < n; j += step) {
+                TToolButton* t = bar->Buttons(j);
+                if (!t->grouped_ || t->style_ != TToolButtonStyle::tbsCheck)
+                    break;
+                if (t->down_) {
+                    t->down_ = false;
+                    t->ApplyLook();
+                }
+            }
+    }
+    down_ = value;
+    ApplyLook();
+}
+
+void TToolButton::Click()
+{
+    if (style_ == TToolButtonStyle::tbsCheck) {
+        if (grouped_ && down_ && !allowAllUp_)
+            ApplyLook(); // a grouped button stays down
+        else
+            SetDown(!down_);
+    }
+    TControl::Click();
+}
+
+void TToolButton::DropDown()
+{
+    if (!dropdownMenu_)
+        return;
+    const TPoint p = ClientToScreen(TPoint{0, Height()});
+    dropdownMenu_->SetPopupComponent(this);
+    dropdownMenu_->Popup(p.X, p.Y);
+}
+
+void TToolButton::ApplyLook()
+{
+    auto* b = static_cast<QToolButton*>(Impl().widget);
+    const bool separator = style_ == TToolButtonStyle::tbsSeparator || style_ == TToolButtonStyle::tbsDivider;
+    Impl().paints = separator;
+    Impl().paintsOnly = separator;
+    b->setCheckable(style_ == TToolButtonStyle::tbsCheck);
+    b->setChecked(down_);
+    b->setDown(down_ && style_ != TToolButtonStyle::tbsCheck);
+    if (style_ == TToolButtonStyle::tbsDropDown) {
+        if (!b->menu())
+            b->setMenu(new QMenu(b));
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+    } else {
+        b->setPopupMode(QToolButton::DelayedPopup);
+        if (QMenu* m = b->menu()) {
+            b->setMenu(nullptr);
+            delete m;
+        }
+    }
+    TToolBar* bar = ToolBar();
+    QIcon icon;
+    if (bar && bar->Images() && imageIndex_ >= 0) {
+        icon = detail::IconOf(bar->Images(), imageIndex_);
+        if (bar->DisabledImages()) {
+            const QIcon off = detail::IconOf(bar->DisabledImages(), imageIndex_);
+            const QSize size(bar->DisabledImages()->Width(), bar->DisabledImages()->Height());
+            if (!off.isNull())
+                icon.addPixmap(off.pixmap(size, QIcon::Disabled), QIcon::Disabled);
+        }
+        b->setIconSize(QSize(bar->Images()->Width(), bar->Images()->Height()));
+    }
+    b->setIcon(icon);
+    b->setText(separator ? QString() : Q(detail::StripAccel(Caption())));
+    const bool captions = bar && bar->ShowCaptions();
+    if (!captions || Caption().empty())
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    else if (bar->List())
+        b->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+    else
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setEnabled(Enabled() && !separator);
+    b->update();
+}
+
+void TToolButton::Paint()
+{
+    // Separators: a thin vertical line in the middle.
+    TCanvas* c = Canvas();
+    c->Pen().SetColor(clBtnShadow);
+    const int x = Width() / 2;
+    c->MoveTo(x, 4);
+    c->LineTo(x, Height() - 4);
+}
+
+// ---- TToolBar ------------------------------------------------------------------------
+
+TToolBar::TToolBar(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QWidget))
+{
+    Impl().paints = true;
+    SetTabStop(false);
+    SetAlign(TAlign::alTop);
+    PlaceBounds(0, 0, 150, 29);
+}
+
+void TToolBar::SetImages(TImageList* images)
+{
+    SetLink(images_, images);
+    for (int i = 0; i < ButtonCount(); ++i)
+        Buttons(i)->ApplyLook();
+    Realign();
+}
+
+void TToolBar::SetDisabledImages(TImageList* images)
+{
+    SetLink(disabledImages_, images);
+    for (int i = 0; i < ButtonCount(); ++i)
+        Buttons(i)->ApplyLook();
+}
+
+void TToolBar::Notification(TComponent* component, TOperation operation)
+{
+    TWinControl::Notification(component, operation);
+    if (operation != TOperation::opRemove)
+        return;
+    if (component == images_)
+        images_ = nullptr;
+    if (component == disabledImages_)
+        disabledImages_ = nullptr;
+}
+
+void TToolBar::SetShowCaptions(bool value)
+{
+    showCaptions_ = value;
+    for (int i = 0; i < ButtonCount(); ++i)
+        Buttons(i)->ApplyLook();
+    Realign();
+}
+
+void TToolBar::SetList(bool value)
+{
+    list_ = value;
+    for (int i = 0; i < ButtonCount(); ++i)
+        Buttons(i)->ApplyLook();
+    Realign();
+}
+
+void TToolBar::SetButtonWidth(int value)
+{
+    buttonWidth_ = std::max(value, 1);
+    Realign();
+}
+
+void TToolBar::SetButtonHeight(int value)
+{
+    buttonHeight_ = std::max(value, 1);
+    Realign();
+}
+
+void TToolBar::SetAutoSize(bool value)
+{
+    autoSize_ = value;
+    Realign();
+}
+
+int TToolBar::ButtonCount() const
+{
+    int n = 0;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (dynamic_cast<TToolButton*>(Controls(i)))
+            ++n;
+    return n;
+}
+
+TToolButton* TToolBar::Buttons(int index) const
+{
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TToolButton*>(Controls(i)))
+            if (index-- == 0)
+                return b;
+    return nullptr;
+}
+
+void TToolBar::AlignControls(TRect& rect)
+{
+    int x = rect.Left;
+    const int y = rect.Top;
+    for (int i = 0; i < ButtonCount(); ++i) {
+        TToolButton* b = Buttons(i);
+        if (!b->Visible())
+            continue;
+        int w = buttonWidth_;
+        const bool separator =
+            b->Style() == TToolButtonStyle::tbsSeparator || b->Style() == TToolButtonStyle::tbsDivider;
+        if (separator) {
+            w = b->Width();
+        } else if (b->AutoSize() || (showCaptions_ && list_)) {
+            w = static_cast<QToolButton*>(b->Impl().widget)->sizeHint().width();
+            if (b->Style() == TToolButtonStyle::tbsDropDown)
+                w += 2;
+        } else if (b->Style() == TToolButtonStyle::tbsDropDown) {
+            w += kArrowWidth;
+        }
+        b->PlaceBounds(x, y, w, buttonHeight_);
+        x += w;
+    }
+    if (autoSize_) {
+        const int wanted = buttonHeight_ + Padding().Top + Padding().Bottom + 2;
+        if (Height() != wanted)
+            AutoSizeTo(Width(), wanted);
+    }
+}
+
+void TToolBar::Paint()
+{
+    TCanvas* c = Canvas();
+    c->Brush().SetColor(Color() == clDefault ? clBtnFace : Color());
+    c->FillRect(Rect(0, 0, Width(), Height()));
+    c->Pen().SetColor(RGB(0xDD, 0xDF, 0xE3));
+    c->MoveTo(0, Height() - 1);
+    c->LineTo(Width(), Height() - 1);
+    TWinControl::Paint();
+}
+
+// ---- TStatusBar ----------------------------------------------------------------------
+
+TStatusBar::TStatusBar(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QWidget))
+{
+    Impl().paints = true;
+    Impl().paintsOnly = true;
+    Impl().clicksOnMouseUp = true;
+    SetTabStop(false);
+    SetAlign(TAlign::alBottom);
+    PlaceBounds(0, 0, 200, 23);
+}
+
+TStatusPanel& TStatusBar::Panel(int index) { return panels_.at(static_cast<size_t>(index)); }
+
+int TStatusBar::AddPanel(const TStatusPanel& panel)
+{
+    panels_.push_back(panel);
+    Invalidate();
+    return PanelCount() - 1;
+}
+
+void TStatusBar::ClearPanels()
+{
+    panels_.clear();
+    Invalidate();
+}
+
+void TStatusBar::SetPanelText(int index, const std::u16string& text)
+{
+    Panel(index).Text = text;
+    Invalidate();
+}
+
+void TStatusBar::SetPanelWidth(int index, int width)
+{
+    Panel(index).Width = std::max(width, 0);
+    Invalidate();
+}
+
+void TStatusBar::SetSimplePanel(bool value)
+{
+    simplePanel_ = value;
+    Invalidate();
+}
+
+void TStatusBar::SetSimpleText(const std::u16string& text)
+{
+    simpleText_ = text;
+    Invalidate();
+}
+
+void TStatusBar::SetSizeGrip(bool value)
+{
+    sizeGrip_ = value;
+    Invalidate();
+}
+
+TRect TStatusBar::PanelRect(int index) const
+{
+    int left = 0;
+    for (int i = 0; i < index && i < PanelCount(); ++i)
+        left += panels_[static_cast<size_t>(i)].Width;
+    int right = left + (index < PanelCount() ? panels_[static_cast<size_t>(index)].Width : 0);
+    // The last panel reaches to the end of the bar.
+    if (index == PanelCount() - 1)
+        right = std::max(right, Width() - (sizeGrip_ ? 14 : 0));
+    return Rect(left, 2, right, Height());
+}
+
+void TStatusBar::Paint()
+{
+    TCanvas* c = Canvas();
+    c->Brush().SetStyle(TBrushStyle::bsSolid);
+    c->Brush().SetColor(Color() == clDefault ? clBtnFace : Color());
+    c->FillRect(Rect(0, 0, Width(), Height()));
+    c->Pen().SetColor(RGB(0xD5, 0xD8, 0xDC));
+    c->MoveTo(0, 0);
+    c->LineTo(Width(), 0);
+    auto textAt = [&](const TRect& r, const std::u16string& text, TAlignment alignment) {
+        TRect t = Rect(r.Left + 4, r.Top, r.Right - 4, r.Bottom);
+        const uint32_t h = alignment == TAlignment::taCenter        ? DT_CENTER
+                           : alignment == TAlignment::taRightJustify ? DT_RIGHT
+                                                                     : DT_LEFT;
+        c->Brush().SetStyle(TBrushStyle::bsClear);
+        c->DrawText(text, t, h | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        c->Brush().SetStyle(TBrushStyle::bsSolid);
+    };
+    if (simplePanel_) {
+        textAt(Rect(0, 2, Width(), Height()), simpleText_, TAlignment::taLeftJustify);
+        return;
+    }
+    for (int i = 0; i < PanelCount(); ++i) {
+        const TRect r = PanelRect(i);
+        const TStatusPanel& p = panels_[static_cast<size_t>(i)];
+        if (p.Style == TStatusPanelStyle::psOwnerDraw && OnDrawPanel) {
+            c->Font().Assign(Font());
+            c->Brush().SetColor(clBtnFace);
+            c->SetClipRect(r);
+            OnDrawPanel(this, i, r);
+            c->ResetClipRect();
+        } else {
+            textAt(r, p.Text, p.Alignment);
+        }
+        if (i < PanelCount() - 1) {
+            c->Pen().SetColor(RGB(0xD5, 0xD8, 0xDC));
+            c->MoveTo(r.Right - 1, r.Top + 3);
+            c->LineTo(r.Right - 1, r.Bottom - 3);
+        }
+    }
+}
+
+} // namespace vcl

@@ -1,0 +1,275 @@
+#pragma once
+// Page control and tab sheets, date-time picker, tool bar and tool buttons, status bar.
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/ImgList.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+class TPopupMenu;
+class TPageControl;
+
+class TTabSheet : public TWinControl {
+public:
+    explicit TTabSheet(TComponent* owner);
+    ~TTabSheet() override;
+    TPageControl* PageControl() const { return pageControl_; }
+    void SetPageControl(TPageControl* pageControl);
+    int PageIndex() const;
+    bool TabVisible() const { return tabVisible_; }
+    void SetTabVisible(bool value);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int index);
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    friend class TPageControl;
+    TPageControl* pageControl_ = nullptr;
+    bool tabVisible_ = true;
+    int imageIndex_ = -1;
+};
+
+// OnChange fires when the user switches pages; OnChanging first, which may refuse.
+class TPageControl : public TWinControl {
+public:
+    explicit TPageControl(TComponent* owner);
+    ~TPageControl() override;
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    TTabSheet* Pages(int index) const { return pages_.at(static_cast<size_t>(index)); }
+    TTabSheet* ActivePage() const;
+    void SetActivePage(TTabSheet* page);
+    int ActivePageIndex() const;
+    void SetActivePageIndex(int index);
+    TImageList* Images() const { return images_; }
+    void SetImages(TImageList* images);
+    TNotifyEvent OnChange;
+    std::function<void(TObject* sender, bool& allowChange)> OnChanging;
+
+    // layer internals
+    void AddPage(TTabSheet* page);
+    void RemovePage(TTabSheet* page);
+    void UpdateTabs();
+    void UserSelected(int tabIndex);
+    TRect ClientRect() const override;
+    void Resize() override;
+    void Paint() override;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    // Places the tab row and the sheets' area, then the sheets.
+    void LayoutTabs();
+    std::vector<TTabSheet*> pages_;
+    TTabSheet* active_ = nullptr;
+    TImageList* images_ = nullptr;
+    bool syncing_ = false;
+};
+
+enum class TDateTimeKind { dtkDate, dtkTime };
+
+// A date (or time) field with a drop-down calendar. Dates are date-time values (days
+// since 1899-12-30); OnChange fires when the user changes the value.
+class TDateTimePicker : public TWinControl {
+public:
+    explicit TDateTimePicker(TComponent* owner);
+    double DateTime() const { return value_; }
+    void SetDateTime(double value);
+    // The whole-day part.
+    double Date() const;
+    void SetDate(double value);
+    TDateTimeKind Kind() const { return kind_; }
+    void SetKind(TDateTimeKind kind);
+    // A display format in the toolkit's notation ("dd.MM.yyyy"); empty: the locale's short date.
+    void SetFormat(const std::u16string& format);
+    double MinDate() const { return minDate_; }
+    double MaxDate() const { return maxDate_; }
+    void SetMinDate(double value);
+    void SetMaxDate(double value);
+    TNotifyEvent OnChange;
+
+    void WidgetChanged();
+
+private:
+    void Apply();
+    double value_ = 0;
+    double minDate_ = 0;
+    double maxDate_ = 0;
+    TDateTimeKind kind_ = TDateTimeKind::dtkDate;
+    bool syncing_ = false;
+};
+
+enum class TUDBtnType { btNext, btPrev };
+
+// Up and down arrows bound to an edit (Associate): they step Position between Min and
+// Max and write it into the edit. They sit at the edit's right edge.
+class TUpDown : public TWinControl {
+public:
+    explicit TUpDown(TComponent* owner);
+    TWinControl* Associate() const { return associate_; }
+    void SetAssociate(TWinControl* control);
+    int Min() const { return min_; }
+    int Max() const { return max_; }
+    void SetMin(int value);
+    void SetMax(int value);
+    int Position() const { return position_; }
+    void SetPosition(int value);
+    int Increment() const { return increment_; }
+    void SetIncrement(int value) { increment_ = value > 0 ? value : 1; }
+    // The user's click on an arrow: takes the edit's number, steps, then OnClick.
+    void ClickButton(TUDBtnType button);
+    std::function<void(TObject* sender, TUDBtnType button)> OnClick;
+    void Resize() override;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    void PlaceBesideAssociate();
+    TWinControl* associate_ = nullptr;
+    int min_ = 0;
+    int max_ = 100;
+    int position_ = 0;
+    int increment_ = 1;
+};
+
+class TToolBar;
+
+enum class TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+
+class TToolButton : public TControl {
+public:
+    explicit TToolButton(TComponent* owner);
+    TToolButtonStyle Style() const { return style_; }
+    void SetStyle(TToolButtonStyle style);
+    int ImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int index);
+    // A check button that is down (or a button shown pressed).
+    bool Down() const { return down_; }
+    void SetDown(bool value);
+    // Grouped check buttons next to each other: at most one is down.
+    bool Grouped() const { return grouped_; }
+    void SetGrouped(bool value) { grouped_ = value; }
+    // A grouped button may be released by a click (otherwise one stays down).
+    bool AllowAllUp() const { return allowAllUp_; }
+    void SetAllowAllUp(bool value) { allowAllUp_ = value; }
+    TPopupMenu* DropdownMenu() const { return dropdownMenu_; }
+    void SetDropdownMenu(TPopupMenu* menu);
+    // Sized to its caption (otherwise the tool bar's ButtonWidth).
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
+    TToolBar* ToolBar() const;
+    // The user's click: check buttons toggle (grouped ones release the others), then OnClick.
+    void Click() override;
+    // Drops the drop-down menu down (the arrow part of a drop-down button).
+    void DropDown();
+
+    void SetParent(TWinControl* parent) override;
+    void SetVisible(bool visible) override;
+    void ApplyLook();
+    void Paint() override;
+
+protected:
+    void CaptionChanged() override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TToolButtonStyle style_ = TToolButtonStyle::tbsButton;
+    int imageIndex_ = -1;
+    bool down_ = false;
+    bool grouped_ = false;
+    bool allowAllUp_ = false;
+    bool autoSize_ = false;
+    TPopupMenu* dropdownMenu_ = nullptr;
+};
+
+// A row of tool buttons, laid out left to right in the order they were added.
+class TToolBar : public TWinControl {
+public:
+    explicit TToolBar(TComponent* owner);
+    TImageList* Images() const { return images_; }
+    void SetImages(TImageList* images);
+    // Pictures drawn for disabled buttons (null: Images drawn greyed).
+    TImageList* DisabledImages() const { return disabledImages_; }
+    void SetDisabledImages(TImageList* images);
+    bool ShowCaptions() const { return showCaptions_; }
+    void SetShowCaptions(bool value);
+    // Caption beside the image (otherwise under it).
+    bool List() const { return list_; }
+    void SetList(bool value);
+    int ButtonWidth() const { return buttonWidth_; }
+    int ButtonHeight() const { return buttonHeight_; }
+    void SetButtonWidth(int value);
+    void SetButtonHeight(int value);
+    // Height (or width for a vertical bar) follows the buttons.
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool value);
+    int ButtonCount() const;
+    TToolButton* Buttons(int index) const;
+    // Lays the buttons out again.
+    void AlignControls(TRect& rect) override;
+    void Paint() override;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TImageList* images_ = nullptr;
+    TImageList* disabledImages_ = nullptr;
+    bool showCaptions_ = false;
+    bool list_ = false;
+    int buttonWidth_ = 23;
+    int buttonHeight_ = 22;
+    bool autoSize_ = false;
+};
+
+enum class TStatusPanelStyle { psText, psOwnerDraw };
+
+struct TStatusPanel {
+    int Width = 50;
+    std::u16string Text;
+    TStatusPanelStyle Style = TStatusPanelStyle::psText;
+    TAlignment Alignment = TAlignment::taLeftJustify;
+};
+
+class TStatusBar;
+using TDrawPanelEvent = std::function<void(TStatusBar* statusBar, int panel, const TRect& rect)>;
+
+// A status bar at the bottom of a form, painted by the layer; owner-drawn panels are
+// painted by OnDrawPanel on Canvas().
+class TStatusBar : public TWinControl {
+public:
+    explicit TStatusBar(TComponent* owner);
+    int PanelCount() const { return static_cast<int>(panels_.size()); }
+    TStatusPanel& Panel(int index);
+    int AddPanel(const TStatusPanel& panel);
+    void ClearPanels();
+    // Sets a panel's text or width and repaints.
+    void SetPanelText(int index, const std::u16string& text);
+    void SetPanelWidth(int index, int width);
+    // One text over the whole bar instead of the panels.
+    bool SimplePanel() const { return simplePanel_; }
+    void SetSimplePanel(bool value);
+    const std::u16string& SimpleText() const { return simpleText_; }
+    void SetSimpleText(const std::u16string& text);
+    bool SizeGrip() const { return sizeGrip_; }
+    void SetSizeGrip(bool value);
+    // The rectangle of a panel in the bar's coordinates.
+    TRect PanelRect(int index) const;
+    TDrawPanelEvent OnDrawPanel;
+
+    void Paint() override;
+
+private:
+    std::vector<TStatusPanel> panels_;
+    bool simplePanel_ = false;
+    std::u16string simpleText_;
+    bool sizeGrip_ = true;
+};
+
+} // namespace vcl

@@ -1,0 +1,496 @@
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/detail/Bridge.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWidgetAction>
+
+#include <algorithm>
+
+namespace vcl {
+
+using detail::Q;
+
+namespace detail {
+
+// A menu row painted by its item's OnDrawItem.
+class DrawnItemWidget : public QWidget {
+public:
+    explicit DrawnItemWidget(TMenuItem* item) : item_(item) { setMouseTracking(true); }
+    QSize sizeHint() const override
+    {
+        TCanvas& canvas = Canvas();
+        int width = canvas.TextWidth(StripAccel(item_->Caption())) + 48;
+        int height = item_->IsLine() ? 8 : 22;
+        if (item_->OnMeasureItem)
+            Guard([&] { item_->OnMeasureItem(item_, &canvas, width, height); });
+        return QSize(width, height);
+    }
+    void SetHover(bool hover)
+    {
+        if (hover_ != hover) {
+            hover_ = hover;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!CanFireItem())
+            return;
+        QPainter painter(this);
+        TCanvas& canvas = Canvas();
+        canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+        canvas.Brush().SetColor(clMenu);
+        canvas.Pen().SetColor(clBlack);
+        canvas.Font().SetColor(clMenuText);
+        CanvasBinding bind(canvas, painter);
+        const bool selected = hover_ && item_->Enabled() && !item_->IsLine();
+        Guard([&] {
+            if (item_->OnDrawItem)
+                item_->OnDrawItem(item_, &canvas, Rect(0, 0, width(), height()), selected);
+        });
+    }
+    void enterEvent(QEnterEvent*) override { SetHover(true); }
+    void leaveEvent(QEvent*) override { SetHover(false); }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton || item_->IsLine() || !item_->Enabled())
+            return;
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        TMenuItem* item = item_;
+        Guard([item] { item->Click(); });
+    }
+
+private:
+    bool CanFireItem() const { return !item_->Destroying(); }
+    TCanvas& Canvas() const
+    {
+        static TCanvas* canvas = nullptr;
+        if (!canvas)
+            canvas = new TCanvas;
+        canvas->Font().SetName(u"Segoe UI");
+        canvas->Font().SetSize(9);
+        return *canvas;
+    }
+    TMenuItem* item_;
+    bool hover_ = false;
+};
+
+} // namespace detail
+
+namespace detail {
+
+MenuItemImpl::~MenuItemImpl()
+{
+    delete drawn;
+    delete action;
+    delete menu;
+}
+
+QAction* ActionOf(TMenuItem* item)
+{
+    MenuItemImpl& impl = item->Impl();
+    if (item->OwnerDrawn() && item->Count() == 0) {
+        if (!impl.drawn) {
+            impl.drawn = new QWidgetAction(nullptr);
+            impl.drawn->setDefaultWidget(new DrawnItemWidget(item));
+            QObject::connect(impl.drawn, &QAction::triggered, impl.drawn, [item] {
+                if (!item->Destroying())
+                    Guard([item] { item->Click(); });
+            });
+            item->Changed();
+        }
+        return impl.drawn;
+    }
+    return impl.action;
+}
+
+QMenu* SubMenuOf(TMenuItem* item)
+{
+    MenuItemImpl& impl = item->Impl();
+    if (!impl.menu) {
+        impl.menu = new QMenu;
+        QObject::connect(impl.menu, &QMenu::aboutToShow, impl.menu, [item] {
+            // An item with sub-items gets its click before it drops down.
+            if (!item->Destroying() && item->OnClick)
+                Guard([item] { item->OnClick(item); });
+        });
+        QObject::connect(impl.menu, &QMenu::hovered, impl.menu, [item](QAction* hovered) {
+            for (int i = 0; i < item->Count(); ++i)
+                if (QWidgetAction* d = item->Items(i)->Impl().drawn)
+                    static_cast<DrawnItemWidget*>(d->defaultWidget())->SetHover(d == hovered);
+        });
+    }
+    return impl.menu;
+}
+
+void RebuildSubMenu(TMenuItem* item)
+{
+    if (item->Count() == 0 && !item->Impl().menu)
+        return;
+    QMenu* menu = SubMenuOf(item);
+    menu->clear();
+    for (int i = 0; i < item->Count(); ++i) {
+        TMenuItem* child = item->Items(i);
+        if (child->Visible())
+            menu->addAction(ActionOf(child));
+    }
+    item->Impl().action->setMenu(item->Count() > 0 ? menu : nullptr);
+}
+
+} // namespace detail
+
+// ---- TMenuItem -----------------------------------------------------------------------
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner), impl_(std::make_unique<detail::MenuItemImpl>())
+{
+    impl_->action = new QAction(nullptr);
+    QObject::connect(impl_->action, &QAction::triggered, impl_->action, [this] {
+        if (!Destroying())
+            detail::Guard([this] { Click(); });
+    });
+}
+
+TMenuItem::~TMenuItem()
+{
+    SetDestroying();
+    while (!items_.empty())
+        items_.back()->Free();
+    if (parent_)
+        parent_->Remove(this);
+}
+
+void TMenuItem::SetCaption(const std::u16string& caption)
+{
+    const bool lineChanged = (caption == u"-") != IsLine();
+    caption_ = caption;
+    Changed();
+    if (lineChanged && parent_)
+        parent_->StructureChanged();
+}
+
+void TMenuItem::SetChecked(bool value)
+{
+    if (value && radioItem_ && parent_)
+        for (TMenuItem* sibling : parent_->items_)
+            if (sibling != this && sibling->radioItem_ && sibling->groupIndex_ == groupIndex_ && sibling->checked_) {
+                sibling->checked_ = false;
+                sibling->Changed();
+            }
+    checked_ = value;
+    Changed();
+}
+
+void TMenuItem::SetEnabled(bool value)
+{
+    enabled_ = value;
+    Changed();
+}
+
+void TMenuItem::SetVisible(bool value)
+{
+    if (visible_ == value)
+        return;
+    visible_ = value;
+    Changed();
+    if (parent_)
+        parent_->StructureChanged();
+}
+
+void TMenuItem::SetDefault(bool value)
+{
+    default_ = value;
+    Changed();
+}
+
+void TMenuItem::SetRadioItem(bool value)
+{
+    radioItem_ = value;
+    Changed();
+}
+
+void TMenuItem::SetImageIndex(int index)
+{
+    imageIndex_ = index;
+    Changed();
+}
+
+void TMenuItem::SetShortCut(TShortCut shortcut)
+{
+    shortCut_ = shortcut;
+    Changed();
+}
+
+void TMenuItem::SetSubMenuImages(TImageList* images)
+{
+    SetLink(subMenuImages_, images);
+    for (TMenuItem* item : items_)
+        item->Changed();
+}
+
+void TMenuItem::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == subMenuImages_)
+        subMenuImages_ = nullptr;
+}
+
+void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+
+void TMenuItem::Insert(int index, TMenuItem* item)
+{
+    if (!item || item == this)
+        return;
+    if (item->parent_)
+        item->parent_->Remove(item);
+    index = std::clamp(index, 0, Count());
+    items_.insert(items_.begin() + index, item);
+    item->parent_ = this;
+    item->Changed();
+    StructureChanged();
+}
+
+void TMenuItem::Delete(int index)
+{
+    if (index >= 0 && index < Count())
+        Remove(items_[static_cast<size_t>(index)]);
+}
+
+void TMenuItem::Remove(TMenuItem* item)
+{
+    auto it = std::find(items_.begin(), items_.end(), item);
+    if (it == items_.end())
+        return;
+    items_.erase(it);
+    item->parent_ = nullptr;
+    if (!Destroying())
+        StructureChanged();
+}
+
+void TMenuItem::Clear()
+{
+    while (!items_.empty())
+        items_.back()->Free();
+    StructureChanged();
+}
+
+int TMenuItem::IndexOf(const TMenuItem* item) const
+{
+    auto it = std::find(items_.begin(), items_.end(), item);
+    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+TMenu* TMenuItem::GetParentMenu() const
+{
+    const TMenuItem* i = this;
+    while (i->parent_)
+        i = i->parent_;
+    return i->menu_;
+}
+
+TMenuItem* TMenuItem::Find(const std::u16string& caption) const
+{
+    const std::u16string wanted = detail::StripAccel(caption);
+    for (TMenuItem* item : items_)
+        if (detail::StripAccel(item->caption_) == wanted)
+            return item;
+    return nullptr;
+}
+
+TMenuItem* TMenuItem::FindByName(const std::u16string& name) const
+{
+    for (TMenuItem* item : items_) {
+        if (item->Name() == name)
+            return item;
+        if (TMenuItem* found = item->FindByName(name))
+            return found;
+    }
+    return nullptr;
+}
+
+void TMenuItem::Click()
+{
+    if (autoCheck_)
+        SetChecked(radioItem_ ? true : !checked_);
+    if (OnClick)
+        OnClick(this);
+}
+
+TImageList* TMenuItem::EffectiveImages() const
+{
+    if (parent_ && parent_->subMenuImages_)
+        return parent_->subMenuImages_;
+    TMenu* menu = GetParentMenu();
+    return menu ? menu->Images() : nullptr;
+}
+
+bool TMenuItem::OwnerDrawn() const
+{
+    if (OnDrawItem)
+        return true;
+    TMenu* menu = GetParentMenu();
+    return menu && menu->OwnerDraw();
+}
+
+void TMenuItem::Changed()
+{
+    if (Destroying())
+        return;
+    QString text = Q(caption_);
+    if (shortCut_ != scNone)
+        text += QLatin1Char('\t') + Q(ShortCutToText(shortCut_));
+    const QIcon icon = detail::IconOf(EffectiveImages(), imageIndex_);
+    for (QAction* a : {static_cast<QAction*>(impl_->action), static_cast<QAction*>(impl_->drawn)}) {
+        if (!a)
+            continue;
+        const bool separator = IsLine() && a == impl_->action;
+        a->setSeparator(separator);
+        a->setText(separator ? QString() : text); // a separator with text draws as a titled section
+        a->setToolTip(Q(hint_));
+        a->setEnabled(enabled_);
+        a->setCheckable(checked_);
+        a->setChecked(checked_);
+        a->setIcon(icon);
+        a->setIconVisibleInMenu(true);
+        QFont f = a->font();
+        f.setBold(default_);
+        a->setFont(f);
+    }
+    if (impl_->drawn)
+        impl_->drawn->defaultWidget()->update();
+}
+
+void TMenuItem::StructureChanged()
+{
+    if (Destroying())
+        return;
+    detail::RebuildSubMenu(this);
+    if (!parent_ && menu_ && menu_->OnStructureChanged && !menu_->Destroying())
+        menu_->OnStructureChanged();
+    // A plain item that got its first sub-item (or lost its last one) changes its action.
+    if (parent_ && (Count() <= 1))
+        parent_->StructureChanged();
+}
+
+// ---- TMenu ---------------------------------------------------------------------------
+
+TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullptr))
+{
+    items_->SetMenuRoot(this);
+}
+
+TMenu::~TMenu()
+{
+    SetDestroying();
+    OnStructureChanged = nullptr;
+    delete items_;
+}
+
+void TMenu::SetImages(TImageList* images)
+{
+    SetLink(images_, images);
+    std::function<void(TMenuItem*)> refresh = [&](TMenuItem* item) {
+        for (int i = 0; i < item->Count(); ++i) {
+            item->Items(i)->Changed();
+            refresh(item->Items(i));
+        }
+    };
+    refresh(items_);
+}
+
+void TMenu::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == images_)
+        images_ = nullptr;
+}
+
+void TMenu::SetOwnerDraw(bool value)
+{
+    ownerDraw_ = value;
+    std::function<void(TMenuItem*)> rebuild = [&](TMenuItem* item) {
+        item->StructureChanged();
+        for (int i = 0; i < item->Count(); ++i)
+            rebuild(item->Items(i));
+    };
+    rebuild(items_);
+}
+
+namespace {
+
+TMenuItem* FindShortCut(TMenuItem* item, TShortCut shortcut)
+{
+    for (int i = 0; i < item->Count(); ++i) {
+        TMenuItem* child = item->Items(i);
+        if (!child->Visible())
+            continue;
+        if (child->ShortCut() == shortcut && !child->IsLine())
+            return child;
+        if (TMenuItem* found = FindShortCut(child, shortcut))
+            return found;
+    }
+    return nullptr;
+}
+
+// Fires the clicks of the sub-menus leading to an item (as opening them would) and
+// tells whether the whole path is enabled.
+bool OpenPath(TMenuItem* item)
+{
+    std::vector<TMenuItem*> path;
+    for (TMenuItem* p = item->Parent(); p && p->Parent(); p = p->Parent())
+        path.insert(path.begin(), p);
+    for (TMenuItem* p : path) {
+        if (!p->Enabled() || !p->Visible())
+            return false;
+        if (p->OnClick)
+            p->OnClick(p);
+    }
+    return item->Enabled() && item->Visible();
+}
+
+} // namespace
+
+bool TMenu::IsShortCut(TShortCut shortcut)
+{
+    if (shortcut == scNone)
+        return false;
+    TMenuItem* item = FindShortCut(items_, shortcut);
+    if (!item || !OpenPath(item))
+        return false;
+    item->Click();
+    return true;
+}
+
+TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
+
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
+
+void TPopupMenu::Popup(int x, int y)
+{
+    if (OnPopup)
+        OnPopup(this);
+    if (detail::InTestMode()) {
+        const std::optional<std::u16string> pick = detail::TakePopupPick();
+        if (!pick)
+            detail::HookFailure("pop-up menu \"" + detail::U8(Name()) + "\" shown without a queued pick");
+        if (pick->empty())
+            return;
+        TMenuItem* item = FindItem(*pick);
+        if (!item)
+            detail::HookFailure("pop-up menu \"" + detail::U8(Name()) + "\" has no item named \"" + detail::U8(*pick) + "\"");
+        if (item->IsLine() || !OpenPath(item))
+            detail::HookFailure("pop-up menu item \"" + detail::U8(*pick) + "\" cannot be chosen (disabled, hidden or a line)");
+        item->Click();
+        return;
+    }
+    detail::RebuildSubMenu(Items());
+    if (QMenu* menu = Items()->Impl().menu)
+        menu->exec(QPoint(x, y));
+}
+
+} // namespace vcl

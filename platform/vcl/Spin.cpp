@@ -1,0 +1,66 @@
+#include "platform/vcl/Spin.h"
+#include "platform/vcl/detail/Bridge.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <climits>
+
+namespace vcl {
+
+TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QSpinBox))
+{
+    auto* box = static_cast<QSpinBox*>(Impl().widget);
+    // Keys go to the number field inside.
+    if (QLineEdit* edit = box->findChild<QLineEdit*>()) {
+        Impl().keyTarget = edit;
+        detail::AttachExtra(this, edit);
+    }
+    QObject::connect(box, &QSpinBox::valueChanged, box, [this](int v) { WidgetChanged(v); });
+    Apply();
+    PlaceBounds(0, 0, 121, 23);
+}
+
+void TSpinEdit::Apply()
+{
+    auto* box = static_cast<QSpinBox*>(Impl().widget);
+    const bool unlimited = min_ == 0 && max_ == 0;
+    box->setRange(unlimited ? INT_MIN : min_, unlimited ? INT_MAX : std::max(min_, max_));
+    box->setSingleStep(increment_);
+    box->setValue(value_);
+    WidgetChanged(box->value());
+}
+
+void TSpinEdit::SetValue(int value)
+{
+    static_cast<QSpinBox*>(Impl().widget)->setValue(value);
+}
+
+void TSpinEdit::SetMinValue(int value)
+{
+    min_ = value;
+    Apply();
+}
+
+void TSpinEdit::SetMaxValue(int value)
+{
+    max_ = value;
+    Apply();
+}
+
+void TSpinEdit::SetIncrement(int value)
+{
+    increment_ = std::max(value, 1);
+    Apply();
+}
+
+void TSpinEdit::WidgetChanged(int value)
+{
+    if (value == value_)
+        return;
+    value_ = value;
+    if (OnChange)
+        detail::Fire(this, [this] { OnChange(this); });
+}
+
+} // namespace vcl

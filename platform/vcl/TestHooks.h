@@ -1,0 +1,106 @@
+#pragma once
+// Test hooks: drive every window without a real event loop. In test mode modal forms,
+// message boxes, pop-up menus and common dialogs never block: each takes the next
+// queued answer, and one shown without an answer fails the test (the failure handler
+// is told and the call throws ETestHook). Timers never fire by themselves.
+#include "platform/vcl/Types.h"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vcl {
+class TForm;
+class TControl;
+class TWinControl;
+class TTimer;
+class TEdit;
+class TComboBox;
+class TListBox;
+class TCheckListBox;
+class TMenuItem;
+class TPopupMenu;
+} // namespace vcl
+
+namespace vcl::hooks {
+
+// Thrown when a window waits for an answer that was not queued.
+class ETestHook : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Initialises the application (offscreen when there is no display) in test mode.
+void InitTestMode();
+bool TestMode();
+// Told of every hook failure (the test fixture reports it to the test framework).
+void SetFailureHandler(std::function<void(const std::string&)> handler);
+// Drops all queued answers and the record of shown messages.
+void ResetHooks();
+// Descriptions of queued answers nobody took (empty when all were used).
+std::vector<std::string> UnusedAnswers();
+
+// ---- modal forms
+// The next modal form shown gets this answer: a function that fills its controls and
+// sets its ModalResult (or clicks a button that does). When the form is still open
+// after an answer, the next queued answer is applied to it.
+void AnswerModal(std::function<void(TForm& form)> answer);
+
+// ---- message boxes
+struct TShownMessage {
+    std::u16string Caption;
+    std::u16string Text;
+    uint32_t Buttons = 0; // TMsgDlgButtons
+    int Result = 0;
+};
+// The next message box returns this result (mrOk, mrYes, ...; it must be one of its buttons).
+void AnswerMessage(int result);
+// Every message box shown since the last ResetHooks, in order.
+const std::vector<TShownMessage>& ShownMessages();
+
+// ---- pop-up menus
+// The next pop-up menu clicks the item with this component name (searched at any
+// depth); an empty name dismisses the menu.
+void PickPopupItem(const std::u16string& itemName);
+
+// ---- common dialogs
+// The next open or save dialog returns this file (filterIndex 0 keeps the dialog's;
+// encodingIndex -1 keeps the text-file dialog's).
+void AnswerFileDialog(const std::u16string& path, int filterIndex = 0, int encodingIndex = -1);
+void CancelFileDialog();
+void AnswerFolderDialog(const std::u16string& folder);
+void CancelFolderDialog();
+void AnswerPrintDialog(bool print);
+// Titles of the file, folder and print dialogs shown, in order.
+const std::vector<std::u16string>& ShownDialogs();
+
+// ---- messages, timers, input
+// Runs queued messages and worker calls until none is left; returns how many ran.
+// Fails (throws ETestHook) when more than `limit` ran: something keeps posting.
+size_t DrainMessages(size_t limit = 100000);
+// Calls the timer's OnTimer once; false (and no call) when the timer is disabled.
+bool FireTimer(TTimer& timer);
+// Sends a key press (and release) to a control through the real key path: menu
+// shortcuts, key preview, OnKeyDown, default and cancel buttons, then the control.
+void PressKey(TWinControl& control, WORD key, TShiftState shift = 0);
+// Types text into a control as the user would, one key press per character (so
+// OnKeyDown and OnKeyPress see them): edits, memos, editable combo boxes, spin edits.
+void TypeText(TWinControl& control, const std::u16string& text);
+// Chooses a combo-box item as the user would (fires OnChange).
+void ChooseItem(TComboBox& combo, int index);
+// Clicks a list-box item as the user would.
+void ClickItem(TListBox& list, int index, TShiftState shift = 0);
+// Clicks the check box of a check-list item as the user would (fires OnClickCheck).
+void ClickCheck(TCheckListBox& list, int index);
+// Mouse clicks at a point of the control.
+void MouseClick(TControl& control, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+
+// ---- pictures
+// Renders a form or control as it would appear on screen into a PNG file.
+bool RenderToPng(TControl& control, const std::u16string& path);
+// Renders a menu (a pop-up menu or an item's sub-menu) as it would drop down.
+bool RenderMenuToPng(TPopupMenu& menu, const std::u16string& path);
+bool RenderMenuToPng(TMenuItem& item, const std::u16string& path);
+
+} // namespace vcl::hooks

@@ -1,0 +1,155 @@
+#pragma once
+// Private to the layer: the link between our controls and their toolkit widgets.
+// Only .cpp files of platform/vcl include this header.
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/TestHooks.h"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QPainter>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QAction;
+class QWidgetAction;
+class QMouseEvent;
+class QEventLoop;
+
+namespace vcl {
+class TMenuItem;
+class TForm;
+class TImageList;
+} // namespace vcl
+
+namespace vcl::detail {
+
+inline QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+inline std::u16string U(const QString& s) { return s.toStdU16String(); }
+inline std::string U8(const std::u16string& s) { return Q(s).toStdString(); }
+QColor QColorOf(TColor color);
+QFont QFontOf(const TFont& font);
+QRect QRectOf(const TRect& r);
+TRect RectOf(const QRect& r);
+Qt::CursorShape CursorShapeOf(TCursor cursor);
+WORD VkOf(int qtKey);
+int QtKeyOf(WORD vk);
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
+QIcon IconOf(const TImageList* list, int index);
+
+// Runs an event handler; an escaping exception goes to the application's exception
+// box (in test mode: to the failure handler).
+void Guard(const std::function<void()>& call);
+// False while the control or one of its parents is being destroyed.
+bool CanFire(const TControl* control);
+
+// Reports a failed test hook and throws hooks::ETestHook.
+[[noreturn]] void HookFailure(const std::string& what);
+bool InTestMode();
+// Tells the failure handler without throwing.
+void ReportFailure(const std::string& what);
+// Records a message box shown in test mode.
+void RecordMessage(const std::u16string& caption, const std::u16string& text, uint32_t buttons, int result);
+// A message box (test mode: the queued answer); returns the mr... value.
+int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// "&File" -> "File", "&&" -> "&".
+std::u16string StripAccel(const std::u16string& caption);
+
+class EventBridge;
+
+struct ControlImpl {
+    explicit ControlImpl(QWidget* w);
+    ~ControlImpl();
+    QWidget* widget;               // sized and placed by the layer
+    QWidget* client;               // where child controls live (widget unless a frame wraps them)
+    QWidget* keyTarget;            // the widget that receives typed keys
+    EventBridge* bridge = nullptr; // event filter that forwards to the control
+    bool paints = false;           // the control's Paint draws after the widget's own painting
+    bool paintsOnly = false;       // the widget draws nothing itself
+    bool inPaint = false;
+    bool clicksOnMouseUp = false;  // a left click fires Click (plain widgets)
+    QWidget* menuBar = nullptr;    // forms: the main menu bar above the client area
+    QEventLoop* modalLoop = nullptr;
+    int defaultFocusPolicy = 0;
+    // Consumes a mouse press before the widget sees it (split and drop-down arrows).
+    std::function<bool(QMouseEvent*)> mousePressHook;
+};
+
+// Installs the event filter on the widget (and on extra widgets, e.g. an inner edit).
+void Attach(TControl* control, ControlImpl& impl);
+void AttachExtra(TControl* control, QWidget* extra);
+
+// Binds a canvas to a painter for the duration of a paint.
+class CanvasBinding {
+public:
+    CanvasBinding(TCanvas& canvas, QPainter& painter);
+    ~CanvasBinding();
+
+private:
+    TCanvas& canvas_;
+    QPainter* previous_;
+};
+
+struct CanvasImpl {
+    QPainter* painter = nullptr;        // active painter (screen painting or own)
+    QImage* image = nullptr;            // bitmap target (painter begun lazily)
+    std::unique_ptr<QPainter> own;      // painter on the image
+    std::optional<QRect> clip;
+    QPainter* P();
+    void Flush();                        // ends the own painter (before the image is read)
+};
+
+struct BitmapImpl {
+    QImage image;
+};
+
+struct ImageListImpl {
+    std::vector<QIcon> icons;
+};
+
+struct MenuItemImpl {
+    QAction* action = nullptr;      // plain row (or separator), with the sub-menu
+    QWidgetAction* drawn = nullptr; // owner-drawn row
+    QMenu* menu = nullptr;          // sub-menu, made when the item gets sub-items
+    ~MenuItemImpl();
+};
+
+// The toolkit action that stands for a menu item (with its sub-menu).
+QAction* ActionOf(TMenuItem* item);
+// Fills an item's sub-menu from its visible sub-items.
+void RebuildSubMenu(TMenuItem* item);
+// Runs a handler of a control unless it is being destroyed; exceptions as in Guard.
+void Fire(const TControl* control, const std::function<void()>& call);
+
+// Test-mode state (TestHooks.cpp).
+struct FileAnswer {
+    bool cancel = false;
+    std::u16string path;
+    int filterIndex = 0;
+    int encodingIndex = -1;
+};
+std::optional<std::function<void(TForm&)>> TakeModalAnswer();
+int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons);
+std::optional<std::u16string> TakePopupPick(); // nullopt: none queued; empty: dismiss
+FileAnswer TakeFileAnswer(const std::u16string& title);
+FileAnswer TakeFolderAnswer(const std::u16string& title);
+bool TakePrintAnswer(const std::u16string& title);
+
+// The event pump of the main thread's call queue.
+void InstallPump();
+
+} // namespace vcl::detail

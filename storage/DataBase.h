@@ -1,0 +1,141 @@
+#pragma once
+// The application's database object: the domain database tied to a ".kbf" file and
+// to the people who use it. Opening, saving, merging and partial change files;
+// users, login and passwords; the add and update operations of the entry editors;
+// new databases; amount formatting and name lookups.
+#include "domain/KelboDB.h"
+#include "model/Budgets.h"
+#include "model/Events.h"
+#include "model/Loans.h"
+#include "model/Schedules.h"
+#include "model/Transactions.h"
+#include "model/Users.h"
+#include "storage/RecordStream.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Results of the file operations.
+enum DatabaseResult : int {
+    drDone = 0,
+    drOldFormat = 1,       // a file of version 280 to 399: not merged
+    drUpgraded = 2,        // opened after an upgrade; a ".backup" copy was written
+    drOtherDatabase = 3,   // another database: nothing merged
+    drNothingToWrite = 6,  // the change journal is empty
+    drNotDatabase = -1,    // wrong signature, or a body that does not inflate
+    drCannotOpen = -2,     // missing, unreadable, or cannot be created or replaced
+    drRefusedOld = -3,     // version 280 to 399
+    drBackupFailed = -4,   // the ".backup" copy of an upgrade could not be written
+    drTooOld = -5,         // version below 280
+    drTooNew = -6,         // written by a newer program
+    drNotAdministrator = -7, // only the administrator may do this
+};
+
+constexpr uint32_t kFormatVersion = 440;
+constexpr size_t kFileHeaderSize = 1024;
+
+// What a new database keeps of the open one (InitNewDatabase), in the wizard's order.
+struct TDatabaseParts {
+    bool accounts = false;
+    bool categories = false;
+    bool transactions = false;
+    bool schedules = false;
+    bool loans = false;
+    bool budgets = false;
+    bool users = false;
+    bool events = false;
+
+    TDatabaseParts Negated() const
+    {
+        return {!accounts, !categories, !transactions, !schedules, !loans, !budgets, !users, !events};
+    }
+};
+
+class TDataBase : public kelbo::TKelboDB {
+public:
+    TDataBase();
+    ~TDataBase() override;
+
+    void Close();
+
+    // ---- The database file ----
+    int Open(const std::u16string& path);
+    int Save();
+    int SaveCopyTo(const std::u16string& path);
+    virtual int MergeFile(const std::u16string& path);
+    int MergeRecordsFrom(const std::u16string& path);
+    int WritePartialFile(const std::u16string& path);
+    int ReadPartialFile(const std::u16string& path);
+    // What the last read of records found damaged (left out) in a file.
+    const kelbo::TRecordLoadReport& LastLoadReport() const { return lastLoadReport_; }
+
+    // ---- Adding and updating entries (the caller opens the undo step) ----
+    virtual uint64_t AddTransaction(const kelbo::TTransaction& entry);
+    virtual uint64_t AddScheduledTransaction(const kelbo::TScheduledTransaction& entry);
+    virtual uint64_t AddEvent(const kelbo::TEvent& entry);
+    virtual uint64_t AddScheduledEvent(const kelbo::TScheduledEvent& entry);
+    virtual uint64_t AddBudget(const kelbo::TBudget& entry);
+    virtual uint64_t AddLoan(const kelbo::TLoan& entry);
+    virtual bool UpdateEvent(const kelbo::TEvent& entry);
+    virtual bool UpdateScheduledEvent(const kelbo::TScheduledEvent& entry);
+    virtual bool UpdateBudget(const kelbo::TBudget& entry);
+    virtual bool UpdateLoan(const kelbo::TLoan& entry);
+
+    // ---- Users, login and passwords ----
+    bool GetUsers(std::vector<kelbo::TUser>& out, bool loadTexts);
+    void ListUsers(std::vector<kelbo::TUser>& out, bool withAdministrator);
+    // Makes the user current; false (and nothing changed) for an id that is neither
+    // the administrator nor a stored user.
+    bool Login(uint64_t userId);
+    // Checks the typed password first; an older plain password that matches is
+    // replaced by its hash.
+    bool LoginWithPassword(uint64_t userId, const std::u16string& typed);
+    bool CheckPassword(uint64_t userId, const std::u16string& typed);
+    bool HasPassword(uint64_t userId);
+    std::u16string GetPasswordHint(uint64_t userId);
+    // Sets the current user's password (stored as a hash) and hint.
+    bool SetPassword(const std::u16string& password, const std::u16string& hint);
+    void SetFirstDayOfWeek(uint8_t day);
+
+    // ---- New databases ----
+    int CreateNew(const std::u16string& path);
+    int InitNewDatabase(const std::u16string& path, const TDatabaseParts& keep);
+    void ResetDatabase(const TDatabaseParts& drop);
+
+    // ---- Amount formatting and name lookups ----
+    std::u16string FormatAmount(double amount, uint64_t currencyId, bool withSymbol);
+    std::u16string FormatAccountAmount(double amount, uint64_t accountId, bool withSymbol);
+    std::u16string GetAccountName(uint64_t accountId);
+    std::u16string GetCategoryName(uint64_t categoryId);
+    std::u16string GetCategoryPath(uint64_t categoryId, const std::u16string& separator);
+
+    // ---- File header and body ----
+    void WriteFileHeader(kelbo::IOutputStream& out) const;
+    // 0 for version 440, 2 for 400..439, 1 for 280..399, -1 signature, -5, -6.
+    static int ReadFileHeader(kelbo::IInputStream& in, kelbo::TDatabaseHeader& header, uint32_t& version);
+
+    bool IsOpen() const { return isOpen != 0; }
+    const std::u16string& FileName() const { return fileName; }
+
+    uint8_t isOpen = 0;
+    std::u16string fileName;
+    kelbo::TUser administrator; // id 0; its password field is never filled
+
+private:
+    void FillAdministrator();
+    void CopyCurrentValuesToHeader();
+    bool WriteDatabaseTo(rtl::TStream& target);
+    bool LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId);
+    int MergeHeaderAndSlots(const kelbo::TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent);
+    kelbo::TUser* StoredUser(uint64_t userId);
+    void UpgradeStoredPassword(uint64_t userId, const std::u16string& typed);
+    uint64_t NewDatabaseCurrency();
+
+    kelbo::TRecordLoadReport lastLoadReport_;
+};
+
+TDataBase& GetDatabase();
+TDataBase& CreateDatabase();
+void FreeDatabase();

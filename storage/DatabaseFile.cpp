@@ -1,0 +1,378 @@
+// The ".kbf" file: a 1024-byte file header (format version, signature, database
+// header record, string-property slots) and a zlib-deflated record stream; opening
+// with upgrades of older versions, saving through a temporary file, merging another
+// copy, importing the records of another database, and partial change files.
+#include "storage/DataBase.h"
+
+#include "platform/rtl/Endian.h"
+#include "services/SettingsStorage.h"
+#include "storage/Zlib.h"
+
+#include <cstring>
+#include <filesystem>
+
+using namespace kelbo;
+
+namespace {
+
+constexpr size_t kSignatureOffset = 8;
+constexpr size_t kHeaderOffset = 32;
+constexpr size_t kSlotsOffset = 512;
+constexpr size_t kSlotsSize = kStringPropertyCount * 16;
+constexpr size_t kOldSlotsSize = kStringPropertyCount * 8;
+constexpr size_t kPartialPrefixSize = 7 + 4 + 8;
+
+// Reads a whole file, sharing it with readers and keeping writers out meanwhile.
+bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes)
+{
+    if (!rtl::FileExists(std::filesystem::path(path)))
+        return false;
+    return rtl::ReadFileBytes(std::filesystem::path(path), bytes);
+}
+
+bool IsUpgradeVersion(uint32_t version) { return version >= 400 && version < kFormatVersion; }
+
+void ReadSlots(const uint8_t* at, uint32_t version, std::array<TStringPropertySlot, kStringPropertyCount>& slots)
+{
+    for (int i = 0; i < kStringPropertyCount; ++i) {
+        if (version == kFormatVersion)
+            slots[i] = {rtl::GetU64(at + 16 * i), rtl::GetU64(at + 16 * i + 8)};
+        else
+            slots[i] = {rtl::GetU64(at + 8 * i), 0};
+    }
+}
+
+} // namespace
+
+void TDataBase::WriteFileHeader(IOutputStream& out) const
+{
+    uint8_t bytes[kFileHeaderSize] = {};
+    rtl::PutU32(bytes, kFileHeaderSize);
+    rtl::PutU32(bytes + 4, kFormatVersion);
+    std::memcpy(bytes + kSignatureOffset, DatabaseFileSignature, 9);
+    header.Encode(bytes + kHeaderOffset);
+    for (int i = 0; i < kStringPropertyCount; ++i) {
+        rtl::PutU64(bytes + kSlotsOffset + 16 * i, stringSlots[i].textId);
+        rtl::PutU64(bytes + kSlotsOffset + 16 * i + 8, stringSlots[i].stamp);
+    }
+    out.Seek(0);
+    out.Write(bytes, sizeof bytes);
+}
+
+int TDataBase::ReadFileHeader(IInputStream& in, TDatabaseHeader& target, uint32_t& version)
+{
+    uint8_t bytes[kHeaderOffset + TDatabaseHeader::kSize] = {};
+    in.Seek(0);
+    const size_t got = in.Read(bytes, sizeof bytes);
+    version = got >= 8 ? rtl::GetU32(bytes + 4) : 0;
+    // The signature is the text before the first zero among its nine bytes.
+    size_t length = 0;
+    while (length < 9 && bytes[kSignatureOffset + length] != 0)
+        ++length;
+    if (got < kSignatureOffset + 9 || length != 9 || std::memcmp(bytes + kSignatureOffset, DatabaseFileSignature, 9) != 0)
+        return drNotDatabase;
+    if (version > kFormatVersion)
+        return drTooNew;
+    if (version < 280)
+        return drTooOld;
+    if (version < 400)
+        return drOldFormat;
+    if (got < sizeof bytes)
+        return drNotDatabase;
+    target.Decode(bytes + kHeaderOffset);
+    return version == kFormatVersion ? drDone : drUpgraded;
+}
+
+bool TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId)
+{
+    const uint8_t* body = file.data() + kFileHeaderSize;
+    const size_t size = file.size() - kFileHeaderSize;
+    lastLoadReport_ = TRecordLoadReport();
+    if (version < 430) {
+        ByteInput in(body, size);
+        return LoadRecords(*this, in, resetLastId, &lastLoadReport_);
+    }
+    if (resetLastId) {
+        // Opening into an empty store: stream the records straight out of the
+        // inflater; a damaged stream is found at its end and the store cleared.
+        rtl::TByteView source(body, size);
+        InflateInput in(source, true);
+        LoadRecords(*this, in, resetLastId, &lastLoadReport_);
+        // The loader stops at the end of the data; whatever it left unread must
+        // still end the stream properly.
+        while (!in.Eof()) {
+            uint8_t rest[4096];
+            in.Read(rest, sizeof rest);
+        }
+        return in.Complete();
+    }
+    // Merging into data that must not change when the body turns out damaged:
+    // inflate all of it before a single record is merged.
+    std::vector<uint8_t> records;
+    if (!InflateBytes(body, size, records))
+        return false;
+    ByteInput in(records.data(), records.size());
+    return LoadRecords(*this, in, resetLastId, &lastLoadReport_);
+}
+
+int TDataBase::Open(const std::u16string& path)
+{
+    Close();
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file))
+        return drCannotOpen;
+
+    TDatabaseHeader incoming;
+    uint32_t version = 0;
+    ByteInput in(file.data(), file.size());
+    int check = ReadFileHeader(in, incoming, version);
+    if (check == drOldFormat)
+        return drRefusedOld;
+    if (check != drDone && check != drUpgraded)
+        return check;
+    if (file.size() < kFileHeaderSize)
+        return drNotDatabase;
+
+    header = incoming;
+    BeginUndoStep(ukImport);
+    ReadSlots(file.data() + kSlotsOffset, version, stringSlots);
+    if (!LoadBody(file, version, true)) {
+        DropUndoStep();
+        Clear();
+        return drNotDatabase;
+    }
+    fileName = path;
+    isOpen = 1;
+
+    if (IsUpgradeVersion(version)) {
+        // The older file stays beside the upgraded one; without that copy the
+        // database is not opened.
+        std::filesystem::path backup(path);
+        backup += ".backup";
+        const bool copied = rtl::WriteFileReplacing(backup, [&](rtl::TStream& out) {
+            return out.Write(file.data(), file.size()) == file.size();
+        });
+        if (!copied) {
+            DropUndoStep();
+            Close();
+            return drBackupFailed;
+        }
+        if (version < 430)
+            header.firstDayOfWeek = static_cast<uint8_t>(GetSettingsStorage().GetFirstDayOfWeek());
+    }
+    DropUndoStep();
+    FillAdministrator();
+    return check;
+}
+
+void TDataBase::CopyCurrentValuesToHeader()
+{
+    header.periodFrom = PeriodFrom;
+    header.periodTo = PeriodTo;
+    header.focusedAccount = FocusedAccountId;
+    if (CurrentUser() == 0) {
+        if (header.defaultCurrency != DefaultCurrencyId) {
+            header.defaultCurrency = DefaultCurrencyId;
+            header.headerStamp = std::max(header.headerStamp + 1, CurrentStamp());
+        }
+        return;
+    }
+    const TBaseEntry* stored = FindEntry(CurrentUser(), kPartUsers);
+    if (!stored || stored->ClassCode() != kUserCode)
+        return;
+    auto user = std::make_unique<TUser>(*static_cast<const TUser*>(stored));
+    if (user->defaultCurrencyId == DefaultCurrencyId)
+        return;
+    user->LoadTexts(*this);
+    user->defaultCurrencyId = DefaultCurrencyId;
+    std::unique_ptr<TBaseEntry> entry = std::move(user);
+    StoreEntry(entry, CurrentStamp());
+}
+
+bool TDataBase::WriteDatabaseTo(rtl::TStream& target)
+{
+    StreamOutput out(target);
+    WriteFileHeader(out);
+    target.Seek(kFileHeaderSize);
+    DeflateOutput body(target, kZlibLevel, true);
+    const bool written = WriteAllRecords(*this, body);
+    return body.Finish() && written;
+}
+
+int TDataBase::Save()
+{
+    if (!isOpen)
+        return drDone;
+    CopyCurrentValuesToHeader();
+    const bool written = rtl::WriteFileReplacing(std::filesystem::path(fileName),
+                                                 [&](rtl::TStream& out) { return WriteDatabaseTo(out); });
+    return written ? drDone : drCannotOpen;
+}
+
+int TDataBase::SaveCopyTo(const std::u16string& path)
+{
+    CopyCurrentValuesToHeader();
+    const bool written = rtl::WriteFileReplacing(std::filesystem::path(path),
+                                                 [&](rtl::TStream& out) { return WriteDatabaseTo(out); });
+    return written ? drDone : drCannotOpen;
+}
+
+int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent)
+{
+    if (incoming.headerStamp > header.headerStamp) {
+        header.headerStamp = incoming.headerStamp;
+        header.firstDayOfWeek = incoming.firstDayOfWeek;
+        header.defaultCurrency = incoming.defaultCurrency;
+    }
+    if (incoming.passwordStamp > header.passwordStamp) {
+        header.passwordStamp = incoming.passwordStamp;
+        header.SetPasswordText(incoming.PasswordText());
+    }
+    if (slotsPresent) {
+        std::array<TStringPropertySlot, kStringPropertyCount> fileSlots;
+        ReadSlots(slots, kFormatVersion, fileSlots);
+        for (int i = 0; i < kStringPropertyCount; ++i)
+            if (fileSlots[i].stamp > stringSlots[i].stamp)
+                stringSlots[i] = fileSlots[i];
+    }
+    return drDone;
+}
+
+int TDataBase::MergeFile(const std::u16string& path)
+{
+    if (!isOpen)
+        return drDone;
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file))
+        return drCannotOpen;
+    TDatabaseHeader incoming;
+    InitDatabaseHeader(incoming);
+    uint32_t version = 0;
+    ByteInput in(file.data(), file.size());
+    const int check = ReadFileHeader(in, incoming, version);
+    if (check != drDone && check != drUpgraded)
+        return check;
+    if (incoming.databaseId != header.databaseId)
+        return drOtherDatabase;
+    if (file.size() < kFileHeaderSize)
+        return drNotDatabase;
+
+    BeginUndoStep(ukImport);
+    int result = drDone;
+    // The body is checked before anything merges, so a damaged file changes nothing.
+    std::vector<uint8_t> records;
+    const uint8_t* body = file.data() + kFileHeaderSize;
+    const size_t bodySize = file.size() - kFileHeaderSize;
+    if (version >= 430 && !InflateBytes(body, bodySize, records)) {
+        result = drNotDatabase;
+    } else {
+        MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
+        ByteInput recordsIn(version >= 430 ? records.data() : body, version >= 430 ? records.size() : bodySize);
+        lastLoadReport_ = TRecordLoadReport();
+        LoadRecords(*this, recordsIn, false, &lastLoadReport_);
+    }
+    RebuildExRateCache();
+    PostDueScheduledEntries();
+    return result;
+}
+
+int TDataBase::WritePartialFile(const std::u16string& path)
+{
+    if (journal.empty())
+        return drNothingToWrite;
+    const std::vector<TAutomaticSyncItem> pending = journal;
+    rtl::TMemoryStream content;
+    content.Write(PartialFileSignature, 7);
+    uint8_t prefix[12];
+    rtl::PutU32(prefix, kFormatVersion);
+    rtl::PutU64(prefix + 4, header.databaseId);
+    content.Write(prefix, sizeof prefix);
+    StreamOutput records(content);
+    bool ok = WritePartialRecords(*this, records);
+    std::vector<uint8_t> compressed;
+    ok = ok && DeflateBytes(content.Data().data(), content.Data().size(), compressed);
+    ok = ok && rtl::WriteFileReplacing(std::filesystem::path(path), [&](rtl::TStream& out) {
+        return out.Write(compressed.data(), compressed.size()) == compressed.size();
+    });
+    if (!ok) {
+        // Nothing pending is lost: the next attempt writes the same changes.
+        journal = pending;
+        return drCannotOpen;
+    }
+    return drDone;
+}
+
+int TDataBase::ReadPartialFile(const std::u16string& path)
+{
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file))
+        return drCannotOpen;
+    std::vector<uint8_t> content;
+    if (!InflateBytes(file.data(), file.size(), content))
+        return drNotDatabase;
+    uint8_t prefix[kPartialPrefixSize] = {};
+    std::memcpy(prefix, content.data(), std::min(content.size(), sizeof prefix));
+    const uint32_t version = rtl::GetU32(prefix + 7);
+    const uint64_t databaseId = rtl::GetU64(prefix + 11);
+    if (std::memcmp(prefix, PartialFileSignature, 7) != 0 || databaseId != header.databaseId)
+        return drNotDatabase;
+    if (version > kFormatVersion)
+        return drTooNew;
+    if (content.size() <= kPartialPrefixSize)
+        return drDone;
+    ByteInput in(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize);
+    lastLoadReport_ = TRecordLoadReport();
+    LoadRecords(*this, in, false, &lastLoadReport_);
+    return drDone;
+}
+
+int TDataBase::MergeRecordsFrom(const std::u16string& path)
+{
+    if (!isOpen)
+        return drDone;
+    if (CurrentUser() != 0)
+        return drNotAdministrator;
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file))
+        return drCannotOpen;
+    TKelboDB other;
+    uint32_t version = 0;
+    ByteInput in(file.data(), file.size());
+    const int check = ReadFileHeader(in, other.header, version);
+    if (check != drDone && check != drUpgraded)
+        return check;
+    if (file.size() < kFileHeaderSize)
+        return drNotDatabase;
+    std::vector<uint8_t> plain;
+    const uint8_t* body = file.data() + kFileHeaderSize;
+    size_t bodySize = file.size() - kFileHeaderSize;
+    if (version >= 430) {
+        if (!InflateBytes(body, bodySize, plain))
+            return drNotDatabase;
+        body = plain.data();
+        bodySize = plain.size();
+    }
+    ByteInput records(body, bodySize);
+    lastLoadReport_ = TRecordLoadReport();
+    LoadRecords(other, records, true, &lastLoadReport_);
+    other.SetCurrentUser(0);
+
+    // Entries come over under their own ids, with their texts, tags and filters, as
+    // one undoable import. Users, passwords and tombstones stay behind, and an id
+    // this database holds already is never replaced.
+    BeginUndoStep(ukImport);
+    for (int partition : {kPartDirectories, kPartTransactions, kPartEvents, kPartRates}) {
+        for (const auto& [id, stored] : other.PartitionEntries(partition)) {
+            if (EntryExists(id, partition) || Tombstones().count(id))
+                continue;
+            std::unique_ptr<TBaseEntry> copy = stored->Clone();
+            copy->LoadTexts(other);
+            if (copy->Owner() != 0 && !EntryExists(copy->Owner(), kPartUsers))
+                copy->SetOwner(CurrentUser());
+            AddEntry(copy, id, CurrentStamp());
+        }
+    }
+    RebuildExRateCache();
+    PostDueScheduledEntries();
+    return drDone;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// zlib streams (RFC 1950) for the database body, partial files and change files:
+// a deflating output that streams into a platform stream, an inflating input that
+// reads from one, and whole-buffer helpers. The streaming classes can run zlib on a
+// worker thread of their own, so that building or parsing records and compressing
+// them overlap.
+#include "storage/Streams.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kelbo {
+
+// Fastest level: the body is written at every save.
+constexpr int kZlibLevel = 1;
+
+// Deflates everything written to it into the target stream, from the target's
+// current position. Finish() completes the zlib stream; false when any write to
+// the target fell short or zlib failed. With a worker thread the target must not
+// be touched by anyone else until Finish() returned.
+class DeflateOutput : public IOutputStream {
+public:
+    explicit DeflateOutput(rtl::TStream& target, int level = kZlibLevel, bool worker = false);
+    ~DeflateOutput() override;
+    DeflateOutput(const DeflateOutput&) = delete;
+    DeflateOutput& operator=(const DeflateOutput&) = delete;
+
+    size_t Write(const void* buffer, size_t count) override;
+    uint64_t Position() override { return written_; }
+    bool Seek(uint64_t) override { return false; }
+    bool Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    uint64_t written_ = 0;
+};
+
+// Inflates a zlib stream read from the source stream's current position. Reads
+// return fewer bytes at the end or on damage; Complete() says whether the stream
+// ended properly with a good checksum, Failed() whether it was damaged. Both are
+// final once a read has returned fewer bytes than asked.
+class InflateInput : public IInputStream {
+public:
+    explicit InflateInput(rtl::TStream& source, bool worker = false);
+    ~InflateInput() override;
+    InflateInput(const InflateInput&) = delete;
+    InflateInput& operator=(const InflateInput&) = delete;
+
+    size_t Read(void* buffer, size_t count) override;
+    uint64_t Position() override { return produced_; }
+    bool Seek(uint64_t) override { return false; }
+    bool Eof() override;
+    bool Complete() const;
+    bool Failed() const;
+
+private:
+    bool NextChunk();
+    struct State;
+    std::unique_ptr<State> state_;
+    std::vector<uint8_t> current_;
+    size_t pos_ = 0;
+    uint64_t produced_ = 0;
+};
+
+// Whole-buffer helpers; false on damage (also a stream cut short).
+bool DeflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out, int level = kZlibLevel);
+bool InflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+
+} // namespace kelbo

@@ -1,0 +1,269 @@
+// Events keep their VCL meaning: an edit's OnChange only for a real change, a combo's
+// OnChange only for the user's choice, check boxes, list boxes and spin edits.
+#include "platform/vcl/Vcl.h"
+#include "tests/support/UiTest.h"
+
+#include <memory>
+#include <vector>
+
+using namespace vcl;
+
+namespace {
+
+class Events : public testing_support::FormTest {};
+
+TEST_F(Events, EditChangeFiresOnlyWhenTheTextReallyChanges)
+{
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    std::vector<std::u16string> seen;
+    edit->OnChange = [&](TObject*) { seen.push_back(edit->Text()); };
+
+    edit->SetText(u"abc");
+    edit->SetText(u"abc"); // same text: nothing
+    hooks::TypeText(*edit, u"d");
+    edit->SetMaxLength(3); // cuts "abcd" to "abc"
+    edit->SetText(u"");
+    edit->Clear(); // already empty
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"abc", u"abcd", u"abc", u""}));
+
+    // The limit refuses longer input.
+    edit->SetText(u"wxyz");
+    EXPECT_EQ(edit->Text(), u"wxy");
+}
+
+TEST_F(Events, EditWithPasswordCharKeepsTheText)
+{
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetPasswordChar(u'*');
+    hooks::TypeText(*edit, u"Secret");
+    EXPECT_EQ(edit->Text(), u"Secret");
+}
+
+TEST_F(Events, ComboChangeOnlyOnTheUsersChoice)
+{
+    for (TComboBoxStyle style : {TComboBoxStyle::csDropDownList, TComboBoxStyle::csDropDown,
+                                 TComboBoxStyle::csOwnerDrawFixed}) {
+        auto combo = std::make_unique<TComboBox>(nullptr);
+        combo->SetParent(form);
+        combo->SetStyle(style);
+        int changes = 0;
+        combo->OnChange = [&](TObject*) { ++changes; };
+
+        // Filling and selecting by code fires nothing and selects nothing by itself.
+        combo->Items().AddObject(u"Cash", 11);
+        combo->Items().AddObject(u"Bank", 12);
+        combo->Items().Insert(0, u"Card");
+        EXPECT_EQ(combo->ItemIndex(), -1);
+        combo->SetItemIndex(1);
+        EXPECT_EQ(combo->Text(), u"Cash");
+        combo->Items().BeginUpdate();
+        combo->Items().Add(u"Safe");
+        combo->Items().EndUpdate();
+        EXPECT_EQ(combo->ItemIndex(), 1);
+        EXPECT_EQ(changes, 0);
+
+        // The user's choice fires once and the item's object comes along.
+        hooks::ChooseItem(*combo, 2);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(combo->ItemIndex(), 2);
+        EXPECT_EQ(combo->Items().Objects(combo->ItemIndex()), 12u);
+
+        // Deleting the chosen item leaves nothing chosen; clearing fires nothing.
+        combo->Items().Delete(2);
+        EXPECT_EQ(combo->ItemIndex(), -1);
+        combo->Clear();
+        EXPECT_EQ(combo->Items().Count(), 0);
+        EXPECT_EQ(changes, 1);
+    }
+}
+
+TEST_F(Events, TypingGoesThroughTheKeyPath)
+{
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->Items().SetText(u"Groceries\nGarden");
+    std::vector<std::u16string> texts;
+    combo->OnChange = [&](TObject*) { texts.push_back(combo->Text()); };
+    hooks::TypeText(*combo, u"Ga");
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"G", u"Ga"}));
+    EXPECT_EQ(combo->ItemIndex(), -1);
+
+    auto* memo = new TMemo(form);
+    memo->SetParent(form);
+    std::u16string keys;
+    memo->OnKeyPress = [&](TObject*, char16_t& ch) { keys += ch; };
+    hooks::TypeText(*memo, u"Hi 2");
+    EXPECT_EQ(memo->Text(), u"Hi 2");
+    EXPECT_EQ(keys, u"Hi 2");
+
+    auto* spin = new TSpinEdit(form);
+    spin->SetParent(form);
+    int spinChanges = 0;
+    spin->OnChange = [&](TObject*) { ++spinChanges; };
+    hooks::PressKey(*spin, VK_DELETE); // the field holds "0" with the cursor before it
+    hooks::TypeText(*spin, u"7");
+    EXPECT_EQ(spin->Value(), 7);
+    EXPECT_EQ(spinChanges, 1);
+}
+
+TEST_F(Events, ComboSelectTakesPrecedenceOverChange)
+{
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetStyle(TComboBoxStyle::csDropDownList);
+    combo->Items().SetText(u"One\nTwo");
+    int changes = 0, selects = 0;
+    combo->OnChange = [&](TObject*) { ++changes; };
+    combo->OnSelect = [&](TObject*) { ++selects; };
+    hooks::ChooseItem(*combo, 1);
+    EXPECT_EQ(selects, 1);
+    EXPECT_EQ(changes, 0);
+    // Setting Text of a drop-down list selects the matching item.
+    combo->SetText(u"One");
+    EXPECT_EQ(combo->ItemIndex(), 0);
+}
+
+TEST_F(Events, CheckBoxAndRadioButtonClicks)
+{
+    auto* check = new TCheckBox(form);
+    check->SetParent(form);
+    int clicks = 0;
+    check->OnClick = [&](TObject*) { ++clicks; };
+    check->SetChecked(true); // a new value clicks, as a user's click does
+    check->SetChecked(true);
+    EXPECT_EQ(clicks, 1);
+    check->Toggle();
+    EXPECT_FALSE(check->Checked());
+    EXPECT_EQ(clicks, 2);
+
+    auto* r1 = new TRadioButton(form);
+    auto* r2 = new TRadioButton(form);
+    r1->SetParent(form);
+    r2->SetParent(form);
+    std::vector<int> radioClicks;
+    r1->OnClick = [&](TObject*) { radioClicks.push_back(1); };
+    r2->OnClick = [&](TObject*) { radioClicks.push_back(2); };
+    r1->SetChecked(true);
+    r2->SetChecked(true);
+    EXPECT_FALSE(r1->Checked());
+    EXPECT_TRUE(r2->Checked());
+    r2->SetChecked(false);
+    EXPECT_FALSE(r2->Checked());
+    EXPECT_EQ(radioClicks, (std::vector<int>{1, 2}));
+}
+
+TEST_F(Events, ListBoxSelectionAndObjects)
+{
+    auto* list = new TListBox(form);
+    list->SetParent(form);
+    int clicks = 0;
+    list->OnClick = [&](TObject*) { ++clicks; };
+    for (int i = 0; i < 5; ++i)
+        list->Items().AddObject(u"Item " + std::u16string(1, char16_t(u'0' + i)), 100 + i);
+    list->SetItemIndex(3);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(list->ItemIndex(), 3);
+    hooks::ClickItem(*list, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(list->Items().Objects(1), 101u);
+
+    list->SetMultiSelect(true);
+    list->SetSelected(0, true);
+    list->SetSelected(4, true);
+    EXPECT_EQ(list->SelCount(), 3);
+    EXPECT_TRUE(list->Selected(4));
+    EXPECT_EQ(list->Items().IndexOfObject(104), 4);
+}
+
+TEST_F(Events, SpinEditAndDatePicker)
+{
+    auto* spin = new TSpinEdit(form);
+    spin->SetParent(form);
+    spin->SetMinValue(1);
+    spin->SetMaxValue(10);
+    int changes = 0;
+    spin->OnChange = [&](TObject*) { ++changes; };
+    spin->SetValue(5);
+    spin->SetValue(5);
+    spin->SetValue(50);
+    EXPECT_EQ(spin->Value(), 10);
+    EXPECT_EQ(changes, 2);
+
+    auto* picker = new TDateTimePicker(form);
+    picker->SetParent(form);
+    int dateChanges = 0;
+    picker->OnChange = [&](TObject*) { ++dateChanges; };
+    picker->SetDate(45000); // 2023-03-15
+    EXPECT_DOUBLE_EQ(picker->Date(), 45000);
+    EXPECT_EQ(dateChanges, 0);
+}
+
+TEST_F(Events, KeysReachPreviewThenControl)
+{
+    form->SetKeyPreview(true);
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    std::vector<std::string> order;
+    form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        order.push_back("form");
+        if (key == VK_F5)
+            key = 0; // eaten by the form
+    };
+    edit->OnKeyDown = [&](TObject*, WORD&, TShiftState) { order.push_back("edit"); };
+    edit->OnKeyPress = [&](TObject*, char16_t& ch) {
+        if (ch == u'x')
+            ch = 0; // refused
+        else if (ch == u'a')
+            ch = u'b'; // replaced
+    };
+    hooks::PressKey(*edit, VK_F5);
+    hooks::PressKey(*edit, 'A');
+    hooks::PressKey(*edit, 'X');
+    hooks::PressKey(*edit, 'C');
+    EXPECT_EQ(order, (std::vector<std::string>{"form", "form", "edit", "form", "edit", "form", "edit"}));
+    EXPECT_EQ(edit->Text(), u"bc");
+}
+
+TEST_F(Events, FocusFiresEnterAndExit)
+{
+    auto* a = new TEdit(form);
+    auto* b = new TEdit(form);
+    a->SetParent(form);
+    b->SetParent(form);
+    std::vector<std::string> order;
+    a->OnEnter = [&](TObject*) { order.push_back("enter a"); };
+    a->OnExit = [&](TObject*) { order.push_back("exit a"); };
+    b->OnEnter = [&](TObject*) { order.push_back("enter b"); };
+    a->SetFocus();
+    b->SetFocus();
+    b->SetFocus();
+    EXPECT_EQ(order, (std::vector<std::string>{"enter a", "exit a", "enter b"}));
+    EXPECT_TRUE(b->Focused());
+    EXPECT_FALSE(a->Focused());
+    EXPECT_EQ(form->ActiveControl(), b);
+    // A destroyed active control is forgotten.
+    b->Free();
+    EXPECT_EQ(form->ActiveControl(), nullptr);
+}
+
+TEST_F(Events, OwnerDestroysWhatItOwns)
+{
+    auto* owner = new TComponent(nullptr);
+    auto* panel = new TPanel(owner);
+    panel->SetName(u"Panel1");
+    auto* label = new TLabel(owner);
+    label->SetParent(panel);
+    auto* timer = new TTimer(owner);
+    EXPECT_EQ(owner->ComponentCount(), 3);
+    EXPECT_EQ(owner->FindComponent(u"Panel1"), panel);
+    // A child control freed with its parent leaves its owner's list.
+    panel->Free();
+    EXPECT_EQ(owner->ComponentCount(), 1);
+    EXPECT_EQ(owner->Components(0), timer);
+    delete owner;
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+// The remaining controls: page control, scroll box, buttoned edit, memo lines, menu
+// editing, the main menu bar of a form and its client area.
+#include "SampleForms.h"
+#include "tests/support/UiTest.h"
+
+#include <memory>
+
+using namespace vcl;
+
+namespace {
+
+class Widgets : public testing_support::FormTest {};
+
+TEST_F(Widgets, PageControlSwitchesOnTheUsersChoice)
+{
+    auto* pages = new TPageControl(form);
+    pages->SetParent(form);
+    pages->SetAlign(TAlign::alClient);
+    TTabSheet* sheets[3];
+    for (int i = 0; i < 3; ++i) {
+        sheets[i] = new TTabSheet(form);
+        sheets[i]->SetPageControl(pages);
+        sheets[i]->SetCaption(i == 0 ? u"General" : i == 1 ? u"Backup" : u"Sync");
+    }
+    EXPECT_EQ(pages->PageCount(), 3);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    EXPECT_EQ(sheets[2]->PageIndex(), 2);
+    // Sheets fill the page area below the tabs.
+    EXPECT_EQ(sheets[1]->Width(), pages->ClientWidth());
+    EXPECT_EQ(sheets[1]->Height(), pages->ClientHeight());
+
+    int changes = 0;
+    bool allow = false;
+    pages->OnChange = [&](TObject*) { ++changes; };
+    pages->OnChanging = [&](TObject*, bool& ok) { ok = allow; };
+    pages->SetActivePageIndex(1); // by code: no events
+    EXPECT_EQ(changes, 0);
+    pages->UserSelected(2); // refused by OnChanging
+    EXPECT_EQ(pages->ActivePage(), sheets[1]);
+    allow = true;
+    pages->UserSelected(2);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_EQ(changes, 1);
+
+    // A hidden tab is skipped by the tab positions; a freed sheet leaves the control.
+    sheets[1]->SetTabVisible(false);
+    pages->UserSelected(0);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    sheets[0]->Free();
+    EXPECT_EQ(pages->PageCount(), 2);
+    EXPECT_NE(pages->ActivePage(), nullptr);
+}
+
+TEST_F(Widgets, ScrollBoxGrowsItsAreaToItsChildren)
+{
+    auto* box = new TScrollBox(form);
+    box->SetParent(form);
+    box->SetBounds(0, 0, 200, 100);
+    auto* top = new TPanel(form);
+    top->SetParent(box);
+    top->SetAlign(TAlign::alTop);
+    auto* far = new TPanel(form);
+    far->SetParent(box);
+    far->SetBounds(10, 300, 50, 50);
+    EXPECT_EQ(top->Width(), box->ClientWidth());
+    EXPECT_LE(box->ClientWidth(), 200);
+    box->ScrollInView(far);
+}
+
+TEST_F(Widgets, ButtonedEditButtons)
+{
+    auto* images = new TImageList(form, 16, 16);
+    images->LoadIconSet(u"SearchIcon");
+    auto* search = new TButtonedEdit(form);
+    search->SetParent(form);
+    search->SetImages(images);
+    search->SetTextHint(u"Search");
+    int left = 0, right = 0;
+    search->OnLeftButtonClick = [&](TObject*) { ++left; };
+    search->OnRightButtonClick = [&](TObject*) {
+        ++right;
+        search->Clear();
+    };
+    search->SetLeftButton({true, true, 1, u""});
+    search->ClickRightButton(); // invisible: nothing
+    search->SetRightButton({true, true, 0, u"Clear"});
+    hooks::TypeText(*search, u"rent");
+    search->ClickLeftButton();
+    search->ClickRightButton();
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(right, 1);
+    EXPECT_EQ(search->Text(), u"");
+}
+
+TEST_F(Widgets, TabOrderFollowsCreationUntilSet)
+{
+    auto* a = new TEdit(form);
+    auto* b = new TEdit(form);
+    auto* c = new TButton(form);
+    for (TWinControl* w : {static_cast<TWinControl*>(a), static_cast<TWinControl*>(b), static_cast<TWinControl*>(c)})
+        w->SetParent(form);
+    EXPECT_EQ(a->TabOrder(), 0);
+    EXPECT_EQ(c->TabOrder(), 2);
+    c->SetTabOrder(0);
+    EXPECT_EQ(form->TabList(), (std::vector<TWinControl*>{c, a, b}));
+    b->SetTabStop(false);
+    EXPECT_FALSE(b->TabStop());
+}
+
+TEST_F(Widgets, MemoLinesAndText)
+{
+    auto* memo = new TMemo(form);
+    memo->SetParent(form);
+    int changes = 0;
+    memo->OnChange = [&](TObject*) { ++changes; };
+    memo->Lines().Add(u"first");
+    memo->Lines().Add(u"second");
+    memo->Lines().Insert(1, u"middle");
+    EXPECT_EQ(memo->Text(), u"first\nmiddle\nsecond");
+    EXPECT_EQ(memo->Lines().Count(), 3);
+    memo->Lines().Delete(0);
+    EXPECT_EQ(memo->Lines()[0], u"middle");
+    memo->SetMaxLength(6); // limits later changes
+    memo->SetText(u"middle and more");
+    EXPECT_EQ(memo->Text(), u"middle");
+    memo->Lines().Clear();
+    EXPECT_EQ(memo->Lines().Count(), 0);
+    EXPECT_EQ(changes, 6);
+    // Enter makes a new line in a memo instead of clicking the default button.
+    EXPECT_TRUE(memo->WantsKey(VK_RETURN, 0));
+}
+
+TEST_F(Widgets, MenusAreEditedLikeLists)
+{
+    auto* menu = new TPopupMenu(form);
+    TMenuItem* root = menu->Items();
+    auto make = [&](const std::u16string& caption) {
+        auto* item = new TMenuItem(form);
+        item->SetCaption(caption);
+        return item;
+    };
+    TMenuItem* a = make(u"&Alpha");
+    TMenuItem* c = make(u"Gamma");
+    root->Add(a);
+    root->Add(c);
+    root->Insert(1, make(u"Beta"));
+    ASSERT_EQ(root->Count(), 3);
+    EXPECT_EQ(root->Items(1)->Caption(), u"Beta");
+    EXPECT_EQ(root->Find(u"Alpha"), a);
+    EXPECT_EQ(root->IndexOf(c), 2);
+    EXPECT_EQ(a->GetParentMenu(), menu);
+    root->Delete(0); // taken out, still owned by the form
+    EXPECT_EQ(root->Count(), 2);
+    EXPECT_EQ(a->Parent(), nullptr);
+    c->Add(make(u"Sub"));
+    EXPECT_EQ(c->Count(), 1);
+    root->Clear(); // frees the items and their sub-items
+    EXPECT_EQ(root->Count(), 0);
+    a->Free();
+    const int owned = form->ComponentCount();
+    EXPECT_EQ(owned, 1); // only the menu is left
+}
+
+TEST_F(Widgets, MainMenuBarTakesRoomAboveTheClientArea)
+{
+    sample::TSampleMainForm main(nullptr);
+    main.SetBounds(0, 0, 800, 500);
+    EXPECT_LT(main.ClientHeight(), 500);
+    EXPECT_EQ(main.ClientWidth(), 800);
+    EXPECT_EQ(main.StatusBar1->Top() + main.StatusBar1->Height(), main.ClientHeight());
+    // A hidden top-level menu leaves the bar; a freed menu takes the bar away.
+    main.MainMenu1->Items()->Items(3)->SetVisible(false);
+    main.MainMenu1->Free();
+    EXPECT_EQ(main.Menu(), nullptr);
+    EXPECT_EQ(main.ClientHeight(), 500);
+    EXPECT_EQ(main.StatusBar1->Top() + main.StatusBar1->Height(), 500);
+}
+
+TEST_F(Widgets, FormClosesWithItsActions)
+{
+    auto* child = new TForm(form);
+    std::vector<std::string> events;
+    child->OnShow = [&](TObject*) { events.push_back("show"); };
+    child->OnHide = [&](TObject*) { events.push_back("hide"); };
+    child->OnDestroy = [&](TObject*) { events.push_back("destroy"); };
+    bool mayClose = false;
+    child->OnCloseQuery = [&](TObject*, bool& canClose) { canClose = mayClose; };
+    child->OnClose = [&](TObject*, TCloseAction& action) { action = TCloseAction::caFree; };
+    child->Show();
+    EXPECT_TRUE(child->Visible());
+    child->Close(); // refused
+    EXPECT_TRUE(child->Visible());
+    mayClose = true;
+    child->Close(); // hidden now, freed once the queue runs
+    EXPECT_EQ(form->ComponentCount(), 1);
+    hooks::DrainMessages();
+    EXPECT_EQ(form->ComponentCount(), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "hide", "destroy"}));
+
+    // The main form's close ends the application's run.
+    Application->SetMainForm(form);
+    form->Close();
+    EXPECT_TRUE(Application->Terminated());
+    Application->SetMainForm(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Widgets, FormPlacementAndState)
+{
+    auto* dialog = new TForm(form);
+    dialog->SetBounds(0, 0, 200, 100);
+    dialog->SetPosition(TPosition::poScreenCenter);
+    dialog->SetWindowState(TWindowState::wsMaximized);
+    dialog->Show();
+    const TRect area = Screen->WorkAreaRect();
+    EXPECT_EQ(dialog->Left(), area.Left + (area.Width() - 200) / 2);
+    EXPECT_EQ(dialog->Top(), area.Top + (area.Height() - 100) / 2);
+    EXPECT_EQ(dialog->WindowState(), TWindowState::wsMaximized);
+    EXPECT_EQ(dialog->Width(), 200); // test mode keeps the size for stable pictures
+    dialog->Hide();
+
+    // Centred over its owner form.
+    form->SetBounds(100, 50, 400, 300);
+    form->Show();
+    auto* child = new TForm(form);
+    child->SetBounds(0, 0, 100, 60);
+    child->SetPosition(TPosition::poOwnerFormCenter);
+    child->Show();
+    EXPECT_EQ(child->Left(), 100 + (400 - 100) / 2);
+    EXPECT_EQ(child->Top(), 50 + (300 - 60) / 2);
+    child->Hide();
+    form->Hide();
+
+    const std::string failure = ExpectHookFailure([] { Application->Run(); });
+    EXPECT_NE(failure.find("Run"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A frame with its own controls, menu and timer, as the pages of the main window are.
+class TPageFrame : public TFrame {
+public:
+    explicit TPageFrame(TComponent* owner) : TFrame(owner)
+    {
+        Menu = new TPopupMenu(this);
+        auto* item = new TMenuItem(this);
+        item->SetName(u"Refresh");
+        item->SetCaption(u"Refresh");
+        Menu->Items()->Add(item);
+        Edit = new TEdit(this);
+        Edit->SetParent(this);
+        Edit->SetPopupMenu(Menu);
+        Timer = new TTimer(this);
+        Timer->OnTimer = [this](TObject*) { Edit->SetText(u"tick"); };
+    }
+    TPopupMenu* Menu;
+    TEdit* Edit;
+    TTimer* Timer;
+};
+
+TEST_F(Widgets, WindowsComeApartInAnyOrder)
+{
+    auto* images = new TImageList(form);
+    auto* shared = new TPopupMenu(form);
+    shared->SetImages(images);
+    for (int round = 0; round < 3; ++round) {
+        auto* page = new TPageFrame(form);
+        page->SetParent(form);
+        page->SetAlign(TAlign::alClient);
+        page->Edit->SetText(u"x");
+        auto* button = new TButton(page);
+        button->SetParent(page);
+        button->SetImages(images);
+        button->SetDropDownMenu(shared);
+        ASSERT_TRUE(hooks::FireTimer(*page->Timer));
+        PostMessage(page->Handle(), WM_USER, 0, 0);
+        switch (round) {
+        case 0: page->Free(); break;            // the frame alone
+        case 1: delete page->Menu; page->Free(); break; // its menu first
+        default: page->SetParent(nullptr); page->Free(); break;
+        }
+    }
+    hooks::DrainMessages();
+    images->Free(); // the menu forgets its pictures
+    EXPECT_EQ(shared->Images(), nullptr);
+    EXPECT_EQ(form->ComponentCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Widgets, SpeedButtonsInAGroup)
+{
+    TSpeedButton* buttons[3];
+    int clicks = 0;
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new TSpeedButton(form);
+        buttons[i]->SetParent(form);
+        buttons[i]->SetGroupIndex(1);
+        buttons[i]->OnClick = [&](TObject*) { ++clicks; };
+    }
+    buttons[0]->SetDown(true);
+    buttons[2]->Click();
+    EXPECT_FALSE(buttons[0]->Down());
+    EXPECT_TRUE(buttons[2]->Down());
+    buttons[2]->Click(); // stays down without AllowAllUp
+    EXPECT_TRUE(buttons[2]->Down());
+    buttons[2]->SetAllowAllUp(true);
+    buttons[2]->Click();
+    EXPECT_FALSE(buttons[2]->Down());
+    EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(Widgets, UpDownStepsItsEdit)
+{
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 60, 23);
+    auto* updown = new TUpDown(form);
+    updown->SetMin(1);
+    updown->SetMax(10000);
+    updown->SetAssociate(edit);
+    EXPECT_EQ(updown->Left(), 70);
+    EXPECT_EQ(updown->Height(), 23);
+    EXPECT_EQ(edit->Text(), u"1");
+    updown->ClickButton(TUDBtnType::btNext);
+    EXPECT_EQ(edit->Text(), u"2");
+    edit->SetText(u"9999"); // typed by the user: the next step starts there
+    updown->ClickButton(TUDBtnType::btNext);
+    updown->ClickButton(TUDBtnType::btNext);
+    EXPECT_EQ(updown->Position(), 10000);
+    EXPECT_EQ(edit->Text(), u"10000");
+    edit->Free(); // the arrows forget their edit
+    EXPECT_EQ(updown->Associate(), nullptr);
+    updown->ClickButton(TUDBtnType::btPrev);
+    EXPECT_EQ(updown->Position(), 9999);
+}
+
+TEST_F(Widgets, CheckListBoxReportsTheUsersChecks)
+{
+    auto* list = new TCheckListBox(form);
+    list->SetParent(form);
+    list->Items().SetText(u"Income\nExpense\nBalance");
+    int clicks = 0;
+    list->OnClickCheck = [&](TObject*) { ++clicks; };
+    list->SetChecked(1, true); // by code: no event
+    EXPECT_TRUE(list->Checked(1));
+    EXPECT_EQ(clicks, 0);
+    hooks::ClickCheck(*list, 2);
+    EXPECT_TRUE(list->Checked(2));
+    EXPECT_EQ(clicks, 1);
+    list->Items().Put(2, u"Net balance"); // renaming is no check
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Widgets, ImagePlacesItsPicture)
+{
+    auto* image = new TImage(form);
+    image->SetParent(form);
+    image->SetBounds(0, 0, 100, 50);
+    image->Picture().SetSize(40, 20);
+    EXPECT_EQ(image->DestRect(), Rect(0, 0, 40, 20));
+    image->SetCenter(true);
+    EXPECT_EQ(image->DestRect(), Bounds(30, 15, 40, 20));
+    image->SetStretch(true);
+    image->SetProportional(true);
+    EXPECT_EQ(image->DestRect(), Bounds(0, 0, 100, 50));
+    image->Picture().SetSize(20, 20);
+    EXPECT_EQ(image->DestRect(), Bounds(25, 0, 50, 50));
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include "platform/rtl/Random.h"
+#include "storage/Zlib.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelbo;
+
+namespace {
+
+std::vector<uint8_t> Sample(size_t size)
+{
+    rtl::RandSeed(7);
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i % 97 < 40 ? rtl::Rand() : i % 13);
+    return bytes;
+}
+
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, bool worker)
+{
+    rtl::TMemoryStream target;
+    DeflateOutput out(target, kZlibLevel, worker);
+    // Uneven writes, as records are.
+    for (size_t at = 0; at < data.size();) {
+        const size_t n = std::min<size_t>(data.size() - at, 1 + at % 5000);
+        EXPECT_EQ(out.Write(data.data() + at, n), n);
+        at += n;
+    }
+    EXPECT_TRUE(out.Finish());
+    return target.Take();
+}
+
+std::vector<uint8_t> Expand(const std::vector<uint8_t>& packed, bool worker, bool& complete)
+{
+    rtl::TByteView source(packed.data(), packed.size());
+    InflateInput in(source, worker);
+    std::vector<uint8_t> out;
+    uint8_t buf[333];
+    while (size_t n = in.Read(buf, sizeof buf))
+        out.insert(out.end(), buf, buf + n);
+    complete = in.Complete();
+    EXPECT_EQ(in.Failed(), !complete);
+    return out;
+}
+
+// A target that takes only so many bytes, as a full disk does.
+class ShortTarget : public rtl::TMemoryStream {
+public:
+    explicit ShortTarget(size_t limit) : limit_(limit) {}
+    size_t Write(const void* b, size_t n) override
+    {
+        if (Size() + n > limit_)
+            return 0;
+        return TMemoryStream::Write(b, n);
+    }
+
+private:
+    size_t limit_;
+};
+
+} // namespace
+
+TEST(Zlib, RoundTripsWithAndWithoutWorker)
+{
+    for (size_t size : {size_t(0), size_t(1), size_t(300000), size_t(3000000)}) {
+        const auto data = Sample(size);
+        for (bool deflateWorker : {false, true}) {
+            const auto packed = Compress(data, deflateWorker);
+            std::vector<uint8_t> plain;
+            ASSERT_TRUE(InflateBytes(packed.data(), packed.size(), plain));
+            EXPECT_EQ(plain, data);
+            for (bool inflateWorker : {false, true}) {
+                bool complete = false;
+                EXPECT_EQ(Expand(packed, inflateWorker, complete), data);
+                EXPECT_TRUE(complete);
+            }
+        }
+    }
+}
+
+TEST(Zlib, DamageIsReported)
+{
+    const auto data = Sample(600000);
+    const auto packed = Compress(data, false);
+    auto cut = packed;
+    cut.resize(packed.size() / 2);
+    auto flipped = packed;
+    flipped[packed.size() - 2] ^= 1; // the checksum
+    std::vector<uint8_t> plain;
+    for (const auto* bad : {&cut, &flipped}) {
+        EXPECT_FALSE(InflateBytes(bad->data(), bad->size(), plain));
+        for (bool worker : {false, true}) {
+            bool complete = true;
+            Expand(*bad, worker, complete);
+            EXPECT_FALSE(complete);
+        }
+    }
+    const std::vector<uint8_t> garbage(100, 0x41);
+    EXPECT_FALSE(InflateBytes(garbage.data(), garbage.size(), plain));
+    EXPECT_FALSE(InflateBytes(nullptr, 0, plain));
+}
+
+TEST(Zlib, StoppingEarlyAndFullTargets)
+{
+    const auto packed = Compress(Sample(3000000), false);
+    {
+        rtl::TByteView source(packed.data(), packed.size());
+        InflateInput in(source, true);
+        uint8_t b[10];
+        EXPECT_EQ(in.Read(b, 10), 10u);
+        // Destroyed while the worker still has output waiting: must not hang.
+    }
+    for (bool worker : {false, true}) {
+        ShortTarget target(1000);
+        DeflateOutput out(target, kZlibLevel, worker);
+        const auto data = Sample(2000000);
+        out.Write(data.data(), data.size());
+        EXPECT_FALSE(out.Finish()) << "a full target fails the stream";
+    }
+}

@@ -1,0 +1,63 @@
+#include "tests/support/UiTest.h"
+
+#include "platform/rtl/Utf.h"
+
+#include <filesystem>
+
+namespace testing_support {
+
+void UiTest::SetUpTestSuite() { vcl::hooks::InitTestMode(); }
+
+void UiTest::SetUp()
+{
+    vcl::hooks::ResetHooks();
+    vcl::hooks::SetFailureHandler([](const std::string& what) { ADD_FAILURE() << "UI hook: " << what; });
+}
+
+void UiTest::TearDown()
+{
+    try {
+        vcl::hooks::DrainMessages();
+    } catch (const vcl::hooks::ETestHook&) {
+    }
+    for (const std::string& unused : vcl::hooks::UnusedAnswers())
+        ADD_FAILURE() << "queued but never used: " << unused;
+    vcl::hooks::ResetHooks();
+    vcl::hooks::SetFailureHandler(nullptr);
+}
+
+void FormTest::SetUp()
+{
+    UiTest::SetUp();
+    form = new vcl::TForm(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+}
+
+void FormTest::TearDown()
+{
+    vcl::FreeAndNil(form);
+    UiTest::TearDown();
+}
+
+std::string UiTest::ExpectHookFailure(const std::function<void()>& step)
+{
+    std::string reported;
+    vcl::hooks::SetFailureHandler([&](const std::string& what) { reported = what; });
+    bool thrown = false;
+    try {
+        step();
+    } catch (const vcl::hooks::ETestHook&) {
+        thrown = true;
+    }
+    vcl::hooks::SetFailureHandler([](const std::string& what) { ADD_FAILURE() << "UI hook: " << what; });
+    EXPECT_TRUE(thrown || !reported.empty()) << "expected a hook failure";
+    return reported;
+}
+
+std::u16string UiTest::PicturePath(const std::string& name)
+{
+    std::filesystem::create_directories("ui-render");
+    return rtl::FromUtf8((std::filesystem::current_path() / "ui-render" / name).string());
+}
+
+} // namespace testing_support

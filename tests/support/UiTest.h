@@ -1,0 +1,36 @@
+#pragma once
+// Fixture of every user-interface test: the application in test mode (offscreen, no
+// event loop), hook failures reported to GoogleTest, and a check after each test that
+// every queued answer was used and the message queue is idle.
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/TestHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace testing_support {
+
+class UiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs `step`, which must fail a hook (a window waited for an answer that was not
+    // queued); returns the failure text ("" when none happened).
+    static std::string ExpectHookFailure(const std::function<void()>& step);
+    // A path for a rendered picture: "<working folder>/ui-render/<name>".
+    static std::u16string PicturePath(const std::string& name);
+};
+
+// A UiTest with a 400 x 300 form to put controls on, freed after each test.
+class FormTest : public UiTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    vcl::TForm* form = nullptr;
+};
+
+} // namespace testing_support

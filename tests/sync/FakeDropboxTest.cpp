@@ -1,0 +1,350 @@
+// The fake Dropbox answers the API version 2 calls the Dropbox client makes; these
+// tables pin its answers so that the client's tests can rely on them.
+#include "tests/support/FakeDropbox.h"
+
+#include "platform/net/Http.h"
+#include "sync/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace testing_support;
+
+namespace {
+
+const char kEmail[] = "me@example.com";
+const char kToken[] = "sl.test-token";
+
+std::string Escaped(const std::u16string& path) { return kelbo::JsonEscapeString(path); }
+
+std::string StringAt(const std::string& json, const std::string& path)
+{
+    std::string value;
+    fakejson::StringAt(json, path, value);
+    return value;
+}
+
+class FakeDropboxTest : public ::testing::Test {
+protected:
+    void SetUp() override { dropbox.AddToken(kToken, kEmail); }
+
+    net::Response Call(const std::string& path, std::vector<net::Header> headers, std::string body = {},
+                       int idleMs = 3000)
+    {
+        net::Request r = dropbox.NewRequest(path);
+        r.headers = std::move(headers);
+        r.body.assign(body.begin(), body.end());
+        r.idleTimeoutMs = idleMs;
+        return net::Perform(r);
+    }
+
+    net::Response Api(const std::string& path, const std::string& body)
+    {
+        return Call(path, {{"Authorization", std::string("Bearer ") + kToken}, {"Content-Type", "application/json"}},
+                    body);
+    }
+
+    net::Response Upload(const std::u16string& path, const std::string& bytes, const char* mode = "overwrite")
+    {
+        return Call("/2/files/upload",
+                    {{"Authorization", std::string("Bearer ") + kToken},
+                     {"Dropbox-API-Arg", "{\"path\": \"" + Escaped(path) + "\", \"mode\": \"" + mode +
+                                             "\", \"mute\": true}"},
+                     {"Content-Type", "application/octet-stream"}},
+                    bytes);
+    }
+
+    net::Response Download(const std::u16string& path)
+    {
+        return Call("/2/files/download", {{"Authorization", std::string("Bearer ") + kToken},
+                                          {"Dropbox-API-Arg", "{\"path\": \"" + Escaped(path) + "\" }"}});
+    }
+
+    net::Response Token(const std::string& form)
+    {
+        return Call("/oauth2/token", {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}}, form);
+    }
+
+    // Every entry of a listing, following "has_more" with continue; "tag:name" each.
+    std::vector<std::string> ListAll(const std::string& folder, int* pages = nullptr)
+    {
+        std::vector<std::string> entries;
+        net::Response r = Api("/2/files/list_folder",
+                              "{\"path\": \"" + folder + "\", \"include_non_downloadable_files\": false }");
+        for (int page = 1;; ++page) {
+            EXPECT_EQ(r.status, 200) << r.BodyText();
+            const std::string json = r.BodyText();
+            for (int i = 0;; ++i) {
+                const std::string at = "$|entries[" + std::to_string(i) + "]|";
+                std::string tag;
+                if (!fakejson::StringAt(json, at + ".tag", tag))
+                    break;
+                entries.push_back(tag + ":" + StringAt(json, at + "name"));
+            }
+            if (pages)
+                *pages = page;
+            if (kelbo::JsonFind(json, "$|has_more", nullptr, nullptr) != kelbo::kJsonTrue || page > 20)
+                break;
+            r = Api("/2/files/list_folder/continue", "{\"cursor\": \"" + StringAt(json, "$|cursor") + "\" }");
+        }
+        return entries;
+    }
+
+    FakeDropbox dropbox;
+};
+
+} // namespace
+
+TEST_F(FakeDropboxTest, PkceTokenExchange)
+{
+    const std::string verifier = "a-verifier-of-forty-three-characters-123456";
+    const std::string code = dropbox.IssueCode(kEmail, FakeDropbox::PkceChallenge(verifier));
+    const net::Response r =
+        Token("code=" + code + "&grant_type=authorization_code&client_id=kelbotestappkey&code_verifier=" + verifier);
+    ASSERT_EQ(r.status, 200) << r.BodyText();
+    const std::string token = StringAt(r.BodyText(), "$|access_token");
+    const std::string refresh = StringAt(r.BodyText(), "$|refresh_token");
+    ASSERT_FALSE(token.empty());
+    ASSERT_FALSE(refresh.empty());
+
+    const net::Response account = Call("/2/users/get_current_account", {{"Authorization", "Bearer " + token}});
+    ASSERT_EQ(account.status, 200);
+    EXPECT_EQ(StringAt(account.BodyText(), "$|email"), kEmail);
+
+    const net::Response renewed =
+        Token("grant_type=refresh_token&refresh_token=" + refresh + "&client_id=kelbotestappkey");
+    ASSERT_EQ(renewed.status, 200) << renewed.BodyText();
+    EXPECT_NE(StringAt(renewed.BodyText(), "$|access_token"), token);
+}
+
+TEST_F(FakeDropboxTest, TokenErrorTable)
+{
+    const std::string verifier = "right-verifier";
+    const std::string challenge = FakeDropbox::PkceChallenge(verifier);
+    struct Case {
+        const char* name;
+        std::string form;
+        std::string error;
+    } cases[] = {
+        {"wrong verifier", "code=" + dropbox.IssueCode(kEmail, challenge) +
+                               "&grant_type=authorization_code&client_id=kelbotestappkey&code_verifier=wrong",
+         "invalid_grant"},
+        {"unknown code", "code=nope&grant_type=authorization_code&client_id=kelbotestappkey&code_verifier=" + verifier,
+         "invalid_grant"},
+        {"wrong app", "code=" + dropbox.IssueCode(kEmail, challenge) +
+                          "&grant_type=authorization_code&client_id=otherapp&code_verifier=" + verifier,
+         "invalid_client"},
+        {"plain code without the secret", "code=" + dropbox.IssueCode(kEmail) +
+                                              "&grant_type=authorization_code&client_id=kelbotestappkey",
+         "invalid_grant"},
+        {"unknown grant", "grant_type=password&client_id=kelbotestappkey", "unsupported_grant_type"},
+    };
+    for (const Case& c : cases) {
+        const net::Response r = Token(c.form);
+        EXPECT_EQ(r.status, 400) << c.name;
+        EXPECT_EQ(StringAt(r.BodyText(), "$|error"), c.error) << c.name;
+        EXPECT_FALSE(StringAt(r.BodyText(), "$|error_description").empty()) << c.name;
+    }
+    // A code is good for one attempt, even a failed one.
+    const std::string code = dropbox.IssueCode(kEmail, challenge);
+    const std::string form = "code=" + code + "&grant_type=authorization_code&client_id=kelbotestappkey&code_verifier=";
+    EXPECT_EQ(Token(form + "wrong").status, 400);
+    EXPECT_EQ(Token(form + verifier).status, 400);
+    EXPECT_EQ(Call("/oauth2/token", {{"Content-Type", "application/json"}}, "{}").status, 400);
+}
+
+TEST_F(FakeDropboxTest, SecretCodeFlowWhenTheAppHasASecret)
+{
+    dropbox.SetApp("abcdefghijklmno", "secret123456789");
+    const std::string code = dropbox.IssueCode(kEmail);
+    const std::string base = "code=" + code + "&grant_type=authorization_code&client_id=abcdefghijklmno";
+    EXPECT_EQ(Token(base + "&client_secret=wrong").status, 400);
+    const std::string again = "code=" + dropbox.IssueCode(kEmail) +
+                              "&grant_type=authorization_code&client_id=abcdefghijklmno&client_secret=secret123456789";
+    const net::Response r = Token(again);
+    EXPECT_EQ(r.status, 200) << r.BodyText();
+}
+
+TEST_F(FakeDropboxTest, BearerTable)
+{
+    dropbox.AddToken("sl.old", kEmail);
+    dropbox.ExpireToken("sl.old");
+    struct Case {
+        std::vector<net::Header> headers;
+        int status;
+        std::string tag;
+    } cases[] = {
+        {{{"Authorization", std::string("Bearer ") + kToken}}, 200, ""},
+        {{}, 400, ""},
+        {{{"Authorization", "Bearer"}}, 401, "invalid_access_token"},
+        {{{"Authorization", "Bearer sl.unknown"}}, 401, "invalid_access_token"},
+        {{{"Authorization", "Bearer sl.old"}}, 401, "expired_access_token"},
+    };
+    for (const Case& c : cases) {
+        const net::Response r = Call("/2/users/get_current_account", c.headers);
+        EXPECT_EQ(r.status, c.status) << c.tag;
+        if (c.status == 401) {
+            EXPECT_EQ(StringAt(r.BodyText(), "$|error|.tag"), c.tag);
+        }
+    }
+}
+
+TEST_F(FakeDropboxTest, UploadAndDownloadRoundTrip)
+{
+    const std::u16string path = u"/H\u00e4user.sync/main";
+    const net::Response up = Upload(path, "full copy");
+    ASSERT_EQ(up.status, 200) << up.BodyText();
+    const std::string rev = StringAt(up.BodyText(), "$|rev");
+    EXPECT_EQ(rev, dropbox.FileRev(kEmail, "/h\xc3\xa4user.sync/MAIN")); // paths ignore case
+    EXPECT_EQ(StringAt(up.BodyText(), "$|name"), "main");
+    EXPECT_GE(rev.size(), 9u);
+
+    const net::Response down = Download(path);
+    ASSERT_EQ(down.status, 200);
+    EXPECT_EQ(down.BodyText(), "full copy");
+    ASSERT_NE(down.FindHeader("Dropbox-API-Result"), nullptr);
+    const std::string result = *down.FindHeader("Dropbox-API-Result");
+    for (unsigned char c : result)
+        EXPECT_LT(c, 0x80); // the header is pure ASCII
+    EXPECT_EQ(StringAt(result, "$|rev"), rev);
+    EXPECT_EQ(StringAt(result, "$|path_display"), "/H\xc3\xa4user.sync/main");
+
+    const net::Response again = Upload(path, "newer");
+    EXPECT_NE(StringAt(again.BodyText(), "$|rev"), rev);
+    EXPECT_EQ(Upload(path, "refused", "add").status, 409);
+    EXPECT_EQ(dropbox.FileBytes(kEmail, "/H\xc3\xa4user.sync/main"), "newer");
+
+    const net::Response empty = Upload(u"/H\u00e4user.sync/7.1", "");
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(dropbox.FileBytes(kEmail, "/H\xc3\xa4user.sync/7.1"), "");
+}
+
+TEST_F(FakeDropboxTest, ContentCallErrorTable)
+{
+    dropbox.PutFile(kEmail, "/Home.sync/main", "x");
+    const std::string bearer = std::string("Bearer ") + kToken;
+    struct Case {
+        const char* name;
+        const char* path;
+        std::vector<net::Header> headers;
+        int status;
+        std::string summary;
+    } cases[] = {
+        {"missing file", "/2/files/download",
+         {{"Authorization", bearer}, {"Dropbox-API-Arg", "{\"path\": \"/Home.sync/7.99\" }"}}, 409, "path/not_found/.."},
+        {"folder is no file", "/2/files/download",
+         {{"Authorization", bearer}, {"Dropbox-API-Arg", "{\"path\": \"/Home.sync\" }"}}, 409, "path/not_file/.."},
+        {"argument not JSON", "/2/files/download", {{"Authorization", bearer}, {"Dropbox-API-Arg", "{path"}}, 400, ""},
+        {"upload with a form type", "/2/files/upload",
+         {{"Authorization", bearer},
+          {"Dropbox-API-Arg", "{\"path\": \"/Home.sync/1.2\", \"mode\": \"overwrite\", \"mute\": true}"},
+          {"Content-Type", "application/x-www-form-urlencoded"}},
+         400, ""},
+        {"upload below a file", "/2/files/upload",
+         {{"Authorization", bearer},
+          {"Dropbox-API-Arg", "{\"path\": \"/Home.sync/main/x\", \"mode\": \"overwrite\"}"},
+          {"Content-Type", "application/octet-stream"}},
+         409, "path/conflict/.."},
+    };
+    for (const Case& c : cases) {
+        const net::Response r = Call(c.path, c.headers, "body");
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.BodyText();
+        if (!c.summary.empty()) {
+            EXPECT_EQ(StringAt(r.BodyText(), "$|error_summary"), c.summary) << c.name;
+        }
+    }
+    EXPECT_EQ(dropbox.Paths(kEmail), std::vector<std::string>{"/Home.sync/main"});
+}
+
+TEST_F(FakeDropboxTest, ListingPagesThroughContinue)
+{
+    for (const char* name : {"main", "7.1", "7.2", "8.1", "8.2"})
+        dropbox.PutFile(kEmail, std::string("/Home.sync/") + name, name);
+    dropbox.PutFile(kEmail, "/Home.sync/old/7.0", "x");
+    dropbox.PutFile(kEmail, "/Other.sync/main", "x");
+    dropbox.SetPageSize(2);
+    int pages = 0;
+    const auto entries = ListAll("/Home.sync/", &pages);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(entries, (std::vector<std::string>{"file:7.1", "file:7.2", "file:8.1", "file:8.2", "file:main",
+                                                 "folder:old"}));
+    EXPECT_EQ(ListAll("/home.SYNC").size(), 6u);
+    EXPECT_EQ(Api("/2/files/list_folder", "{\"path\": \"/Missing.sync/\"}").status, 409);
+    EXPECT_EQ(StringAt(Api("/2/files/list_folder", "{\"path\": \"/Missing.sync/\"}").BodyText(), "$|error_summary"),
+              "path/not_found/..");
+    EXPECT_EQ(Api("/2/files/list_folder/continue", "{\"cursor\": \"bogus\"}").status, 409);
+}
+
+TEST_F(FakeDropboxTest, ContinueAtTheEndReportsChanges)
+{
+    dropbox.PutFile(kEmail, "/Home.sync/main", "a");
+    dropbox.PutFile(kEmail, "/Home.sync/7.1", "b");
+    const net::Response first = Api("/2/files/list_folder", "{\"path\": \"/Home.sync\"}");
+    const std::string cursor = StringAt(first.BodyText(), "$|cursor");
+    dropbox.DeleteFile(kEmail, "/Home.sync/7.1");
+    dropbox.PutFile(kEmail, "/Home.sync/7.2", "c");
+    const net::Response next = Api("/2/files/list_folder/continue", "{\"cursor\": \"" + cursor + "\"}");
+    ASSERT_EQ(next.status, 200);
+    const std::string json = next.BodyText();
+    EXPECT_EQ(StringAt(json, "$|entries[0]|.tag"), "deleted");
+    EXPECT_EQ(StringAt(json, "$|entries[0]|name"), "7.1");
+    EXPECT_EQ(StringAt(json, "$|entries[1]|.tag"), "file");
+    EXPECT_EQ(StringAt(json, "$|entries[1]|name"), "7.2");
+    EXPECT_EQ(kelbo::JsonFind(json, "$|entries[2]", nullptr, nullptr), kelbo::kJsonNone);
+}
+
+TEST_F(FakeDropboxTest, LongPollTable)
+{
+    dropbox.PutFile(kEmail, "/Home.sync/main", "a");
+    dropbox.SetLongPollMs(200);
+    const net::Response latest = Api("/2/files/list_folder/get_latest_cursor", "{\"path\": \"/Home.sync/\", "
+                                                                             "\"include_non_downloadable_files\": false }");
+    ASSERT_EQ(latest.status, 200);
+    const std::string body = "{\"cursor\": \"" + StringAt(latest.BodyText(), "$|cursor") + "\" }";
+    const std::vector<net::Header> json = {{"Content-Type", "application/json"}};
+
+    const net::Response quiet = Call("/2/files/list_folder/longpoll", json, body);
+    EXPECT_EQ(quiet.status, 200);
+    EXPECT_EQ(kelbo::JsonFind(quiet.BodyText(), "$|changes", nullptr, nullptr), kelbo::kJsonFalse);
+
+    EXPECT_EQ(Call("/2/files/list_folder/longpoll",
+                   {{"Authorization", std::string("Bearer ") + kToken}, {"Content-Type", "application/json"}}, body)
+                  .status,
+              400);
+    EXPECT_EQ(Call("/2/files/list_folder/longpoll", json, "{\"cursor\": \"bogus\"}").status, 409);
+    EXPECT_EQ(Api("/2/files/list_folder/get_latest_cursor", "{\"path\": \"/Missing.sync\"}").status, 409);
+
+    dropbox.SetLongPollMs(10000);
+    net::Response woken;
+    std::thread poll([&] { woken = Call("/2/files/list_folder/longpoll", json, body, 5000); });
+    ASSERT_TRUE(dropbox.WaitForWaiting(1, 3000));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Upload(u"/Home.sync/7.5", "new").status, 200);
+    poll.join();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
+              2000);
+    EXPECT_EQ(kelbo::JsonFind(woken.BodyText(), "$|changes", nullptr, nullptr), kelbo::kJsonTrue);
+    // A change before the poll starts is reported at once.
+    EXPECT_EQ(kelbo::JsonFind(Call("/2/files/list_folder/longpoll", json, body).BodyText(), "$|changes", nullptr,
+                              nullptr),
+              kelbo::kJsonTrue);
+}
+
+TEST_F(FakeDropboxTest, DeleteBatch)
+{
+    dropbox.PutFile(kEmail, "/Home.sync/7.1", "a");
+    dropbox.PutFile(kEmail, "/Home.sync/7.2", "b");
+    dropbox.PutFile(kEmail, "/Home.sync/main", "c");
+    const std::string body = "{ \"entries\": [ { \"path\": \"" + Escaped(u"/Home.sync/7.1") + "\" },{ \"path\": \"" +
+                             Escaped(u"/Home.sync/7.2") + "\" },{ \"path\": \"/Home.sync/7.3\" } ] }";
+    const net::Response r = Api("/2/files/delete_batch", body);
+    ASSERT_EQ(r.status, 200) << r.BodyText();
+    const std::string json = r.BodyText();
+    EXPECT_EQ(StringAt(json, "$|.tag"), "complete");
+    EXPECT_EQ(StringAt(json, "$|entries[0]|.tag"), "success");
+    EXPECT_EQ(StringAt(json, "$|entries[1]|metadata|name"), "7.2");
+    EXPECT_EQ(StringAt(json, "$|entries[2]|.tag"), "failure");
+    EXPECT_EQ(dropbox.Paths(kEmail), std::vector<std::string>{"/Home.sync/main"});
+}

@@ -1,0 +1,98 @@
+// kbf-inspect: a debugging aid that opens a database file through the program's own
+// open operation (as the administrator) or reads a partial change file, and prints
+// what it holds.
+//
+//   kbf-inspect FILE             result, version, database id, entries per class
+//   kbf-inspect --records FILE   the same, then one line per stored entry:
+//                                CLASS ID STAMP OWNER HIDDEN READONLY
+//   kbf-inspect --partial FILE   the same for a partial change file
+#include "platform/rtl/Endian.h"
+#include "platform/rtl/Utf.h"
+#include "services/DatabaseFiles.h"
+#include "storage/DataBase.h"
+#include "storage/Zlib.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace kelbo;
+
+namespace {
+
+void PrintContents(TCoreDB& store, bool records)
+{
+    std::map<uint32_t, std::map<uint64_t, const TBaseEntry*>> byClass;
+    for (int p = 0; p < kPartitionCount; ++p)
+        for (const auto& [id, e] : store.PartitionEntries(p))
+            byClass[e->ClassCode()][id] = e.get();
+    for (const auto& [code, entries] : byClass)
+        std::printf("class %u count %zu\n", code, entries.size());
+    if (!records)
+        return;
+    for (const auto& [code, entries] : byClass)
+        for (const auto& [id, e] : entries)
+            std::printf("%u %llu %llu %llu %u %u\n", code, static_cast<unsigned long long>(id),
+                        static_cast<unsigned long long>(e->Stamp()), static_cast<unsigned long long>(e->Owner()),
+                        e->Hidden(), e->ReadOnly());
+}
+
+int Fail(int result, const std::u16string& text)
+{
+    std::printf("result %d\n", result);
+    std::fprintf(stderr, "%s\n", rtl::ToUtf8(text).c_str());
+    return 1;
+}
+
+int InspectDatabase(const std::string& path, bool records)
+{
+    std::vector<uint8_t> bytes;
+    if (!rtl::ReadFileBytes(path, bytes))
+        return Fail(drCannotOpen, GetDatabaseErrorText(drCannotOpen));
+    TDataBase db;
+    const int result = db.Open(rtl::FromUtf8(path));
+    if (result != drDone && result != drUpgraded)
+        return Fail(result, GetDatabaseErrorText(result));
+    db.Login(0);
+    std::printf("result %d\n", result);
+    std::printf("version %u\n", bytes.size() >= 8 ? rtl::GetU32(bytes.data() + 4) : 0u);
+    std::printf("database-id %llu\n", static_cast<unsigned long long>(db.header.databaseId));
+    PrintContents(db, records);
+    return 0;
+}
+
+int InspectPartial(const std::string& path)
+{
+    std::vector<uint8_t> bytes, content;
+    if (!rtl::ReadFileBytes(path, bytes))
+        return Fail(drCannotOpen, GetDatabaseErrorText(drCannotOpen));
+    if (!InflateBytes(bytes.data(), bytes.size(), content) || content.size() < 19 ||
+        std::memcmp(content.data(), PartialFileSignature, 7) != 0)
+        return Fail(drNotDatabase, u"Not a partial change file.");
+    TKelboDB store;
+    store.SetCurrentUser(0);
+    ByteInput in(content.data() + 19, content.size() - 19);
+    TRecordLoadReport report;
+    LoadRecords(store, in, true, &report);
+    std::printf("result 0\n");
+    std::printf("version %u\n", rtl::GetU32(content.data() + 7));
+    std::printf("database-id %llu\n", static_cast<unsigned long long>(rtl::GetU64(content.data() + 11)));
+    PrintContents(store, true);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && argv[1][0] != '-')
+        return InspectDatabase(argv[1], false);
+    if (argc == 3 && std::strcmp(argv[1], "--records") == 0)
+        return InspectDatabase(argv[2], true);
+    if (argc == 3 && std::strcmp(argv[1], "--partial") == 0)
+        return InspectPartial(argv[2]);
+    std::fprintf(stderr, "usage: kbf-inspect [--records | --partial] FILE\n");
+    return 2;
+}
