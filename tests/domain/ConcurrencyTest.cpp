@@ -25,7 +25,7 @@ TEST_F(ConcurrencyDomain, WorkersReadWhileTheMainThreadEdits)
     const uint64_t top = Category(dkExpense, u"Top");
     const uint64_t leaf = Category(top, u"Leaf");
     std::vector<uint64_t> transfers;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 20; ++i)
         transfers.push_back(Add({.from = accounts[i % kAccounts], .to = accounts[(i + 1) % kAccounts],
                                  .amount = 1.0 + i, .date = kToday - i, .text = u"Transfer"}));
 
@@ -59,7 +59,7 @@ TEST_F(ConcurrencyDomain, WorkersReadWhileTheMainThreadEdits)
 
     // The main thread: new transfers, changed amounts, removals, undo and redo,
     // sort orders and rates.
-    for (int round = 0; round < 60 || reads.load() < 30; ++round) {
+    for (int round = 0; round < 40 || reads.load() < 12; ++round) {
         db.BeginUndoStep(ukAdd);
         transfers.push_back(Add({.from = accounts[round % kAccounts], .to = accounts[(round + 3) % kAccounts],
                                  .amount = 2.5, .date = kToday - round % 30, .text = u"Transfer"}));

@@ -13,7 +13,7 @@
 
 using namespace kelbo;
 
-TEST(StoreLock, NestsForTheWriterAndForReaders)
+TEST(ConcurrencyStoreLock, NestsForTheWriterAndForReaders)
 {
     TStoreLock lock;
     EXPECT_FALSE(lock.HeldByThisThread());
@@ -43,7 +43,7 @@ TEST(StoreLock, NestsForTheWriterAndForReaders)
     EXPECT_TRUE(lock.HeldByThisThread());
 }
 
-TEST(StoreLock, TwoLocksAreTrackedApart)
+TEST(ConcurrencyStoreLock, TwoLocksAreTrackedApart)
 {
     TStoreLock a, b;
     TReadGuard readA(a);
