@@ -18,12 +18,7 @@ bool TKelboDB::GetAccountBalances(std::vector<TAccount>& out, uint8_t includeNot
     TReadGuard guard(DatabaseLock());
     if (withBalances && !postDue)
         ExpandScheduledTransactions(horizonDay, occurrences, false);
-    return AccountBalancesLocked(out, includeNotShown, withBalances, horizonDay, occurrences);
-}
 
-bool TKelboDB::AccountBalancesLocked(std::vector<TAccount>& out, uint8_t includeNotShown, uint8_t withBalances,
-                                     ADate horizonDay, std::vector<TTransaction>& occurrences)
-{
     out.clear();
     std::vector<TAccount> accounts;
     GetAccounts(accounts, true);

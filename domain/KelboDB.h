@@ -118,13 +118,6 @@ using TDayBalances = std::map<int32_t, TDayBalanceData>;
 
 // ==== End of the types of the domain queries ====
 
-// A row of the register before it is copied: a stored transaction or an occurrence.
-struct TCandidate {
-    const TTransaction* stored = nullptr;
-    TTransaction* occurrence = nullptr;
-    const TTransaction& Row() const { return stored ? *stored : *occurrence; }
-};
-
 class TKelboDB : public TCoreDB {
 public:
     TKelboDB();
@@ -406,12 +399,8 @@ private:
     std::vector<const TTransaction*> AllSplitLines(uint64_t splitId) const;
     // Fills an empty account set with every account the user may see.
     void CompleteAccountSet(std::set<uint64_t>& accounts);
-    // Starts loading what the register will read of the rows after row i.
-    void PrefetchRows(const std::vector<TCandidate>& rows, size_t i, bool texts) const;
     // DeleteCategory after its access checks.
     bool DeleteCategoryChecked(uint64_t id, bool withChildren);
-    bool AccountBalancesLocked(std::vector<TAccount>& out, uint8_t includeNotShown, uint8_t withBalances,
-                               ADate horizonDay, std::vector<TTransaction>& occurrences);
     // ==== End of the queries and operations of the domain layer ====
 
     // The current user's sort orders of the entry, in ascending id order.

@@ -27,9 +27,15 @@ inline void Prefetch(const void* object, size_t size)
 
 bool ByRegisterOrder(const TTransaction& a, const TTransaction& b) { return KeyOf(a) < KeyOf(b); }
 
-} // namespace
+// A row of the register before it is copied: a stored transaction or an occurrence.
+struct TCandidate {
+    const TTransaction* stored = nullptr;
+    TTransaction* occurrence = nullptr;
+    const TTransaction& Row() const { return stored ? *stored : *occurrence; }
+};
 
-void TKelboDB::PrefetchRows(const std::vector<TCandidate>& rows, size_t i, bool texts) const
+// Starts loading what the register will read of the rows after row i.
+void PrefetchRows(const TKelboDB& db, const std::vector<TCandidate>& rows, size_t i, bool texts)
 {
     // The stored rows lie scattered in memory. Their loads are started a few rows
     // ahead, in stages that each need the previous one: the row, then the places
@@ -41,16 +47,18 @@ void TKelboDB::PrefetchRows(const std::vector<TCandidate>& rows, size_t i, bool 
     if (!texts)
         return;
     if (const TTransaction* t = stored(kPlaces)) {
-        PrefetchEntry(t->descriptionId, kPartTexts);
-        PrefetchLinks(t->Id());
+        db.PrefetchEntry(t->descriptionId, kPartTexts);
+        db.PrefetchLinks(t->Id());
     }
     if (const TTransaction* t = stored(kEntry))
-        if (const TBaseEntry* e = FindEntry(t->descriptionId, kPartTexts))
+        if (const TBaseEntry* e = db.FindEntry(t->descriptionId, kPartTexts))
             Prefetch(e, sizeof(TStringEntry));
     if (const TTransaction* t = stored(kText))
-        if (const TBaseEntry* e = FindEntry(t->descriptionId, kPartTexts); e && e->ClassCode() == kStringEntryCode)
+        if (const TBaseEntry* e = db.FindEntry(t->descriptionId, kPartTexts); e && e->ClassCode() == kStringEntryCode)
             __builtin_prefetch(static_cast<const TStringEntry*>(e)->text.data());
 }
+
+} // namespace
 
 int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayCurrency, ADate fromDay, ADate toDay,
                                     std::set<uint64_t> accounts, TFiltersList categories, TFiltersList familyMembers,
@@ -163,7 +171,7 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
     double running = opening;
     out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        PrefetchRows(rows, i, !skipTexts || !tags.empty());
+        PrefetchRows(*this, rows, i, !skipTexts || !tags.empty());
         const TCandidate& c = rows[i];
         const TTransaction& row = c.Row();
         const double amount = amounts.Amount(row);
