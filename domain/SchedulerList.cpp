@@ -2,63 +2,12 @@
 // occurrence, dated on the first day its rule still produces, with its amount in
 // the list's currency.
 #include "domain/KelboDB.h"
+#include "domain/PlanningSupport.h"
 #include "domain/QueryHelpers.h"
 
-#include <algorithm>
-#include <limits>
+#include <vector>
 
 namespace kelbo {
-
-namespace {
-
-// How far ahead the list looks for a rule's next day.
-constexpr int32_t kSchedulerHorizonDays = 10000;
-
-bool RuleProduces(const TScheduleRule& rule, ADate day)
-{
-    switch (rule.kind) {
-    case srRegular: {
-        const int64_t offset = static_cast<int64_t>(day.value) - rule.startDay.value;
-        return rule.intervalOrDay == 0 ? offset == 0 : offset % rule.intervalOrDay == 0;
-    }
-    case srWeekly: {
-        if (!rule.weekdays[day.DayOfWeek()])
-            return false;
-        const int week = day.WeekOfYear();
-        return rule.weekSelector == wsEveryWeek || (rule.weekSelector == wsOddWeeks && week % 2 == 0) ||
-               (rule.weekSelector == wsEvenWeeks && week % 2 == 1);
-    }
-    case srMonthly: {
-        const int month = day.Month();
-        if (!rule.months[month])
-            return false;
-        const int dayOfMonth = day.Day();
-        const int lastDay = ADate::DaysInMonth(day.Year(), month);
-        const int wanted = rule.intervalOrDay;
-        return dayOfMonth == wanted || (wanted < kRulePenultimateDay && wanted > lastDay && dayOfMonth == lastDay) ||
-               (wanted == kRulePenultimateDay && dayOfMonth == lastDay - 1);
-    }
-    default:
-        return false;
-    }
-}
-
-// The first day from the rule's start up to the limit (or its end day) that the
-// rule produces; 0 when there is none.
-ADate FirstRuleDay(const TScheduleRule& rule, ADate limit)
-{
-    if (rule.kind != srRegular && rule.kind != srWeekly && rule.kind != srMonthly)
-        return 0;
-    ADate last = limit;
-    if (rule.hasEnd && rule.endDay < last)
-        last = rule.endDay;
-    for (int64_t d = rule.startDay.value; d <= last.value; ++d)
-        if (RuleProduces(rule, ADate(static_cast<int32_t>(d))))
-            return ADate(static_cast<int32_t>(d));
-    return 0;
-}
-
-} // namespace
 
 void TKelboDB::QueryScheduledTransactions(TTransactions& out, const uint64_t& displayCurrency,
                                           std::set<uint64_t> accounts, TFiltersList categories,
@@ -79,7 +28,7 @@ void TKelboDB::QueryScheduledTransactions(TTransactions& out, const uint64_t& di
     THiddenRows hidden(*this);
     TSetAmounts amounts(*this, accounts, displayCurrency);
     const TDirectoryFilters filters{categories, familyMembers, payees, projects, tags};
-    const ADate limit = static_cast<int32_t>(std::min<int64_t>(int64_t(today.value) + kSchedulerHorizonDays, std::numeric_limits<int32_t>::max()));
+    const ADate limit = plan::LookAheadLimit(today);
 
     for (TScheduledTransaction& s : schedules) {
         // The favourite mark is the custom check byte.
@@ -96,7 +45,10 @@ void TKelboDB::QueryScheduledTransactions(TTransactions& out, const uint64_t& di
         s.LoadTexts(*this);
         if (!filters.AdmitTags(*this, s.tags))
             continue;
-        const ADate first = FirstRuleDay(s.rule, limit);
+        // The first day the rule still produces, 0 when none.
+        std::vector<ADate> unused;
+        TScheduleRule rule = s.rule;
+        const ADate first = GenerateOccurrences(rule, limit, unused, unused, true);
         if (stateEnable && (active ? first.value == 0 : first.value > 0))
             continue;
 
