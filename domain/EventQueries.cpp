@@ -20,7 +20,7 @@ struct EventFilter {
     int32_t status;
 
     // Priority, status (tasks only), the four classification sets and access.
-    bool Passes(const TCoreDB& db, const TEvent& e) const
+    bool Passes(const TKelboDB& db, const TEvent& e) const
     {
         if (e.task && priorityFilter && e.priority != priority)
             return false;

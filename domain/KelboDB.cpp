@@ -62,6 +62,7 @@ TKelboDB::~TKelboDB()
 std::u16string TKelboDB::GetEntryText(uint64_t textId) const
 {
     std::u16string text;
+    TReadGuard guard(DatabaseLock());
     GetString(textId, text);
     return text;
 }
@@ -70,6 +71,7 @@ std::u16string TKelboDB::GetStringProperty(int index) const
 {
     if (index < 0 || index >= kStringPropertyCount)
         return std::u16string();
+    TReadGuard guard(DatabaseLock());
     return GetEntryText(stringSlots[index].textId);
 }
 
@@ -89,6 +91,7 @@ bool TKelboDB::SetStringProperty(int index, const std::u16string& text)
 
 uint64_t TKelboDB::GetAccountCurrency(uint64_t accountId) const
 {
+    TReadGuard guard(DatabaseLock());
     const TBaseEntry* e = FindEntry(accountId, kPartDirectories);
     if (!e || e->ClassCode() != kAccountCode)
         return 0;
@@ -128,13 +131,18 @@ int TKelboDB::GetPartitionOfCode(uint32_t classCode)
 ADate TKelboDB::GetFirstTransactionDate()
 {
     const ADate today = ADate::Today();
-    TEntryList transactions;
-    if (!GetEntries(kTransactionCode, kPartTransactions, transactions) || transactions.empty())
+    TReadGuard guard(DatabaseLock());
+    if (!IsUnlocked())
         return today;
-    ADate first = today;
-    for (const TBaseEntry* e : transactions)
-        first = std::min(first, static_cast<const TTransaction*>(e)->date);
-    return first.value < 0 ? ADate(0) : first;
+    // The transactions in date order: the first one the user sees is the earliest.
+    const uint64_t user = CurrentUser();
+    for (TTxList::Cursor c = Index().Transactions().Begin(); const TTxRecord* r = c.Get(); c.Advance()) {
+        if (user != 0 && r->hidden && r->owner != user)
+            continue;
+        const ADate first = std::min(today, r->Date());
+        return first.value < 0 ? ADate(0) : first;
+    }
+    return today;
 }
 
 std::vector<const TSortOrder*> TKelboDB::UserSortOrders(uint64_t entryId) const
@@ -159,6 +167,7 @@ void TKelboDB::GetSortOrder(uint64_t entryId, uint32_t& position, uint8_t& expan
 {
     if (SortOrderCache.Find(entryId, position, expanded))
         return;
+    TReadGuard guard(DatabaseLock());
     const std::vector<const TSortOrder*> orders = UserSortOrders(entryId);
     if (orders.empty())
         return;
@@ -170,6 +179,7 @@ void TKelboDB::GetSortOrder(uint64_t entryId, uint32_t& position, uint8_t& expan
 bool TKelboDB::GetSortOrders(std::vector<TSortOrder>& out, bool loadTexts)
 {
     out.clear();
+    TReadGuard guard(DatabaseLock());
     TEntryList entries;
     if (!GetEntries(kSortOrderCode, kPartLinks, entries))
         return false;

@@ -2,11 +2,13 @@
 // The domain layer of the database over the storage core: the entity factory by
 // class code, the partition of a class code, the day of the first transaction and
 // the current user's sort orders of accounts, account groups and directory entries.
+#include "domain/StoreIndex.h"
 #include "model/Budgets.h"
 #include "model/Directory.h"
 #include "model/Events.h"
 #include "model/Loans.h"
 #include "model/ScheduleRule.h"
+#include "model/Schedules.h"
 #include "model/Transactions.h"
 #include "model/Users.h"
 #include "storage/CoreDB.h"
@@ -77,6 +79,44 @@ private:
     mutable std::shared_mutex mutex_;
     std::map<uint64_t, std::pair<uint32_t, bool>> map_;
 };
+
+// ==== Types of the domain queries (register, balances, rates, daily balances) ====
+
+// One dated rate of a currency pair, expressed from the pair's first currency to
+// its second.
+struct TExRateValue {
+    uint64_t id = 0; // the rate entry it came from
+    ADate day;
+    double rate = 1.0;
+};
+// The rates of one pair by day ascending, equal days by entry id ascending.
+using TExRateHistory = std::vector<TExRateValue>;
+// The order of the rate cache's keys: first id, then second id.
+struct ExRateCompare {
+    bool operator()(const TExRateHeader& a, const TExRateHeader& b) const { return a < b; }
+};
+
+// Movements of one account summed by the balance query.
+struct TBalanceData {
+    double Cleared = 0.0;
+    double Booked = 0.0;
+    double PlannedIn = 0.0;
+    double PlannedOut = 0.0;
+};
+
+// The balance of an account set at the end of one day and the day's flows, in one
+// currency.
+struct TDayBalanceData {
+    double balance = 0.0;
+    double flow = 0.0;
+    double inflow = 0.0;
+    double outflow = 0.0;
+    uint8_t touched = 0;
+    bool operator==(const TDayBalanceData&) const = default;
+};
+using TDayBalances = std::map<int32_t, TDayBalanceData>;
+
+// ==== End of the types of the domain queries ====
 
 class TKelboDB : public TCoreDB {
 public:
@@ -201,12 +241,167 @@ public:
     ADate PeriodFrom;
     ADate PeriodTo;
 
-    // Workers read under the shared lock; every change on the main thread takes it
-    // exclusively.
-    std::shared_mutex& DatabaseLock() const { return databaseLock_; }
+    // ==== Queries and operations of the domain layer ====
+    // Threads: the main thread makes every change; each change holds the database
+    // lock exclusively for its whole run. The operations marked "worker-safe" hold
+    // it shared for their whole run and never change the store.
+
+    // ---- Exchange rates ----
+    // The cache of every pair's dated rates, rebuilt by RebuildExRateCache.
+    std::map<TExRateHeader, TExRateHistory, ExRateCompare> ExRateCache;
+    // The factor from one currency into another at the pair's latest rate; 1.0 for
+    // equal ids and for pairs without rates. Worker-safe.
+    double GetExRate(uint64_t fromCurrency, uint64_t toCurrency) const;
+    // GetExRate between the currencies of two accounts. Worker-safe.
+    double GetAccountsExRate(uint64_t firstAccount, uint64_t secondAccount) const;
+    // Stores the rate of a pair (one stored rate per pair, today's day) and rebuilds
+    // the cache; false for equal ids, a rate not above 0, or a refused store or
+    // removal.
+    bool SetExRate(uint64_t fromCurrency, uint64_t toCurrency, double rate);
+    bool RemoveExRate(uint64_t id, const TExRate& entry);
+
+    // ---- Copy getters (worker-safe): copies in ascending id order of what the
+    // current user may see; false (empty list) before the first login ----
+    bool GetExRates(std::vector<TExRate>& out, bool loadTexts);
+    bool GetAccounts(std::vector<TAccount>& out, bool loadTexts);
+    bool GetCategories(TCategories& out, bool loadTexts);
+    bool GetTransactions(TTransactions& out, bool loadTexts);
+    bool GetScheduledTransactions(std::vector<TScheduledTransaction>& out, bool loadTexts);
+    bool GetLoans(std::vector<TLoan>& out, bool loadTexts);
+    bool GetBudgets(std::vector<TBudget>& out, bool loadTexts);
+    bool GetEvents(TEvents& out, bool loadTexts);
+    bool GetScheduledEvents(std::vector<TScheduledEvent>& out, bool loadTexts);
+    bool GetCurrencies(std::vector<TCurrency>& out, bool loadTexts);
+    bool GetAccGroups(std::vector<TAccGroup>& out, bool loadTexts);
+    // Loads the texts of every row that is not a generated occurrence.
+    void ResolveTransactionTexts(TTransactions& rows);
+    // Shown currencies first, then by name ignoring case; "<none>" when empty.
+    bool GetCurrenciesSorted(std::vector<TCurrency>& out, bool all);
+    bool GetAccGroupsSorted(std::vector<TAccGroup>& out);
+    // Direct children visible to the user (4 also takes 2 and 3; 2 and 3 take 4);
+    // with the flag, texts loaded and ordered by the user's position.
+    bool GetChildCategories(uint64_t parentId, TCategories& out, bool loadTextsAndSort);
+    // Every visible entry below the root (2 and 3 stand for all transaction
+    // categories), texts loaded, ascending id.
+    bool GetDescendantCategories(uint64_t rootId, TCategories& out);
+
+    // ---- Lookups (worker-safe) ----
+    // Ids of the accounts the user may see, shown ones only unless asked.
+    void GetAccountIds(std::set<uint64_t>& out, bool includeNotShown);
+    // Whether the category is the ancestor or lies below it (2 and 3 lie under 4).
+    bool IsCategoryUnder(uint64_t ancestorId, uint64_t categoryId) const;
+    // The entry of the category's path directly below the root; 0 when none.
+    uint64_t GetTopCategory(uint64_t categoryId, uint64_t rootId) const;
+    // Whether some id of the list is the category or one of its ancestors.
+    bool IsInCategorySet(const TFiltersList& list, uint64_t categoryId) const;
+
+    // ---- Access restrictions (worker-safe; false for the administrator) ----
+    bool IsCategoryReadOnly(uint64_t categoryId) const;
+    bool IsAnyCategoryReadOnly(const TTaggedEntry& block) const;
+    bool IsCategoryHidden(const TCategory& category) const;
+    bool IsCategoryIdHidden(uint64_t categoryId) const;
+    bool IsAnyCategoryHidden(const TTaggedEntry& block) const;
+    bool IsAccountReadOnly(const TAccount& account) const;
+    bool IsAccountIdReadOnly(uint64_t accountId) const;
+    bool IsAccountHidden(const TAccount& account) const;
+    bool IsAccountIdHidden(uint64_t accountId) const;
+    bool IsTransactionReadOnly(const TTransaction& transaction) const;
+    bool IsSplitIdReadOnly(uint64_t splitId) const;
+    // The split or transaction of the id, or one of the split's lines, is read-only.
+    bool IsTransactionIdReadOnly(uint64_t id) const;
+
+    // ---- Removal by id and category references ----
+    bool RemoveTransaction(uint64_t id);
+    bool RemoveScheduledTransaction(uint64_t id);
+    bool RemoveAccount(uint64_t id);
+    bool RemoveCategory(uint64_t id);
+    bool RemoveSplit(uint64_t id);
+    // Replaces the first of the four ids equal to the old id; false when none is.
+    static bool ReplaceCategoryId(uint64_t oldId, uint64_t newId, TTaggedEntry& block);
+
+    // ---- Splits and deleting transactions ----
+    // The lines of a split the user may see, in the order they were saved.
+    int GetLinkedTransactions(uint64_t splitId, TTransactions& out, bool loadTexts);
+    // Deletes a stored split with all of its lines; false, with nothing changed,
+    // when the id names no split or the split or a line is read-only for the user.
+    bool DeleteTransaction(uint64_t splitId);
+    // Saves a split and its lines (the lines are stored anew under new ids); false,
+    // with nothing changed, when the split is read-only for the user, and false when
+    // a store is refused (the caller reverts its undo step).
+    virtual bool SaveSplit(TSplit& split);
+
+    // ---- Cascading deletes (inside the caller's undo step) ----
+    // Deletes an account and clears it from transactions, scheduled transactions,
+    // splits, loans and budget filters; false with a message in refusal, before any
+    // change, when one of them may not be changed by the user.
+    bool DeleteAccount(uint64_t id, std::u16string* refusal = nullptr);
+    // Deletes a directory entry, its sub-entries moved up (or deleted with the
+    // flag), references moved to its parent; a tag also loses its links and budget
+    // filters. False with a message, before any change, when refused.
+    bool DeleteCategory(uint64_t id, bool withChildren, std::u16string* refusal = nullptr);
+
+    // ---- Queries ----
+    // The visible accounts in the user's order with balances up to today and the
+    // planned movements up to the horizon. With postDue (main thread) due scheduled
+    // occurrences are posted first; without it the query only reads and is
+    // worker-safe.
+    virtual bool GetAccountBalances(std::vector<TAccount>& out, uint8_t includeNotShown, uint8_t withBalances,
+                                    ADate horizonDay, bool postDue = true);
+    // The register of a period for an account set (empty: every visible account),
+    // with display amounts and running balances; returns the row count. Main thread.
+    virtual int32_t QueryTransactions(TTransactions& out, const uint64_t& displayCurrency, ADate fromDay,
+                                      ADate toDay, std::set<uint64_t> accounts, TFiltersList categories,
+                                      TFiltersList familyMembers, TFiltersList payees, TFiltersList projects,
+                                      TFiltersList tags, uint8_t filterCustomCheck, uint8_t customCheck,
+                                      uint8_t filterStatus, int32_t status, uint8_t keepPending, uint8_t skipTexts,
+                                      uint8_t loansOnly);
+    // The Scheduler list: the next occurrence of each matching scheduled
+    // transaction, appended to out. Main thread (posts due occurrences first).
+    virtual void QueryScheduledTransactions(TTransactions& out, const uint64_t& displayCurrency,
+                                            std::set<uint64_t> accounts, TFiltersList categories,
+                                            TFiltersList familyMembers, TFiltersList payees, TFiltersList projects,
+                                            TFiltersList tags, uint8_t favoriteEnable, uint8_t favorite,
+                                            uint8_t statusEnable, int32_t status, uint8_t stateEnable,
+                                            uint8_t active);
+    // One record per day of the period: end-of-day balance and flows of the account
+    // set in one currency. Main thread (posts due occurrences first).
+    void GetDailyBalances(std::set<uint64_t> accounts, const uint64_t& displayCurrency, ADate firstDay,
+                          ADate lastDay, TDayBalances& out, uint8_t includeTransfers, uint8_t includeLoans,
+                          uint8_t includeFutureUncleared);
+
+    // The indexes the queries use; read them only under the database lock.
+    const TStoreIndex& Index() const { return index_; }
+
+protected:
+    void EntryInserted(int partition, const TBaseEntry& entry) override { index_.Inserted(partition, entry); }
+    void EntryExtracted(int partition, const TBaseEntry& entry) override { index_.Extracted(partition, entry); }
+    void StoreCleared() override { index_.Clear(); }
 
 private:
-    mutable std::shared_mutex databaseLock_;
+    TStoreIndex index_;
+
+    template <class T, class List>
+    bool CopyEntries(uint32_t classCode, int partition, List& out, bool loadTexts);
+    // Whether GetEntries would serve the entry to the current user.
+    bool VisibleToUser(const TBaseEntry& entry) const;
+    // The stored category of the id, or null.
+    const TCategory* StoredCategory(uint64_t id) const;
+    const TAccount* StoredAccount(uint64_t id) const;
+    // The most steps a walk up a parent chain can take without running in a cycle.
+    size_t WalkLimit() const;
+    // Whether the flag of the category or of one of its stored ancestors binds the
+    // current user.
+    bool AncestorFlagBinds(const TCategory* category, uint8_t (TBaseEntry::*flag)() const) const;
+    // Whether the flag of the account or of its stored group binds the current user
+    // (with groupHiddenToo, the group's hidden flag counts as well).
+    bool AccountFlagBinds(const TAccount& account, uint8_t (TBaseEntry::*flag)() const, bool groupHiddenToo) const;
+    // The stored lines of a split whatever their visibility, ascending id.
+    std::vector<const TTransaction*> AllSplitLines(uint64_t splitId) const;
+    // Fills an empty account set with every account the user may see.
+    void CompleteAccountSet(std::set<uint64_t>& accounts);
+    // DeleteCategory after its access checks.
+    bool DeleteCategoryChecked(uint64_t id, bool withChildren);
+    // ==== End of the queries and operations of the domain layer ====
 
     // The current user's sort orders of the entry, in ascending id order.
     std::vector<const TSortOrder*> UserSortOrders(uint64_t entryId) const;

@@ -13,7 +13,7 @@ namespace {
 // remainder (positive) counts as nothing left.
 constexpr double kCompletedEpsilon = 1e-13;
 
-bool LoanPassesSelection(const TCoreDB& db, const TLoanFilter& filter, const TLoan& loan)
+bool LoanPassesSelection(const TKelboDB& db, const TLoanFilter& filter, const TLoan& loan)
 {
     if (filter.LoanId != 0 && filter.LoanId != loan.Id())
         return false;

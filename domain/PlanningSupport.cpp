@@ -8,9 +8,6 @@ namespace kelbo::plan {
 
 namespace {
 
-// Longest parent chain walked; a damaged tree with a cycle ends here.
-constexpr int kMaxWalkSteps = 100000;
-
 template <class T>
 std::vector<T> VisibleCopies(const TCoreDB& db, uint32_t classCode, int partition)
 {
@@ -22,22 +19,6 @@ std::vector<T> VisibleCopies(const TCoreDB& db, uint32_t classCode, int partitio
     for (const TBaseEntry* e : entries)
         out.push_back(*static_cast<const T*>(e));
     return out;
-}
-
-const TCategory* FindCategory(const TCoreDB& db, uint64_t id)
-{
-    const TBaseEntry* e = db.FindEntry(id, kPartDirectories);
-    return e && e->ClassCode() == kCategoryCode ? static_cast<const TCategory*>(e) : nullptr;
-}
-
-bool CategoryHidden(const TCoreDB& db, const TCategory* c)
-{
-    for (int steps = 0; c && steps < kMaxWalkSteps; ++steps) {
-        if (HiddenFromUser(db, *c))
-            return true;
-        c = FindCategory(db, c->parentId);
-    }
-    return false;
 }
 
 } // namespace
@@ -71,27 +52,9 @@ bool MayChange(const TCoreDB& db, const TBaseEntry& stored)
     return db.CurrentUser() == 0 || stored.Owner() == db.CurrentUser() || !stored.ReadOnly();
 }
 
-bool InCategorySet(const TCoreDB& db, const TFiltersList& list, uint64_t id)
-{
-    if (list.empty())
-        return false;
-    uint64_t current = id;
-    for (int steps = 0; steps < kMaxWalkSteps; ++steps) {
-        if (std::find(list.begin(), list.end(), current) != list.end())
-            return true;
-        if (current == dkIncome || current == dkExpense) {
-            current = dkTransaction;
-            continue;
-        }
-        const TCategory* c = FindCategory(db, current);
-        if (!c)
-            return false;
-        current = c->parentId;
-    }
-    return false;
-}
+bool InCategorySet(const TKelboDB& db, const TFiltersList& list, uint64_t id) { return db.IsInCategorySet(list, id); }
 
-bool InClassification(const TCoreDB& db, const TFiltersList& categories, const TFiltersList& familyMembers,
+bool InClassification(const TKelboDB& db, const TFiltersList& categories, const TFiltersList& familyMembers,
                       const TFiltersList& payees, const TFiltersList& projects, const TTaggedEntry& tags)
 {
     const std::pair<const TFiltersList*, uint64_t> sets[] = {{&categories, tags.categoryId},
@@ -104,7 +67,7 @@ bool InClassification(const TCoreDB& db, const TFiltersList& categories, const T
     return true;
 }
 
-bool AnyTagInSet(const TCoreDB& db, const TFiltersList& set, const std::vector<uint64_t>& tagIds)
+bool AnyTagInSet(const TKelboDB& db, const TFiltersList& set, const std::vector<uint64_t>& tagIds)
 {
     for (uint64_t tag : tagIds)
         if (InCategorySet(db, set, tag))
@@ -112,45 +75,24 @@ bool AnyTagInSet(const TCoreDB& db, const TFiltersList& set, const std::vector<u
     return false;
 }
 
-bool AnyCategoryHidden(const TCoreDB& db, const TTaggedEntry& tags)
-{
-    if (db.CurrentUser() == 0)
-        return false;
-    for (uint64_t id : {tags.categoryId, tags.familyMemberId, tags.payeeId, tags.projectId})
-        if (CategoryHidden(db, FindCategory(db, id)))
-            return true;
-    return false;
-}
+bool AnyCategoryHidden(const TKelboDB& db, const TTaggedEntry& tags) { return db.IsAnyCategoryHidden(tags); }
 
-bool AccountIdHidden(const TCoreDB& db, uint64_t accountId)
-{
-    if (db.CurrentUser() == 0)
-        return false;
-    const TBaseEntry* e = db.FindEntry(accountId, kPartDirectories);
-    if (!e || e->ClassCode() != kAccountCode)
-        return false;
-    if (HiddenFromUser(db, *e))
-        return true;
-    const TBaseEntry* group = db.FindEntry(static_cast<const TAccount*>(e)->groupId, kPartDirectories);
-    return group && group->ClassCode() == kAccGroupCode && HiddenFromUser(db, *group);
-}
+bool AccountIdHidden(const TKelboDB& db, uint64_t accountId) { return db.IsAccountIdHidden(accountId); }
 
-std::set<uint64_t> VisibleAccountIds(const TCoreDB& db)
+std::set<uint64_t> VisibleAccountIds(TKelboDB& db)
 {
     std::set<uint64_t> ids;
-    for (const auto& [id, entry] : db.PartitionEntries(kPartDirectories))
-        if (entry->ClassCode() == kAccountCode && !AccountIdHidden(db, id))
-            ids.insert(id);
+    db.GetAccountIds(ids, true);
     return ids;
 }
 
-bool RowHidden(const TCoreDB& db, const TTransaction& t)
+bool RowHidden(const TKelboDB& db, const TTransaction& t)
 {
-    const bool source = AccountIdHidden(db, t.sourceAccountId);
-    const bool target = AccountIdHidden(db, t.targetAccountId);
+    const bool source = db.IsAccountIdHidden(t.sourceAccountId);
+    const bool target = db.IsAccountIdHidden(t.targetAccountId);
     if ((source && target) || (source && t.targetAccountId == 0) || (target && t.sourceAccountId == 0))
         return true;
-    return AnyCategoryHidden(db, t.tags);
+    return db.IsAnyCategoryHidden(t.tags);
 }
 
 ADate LookAheadLimit(ADate today)

@@ -22,22 +22,24 @@ std::vector<TEvent> VisibleEvents(const TCoreDB& db);
 std::vector<TLoan> VisibleLoans(const TCoreDB& db);
 std::vector<TBudget> VisibleBudgets(const TCoreDB& db);
 
+// The tests below are those of the domain object (access restrictions, category
+// sets); these names keep the computations' calls short.
 // True when an id of the list is the id itself or one of its ancestors; the
 // directory roots 2 (income) and 3 (expense) lie under 4 (transaction categories).
 // False for an empty list; a walk ends after a bounded number of steps.
-bool InCategorySet(const TCoreDB& db, const TFiltersList& list, uint64_t id);
+bool InCategorySet(const TKelboDB& db, const TFiltersList& list, uint64_t id);
 // True when some tag of the list lies at or under an id of the set.
-bool AnyTagInSet(const TCoreDB& db, const TFiltersList& set, const std::vector<uint64_t>& tagIds);
+bool AnyTagInSet(const TKelboDB& db, const TFiltersList& set, const std::vector<uint64_t>& tagIds);
 // True when one of the four ids names a directory entry that is hidden from the
 // current user, itself or through an ancestor; never for the administrator.
-bool AnyCategoryHidden(const TCoreDB& db, const TTaggedEntry& tags);
+bool AnyCategoryHidden(const TKelboDB& db, const TTaggedEntry& tags);
 // An account hidden from the current user, itself or through its group.
-bool AccountIdHidden(const TCoreDB& db, uint64_t accountId);
+bool AccountIdHidden(const TKelboDB& db, uint64_t accountId);
 // Ids of every account not hidden from the current user, shown or not.
-std::set<uint64_t> VisibleAccountIds(const TCoreDB& db);
+std::set<uint64_t> VisibleAccountIds(TKelboDB& db);
 // The register's hidden test of a row: both accounts hidden, one hidden and the
 // other absent, or a hidden classification.
-bool RowHidden(const TCoreDB& db, const TTransaction& t);
+bool RowHidden(const TKelboDB& db, const TTransaction& t);
 // Whether the current user may change a stored entry (the store's own rule).
 bool MayChange(const TCoreDB& db, const TBaseEntry& stored);
 // Whether the entry is hidden from the current user.
@@ -71,7 +73,7 @@ ADate LookAheadLimit(ADate today);
 
 // Whether the entry's four classification ids pass the four lists (categories,
 // family members, payees, projects): each non-empty list must take in its id.
-bool InClassification(const TCoreDB& db, const TFiltersList& categories, const TFiltersList& familyMembers,
+bool InClassification(const TKelboDB& db, const TFiltersList& categories, const TFiltersList& familyMembers,
                       const TFiltersList& payees, const TFiltersList& projects, const TTaggedEntry& tags);
 
 // Both accounts of a template checked: an id that names no stored entry becomes 0.

@@ -13,14 +13,16 @@ namespace {
 // it the newer copy in a later merge. Neither undone nor journaled.
 void AdvanceStoredSchedule(TKelboDB& db, const TBaseEntry& walked, ADate start, size_t dueCount)
 {
-    TBaseEntry* stored = db.FindEntryForChange(walked.Id(), walked.GetPartition());
-    if (!stored || stored->ClassCode() != walked.ClassCode())
-        return;
-    if (walked.ClassCode() == kScheduledTransactionCode)
-        static_cast<TScheduledTransaction*>(stored)->rule.startDay = start;
-    else
-        static_cast<TScheduledEvent*>(stored)->rule.startDay = start;
-    stored->AdvanceStamp(dueCount);
+    // In place under the exclusive lock: workers may be reading the schedules.
+    db.ChangeInPlace(walked.Id(), walked.GetPartition(), [&](TBaseEntry& stored) {
+        if (stored.ClassCode() != walked.ClassCode())
+            return;
+        if (walked.ClassCode() == kScheduledTransactionCode)
+            static_cast<TScheduledTransaction&>(stored).rule.startDay = start;
+        else
+            static_cast<TScheduledEvent&>(stored).rule.startDay = start;
+        stored.AdvanceStamp(dueCount);
+    });
 }
 
 template <class Kind>

@@ -28,7 +28,7 @@ constexpr uint64_t kIdHeadroom = 10000;
 
 } // namespace
 
-TCoreDB::TCoreDB() : partitions(kPartitionCount)
+TCoreDB::TCoreDB() : partitions(kPartitionCount), lookup_(kPartitionCount)
 {
     InitDatabaseHeader(header);
 }
@@ -42,35 +42,47 @@ uint64_t TCoreDB::NewId()
 {
     const uint64_t r = static_cast<uint64_t>(rtl::Rand() % 10);
     const uint64_t candidate = CurrentStamp() + r;
-    if (lastId < candidate) {
-        lastId = candidate;
-        return lastId;
+    uint64_t step = 0; // drawn only when needed, as the sequence of draws is part of the result
+    uint64_t last = lastId.load();
+    for (;;) {
+        uint64_t next = candidate;
+        if (last >= candidate) {
+            if (step == 0)
+                step = 3000 + static_cast<uint64_t>(rtl::Rand() % 7000);
+            if (last > std::numeric_limits<uint64_t>::max() - kIdHeadroom)
+                return 0;
+            next = last + step;
+        }
+        // Another thread may have issued an id meanwhile: then decide again.
+        if (lastId.compare_exchange_weak(last, next))
+            return next;
     }
-    const uint64_t step = 3000 + static_cast<uint64_t>(rtl::Rand() % 7000);
-    if (lastId > std::numeric_limits<uint64_t>::max() - kIdHeadroom)
-        return 0;
-    lastId += step;
-    return lastId;
 }
 
 void TCoreDB::RaiseLastId(uint64_t id)
 {
-    if (id > lastId)
-        lastId = id;
+    uint64_t last = lastId.load();
+    while (id > last && !lastId.compare_exchange_weak(last, id)) {
+    }
 }
 
 const TBaseEntry* TCoreDB::FindEntry(uint64_t id, int partition) const
 {
     if (id == 0 || !ValidPartition(partition))
         return nullptr;
-    const auto& map = partitions[partition];
-    auto it = map.find(id);
-    return it == map.end() ? nullptr : it->second.get();
+    TBaseEntry* const* found = lookup_[partition].Find(id);
+    return found ? *found : nullptr;
 }
 
 TBaseEntry* TCoreDB::FindEntryForChange(uint64_t id, int partition)
 {
     return const_cast<TBaseEntry*>(FindEntry(id, partition));
+}
+
+void TCoreDB::PrefetchEntry(uint64_t id, int partition) const
+{
+    if (ValidPartition(partition))
+        lookup_[partition].Prefetch(id);
 }
 
 bool TCoreDB::EntryExists(uint64_t id, int partition) const { return FindEntry(id, partition) != nullptr; }
@@ -94,10 +106,22 @@ bool TCoreDB::GetEntries(uint32_t classCode, int partition, TEntryList& out) con
 void TCoreDB::IndexLink(const TBaseEntry& entry, bool add)
 {
     const uint64_t linked = entry.GetLinkedId();
-    if (add)
-        linkIndex.emplace(linked, entry.Id());
-    else
-        linkIndex.erase({linked, entry.Id()});
+    // Nothing is ever listed as linked to id 0.
+    if (linked == 0)
+        return;
+    if (add) {
+        std::vector<uint64_t>& ids = linkIndex[linked];
+        ids.insert(std::lower_bound(ids.begin(), ids.end(), entry.Id()), entry.Id());
+        return;
+    }
+    std::vector<uint64_t>* ids = linkIndex.Find(linked);
+    if (!ids)
+        return;
+    auto at = std::lower_bound(ids->begin(), ids->end(), entry.Id());
+    if (at != ids->end() && *at == entry.Id())
+        ids->erase(at);
+    if (ids->empty())
+        linkIndex.Erase(linked);
 }
 
 void TCoreDB::Insert(int partition, std::unique_ptr<TBaseEntry> entry)
@@ -105,7 +129,11 @@ void TCoreDB::Insert(int partition, std::unique_ptr<TBaseEntry> entry)
     const uint64_t id = entry->Id();
     if (partition == kPartLinks)
         IndexLink(*entry, true);
+    TBaseEntry* stored = entry.get();
     partitions[partition][id] = std::move(entry);
+    if (id != 0) // a damaged file may hold id 0, which no lookup finds
+        lookup_[partition][id] = stored;
+    EntryInserted(partition, *stored);
 }
 
 std::unique_ptr<TBaseEntry> TCoreDB::Extract(int partition, uint64_t id)
@@ -116,8 +144,10 @@ std::unique_ptr<TBaseEntry> TCoreDB::Extract(int partition, uint64_t id)
         return nullptr;
     std::unique_ptr<TBaseEntry> entry = std::move(it->second);
     map.erase(it);
+    lookup_[partition].Erase(id);
     if (partition == kPartLinks)
         IndexLink(*entry, false);
+    EntryExtracted(partition, *entry);
     return entry;
 }
 
@@ -142,15 +172,14 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
 {
     if (!entry)
         return 0;
+    TWriteGuard guard(storeLock_);
     std::unique_ptr<TBaseEntry> object = std::move(entry);
     const int p = object->GetPartition();
     if (!ValidPartition(p))
         return 0;
 
     uint64_t id = object->Id();
-    const auto& map = partitions[p];
-    auto found = id == 0 ? map.end() : map.find(id);
-    TBaseEntry* stored = found == map.end() ? nullptr : found->second.get();
+    const TBaseEntry* stored = FindEntry(id, p);
 
     if (stored) {
         if (stored->ClassCode() != object->ClassCode() || !MayChange(*stored))
@@ -217,11 +246,9 @@ bool TCoreDB::RemoveEntry(int partition, uint64_t id)
 {
     if (id == 0 || !ValidPartition(partition))
         return false;
-    auto& map = partitions[partition];
-    auto it = map.find(id);
-    if (it == map.end())
-        return false;
-    if (!MayChange(*it->second))
+    TWriteGuard guard(storeLock_);
+    const TBaseEntry* stored = FindEntry(id, partition);
+    if (!stored || !MayChange(*stored))
         return false;
 
     std::unique_ptr<TBaseEntry> removed = Extract(partition, id);
@@ -248,6 +275,7 @@ bool TCoreDB::RemoveEntry(int partition, uint64_t id)
 
 void TCoreDB::SetCurrentUser(uint64_t user)
 {
+    TWriteGuard guard(storeLock_);
     ClearUndoHistory();
     currentUser = user;
     unlocked = 1;
@@ -255,10 +283,14 @@ void TCoreDB::SetCurrentUser(uint64_t user)
 
 void TCoreDB::Clear()
 {
+    TWriteGuard guard(storeLock_);
     ClearUndoHistory();
     for (auto& map : partitions)
         map.clear();
-    linkIndex.clear();
+    for (auto& map : lookup_)
+        map.Clear();
+    linkIndex.Clear();
+    StoreCleared();
     journal.clear();
     tombstones.clear();
     currentUser = 0;
@@ -275,6 +307,7 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
     const int p = entry->GetPartition();
     if (!ValidPartition(p))
         return;
+    TWriteGuard guard(storeLock_);
     const uint64_t id = entry->Id();
     if (!tombstones.empty())
         tombstones.erase(id);
@@ -286,34 +319,60 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
     if (it != map.end() && it->first == id) {
         if (p == kPartLinks)
             IndexLink(*it->second, false);
+        EntryExtracted(p, *it->second);
         it->second = std::move(entry);
-        if (p == kPartLinks)
-            IndexLink(*it->second, true);
-        return;
+    } else {
+        it = map.emplace_hint(it, id, std::move(entry));
     }
+    TBaseEntry* stored = it->second.get();
     if (p == kPartLinks)
+        IndexLink(*stored, true);
+    if (id != 0)
+        lookup_[p][id] = stored;
+    EntryInserted(p, *stored);
+}
+
+bool TCoreDB::ChangeInPlace(uint64_t id, int partition, const std::function<void(TBaseEntry&)>& change)
+{
+    TWriteGuard guard(storeLock_);
+    TBaseEntry* entry = FindEntryForChange(id, partition);
+    if (!entry)
+        return false;
+    if (partition == kPartLinks)
+        IndexLink(*entry, false);
+    EntryExtracted(partition, *entry);
+    change(*entry);
+    if (partition == kPartLinks)
         IndexLink(*entry, true);
-    map.emplace_hint(it, id, std::move(entry));
+    EntryInserted(partition, *entry);
+    return true;
 }
 
 void TCoreDB::ClearTombstones() { tombstones.clear(); }
 
 void TCoreDB::LoadTombstone(const THeader& tombstone, int partition)
 {
+    TWriteGuard guard(storeLock_);
     if (ValidPartition(partition))
         Extract(partition, tombstone.id);
     RaiseLastId(tombstone.id);
     tombstones[tombstone.id] = tombstone;
 }
 
-void TCoreDB::DropTombstone(uint64_t id) { tombstones.erase(id); }
+void TCoreDB::DropTombstone(uint64_t id)
+{
+    TWriteGuard guard(storeLock_);
+    tombstones.erase(id);
+}
 
 void TCoreDB::ResetLastId()
 {
-    lastId = tombstones.empty() ? 0 : tombstones.rbegin()->first;
+    TWriteGuard guard(storeLock_);
+    uint64_t last = tombstones.empty() ? 0 : tombstones.rbegin()->first;
     for (const auto& map : partitions)
         if (!map.empty())
-            lastId = std::max(lastId, map.rbegin()->first);
+            last = std::max(last, map.rbegin()->first);
+    lastId = last;
 }
 
 // ---- Texts and linked entries ----
@@ -346,10 +405,12 @@ bool TCoreDB::GetLinkedEntries(uint64_t ownerId, uint32_t classCode, TEntryList&
 {
     if (ownerId == 0)
         return false;
-    const auto& map = partitions[kPartLinks];
-    for (auto it = linkIndex.lower_bound({ownerId, 0}); it != linkIndex.end() && it->first == ownerId; ++it) {
-        const TBaseEntry* entry = map.at(it->second).get();
-        if (entry->ClassCode() == classCode)
+    const std::vector<uint64_t>* ids = linkIndex.Find(ownerId);
+    if (!ids)
+        return true;
+    for (uint64_t id : *ids) {
+        const TBaseEntry* entry = FindEntry(id, kPartLinks);
+        if (entry && entry->ClassCode() == classCode)
             out.push_back(entry);
     }
     return true;
@@ -357,6 +418,7 @@ bool TCoreDB::GetLinkedEntries(uint64_t ownerId, uint32_t classCode, TEntryList&
 
 bool TCoreDB::ReplaceLinkedEntries(uint64_t ownerId, uint32_t classCode, TOwnedList& entries)
 {
+    TWriteGuard guard(storeLock_);
     for (auto& e : entries)
         if (e)
             e->SetId(0);
@@ -414,6 +476,7 @@ uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
 
 void TCoreDB::Undo()
 {
+    TWriteGuard guard(storeLock_);
     auto found = undoHistory.find(undoStep);
     if (found == undoHistory.end())
         return;
@@ -456,6 +519,7 @@ void TCoreDB::Undo()
 
 void TCoreDB::Redo()
 {
+    TWriteGuard guard(storeLock_);
     if (undoHistory.find(undoStep + 1) == undoHistory.end())
         return;
     ++undoStep;

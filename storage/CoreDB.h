@@ -4,8 +4,12 @@
 // record, the five string properties, undo and redo steps and the change journal.
 #include "model/Entry.h"
 #include "storage/DatabaseHeader.h"
+#include "storage/IdMap.h"
+#include "storage/StoreLock.h"
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -89,13 +93,26 @@ public:
     virtual void GetSortOrder(uint64_t entryId, uint32_t& position, uint8_t& expanded) = 0;
 
     // Ids: strictly increasing until Clear; 0 when no further id can be issued.
+    // Safe from any thread (worker queries number the occurrences they make).
     uint64_t NewId();
 
     const TBaseEntry* FindEntry(uint64_t id, int partition) const;
     // For callers that change the entity in place (no stamp, undo or journal).
+    // They must hold the lock exclusively and must not change the id, the class or
+    // any field the indexes keep (owner, flags, accounts, date, time of day, parent
+    // id); ChangeInPlace does both for them.
     TBaseEntry* FindEntryForChange(uint64_t id, int partition);
+    // Changes a stored entity in place (no stamp, undo or journal) under the
+    // exclusive lock, keeping every index true; false when no such entity is stored.
+    bool ChangeInPlace(uint64_t id, int partition, const std::function<void(TBaseEntry&)>& change);
     bool EntryExists(uint64_t id, int partition) const;
+    // Hints for queries that will look up many scattered ids: start loading the
+    // place where a lookup of the id (or of the links of an owner) will read.
+    void PrefetchEntry(uint64_t id, int partition) const;
+    void PrefetchLinks(uint64_t ownerId) const { linkIndex.Prefetch(ownerId); }
     // Appends borrowed pointers of the class's entities the current user may see.
+    // The lookups take no lock: a worker thread calls them only while it holds
+    // the database lock shared, for as long as it uses the pointers.
     bool GetEntries(uint32_t classCode, int partition, TEntryList& out) const;
 
     // Both take the object over: on return the caller's pointer is null.
@@ -129,7 +146,7 @@ public:
     // State of the store.
     uint64_t CurrentUser() const { return currentUser; }
     bool IsUnlocked() const { return unlocked != 0; }
-    uint64_t LastId() const { return lastId; }
+    uint64_t LastId() const { return lastId.load(); }
     const TPartitionMap& PartitionEntries(int partition) const { return partitions[partition]; }
     const std::map<uint64_t, THeader>& Tombstones() const { return tombstones; }
     const std::map<uint32_t, TUndoHistoryItem>& UndoHistory() const { return undoHistory; }
@@ -149,6 +166,13 @@ public:
     // Sets lastId as low as the store allows: the largest stored or removed id.
     void ResetLastId();
 
+    // The database's reader-writer lock. Every change of the store's maps holds it
+    // exclusively (taken inside the store's own operations, re-entrantly for the
+    // main thread); queries that worker threads run hold it shared for their
+    // whole duration. A compound change (a file load, a merge) may hold it
+    // exclusively around all of its steps.
+    TStoreLock& DatabaseLock() const { return storeLock_; }
+
     // The change journal, read and emptied by the partial-record writer.
     std::vector<TAutomaticSyncItem> journal;
     // The database header record.
@@ -161,6 +185,14 @@ protected:
     // edit when the caller opened none.
     TUndoHistoryItem& CurrentItem();
 
+    // Index hooks: called under the exclusive lock whenever an entity enters or
+    // leaves a partition (stores, removals, undo, redo, loading) and when the whole
+    // store is emptied, so a derived class can keep indexes of the stored entities
+    // that are exact at every moment.
+    virtual void EntryInserted(int /*partition*/, const TBaseEntry& /*entry*/) {}
+    virtual void EntryExtracted(int /*partition*/, const TBaseEntry& /*entry*/) {}
+    virtual void StoreCleared() {}
+
 private:
     void Insert(int partition, std::unique_ptr<TBaseEntry> entry);
     std::unique_ptr<TBaseEntry> Extract(int partition, uint64_t id);
@@ -168,7 +200,8 @@ private:
     bool MayChange(const TBaseEntry& stored) const;
     void DestroyItem(TUndoHistoryItem& item);
 
-    uint64_t lastId = 0;
+    mutable TStoreLock storeLock_;
+    std::atomic<uint64_t> lastId{0};
     uint32_t undoStep = 0;
     std::vector<TPartitionMap> partitions;
     std::map<uint64_t, THeader> tombstones;
@@ -176,8 +209,11 @@ private:
     uint8_t unlocked = 0;
     uint64_t currentUser = 0;
     uint64_t nextSerial = 1;
-    // (linked id, id) of every entry of partition 4, in ascending order.
-    std::set<std::pair<uint64_t, uint64_t>> linkIndex;
+    // The ids of the entries of partition 4 linked to each id, ascending.
+    TIdMap<std::vector<uint64_t>> linkIndex;
+    // Every stored entity by id, per partition: lookups cost one hash probe
+    // instead of a walk down the ordered map.
+    std::vector<TIdMap<TBaseEntry*>> lookup_;
 };
 
 } // namespace kelbo

@@ -178,6 +178,24 @@ bool TDataBase::SetPassword(const std::u16string& password, const std::u16string
     return StoreEntry(entry, CurrentStamp()) != 0;
 }
 
+bool TDataBase::SetPasswordHint(const std::u16string& hint)
+{
+    if (!isOpen)
+        return false;
+    if (CurrentUser() == 0) {
+        administrator.passwordHint = hint;
+        return SetStringProperty(4, hint);
+    }
+    const TUser* user = StoredUser(CurrentUser());
+    if (!user)
+        return false;
+    auto copy = std::make_unique<TUser>(*user);
+    copy->LoadTexts(*this);
+    copy->passwordHint = hint; // the stored password (a hash) is kept as it is
+    std::unique_ptr<TBaseEntry> entry = std::move(copy);
+    return StoreEntry(entry, CurrentStamp()) != 0;
+}
+
 void TDataBase::SetFirstDayOfWeek(uint8_t day)
 {
     header.firstDayOfWeek = day;

@@ -97,6 +97,8 @@ public:
     std::u16string GetPasswordHint(uint64_t userId);
     // Sets the current user's password (stored as a hash) and hint.
     bool SetPassword(const std::u16string& password, const std::u16string& hint);
+    // Sets the current user's password hint alone; the password stays.
+    bool SetPasswordHint(const std::u16string& hint);
     void SetFirstDayOfWeek(uint8_t day);
 
     // ---- New databases ----

@@ -73,7 +73,7 @@ void TDataBase::ResetDatabase(const TDatabaseParts& drop)
             if (entry->ClassCode() == kStringEntryCode)
                 continue;
             if (drop.users)
-                FindEntryForChange(id, p)->SetAccess(0, 0, 0);
+                ChangeInPlace(id, p, [](TBaseEntry& e) { e.SetAccess(0, 0, 0); });
             if (Dropped(entry->ClassCode(), drop))
                 removals.emplace_back(p, id);
         }

@@ -310,6 +310,8 @@ bool LoadRecords(TCoreDB& db, IInputStream& in, bool resetLastId, TRecordLoadRep
     TRecordLoadReport local;
     TRecordLoadReport& r = report ? *report : local;
     r = TRecordLoadReport();
+    // Readers on worker threads never see a half-merged store.
+    TWriteGuard guard(db.DatabaseLock());
     // The step only discards the redo history; the merge itself is never undoable.
     db.BeginUndoStep(ukImport);
     if (resetLastId)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,18 @@ void FreeAndNil(T*& object)
     if (o)
         o->Free();
 }
+
+// Owns an object and frees it with Free when it goes out of scope: a dialog that its
+// caller creates, runs and destroys at once (`TObjectPtr<TFormLogin> f(new TFormLogin(this));`).
+struct TFreeObject {
+    void operator()(TObject* object) const
+    {
+        if (object)
+            object->Free();
+    }
+};
+template <class T>
+using TObjectPtr = std::unique_ptr<T, TFreeObject>;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 

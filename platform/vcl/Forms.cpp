@@ -156,6 +156,15 @@ void TForm::LayoutFrame()
     Impl().client->setGeometry(0, bar, Width(), std::max(0, Height() - bar));
 }
 
+void TForm::FontChanged()
+{
+    TWinControl::FontChanged();
+    if (Impl().menuBar) {
+        LayoutFrame();
+        Realign();
+    }
+}
+
 void TForm::Resize()
 {
     LayoutFrame();
@@ -558,8 +567,8 @@ bool TForm::HandleKeyDown(TWinControl* target, WORD& key, TShiftState shift)
         if (key == 0)
             return true;
     }
-    if (target && target != this && target->OnKeyDown) {
-        target->OnKeyDown(target, key, shift);
+    if (target && target != this) {
+        target->KeyDown(key, shift);
         if (key == 0)
             return true;
     }
@@ -589,8 +598,8 @@ bool TForm::HandleKeyPress(TWinControl* target, char16_t& key)
         if (key == 0)
             return true;
     }
-    if (target && target != this && target->OnKeyPress)
-        target->OnKeyPress(target, key);
+    if (target && target != this)
+        target->KeyPress(key);
     return key == 0;
 }
 
@@ -729,7 +738,8 @@ void TApplication::Run()
     if (detail::InTestMode())
         detail::HookFailure("Application->Run called in test mode (tests never run the event loop)");
     terminated_ = false;
-    if (mainForm_ && !mainForm_->Visible())
+    // A form is created hidden (its Visible property may already be set).
+    if (mainForm_ && !mainForm_->Impl().widget->isVisible())
         mainForm_->ShowForm();
     while (!terminated_)
         QApplication::exec();

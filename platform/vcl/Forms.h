@@ -76,6 +76,8 @@ public:
     void ForgetControl(TControl* control);
     void SetBounds(int left, int top, int width, int height) override;
     void Resize() override;
+    // The menu bar takes the height of the form's font.
+    void FontChanged() override;
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;

@@ -12,7 +12,7 @@ const std::vector<TIconEntry>& IconTable()
 {
     static const std::vector<TIconEntry> table = {
         // The main window's tool bar (large pictures; drawn greyed when disabled).
-        {"ToolImages", 0, "go-home"},
+        {"ToolImages", 0, "go-home-large"},
         {"ToolImages", 1, "view-financial-list"},
         {"ToolImages", 2, "view-calendar"},
         {"ToolImages", 3, "view-time-schedule"},
@@ -23,7 +23,7 @@ const std::vector<TIconEntry>& IconTable()
         {"ToolImages", 8, "view-currency-list"},
         {"ToolImages", 9, "view-financial-account"},
         {"ToolImages", 10, "view-financial-category-expense"},
-        {"ToolImages", 11, "system-users"},
+        {"ToolImages", 11, "user-group-properties"},
         {"ToolImages", 12, "configure"},
 
         // Small pictures of the main menu and the status bar.
@@ -46,10 +46,44 @@ const std::vector<TIconEntry>& IconTable()
         {"MainMenuIcons", 16, "help-about"},
         {"MainMenuIcons", 17, "view-refresh"},
         {"MainMenuIcons", 18, "document-encrypt"},
+        {"MainMenuIcons", 19, "view-currency-list"},
+        {"MainMenuIcons", 20, "view-financial-account"},
+        {"MainMenuIcons", 21, "view-financial-category-expense"},
+        {"MainMenuIcons", 22, "system-users"},
+        {"MainMenuIcons", 23, "view-pim-contacts"},
+        {"MainMenuIcons", 24, "im-user"},
+        {"MainMenuIcons", 25, "folder-documents"},
+        {"MainMenuIcons", 26, "tag"},
+        {"MainMenuIcons", 27, "configure"},
+        {"MainMenuIcons", 28, "document-import"},
+        {"MainMenuIcons", 29, "document-export"},
         {"MainMenuIcons", 30, "edit-clear-history"},
         {"MainMenuIcons", 31, "document-open-recent"},
+        {"MainMenuIcons", 32, "view-financial-transfer-reconcile"},
+        {"MainMenuIcons", 33, "accessories-calculator"},
+        {"MainMenuIcons", 34, "cloud-download"},
+        {"MainMenuIcons", 35, "internet-web-browser"},
+        {"MainMenuIcons", 36, "system-software-update"},
+        {"MainMenuIcons", 37, "edit-table-insert-column-right"},
         {"MainMenuIcons", 38, "im-user"},
         {"MainMenuIcons", 57, "database-index"},
+
+        // The pictures of directory entries (categories, accounts, users...): an
+        // entry's icon index names one; 0 is no icon. The small list is drawn in
+        // 18-pixel cells, the large one at 24 pixels.
+#define KELBO_ENTRY_ICONS(list)                                                                        \
+        {list, 1, "food"}, {list, 2, "go-home"}, {list, 3, "car"}, {list, 4, "phone"}, {list, 5, "tv"},    \
+        {list, 6, "applications-games"}, {list, 7, "applications-education"}, {list, 8, "food-cake"},   \
+        {list, 9, "drink-martini"}, {list, 10, "wallet-open"}, {list, 11, "view-bank"},                  \
+        {list, 12, "view-financial-account-credit-card"}, {list, 13, "view-financial-account-cash"},     \
+        {list, 14, "view-financial-account-savings"}, {list, 15, "taxes-finances"}, {list, 16, "animal"}, \
+        {list, 17, "help-donate"}, {list, 18, "network-flightmode-on"}, {list, 19, "office-chart-line"},  \
+        {list, 20, "im-user"}, {list, 21, "battery-good"}, {list, 22, "weather-showers"},               \
+        {list, 23, "tools"}, {list, 24, "headphones"}, {list, 25, "applications-internet"},              \
+        {list, 26, "flower-shape"}, {list, 27, "applications-office"}, {list, 28, "favorite"}
+        KELBO_ENTRY_ICONS("CategoriesIcons16"),
+        KELBO_ENTRY_ICONS("CategoriesIcons24"),
+#undef KELBO_ENTRY_ICONS
 
         // The filter bar's buttons and status menus.
         {"ToolBarImages", 0, "view-financial-account"},
@@ -83,6 +117,17 @@ const std::vector<TIconEntry>& IconTable()
         {"ButtonIcons", 2, "dialog-cancel"},
         {"ButtonIcons", 3, "dialog-cancel"},
         {"ButtonIcons", 4, "object-locked"},
+
+        // The column chooser's buttons: down, up, to the bottom, to the top (each twice:
+        // the picture of the disabled button, then of the enabled one).
+        {"ColumnButtonIcons", 0, "go-down"},
+        {"ColumnButtonIcons", 1, "go-down"},
+        {"ColumnButtonIcons", 2, "go-up"},
+        {"ColumnButtonIcons", 3, "go-up"},
+        {"ColumnButtonIcons", 4, "go-bottom"},
+        {"ColumnButtonIcons", 5, "go-bottom"},
+        {"ColumnButtonIcons", 6, "go-top"},
+        {"ColumnButtonIcons", 7, "go-top"},
     };
     return table;
 }

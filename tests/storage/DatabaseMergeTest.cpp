@@ -71,6 +71,20 @@ TEST_F(MergeTest, NewerStampsWinBothWays)
     EXPECT_FALSE(db.EntryExists(removedThere, kPartDirectories));
 }
 
+TEST_F(MergeTest, MergedChangesOfferNoUndo)
+{
+    auto other = Copy();
+    Tick();
+    TAccount a;
+    a.name = u"From the other copy";
+    std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+    other->AddEntry(e, 0, CurrentStamp());
+    ASSERT_EQ(other->Save(), drDone);
+    db.ClearUndoHistory();
+    ASSERT_EQ(db.MergeFile(CopyPath()), drDone);
+    EXPECT_EQ(db.CanUndo(), ukNone);
+}
+
 TEST_F(MergeTest, HeaderFieldsFollowTheirOwnStamps)
 {
     auto other = Copy();
@@ -97,6 +111,7 @@ TEST_F(MergeTest, OtherDatabaseAndDamagedFilesChangeNothing)
     const auto before = Records(db);
     const uint32_t step = db.UndoStepNumber();
 
+    Tick(); // another database made a second later gets another id
     TDataBase stranger;
     const fs::path strangerPath = dir / "stranger.kbf";
     ASSERT_EQ(stranger.CreateNew(strangerPath.u16string()), drDone);
@@ -166,6 +181,7 @@ TEST_F(MergeTest, PartialFileFaults)
     EXPECT_EQ(db.ReadPartialFile((dir / "garbage.part").u16string()), drNotDatabase);
     EXPECT_EQ(db.ReadPartialFile((dir / "none.part").u16string()), drCannotOpen);
 
+    Tick();
     TDataBase stranger;
     ASSERT_EQ(stranger.CreateNew((dir / "s.kbf").u16string()), drDone);
     ASSERT_EQ(stranger.Open((dir / "s.kbf").u16string()), drDone);
@@ -181,6 +197,7 @@ TEST_F(MergeTest, RecordsFromAnotherDatabase)
     const uint64_t mine = AddAccount(u"Mine", eur);
     ASSERT_EQ(db.Save(), drDone);
 
+    Tick();
     TDataBase source;
     const fs::path sourcePath = dir / "source.kbf";
     ASSERT_EQ(source.CreateNew(sourcePath.u16string()), drDone);

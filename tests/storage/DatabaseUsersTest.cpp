@@ -36,6 +36,27 @@ TEST_F(DatabaseTest, LoginMatrix)
     EXPECT_EQ(db.GetPasswordHint(0), u"pet's name");
 }
 
+TEST_F(DatabaseTest, PasswordHintAloneKeepsThePassword)
+{
+    const uint64_t anna = AddUser(u"Anna", u"anna-pw");
+    ASSERT_TRUE(db.SetPassword(u"admin-pw", u"old hint"));
+    const std::u16string storedHash = db.header.PasswordText();
+    ASSERT_TRUE(db.SetPasswordHint(u"new hint"));
+    EXPECT_EQ(db.header.PasswordText(), storedHash);
+    EXPECT_EQ(db.GetPasswordHint(0), u"new hint");
+    EXPECT_TRUE(db.CheckPassword(0, u"admin-pw"));
+
+    ASSERT_TRUE(db.LoginWithPassword(anna, u"anna-pw"));
+    ASSERT_TRUE(db.SetPasswordHint(u"her cat"));
+    EXPECT_EQ(db.GetPasswordHint(anna), u"her cat");
+    EXPECT_TRUE(db.CheckPassword(anna, u"anna-pw"));
+    ASSERT_EQ(db.Save(), drDone);
+    TDataBase again;
+    ASSERT_EQ(again.Open(path), drDone);
+    EXPECT_EQ(again.GetPasswordHint(anna), u"her cat");
+    EXPECT_EQ(again.GetPasswordHint(0), u"new hint");
+}
+
 TEST_F(DatabaseTest, LegacyPlainPasswordsAreReplacedAtLogin)
 {
     // An older file kept passwords as they were typed.

@@ -190,3 +190,22 @@ TEST_F(Layout, SplitterResizesItsNeighbour)
 }
 
 } // namespace
+
+namespace {
+
+// The main menu bar keeps room for its items when the form's font grows.
+TEST_F(Layout, MenuBarFollowsTheFormsFont)
+{
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(form);
+    file->SetCaption(u"File");
+    menu->Items()->Add(file);
+    form->SetMenu(menu);
+    auto* client = Make<TPanel>(form, TAlign::alClient);
+    const int small = client->Height();
+    form->Font().SetSize(20);
+    EXPECT_LT(client->Height(), small);
+    EXPECT_EQ(form->ClientHeight(), client->Height());
+}
+
+} // namespace

@@ -23,12 +23,12 @@ TEST_F(Paint, EveryIconOfTheTableIsInstalled)
     list.LoadIconSet(u"MainMenuIcons");
     EXPECT_EQ(list.Count(), 58);
     EXPECT_TRUE(list.HasImage(57));
-    EXPECT_FALSE(list.HasImage(20)); // not in the table: draws nothing
+    EXPECT_FALSE(list.HasImage(40)); // not in the table: draws nothing
     EXPECT_FALSE(list.HasImage(999));
 
     // Drawing an icon puts pixels on a bitmap; a missing one leaves it clear.
     TBitmap bitmap(16, 16);
-    list.Draw(bitmap.Canvas(), 0, 0, 20);
+    list.Draw(bitmap.Canvas(), 0, 0, 40);
     EXPECT_EQ(bitmap.Canvas().GetPixel(8, 8), RGB(0, 0, 0)); // transparent reads as black
     list.Draw(bitmap.Canvas(), 0, 0, 57);
     int coloured = 0;

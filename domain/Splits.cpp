@@ -1,0 +1,115 @@
+// Split transactions: listing, saving and deleting a split with its lines. The
+// lines are ordinary transactions whose parent id is the split's id; the store
+// keeps them indexed by parent id.
+#include "domain/KelboDB.h"
+
+namespace kelbo {
+
+int TKelboDB::GetLinkedTransactions(uint64_t splitId, TTransactions& out, bool loadTexts)
+{
+    out.clear();
+    if (splitId == 0)
+        return 0;
+    TReadGuard guard(DatabaseLock());
+    if (!IsUnlocked())
+        return 0;
+    for (const TTransaction* line : AllSplitLines(splitId)) {
+        if (!VisibleToUser(*line))
+            continue;
+        out.push_back(*line);
+        if (loadTexts)
+            out.back().LoadTexts(*this);
+    }
+    return static_cast<int>(out.size());
+}
+
+bool TKelboDB::DeleteTransaction(uint64_t splitId)
+{
+    TWriteGuard guard(DatabaseLock());
+    // Only a stored split: an account or a schedule under the id stays.
+    const TBaseEntry* e = FindEntry(splitId, kPartDirectories);
+    if (!e || e->ClassCode() != kSplitCode)
+        return false;
+    if (IsSplitIdReadOnly(splitId))
+        return false;
+    // Every line goes with the split, also one the user does not see, so none is
+    // left behind naming a removed split; a line the user may not remove keeps
+    // the whole split.
+    const std::vector<const TTransaction*> lines = AllSplitLines(splitId);
+    for (const TTransaction* line : lines)
+        if (IsTransactionReadOnly(*line))
+            return false;
+    std::vector<uint64_t> ids;
+    for (const TTransaction* line : lines)
+        ids.push_back(line->Id());
+    for (uint64_t id : ids)
+        RemoveTransaction(id);
+    return RemoveSplit(splitId);
+}
+
+bool TKelboDB::SaveSplit(TSplit& split)
+{
+    TWriteGuard guard(DatabaseLock());
+    const uint64_t user = CurrentUser();
+    // Access first, so that a refused save changes nothing.
+    if (split.Id() != 0) {
+        const TBaseEntry* stored = FindEntry(split.Id(), kPartDirectories);
+        if (stored && stored->ClassCode() != kSplitCode)
+            return false;
+        if (IsSplitIdReadOnly(split.Id()))
+            return false;
+    }
+    if (user != 0) {
+        if (IsAccountIdReadOnly(split.accountId))
+            return false;
+        for (const TTransaction& line : split.lines)
+            if (IsAccountIdReadOnly(line.sourceAccountId) || IsAccountIdReadOnly(line.targetAccountId) ||
+                IsAnyCategoryReadOnly(line.tags))
+                return false;
+    }
+
+    // The stored split holds no lines; they are entries of their own.
+    auto copyOfSplit = [&split] {
+        auto copy = std::make_unique<TSplit>(split);
+        copy->lines.clear();
+        return std::unique_ptr<TBaseEntry>(std::move(copy));
+    };
+    uint64_t parentId = split.Id();
+    if (parentId == 0) {
+        std::unique_ptr<TBaseEntry> copy = copyOfSplit();
+        parentId = AddEntry(copy, 0, CurrentStamp());
+        if (parentId == 0)
+            return false;
+    } else {
+        // The lines the user sees are replaced; lines hidden from the user stay.
+        std::vector<uint64_t> old;
+        for (const TTransaction* line : AllSplitLines(parentId))
+            if (VisibleToUser(*line))
+                old.push_back(line->Id());
+        for (uint64_t id : old)
+            RemoveTransaction(id);
+        std::unique_ptr<TBaseEntry> copy = copyOfSplit();
+        if (StoreEntry(copy, CurrentStamp()) == 0)
+            return false;
+    }
+
+    bool ok = true;
+    for (TTransaction& line : split.lines) {
+        line.parentId = parentId;
+        line.date = split.date;
+        line.timeOfDay = split.timeOfDay;
+        line.status = split.status;
+        line.SetAccess(split.ReadOnly(), split.Hidden(), split.Owner());
+        if (line.sourceAccountId == 0)
+            line.sourceAmount = 0.0;
+        if (line.targetAccountId == 0)
+            line.targetAmount = 0.0;
+        if (!ok)
+            continue;
+        std::unique_ptr<TBaseEntry> copy = line.Clone();
+        ok = AddEntry(copy, 0, CurrentStamp()) != 0;
+    }
+    return ok;
+}
+
+} // namespace kelbo

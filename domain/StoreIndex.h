@@ -1,0 +1,124 @@
+#pragma once
+// Indexes of the stored entities that the queries use instead of walking whole
+// partitions: transactions in register order (all of them and per account), the
+// lines of each split, and the children of each directory entry. The store keeps
+// them exact through its insert and extract hooks, always under the database's
+// exclusive lock; readers use them under the shared lock.
+#include "model/Entry.h"
+
+#include <compare>
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kelbo {
+
+class TTransaction;
+
+// The register order of transactions: date (signed), time of day (unsigned),
+// parent id, id.
+struct TTxKey {
+    int32_t date = 0;
+    uint32_t time = 0;
+    uint64_t parent = 0;
+    uint64_t id = 0;
+    auto operator<=>(const TTxKey&) const = default;
+};
+
+TTxKey KeyOf(const TTransaction& t);
+
+// What the balance walks read of a transaction, kept beside its key so that a
+// walk over thousands of rows reads one compact array instead of scattered
+// objects. The stored object is never changed in place, so the copy stays true.
+struct TTxRecord {
+    TTxKey key;
+    const TTransaction* row = nullptr;
+    uint64_t source = 0;
+    uint64_t target = 0;
+    double sourceAmount = 0.0;
+    double targetAmount = 0.0;
+    uint64_t owner = 0;
+    uint8_t status = 0;
+    uint8_t hidden = 0;
+    uint8_t loan = 0; // linked to a loan
+
+    static TTxRecord Of(const TTransaction& t);
+    ADate Date() const { return key.date; }
+};
+
+// Records in register order, in sorted chunks of bounded size: inserting and
+// erasing move at most one chunk, and walking reads memory in order.
+class TTxList {
+public:
+    class Cursor {
+    public:
+        const TTxRecord* Get() const { return chunk_ < list_->chunks_.size() ? &list_->chunks_[chunk_][pos_] : nullptr; }
+        void Advance()
+        {
+            if (++pos_ >= list_->chunks_[chunk_].size()) {
+                ++chunk_;
+                pos_ = 0;
+            }
+        }
+
+    private:
+        friend class TTxList;
+        Cursor(const TTxList* list, size_t chunk, size_t pos) : list_(list), chunk_(chunk), pos_(pos) {}
+        const TTxList* list_;
+        size_t chunk_;
+        size_t pos_;
+    };
+
+    void Insert(const TTxRecord& record);
+    // False when no record has the key.
+    bool Erase(const TTxKey& key);
+    // Erases every record of the row whatever its key (slow; for rows whose key
+    // was changed in place behind the index's back).
+    void EraseRow(const TTransaction* row);
+    // The first record whose key is not below the key.
+    Cursor LowerBound(const TTxKey& key) const;
+    Cursor Begin() const { return Cursor(this, 0, 0); }
+    bool Empty() const { return chunks_.empty(); }
+    size_t Size() const { return size_; }
+
+private:
+    static constexpr size_t kChunk = 256;
+    // The chunk that holds the key, or would: the first whose last key is not below it.
+    size_t ChunkOf(const TTxKey& key) const;
+    std::vector<std::vector<TTxRecord>> chunks_;
+    size_t size_ = 0;
+};
+
+// Transactions of one day without a time of day, in register order.
+using TTxDay = std::vector<TTxRecord>;
+
+class TStoreIndex {
+public:
+    void Inserted(int partition, const TBaseEntry& entry);
+    void Extracted(int partition, const TBaseEntry& entry);
+    void Clear();
+
+    // Every stored transaction, whatever its visibility.
+    const TTxList& Transactions() const { return all_; }
+    // The transactions that name the account as source or target; null for none.
+    const TTxList* AccountTransactions(uint64_t accountId) const;
+    // Ids of the stored transactions whose parent id is the split's id (ascending).
+    const std::set<uint64_t>* SplitLines(uint64_t splitId) const;
+    // Ids of the stored directory entries whose parent id is the id (ascending).
+    const std::set<uint64_t>* ChildCategories(uint64_t parentId) const;
+    // The transactions of the day without a time of day; null for none.
+    const TTxDay* UntimedOn(int32_t day) const;
+
+private:
+    void PurgeRow(const TTransaction* row);
+
+    TTxList all_;
+    std::unordered_map<uint64_t, TTxList> byAccount_;
+    std::unordered_map<uint64_t, std::set<uint64_t>> lines_;
+    std::unordered_map<uint64_t, std::set<uint64_t>> children_;
+    std::unordered_map<int32_t, TTxDay> untimed_;
+};
+
+} // namespace kelbo

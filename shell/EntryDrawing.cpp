@@ -1,0 +1,375 @@
+#include "shell/EntryDrawing.h"
+
+#include "domain/KelboDB.h"
+#include "platform/rtl/Text.h"
+#include "storage/DataBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace vcl;
+
+namespace {
+
+TImageList* g_smallIcons = nullptr;
+TImageList* g_largeIcons = nullptr;
+
+constexpr TColor kBadgePalette[9] = {RGB(183, 28, 28), RGB(136, 14, 79), RGB(74, 20, 140),
+                                     RGB(13, 71, 161), RGB(0, 77, 64),   RGB(27, 94, 32),
+                                     RGB(130, 119, 23), RGB(62, 39, 35), RGB(191, 54, 12)};
+
+// Keeps the brush, pen and font values a painter changes and puts them back.
+class TCanvasState {
+public:
+    explicit TCanvasState(TCanvas& canvas)
+        : canvas_(canvas), brushStyle_(canvas.Brush().Style()), brushColor_(canvas.Brush().Color()),
+          penColor_(canvas.Pen().Color())
+    {
+        font_.Assign(canvas.Font());
+    }
+    ~TCanvasState()
+    {
+        canvas_.Brush().SetStyle(brushStyle_);
+        canvas_.Brush().SetColor(brushColor_);
+        canvas_.Pen().SetColor(penColor_);
+        canvas_.Font().Assign(font_);
+    }
+    TCanvasState(const TCanvasState&) = delete;
+    TCanvasState& operator=(const TCanvasState&) = delete;
+
+private:
+    TCanvas& canvas_;
+    TBrushStyle brushStyle_;
+    TColor brushColor_;
+    TColor penColor_;
+    TFont font_;
+};
+
+int ImageHeight(bool small)
+{
+    const TImageList* list = small ? g_smallIcons : g_largeIcons;
+    return list ? list->Height() : (small ? 18 : 24);
+}
+
+} // namespace
+
+void SetEntryIcons(TImageList* small, TImageList* large)
+{
+    g_smallIcons = small;
+    g_largeIcons = large;
+}
+
+TImageList* SmallEntryIcons() { return g_smallIcons; }
+
+TImageList* LargeEntryIcons() { return g_largeIcons; }
+
+std::u16string EntryInitials(const std::u16string& name)
+{
+    std::vector<std::u16string> words;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find(u' ', start), name.size());
+        if (end > start)
+            words.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    std::u16string initials;
+    for (size_t threshold : {3u, 2u, 1u, 0u}) {
+        initials.clear();
+        for (const std::u16string& word : words) {
+            if (word.size() > threshold)
+                initials += word[0];
+            if (initials.size() == 2)
+                break;
+        }
+        if (initials.size() == 2)
+            break;
+    }
+    return rtl::ToUpper(initials);
+}
+
+TColor EntryBadgeColor(uint64_t entryId)
+{
+    const TColor base = entryId == 1 ? RGB(128, 128, 128) : kBadgePalette[entryId % 9];
+    const double v = 15.0 * static_cast<double>((entryId % 165 + 90) / 15) / 255.0;
+    auto channel = [v](int c) { return static_cast<int>(255 - (255 - c) * v); };
+    return RGB(channel(GetRValue(base)), channel(GetGValue(base)), channel(GetBValue(base)));
+}
+
+void DrawEntryIconText(TCanvas& canvas, int left, int top, int right, int bottom, int iconIndex,
+                       const std::u16string& text, uint64_t entryId, bool small)
+{
+    (void)right;
+    TImageList* list = small ? g_smallIcons : g_largeIcons;
+    const int h = ImageHeight(small);
+    const int o = (bottom - top - 1 - h) / 2;
+    if (iconIndex != 0) {
+        if (list)
+            list->Draw(canvas, left, top + o, iconIndex);
+        return;
+    }
+    if (entryId == 0)
+        return;
+
+    const int q = h + 2;
+    const TColor fill = EntryBadgeColor(entryId);
+    const TColor background = ColorToRGB(canvas.Brush().Color());
+    TCanvasState saved(canvas);
+    canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+    canvas.Brush().SetColor(fill);
+    canvas.Pen().SetColor(fill);
+    canvas.Ellipse(left, top + o, left + q - 1, top + o + q - 1);
+
+    // Soften the rim: pixels on the circle take some of the background.
+    const int cx = left + q / 2 - 1;
+    const int cy = top + o + q / 2 - 1;
+    const int r = q / 2;
+    for (int i = 2; i < q / 3; ++i) {
+        const double s = std::sqrt(static_cast<double>(r * r - i * i));
+        const int t = static_cast<int>(s);
+        auto mix = [&](int f, int b) { return static_cast<int>(f + (b - f) / (1 + s - t)); };
+        const TColor rim = RGB(mix(GetRValue(fill), GetRValue(background)), mix(GetGValue(fill), GetGValue(background)),
+                               mix(GetBValue(fill), GetBValue(background)));
+        const TPoint points[8] = {{cx + i, cy + t}, {cx + i, cy - t}, {cx - i, cy + t}, {cx - i, cy - t},
+                                  {cx + t, cy + i}, {cx + t, cy - i}, {cx - t, cy + i}, {cx - t, cy - i}};
+        for (const TPoint& p : points)
+            canvas.SetPixel(p.X, p.Y, rim);
+    }
+
+    const std::u16string initials = EntryInitials(text);
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    canvas.Font().SetColor(clWhite);
+    canvas.Font().SetSize(small ? 8 : 10);
+    canvas.Font().SetStyle(0);
+    const int width = canvas.TextWidth(initials);
+    const int height = canvas.TextHeight(initials);
+    canvas.TextOut(left + static_cast<int>((q - width) * 0.5 + 0.5) - 1, top + o + (q - height) / 2, initials);
+}
+
+void DrawAccountComboItem(TCanvas& canvas, int index, const TRect& rect, TOwnerDrawState state,
+                          const kelbo::TAccount& account, TImageList* groupIcons, bool showBalance)
+{
+    int left = rect.Left;
+    const int top = rect.Top, right = rect.Right, bottom = rect.Bottom;
+    const bool selected = (state & odSelected) != 0;
+    const bool inEdit = (state & odComboBoxEdit) != 0;
+    const TColor background =
+        selected ? clEntrySelection : (!inEdit && index % 2 == 1 ? clEntryAlternateRow : clWhite);
+    canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+    canvas.Brush().SetColor(background);
+    canvas.FillRect(rect);
+
+    if (account.InGroup) {
+        canvas.Brush().SetColor(clEntryGroupColumn);
+        canvas.FillRect(Rect(left, top, left + 30, bottom));
+        if ((inEdit || account.GroupStart) && groupIcons)
+            groupIcons->Draw(canvas, left + 6, top + (bottom - top - groupIcons->Height()) / 2 + 1, account.GroupIcon);
+        canvas.Pen().SetColor(clEntryGroupLine);
+        canvas.MoveTo(left + 30, top);
+        canvas.LineTo(left + 30, bottom);
+        if (account.GroupStart && !inEdit) {
+            canvas.MoveTo(left, top);
+            canvas.LineTo(right, top);
+        }
+        left += 28;
+    }
+    if (!account.GroupStart && !inEdit && index != 0) {
+        canvas.Pen().SetColor(clEntrySeparator);
+        canvas.MoveTo(left + 2, top);
+        canvas.LineTo(right, top);
+    }
+
+    canvas.Brush().SetColor(background);
+    DrawEntryIconText(canvas, left + 10, top, right, bottom, account.icon, account.name, account.Id(), true);
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    const int y = top + (bottom - top - canvas.TextHeight(u"W")) / 2;
+
+    const std::u16string balance =
+        showBalance ? GetDatabase().FormatAmount(account.Balance, account.currencyId, true) : std::u16string();
+    const int balanceWidth = canvas.TextWidth(balance);
+    canvas.Font().SetColor(selected ? clHighlightText : clEntryGrey);
+    canvas.TextRect(Rect(left, top, right, bottom), right - balanceWidth - 4, y, balance);
+    canvas.Font().SetColor(selected ? clHighlightText : clWindowText);
+    canvas.TextRect(Rect(left, top, right - balanceWidth - 8, bottom), left + 34, y, account.name);
+}
+
+namespace {
+template <class Button>
+void ShowImage(Button* button, TImageList* images, int index)
+{
+    if (!button)
+        return;
+    button->SetImages(images);
+    button->SetImageIndex(index);
+}
+} // namespace
+
+void SetButtonImage(TButton* button, TImageList* images, int index) { ShowImage(button, images, index); }
+
+void SetButtonImage(TSpeedButton* button, TImageList* images, int index) { ShowImage(button, images, index); }
+
+void MakeButtonGlyphs(TButton* button, const kelbo::TCategory& entry, TImageList* list)
+{
+    if (!button || !list)
+        return;
+    list->Clear();
+    const int width = (g_smallIcons ? g_smallIcons->Width() : 18) + 2;
+    const int height = ImageHeight(true) + 2;
+    list->SetSize(width, height);
+    TBitmap bitmap(width, height);
+    TCanvas& c = bitmap.Canvas();
+    c.Brush().SetColor(clBtnFace);
+    c.FillRect(Rect(0, 0, width, height));
+    c.Font().Assign(button->Font());
+    c.Brush().SetColor(clEntryLightText);
+    DrawEntryIconText(c, 1, 1, width, height, entry.icon, entry.name, entry.Id(), true);
+    list->Add(bitmap, clBtnFace);
+    SetButtonImage(button, list, 0);
+    button->SetCaption(entry.name);
+}
+
+// ---- Entry menus ---------------------------------------------------------------------
+
+kelbo::TCategories ChildEntries(kelbo::TKelboDB& db, uint64_t parentId)
+{
+    kelbo::TCategories children;
+    kelbo::TCoreDB::TEntryList entries;
+    db.GetEntries(kelbo::kCategoryCode, kelbo::kPartDirectories, entries);
+    for (const kelbo::TBaseEntry* e : entries) {
+        const auto* category = static_cast<const kelbo::TCategory*>(e);
+        if (category->parentId != parentId)
+            continue;
+        children.push_back(*category);
+        children.back().LoadTexts(db);
+    }
+    std::stable_sort(children.begin(), children.end(), [](const kelbo::TCategory& a, const kelbo::TCategory& b) {
+        if (a.position != b.position)
+            return a.position < b.position;
+        return a.name < b.name;
+    });
+    return children;
+}
+
+void BuildEntryMenu(bool force, kelbo::TKelboDB& db, uint64_t rootId, TPopupMenu* menu, const TNotifyEvent& click,
+                    const std::u16string& caption, TEntryMenuMap& map, const TMenuDrawItemEvent& draw)
+{
+    if (!menu || (!force && !map.empty()))
+        return;
+    map.clear();
+    menu->Items()->Clear();
+    int counter = 0;
+    AddEntryMenuItems(db, rootId, menu->Items(), click, caption, map, counter, draw);
+}
+
+void AddEntryMenuItems(kelbo::TKelboDB& db, uint64_t parentId, TMenuItem* parentItem, const TNotifyEvent& click,
+                       const std::u16string& caption, TEntryMenuMap& map, int& counter, const TMenuDrawItemEvent& draw)
+{
+    const kelbo::TCategories children = ChildEntries(db, parentId);
+    const kelbo::TBaseEntry* stored = db.FindEntry(parentId, kelbo::kPartDirectories);
+    const bool isEntry = stored && stored->ClassCode() == kelbo::kCategoryCode;
+    int parentIcon = 0;
+    if (isEntry)
+        parentIcon = static_cast<const kelbo::TCategory*>(stored)->icon;
+
+    auto makeItem = [&](const std::u16string& name, const std::u16string& itemCaption, int image, uint64_t id) {
+        auto* item = new TMenuItem(parentItem);
+        item->SetName(name);
+        item->SetCaption(itemCaption);
+        item->SetImageIndex(image);
+        item->OnClick = click;
+        item->OnDrawItem = draw;
+        item->SetTag(++counter);
+        map[counter] = id;
+        parentItem->Add(item);
+        return item;
+    };
+    if (!isEntry || !children.empty())
+        makeItem(u"CatMenu_Root" + rtl::UIntToText(parentId), caption, parentIcon != 0 ? parentIcon : -1, parentId);
+    if (!children.empty()) {
+        auto* line = new TMenuItem(parentItem);
+        line->SetName(u"CatMenu_Separator" + rtl::UIntToText(parentId));
+        line->SetCaption(u"-");
+        parentItem->Add(line);
+    }
+    for (const kelbo::TCategory& child : children) {
+        TMenuItem* item = makeItem(u"CatMenu_Item" + rtl::UIntToText(child.Id()), child.name, child.icon, child.Id());
+        AddEntryMenuItems(db, child.Id(), item, click, child.name, map, counter, draw);
+        // A sub-menu only opens: its first item chooses the entry.
+        if (item->Count() > 0)
+            item->OnClick = nullptr;
+    }
+}
+
+namespace {
+
+// The background and picture of an entry menu item, then the caption's brush and
+// colour; the picture's initials come from `name`.
+void PaintEntryMenuRow(TMenuItem& item, TCanvas& canvas, const TRect& rect, bool selected, TEntryMenuMap& map,
+                       int indent, const std::u16string& name, bool small)
+{
+    canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+    canvas.Brush().SetColor(selected ? clEntrySelection : clBtnFace);
+    canvas.FillRect(rect);
+    canvas.Brush().SetColor(selected ? clEntrySelection : clWhite);
+    const uint64_t id = map[static_cast<int>(item.Tag())];
+    DrawEntryIconText(canvas, rect.Left + indent, rect.Top, rect.Right, rect.Bottom, item.ImageIndex(), name, id, small);
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    canvas.Font().SetColor(selected ? clWhite : clBlack);
+}
+
+} // namespace
+
+void DrawEntryMenuItem(TMenuItem* item, TCanvas* canvas, const TRect& rect, bool selected, TEntryMenuMap& map)
+{
+    if (!item || !canvas)
+        return;
+    PaintEntryMenuRow(*item, *canvas, rect, selected, map, 6, item->Caption(), true);
+    canvas->TextOut(rect.Left + 32, rect.Top + (rect.Height() - canvas->TextHeight(item->Caption())) / 2,
+                    item->Caption());
+}
+
+void DrawHistoryMenuItem(kelbo::TKelboDB& db, TMenuItem* item, TCanvas* canvas, const TRect& rect, bool selected,
+                         TEntryMenuMap& map)
+{
+    (void)db;
+    if (!item || !canvas)
+        return;
+    PaintEntryMenuRow(*item, *canvas, rect, selected, map, 4, item->Hint(), false);
+    const int height = rect.Height();
+    const int captionHeight = canvas->TextHeight(item->Caption());
+    const int y = item->Hint().empty() ? rect.Top + (height - captionHeight) / 2
+                                       : rect.Top + (height / 2 - captionHeight) / 2;
+    canvas->TextOut(rect.Left + 32, y, item->Caption());
+    if (item->Hint().empty())
+        return;
+    const int size = canvas->Font().Size();
+    canvas->Font().SetColor(selected ? clEntryLightText : clEntryGrey);
+    canvas->Font().SetSize(size - 1);
+    const int d = height / 2;
+    canvas->TextOut(rect.Left + 32, rect.Top + d - 3 + (d - canvas->TextHeight(item->Hint())) / 2, item->Hint());
+    canvas->Font().SetSize(size);
+}
+
+void DrawTitleMenuItem(TMenuItem* item, TCanvas* canvas, const TRect& rect)
+{
+    if (!item || !canvas)
+        return;
+    canvas->Brush().SetStyle(TBrushStyle::bsSolid);
+    canvas->Brush().SetColor(clBtnFace);
+    canvas->FillRect(rect);
+    const TColor previous = canvas->Font().Color();
+    canvas->Font().SetColor(clEntryGrey);
+    canvas->Brush().SetStyle(TBrushStyle::bsClear);
+    canvas->TextOut(rect.Left + 4, rect.Top + (rect.Height() - canvas->TextHeight(item->Caption())) / 2, item->Hint());
+    canvas->Font().SetColor(previous);
+}
+
+bool SelectFolder(const std::u16string& title, std::u16string& path)
+{
+    std::u16string folder = path;
+    if (!vcl::SelectDirectory(title, folder) || folder.empty())
+        return false;
+    path = folder;
+    return true;
+}

@@ -1,0 +1,222 @@
+// The main window's pages, commands, Edit menu and status bar.
+#include "shell/MainForm.h"
+
+#include "model/Users.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Text.h"
+#include "services/DatabaseFiles.h"
+#include "services/Localization.h"
+#include "services/SettingsStorage.h"
+#include "shell/EntryDrawing.h"
+#include "shell/LoginForms.h"
+#include "storage/DataBase.h"
+
+#include <cmath>
+
+using namespace vcl;
+
+// ---- Pages ---------------------------------------------------------------------------
+
+void TFormMain::ShowView(int page)
+{
+    CurrentPage = page;
+    if (page >= 0)
+        GetSettingsStorage().WriteInteger(section_, u"ActivePanel", page);
+    for (int i = 0; i < kPageCount; ++i)
+        ViewItems[static_cast<size_t>(i)]->SetChecked(i == page);
+    for (TToolButton* b : {BtToday, BtTransactions, BtCalendar, BtScheduler, BtEvents, BtBudget, BtLoans, BtReports})
+        b->SetDown(b->Tag() == page);
+    for (int i = 0; i < kPageCount; ++i)
+        Page(i)->SetVisible(i == page);
+    if (TPageFrame* shown = Page(page))
+        shown->Activate();
+}
+
+void TFormMain::RefreshCurrentView() { ShowView(CurrentPage); }
+
+void TFormMain::EnableCommands(bool open)
+{
+    for (TToolButton* b : {BtToday, BtTransactions, BtCalendar, BtScheduler, BtEvents, BtBudget, BtLoans, BtReports,
+                           BtCurrencies, BtAccounts, BtCategories, BtSettings})
+        b->SetEnabled(open);
+    for (TMenuItem* item : {BtEdit, BtViewMode, BtDirectories, BtTools, BtSave, BtSaveAs, BtSetPassword, BtPrint,
+                            BtSynchronize})
+        item->SetEnabled(open);
+    const bool administrator = open && GetDatabase().CurrentUser() == 0;
+    BtUsers->SetEnabled(administrator);
+    BtMenuUsers->SetEnabled(administrator);
+}
+
+void TFormMain::BtActivatePanelClick(TObject* sender)
+{
+    auto* component = dynamic_cast<TComponent*>(sender);
+    if (GetDatabase().IsOpen() && component)
+        ShowView(static_cast<int>(component->Tag()));
+}
+
+void TFormMain::ActionButtonClick(TObject* sender)
+{
+    auto* component = dynamic_cast<TComponent*>(sender);
+    if (TPageFrame* page = Page(CurrentPage); page && component)
+        page->HandleAction(static_cast<int>(component->Tag()));
+}
+
+void TFormMain::BtPrintClick()
+{
+    if (TPageFrame* page = Page(CurrentPage))
+        page->Print();
+}
+
+// ---- Edit menu -----------------------------------------------------------------------
+
+std::u16string TFormMain::UndoKindText(uint32_t kind) const
+{
+    switch (kind) {
+    case kelbo::ukImport: return textImport_;
+    case kelbo::ukAdd: return textAdd_;
+    case kelbo::ukEdit: return textEdit_;
+    case kelbo::ukDelete: return textDelete_;
+    case kelbo::ukReconciliation: return textReconciliation_;
+    default: return std::u16string();
+    }
+}
+
+void TFormMain::BtEditClick()
+{
+    TDataBase& db = GetDatabase();
+    const uint32_t undo = db.IsOpen() ? db.CanUndo() : 0;
+    BtUndo->SetCaption(undo ? textUndo_ + u" " + UndoKindText(undo) : textUndo_);
+    BtUndo->SetEnabled(undo != 0);
+    const uint32_t redo = db.IsOpen() ? db.CanRedo() : 0;
+    BtRedo->SetCaption(redo ? textRedo_ + u" " + UndoKindText(redo) : textRedo_);
+    BtRedo->SetEnabled(redo != 0);
+}
+
+void TFormMain::BtUndoClick()
+{
+    GetDatabase().Undo();
+    RefreshCurrentView();
+}
+
+void TFormMain::BtRedoClick()
+{
+    GetDatabase().Redo();
+    RefreshCurrentView();
+}
+
+// ---- Dialogs and tools ---------------------------------------------------------------
+
+void TFormMain::RunDialog(const std::function<void(TForm*)>& dialog, bool refresh)
+{
+    // The windows that change data (and refresh the page afterwards) need a database.
+    if (!dialog || (refresh && !GetDatabase().IsOpen()))
+        return;
+    dialog(this);
+    if (refresh)
+        RefreshCurrentView();
+}
+
+void TFormMain::BtCategoriesClick(TObject* sender)
+{
+    if (!GetDatabase().IsOpen() || !parts_.directories)
+        return;
+    auto* component = dynamic_cast<TComponent*>(sender);
+    parts_.directories(this, component ? static_cast<uint64_t>(component->Tag()) : 4);
+    RefreshCurrentView();
+}
+
+void TFormMain::BtSettingsClick()
+{
+    if (parts_.applicationSettings && parts_.applicationSettings(this)) {
+        Localize();
+        RefreshCurrentView();
+    }
+    if (sync_)
+        sync_->SettingsChanged();
+    UpdateStatusBar();
+}
+
+void TFormMain::BtSetPasswordClick()
+{
+    if (!GetDatabase().IsOpen())
+        return;
+    TObjectPtr<TSetPasswordForm> form(new TSetPasswordForm(this));
+    form->Execute();
+}
+
+void TFormMain::BtSynchronizeClick()
+{
+    if (sync_ && GetDatabase().IsOpen())
+        sync_->SyncNow();
+}
+
+void TFormMain::BtOpenUpdatesPageClick()
+{
+    // Stored before the question, so that No also postpones the next reminder.
+    GetSettingsStorage().SetLastUpdatesCheck(std::floor(rtl::NowDateTime()));
+    if (MessageDlg(textUpdates_, TMsgDlgType::mtConfirmation, mbYesNo) == mrYes)
+        OpenUpdatePage();
+}
+
+// ---- Status bar ----------------------------------------------------------------------
+
+void TFormMain::UpdateStatusBar()
+{
+    TDataBase& db = GetDatabase();
+    if (!db.IsOpen()) {
+        for (int i = 0; i < 3; ++i)
+            StatusBar1->SetPanelText(i, std::u16string());
+        return;
+    }
+    TCanvas* canvas = StatusBar1->Canvas();
+    canvas->Font().Assign(StatusBar1->Font());
+    std::u16string user = textAdministrator_;
+    const kelbo::TBaseEntry* stored = db.FindEntry(db.CurrentUser(), kelbo::kPartUsers);
+    if (stored && stored->ClassCode() == kelbo::kUserCode) {
+        kelbo::TUser copy = *static_cast<const kelbo::TUser*>(stored);
+        copy.LoadTexts(db);
+        user = copy.name;
+    }
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    const int32_t lastSync = settings.ReadInteger(rtl::UIntToText(db.header.databaseId), u"LastSyncDate", 0);
+    std::u16string sync;
+    if (lastSync != 0) {
+        const double when = lastSync * 0.0001;
+        sync = Translate(1209, u"Last sync") + u": " + settings.FormatDate(when) + u" " +
+               settings.FormatTime(kelbo::ADate::MsOfDay(when));
+    }
+    StatusBar1->SetPanelText(0, db.FileName());
+    StatusBar1->SetPanelText(1, user);
+    StatusBar1->SetPanelText(2, sync);
+    StatusBar1->SetPanelWidth(0, canvas->TextWidth(db.FileName()) + 28);
+    StatusBar1->SetPanelWidth(1, canvas->TextWidth(user) + 31);
+    StatusBar1->SetPanelWidth(2, canvas->TextWidth(sync) + 12);
+}
+
+void TFormMain::StatusBar1DrawPanel(TStatusBar* bar, int panel, const TRect& rect)
+{
+    TCanvas* c = bar->Canvas();
+    c->Brush().SetStyle(TBrushStyle::bsSolid);
+    c->Brush().SetColor(clBtnFace);
+    c->FillRect(rect);
+    TDataBase& db = GetDatabase();
+    if (!db.IsOpen() || !db.IsUnlocked())
+        return;
+    c->Font().Assign(bar->Font());
+    if (panel == 0) {
+        MainMenuIcons->Draw(*c, rect.Left + 2, rect.Top + 1, 57);
+        c->Brush().SetStyle(TBrushStyle::bsClear);
+        c->TextOut(rect.Left + 20, rect.Top + 2, bar->Panel(0).Text);
+    } else if (panel == 1) {
+        const kelbo::TBaseEntry* stored = db.FindEntry(db.CurrentUser(), kelbo::kPartUsers);
+        if (stored && stored->ClassCode() == kelbo::kUserCode) {
+            kelbo::TUser user = *static_cast<const kelbo::TUser*>(stored);
+            user.LoadTexts(db);
+            DrawEntryIconText(*c, rect.Left, rect.Top, rect.Right, rect.Bottom, user.icon, user.name, user.Id(), true);
+        } else {
+            MainMenuIcons->Draw(*c, rect.Left + 2, rect.Top + 1, 38);
+        }
+        c->Brush().SetStyle(TBrushStyle::bsClear);
+        c->TextOut(rect.Left + 22, rect.Top + 2, bar->Panel(1).Text);
+    }
+}

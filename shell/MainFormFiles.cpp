@@ -1,0 +1,447 @@
+// Opening, recovering, saving and merging database files in the main window.
+#include "shell/MainForm.h"
+
+#include "model/Transactions.h"
+#include "platform/rtl/Calendar.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Text.h"
+#include "platform/rtl/Utf.h"
+#include "services/DatabaseFiles.h"
+#include "services/Folders.h"
+#include "services/Clamp.h"
+#include "services/Localization.h"
+#include "services/Parsing.h"
+#include "services/SettingsStorage.h"
+#include "shell/LoginForms.h"
+#include "storage/DataBase.h"
+#include "storage/Streams.h"
+
+#include <algorithm>
+
+using namespace vcl;
+
+namespace {
+
+// 0 when the file at the path may be replaced by the open database without a merge:
+// it holds the same database. Otherwise the reason it must stay (3 another
+// database, -1 no database file, ...).
+int CheckDatabaseIdOfFile(const TDataBase& db, const std::u16string& path)
+{
+    kelbo::InputStream in;
+    if (!in.Open(path))
+        return drCannotOpen;
+    kelbo::TDatabaseHeader header;
+    uint32_t version = 0;
+    const int check = TDataBase::ReadFileHeader(in, header, version);
+    if (check != drDone && check != drUpgraded)
+        return check;
+    return header.databaseId == db.header.databaseId ? drDone : drOtherDatabase;
+}
+
+// A name beside the file that nothing uses yet: "<path>.broken", "<path>.2.broken", ...
+std::u16string UnusedBrokenName(const std::u16string& path)
+{
+    std::u16string name = path + u".broken";
+    for (int n = 2; rtl::FileExists(rtl::ToPath(name)) && n < 10000; ++n)
+        name = path + u"." + rtl::IntToText(n) + u".broken";
+    return name;
+}
+
+} // namespace
+
+std::u16string SyncFolderOfDatabase(const std::u16string& path)
+{
+    std::string bytes = rtl::ToUtf8(path);
+    if (GetInstallMode() != 0 && !bytes.empty())
+        bytes.erase(0, 1);
+    const uint32_t crc = Crc32(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return GetCacheFolder() + rtl::UIntToText(crc) + u"/";
+}
+
+int MergeSyncFolder(TDataBase& db, const std::u16string& syncFolder)
+{
+    int merged = 0;
+    const std::u16string fullCopy = syncFolder + rtl::FileNameOf(db.FileName());
+    if (rtl::FileExists(rtl::ToPath(fullCopy)) && db.MergeFile(fullCopy) == drDone)
+        ++merged;
+    std::vector<std::u16string> names;
+    ListDatabaseFiles(syncFolder, db.header.databaseId, names);
+    for (const std::u16string& name : names)
+        if (db.ReadPartialFile(syncFolder + name) == drDone)
+            ++merged;
+    return merged;
+}
+
+int TrimDemoTransactions(TDataBase& db)
+{
+    constexpr size_t kKept = 149;
+    const kelbo::ADate today = kelbo::ADate::Today();
+    const kelbo::ADate first = db.GetFirstTransactionDate();
+    kelbo::TCoreDB::TEntryList entries;
+    db.GetEntries(kelbo::kTransactionCode, kelbo::kPartTransactions, entries);
+    std::vector<const kelbo::TTransaction*> rows;
+    for (const kelbo::TBaseEntry* e : entries) {
+        const auto* t = static_cast<const kelbo::TTransaction*>(e);
+        if (t->date >= first && t->date <= today)
+            rows.push_back(t);
+    }
+    // The register's order: by day, time of day, then entry.
+    std::sort(rows.begin(), rows.end(), [](const kelbo::TTransaction* a, const kelbo::TTransaction* b) {
+        if (a->date != b->date)
+            return a->date < b->date;
+        if (a->timeOfDay != b->timeOfDay)
+            return a->timeOfDay < b->timeOfDay;
+        return a->Id() < b->Id();
+    });
+    std::vector<uint64_t> removed;
+    for (size_t i = kKept; i < rows.size(); ++i)
+        removed.push_back(rows[i]->Id());
+    db.BeginUndoStep(kelbo::ukDelete);
+    for (uint64_t id : removed)
+        db.RemoveEntry(kelbo::kPartTransactions, id);
+    db.DropUndoStep();
+    db.journal.clear();
+    return static_cast<int>(removed.size());
+}
+
+// ---- Saving --------------------------------------------------------------------------
+
+TSaveResult TFormMain::SaveDatabase(bool mergeFirst)
+{
+    TDataBase& db = GetDatabase();
+    if (!db.IsOpen())
+        return {};
+    TSaveResult result{drDone, db.FileName()};
+    const int64_t stamp = GetFileStamp(result.path);
+    // Unchanged since this window's last open or save: the file is our own.
+    if (stamp != 0 && stamp != DatabaseFileStamp) {
+        result.code = mergeFirst ? db.MergeFile(result.path) : CheckDatabaseIdOfFile(db, result.path);
+        if (!result.Ok())
+            return result; // the file stays as it is
+    }
+    result.code = db.Save();
+    if (result.Ok()) {
+        DatabaseFileStamp = GetFileStamp(result.path);
+        if (sync_)
+            sync_->FileWritten();
+    }
+    return result;
+}
+
+std::u16string TFormMain::SaveErrorText(const TSaveResult& result) const
+{
+    std::u16string reason;
+    switch (result.code) {
+    case drOtherDatabase:
+        reason = Translate(9102, u"The file now holds another database; it was not overwritten.");
+        break;
+    case drCannotOpen: reason = Translate(9101, u"The database file could not be written."); break;
+    default:
+        reason = Translate(9103, u"The file on disk is not a database this program can read; it was not "
+                                 u"overwritten.");
+        break;
+    }
+    return reason + u"\n" + result.path;
+}
+
+void TFormMain::ShowSaveError(const TSaveResult& result)
+{
+    MessageDlg(Translate(9104, u"Failed to save file.") + u"\n" + SaveErrorText(result), TMsgDlgType::mtError, mbOK);
+}
+
+bool TFormMain::AskLeaveAfterFailedSave(const TSaveResult& result)
+{
+    return MessageDlg(textFailedToSave_ + u"\n\n" + SaveErrorText(result), TMsgDlgType::mtConfirmation, mbYesNo) ==
+           mrYes;
+}
+
+void TFormMain::BtSaveClick()
+{
+    if (saving_)
+        return;
+    saving_ = true;
+    SetCursorBusy(true);
+    const std::u16string caption = Caption();
+    SetCaption(caption + u" - " + textSaving_);
+    Application->ProcessMessages();
+    const TSaveResult result = SaveDatabase(true);
+    SetCursorBusy(false);
+    SetCaption(caption);
+    saving_ = false;
+    RefreshCurrentView();
+    if (!result.Ok())
+        ShowSaveError(result);
+}
+
+void TFormMain::AutoSaveTimerTimer()
+{
+    if (!GetDatabase().IsOpen() || saving_)
+        return;
+    saving_ = true;
+    SetCursorBusy(true);
+    Application->ProcessMessages();
+    const TSaveResult result = SaveDatabase(true);
+    SetCursorBusy(false);
+    saving_ = false;
+    if (result.Ok()) {
+        autoSaveFailureShown_ = false;
+    } else if (!autoSaveFailureShown_) {
+        // Said once; the timer keeps trying, and closing asks before anything is lost.
+        autoSaveFailureShown_ = true;
+        ShowSaveError(result);
+    }
+}
+
+void TFormMain::BtSaveAsClick()
+{
+    TDataBase& db = GetDatabase();
+    if (!db.IsOpen())
+        return;
+    if (SaveDialog1->FileName.empty())
+        SaveDialog1->FileName = db.FileName();
+    if (!SaveDialog1->Execute())
+        return;
+    std::u16string name = SaveDialog1->FileName;
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, u".kbf") != 0)
+        name += u".kbf";
+    const int code = db.SaveCopyTo(name);
+    if (code != drDone)
+        ShowSaveError({code, name});
+}
+
+// ---- Opening -------------------------------------------------------------------------
+
+std::u16string TFormMain::RememberedPath(const std::u16string& path) const
+{
+    const std::u16string data = GetDataFolder();
+    if (!data.empty() && path.compare(0, data.size(), data) == 0)
+        return u"..\\" + path.substr(data.size());
+    return path;
+}
+
+int TFormMain::RecoverFromSyncCopy(const std::u16string& path, const std::u16string& syncFolder)
+{
+    const std::u16string copy = syncFolder + rtl::FileNameOf(path);
+    if (path.empty() || !rtl::FileExists(rtl::ToPath(copy)))
+        return drNotDatabase; // no copy to fall back on: the file's own error stands
+    TDataBase& db = GetDatabase();
+    const int result = db.Open(copy);
+    if (result != drDone && result != drUpgraded) {
+        db.fileName = path;
+        return result;
+    }
+    // The data read from the copy is saved into the file that was asked for; the
+    // unreadable file is kept aside, never overwritten.
+    const std::u16string broken = UnusedBrokenName(path);
+    const bool moved = rtl::RenameFile(rtl::ToPath(path), rtl::ToPath(broken));
+    db.fileName = path;
+    std::u16string note = Translate(9105, u"The file could not be read; it was opened from its synchronisation "
+                                          u"copy.") +
+                          u"\n" + path + u"\n\n";
+    if (moved)
+        note += Translate(9106, u"The damaged file was kept as:") + u"\n" + broken;
+    else
+        note += Translate(9107, u"The damaged file could not be moved aside; it will not be overwritten.");
+    MessageDlg(note, TMsgDlgType::mtWarning, mbOK);
+    return result;
+}
+
+void TFormMain::OpenDatabase(const std::u16string& path, bool demo)
+{
+    StopTimers();
+    TDataBase& db = GetDatabase();
+    if (db.IsOpen()) {
+        SetCursorBusy(true);
+        const TSaveResult saved = SaveDatabase(true);
+        SetCursorBusy(false);
+        if (!saved.Ok() && !AskLeaveAfterFailedSave(saved)) {
+            StartTimers(); // the old database stays open and keeps being saved
+            return;
+        }
+    }
+    if (sync_)
+        sync_->Stop();
+
+    const std::u16string syncFolder = SyncFolderOfDatabase(path);
+    int result = db.Open(path);
+    bool recovered = false;
+    if (result == drNotDatabase) {
+        result = RecoverFromSyncCopy(path, syncFolder);
+        recovered = true;
+    }
+    if (result == drUpgraded) {
+        MessageDlg(textUpgraded_ + u"\n" + db.FileName() + u".backup", TMsgDlgType::mtInformation, mbOK);
+        result = drDone;
+    }
+    if (result != drDone && !path.empty())
+        MessageDlg(GetDatabaseErrorText(result) + u"\n" + path, TMsgDlgType::mtError, mbOK);
+    if (result == drDone) {
+        // After a recovery no file on disk is this window's own: whatever lies at the
+        // path is checked before the first save replaces it.
+        DatabaseFileStamp = recovered ? 0 : GetFileStamp(path);
+        Settings::CSettingsStorage& settings = GetSettingsStorage();
+        settings.AddRecentFile(path);
+        RebuildReopenMenu();
+        settings.SetLastOpened(RememberedPath(path));
+        if (demo && !db.HasPassword(0)) {
+            db.Login(0);
+        } else {
+            TObjectPtr<TFormLogin> login(new TFormLogin(this));
+            if (!login->Execute())
+                db.Close();
+        }
+    }
+    if (db.IsOpen())
+        AfterOpen(path, demo, syncFolder);
+    else
+        ShowView(pgNone);
+    UpdateStatusBar();
+    EnableCommands(db.IsOpen());
+}
+
+void TFormMain::AfterOpen(const std::u16string& path, bool demo, const std::u16string& syncFolder)
+{
+    TDataBase& db = GetDatabase();
+    if (demo) {
+        const rtl::CivilDate today = rtl::CivilFromDays(rtl::TodayDays());
+        db.PeriodFrom = kelbo::ADate(static_cast<int32_t>(rtl::DaysFromCivil(today.year, today.month, 1)));
+        db.PeriodTo = kelbo::ADate(
+            static_cast<int32_t>(rtl::DaysFromCivil(today.year, today.month, rtl::DaysInMonth(today.year, today.month))));
+        if (db.header.databaseId == kDemoDatabaseIds[0] || db.header.databaseId == kDemoDatabaseIds[1])
+            TrimDemoTransactions(db);
+    }
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    if (settings.ReadInteger(u"Settings", u"SummaryStartPage", 0) == 0)
+        ShowView(Clamp(settings.ReadInteger(section_, u"ActivePanel", 0), 0, kPageCount - 1));
+    else
+        ShowView(pgToday);
+    if (sync_)
+        sync_->DatabaseOpened();
+    else
+        MergeSyncFolder(db, syncFolder);
+    StartTimers();
+    // After a recovery the file is written by the first save; until then there is
+    // nothing on disk to copy.
+    if (rtl::FileExists(rtl::ToPath(path))) {
+        const TBackupResult backup = BackupDatabaseIfDue(path);
+        if (backup.status == TBackupResult::Failed && !backup.message.empty())
+            MessageDlg(backup.message, TMsgDlgType::mtWarning, mbOK);
+    }
+    const std::u16string section = rtl::UIntToText(db.header.databaseId);
+    if (parts_.downloadExchangeRates && (demo || settings.ReadInteger(section, u"AutomaticExRateUpdate", 1) == 1))
+        parts_.downloadExchangeRates(*this);
+}
+
+void TFormMain::RebuildReopenMenu()
+{
+    BtReopenMenu->Clear();
+    const std::vector<std::u16string> files = GetSettingsStorage().GetRecentFiles();
+    for (size_t i = 0; i < files.size(); ++i) {
+        auto* item = new TMenuItem(this);
+        item->SetName(u"OpenLast_" + rtl::UIntToText(i));
+        item->SetCaption(files[i]);
+        item->SetHint(files[i]);
+        item->SetImageIndex(31);
+        item->OnClick = [this](TObject* sender) { ReopenClick(sender); };
+        BtReopenMenu->Add(item);
+    }
+    auto* last = new TMenuItem(this);
+    if (files.empty()) {
+        last->SetName(u"OpenNone");
+        last->SetCaption(u"<none>");
+        last->SetEnabled(false);
+    } else {
+        last->SetName(u"ClearLastOpened");
+        last->SetCaption(Translate(17, u"Clear"));
+        last->SetImageIndex(30);
+        last->OnClick = [this](TObject*) { ClearLastOpenedClick(); };
+    }
+    BtReopenMenu->Add(last);
+}
+
+void TFormMain::ReopenClick(TObject* sender)
+{
+    if (auto* item = dynamic_cast<TMenuItem*>(sender))
+        OpenDatabase(std::u16string(item->Hint()), false);
+}
+
+void TFormMain::ClearLastOpenedClick()
+{
+    GetSettingsStorage().ClearRecentFiles();
+    RebuildReopenMenu();
+}
+
+void TFormMain::BtOpenBaseClick()
+{
+    if (OpenDialog1->Execute())
+        OpenDatabase(OpenDialog1->FileName, false);
+}
+
+void TFormMain::BtNewBaseClick()
+{
+    const TSaveResult saved = SaveDatabase(false);
+    if (!saved.Ok() && !AskLeaveAfterFailedSave(saved))
+        return;
+    std::u16string path;
+    if (parts_.newDatabaseWizard && parts_.newDatabaseWizard(this, path))
+        OpenDatabase(path, false);
+}
+
+void TFormMain::BtDownloadFromCloudClick()
+{
+    std::u16string path;
+    if (parts_.downloadFromCloud && parts_.downloadFromCloud(this, path))
+        OpenDatabase(path, false);
+}
+
+// ---- Import and export ---------------------------------------------------------------
+
+void TFormMain::BtExportClick()
+{
+    if (!GetDatabase().IsOpen() || !ExportFileDialog->Execute())
+        return;
+    const int index = ExportFileDialog->FilterIndex;
+    const std::u16string extension = index == 1 ? u".qif" : index == 2 ? u".csv" : u".txt";
+    std::u16string name = ExportFileDialog->FileName;
+    if (name.size() < 4 || rtl::ToUpper(name.substr(name.size() - 4)) != rtl::ToUpper(extension))
+        name += extension;
+    ExportFileDialog->FileName = name;
+    if (parts_.exportFile)
+        parts_.exportFile(this, index == 1 || index == 2 ? index : 3, name, ExportFileDialog->EncodingIndex);
+}
+
+void TFormMain::BtImportClick()
+{
+    if (!GetDatabase().IsOpen() || !ImportFileDialog->Execute())
+        return;
+    const int index = ImportFileDialog->FilterIndex;
+    if (index == 1)
+        MergeDatabaseFile(ImportFileDialog->FileName);
+    else if (parts_.importFile)
+        parts_.importFile(this, index, ImportFileDialog->FileName);
+    RefreshCurrentView();
+}
+
+void TFormMain::MergeDatabaseFile(const std::u16string& path)
+{
+    TDataBase& db = GetDatabase();
+    int result = drDone;
+    if (db.CurrentUser() != 0) {
+        result = drNotAdministrator;
+    } else {
+        TDataBase other;
+        result = other.Open(path);
+        if (result == drDone || result == drUpgraded) {
+            result = drDone;
+            TObjectPtr<TFormPasswordCheck> check(new TFormPasswordCheck(this));
+            if (check->Execute(other, 0))
+                result = db.MergeRecordsFrom(path); // one undoable import step
+        }
+    }
+    if (result == drNotAdministrator)
+        MessageDlg(Translate(9100, u"Only the administrator can merge another database file.") + u"\n" + path,
+                   TMsgDlgType::mtError, mbOK);
+    else if (result != drDone)
+        MessageDlg(GetDatabaseErrorText(result) + u"\n" + path, TMsgDlgType::mtError, mbOK);
+}

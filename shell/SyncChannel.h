@@ -1,0 +1,43 @@
+#pragma once
+// The seam between the main window and the synchronisation engine. The window
+// owns one channel (made by TMainFormParts::createSyncChannel) and calls it at
+// these moments, all on the main thread:
+//
+//   DatabaseOpened   after a database was opened and a user logged in: merge the
+//                    sync folder's full copy and its change files, start the channels
+//   Tick             every 5 seconds while the window is the active window; false
+//                    stops the timer until the next open
+//   SyncNow          the "Sync now" command
+//   SettingsChanged  after the application settings dialog
+//   FileWritten      after the window wrote the database file
+//   BeforeClose      one last cycle before the last save at close
+//   Stop             before the open database is closed (another open, close) and
+//                    before the window is destroyed: nothing may run afterwards
+//
+// Without a channel the window itself merges the sync folder's full copy and
+// change files after an open (MergeSyncFolder), and nothing else happens.
+#include <string>
+
+class ISyncChannel {
+public:
+    virtual ~ISyncChannel() = default;
+    virtual void DatabaseOpened() = 0;
+    // False: nothing to synchronise (the timer stops until the next open).
+    virtual bool Tick() = 0;
+    virtual void SyncNow() = 0;
+    virtual void SettingsChanged() = 0;
+    virtual void FileWritten() = 0;
+    virtual void BeforeClose() = 0;
+    virtual void Stop() = 0;
+};
+
+// The sync folder of a database file (ending with "/"; not created): the cache
+// folder, then the CRC-32 of the full path's UTF-8 bytes in unsigned decimal. In
+// the portable install modes the path's first character is left out of the CRC.
+std::u16string SyncFolderOfDatabase(const std::u16string& path);
+
+class TDataBase;
+// Merges the full copy kept in the sync folder and then every change file of the
+// open database waiting there, in the order ListDatabaseFiles gives; results are
+// not reported. Returns how many files were merged.
+int MergeSyncFolder(TDataBase& db, const std::u16string& syncFolder);

@@ -1,0 +1,293 @@
+// The login dialog, the password prompt, the set-password dialog, and the merge of
+// another database file that the prompt guards.
+#include "tests/shell/ShellTest.h"
+
+#include "platform/rtl/Text.h"
+#include "services/DatabaseFiles.h"
+
+using namespace shell_test;
+using namespace vcl;
+
+namespace {
+
+class LoginDialogs : public ShellTest {
+protected:
+    std::u16string path;
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        path = MakeDatabase("home.kbf", u"Admin-Secret",
+                            {{u"Anna", u"anna-pw", u"her cat"}, {u"Ben", u"ben-pw", u""}});
+        Create();
+    }
+    // Opens the file and answers the login with these tries (user index, password);
+    // every try but the last is wrong and is answered by the warning's OK.
+    void OpenWithTries(const std::vector<std::pair<int, std::u16string>>& tries)
+    {
+        for (size_t i = 0; i < tries.size(); ++i) {
+            AnswerLogin(tries[i].first, tries[i].second);
+            if (i + 1 < tries.size())
+                hooks::AnswerMessage(mrOk);
+        }
+        form->OpenDatabase(path, false);
+    }
+};
+
+TEST_F(LoginDialogs, RightPasswordLogsTheChosenUserIn)
+{
+    OpenWithTries({{2, u"ben-pw"}});
+    ASSERT_TRUE(GetDatabase().IsOpen());
+    EXPECT_NE(GetDatabase().CurrentUser(), 0u);
+    EXPECT_EQ(form->StatusBar1->Panel(1).Text, u"Ben");
+    EXPECT_EQ(GetSettingsStorage().ReadInteger(u"LoginFrom", u"User", -1), 2);
+    EXPECT_TRUE(hooks::ShownMessages().empty());
+}
+
+TEST_F(LoginDialogs, WrongPasswordWarnsEmptiesTheFieldAndTriesAgain)
+{
+    std::u16string fieldAfterWarning = u"?";
+    AnswerLogin(0, u"admin-secret"); // letter case counts
+    hooks::AnswerMessage(mrOk);
+    hooks::AnswerModal([&](TForm& f) {
+        auto& login = dynamic_cast<TFormLogin&>(f);
+        fieldAfterWarning = login.EdPassword->Text();
+        login.EdPassword->SetText(u"Admin-Secret");
+        login.BtOk->Click();
+    });
+    form->OpenDatabase(path, false);
+    ASSERT_TRUE(GetDatabase().IsOpen());
+    EXPECT_EQ(GetDatabase().CurrentUser(), 0u);
+    EXPECT_EQ(fieldAfterWarning, u"");
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(hooks::ShownMessages()[0].Text, u"Invalid password!");
+}
+
+TEST_F(LoginDialogs, ListShowsTheAdministratorFirstAndTheRememberedPositionClamped)
+{
+    GetSettingsStorage().WriteInteger(u"LoginFrom", u"User", 7);
+    std::vector<std::u16string> items;
+    int selected = -1;
+    std::u16string hint;
+    hooks::AnswerModal([&](TForm& f) {
+        auto& login = dynamic_cast<TFormLogin&>(f);
+        for (int i = 0; i < login.CBUser->Items().Count(); ++i)
+            items.push_back(login.CBUser->Items()[i]);
+        selected = login.CBUser->ItemIndex();
+        hooks::ChooseItem(*login.CBUser, 1);
+        hint = login.LbHint->Caption();
+        login.SetModalResult(mrCancel);
+    });
+    form->OpenDatabase(path, false);
+    EXPECT_EQ(items, (std::vector<std::u16string>{u"Administrator", u"Anna", u"Ben"}));
+    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(hint, u"her cat");
+    EXPECT_FALSE(GetDatabase().IsOpen());
+}
+
+TEST_F(LoginDialogs, TheUserListIsDrawnWithPictures)
+{
+    hooks::AnswerModal([&](TForm& f) {
+        auto& login = dynamic_cast<TFormLogin&>(f);
+        hooks::RenderToPng(login, PicturePath("login-dialog.png"));
+        login.SetModalResult(mrCancel);
+    });
+    form->OpenDatabase(path, false);
+    TBitmap picture;
+    ASSERT_TRUE(picture.LoadFromFile(PicturePath("login-dialog.png")));
+    EXPECT_GT(picture.Width(), 300);
+}
+
+TEST_F(LoginDialogs, PasswordPromptAsksOnlyForAPassword)
+{
+    TDataBase guarded;
+    ASSERT_EQ(guarded.Open(path), drDone);
+    TObjectPtr<TFormPasswordCheck> check(new TFormPasswordCheck(form));
+    // Wrong, then right.
+    hooks::AnswerModal([](TForm& f) {
+        auto& prompt = dynamic_cast<TFormPasswordCheck&>(f);
+        EXPECT_EQ(prompt.LbHint->Caption(), u"the usual one");
+        prompt.EdPassword->SetText(u"wrong");
+        prompt.BtOk->Click();
+        EXPECT_EQ(prompt.EdPassword->Text(), u"");
+        prompt.EdPassword->SetText(u"Admin-Secret");
+        prompt.BtOk->Click();
+    });
+    hooks::AnswerMessage(mrOk);
+    EXPECT_TRUE(check->Execute(guarded, 0));
+    EXPECT_EQ(LastMessage(), u"Invalid password!");
+    // Cancel.
+    TObjectPtr<TFormPasswordCheck> again(new TFormPasswordCheck(form));
+    CancelModal();
+    EXPECT_FALSE(again->Execute(guarded, 0));
+    // No password: no dialog at all.
+    TDataBase open;
+    ASSERT_EQ(open.Open(MakeDatabase("open.kbf")), drDone);
+    TObjectPtr<TFormPasswordCheck> none(new TFormPasswordCheck(form));
+    EXPECT_TRUE(none->Execute(open, 0));
+}
+
+TEST_F(LoginDialogs, SetPasswordChangesThePasswordOrOnlyTheHint)
+{
+    OpenWithTries({{1, u"anna-pw"}});
+    TDataBase& db = GetDatabase();
+    const uint64_t anna = db.CurrentUser();
+    // Mismatch first, then matching fields.
+    hooks::AnswerModal([](TForm& f) {
+        auto& set = dynamic_cast<TSetPasswordForm&>(f);
+        EXPECT_EQ(set.EdPassword->Text(), u"") << "the stored password is never shown";
+        EXPECT_EQ(set.EdHint->Text(), u"her cat");
+        set.EdPassword->SetText(u"new-pw");
+        set.EdConfirm->SetText(u"new-pv");
+        set.BtOk->Click();
+        set.EdConfirm->SetText(u"new-pw");
+        set.EdHint->SetText(u"new hint");
+        set.BtOk->Click();
+    });
+    hooks::AnswerMessage(mrOk);
+    form->BtSetPassword->Click();
+    EXPECT_EQ(LastMessage(), u"Password and Confirm not equal!");
+    EXPECT_TRUE(db.CheckPassword(anna, u"new-pw"));
+    EXPECT_FALSE(db.CheckPassword(anna, u"anna-pw"));
+    EXPECT_EQ(db.GetPasswordHint(anna), u"new hint");
+    EXPECT_EQ(db.CanUndo(), kelbo::ukEdit);
+
+    // Untouched password fields keep the password; the hint changes.
+    hooks::AnswerModal([](TForm& f) {
+        auto& set = dynamic_cast<TSetPasswordForm&>(f);
+        set.EdHint->SetText(u"only the hint");
+        set.BtOk->Click();
+    });
+    form->BtSetPassword->Click();
+    EXPECT_TRUE(db.CheckPassword(anna, u"new-pw"));
+    EXPECT_EQ(db.GetPasswordHint(anna), u"only the hint");
+}
+
+TEST_F(LoginDialogs, SetPasswordOfTheAdministratorAndItsLimit)
+{
+    OpenWithTries({{0, u"Admin-Secret"}});
+    TDataBase& db = GetDatabase();
+    hooks::AnswerModal([](TForm& f) {
+        auto& set = dynamic_cast<TSetPasswordForm&>(f);
+        EXPECT_EQ(set.EdPassword->MaxLength(), 59);
+        hooks::TypeText(*set.EdPassword, std::u16string(60, u'x'));
+        EXPECT_EQ(set.EdPassword->Text().size(), 59u);
+        set.EdPassword->SetText(u"");
+        set.EdConfirm->SetText(u"");
+        set.BtOk->Click(); // edited to empty: the password is removed
+    });
+    form->BtSetPassword->Click();
+    EXPECT_FALSE(db.HasPassword(0));
+    EXPECT_TRUE(db.CheckPassword(0, u""));
+}
+
+// ---- Merging another database file -----------------------------------------------------
+
+class MergeFile : public ShellTest {
+protected:
+    std::u16string path;
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        path = MakeDatabase("home.kbf", u"", {{u"Anna", u"anna-pw", u""}});
+        Create();
+    }
+    std::u16string OtherFile(const std::u16string& password)
+    {
+        const std::u16string other = MakeDatabase("other.kbf", password);
+        AddByAnotherWriter(other, u"From the other file");
+        return other;
+    }
+    void Import(const std::u16string& file)
+    {
+        hooks::AnswerFileDialog(file, 1);
+        form->BtImport->Click();
+    }
+};
+
+TEST_F(MergeFile, WithoutAPasswordMergesAsOneUndoableImport)
+{
+    const std::u16string other = OtherFile(u"");
+    OpenAsAdministrator(path);
+    Import(other);
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"From the other file"));
+    form->BtEdit->Click();
+    EXPECT_EQ(form->BtUndo->Caption(), u"Undo import");
+    form->BtUndo->Click();
+    EXPECT_FALSE(HasTransaction(GetDatabase(), u"From the other file"));
+}
+
+TEST_F(MergeFile, PasswordIsAskedAndCancelMergesNothing)
+{
+    const std::u16string other = OtherFile(u"other-secret");
+    OpenAsAdministrator(path);
+    CancelModal();
+    Import(other);
+    EXPECT_FALSE(HasTransaction(GetDatabase(), u"From the other file"));
+    EXPECT_TRUE(hooks::ShownMessages().empty());
+    form->BtEdit->Click();
+    EXPECT_FALSE(form->BtUndo->Enabled()) << "nothing to undo";
+
+    hooks::AnswerModal([](TForm& f) {
+        auto& prompt = dynamic_cast<TFormPasswordCheck&>(f);
+        prompt.EdPassword->SetText(u"other-secret");
+        prompt.BtOk->Click();
+    });
+    Import(other);
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"From the other file"));
+}
+
+TEST_F(MergeFile, OnlyTheAdministratorMayMerge)
+{
+    const std::u16string other = OtherFile(u"");
+    AnswerLogin(1, u"anna-pw");
+    form->OpenDatabase(path, false);
+    hooks::AnswerMessage(mrOk);
+    Import(other);
+    EXPECT_FALSE(HasTransaction(GetDatabase(), u"From the other file"));
+    EXPECT_NE(LastMessage().find(u"Only the administrator"), std::u16string::npos);
+}
+
+TEST_F(MergeFile, AFileThatIsNoDatabaseIsReported)
+{
+    dir.Write("notes.kbf", "shopping list");
+    OpenAsAdministrator(path);
+    hooks::AnswerMessage(mrOk);
+    Import(Path("notes.kbf"));
+    EXPECT_EQ(LastMessage(), GetDatabaseErrorText(drNotDatabase) + u"\n" + Path("notes.kbf"));
+}
+
+TEST_F(MergeFile, OtherImportKindsGoToTheImportDialogs)
+{
+    std::vector<int> kinds;
+    parts.importFile = [&](TForm*, int kind, const std::u16string&) { kinds.push_back(kind); };
+    vcl::FreeAndNil(form);
+    Create();
+    OpenAsAdministrator(path);
+    for (int index : {2, 3, 4, 5, 6}) {
+        hooks::AnswerFileDialog(Path("data.txt"), index);
+        form->BtImport->Click();
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{2, 3, 4, 5, 6}));
+}
+
+TEST_F(MergeFile, ExportNamesGetTheExtensionOfTheirType)
+{
+    std::vector<std::pair<int, std::u16string>> exports;
+    parts.exportFile = [&](TForm*, int kind, const std::u16string& name, int) { exports.emplace_back(kind, name); };
+    vcl::FreeAndNil(form);
+    Create();
+    OpenAsAdministrator(path);
+    const std::pair<int, std::string> chosen[] = {{1, "a.QIF"}, {1, "a.csv"}, {2, "b"}, {3, "c.txt"}};
+    for (const auto& [index, name] : chosen) {
+        hooks::AnswerFileDialog(Path(name), index);
+        form->BtExport->Click();
+    }
+    ASSERT_EQ(exports.size(), 4u);
+    EXPECT_EQ(exports[0].second, Path("a.QIF"));
+    EXPECT_EQ(exports[1].second, Path("a.csv.qif"));
+    EXPECT_EQ(exports[2], std::pair(2, Path("b.csv")));
+    EXPECT_EQ(exports[3], std::pair(3, Path("c.txt")));
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// Saving: the Save command, the automatic save, before another file is opened, at
+// close, Save As, merging what another writer saved, and failed saves.
+#include "tests/shell/ShellTest.h"
+
+#include "platform/rtl/Stream.h"
+#include "services/DatabaseFiles.h"
+
+#include <chrono>
+
+using namespace shell_test;
+using namespace vcl;
+
+namespace {
+
+class Saving : public ShellTest {
+protected:
+    std::u16string path;
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        path = MakeDatabase("home.kbf");
+        Create();
+        OpenAsAdministrator(path);
+    }
+    void Type(const std::u16string& description)
+    {
+        GetDatabase().BeginUndoStep(kelbo::ukAdd);
+        AddTransaction(GetDatabase(), description);
+    }
+    // Every write of the database file fails.
+    void BreakWrites()
+    {
+        const std::filesystem::path folder = dir.Path();
+        rtl::TFileStream::SetWriteFaultForTesting([folder](const std::filesystem::path& p) {
+            return p.parent_path() == folder;
+        });
+    }
+    void MendWrites() { rtl::TFileStream::SetWriteFaultForTesting(nullptr); }
+};
+
+TEST_F(Saving, EveryOccasionWritesTheDatabase)
+{
+    struct Occasion {
+        const char* name;
+        std::function<void(TFormMain&)> save;
+    } occasions[] = {
+        {"Save command", [](TFormMain& f) { f.BtSave->Click(); }},
+        {"automatic save", [](TFormMain& f) { ASSERT_TRUE(hooks::FireTimer(*f.AutoSaveTimer)); }},
+        {"before another open", [this](TFormMain& f) {
+             AnswerLogin(0, u"");
+             f.OpenDatabase(path, false);
+         }},
+    };
+    int n = 0;
+    for (const Occasion& occasion : occasions) {
+        const std::u16string description = u"Entry " + rtl::IntToText(++n);
+        Type(description);
+        occasion.save(*form);
+        EXPECT_TRUE(FileHasTransaction(path, description)) << occasion.name;
+        EXPECT_EQ(form->DatabaseFileStamp, GetFileStamp(path)) << occasion.name;
+        EXPECT_TRUE(hooks::ShownMessages().empty()) << occasion.name;
+    }
+    // At close.
+    Type(u"Entry at close");
+    bool canClose = true;
+    form->FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_FALSE(GetDatabase().IsOpen());
+    EXPECT_TRUE(FileHasTransaction(path, u"Entry at close"));
+    for (int page = 0; page < kPageCount; ++page)
+        EXPECT_EQ(dynamic_cast<TEmptyPage*>(form->Page(page))->SettingsSaved, 1);
+}
+
+TEST_F(Saving, SaveMergesWhatAnotherWriterSavedAndShowsIt)
+{
+    AddByAnotherWriter(path, u"From the other writer");
+    Type(u"Mine");
+    auto* page = dynamic_cast<TEmptyPage*>(form->Page(form->CurrentPage));
+    const int activations = page->Activations;
+    form->BtSaveClick();
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"From the other writer"));
+    EXPECT_TRUE(FileHasTransaction(path, u"From the other writer"));
+    EXPECT_TRUE(FileHasTransaction(path, u"Mine"));
+    EXPECT_EQ(page->Activations, activations + 1) << "the Save command refreshes the page";
+    // The automatic save merges too, without a refresh.
+    AddByAnotherWriter(path, u"Second from the other writer");
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"Second from the other writer"));
+    EXPECT_EQ(page->Activations, activations + 1);
+}
+
+TEST_F(Saving, AFileUnchangedSinceTheLastSaveIsNotMergedAgain)
+{
+    // Another writer's change that keeps the file's time as this window last saw it
+    // is not read: the window takes an unchanged stamp as its own file.
+    const auto time = std::filesystem::last_write_time(dir / "home.kbf");
+    AddByAnotherWriter(path, u"Hidden change");
+    std::filesystem::last_write_time(dir / "home.kbf", time);
+    ASSERT_EQ(GetFileStamp(path), form->DatabaseFileStamp);
+    ASSERT_TRUE(form->SaveDatabase(true).Ok());
+    EXPECT_FALSE(HasTransaction(GetDatabase(), u"Hidden change"));
+}
+
+TEST_F(Saving, AFileThatNowHoldsAnotherDatabaseIsNeverOverwritten)
+{
+    const std::u16string other = MakeDatabase("other.kbf");
+    ASSERT_TRUE(rtl::RenameFile(rtl::ToPath(other), dir / "home.kbf"));
+    const std::string otherBytes = dir.Read("home.kbf");
+    Type(u"Mine");
+
+    for (bool merge : {true, false}) {
+        const TSaveResult result = form->SaveDatabase(merge);
+        EXPECT_EQ(result.code, drOtherDatabase) << merge;
+        EXPECT_EQ(dir.Read("home.kbf"), otherBytes) << merge;
+    }
+    hooks::AnswerMessage(mrOk);
+    form->BtSaveClick();
+    EXPECT_NE(LastMessage().find(u"another database"), std::u16string::npos) << rtl::ToUtf8(LastMessage());
+    EXPECT_EQ(dir.Read("home.kbf"), otherBytes);
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"Mine")) << "nothing is lost in memory";
+}
+
+TEST_F(Saving, AFileThatNoLongerReadsAsADatabaseIsNeverOverwritten)
+{
+    dir.Write("home.kbf", "not a database any more");
+    EXPECT_EQ(form->SaveDatabase(true).code, drNotDatabase);
+    EXPECT_EQ(form->SaveDatabase(false).code, drNotDatabase);
+    EXPECT_EQ(dir.Read("home.kbf"), "not a database any more");
+}
+
+TEST_F(Saving, AFailedSaveCommandIsShown)
+{
+    Type(u"Unsaved");
+    const std::string before = dir.Read("home.kbf");
+    BreakWrites();
+    hooks::AnswerMessage(mrOk);
+    form->BtSaveClick();
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_NE(LastMessage().find(u"Failed to save file."), std::u16string::npos);
+    EXPECT_NE(LastMessage().find(path), std::u16string::npos);
+    EXPECT_EQ(dir.Read("home.kbf"), before) << "the previous file stays as it was";
+    EXPECT_EQ(form->Caption(), u"Kelbo Finance 1.0") << "the caption is back";
+}
+
+TEST_F(Saving, AFailedAutomaticSaveIsShownOnceUntilASaveSucceeds)
+{
+    Type(u"Unsaved");
+    BreakWrites();
+    hooks::AnswerMessage(mrOk);
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    EXPECT_EQ(MessageCount(), 1u) << "one message for a run of failures";
+    MendWrites();
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    EXPECT_TRUE(FileHasTransaction(path, u"Unsaved"));
+    BreakWrites();
+    hooks::AnswerMessage(mrOk);
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    EXPECT_EQ(MessageCount(), 2u) << "a new failure after a success is shown again";
+}
+
+TEST_F(Saving, CloseAfterAFailedSaveAsksAndNoKeepsEverythingRunning)
+{
+    Type(u"Unsaved");
+    BreakWrites();
+    hooks::AnswerMessage(mrNo);
+    bool canClose = true;
+    form->FormCloseQuery(canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_NE(LastMessage().find(u"Failed to save file. Close anyway (unsaved data will be lost)?"),
+              std::u16string::npos);
+    EXPECT_TRUE(GetDatabase().IsOpen());
+    EXPECT_TRUE(form->AutoSaveTimer->Enabled()) << "the automatic save goes on";
+    EXPECT_TRUE(form->AutoSyncTimer->Enabled());
+    EXPECT_EQ(dynamic_cast<TEmptyPage*>(form->Page(pgToday))->SettingsSaved, 0);
+
+    hooks::AnswerMessage(mrYes);
+    canClose = true;
+    form->FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_FALSE(GetDatabase().IsOpen());
+}
+
+TEST_F(Saving, OpeningAnotherFileAfterAFailedSaveAsks)
+{
+    const std::u16string other = MakeDatabase("other.kbf");
+    Type(u"Unsaved");
+    BreakWrites();
+    hooks::AnswerMessage(mrNo);
+    form->OpenDatabase(other, false);
+    EXPECT_EQ(GetDatabase().FileName(), path) << "No keeps the old database open";
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"Unsaved"));
+    EXPECT_TRUE(form->AutoSaveTimer->Enabled());
+
+    hooks::AnswerMessage(mrYes);
+    AnswerLogin(0, u"");
+    form->OpenDatabase(other, false);
+    EXPECT_EQ(GetDatabase().FileName(), other);
+}
+
+TEST_F(Saving, NewDatabaseAfterAFailedSaveAsks)
+{
+    int wizards = 0;
+    Type(u"Unsaved");
+    vcl::FreeAndNil(form);
+    parts.newDatabaseWizard = [&](TForm*, std::u16string&) {
+        ++wizards;
+        return false;
+    };
+    Create();
+    OpenAsAdministrator(path);
+    Type(u"Unsaved");
+    BreakWrites();
+    hooks::AnswerMessage(mrNo);
+    form->BtNewBase->Click();
+    EXPECT_EQ(wizards, 0);
+    hooks::AnswerMessage(mrYes);
+    form->BtNewBase->Click();
+    EXPECT_EQ(wizards, 1);
+}
+
+TEST_F(Saving, SaveAsAppendsTheExtensionAndKeepsTheOpenFile)
+{
+    struct Case {
+        const char* chosen;
+        const char* written;
+    } cases[] = {{"copy", "copy.kbf"}, {"copy.kbf", "copy.kbf"}, {"copy.KBF", "copy.KBF.kbf"}, {"copy.txt", "copy.txt.kbf"}};
+    Type(u"In the copy");
+    for (const Case& c : cases) {
+        hooks::AnswerFileDialog(Path(c.chosen));
+        form->BtSaveAs->Click();
+        EXPECT_TRUE(FileHasTransaction(Path(c.written), u"In the copy")) << c.chosen;
+    }
+    EXPECT_EQ(GetDatabase().FileName(), path);
+    EXPECT_EQ(GetSettingsStorage().GetRecentFiles().size(), 1u);
+    EXPECT_FALSE(FileHasTransaction(path, u"In the copy")) << "the open file is not saved by Save As";
+
+    BreakWrites();
+    hooks::AnswerFileDialog(Path("broken"));
+    hooks::AnswerMessage(mrOk);
+    form->BtSaveAs->Click();
+    EXPECT_NE(LastMessage().find(Path("broken.kbf")), std::u16string::npos);
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+// Start-up of the main window: which database it opens, the login, the first launch,
+// the update reminder, the demo database and recovery from the sync folder's copy.
+#include "tests/shell/ShellTest.h"
+
+#include "platform/rtl/Stream.h"
+#include "platform/rtl/Text.h"
+#include "services/DatabaseFiles.h"
+
+using namespace shell_test;
+using namespace vcl;
+
+namespace {
+
+class Startup : public ShellTest {};
+
+TEST_F(Startup, FirstLaunchRunsTheSettingsDialogOnceThenTheOpenDialog)
+{
+    int settingsShown = 0;
+    parts.applicationSettings = [&](TForm*) {
+        ++settingsShown;
+        return false;
+    };
+    Create(false);
+    hooks::CancelFileDialog(); // no database yet: the Open dialog, cancelled
+    Start();
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(GetSettingsStorage().ReadInteger(u"Main", u"FirstLaunch", 1), 0);
+    EXPECT_TRUE(hooks::ShownMessages().empty()) << "no update reminder on a first launch";
+    EXPECT_FALSE(GetDatabase().IsOpen());
+    EXPECT_EQ(form->CurrentPage, pgNone);
+    EXPECT_FALSE(form->BtEdit->Enabled());
+    EXPECT_FALSE(form->BtTransactions->Enabled());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(form->StatusBar1->Panel(i).Text.empty());
+    // Every page was initialised and translated once; none is shown.
+    for (int page = 0; page < kPageCount; ++page) {
+        auto* empty = dynamic_cast<TEmptyPage*>(form->Page(page));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->Inits, 1);
+        EXPECT_FALSE(empty->Visible());
+    }
+    // Later activations do not start up again.
+    form->FormActivate();
+    EXPECT_EQ(settingsShown, 1);
+}
+
+TEST_F(Startup, CommandLineFileOpensAfterTheLoginAndIsRemembered)
+{
+    const std::u16string path = MakeDatabase("home.kbf");
+    bool chooserShown = false;
+    parts.firstRunChooser = [&](TForm*, std::u16string&) {
+        chooserShown = true;
+        return 0;
+    };
+    AnswerLogin(0, u"");
+    StartWith({path});
+    EXPECT_FALSE(chooserShown) << "an argument suppresses the first-run chooser";
+    ASSERT_TRUE(GetDatabase().IsOpen());
+    EXPECT_EQ(GetDatabase().FileName(), path);
+    EXPECT_EQ(form->CurrentPage, pgToday);
+    EXPECT_EQ(GetSettingsStorage().GetLastOpened(u""), path);
+    EXPECT_EQ(GetSettingsStorage().GetRecentFiles(), std::vector<std::u16string>{path});
+    EXPECT_TRUE(form->AutoSaveTimer->Enabled());
+    EXPECT_TRUE(form->AutoSyncTimer->Enabled());
+    EXPECT_EQ(form->DatabaseFileStamp, GetFileStamp(path));
+    EXPECT_EQ(form->BtReopenMenu->Items(0)->Name(), u"OpenLast_0");
+    EXPECT_EQ(form->BtReopenMenu->Items(0)->Hint(), path);
+}
+
+TEST_F(Startup, LastOpenedInsideTheDataFolderIsStoredAndFoundRelatively)
+{
+    Create();
+    const std::u16string data = GetDataFolder();
+    MakeDatabase("home.kbf");
+    ASSERT_TRUE(rtl::RenameFile(dir / "home.kbf", rtl::ToPath(data + u"home.kbf")));
+    OpenAsAdministrator(data + u"home.kbf");
+    EXPECT_EQ(GetSettingsStorage().GetLastOpened(u""), u"..\\home.kbf");
+    vcl::FreeAndNil(form);
+
+    AnswerLogin(0, u"");
+    Create();
+    Start();
+    ASSERT_TRUE(GetDatabase().IsOpen());
+    EXPECT_EQ(GetDatabase().FileName(), data + u"home.kbf");
+}
+
+TEST_F(Startup, MissingFileIsReportedThenTheOpenDialogFollows)
+{
+    const std::u16string missing = Path("gone.kbf");
+    hooks::AnswerMessage(mrOk);
+    hooks::CancelFileDialog();
+    StartWith({missing});
+    EXPECT_FALSE(GetDatabase().IsOpen());
+    EXPECT_EQ(LastMessage(), GetDatabaseErrorText(drCannotOpen) + u"\n" + missing);
+    EXPECT_EQ(form->CurrentPage, pgNone);
+}
+
+TEST_F(Startup, OpenResultsAreReportedWithThePath)
+{
+    const std::u16string good = MakeDatabase("good.kbf");
+    const std::string bytes = dir.Read("good.kbf");
+    auto withVersion = [&](uint32_t version) {
+        std::string b = bytes;
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<size_t>(4 + i)] = static_cast<char>((version >> (8 * i)) & 0xFF);
+        return b;
+    };
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        int result;
+    } cases[] = {{"too new", withVersion(441), drTooNew},
+                 {"too old", withVersion(279), drTooOld},
+                 {"refused", withVersion(300), drRefusedOld},
+                 {"no database", "plain text", drNotDatabase}};
+    Create();
+    for (const Case& c : cases) {
+        dir.Write("case.kbf", c.bytes);
+        hooks::AnswerMessage(mrOk);
+        form->OpenDatabase(Path("case.kbf"), false);
+        EXPECT_FALSE(GetDatabase().IsOpen()) << c.name;
+        EXPECT_EQ(LastMessage(), GetDatabaseErrorText(c.result) + u"\n" + Path("case.kbf")) << c.name;
+        EXPECT_EQ(dir.Read("case.kbf"), c.bytes) << c.name << ": the file stays as it was";
+    }
+    // An empty path fails without a word.
+    const size_t shown = MessageCount();
+    form->OpenDatabase(u"", false);
+    EXPECT_EQ(MessageCount(), shown);
+    EXPECT_FALSE(GetDatabase().IsOpen());
+}
+
+TEST_F(Startup, LoginCancelledClosesTheDatabase)
+{
+    const std::u16string path = MakeDatabase("home.kbf", u"secret");
+    CancelModal();
+    hooks::CancelFileDialog();
+    StartWith({path});
+    EXPECT_FALSE(GetDatabase().IsOpen());
+    EXPECT_TRUE(hooks::ShownMessages().empty()) << "a cancelled login says nothing";
+    EXPECT_FALSE(form->BtSave->Enabled());
+}
+
+TEST_F(Startup, UpdateReminderAfterThirtyDaysStoresTheDayFirst)
+{
+    Create(false);
+    GetSettingsStorage().WriteInteger(u"Main", u"FirstLaunch", 0);
+    GetSettingsStorage().SetLastUpdatesCheck(rtl::NowDateTime() - 45);
+    hooks::AnswerMessage(mrNo);
+    hooks::CancelFileDialog();
+    Start();
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_EQ(hooks::ShownMessages()[0].Text, u"Check for updates? (Internet connection required)");
+    EXPECT_EQ(GetSettingsStorage().GetLastUpdatesCheck(), std::floor(rtl::NowDateTime()));
+}
+
+TEST_F(Startup, UnreadableFileIsRecoveredFromTheSyncCopyAndKeptAside)
+{
+    const std::u16string path = MakeDatabase("home.kbf");
+    AddByAnotherWriter(path, u"Only in the copy");
+    Create();
+    const std::u16string syncFolder = SyncFolderOfDatabase(path);
+    std::filesystem::create_directories(rtl::ToPath(syncFolder));
+    ASSERT_TRUE(rtl::CopyFileSafe(rtl::ToPath(path), rtl::ToPath(syncFolder + u"home.kbf"), false));
+    const std::string garbage = "this is no database at all";
+    dir.Write("home.kbf", garbage);
+
+    hooks::AnswerMessage(mrOk); // the notice of the recovery
+    AnswerLogin(0, u"");
+    form->OpenDatabase(path, false);
+    ASSERT_TRUE(GetDatabase().IsOpen());
+    EXPECT_EQ(GetDatabase().FileName(), path);
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"Only in the copy"));
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_NE(LastMessage().find(path + u".broken"), std::u16string::npos) << rtl::ToUtf8(LastMessage());
+    EXPECT_EQ(dir.Read("home.kbf.broken"), garbage) << "the unreadable file is kept as it was";
+
+    // The next save writes the recovered data to the file that was asked for.
+    ASSERT_TRUE(form->SaveDatabase(true).Ok());
+    EXPECT_TRUE(FileHasTransaction(path, u"Only in the copy"));
+    EXPECT_EQ(dir.Read("home.kbf.broken"), garbage);
+}
+
+TEST_F(Startup, RecoveryKeepsEachDamagedFileUnderANameOfItsOwn)
+{
+    const std::u16string path = MakeDatabase("home.kbf");
+    Create();
+    const std::u16string syncFolder = SyncFolderOfDatabase(path);
+    std::filesystem::create_directories(rtl::ToPath(syncFolder));
+    ASSERT_TRUE(rtl::CopyFileSafe(rtl::ToPath(path), rtl::ToPath(syncFolder + u"home.kbf"), false));
+    dir.Write("home.kbf", "damaged");
+    dir.Write("home.kbf.broken", "an earlier damaged copy");
+
+    hooks::AnswerMessage(mrOk);
+    AnswerLogin(0, u"");
+    form->OpenDatabase(path, false);
+    ASSERT_TRUE(GetDatabase().IsOpen());
+    EXPECT_EQ(dir.Read("home.kbf.2.broken"), "damaged") << "a unique name beside the earlier one";
+    EXPECT_EQ(dir.Read("home.kbf.broken"), "an earlier damaged copy");
+}
+
+TEST_F(Startup, UnreadableFileWithoutASyncCopyReportsTheFilesOwnError)
+{
+    const std::u16string path = Path("home.kbf");
+    dir.Write("home.kbf", "damaged");
+    Create();
+    hooks::AnswerMessage(mrOk);
+    form->OpenDatabase(path, false);
+    EXPECT_FALSE(GetDatabase().IsOpen());
+    EXPECT_EQ(LastMessage(), GetDatabaseErrorText(drNotDatabase) + u"\n" + path);
+    EXPECT_EQ(dir.Read("home.kbf"), "damaged");
+}
+
+TEST_F(Startup, DemoOpensWithoutLoginOnTheCurrentMonthAndIsTrimmed)
+{
+    // A demo database with more transactions up to today than the demo keeps.
+    MakeDatabase("demo_en.kbf", u"", {}, 160, kDemoDatabaseIds[0]);
+    std::filesystem::create_directories(dir / "program" / "Demo");
+    ASSERT_TRUE(rtl::RenameFile(dir / "demo_en.kbf", dir / "program" / "Demo" / "demo_en.kbf"));
+    StartWith({u"--demo"});
+    TDataBase& db = GetDatabase();
+    ASSERT_TRUE(db.IsOpen());
+    EXPECT_EQ(db.FileName(), GetDataFolder() + u"Sample budget.kbf");
+    EXPECT_EQ(db.CurrentUser(), 0u);
+    EXPECT_EQ(db.PeriodFrom, kelbo::ADate::FromYmd(2024, 2, 1));
+    EXPECT_EQ(db.PeriodTo, kelbo::ADate::FromYmd(2024, 2, 31));
+    EXPECT_EQ(db.PartitionEntries(kelbo::kPartTransactions).size(), 149u);
+    EXPECT_TRUE(HasTransaction(db, u"Entry 148"));
+    EXPECT_FALSE(HasTransaction(db, u"Entry 149"));
+    EXPECT_EQ(db.CanUndo(), 0u) << "the trim cannot be undone";
+    EXPECT_TRUE(db.journal.empty()) << "the trim does not travel to other copies";
+}
+
+TEST_F(Startup, DemoFileOpenedThroughOpenIsNotTrimmed)
+{
+    const std::u16string path = MakeDatabase("demo.kbf", u"", {}, 160, kDemoDatabaseIds[1]);
+    Create();
+    OpenAsAdministrator(path);
+    EXPECT_EQ(GetDatabase().PartitionEntries(kelbo::kPartTransactions).size(), 160u);
+}
+
+TEST_F(Startup, ChooserResultOpensTheChosenFileOrTheNewDatabaseWizard)
+{
+    const std::u16string path = MakeDatabase("chosen.kbf");
+    parts.firstRunChooser = [&](TForm*, std::u16string& chosen) {
+        chosen = path;
+        return 1;
+    };
+    AnswerLogin(0, u"");
+    Create();
+    Start();
+    EXPECT_EQ(GetDatabase().FileName(), path);
+    vcl::FreeAndNil(form);
+
+    int wizards = 0;
+    parts.firstRunChooser = [](TForm*, std::u16string&) { return 2; };
+    parts.newDatabaseWizard = [&](TForm*, std::u16string&) {
+        ++wizards;
+        return false;
+    };
+    hooks::CancelFileDialog(); // cancelling the wizard leads to the Open dialog
+    Create();
+    Start();
+    EXPECT_EQ(wizards, 1);
+    EXPECT_FALSE(GetDatabase().IsOpen());
+}
+
+TEST_F(Startup, OpeningTheSameFileAgainSavesItFirstAndLogsInAgain)
+{
+    const std::u16string path = MakeDatabase("home.kbf");
+    Create();
+    OpenAsAdministrator(path);
+    GetDatabase().BeginUndoStep(kelbo::ukAdd);
+    AddTransaction(GetDatabase(), u"Typed before reopening");
+    OpenAsAdministrator(path);
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"Typed before reopening"));
+    EXPECT_EQ(GetDatabase().CanUndo(), 0u);
+}
+
+TEST_F(Startup, ReopenMenuListsRecentFilesAndClears)
+{
+    const std::u16string first = MakeDatabase("first.kbf");
+    const std::u16string second = MakeDatabase("second.kbf");
+    Create();
+    EXPECT_EQ(form->BtReopenMenu->Count(), 1);
+    EXPECT_FALSE(form->BtReopenMenu->Items(0)->Enabled());
+    OpenAsAdministrator(first);
+    OpenAsAdministrator(second);
+    ASSERT_EQ(form->BtReopenMenu->Count(), 3);
+    EXPECT_EQ(form->BtReopenMenu->Items(0)->Caption(), second);
+    EXPECT_EQ(form->BtReopenMenu->Items(1)->Caption(), first);
+    AnswerLogin(0, u"");
+    form->BtReopenMenu->Items(1)->Click();
+    EXPECT_EQ(GetDatabase().FileName(), first);
+    form->BtReopenMenu->FindByName(u"ClearLastOpened")->Click();
+    ASSERT_EQ(form->BtReopenMenu->Count(), 1);
+    EXPECT_EQ(form->BtReopenMenu->Items(0)->Caption(), u"<none>");
+    EXPECT_FALSE(form->BtReopenMenu->Items(0)->Enabled());
+}
+
+TEST_F(Startup, ActivePanelAndSummaryStartPageChooseThePage)
+{
+    const std::u16string path = MakeDatabase("home.kbf");
+    Create();
+    GetSettingsStorage().WriteInteger(u"MainSettings", u"ActivePanel", 12);
+    OpenAsAdministrator(path);
+    EXPECT_EQ(form->CurrentPage, pgEvents) << "a stored page outside 0..7 is limited to the range";
+    GetSettingsStorage().WriteInteger(u"Settings", u"SummaryStartPage", 1);
+    OpenAsAdministrator(path);
+    EXPECT_EQ(form->CurrentPage, pgToday);
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "tests/support/DataGenerator.h"
+
+#include "model/StringEntry.h"
+#include "model/Tags.h"
+
+#include <algorithm>
+#include <string>
+
+namespace testing_support {
+
+using namespace kelbo;
+
+namespace {
+
+// The generator's own deterministic sequence (xorshift), independent of the
+// process's random generator.
+class TSequence {
+public:
+    explicit TSequence(uint32_t seed) : state_(0x9E3779B97F4A7C15ull ^ seed) {}
+    uint64_t Next()
+    {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    size_t Below(size_t n) { return n == 0 ? 0 : static_cast<size_t>(Next() % n); }
+    bool Percent(int share) { return static_cast<int>(Below(100)) < share; }
+    template <class T>
+    T Pick(const std::vector<T>& list) { return list[Below(list.size())]; }
+
+private:
+    uint64_t state_;
+};
+
+class TLoader {
+public:
+    TLoader(TKelboDB& db, const TGeneratorOptions& options) : db_(db), options_(options), seq_(options.seed) {}
+
+    uint64_t NextId() { return nextId_++; }
+    TSequence& Seq() { return seq_; }
+
+    // A text entry for the text; its id (0 for an empty text).
+    uint64_t Text(const std::u16string& text)
+    {
+        if (text.empty())
+            return 0;
+        auto entry = std::make_unique<TStringEntry>(text);
+        entry->SetId(NextId());
+        entry->SetStamp(kStamp);
+        const uint64_t id = entry->Id();
+        db_.LoadEntry(std::move(entry));
+        return id;
+    }
+
+    // Owner and flags: the administrator's, or with other users a share of them
+    // owned by a user and some of those hidden or read-only.
+    void Access(TBaseEntry& e)
+    {
+        if (options_.users == 0 || !seq_.Percent(30))
+            return;
+        const uint64_t owner = 1 + seq_.Below(options_.users);
+        e.SetAccess(seq_.Percent(options_.readOnly) ? 1 : 0, seq_.Percent(options_.hidden) ? 1 : 0, owner);
+    }
+
+    template <class T>
+    uint64_t Load(std::unique_ptr<T> entry)
+    {
+        if (entry->Id() == 0)
+            entry->SetId(NextId());
+        entry->SetStamp(kStamp);
+        const uint64_t id = entry->Id();
+        db_.LoadEntry(std::move(entry));
+        return id;
+    }
+
+    void Tag(uint64_t entryId, uint64_t tagId) { Load(std::make_unique<TTag>(entryId, tagId)); }
+
+    uint64_t Category(uint64_t parent, const std::u16string& name)
+    {
+        auto c = std::make_unique<TCategory>();
+        c->parentId = parent;
+        c->nameId = Text(name);
+        Access(*c);
+        return Load(std::move(c));
+    }
+
+private:
+    static constexpr uint64_t kStamp = 172000000000000ull;
+    TKelboDB& db_;
+    const TGeneratorOptions& options_;
+    TSequence seq_;
+    uint64_t nextId_ = 100000;
+};
+
+std::u16string Numbered(const char16_t* prefix, size_t n)
+{
+    std::u16string text = prefix;
+    for (char c : std::to_string(n))
+        text += static_cast<char16_t>(c);
+    return text;
+}
+
+} // namespace
+
+TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& options)
+{
+    TGeneratedDatabase out;
+    TLoader load(db, options);
+    TSequence& seq = load.Seq();
+    out.lastDay = options.lastDay;
+    out.firstDay = options.lastDay - options.days + 1;
+
+    for (size_t i = 0; i < options.currencies; ++i) {
+        auto c = std::make_unique<TCurrency>();
+        c->nameId = load.Text(Numbered(u"Currency ", i));
+        c->SetCode(Numbered(u"C", i));
+        out.currencies.push_back(load.Load(std::move(c)));
+    }
+    for (size_t i = 1; i < out.currencies.size(); ++i) {
+        auto r = std::make_unique<TExRate>();
+        r->fromCurrencyId = out.currencies[0];
+        r->toCurrencyId = out.currencies[i];
+        r->rate = 1.0 + 0.25 * static_cast<double>(i);
+        r->date = out.lastDay;
+        load.Load(std::move(r));
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        auto g = std::make_unique<TAccGroup>();
+        g->nameId = load.Text(Numbered(u"Group ", i));
+        g->icon = static_cast<int32_t>(i + 1);
+        load.Access(*g);
+        out.groups.push_back(load.Load(std::move(g)));
+    }
+    for (size_t i = 0; i < options.accounts; ++i) {
+        auto a = std::make_unique<TAccount>();
+        a->nameId = load.Text(Numbered(u"Account ", i));
+        a->currencyId = out.currencies.empty() ? 0 : out.currencies[i % out.currencies.size()];
+        a->groupId = i % 3 == 2 ? 0 : out.groups[i % 2];
+        a->initialBalance = static_cast<double>(seq.Below(100000)) / 4;
+        a->shown = i % 7 == 6 ? 0 : 1;
+        load.Access(*a);
+        out.accounts.push_back(load.Load(std::move(a)));
+    }
+    for (size_t i = 0; i < 10; ++i)
+        out.expenseCategories.push_back(load.Category(dkExpense, Numbered(u"Expense ", i)));
+    for (size_t i = 0; i < 20; ++i)
+        out.expenseCategories.push_back(load.Category(out.expenseCategories[i % 10], Numbered(u"Sub-expense ", i)));
+    for (size_t i = 0; i < 4; ++i)
+        out.incomeCategories.push_back(load.Category(i == 3 ? dkTransaction : dkIncome, Numbered(u"Income ", i)));
+    for (size_t i = 0; i < 20; ++i)
+        out.payees.push_back(load.Category(dkPayees, Numbered(u"Payee ", i)));
+    for (size_t i = 0; i < 6; ++i)
+        out.tags.push_back(load.Category(dkTags, Numbered(u"Tag ", i)));
+    for (size_t i = 0; i < 4; ++i)
+        out.tags.push_back(load.Category(out.tags[i], Numbered(u"Sub-tag ", i)));
+    for (size_t i = 0; i < 3; ++i) {
+        auto l = std::make_unique<TLoan>();
+        l->nameId = load.Text(Numbered(u"Loan ", i));
+        l->accountId = out.accounts.empty() ? 0 : out.accounts[i % out.accounts.size()];
+        l->amount = 1000.0 * static_cast<double>(i + 1);
+        out.loans.push_back(load.Load(std::move(l)));
+    }
+
+    uint64_t splitId = 0;
+    int splitLinesLeft = 0;
+    TSplit split;
+    for (size_t n = 0; n < options.transactions && !out.accounts.empty(); ++n) {
+        auto t = std::make_unique<TTransaction>();
+        const size_t accountIndex = seq.Below(out.accounts.size());
+        const uint64_t account = out.accounts[accountIndex];
+        int64_t offset = static_cast<int64_t>(seq.Below(static_cast<size_t>(options.days)));
+        if (options.dateJitter >= 0) {
+            const int64_t place = static_cast<int64_t>(n * static_cast<size_t>(options.days) / options.transactions);
+            offset = place - options.dateJitter + static_cast<int64_t>(seq.Below(2 * size_t(options.dateJitter) + 1));
+            offset = std::clamp<int64_t>(offset, 0, options.days - 1);
+        }
+        t->date = out.firstDay + static_cast<int32_t>(offset);
+        t->timeOfDay = seq.Percent(options.untimed) ? 0 : static_cast<uint32_t>(1 + seq.Below(kMsPerDay - 1));
+        t->status = seq.Percent(options.uncleared) ? tsUncleared : (seq.Percent(90) ? tsCleared : tsReconciled);
+        t->customCheck = seq.Percent(options.favorites) ? 1 : 0;
+        const double amount = static_cast<double>(1 + seq.Below(50000)) / 100;
+        if (seq.Percent(options.transfers)) {
+            // Any other account (or the same one when there is only one).
+            const size_t others = out.accounts.size() - 1;
+            const uint64_t other = out.accounts[(accountIndex + (others ? 1 + seq.Below(others) : 0)) % out.accounts.size()];
+            t->sourceAccountId = account;
+            t->targetAccountId = other;
+            t->sourceAmount = amount;
+            t->targetAmount = amount;
+        } else if (seq.Percent(options.incomes)) {
+            t->targetAccountId = account;
+            t->targetAmount = amount;
+            t->tags.categoryId = seq.Pick(out.incomeCategories);
+        } else {
+            t->sourceAccountId = account;
+            t->sourceAmount = amount;
+            t->tags.categoryId = seq.Pick(out.expenseCategories);
+            t->tags.payeeId = seq.Percent(50) ? seq.Pick(out.payees) : 0;
+        }
+        if (seq.Percent(options.loans) && !out.loans.empty())
+            t->loanId = seq.Pick(out.loans);
+        t->descriptionId = load.Text(Numbered(u"Payment ", n));
+        load.Access(*t);
+
+        // A run of three lines shares one split's date, status and access.
+        if (splitLinesLeft == 0 && seq.Percent(options.splitLines)) {
+            split = TSplit();
+            split.date = t->date;
+            split.timeOfDay = t->timeOfDay;
+            split.status = t->status;
+            split.accountId = account;
+            split.descriptionId = load.Text(Numbered(u"Split ", n));
+            load.Access(split);
+            splitId = load.Load(std::make_unique<TSplit>(split));
+            out.splits.push_back(splitId);
+            splitLinesLeft = 3;
+        }
+        if (splitLinesLeft > 0) {
+            t->parentId = splitId;
+            t->date = split.date;
+            t->timeOfDay = split.timeOfDay;
+            t->status = split.status;
+            t->SetAccess(split.ReadOnly(), split.Hidden(), split.Owner());
+            --splitLinesLeft;
+        }
+        const uint64_t id = load.Load(std::move(t));
+        if (seq.Percent(options.tagged)) {
+            const uint64_t tag = seq.Pick(out.tags);
+            load.Tag(id, tag);
+            const uint64_t second = seq.Pick(out.tags);
+            if (second != tag && seq.Percent(30))
+                load.Tag(id, second);
+        }
+    }
+    return out;
+}
+
+} // namespace testing_support
