@@ -2,6 +2,7 @@
 // menus for every directory with undo afterwards, and its picture on the demo data.
 #include "app/Parts.h"
 #include "directories/EditType.h"
+#include "directories/SelectAccount.h"
 #include "directories/TypesForms.h"
 #include "listview/SharedImages.h"
 #include "tests/directories/DirectoriesFixture.h"
@@ -118,12 +119,12 @@ TEST_F(FromTheMainWindow, PictureOnTheDemoData)
         auto& w = dynamic_cast<TFormTypes&>(f);
         w.SetBounds(0, 0, 760, 540);
         w.FrameCategories1->BtExpandAllClick();
-        w.FrameCategories1->FocusEntry(w.FrameCategories1->FindRow(TopRows(*w.FrameCategories1)[1])->id);
+        TFrameCategories& frame = *w.FrameCategories1;
+        frame.FocusEntry(TopRows(frame)[1]);
         EXPECT_TRUE(hooks::RenderToPng(w, PicturePath("directories-window.png")));
-        w.BtPayee->Click();
-        EXPECT_TRUE(hooks::RenderToPng(w, PicturePath("directories-payees.png")));
+        // The entry editor on the first category, and its icon picker.
+        frame.FocusEntry(TopRows(frame)[0]);
         hooks::AnswerModal([&](TForm& e) {
-            e.SetBounds(0, 0, 460, 300);
             EXPECT_TRUE(hooks::RenderToPng(e, PicturePath("directories-entry-editor.png")));
             hooks::AnswerModal([&](TForm& p) {
                 EXPECT_TRUE(hooks::RenderToPng(p, PicturePath("directories-icon-picker.png")));
@@ -132,8 +133,9 @@ TEST_F(FromTheMainWindow, PictureOnTheDemoData)
             dynamic_cast<TFormEditType&>(e).BtIcon->Click();
             e.SetModalResult(mrCancel);
         });
-        w.FrameCategories1->FocusEntry(TopRows(*w.FrameCategories1)[0]);
-        w.FrameCategories1->BtEditClick();
+        frame.BtEditClick();
+        w.BtPayee->Click();
+        EXPECT_TRUE(hooks::RenderToPng(w, PicturePath("directories-payees.png")));
         f.SetModalResult(mrCancel);
     });
     form->BtMenuCategories->Click();
@@ -143,6 +145,13 @@ TEST_F(FromTheMainWindow, PictureOnTheDemoData)
     });
     TObjectPtr<TFormSelectType> picker(new TFormSelectType(form));
     picker->SelectEntry(0, dkExpense);
+    hooks::AnswerModal([&](TForm& f) {
+        EXPECT_TRUE(hooks::RenderToPng(f, PicturePath("directories-account-picker.png")));
+        f.SetModalResult(mrCancel);
+    });
+    TObjectPtr<TFormSelectAccount> accounts(new TFormSelectAccount(form));
+    std::set<uint64_t> ids{GetDatabase().FocusedAccountId};
+    accounts->SelectAccounts(ids);
     SetSharedEntryIcons(nullptr, nullptr);
 }
 
