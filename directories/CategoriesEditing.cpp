@@ -121,29 +121,21 @@ void TFrameCategories::SwapPositions(CatNodeInfo* row, CatNodeInfo* other)
     StoreOrder();
 }
 
-void TFrameCategories::BtUpClick()
+void TFrameCategories::MoveFocused(bool up)
 {
     vt::PVirtualNode node = CategoriesTree->FocusedNode();
     if (!node)
         return;
-    SwapPositions(Row(node), Row(CategoriesTree->GetPreviousSibling(node)));
+    SwapPositions(Row(node), Row(up ? CategoriesTree->GetPreviousSibling(node) : CategoriesTree->GetNextSibling(node)));
     CategoriesTree->Sort(node->Parent == CategoriesTree->RootNode() ? nullptr : node->Parent, 0,
                          vt::TSortDirection::sdAscending);
     StripeRows();
     UpdateButtons();
 }
 
-void TFrameCategories::BtDownClick()
-{
-    vt::PVirtualNode node = CategoriesTree->FocusedNode();
-    if (!node)
-        return;
-    SwapPositions(Row(node), Row(CategoriesTree->GetNextSibling(node)));
-    CategoriesTree->Sort(node->Parent == CategoriesTree->RootNode() ? nullptr : node->Parent, 0,
-                         vt::TSortDirection::sdAscending);
-    StripeRows();
-    UpdateButtons();
-}
+void TFrameCategories::BtUpClick() { MoveFocused(true); }
+
+void TFrameCategories::BtDownClick() { MoveFocused(false); }
 
 void TFrameCategories::BtSortClick()
 {

@@ -149,6 +149,8 @@ private:
     };
 
     void LayoutButtons();
+    // Move up or down: the focused row changes places with its sibling.
+    void MoveFocused(bool up);
     void FitCommentColumn();
     // Children by parent id of the directory shown (every entry the user sees), each
     // list in display order.

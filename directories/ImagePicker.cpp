@@ -155,14 +155,8 @@ void TIconGrid::PaintGrid()
 
 TFormImagePicker::TFormImagePicker(TComponent* owner) : TForm(owner)
 {
-    SetName(u"FormImagePicker");
-    SetBorderStyle(TFormBorderStyle::bsSizeable);
-    SetPosition(TPosition::poOwnerFormCenter);
-    Font().SetName(GetUiFontName());
     // Tall enough to list every group without scrolling.
-    SetClientWidth(600);
-    SetClientHeight(440);
-    SetConstraints(400, 300);
+    SetUpDialog(*this, u"FormImagePicker", 600, 440, 400, 300);
     designedWidth_ = Width();
     designedHeight_ = Height();
 

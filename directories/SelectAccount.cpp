@@ -14,13 +14,7 @@ const std::u16string kSection = u"SelectAccountWindow";
 
 TFormSelectAccount::TFormSelectAccount(TComponent* owner) : TForm(owner)
 {
-    SetName(u"FormSelectAccount");
-    SetBorderStyle(TFormBorderStyle::bsSizeable);
-    SetPosition(TPosition::poOwnerFormCenter);
-    Font().SetName(GetUiFontName());
-    SetClientWidth(420);
-    SetClientHeight(460);
-    SetConstraints(234, 296);
+    SetUpDialog(*this, u"FormSelectAccount", 420, 460, 234, 296);
 
     LBAccounts = new TListBox(this);
     LBAccounts->SetName(u"LBAccounts");

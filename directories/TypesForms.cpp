@@ -7,19 +7,27 @@ using namespace vcl;
 namespace {
 const std::u16string kTypesSection = u"CategoriesForm";
 const std::u16string kSelectSection = u"SelectCategoryWindow";
+
+// The tree frame filling the window; the tree takes the focus when it is shown.
+TFrameCategories* EmbedFrame(TForm& form)
+{
+    auto* frame = new TFrameCategories(&form);
+    frame->SetParent(&form);
+    frame->SetAlign(TAlign::alClient);
+    form.OnActivate = [frame](TObject*) {
+        if (frame->CategoriesTree->CanFocus())
+            frame->CategoriesTree->SetFocus();
+        frame->CategoriesTree->Header().Invalidate();
+    };
+    return frame;
+}
 } // namespace
 
 // ---- TFormTypes ----------------------------------------------------------------------
 
 TFormTypes::TFormTypes(TComponent* owner) : TForm(owner)
 {
-    SetName(u"FormTypes");
-    SetBorderStyle(TFormBorderStyle::bsSizeable);
-    SetPosition(TPosition::poOwnerFormCenter);
-    Font().SetName(GetUiFontName());
-    SetClientWidth(720);
-    SetClientHeight(480);
-    SetConstraints(431, 377);
+    SetUpDialog(*this, u"FormTypes", 720, 480, 431, 377);
     designedWidth_ = Width();
     designedHeight_ = Height();
     SetCaption(Translate(7000, u"Categories"));
@@ -76,15 +84,7 @@ TFormTypes::TFormTypes(TComponent* owner) : TForm(owner)
         };
     }
 
-    FrameCategories1 = new TFrameCategories(this);
-    FrameCategories1->SetParent(this);
-    FrameCategories1->SetAlign(TAlign::alClient);
-
-    OnActivate = [this](TObject*) {
-        if (FrameCategories1->CategoriesTree->CanFocus())
-            FrameCategories1->CategoriesTree->SetFocus();
-        FrameCategories1->CategoriesTree->Header().Invalidate();
-    };
+    FrameCategories1 = EmbedFrame(*this);
     OnDestroy = [this](TObject*) { FrameCategories1->Detach(); };
 }
 
@@ -118,25 +118,11 @@ void TFormTypes::Dispatch(TMessage& message)
 
 TFormSelectType::TFormSelectType(TComponent* owner) : TForm(owner)
 {
-    SetName(u"FormSelectType");
-    SetBorderStyle(TFormBorderStyle::bsSizeable);
-    SetPosition(TPosition::poOwnerFormCenter);
-    Font().SetName(GetUiFontName());
-    SetClientWidth(560);
-    SetClientHeight(440);
-    SetConstraints(333, 300);
+    SetUpDialog(*this, u"FormSelectType", 560, 440, 333, 300);
     designedWidth_ = Width();
     designedHeight_ = Height();
 
-    FrameCategories1 = new TFrameCategories(this);
-    FrameCategories1->SetParent(this);
-    FrameCategories1->SetAlign(TAlign::alClient);
-
-    OnActivate = [this](TObject*) {
-        if (FrameCategories1->CategoriesTree->CanFocus())
-            FrameCategories1->CategoriesTree->SetFocus();
-        FrameCategories1->CategoriesTree->Header().Invalidate();
-    };
+    FrameCategories1 = EmbedFrame(*this);
 }
 
 void TFormSelectType::Prepare(uint64_t kind)

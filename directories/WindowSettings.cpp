@@ -3,6 +3,18 @@
 #include "services/SettingsStorage.h"
 #include "services/SharedHeaderConstants.h"
 
+void SetUpDialog(vcl::TForm& form, const std::u16string& name, int clientWidth, int clientHeight, int minWidth,
+                 int minHeight)
+{
+    form.SetName(name);
+    form.SetBorderStyle(vcl::TFormBorderStyle::bsSizeable);
+    form.SetPosition(vcl::TPosition::poOwnerFormCenter);
+    form.Font().SetName(GetUiFontName());
+    form.SetClientWidth(clientWidth);
+    form.SetClientHeight(clientHeight);
+    form.SetConstraints(minWidth, minHeight);
+}
+
 void ReadWindowSettings(vcl::TForm& form, const std::u16string& section, int defaultWidth, int defaultHeight)
 {
     Settings::CSettingsStorage& settings = GetSettingsStorage();

@@ -10,6 +10,11 @@
 // while the tree serves a picker (wParam 0, lParam 0).
 constexpr uint32_t UM_ENTRY_CHOSEN = vcl::WM_USER + 4;
 
+// The common start of a resizable dialog: name, border, centred on its owner, the
+// user-interface font, the designed client size and the minimum window size.
+void SetUpDialog(vcl::TForm& form, const std::u16string& name, int clientWidth, int clientHeight, int minWidth,
+                 int minHeight);
+
 // Width and height from "WindowWidth" and "WindowHeight" of the section (defaults:
 // the given size), each clamped between the form's minimum and the screen's size;
 // maximized when "WindowMaximized" is not 0.
