@@ -208,5 +208,21 @@ TEST_F(TreeFrame, FocusSelectionAndButtons)
     EXPECT_TRUE(ids.empty());
 }
 
+// A double click on a collapsed parent only expands it; on a leaf a picker is told.
+TEST_F(TreeFrame, DoubleClickExpandsBeforeItPicks)
+{
+    const uint64_t parent = Category(u"Parent", dkProjects);
+    const uint64_t child = Category(u"Child", parent);
+    TFrameCategories* frame = MakeFrame(owner, true, dkProjects);
+    frame->FocusEntry(parent);
+    frame->CategoriesTree->SetExpanded(frame->FindRow(parent)->node, false);
+    frame->CategoriesTreeDblClick();
+    EXPECT_TRUE(frame->CategoriesTree->Expanded(frame->FindRow(parent)->node));
+    EXPECT_EQ(hooks::DrainMessages(), 0u); // nothing posted
+    frame->FocusEntry(child);
+    frame->CategoriesTreeDblClick();
+    EXPECT_EQ(hooks::DrainMessages(), 1u); // UM_ENTRY_CHOSEN to the host
+}
+
 } // namespace
 } // namespace directories_test
