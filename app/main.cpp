@@ -1,13 +1,12 @@
 // kelbo-finance: the desktop program. The parts of the program that the main window
-// calls (pages, dialogs, synchronisation) are wired in here as they come.
+// calls (pages, dialogs, synchronisation) are wired in app/Parts.cpp as they come.
 #include "app/Entry.h"
-#include "app/SyncChannel.h"
+#include "app/Parts.h"
 #include "shell/MainForm.h"
 
 int main(int argc, char** argv)
 {
-    TMainFormParts parts;
+    TMainFormParts parts = ProgramParts();
     parts.arguments = ProgramArguments(argc, argv);
-    parts.createSyncChannel = CreateSyncChannel;
-    return RunApplication([&] { return new TFormMain(nullptr, std::move(parts)); });
+    return RunApplication([&] { return MakeMainForm(std::move(parts)); });
 }
