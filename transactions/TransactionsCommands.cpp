@@ -130,6 +130,9 @@ void TTransactionsFrame::BtDeleteClick()
             else
                 db.RemoveTransaction(row->key);
         } else if (row->kind == rkSplitHeader) {
+            // The split goes whole, with every line, or not at all.
+            if (!MayChangeSplit(row->key))
+                continue;
             step.Open();
             db.DeleteTransaction(row->key);
         }
