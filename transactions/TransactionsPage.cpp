@@ -38,20 +38,35 @@ void TTransactionsViewFrame::Activate()
     TDataBase& db = GetDatabase();
     if (!db.IsOpen())
         return;
-    // Until the page has its View menu, a database's first layout shows the running
-    // balance and a wider Name column.
-    const std::u16string section = TransactionsFrame1->ColumnSection();
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    if (settings.ReadString(section, u"ShowColumns_16", u"").empty())
-        settings.WriteInteger(section, u"ShowColumns_16", 1);
-    if (settings.ReadString(section, u"ColumnWidth_0", u"").empty())
-        settings.WriteInteger(section, u"ColumnWidth_0", 240);
+    SeedFirstLayout(TransactionsFrame1->ColumnSection());
     TransactionsFrame1->ReloadFromFilters({}, false, db.PeriodFrom, db.PeriodTo, db.DefaultCurrencyId, 0);
     // The first time, every group is open; afterwards the rows keep what the user did.
     if (!expanded_) {
         expanded_ = true;
         TransactionsFrame1->TransactionsTreeView->FullExpand(nullptr);
     }
+}
+
+// Until the page has its View menu, a database's first layout reads as a register:
+// newest first, the balance beside the amount, the Name column wider, and without the
+// family member and project columns. A layout the user changed is left alone.
+void TTransactionsViewFrame::SeedFirstLayout(const std::u16string& section)
+{
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    if (!settings.ReadString(section, u"ShowColumns_16", u"").empty())
+        return;
+    settings.WriteInteger(section, u"ShowColumns_16", 1);
+    settings.WriteInteger(section, u"ShowColumns_5", 0);
+    settings.WriteInteger(section, u"ShowColumns_7", 0);
+    settings.WriteInteger(section, u"ColumnWidth_0", 240);
+    int order = 0;
+    for (int32_t id : {0, 1, 2, 3, 16})
+        settings.WriteInteger(section, u"ColumnsOrder_" + rtl::IntToText(id), order++);
+    for (int32_t id = 4; id < 30; ++id)
+        if (id != 16)
+            settings.WriteInteger(section, u"ColumnsOrder_" + rtl::IntToText(id), order++);
+    settings.WriteInteger(section, u"SortIndex", 2);
+    settings.WriteInteger(section, u"SortOrder", 0);
 }
 
 void TTransactionsViewFrame::HandleAction(int command)

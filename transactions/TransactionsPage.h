@@ -21,6 +21,7 @@ public:
     TTransactionsFrame* TransactionsFrame1 = nullptr;
 
 private:
+    void SeedFirstLayout(const std::u16string& section);
     bool initialized_ = false;
     bool expanded_ = false;
 };
