@@ -15,6 +15,7 @@
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
+#include "transactions/StoredEntries.h"
 #include "transactions/TransactionsFrame.h"
 
 #include <cmath>
@@ -22,6 +23,7 @@
 using namespace vcl;
 using namespace VTUtils;
 using vt::PVirtualNode;
+using namespace transactions_detail;
 namespace C = TransactionColumn;
 namespace I = TransactionIcon;
 
@@ -41,17 +43,6 @@ constexpr TColor kHintTop = RGB(255, 255, 255);
 constexpr TColor kHintBottom = RGB(228, 229, 240);
 constexpr TColor kHintCaption = RGB(128, 128, 128);
 constexpr TColor kHintValue = RGB(0, 0, 0);
-
-template <class T>
-bool LoadEntry(TDataBase& db, uint64_t id, uint32_t classCode, T& out)
-{
-    const kelbo::TBaseEntry* e = db.FindEntry(id, T().GetPartition());
-    if (!e || e->ClassCode() != classCode)
-        return false;
-    out = *static_cast<const T*>(e);
-    out.LoadTexts(db);
-    return true;
-}
 
 // Picture of an attached file in the frame's FileIcons list by its kind; 0 (none) for
 // a file that is not there.
@@ -112,10 +103,10 @@ std::vector<TTransactionsFrame::HintLine> TTransactionsFrame::BuildHintLines(PVi
     kelbo::TTransaction t;
     if (row->isOccurrence) {
         kelbo::TScheduledTransaction s;
-        if (LoadEntry(db, row->scheduledId, kelbo::kScheduledTransactionCode, s))
+        if (LoadSchedule(db, row->scheduledId, s))
             kelbo::TScheduledTransaction::ToTransaction(s, t, false);
     } else {
-        LoadEntry(db, row->key, kelbo::kTransactionCode, t);
+        LoadTransaction(db, row->key, t);
     }
     auto line = [&](int32_t column, const std::u16string& text, TImageList* images = nullptr, uint32_t image = 0,
                     uint64_t id = 0, bool entry = false) {
@@ -141,7 +132,7 @@ std::vector<TTransactionsFrame::HintLine> TTransactionsFrame::BuildHintLines(PVi
     // The amount block.
     auto account = [&](uint64_t id) {
         kelbo::TAccount a;
-        if (!LoadEntry(db, id, kelbo::kAccountCode, a))
+        if (!LoadStored(db, id, kelbo::kAccountCode, kelbo::kPartDirectories, a))
             a = kelbo::TAccount();
         return a;
     };
@@ -190,7 +181,7 @@ std::vector<TTransactionsFrame::HintLine> TTransactionsFrame::BuildHintLines(PVi
             continue;
         anyDirectory = true;
         kelbo::TCategory c;
-        if (LoadEntry(db, id, kelbo::kCategoryCode, c))
+        if (LoadStored(db, id, kelbo::kCategoryCode, kelbo::kPartDirectories, c))
             line(column, c.name, entryIcons, static_cast<uint32_t>(c.icon), c.Id(), true);
     }
     if (anyDirectory)
@@ -198,7 +189,7 @@ std::vector<TTransactionsFrame::HintLine> TTransactionsFrame::BuildHintLines(PVi
     bool firstTag = true;
     for (uint64_t id : t.tags.tagIds) {
         kelbo::TCategory c;
-        if (!LoadEntry(db, id, kelbo::kCategoryCode, c))
+        if (!LoadStored(db, id, kelbo::kCategoryCode, kelbo::kPartDirectories, c))
             continue;
         lines.emplace_back(firstTag ? ColumnCaption(C::Tags) : std::u16string(), c.name, entryIcons,
                            static_cast<uint32_t>(c.icon), c.Id(), true);
@@ -250,7 +241,7 @@ std::vector<TTransactionsFrame::HintLine> TTransactionsFrame::BuildHintLines(PVi
         lines.push_back(std::move(access));
     }
     kelbo::TUser owner;
-    if (t.Owner() != 0 && LoadEntry(db, t.Owner(), kelbo::kUserCode, owner))
+    if (t.Owner() != 0 && LoadStored(db, t.Owner(), kelbo::kUserCode, kelbo::kPartUsers, owner))
         line(C::Owner, owner.name, entryIcons, static_cast<uint32_t>(owner.icon));
     else
         line(C::Owner, Translate(26, u"Administrator"));

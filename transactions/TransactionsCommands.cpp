@@ -9,6 +9,7 @@
 // rebuilds the list afterwards (RefreshLater).
 #include "model/Schedules.h"
 #include "storage/DataBase.h"
+#include "transactions/StoredEntries.h"
 #include "transactions/TransactionsFrame.h"
 
 #include <memory>
@@ -17,21 +18,9 @@ using namespace vcl;
 using namespace VTUtils;
 using vt::PVirtualNode;
 using listpanels::TBulkActionValues;
+using namespace transactions_detail;
 
 namespace {
-
-// A copy of a stored entry of the class, with its texts and tags; false when the id
-// names none.
-template <class T>
-bool LoadStored(TDataBase& db, uint64_t id, uint32_t classCode, T& out)
-{
-    const kelbo::TBaseEntry* e = db.FindEntry(id, T().GetPartition());
-    if (!e || e->ClassCode() != classCode)
-        return false;
-    out = *static_cast<const T*>(e);
-    out.LoadTexts(db);
-    return true;
-}
 
 // Opens the command's undo step before its first change.
 class TLazyUndoStep {
@@ -59,6 +48,30 @@ uint64_t StoreCopy(TDataBase& db, const T& copy)
     return db.StoreEntry(object, kelbo::CurrentStamp());
 }
 
+// The codes that transactions, scheduled transactions and splits have alike: the
+// favourite mark, the status, the four texts and the access part (the owner only for
+// the administrator).
+template <class T>
+void ApplyToMarksTextsAndAccess(int32_t code, T& entry, const TBulkActionValues& v, bool administrator)
+{
+    using namespace listpanels;
+    switch (code) {
+    case baFavourite: entry.customCheck = v.favouriteChecked ? 1 : 0; break;
+    case baStatus: entry.status = v.Status(); break;
+    case baDescription: entry.description = v.renameText; break;
+    case baComment: entry.comment = v.renameText; break;
+    case baCustomText1: entry.customText1 = v.renameText; break;
+    case baCustomText2: entry.customText3 = v.renameText; break;
+    case baReadOnly: entry.SetAccess(v.readOnlyChoice, entry.Hidden(), entry.Owner()); break;
+    case baHidden: entry.SetAccess(entry.ReadOnly(), v.hiddenChoice, entry.Owner()); break;
+    case baOwner:
+        if (administrator)
+            entry.SetAccess(entry.ReadOnly(), entry.Hidden(), v.ownerId);
+        break;
+    default: break;
+    }
+}
+
 bool CodeReachesWholeSplit(int32_t code)
 {
     return code == listpanels::baStatus || code == listpanels::baReadOnly || code == listpanels::baHidden ||
@@ -79,7 +92,7 @@ bool TTransactionsFrame::MayChangeSplit(uint64_t splitId) const
 {
     TDataBase& db = *FDatabase;
     kelbo::TSplit split;
-    if (!LoadStored(db, splitId, kelbo::kSplitCode, split))
+    if (!LoadSplit(db, splitId, split))
         return false;
     // The split itself, its account and every line the user sees (read-only flags of
     // other users, read-only accounts and directory entries), then hidden accounts.
@@ -113,10 +126,10 @@ void TTransactionsFrame::BtDeleteClick()
             bool found = false;
             if (row->isOccurrence) {
                 kelbo::TScheduledTransaction s;
-                if ((found = LoadStored(db, row->scheduledId, kelbo::kScheduledTransactionCode, s)))
+                if ((found = LoadSchedule(db, row->scheduledId, s)))
                     kelbo::TScheduledTransaction::ToTransaction(s, t, false);
             } else {
-                found = LoadStored(db, row->key, kelbo::kTransactionCode, t);
+                found = LoadTransaction(db, row->key, t);
             }
             if (!MayChange(t))
                 continue;
@@ -180,12 +193,12 @@ void TTransactionsFrame::ApplyActionToSelection(int32_t code, const TBulkActionV
                 if (!schedulesDone.insert(row->scheduledId).second)
                     continue;
                 kelbo::TScheduledTransaction s;
-                if (LoadStored(db, row->scheduledId, kelbo::kScheduledTransactionCode, s))
+                if (LoadSchedule(db, row->scheduledId, s))
                     change(s);
                 continue;
             }
             kelbo::TTransaction t;
-            if (!LoadStored(db, row->key, kelbo::kTransactionCode, t))
+            if (!LoadTransaction(db, row->key, t))
                 continue;
             if (t.parentId != 0 && CodeReachesWholeSplit(code)) {
                 if (splitsDone.insert(t.parentId).second)
@@ -219,19 +232,7 @@ void TTransactionsFrame::ApplyActionToTransaction(int32_t code, kelbo::TTransact
         else
             t.tags.tagIds.insert(t.tags.tagIds.end(), v.tagIds.begin(), v.tagIds.end());
         break;
-    case baFavourite: t.customCheck = v.favouriteChecked ? 1 : 0; break;
-    case baStatus: t.status = v.Status(); break;
-    case baDescription: t.description = v.renameText; break;
-    case baComment: t.comment = v.renameText; break;
-    case baCustomText1: t.customText1 = v.renameText; break;
-    case baCustomText2: t.customText3 = v.renameText; break;
-    case baReadOnly: t.SetAccess(v.readOnlyChoice, t.Hidden(), t.Owner()); break;
-    case baHidden: t.SetAccess(t.ReadOnly(), v.hiddenChoice, t.Owner()); break;
-    case baOwner:
-        if (FDatabase->CurrentUser() == 0)
-            t.SetAccess(t.ReadOnly(), t.Hidden(), v.ownerId);
-        break;
-    default: break;
+    default: ApplyToMarksTextsAndAccess(code, t, v, FDatabase->CurrentUser() == 0); break;
     }
 }
 
@@ -240,26 +241,12 @@ void TTransactionsFrame::ApplyActionToSplit(int32_t code, uint64_t splitId, cons
     using namespace listpanels;
     TDataBase& db = *FDatabase;
     kelbo::TSplit split;
-    if (!LoadStored(db, splitId, kelbo::kSplitCode, split))
+    if (!LoadSplit(db, splitId, split))
         return;
     if (!MayChangeSplit(splitId))
         return;
     db.GetLinkedTransactions(splitId, split.lines, true);
-    switch (code) {
-    case baFavourite: split.customCheck = v.favouriteChecked ? 1 : 0; break;
-    case baStatus: split.status = v.Status(); break;
-    case baDescription: split.description = v.renameText; break;
-    case baComment: split.comment = v.renameText; break;
-    case baCustomText1: split.customText1 = v.renameText; break;
-    case baCustomText2: split.customText3 = v.renameText; break;
-    case baReadOnly: split.SetAccess(v.readOnlyChoice, split.Hidden(), split.Owner()); break;
-    case baHidden: split.SetAccess(split.ReadOnly(), v.hiddenChoice, split.Owner()); break;
-    case baOwner:
-        if (db.CurrentUser() == 0)
-            split.SetAccess(split.ReadOnly(), split.Hidden(), v.ownerId);
-        break;
-    default: break;
-    }
+    ApplyToMarksTextsAndAccess(code, split, v, db.CurrentUser() == 0);
     if (CodeReachesWholeSplit(code)) {
         db.SaveSplit(split);
     } else {
@@ -330,11 +317,11 @@ void TTransactionsFrame::DropOn(PVirtualNode targetNode)
             if (!schedulesDone.insert(row->scheduledId).second)
                 continue;
             kelbo::TScheduledTransaction s;
-            if (LoadStored(db, row->scheduledId, kelbo::kScheduledTransactionCode, s))
+            if (LoadSchedule(db, row->scheduledId, s))
                 regroup(s, false);
         } else {
             kelbo::TTransaction t;
-            if (LoadStored(db, row->key, kelbo::kTransactionCode, t))
+            if (LoadTransaction(db, row->key, t))
                 regroup(t, true);
         }
     }
@@ -376,14 +363,14 @@ void TTransactionsFrame::ApplyReconciliation()
         const uint8_t status = vt::IsChecked(tree.CheckState(n)) ? kelbo::tsReconciled : kelbo::tsUncleared;
         if (row->kind == rkEntry) {
             kelbo::TTransaction t;
-            if (!LoadStored(db, row->key, kelbo::kTransactionCode, t) || !MayChange(t))
+            if (!LoadTransaction(db, row->key, t) || !MayChange(t))
                 continue;
             t.status = status;
             step.Open();
             StoreCopy(db, t);
         } else if (row->kind == rkSplitHeader) {
             kelbo::TSplit split;
-            if (!LoadStored(db, row->key, kelbo::kSplitCode, split) || !MayChangeSplit(row->key))
+            if (!LoadSplit(db, row->key, split) || !MayChangeSplit(row->key))
                 continue;
             db.GetLinkedTransactions(row->key, split.lines, true);
             split.status = status;

@@ -9,6 +9,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
+#include "transactions/StoredEntries.h"
 #include "transactions/TransactionsFrame.h"
 
 #include <cmath>
@@ -18,6 +19,8 @@ using namespace VTUtils;
 using vt::PVirtualNode;
 namespace C = TransactionColumn;
 namespace I = TransactionIcon;
+using transactions_detail::LoadStored;
+using transactions_detail::StoredEntry;
 
 // ---- entry points ----------------------------------------------------------------------
 
@@ -47,6 +50,15 @@ std::vector<uint64_t> ShownAccountsInOrder(TDataBase& db)
     return ids;
 }
 
+// The first shown account, in the accounts' order, that the set holds; 0 when none.
+uint64_t FirstAccountOf(TDataBase& db, const std::set<uint64_t>& accounts)
+{
+    for (uint64_t id : ShownAccountsInOrder(db))
+        if (accounts.count(id))
+            return id;
+    return 0;
+}
+
 } // namespace
 
 void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool statusFilterOn, kelbo::ADate fromDay,
@@ -55,10 +67,7 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
     if (!FBound || !FDatabase)
         return;
     TBusyCursor busy;
-    if (FrameActions1)
-        FrameActions1->Reload();
-    if (FFilters)
-        FFilters->Reload();
+    ReloadPanels(true);
     FFromDay = fromDay;
     FToDay = toDay;
     FCurrencyId = currencyId;
@@ -80,11 +89,7 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
     }
     if (FAccounts.empty())
         FDatabase->GetAccountIds(FAccounts, true);
-    for (uint64_t id : ShownAccountsInOrder(*FDatabase))
-        if (FAccounts.count(id)) {
-            FListAccountId = id;
-            break;
-        }
+    FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
 
     kelbo::TTransactions entries;
     FDatabase->QueryTransactions(entries, FCurrencyId, FFromDay, FToDay, FAccounts, filters.categories,
@@ -99,10 +104,7 @@ void TTransactionsFrame::ReloadScheduledFromFilters(bool stateFilterOn, bool act
     if (!FBound || !FDatabase)
         return;
     TBusyCursor busy;
-    if (FrameActions1)
-        FrameActions1->Reload();
-    if (FFilters)
-        FFilters->Reload();
+    ReloadPanels(true);
     FAccounts.clear();
     FCurrencyId = FDatabase->DefaultCurrencyId;
     listpanels::TFilterBarValues filters;
@@ -115,12 +117,7 @@ void TTransactionsFrame::ReloadScheduledFromFilters(bool stateFilterOn, bool act
     }
     if (FAccounts.empty())
         FDatabase->GetAccountIds(FAccounts, true);
-    FListAccountId = 0;
-    for (uint64_t id : ShownAccountsInOrder(*FDatabase))
-        if (FAccounts.count(id)) {
-            FListAccountId = id;
-            break;
-        }
+    FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
     kelbo::TTransactions entries;
     FDatabase->QueryScheduledTransactions(entries, FCurrencyId, FAccounts, filters.categories, filters.familyMembers,
                                           filters.payees, filters.projects, filters.tags, filters.favouritesActive,
@@ -134,14 +131,21 @@ void TTransactionsFrame::ShowEntries(const kelbo::TTransactions& entries, uint64
     if (!FDatabase)
         FDatabase = &GetDatabase();
     TBusyCursor busy;
-    if (FrameActions1)
-        FrameActions1->Reload();
+    ReloadPanels(false);
     FilterPanel->SetVisible(false);
     FCurrencyId = currencyId;
     FAccounts.clear();
     for (uint64_t id : ShownAccountsInOrder(*FDatabase))
         FAccounts.insert(id);
     FillTree(entries);
+}
+
+void TTransactionsFrame::ReloadPanels(bool filterBar)
+{
+    if (FrameActions1)
+        FrameActions1->Reload();
+    if (filterBar && FFilters)
+        FFilters->Reload();
 }
 
 // ---- the refresh cycle -----------------------------------------------------------------
@@ -273,13 +277,6 @@ namespace {
 double DateNumber(const kelbo::TTransaction& t)
 {
     return static_cast<double>(t.date.value) + kelbo::ADate::MsToDayFraction(t.timeOfDay);
-}
-
-template <class T>
-const T* Stored(TDataBase& db, uint64_t id, uint32_t classCode, int partition)
-{
-    const kelbo::TBaseEntry* e = db.FindEntry(id, partition);
-    return e && e->ClassCode() == classCode ? static_cast<const T*>(e) : nullptr;
 }
 
 } // namespace
@@ -448,26 +445,25 @@ void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& 
     row.amount = t.displayAmount;
     row.absAmount = std::fabs(t.displayAmount);
     row.debit = row.credit = row.tax = row.netAmount = 0;
-    if (sourceShown && VTHasColumnCell(row, C::Debit)) {
-        row.debit = RateTo(db.GetAccountCurrency(t.sourceAccountId)) * t.sourceAmount;
-        VTSetCellNumber(row, C::Debit, row.debit);
-        VTSetCellText(row, C::Debit,
+    // Debit and Credit: a shown side in the list's currency; its text in the second
+    // currency when the entry has one, else in the account's own.
+    auto side = [&](bool shown, int32_t column, uint64_t account, double amount, double& sum) {
+        if (!shown || !VTHasColumnCell(row, column))
+            return;
+        sum = RateTo(db.GetAccountCurrency(account)) * amount;
+        VTSetCellNumber(row, column, sum);
+        VTSetCellText(row, column,
                       t.currencyId != 0 ? Money(t.currencyAmount, t.currencyId, true)
-                                        : db.FormatAccountAmount(t.sourceAmount, t.sourceAccountId, true));
-    }
-    if (targetShown && VTHasColumnCell(row, C::Credit)) {
-        row.credit = RateTo(db.GetAccountCurrency(t.targetAccountId)) * t.targetAmount;
-        VTSetCellNumber(row, C::Credit, row.credit);
-        VTSetCellText(row, C::Credit,
-                      t.currencyId != 0 ? Money(t.currencyAmount, t.currencyId, true)
-                                        : db.FormatAccountAmount(t.targetAmount, t.targetAccountId, true));
-    }
+                                        : db.FormatAccountAmount(amount, account, true));
+    };
+    side(sourceShown, C::Debit, t.sourceAccountId, t.sourceAmount, row.debit);
+    side(targetShown, C::Credit, t.targetAccountId, t.targetAmount, row.credit);
 
     const bool wantsAccounts = VTHasColumnCell(row, C::WithdrawAccount) || VTHasColumnCell(row, C::TargetAccount) ||
                                VTHasColumnCell(row, C::Account);
     if (wantsAccounts) {
-        const auto* source = Stored<kelbo::TAccount>(db, t.sourceAccountId, kelbo::kAccountCode, kelbo::kPartDirectories);
-        const auto* target = Stored<kelbo::TAccount>(db, t.targetAccountId, kelbo::kAccountCode, kelbo::kPartDirectories);
+        const auto* source = StoredEntry<kelbo::TAccount>(db, t.sourceAccountId, kelbo::kAccountCode, kelbo::kPartDirectories);
+        const auto* target = StoredEntry<kelbo::TAccount>(db, t.targetAccountId, kelbo::kAccountCode, kelbo::kPartDirectories);
         kelbo::TAccount sourceCopy, targetCopy;
         if (source) {
             sourceCopy = *source;
@@ -525,13 +521,13 @@ void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& 
     if (!t.files.empty())
         VTSetCellImage(row, C::Files, TransactionIcons, I::Files);
     if (t.loanId != 0 && VTHasColumnCell(row, C::Loan))
-        if (const auto* loan = Stored<kelbo::TLoan>(db, t.loanId, kelbo::kLoanCode, kelbo::kPartDirectories)) {
+        if (const auto* loan = StoredEntry<kelbo::TLoan>(db, t.loanId, kelbo::kLoanCode, kelbo::kPartDirectories)) {
             kelbo::TLoan copy = *loan;
             copy.LoadTexts(db);
             VTSetCellText(row, C::Loan, copy.name);
         }
     if (VTHasColumnCell(row, C::Owner)) {
-        if (const auto* user = Stored<kelbo::TUser>(db, t.Owner(), kelbo::kUserCode, kelbo::kPartUsers)) {
+        if (const auto* user = StoredEntry<kelbo::TUser>(db, t.Owner(), kelbo::kUserCode, kelbo::kPartUsers)) {
             kelbo::TUser copy = *user;
             copy.LoadTexts(db);
             VTAddCellUserChip(row, C::Owner, copy);
@@ -557,7 +553,7 @@ PVirtualNode TTransactionsFrame::SplitHeaderRow(PVirtualNode parent, const kelbo
     TDataBase& db = *FDatabase;
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     kelbo::TSplit split;
-    if (const auto* stored = Stored<kelbo::TSplit>(db, line.parentId, kelbo::kSplitCode, kelbo::kPartDirectories)) {
+    if (const auto* stored = StoredEntry<kelbo::TSplit>(db, line.parentId, kelbo::kSplitCode, kelbo::kPartDirectories)) {
         split = *stored;
         split.LoadTexts(db);
     } else {
@@ -599,7 +595,7 @@ PVirtualNode TTransactionsFrame::SplitHeaderRow(PVirtualNode parent, const kelbo
     if (!split.files.empty())
         VTSetCellImage(row, C::Files, TransactionIcons, I::Files);
     if (VTHasColumnCell(row, C::Owner)) {
-        if (const auto* user = Stored<kelbo::TUser>(db, split.Owner(), kelbo::kUserCode, kelbo::kPartUsers)) {
+        if (const auto* user = StoredEntry<kelbo::TUser>(db, split.Owner(), kelbo::kUserCode, kelbo::kPartUsers)) {
             kelbo::TUser copy = *user;
             copy.LoadTexts(db);
             VTSetCellImage(row, C::Owner, FIcons, copy.icon);

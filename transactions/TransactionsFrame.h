@@ -227,6 +227,7 @@ private:
     void BuildMenus();
     void WireTree();
     // Filling.
+    void ReloadPanels(bool filterBar);
     void FillTree(const kelbo::TTransactions& entries);
     void AddGroupRows();
     VTUtils::VTRow* AddFixedRow(uint64_t key, int32_t subKind, int32_t image, const std::u16string& caption);

@@ -7,8 +7,6 @@ using namespace transactions_test;
 
 namespace {
 
-ADate March(int day) { return ADate::FromYmd(2024, 2, static_cast<uint16_t>(day)); }
-
 class Cells : public TransactionsTest {
 protected:
     void SetUp() override

@@ -11,8 +11,6 @@ using namespace transactions_test;
 
 namespace {
 
-ADate March(int day) { return ADate::FromYmd(2024, 2, static_cast<uint16_t>(day)); }
-
 enum class Kind { Plain, Transfer, SplitLine, SplitHeader, Occurrence };
 enum class Who { Administrator, User, UserReadOnlyAccount, UserHiddenAccount, UserReadOnlyCategory };
 enum class Command { Delete, BulkCategory, BulkStatus, BulkComment, DropOnCategory, DropOnDay };
@@ -135,22 +133,9 @@ protected:
     }
     kelbo::TScheduledTransaction Schedule()
     {
-        kelbo::TScheduledTransaction s;
-        if (const kelbo::TBaseEntry* e = db().FindEntry(schedule, kelbo::kPartDirectories)) {
-            s = *static_cast<const kelbo::TScheduledTransaction*>(e);
-            s.LoadTexts(db());
-        }
-        return s;
+        return Load<kelbo::TScheduledTransaction>(schedule, kelbo::kPartDirectories);
     }
-    kelbo::TSplit Split()
-    {
-        kelbo::TSplit s;
-        if (const kelbo::TBaseEntry* e = db().FindEntry(split, kelbo::kPartDirectories)) {
-            s = *static_cast<const kelbo::TSplit*>(e);
-            s.LoadTexts(db());
-        }
-        return s;
-    }
+    kelbo::TSplit Split() { return Load<kelbo::TSplit>(split, kelbo::kPartDirectories); }
     // What a command does to an entry of the kind that the user may change.
     void ExpectChanged(Command c, Kind k, uint64_t line, const std::map<uint64_t, uint64_t>& stampsBefore)
     {

@@ -9,8 +9,6 @@ using namespace transactions_test;
 
 namespace {
 
-ADate March(int day) { return ADate::FromYmd(2024, 2, static_cast<uint16_t>(day)); }
-
 class Frame : public TransactionsTest {
 protected:
     std::vector<int32_t> ShownColumns()

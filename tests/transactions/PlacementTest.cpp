@@ -7,8 +7,6 @@ using namespace transactions_test;
 
 namespace {
 
-ADate March(int day) { return ADate::FromYmd(2024, 2, static_cast<uint16_t>(day)); }
-
 class Placement : public TransactionsTest {
 protected:
     uint64_t loan = 0, rent = 0, pending = 0, futureBill = 0, gym = 0, split = 0, transfer = 0;

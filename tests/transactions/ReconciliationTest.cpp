@@ -6,8 +6,6 @@ using namespace transactions_test;
 
 namespace {
 
-ADate March(int day) { return ADate::FromYmd(2024, 2, static_cast<uint16_t>(day)); }
-
 class Reconciliation : public TransactionsTest {
 protected:
     uint64_t in = 0, out1 = 0, out2 = 0, cleared = 0, split = 0, schedule = 0;

@@ -38,6 +38,9 @@ using namespace VTUtils;
 using kelbo::ADate;
 namespace C = TransactionColumn;
 
+// A day of March 2024, the month of the fixed clock.
+inline ADate March(int day) { return ADate::FromYmd(2024, 2, static_cast<uint16_t>(day)); }
+
 // A window that keeps every message posted to it.
 class THostForm : public vcl::TForm {
 public:
@@ -333,15 +336,18 @@ protected:
         db().BeginUndoStep(kelbo::ukAdd);
         return db().AddScheduledTransaction(st);
     }
-    kelbo::TTransaction Stored(uint64_t id)
+    // A copy of a stored entry with its texts; a default one when the id names none.
+    template <class T>
+    T Load(uint64_t id, int partition)
     {
-        kelbo::TTransaction t;
-        if (const kelbo::TBaseEntry* e = db().FindEntry(id, kelbo::kPartTransactions)) {
-            t = *static_cast<const kelbo::TTransaction*>(e);
-            t.LoadTexts(db());
+        T out;
+        if (const kelbo::TBaseEntry* e = db().FindEntry(id, partition)) {
+            out = *static_cast<const T*>(e);
+            out.LoadTexts(db());
         }
-        return t;
+        return out;
     }
+    kelbo::TTransaction Stored(uint64_t id) { return Load<kelbo::TTransaction>(id, kelbo::kPartTransactions); }
     bool Exists(uint64_t id, int partition = kelbo::kPartTransactions) { return db().FindEntry(id, partition); }
     // The lines of a split, stored order.
     kelbo::TTransactions Lines(uint64_t split)
