@@ -1,6 +1,7 @@
 // kelbo-finance: the desktop program. The parts of the program that the main window
 // calls (pages, dialogs, synchronisation) are wired in here as they come.
 #include "app/Entry.h"
+#include "app/SyncChannel.h"
 #include "listview/SharedImages.h"
 #include "shell/MainForm.h"
 #include "transactions/TransactionsPage.h"
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
 {
     TMainFormParts parts;
     parts.arguments = ProgramArguments(argc, argv);
+    parts.createSyncChannel = CreateSyncChannel;
     parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
         switch (page) {
         case pgTransactions: return new TTransactionsViewFrame(owner);
