@@ -2,11 +2,18 @@
 #include "app/SyncChannel.h"
 #include "directories/TypesForms.h"
 #include "listview/SharedImages.h"
+#include "transactions/TransactionsPage.h"
 
 TMainFormParts ProgramParts()
 {
     TMainFormParts parts;
     parts.createSyncChannel = CreateSyncChannel;
+    parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
+        switch (page) {
+        case pgTransactions: return new TTransactionsViewFrame(owner);
+        default: return nullptr; // still empty
+        }
+    };
     parts.directories = [](vcl::TForm* owner, uint64_t kind) {
         vcl::TObjectPtr<TFormTypes> window(new TFormTypes(owner));
         window->Execute(kind);
