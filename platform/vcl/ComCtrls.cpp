@@ -2,6 +2,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/detail/Bridge.h"
 
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QLocale>
 #include <QMenu>
@@ -332,6 +333,38 @@ void TDateTimePicker::WidgetChanged()
     value_ = now;
     if (OnChange)
         detail::Fire(this, [this] { OnChange(this); });
+}
+
+// ---- TMonthCalendar -------------------------------------------------------------------
+
+TMonthCalendar::TMonthCalendar(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QCalendarWidget))
+{
+    auto* calendar = static_cast<QCalendarWidget*>(Impl().widget);
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    QObject::connect(calendar, &QCalendarWidget::clicked, calendar, [this] { WidgetPicked(); });
+    QObject::connect(calendar, &QCalendarWidget::activated, calendar, [this] { WidgetPicked(); });
+    value_ = std::floor(FromQt(QDateTime(calendar->selectedDate(), QTime(0, 0))));
+    PlaceBounds(0, 0, 290, 200);
+}
+
+void TMonthCalendar::SetDate(double value)
+{
+    value_ = std::floor(value);
+    syncing_ = true;
+    static_cast<QCalendarWidget*>(Impl().widget)->setSelectedDate(ToQt(value_).date());
+    syncing_ = false;
+}
+
+void TMonthCalendar::WidgetPicked()
+{
+    if (syncing_)
+        return;
+    const QDate date = static_cast<QCalendarWidget*>(Impl().widget)->selectedDate();
+    value_ = std::floor(FromQt(QDateTime(date, QTime(0, 0))));
+    if (OnClick)
+        detail::Fire(this, [this] { OnClick(this); });
 }
 
 // ---- TUpDown -------------------------------------------------------------------------

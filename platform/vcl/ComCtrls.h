@@ -104,6 +104,23 @@ private:
     bool syncing_ = false;
 };
 
+// A month calendar: one month's days to click on, with arrows to the other months.
+// Dates are date-time values (whole days); OnClick fires when the user picks a day.
+class TMonthCalendar : public TWinControl {
+public:
+    explicit TMonthCalendar(TComponent* owner);
+    double Date() const { return value_; }
+    void SetDate(double value);
+    TNotifyEvent OnClick;
+
+    // layer internals: the user picked a day.
+    void WidgetPicked();
+
+private:
+    double value_ = 0;
+    bool syncing_ = false;
+};
+
 enum class TUDBtnType { btNext, btPrev };
 
 // Up and down arrows bound to an edit (Associate): they step Position between Min and

@@ -166,6 +166,36 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionButtonIcons", 2, "edit-copy"},
         {"TransactionButtonIcons", 3, "document-edit"},
         {"TransactionButtonIcons", 4, "edit-delete"},
+
+        // The period selector: previous and next, then the standard periods of its menu.
+        {"PeriodIcons", 0, "go-previous"},
+        {"PeriodIcons", 1, "go-next"},
+        {"PeriodIcons", 2, "view-calendar-day"},
+        {"PeriodIcons", 3, "view-calendar-week"},
+        {"PeriodIcons", 4, "view-calendar-month"},
+        {"PeriodIcons", 5, "view-calendar-timeline"},
+        {"PeriodIcons", 6, "view-calendar"},
+        {"PeriodIcons", 7, "view-calendar-list"},
+        {"PeriodIcons", 8, "view-calendar-agenda"},
+
+        // The transactions tool bar: View, columns, the six groupings, Filters, Actions
+        // and the three status filters.
+        {"TransactionsToolBarIcons", 0, "view-list-details"},
+        {"TransactionsToolBarIcons", 1, "object-columns"},
+        {"TransactionsToolBarIcons", 2, "view-list-text"},
+        {"TransactionsToolBarIcons", 3, "view-financial-category"},
+        {"TransactionsToolBarIcons", 4, "user-group-properties"},
+        {"TransactionsToolBarIcons", 5, "user-identity"},
+        {"TransactionsToolBarIcons", 6, "view-split-left-right"},
+        {"TransactionsToolBarIcons", 7, "view-filter"},
+        {"TransactionsToolBarIcons", 8, "automated-tasks"},
+        {"TransactionsToolBarIcons", 9, "view-pim-tasks"},
+        {"TransactionsToolBarIcons", 10, "chronometer"},
+        {"TransactionsToolBarIcons", 11, "checkbox"},
+        {"TransactionsToolBarIcons", 12, "view-financial-transfer-reconciled"},
+
+        // The Transactions page's Accounts button.
+        {"TransactionsPageIcons", 0, "view-financial-account"},
         // Attached files by kind: any file, picture, PDF, spreadsheet, document, archive.
         {"FileIcons", 1, "application-octet-stream"},
         {"FileIcons", 2, "image-x-generic"},

@@ -199,6 +199,18 @@ TEST_F(Events, SpinEditAndDatePicker)
     picker->SetDate(45000); // 2023-03-15
     EXPECT_DOUBLE_EQ(picker->Date(), 45000);
     EXPECT_EQ(dateChanges, 0);
+
+    // A month calendar keeps whole days and tells only of the user's picks.
+    auto* calendar = new TMonthCalendar(form);
+    calendar->SetParent(form);
+    int picks = 0;
+    calendar->OnClick = [&](TObject*) { ++picks; };
+    calendar->SetDate(45000.75);
+    EXPECT_DOUBLE_EQ(calendar->Date(), 45000);
+    EXPECT_EQ(picks, 0);
+    calendar->WidgetPicked();
+    EXPECT_DOUBLE_EQ(calendar->Date(), 45000);
+    EXPECT_EQ(picks, 1);
 }
 
 TEST_F(Events, KeysReachPreviewThenControl)
