@@ -748,9 +748,12 @@ void TToolBar::AlignControls(TRect& rect)
         x += w;
     }
     if (autoSize_) {
-        const int wanted = buttonHeight_ + Padding().Top + Padding().Bottom + 2;
-        if (Height() != wanted)
-            AutoSizeTo(Width(), wanted);
+        // A bar standing at a side takes the width of its buttons as well.
+        const bool side = Align() == TAlign::alLeft || Align() == TAlign::alRight;
+        const int wantedWidth = side ? x - rect.Left + Padding().Left + Padding().Right : Width();
+        const int wanted = side ? Height() : buttonHeight_ + Padding().Top + Padding().Bottom + 2;
+        if (Height() != wanted || Width() != wantedWidth)
+            AutoSizeTo(wantedWidth, wanted);
     }
 }
 
@@ -759,10 +762,18 @@ void TToolBar::Paint()
     TCanvas* c = Canvas();
     c->Brush().SetColor(Color() == clDefault ? clBtnFace : Color());
     c->FillRect(Rect(0, 0, Width(), Height()));
-    c->Pen().SetColor(RGB(0xDD, 0xDF, 0xE3));
-    c->MoveTo(0, Height() - 1);
-    c->LineTo(Width(), Height() - 1);
+    if (bottomLine_) {
+        c->Pen().SetColor(RGB(0xDD, 0xDF, 0xE3));
+        c->MoveTo(0, Height() - 1);
+        c->LineTo(Width(), Height() - 1);
+    }
     TWinControl::Paint();
+}
+
+void TToolBar::SetBottomLine(bool value)
+{
+    bottomLine_ = value;
+    Invalidate();
 }
 
 // ---- TStatusBar ----------------------------------------------------------------------

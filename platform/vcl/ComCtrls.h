@@ -223,9 +223,12 @@ public:
     int ButtonHeight() const { return buttonHeight_; }
     void SetButtonWidth(int value);
     void SetButtonHeight(int value);
-    // Height (or width for a vertical bar) follows the buttons.
+    // Height follows the buttons; a bar aligned left or right also takes their width.
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool value);
+    // A line along the bottom edge (on by default).
+    bool BottomLine() const { return bottomLine_; }
+    void SetBottomLine(bool value);
     int ButtonCount() const;
     TToolButton* Buttons(int index) const;
     // Lays the buttons out again.
@@ -243,6 +246,7 @@ private:
     int buttonWidth_ = 23;
     int buttonHeight_ = 22;
     bool autoSize_ = false;
+    bool bottomLine_ = true;
 };
 
 enum class TStatusPanelStyle { psText, psOwnerDraw };

@@ -108,13 +108,24 @@ void TSplitter::DragBy(int delta)
     TControl* n = FindNeighbour();
     if (!n || delta == 0)
         return;
+    int size = 0;
     switch (Align()) {
-    case TAlign::alLeft: n->SetWidth(std::max(minSize_, n->Width() + delta)); break;
-    case TAlign::alRight: n->SetWidth(std::max(minSize_, n->Width() - delta)); break;
-    case TAlign::alTop: n->SetHeight(std::max(minSize_, n->Height() + delta)); break;
-    case TAlign::alBottom: n->SetHeight(std::max(minSize_, n->Height() - delta)); break;
+    case TAlign::alLeft: size = n->Width() + delta; break;
+    case TAlign::alRight: size = n->Width() - delta; break;
+    case TAlign::alTop: size = n->Height() + delta; break;
+    case TAlign::alBottom: size = n->Height() - delta; break;
     default: return;
     }
+    size = std::max(minSize_, size);
+    bool accept = true;
+    if (OnCanResize)
+        OnCanResize(this, size, accept);
+    if (!accept)
+        return;
+    if (Align() == TAlign::alLeft || Align() == TAlign::alRight)
+        n->SetWidth(size);
+    else
+        n->SetHeight(size);
     if (OnMoved)
         OnMoved(this);
 }

@@ -39,6 +39,8 @@ public:
     // Resizes the neighbour as a drag by `delta` pixels would (layer internals and tests).
     void DragBy(int delta);
     TNotifyEvent OnMoved;
+    // Asked before each resize with the neighbour's new size: may change it, or refuse.
+    std::function<void(TObject* sender, int& newSize, bool& accept)> OnCanResize;
 
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;

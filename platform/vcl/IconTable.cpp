@@ -188,7 +188,7 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionsToolBarIcons", 5, "user-identity"},
         {"TransactionsToolBarIcons", 6, "view-split-left-right"},
         {"TransactionsToolBarIcons", 7, "view-filter"},
-        {"TransactionsToolBarIcons", 8, "automated-tasks"},
+        {"TransactionsToolBarIcons", 8, "view-form-action"},
         {"TransactionsToolBarIcons", 9, "view-pim-tasks"},
         {"TransactionsToolBarIcons", 10, "chronometer"},
         {"TransactionsToolBarIcons", 11, "checkbox"},

@@ -1,0 +1,132 @@
+#pragma once
+// The tool bar above the transactions list of the Transactions page and of the
+// transactions window: View (fixed group rows and options), Group by, the period
+// selector, the sum of the selected rows, Filters (a quick status filter; its button
+// shows or hides the list's own filter bar) and Actions (shows or hides the list's
+// bulk-actions panel).
+//
+// The tool bar keeps each choice as the check state of a menu item, stores the
+// choices in its host's settings section and posts UM_REFRESH to the host after each
+// change; the host then reads the menu items and the period and rebuilds its list:
+//
+//     ToolBar->Init(Handle(), u"TransactionsFrame", true);
+//     ToolBar->Reload();                  // the period of the open database
+//     ... on UM_REFRESH:
+//     list->SetGrouping(ToolBar->BtCategories->Checked(), ...);
+//     list->ReloadFromFilters(accounts, ToolBar->IsStatusFilterActive(), ToolBar->FromDay(),
+//                             ToolBar->ToDay(), currency, ToolBar->GetStatusFilter());
+//
+// Messages to the host: UM_REFRESH (a choice or the period changed), UM_SIDE_PANEL
+// (after Reload and SetFixedPeriod), UM_CUSTOMIZE_COLUMNS, UM_SHOW_FILTERS and
+// UM_SHOW_ACTIONS (lParam 1 show, 0 hide). Nothing is posted while unbound.
+#include "model/ADate.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "shell/DateFrame.h"
+
+#include <cstdint>
+#include <string>
+
+class TDataBase;
+
+class TFrameTransactionsFilters : public vcl::TFrame {
+public:
+    explicit TFrameTransactionsFilters(vcl::TComponent* owner);
+
+    // Binds the tool bar to its host and the host's settings section, once; reads the
+    // choices (and writes the grouping and status choice back, clamped). The Future
+    // transactions item is shown only when asked for.
+    void Init(vcl::HWND hostWindow, const std::u16string& section, bool showFutureItem);
+    // Follows the database's view period from now on and shows it.
+    void Reload();
+    // Shows a period of the host's own; period changes no longer reach the database.
+    void SetFixedPeriod(kelbo::ADate from, kelbo::ADate to);
+    // Writes the View and Description choices and unbinds; Init may bind again.
+    void Release();
+    void Localize();
+    // The text beside the buttons (the sum of the selected rows).
+    void SetTotalText(const std::u16string& text);
+    // The quick status filter counts only while the list's filter bar is hidden.
+    bool IsStatusFilterActive() const;
+    // 0 uncleared, 1 cleared, 2 reconciled: the list's status codes.
+    int32_t GetStatusFilter() const;
+    // 5 previous period, 6 next period (the period selector); 7 shows or hides the
+    // list's filter bar.
+    void HandleAction(int command);
+
+    // The period shown.
+    kelbo::ADate FromDay() const { return DateFrame1->FromDay(); }
+    kelbo::ADate ToDay() const { return DateFrame1->ToDay(); }
+    bool Bound() const { return bound_; }
+    bool FollowsViewPeriod() const { return followsViewPeriod_; }
+    bool FilterPanelShown() const { return filterPanelShown_; }
+    const std::u16string& Section() const { return section_; }
+
+    // Steps and handlers (tests call them as the user's clicks would).
+    void ApplyGroupMode();
+    void ApplyFilterMode();
+    void NotifyChanged();
+    void ToggleFilterPanel();
+    void PeriodChanged();
+    void BtUpdateDataClick();
+    void BtCustomizeColumnsClick();
+    void BtViewClick();
+    void BtGroupClick();
+    void BtFiltersClick();
+    void BtActionsClick();
+    void FiltersPanelResize();
+
+    void Dispatch(vcl::TMessage& message) override;
+
+    vcl::TImageList* ImageList1 = nullptr;
+    vcl::TToolBar* ViewToolBar = nullptr;
+    vcl::TToolButton* BtView = nullptr;
+    vcl::TToolButton* BtGroup = nullptr;
+    TDateFrame* DateFrame1 = nullptr;
+    vcl::TPanel* FiltersPanel = nullptr;
+    vcl::TLabel* LbTotalAmount = nullptr;
+    vcl::TToolBar* ActionsToolBar = nullptr;
+    vcl::TToolButton* BtFilters = nullptr;
+    vcl::TToolButton* ToolButton1 = nullptr; // separator
+    vcl::TToolButton* BtActions = nullptr;
+
+    vcl::TPopupMenu* ViewMenu = nullptr;
+    vcl::TMenuItem* BtIncomeExpense = nullptr;
+    vcl::TMenuItem* BtTransfers = nullptr;
+    vcl::TMenuItem* BtLoans = nullptr;
+    vcl::TMenuItem* BtTotal = nullptr;
+    vcl::TMenuItem* BtFutureTransactions = nullptr;
+    vcl::TMenuItem* BtCustomizeColumns = nullptr;
+
+    vcl::TPopupMenu* GroupMenu = nullptr;
+    vcl::TMenuItem* BtFlat = nullptr;
+    vcl::TMenuItem* BtCategories = nullptr;
+    vcl::TMenuItem* BtFamily = nullptr;
+    vcl::TMenuItem* BtPayee = nullptr;
+    vcl::TMenuItem* BtProjects = nullptr;
+    vcl::TMenuItem* BtSplit = nullptr;
+    vcl::TMenuItem* BtGroupByName = nullptr;
+
+    vcl::TPopupMenu* FiltersMenu = nullptr;
+    vcl::TMenuItem* BtFilterNone = nullptr;
+    vcl::TMenuItem* BtUncleared = nullptr;
+    vcl::TMenuItem* BtCleared = nullptr;
+    vcl::TMenuItem* BtReconciled = nullptr;
+
+private:
+    // The six Group by items in the order of their "ViewMode" values.
+    vcl::TMenuItem* GroupItem(int mode) const;
+    void Post(uint32_t message, int64_t lParam = 0);
+
+    vcl::HWND host_ = 0;
+    TDataBase* db_ = nullptr;
+    std::u16string section_ = u"TransactionsFilterFrame";
+    bool bound_ = false;
+    bool followsViewPeriod_ = false;
+    bool filterPanelShown_ = false;
+    int rememberedWidth_ = 0;
+};
