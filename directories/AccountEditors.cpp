@@ -301,7 +301,7 @@ TFormEditAccount::TFormEditAccount(TComponent* owner) : TForm(owner)
     EdInitialBalance = new TButtonedEdit(this);
     EdInitialBalance->SetName(u"EdInitialBalance");
     EdInitialBalance->SetParent(this);
-    EdInitialBalance->SetBounds(kColumn, 181, 150, 25);
+    EdInitialBalance->SetBounds(kColumn, 181, 120, 25);
     EdInitialBalance->SetImages(CalcIcons);
     EdInitialBalance->SetRightButton({true, true, 2, u""});
     EdInitialBalance->SetText(u"0.00");
@@ -311,7 +311,7 @@ TFormEditAccount::TFormEditAccount(TComponent* owner) : TForm(owner)
     CBHideAccount = new TCheckBox(this);
     CBHideAccount->SetName(u"CBHideAccount");
     CBHideAccount->SetParent(this);
-    CBHideAccount->SetBounds(kColumn + 162, 183, kFieldWidth - 162, 21);
+    CBHideAccount->SetBounds(kColumn + 130, 183, kFieldWidth - 130, 21);
     LbComment = MakeLabel(this, u"LbComment", 214);
     MComment = MakeMemo(this, 233);
     FrameAccessRestrictions1 = MakeAccessBar(this);

@@ -207,7 +207,7 @@ const std::vector<TIconEntry>& IconTable()
         {"AccountsButtons", 6, "document-edit"},
         {"AccountsButtons", 7, "edit-delete"},
         {"AccountsButtons", 8, "folder"},
-        {"AccountsButtons", 9, "layer-visible-off"},
+        {"AccountsButtons", 9, "view-hidden"},
         {"AccountsButtons", 10, "go-down"},
         {"AccountsButtons", 11, "go-down"},
         {"AccountsButtons", 12, "go-up"},
