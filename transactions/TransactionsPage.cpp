@@ -1,78 +1,166 @@
 #include "transactions/TransactionsPage.h"
 
+#include "listview/SharedImages.h"
 #include "listview/VTPrint.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Printers.h"
+#include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
 
+#include <algorithm>
+
 using namespace vcl;
+
+namespace {
+
+constexpr int kTopHeight = 48;
+constexpr int kGap = 8;
+constexpr int kMinSpacer = 16;
+const std::u16string kAccountsSection = u"Accounts";
+const std::u16string kShowHiddenKey = u"ShowHiddenAccounts";
+const std::u16string kPanelVisibleKey = u"AccountsPanelVisible";
+
+TPanel* PlainPanel(TComponent* owner, TWinControl* parent, const std::u16string& name)
+{
+    auto* p = new TPanel(owner);
+    p->SetName(name);
+    p->SetParent(parent);
+    p->SetBevelOuter(TBevelCut::bvNone);
+    return p;
+}
+
+} // namespace
 
 TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner) : TPageFrame(owner, pgTransactions)
 {
     SetName(u"TransactionsViewFrame");
-    SetPadding(6, 6, 6, 6);
+
+    PageIcons = new TImageList(this, 16, 16);
+    PageIcons->SetName(u"PageIcons");
+    PageIcons->LoadIconSet(u"TransactionsPageIcons");
+
+    AccountsMenu = new TPopupMenu(this);
+    AccountsMenu->SetName(u"AccountsMenu");
+
+    // ---- the top strip: Accounts button, spacer, tool bar
+    TopPanel = PlainPanel(this, this, u"TopPanel");
+    TopPanel->SetBounds(0, 0, Width(), kTopHeight);
+    TopPanel->SetAlign(TAlign::alTop);
+
+    AccountToolBar = new TToolBar(this);
+    AccountToolBar->SetName(u"AccountToolBar");
+    AccountToolBar->SetParent(TopPanel);
+    AccountToolBar->SetBounds(0, 0, 120, kTopHeight);
+    AccountToolBar->SetAlign(TAlign::alLeft);
+    AccountToolBar->SetAlignWithMargins(true);
+    AccountToolBar->SetMargins(kGap, kGap, 0, 6);
+    AccountToolBar->SetImages(PageIcons);
+    AccountToolBar->SetButtonHeight(30);
+    AccountToolBar->SetList(true);
+    AccountToolBar->SetShowCaptions(true);
+    AccountToolBar->SetAutoSize(true);
+    AccountToolBar->SetBottomLine(false);
+    BtAccounts = new TToolButton(this);
+    BtAccounts->SetName(u"BtAccounts");
+    BtAccounts->SetParent(AccountToolBar);
+    BtAccounts->SetStyle(TToolButtonStyle::tbsDropDown);
+    BtAccounts->SetImageIndex(0);
+    BtAccounts->SetCaption(u"Accounts");
+    BtAccounts->SetDropdownMenu(AccountsMenu);
+    BtAccounts->OnClick = [this](TObject*) { BtAccountsClick(); };
+
+    Panel1 = PlainPanel(this, TopPanel, u"Panel1");
+    Panel1->SetBounds(200, 0, kMinSpacer, kTopHeight);
+    Panel1->SetAlign(TAlign::alLeft);
+
+    FiltersPanel = PlainPanel(this, TopPanel, u"FiltersPanel");
+    FiltersPanel->SetAlign(TAlign::alClient);
+    FiltersPanel->SetAlignWithMargins(true);
+    FiltersPanel->SetMargins(kGap, kGap, kGap, kGap);
+    FrameTransactionsFilters1 = new TFrameTransactionsFilters(this);
+    FrameTransactionsFilters1->SetParent(FiltersPanel);
+    FrameTransactionsFilters1->SetAlign(TAlign::alClient);
+
+    // ---- the accounts tree at the left, the list filling the rest
+    LeftPanel = PlainPanel(this, this, u"LeftPanel");
+    LeftPanel->SetBounds(0, kTopHeight, 250, 400);
+    LeftPanel->SetAlign(TAlign::alLeft);
+    LeftPanel->SetAlignWithMargins(true);
+    LeftPanel->SetMargins(kGap, 0, 0, 0);
+    AccountsFrame1 = new TAccountsFrame(this);
+    AccountsFrame1->SetParent(LeftPanel);
+    AccountsFrame1->SetAlign(TAlign::alClient);
+
+    LeftSplitter = new TSplitter(this);
+    LeftSplitter->SetName(u"LeftSplitter");
+    LeftSplitter->SetParent(this);
+    LeftSplitter->SetBounds(300, kTopHeight, kGap, 400);
+    LeftSplitter->SetAlign(TAlign::alLeft);
+    LeftSplitter->SetMinSize(180);
+    LeftSplitter->OnMoved = [this](TObject*) { LeftSplitterMoved(); };
+    LeftSplitter->OnCanResize = [this](TObject*, int& size, bool& accept) { LeftSplitterCanResize(size, accept); };
+
+    TransactionsPanel = PlainPanel(this, this, u"TransactionsPanel");
+    TransactionsPanel->SetAlign(TAlign::alClient);
+    TransactionsPanel->SetAlignWithMargins(true);
+    TransactionsPanel->SetMargins(0, 0, kGap, kGap);
     TransactionsFrame1 = new TTransactionsFrame(this);
-    TransactionsFrame1->SetParent(this);
+    TransactionsFrame1->SetParent(TransactionsPanel);
     TransactionsFrame1->SetAlign(TAlign::alClient);
 }
 
+bool TTransactionsViewFrame::Ready() const { return bound_ && db_ && db_->IsOpen(); }
+
 void TTransactionsViewFrame::Init()
 {
-    if (initialized_)
+    if (bound_)
         return;
-    initialized_ = true;
-    TTransactionsFrame& list = *TransactionsFrame1;
-    list.Init(Handle(), u"TransactionsFrame", false, false, false, false);
-    list.SetGroupRows(false, true, true, true, true, true);
-    list.SetGrouping(true, false, false, false, false, false);
+    section_ = u"TransactionsFrame";
+    db_ = &GetDatabase();
+    FrameTransactionsFilters1->Init(Handle(), section_, true);
+    AccountsFrame1->Init(Handle());
+    TransactionsFrame1->Init(Handle(), section_, false, false, false, false);
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    LeftPanel->SetWidth(std::min(settings.AccountsPanelWidth, kMaxAccountsPanelWidth));
+    accountsPanelVisible_ = settings.ReadInteger(section_, kPanelVisibleKey, 1) == 1;
+    AccountsMenu->SetImages(GetSmallEntryIcons());
+    bound_ = true;
 }
 
-void TTransactionsViewFrame::Localize() { TransactionsFrame1->Localize(); }
+void TTransactionsViewFrame::Localize()
+{
+    BtAccounts->SetCaption(Translate(1005, u"Accounts"));
+    textHiddenAccounts_ = Translate(23019, u"Hidden accounts");
+    textAll_ = Translate(18021, u"<all>");
+    FrameTransactionsFilters1->Localize();
+    AccountsFrame1->Localize();
+    TransactionsFrame1->Localize();
+}
 
 void TTransactionsViewFrame::Activate()
 {
-    Init();
-    TDataBase& db = GetDatabase();
-    if (!db.IsOpen())
+    if (!Ready())
         return;
-    SeedFirstLayout(TransactionsFrame1->ColumnSection());
-    TransactionsFrame1->ReloadFromFilters({}, false, db.PeriodFrom, db.PeriodTo, db.DefaultCurrencyId, 0);
-    // The first time, every group is open; afterwards the rows keep what the user did.
-    if (!expanded_) {
-        expanded_ = true;
-        TransactionsFrame1->TransactionsTreeView->FullExpand(nullptr);
-    }
-}
-
-// Until the page has its View menu, a database's first layout reads as a register:
-// newest first, the balance beside the amount, the Name column wider, and without the
-// family member and project columns. A layout the user changed is left alone.
-void TTransactionsViewFrame::SeedFirstLayout(const std::u16string& section)
-{
     Settings::CSettingsStorage& settings = GetSettingsStorage();
-    if (!settings.ReadString(section, u"ShowColumns_16", u"").empty())
-        return;
-    settings.WriteInteger(section, u"ShowColumns_16", 1);
-    settings.WriteInteger(section, u"ShowColumns_5", 0);
-    settings.WriteInteger(section, u"ShowColumns_7", 0);
-    settings.WriteInteger(section, u"ColumnWidth_0", 240);
-    int order = 0;
-    for (int32_t id : {0, 1, 2, 3, 16})
-        settings.WriteInteger(section, u"ColumnsOrder_" + rtl::IntToText(id), order++);
-    for (int32_t id = 4; id < 30; ++id)
-        if (id != 16)
-            settings.WriteInteger(section, u"ColumnsOrder_" + rtl::IntToText(id), order++);
-    settings.WriteInteger(section, u"SortIndex", 2);
-    settings.WriteInteger(section, u"SortOrder", 0);
+    showHiddenAccounts_ = settings.ReadInteger(kAccountsSection, kShowHiddenKey, 0) == 1;
+    LeftPanel->SetWidth(std::min(settings.AccountsPanelWidth, kMaxAccountsPanelWidth));
+    FrameTransactionsFilters1->Reload();
+    // The tree rebuilds and posts UM_REFRESH: the first fill of the list comes from there.
+    AccountsFrame1->SetShowHiddenAccounts(showHiddenAccounts_);
+    RebuildAccountsMenu();
+    PostMessage(Handle(), UM_SIDE_PANEL, 0, 0);
+    if (TransactionsFrame1->TransactionsTreeView->CanFocus())
+        TransactionsFrame1->TransactionsTreeView->SetFocus();
 }
 
 void TTransactionsViewFrame::HandleAction(int command)
 {
-    if (command >= vcAdd && command <= vcDelete)
-        TransactionsFrame1->ExecuteCommand(command);
+    TransactionsFrame1->ExecuteCommand(command);
+    FrameTransactionsFilters1->HandleAction(command);
 }
 
 void TTransactionsViewFrame::Print()
@@ -81,30 +169,172 @@ void TTransactionsViewFrame::Print()
     if (!dialog->Execute())
         return;
     TPrinter* printer = Printer();
-    printer->SetTitle(PageCaption(pgTransactions));
+    printer->SetTitle(Translate(1048, u"Kelbo Personal Finance report"));
     if (!printer->BeginDoc())
         return;
     TCanvas& canvas = printer->Canvas();
-    canvas.Font().SetName(TransactionsFrame1->TransactionsTreeView->Font().Name());
+    canvas.Font().SetName(Font().Name());
     canvas.Font().SetSize(8);
     canvas.Font().SetStyle(0);
     canvas.Font().SetColor(clBlack);
     const int m = canvas.TextHeight(u"T");
     int y = m;
-    VTUtils::VTPrintTitle(y, m);
     TransactionsFrame1->PrintList(y, m);
     VTUtils::VTPrintPageFooter(m);
     printer->EndDoc();
 }
 
-void TTransactionsViewFrame::SaveSettings() { TransactionsFrame1->Detach(); }
+void TTransactionsViewFrame::SaveSettings()
+{
+    if (!bound_)
+        return;
+    GetSettingsStorage().WriteInteger(section_, kPanelVisibleKey, accountsPanelVisible_ ? 1 : 0);
+    FrameTransactionsFilters1->Release();
+    AccountsFrame1->Detach();
+    TransactionsFrame1->Detach();
+    db_ = nullptr;
+    bound_ = false;
+}
 
 void TTransactionsViewFrame::Dispatch(TMessage& message)
 {
-    if (message.Msg == UM_REFRESH) {
-        if (Visible())
-            Activate();
+    switch (message.Msg) {
+    case UM_SIDE_PANEL: ApplyAccountsPanel(); return;
+    case UM_CUSTOMIZE_COLUMNS:
+        if (bound_)
+            TransactionsFrame1->CustomizeColumns();
         return;
+    case UM_SELECTION_SUMMARY: FrameTransactionsFilters1->SetTotalText(TransactionsFrame1->SelectionSumText()); return;
+    case UM_REFRESH: Refresh(); return;
+    case UM_SHOW_FILTERS:
+        TransactionsFrame1->ShowFilterPanel(message.LParam == 1);
+        PostMessage(Handle(), UM_REFRESH, 0, 0);
+        return;
+    case UM_SHOW_ACTIONS: TransactionsFrame1->ShowButtonsPanel(message.LParam == 1); return;
+    default: TPageFrame::Dispatch(message);
     }
-    TPageFrame::Dispatch(message);
+}
+
+void TTransactionsViewFrame::Refresh()
+{
+    if (!Ready())
+        return;
+    TFrameTransactionsFilters& bar = *FrameTransactionsFilters1;
+    uint64_t currency = 0;
+    std::set<uint64_t> accounts;
+    AccountsFrame1->GetSelection(currency, accounts);
+    TTransactionsFrame& list = *TransactionsFrame1;
+    list.SetGroupRows(false, bar.BtIncomeExpense->Checked(), bar.BtTransfers->Checked(), bar.BtLoans->Checked(),
+                      bar.BtTotal->Checked(), bar.BtFutureTransactions->Checked());
+    list.SetGrouping(bar.BtCategories->Checked(), bar.BtFamily->Checked(), bar.BtPayee->Checked(),
+                     bar.BtProjects->Checked(), bar.BtSplit->Checked(), bar.BtGroupByName->Checked());
+    list.ReloadFromFilters(std::move(accounts), bar.IsStatusFilterActive(), bar.FromDay(), bar.ToDay(), currency,
+                           bar.GetStatusFilter());
+    AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, bar.ToDay());
+}
+
+void TTransactionsViewFrame::RebuildAccountsMenu()
+{
+    TMenuItem* root = AccountsMenu->Items();
+    root->Clear();
+    menuMap_.clear();
+    menuAccounts_.clear();
+    auto add = [this, root](const std::u16string& name, const std::u16string& caption) {
+        auto* item = new TMenuItem(this);
+        item->SetName(name);
+        item->SetCaption(caption);
+        root->Add(item);
+        return item;
+    };
+    TMenuItem* all = add(u"BtAllAccounts", textAll_);
+    all->SetTag(-1);
+    all->OnClick = [this](TObject* sender) { BtAccountsMenuClick(sender); };
+
+    if (Ready()) {
+        // Names only: nothing is computed, and no due occurrence is posted for a menu.
+        db_->GetAccountBalances(menuAccounts_, showHiddenAccounts_ ? 1 : 0, 0,
+                                kelbo::ADate(static_cast<int32_t>(rtl::TodayDays())), false);
+    }
+    for (size_t i = 0; i < menuAccounts_.size(); ++i) {
+        const kelbo::TAccount& account = menuAccounts_[i];
+        TMenuItem* item = add(u"Account_Item" + rtl::UIntToText(account.Id()), account.name);
+        item->SetImageIndex(account.icon);
+        item->SetTag(static_cast<int>(i));
+        menuMap_[static_cast<int>(i)] = account.Id();
+        item->OnClick = [this](TObject* sender) { BtAccountsMenuClick(sender); };
+        item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& rect, bool selected) {
+            DrawEntryMenuItem(dynamic_cast<TMenuItem*>(sender), canvas, rect, selected, menuMap_);
+        };
+        item->OnMeasureItem = [](TObject*, TCanvas* canvas, int& width, int& height) {
+            (void)canvas;
+            height = std::max(height, 26);
+            width = std::max(width, 200);
+        };
+    }
+    add(u"AccMenu_Separator", u"-");
+    TMenuItem* hidden = add(u"BtShowHiddenAccounts", textHiddenAccounts_);
+    hidden->SetChecked(showHiddenAccounts_);
+    hidden->OnClick = [this](TObject*) { BtShowHiddenAccountsClick(); };
+}
+
+void TTransactionsViewFrame::BtAccountsMenuClick(TObject* sender)
+{
+    const auto* item = dynamic_cast<const TMenuItem*>(sender);
+    if (!item || !bound_)
+        return;
+    const int64_t tag = item->Tag();
+    const uint64_t key =
+        tag >= 0 && tag < static_cast<int64_t>(menuAccounts_.size()) ? menuAccounts_[static_cast<size_t>(tag)].Id() : 0;
+    // The tree tells the page when the focus moves; when it stays on the same row the
+    // selection still changed, so the page is told here.
+    const vt::PVirtualNode before = AccountsFrame1->AccountsTree->FocusedNode();
+    AccountsFrame1->SelectAccount(key);
+    if (AccountsFrame1->AccountsTree->FocusedNode() == before)
+        AccountsFrame1->NotifyHost();
+}
+
+void TTransactionsViewFrame::BtShowHiddenAccountsClick()
+{
+    showHiddenAccounts_ = !showHiddenAccounts_;
+    RebuildAccountsMenu();
+    if (Ready())
+        AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, FrameTransactionsFilters1->ToDay());
+    GetSettingsStorage().WriteInteger(kAccountsSection, kShowHiddenKey, showHiddenAccounts_ ? 1 : 0);
+}
+
+void TTransactionsViewFrame::BtAccountsClick()
+{
+    accountsPanelVisible_ = !accountsPanelVisible_;
+    PostMessage(Handle(), UM_SIDE_PANEL, 0, 0);
+}
+
+void TTransactionsViewFrame::ApplyAccountsPanel()
+{
+    BtAccounts->SetDown(accountsPanelVisible_);
+    LayoutAccountsPanel();
+}
+
+void TTransactionsViewFrame::LayoutAccountsPanel()
+{
+    LeftPanel->SetVisible(accountsPanelVisible_);
+    LeftSplitter->SetVisible(accountsPanelVisible_);
+    if (accountsPanelVisible_)
+        LeftSplitter->SetLeft(LeftPanel->Left() + LeftPanel->Width());
+    TransactionsPanel->SetMargins(accountsPanelVisible_ ? 0 : kGap, 0, kGap, kGap);
+    LeftSplitterMoved();
+}
+
+void TTransactionsViewFrame::LeftSplitterMoved()
+{
+    int width = kMinSpacer;
+    if (LeftPanel->Visible())
+        width = std::max(LeftPanel->Width() + LeftSplitter->Width() - BtAccounts->Width() - kGap, kMinSpacer);
+    Panel1->SetWidth(width);
+}
+
+void TTransactionsViewFrame::LeftSplitterCanResize(int& newSize, bool& accept)
+{
+    (void)accept;
+    newSize = std::min(newSize, kMaxAccountsPanelWidth);
+    GetSettingsStorage().AccountsPanelWidth = newSize;
 }
