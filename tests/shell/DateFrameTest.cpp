@@ -2,13 +2,10 @@
 // standard periods of its menu (weeks from the database's first weekday), the range
 // text, who hears of a change and when, and the custom-interval dialog.
 #include "platform/rtl/Utf.h"
-#include "services/SettingsStorage.h"
 #include "shell/DateFrame.h"
 #include "shell/WindowMessages.h"
-#include "storage/DataBase.h"
-#include "storage/Passwords.h"
 #include "tests/support/FixedTime.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -22,32 +19,7 @@ namespace {
 // Months count from 1 here.
 ADate D(int y, int m, int d) { return ADate::FromYmd(static_cast<uint16_t>(y), static_cast<uint16_t>(m - 1), static_cast<uint16_t>(d)); }
 
-class THost : public vcl::TForm {
-public:
-    explicit THost(vcl::TComponent* owner) : TForm(owner) {}
-    void Dispatch(vcl::TMessage& m) override
-    {
-        if (m.Msg >= vcl::WM_USER) {
-            received.push_back({m.Msg, m.WParam, m.LParam});
-            return;
-        }
-        TForm::Dispatch(m);
-    }
-    struct Msg {
-        uint32_t msg;
-        uint64_t w;
-        int64_t l;
-    };
-    std::vector<Msg> received;
-    // The messages that arrived since the last call.
-    std::vector<Msg> Take()
-    {
-        vcl::hooks::DrainMessages();
-        std::vector<Msg> out;
-        out.swap(received);
-        return out;
-    }
-};
+using THost = testing_support::TRecordingHost;
 
 class PeriodSelector : public testing_support::UiTest {
 protected:
@@ -59,14 +31,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        kelbo::SetPasswordHashCost(4);
-        CreateSettingsStorage((dir / "settings.ini").u16string());
-        GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
-        TDataBase& db = CreateDatabase();
-        const std::u16string path = (dir / "home.kbf").u16string();
-        ASSERT_EQ(db.CreateNew(path), drDone);
-        ASSERT_EQ(db.Open(path), drDone);
-        ASSERT_TRUE(db.Login(0));
+        testing_support::OpenUiDatabase(dir);
         host = new THost(nullptr);
         host->SetBounds(0, 0, 700, 120);
         frame = new TDateFrame(host);
@@ -77,8 +42,7 @@ protected:
     {
         vcl::hooks::DrainMessages();
         vcl::FreeAndNil(host);
-        FreeDatabase();
-        DestroySettingsStorage();
+        testing_support::CloseUiDatabase();
         UiTest::TearDown();
     }
     void Bind()

@@ -2,12 +2,9 @@
 // the quick status filter and the list's filter bar, the period and the database's
 // view period, and what it tells its host.
 #include "platform/rtl/Utf.h"
-#include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
-#include "storage/DataBase.h"
-#include "storage/Passwords.h"
 #include "tests/support/FixedTime.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 #include "transactions/TransactionsToolBar.h"
 
@@ -24,33 +21,8 @@ ADate D(int y, int m, int d)
     return ADate::FromYmd(static_cast<uint16_t>(y), static_cast<uint16_t>(m - 1), static_cast<uint16_t>(d));
 }
 
-struct Msg {
-    uint32_t msg;
-    int64_t l;
-    friend bool operator==(const Msg&, const Msg&) = default;
-};
-void PrintTo(const Msg& m, std::ostream* os) { *os << "{WM_USER+" << (m.msg - vcl::WM_USER) << ", " << m.l << "}"; }
-
-class THost : public vcl::TForm {
-public:
-    explicit THost(vcl::TComponent* owner) : TForm(owner) {}
-    void Dispatch(vcl::TMessage& m) override
-    {
-        if (m.Msg >= vcl::WM_USER) {
-            received.push_back({m.Msg, m.LParam});
-            return;
-        }
-        TForm::Dispatch(m);
-    }
-    std::vector<Msg> Take()
-    {
-        vcl::hooks::DrainMessages();
-        std::vector<Msg> out;
-        out.swap(received);
-        return out;
-    }
-    std::vector<Msg> received;
-};
+using THost = testing_support::TRecordingHost;
+using Msg = THost::Msg;
 
 const std::u16string kSection = u"TransactionsFrame";
 
@@ -64,14 +36,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        kelbo::SetPasswordHashCost(4);
-        CreateSettingsStorage((dir / "settings.ini").u16string());
-        GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
-        TDataBase& db = CreateDatabase();
-        const std::u16string path = (dir / "home.kbf").u16string();
-        ASSERT_EQ(db.CreateNew(path), drDone);
-        ASSERT_EQ(db.Open(path), drDone);
-        ASSERT_TRUE(db.Login(0));
+        TDataBase& db = testing_support::OpenUiDatabase(dir);
         db.PeriodFrom = D(2024, 3, 1);
         db.PeriodTo = D(2024, 3, 31);
         host = new THost(nullptr);
@@ -84,8 +49,7 @@ protected:
     {
         vcl::hooks::DrainMessages();
         vcl::FreeAndNil(host);
-        FreeDatabase();
-        DestroySettingsStorage();
+        testing_support::CloseUiDatabase();
         UiTest::TearDown();
     }
     Settings::CSettingsStorage& Settings() { return GetSettingsStorage(); }
@@ -180,7 +144,7 @@ TEST_F(ToolBar, ViewChoicesReachTheFileAtReleaseGroupingAndStatusAtOnce)
     EXPECT_EQ(Stored(u"ShowTransfers"), -99);
     EXPECT_EQ(Stored(u"ShowTotal"), -99);
     EXPECT_EQ(Stored(u"GroupNames"), -99);
-    EXPECT_EQ(host->Take(), (std::vector<Msg>(3, {UM_REFRESH, 0})));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>(3, {UM_REFRESH, 0, 0})));
 
     Pick(bar->BtGroup, bar->BtPayee);
     EXPECT_EQ(Stored(u"ViewMode"), 3);
@@ -190,7 +154,7 @@ TEST_F(ToolBar, ViewChoicesReachTheFileAtReleaseGroupingAndStatusAtOnce)
     EXPECT_EQ(Stored(u"FilterMode"), 2);
     EXPECT_TRUE(bar->IsStatusFilterActive());
     EXPECT_EQ(bar->GetStatusFilter(), 1);
-    EXPECT_EQ(host->Take(), (std::vector<Msg>(2, {UM_REFRESH, 0})));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>(2, {UM_REFRESH, 0, 0})));
 
     bar->Release();
     EXPECT_EQ(Stored(u"ShowIncomeExpense"), 1);
@@ -229,7 +193,7 @@ TEST_F(ToolBar, TheFilterBarSuspendsTheQuickStatusFilter)
 
     // Command 7 shows the list's filter bar.
     bar->HandleAction(7);
-    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_SHOW_FILTERS, 1}}));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_SHOW_FILTERS, 0, 1}}));
     EXPECT_TRUE(bar->FilterPanelShown());
     EXPECT_TRUE(bar->BtFilters->Down());
     EXPECT_EQ(bar->BtFilters->ImageIndex(), 7);
@@ -241,11 +205,11 @@ TEST_F(ToolBar, TheFilterBarSuspendsTheQuickStatusFilter)
     EXPECT_EQ(Stored(u"FilterMode"), 1);
     EXPECT_EQ(bar->BtFilters->ImageIndex(), 7);
     EXPECT_FALSE(bar->IsStatusFilterActive());
-    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_REFRESH, 0}}));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_REFRESH, 0, 0}}));
 
     // The Filters button hides it again: the status filter returns and is written.
     bar->BtFilters->Click();
-    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_SHOW_FILTERS, 0}}));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_SHOW_FILTERS, 0, 0}}));
     EXPECT_FALSE(bar->BtFilters->Down());
     EXPECT_TRUE(bar->IsStatusFilterActive());
     EXPECT_EQ(bar->GetStatusFilter(), 2);
@@ -269,10 +233,10 @@ TEST_F(ToolBar, PeriodFollowsTheDatabaseUnlessFixed)
     EXPECT_TRUE(bar->FollowsViewPeriod());
     EXPECT_EQ(bar->FromDay().value, D(2024, 3, 1).value);
     EXPECT_EQ(bar->ToDay().value, D(2024, 3, 31).value);
-    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_SIDE_PANEL, 0}}));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_SIDE_PANEL, 0, 0}}));
 
     bar->HandleAction(5);
-    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_REFRESH, 0}}));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_REFRESH, 0, 0}}));
     EXPECT_EQ(db.PeriodFrom.value, D(2024, 2, 1).value);
     EXPECT_EQ(db.PeriodTo.value, D(2024, 2, 29).value);
     for (int code : {1, 2, 3, 4, 8})
@@ -283,9 +247,9 @@ TEST_F(ToolBar, PeriodFollowsTheDatabaseUnlessFixed)
     bar->SetFixedPeriod(D(2023, 5, 31), D(2023, 5, 1));
     EXPECT_FALSE(bar->FollowsViewPeriod());
     EXPECT_EQ(bar->FromDay().value, D(2023, 5, 1).value);
-    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_SIDE_PANEL, 0}}));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_SIDE_PANEL, 0, 0}}));
     bar->HandleAction(6);
-    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_REFRESH, 0}}));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_REFRESH, 0, 0}}));
     EXPECT_EQ(bar->FromDay().value, D(2023, 6, 1).value);
     EXPECT_EQ(db.PeriodFrom.value, D(2024, 2, 1).value);
     EXPECT_EQ(db.PeriodTo.value, D(2024, 2, 29).value);
@@ -306,10 +270,10 @@ TEST_F(ToolBar, ColumnsActionsAndTheFutureItem)
     Bind(false);
     EXPECT_FALSE(bar->BtFutureTransactions->Visible());
     Pick(bar->BtView, bar->BtCustomizeColumns);
-    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_CUSTOMIZE_COLUMNS, 0}}));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_CUSTOMIZE_COLUMNS, 0, 0}}));
     bar->BtActions->Click();
     bar->BtActions->Click();
-    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_SHOW_ACTIONS, 0}, {UM_SHOW_ACTIONS, 1}}));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>{{UM_SHOW_ACTIONS, 0, 0}, {UM_SHOW_ACTIONS, 0, 1}}));
     bar->SetTotalText(u"$ 12.50");
     EXPECT_EQ(bar->LbTotalAmount->Caption(), u"$ 12.50");
 
@@ -320,7 +284,7 @@ TEST_F(ToolBar, ColumnsActionsAndTheFutureItem)
     vcl::hooks::PickPopupItem(u"BtLoans");
     bar->BtView->Click();
     EXPECT_TRUE(bar->BtLoans->Checked());
-    EXPECT_EQ(host->Take(), (std::vector<Msg>(2, {UM_REFRESH, 0})));
+    EXPECT_EQ(host->Take(), (std::vector<Msg>(2, {UM_REFRESH, 0, 0})));
 }
 
 TEST_F(ToolBar, NarrowPanelHidesTheFilterCaption)

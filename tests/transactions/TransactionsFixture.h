@@ -22,6 +22,7 @@
 #include "storage/RecordStream.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 #include "transactions/TransactionsFrame.h"
 
@@ -156,14 +157,8 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        kelbo::SetPasswordHashCost(4);
-        CreateSettingsStorage((dir / "settings.ini").u16string());
-        GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
-        TDataBase& db = CreateDatabase();
-        const std::u16string path = (dir / "home.kbf").u16string();
-        ASSERT_EQ(db.CreateNew(path), drDone);
-        ASSERT_EQ(db.Open(path), drDone);
-        ASSERT_TRUE(db.Login(0));
+        TDataBase& db = testing_support::OpenUiDatabase(dir);
+        ASSERT_TRUE(db.IsOpen());
         usd = AddCurrency(u"USD", u"$");
         eur = AddCurrency(u"EUR", u"\u20AC");
         db.DefaultCurrencyId = usd;
@@ -211,8 +206,7 @@ protected:
         list = nullptr;
         listpanels::SetListPanelMakers({});
         SetSharedEntryIcons(nullptr, nullptr);
-        FreeDatabase();
-        DestroySettingsStorage();
+        testing_support::CloseUiDatabase();
         UiTest::TearDown();
     }
 

@@ -1,0 +1,77 @@
+#pragma once
+// Helpers of the window tests that need the program's state: a settings store and the
+// process-wide database on a new file in a test folder, and a host window that keeps
+// the program's messages posted to it.
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Messages.h"
+#include "platform/vcl/TestHooks.h"
+#include "services/SettingsStorage.h"
+#include "storage/DataBase.h"
+#include "storage/Passwords.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace testing_support {
+
+// A settings store in the folder (dates "dd.MM.yyyy", decimal point ".", thousands
+// ",") and the process-wide database on a new file "home.kbf" there, opened with the
+// administrator logged in. Close with CloseUiDatabase.
+inline TDataBase& OpenUiDatabase(const TempDir& dir)
+{
+    kelbo::SetPasswordHashCost(4);
+    CreateSettingsStorage((dir / "settings.ini").u16string());
+    GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
+    TDataBase& db = CreateDatabase();
+    const std::u16string path = (dir / "home.kbf").u16string();
+    EXPECT_EQ(db.CreateNew(path), drDone);
+    EXPECT_EQ(db.Open(path), drDone);
+    EXPECT_TRUE(db.Login(0));
+    return db;
+}
+
+inline void CloseUiDatabase()
+{
+    FreeDatabase();
+    DestroySettingsStorage();
+}
+
+// A window that keeps every program message (WM_USER and above) posted to it.
+class TRecordingHost : public vcl::TForm {
+public:
+    struct Msg {
+        uint32_t msg = 0;
+        uint64_t w = 0;
+        int64_t l = 0;
+        friend bool operator==(const Msg&, const Msg&) = default;
+        friend void PrintTo(const Msg& m, std::ostream* os)
+        {
+            *os << "{WM_USER+" << (m.msg - vcl::WM_USER) << ", " << m.w << ", " << m.l << "}";
+        }
+    };
+
+    explicit TRecordingHost(vcl::TComponent* owner) : TForm(owner) {}
+    void Dispatch(vcl::TMessage& m) override
+    {
+        if (m.Msg >= vcl::WM_USER) {
+            received.push_back({m.Msg, m.WParam, m.LParam});
+            return;
+        }
+        TForm::Dispatch(m);
+    }
+    // Runs the queued messages and hands over what arrived since the last call.
+    std::vector<Msg> Take()
+    {
+        vcl::hooks::DrainMessages();
+        std::vector<Msg> out;
+        out.swap(received);
+        return out;
+    }
+
+    std::vector<Msg> received;
+};
+
+} // namespace testing_support
