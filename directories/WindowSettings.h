@@ -3,12 +3,11 @@
 // the size and state of a resizable dialog kept in its own settings section.
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Messages.h"
+// UM_ENTRY_CHOSEN: posted by the directory tree to its host when a row is chosen by a
+// double click while the tree serves a picker (wParam 0, lParam 0).
+#include "shell/WindowMessages.h"
 
 #include <string>
-
-// Posted by the directory tree to its host when a row is chosen by a double click
-// while the tree serves a picker (wParam 0, lParam 0).
-constexpr uint32_t UM_ENTRY_CHOSEN = vcl::WM_USER + 4;
 
 // The common start of a resizable dialog: name, border, centred on its owner, the
 // user-interface font, the designed client size and the minimum window size.
