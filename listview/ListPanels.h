@@ -72,6 +72,7 @@ struct TFilterBarButtons {
 
 // What a filter bar holds; a filter that is not active gives an empty list.
 struct TFilterBarValues {
+    bool accountsActive = false;
     std::set<uint64_t> accounts; // the chosen accounts while the account filter is active
     std::vector<uint64_t> categories;
     std::vector<uint64_t> familyMembers;

@@ -421,6 +421,7 @@ std::u16string TFrameFilters::GetSearchText() const { return EdSearch->Text(); }
 TFilterBarValues TFrameFilters::Values() const
 {
     TFilterBarValues v;
+    v.accountsActive = FActive[fsAccount];
     GetAccountFilter(v.accounts);
     GetCategoryFilter(v.categories);
     GetFamilyMemberFilter(v.familyMembers);

@@ -482,4 +482,27 @@ TEST_F(PanelsTest, AFilterChangeReachesTheListAndItsHost)
     EXPECT_EQ(EntryIds(), (std::set<uint64_t>{bread, dinner, rent}));
 }
 
+TEST_F(PanelsTest, OnlyAnActiveAccountFilterReplacesTheHostsAccounts)
+{
+    UseRealPanels();
+    const uint64_t bread = AddTx({.from = checking, .amount = 4, .date = March(3), .description = u"Bread"});
+    const uint64_t fuel = AddTx({.from = card, .amount = 50, .date = March(4), .description = u"Fuel"});
+    list->Init(host->Handle(), u"TestList", false, false, false, true);
+    list->Localize();
+    list->ShowFilterPanel(true);
+    TFrameFilters& bar = ListBar();
+    EXPECT_TRUE(bar.BtAccount->Visible());
+    Fill(March(1), March(31), {card});
+    EXPECT_EQ(EntryIds(), std::set<uint64_t>{fuel});
+
+    Pick(bar.BtAccount, u"Account_Item" + Id(checking));
+    Drain();
+    Fill(March(1), March(31), {card});
+    EXPECT_EQ(EntryIds(), std::set<uint64_t>{bread});
+    bar.BtAccount->Click();
+    Drain();
+    Fill(March(1), March(31), {card});
+    EXPECT_EQ(EntryIds(), std::set<uint64_t>{fuel});
+}
+
 } // namespace

@@ -51,6 +51,23 @@ public:
     std::vector<Posted> posted;
 };
 
+// Frees a transactions fixture's list and makes one that carries the real filter bar
+// and bulk-actions panel (the makers stay set until the fixture's tear-down).
+inline TTransactionsFrame* RemakeListWithRealPanels(vcl::TForm* host, TTransactionsFrame* old)
+{
+    old->Free();
+    listpanels::SetListPanelMakers({[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* {
+                                        return new TFrameFilters(parent);
+                                    },
+                                    [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* {
+                                        return new TFrameActions(parent);
+                                    }});
+    auto* list = new TTransactionsFrame(host);
+    list->SetParent(host);
+    list->SetAlign(vcl::TAlign::alClient);
+    return list;
+}
+
 class PanelsTest : public TransactionsTest {
 protected:
     TRecorder* recorder = nullptr;
@@ -93,19 +110,9 @@ protected:
     // Replaces the fixture's list by one that carries the real bar and panel.
     void UseRealPanels()
     {
-        list->Free();
-        list = nullptr;
         filterBar = nullptr;
         actions = nullptr;
-        listpanels::SetListPanelMakers({[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* {
-                                            return new TFrameFilters(parent);
-                                        },
-                                        [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* {
-                                            return new TFrameActions(parent);
-                                        }});
-        list = new TTransactionsFrame(host);
-        list->SetParent(host);
-        list->SetAlign(vcl::TAlign::alClient);
+        list = RemakeListWithRealPanels(host, list);
     }
     TFrameFilters& ListBar() { return dynamic_cast<TFrameFilters&>(*list->FFilters); }
     TFrameActions& ListPanel() { return dynamic_cast<TFrameActions&>(*list->FrameActions1); }
