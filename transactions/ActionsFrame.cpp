@@ -68,41 +68,33 @@ TFrameActions::TFrameActions(TComponent* owner) : TFrame(owner)
 
     CategoriesMenu = AddMenu(u"CategoriesMenu");
 
-    FavoritesMenu = AddMenu(u"FavoritesMenu");
-    const auto favourite = [this](TObject* sender) {
-        CheckByTag(FavoritesMenu, static_cast<TMenuItem*>(sender)->Tag());
-        UpdateFavoritesButton();
-        PostAction(baFavourite);
+    // A radio item of a value menu: checked alone, the button follows, the code is posted.
+    const auto choose = [this](TPopupMenu* const& menu, void (TFrameActions::*update)(), int32_t code) {
+        return [this, &menu, update, code](TObject* sender) {
+            CheckByTag(menu, static_cast<TMenuItem*>(sender)->Tag());
+            (this->*update)();
+            PostAction(code);
+        };
     };
+    FavoritesMenu = AddMenu(u"FavoritesMenu");
+    const auto favourite = choose(FavoritesMenu, &TFrameActions::UpdateFavoritesButton, baFavourite);
     AddItem(FavoritesMenu, u"BtFavoritesChecked", 0, kImageChecked, true, true, u"Check")->OnClick = favourite;
     AddItem(FavoritesMenu, u"BtFavoritesUnchecked", 1, kImageUnchecked, true, false, u"Uncheck")->OnClick = favourite;
 
     TransactionStatusMenu = AddMenu(u"TransactionStatusMenu");
-    const auto status = [this](TObject* sender) {
-        CheckByTag(TransactionStatusMenu, static_cast<TMenuItem*>(sender)->Tag());
-        UpdateTransactionStatusButton();
-        PostAction(baStatus);
-    };
+    const auto status = choose(TransactionStatusMenu, &TFrameActions::UpdateTransactionStatusButton, baStatus);
     AddItem(TransactionStatusMenu, u"BtUncleared", 0, 6, true, false, u"Uncleared")->OnClick = status;
     AddItem(TransactionStatusMenu, u"BtCleared", 1, 7, true, true, u"Cleared")->OnClick = status;
     AddItem(TransactionStatusMenu, u"BtReconciled", 2, 8, true, false, u"Reconciled")->OnClick = status;
 
     EventStatusMenu = AddMenu(u"EventStatusMenu");
-    const auto eventStatus = [this](TObject* sender) {
-        CheckByTag(EventStatusMenu, static_cast<TMenuItem*>(sender)->Tag());
-        UpdateEventStatusButton();
-        PostAction(baEventStatus);
-    };
+    const auto eventStatus = choose(EventStatusMenu, &TFrameActions::UpdateEventStatusButton, baEventStatus);
     AddItem(EventStatusMenu, u"BtFailed", 0, 15, true, false, u"Failed")->OnClick = eventStatus;
     AddItem(EventStatusMenu, u"BtInProgress", 1, 16, true, true, u"In progress")->OnClick = eventStatus;
     AddItem(EventStatusMenu, u"BtCompleted", 2, 17, true, false, u"Completed")->OnClick = eventStatus;
 
     PriorityMenu = AddMenu(u"PriorityMenu");
-    const auto priority = [this](TObject* sender) {
-        CheckByTag(PriorityMenu, static_cast<TMenuItem*>(sender)->Tag());
-        UpdatePriorityButton();
-        PostAction(baPriority);
-    };
+    const auto priority = choose(PriorityMenu, &TFrameActions::UpdatePriorityButton, baPriority);
     AddItem(PriorityMenu, u"BtVeryLow", 0, 18, true, false, u"Very low")->OnClick = priority;
     AddItem(PriorityMenu, u"BtLow", 1, 19, true, false, u"Low")->OnClick = priority;
     AddItem(PriorityMenu, u"BtMedium", 2, 20, true, true, u"Medium")->OnClick = priority;
