@@ -1,0 +1,23 @@
+// Runs the OFX reader over arbitrary bytes in every encoding. Nothing may crash or
+// hang, and every record and problem must point at a line of the input.
+#include "exchange/formats/OfxReader.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int encoding = data[0] % 6;
+    const char16_t separator = (data[0] & 0x80) ? u',' : u'.';
+    ExportUtils::ImportRecords records;
+    ExportUtils::TImportReport report;
+    ExportUtils::ReadOfxBytes(data + 1, size - 1, separator, encoding, records, report);
+    for (const auto& r : records)
+        if (r.Line == 0 || r.Line > size)
+            std::abort();
+    for (const auto& p : report.problems)
+        if (p.line > size)
+            std::abort();
+    return 0;
+}
