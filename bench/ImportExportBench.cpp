@@ -6,6 +6,7 @@
 // Prints rows per second and MB per second for each measure, the memory that
 // importing a 100 MB CSV and QIF file takes (skipped with --quick), then as last
 // lines "ratio <measure> <ours / line splitting>".
+#include "bench/support/Measure.h"
 #include "exchange/formats/CsvReader.h"
 #include "exchange/formats/CsvWriter.h"
 #include "exchange/formats/ImportConvert.h"
@@ -33,17 +34,7 @@ namespace {
 
 constexpr size_t kRows = 100000;
 
-double Seconds(const std::function<void()>& run, int repeats)
-{
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count());
-    }
-    return best;
-}
+double Seconds(const std::function<void()>& run, int repeats) { return bench::BestSeconds(repeats, run); }
 
 volatile size_t g_sink = 0;
 
@@ -177,24 +168,8 @@ TMeasure MeasureImport(const std::string& name, const std::string& bytes,
 }
 
 // Peak resident memory of the process in kB, and its reset to the present size.
-long PeakKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-long CurrentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
+long PeakKb() { return bench::StatusKb("VmHWM:"); }
+long CurrentKb() { return bench::StatusKb("VmRSS:"); }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The memory that importing a 100 MB CSV and QIF file takes: reading it into

@@ -1,8 +1,7 @@
 // Runs the OFX reader over arbitrary bytes in every encoding. Nothing may crash or
 // hang, and every record and problem must point at a line of the input.
 #include "exchange/formats/OfxReader.h"
-
-#include <cstdlib>
+#include "fuzz/ImportChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,11 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ExportUtils::ImportRecords records;
     ExportUtils::TImportReport report;
     ExportUtils::ReadOfxBytes(data + 1, size - 1, separator, encoding, records, report);
-    for (const auto& r : records)
-        if (r.Line == 0 || r.Line > size)
-            std::abort();
-    for (const auto& p : report.problems)
-        if (p.line > size)
-            std::abort();
+    CheckImportLines(records, report, size);
     return 0;
 }

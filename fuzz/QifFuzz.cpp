@@ -2,8 +2,7 @@
 // date format. Nothing may crash or hang, and every record and problem must point
 // at a line of the input.
 #include "exchange/formats/QifReader.h"
-
-#include <cstdlib>
+#include "fuzz/ImportChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,11 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::u16string> categories;
     ExportUtils::TImportReport report;
     ExportUtils::ReadQifBytes(data + 1, size - 1, format, separator, encoding, records, categories, report);
-    for (const auto& r : records)
-        if (r.Line == 0 || r.Line > size)
-            std::abort();
-    for (const auto& p : report.problems)
-        if (p.line > size)
-            std::abort();
+    CheckImportLines(records, report, size);
     return 0;
 }

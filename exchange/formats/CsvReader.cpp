@@ -63,9 +63,13 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
 
 namespace {
 
-bool ReadRows(TCsvRowReader& reader, CsvRows& rows, uint32_t& columnCount, TImportReport& report,
-              std::vector<uint32_t>* rowLines, size_t maxRows)
+bool ReadRows(const TTextSource& source, char16_t delimiter, int encoding, CsvRows& rows, uint32_t& columnCount,
+              TImportReport& report, std::vector<uint32_t>* rowLines, size_t maxRows)
 {
+    columnCount = 0;
+    TCsvRowReader reader(delimiter);
+    if (!reader.Open(source, encoding, report))
+        return false;
     rows.clear();
     if (rowLines)
         rowLines->clear();
@@ -79,28 +83,46 @@ bool ReadRows(TCsvRowReader& reader, CsvRows& rows, uint32_t& columnCount, TImpo
     return true;
 }
 
-std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
-
 } // namespace
 
 bool ReadCsvFile(const std::u16string& path, char16_t delimiter, int encoding, CsvRows& rows,
                  uint32_t& columnCount, TImportReport& report, std::vector<uint32_t>* rowLines, size_t maxRows)
 {
-    columnCount = 0;
-    TCsvRowReader reader(delimiter);
-    if (!reader.OpenFile(path, encoding, report))
-        return false;
-    return ReadRows(reader, rows, columnCount, report, rowLines, maxRows);
+    return ReadRows(TTextSource::File(path), delimiter, encoding, rows, columnCount, report, rowLines, maxRows);
 }
 
 bool ReadCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int encoding, CsvRows& rows,
                   uint32_t& columnCount, TImportReport& report, std::vector<uint32_t>* rowLines, size_t maxRows)
 {
-    columnCount = 0;
-    TCsvRowReader reader(delimiter);
-    reader.OpenBytes(data, size, encoding);
-    return ReadRows(reader, rows, columnCount, report, rowLines, maxRows);
+    return ReadRows(TTextSource::Bytes(data, size), delimiter, encoding, rows, columnCount, report, rowLines,
+                    maxRows);
 }
+
+namespace {
+
+// The columns of numbers: the flag that tells the file gave one, and its value.
+struct TNumberColumn {
+    int32_t id;
+    uint8_t ImportTransactionInfo::*given;
+    double ImportTransactionInfo::*value;
+};
+
+const TNumberColumn* NumberColumn(int32_t type)
+{
+    using R = ImportTransactionInfo;
+    static constexpr TNumberColumn kColumns[] = {
+        {ccAmount, &R::HasAmount, &R::Amount},       {ccDebit, &R::HasDebit, &R::Debit},
+        {ccCredit, &R::HasCredit, &R::Credit},       {ccPrice, &R::HasPrice, &R::Price},
+        {ccQuantity, &R::HasQuantity, &R::Quantity}, {ccTax, &R::HasTax, &R::Tax},
+        {ccAmountWoTax, &R::HasAmountWoTax, &R::AmountWoTax},
+    };
+    for (const TNumberColumn& c : kColumns)
+        if (c.id == type)
+            return &c;
+    return nullptr;
+}
+
+} // namespace
 
 TCsvMapper::TCsvMapper(TCsvMapping mapping)
     : mapping_(std::move(mapping)), dates_(mapping_.dateFormat, rtl::UserFormatSettings()),
@@ -112,7 +134,7 @@ double TCsvMapper::Number(std::u16string_view text, uint32_t line, TImportReport
 {
     if (std::optional<double> value = ReadImportAmount(text, mapping_.decimalSeparator))
         return *value;
-    report.Problem(line, u"The number " + Quoted(text) + u" cannot be read; 0 is used.");
+    report.BadAmount(line, text);
     return 0.0;
 }
 
@@ -132,6 +154,12 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         if (field.empty() && type != ccCustomFlag && type != ccStatus)
             continue;
         used = true;
+        if (const TNumberColumn* number = NumberColumn(type)) {
+            r.*number->given = 1;
+            const double value = Number(field, line, report);
+            r.*number->value = type == ccPrice ? std::abs(value) : value; // a price is kept without sign
+            continue;
+        }
         switch (type) {
         case ccName: r.Name = field; break;
         case ccComment: r.Comment = field; break;
@@ -140,13 +168,9 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
                 r.Date = *date;
             } else {
                 r.Date = TodayDateTime();
-                report.Problem(line, u"The date " + Quoted(field) + u" cannot be read; today's date is used.");
+                report.BadDate(line, field);
             }
             carriedDate_ = r.Date;
-            break;
-        case ccAmount:
-            r.HasAmount = 1;
-            r.Amount = Number(field, line, report);
             break;
         case ccCategory:
             if (r.Category.empty())
@@ -181,30 +205,6 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
             break;
         case ccWithdrawAccount: r.WithdrawAccount = field; break;
         case ccTargetAccount: r.TargetAccount = field; break;
-        case ccDebit:
-            r.HasDebit = 1;
-            r.Debit = Number(field, line, report);
-            break;
-        case ccCredit:
-            r.HasCredit = 1;
-            r.Credit = Number(field, line, report);
-            break;
-        case ccPrice:
-            r.HasPrice = 1;
-            r.Price = std::abs(Number(field, line, report));
-            break;
-        case ccQuantity:
-            r.HasQuantity = 1;
-            r.Quantity = Number(field, line, report);
-            break;
-        case ccTax:
-            r.HasTax = 1;
-            r.Tax = Number(field, line, report);
-            break;
-        case ccAmountWoTax:
-            r.HasAmountWoTax = 1;
-            r.AmountWoTax = Number(field, line, report);
-            break;
         case ccCustom1: r.Custom1 = field; break;
         case ccCustomFlag: r.CustomFlag = field.empty() ? 0 : 1; break;
         case ccCustom2: r.Custom2 = field; break;
@@ -218,7 +218,7 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
                 r.TimeMs = static_cast<int32_t>(kelbo::ADate::MsOfDay(*time));
             } else {
                 r.TimeMs = 0;
-                report.Problem(line, u"The time " + Quoted(field) + u" cannot be read; midnight is used.");
+                report.BadTime(line, field);
             }
             break;
         default: break; // balance, percentage and the export-only columns read nothing
@@ -251,8 +251,14 @@ bool CsvRowsToImportInfo(const CsvRows& rows, const std::vector<int32_t>& column
 
 namespace {
 
-bool ImportRows(TCsvRowReader& reader, const TCsvMapping& mapping, const RecordSink& sink, TImportReport& report)
+bool ImportRows(const TTextSource& source, char16_t delimiter, int encoding, const TCsvMapping& mapping,
+                const RecordSink& sink, TImportReport& report)
 {
+    if (mapping.columnTypes.empty())
+        return false;
+    TCsvRowReader reader(delimiter);
+    if (!reader.Open(source, encoding, report))
+        return false;
     TCsvMapper mapper(mapping);
     CsvRow row;
     ImportTransactionInfo record;
@@ -270,22 +276,13 @@ bool ImportRows(TCsvRowReader& reader, const TCsvMapping& mapping, const RecordS
 bool ImportCsvFile(const std::u16string& path, char16_t delimiter, int encoding, const TCsvMapping& mapping,
                    const RecordSink& sink, TImportReport& report)
 {
-    if (mapping.columnTypes.empty())
-        return false;
-    TCsvRowReader reader(delimiter);
-    if (!reader.OpenFile(path, encoding, report))
-        return false;
-    return ImportRows(reader, mapping, sink, report);
+    return ImportRows(TTextSource::File(path), delimiter, encoding, mapping, sink, report);
 }
 
 bool ImportCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int encoding, const TCsvMapping& mapping,
                     const RecordSink& sink, TImportReport& report)
 {
-    if (mapping.columnTypes.empty())
-        return false;
-    TCsvRowReader reader(delimiter);
-    reader.OpenBytes(data, size, encoding);
-    return ImportRows(reader, mapping, sink, report);
+    return ImportRows(TTextSource::Bytes(data, size), delimiter, encoding, mapping, sink, report);
 }
 
 bool ImportCsvFile(const std::u16string& path, char16_t delimiter, int encoding, const TCsvMapping& mapping,
@@ -293,11 +290,9 @@ bool ImportCsvFile(const std::u16string& path, char16_t delimiter, int encoding,
 {
     if (mapping.columnTypes.empty())
         return false;
-    ImportRecords read;
-    const bool ok = ImportCsvFile(path, delimiter, encoding, mapping, CollectInto(read), report);
-    if (ok || !report.missing)
-        records = std::move(read);
-    return ok;
+    return CollectRecords(records, report, [&](const RecordSink& sink) {
+        return ImportCsvFile(path, delimiter, encoding, mapping, sink, report);
+    });
 }
 
 bool ImportCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int encoding, const TCsvMapping& mapping,
@@ -305,8 +300,9 @@ bool ImportCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int en
 {
     if (mapping.columnTypes.empty())
         return false;
-    records.clear();
-    return ImportCsvBytes(data, size, delimiter, encoding, mapping, CollectInto(records), report);
+    return CollectRecords(records, report, [&](const RecordSink& sink) {
+        return ImportCsvBytes(data, size, delimiter, encoding, mapping, sink, report);
+    });
 }
 
 } // namespace ExportUtils

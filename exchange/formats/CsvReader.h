@@ -25,11 +25,11 @@ std::u16string UnquoteCsvField(std::u16string_view field);
 class TCsvRowReader {
 public:
     explicit TCsvRowReader(char16_t delimiter) : delimiter_(delimiter) {}
-    bool OpenFile(const std::u16string& path, int encoding, TImportReport& report)
+    // False, with the reason in the report, when a file cannot be opened.
+    bool Open(const TTextSource& source, int encoding, TImportReport& report)
     {
-        return lines_.OpenFile(path, encoding, report);
+        return source.Open(lines_, encoding, report);
     }
-    void OpenBytes(const uint8_t* data, size_t size, int encoding) { lines_.OpenBytes(data, size, encoding); }
     // The next row; false after the last.
     bool Next(CsvRow& row, TImportReport& report);
     // The file line where the row last given begins.

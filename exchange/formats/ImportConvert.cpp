@@ -82,14 +82,24 @@ TTransaction TOfxCandidateBuilder::Build(const ImportTransactionInfo& r)
     return t;
 }
 
-void OfxRecordsToCandidates(TKelboDB& db, const ImportRecords& records, const TOfxImportOptions& options,
-                            TTransactions& candidates)
+namespace {
+
+template <class Builder, class Options>
+void BuildAll(TKelboDB& db, const ImportRecords& records, const Options& options, TTransactions& candidates)
 {
     candidates.clear();
     candidates.reserve(records.size());
-    TOfxCandidateBuilder builder(db, options);
+    Builder builder(db, options);
     for (const ImportTransactionInfo& r : records)
         candidates.push_back(builder.Build(r));
+}
+
+} // namespace
+
+void OfxRecordsToCandidates(TKelboDB& db, const ImportRecords& records, const TOfxImportOptions& options,
+                            TTransactions& candidates)
+{
+    BuildAll<TOfxCandidateBuilder>(db, records, options, candidates);
 }
 
 TQifCandidateBuilder::TQifCandidateBuilder(TKelboDB& db, const TQifImportOptions& options, TImportReport& report)
@@ -300,11 +310,7 @@ TTransaction TCsvCandidateBuilder::Build(const ImportTransactionInfo& record)
 void CsvRecordsToCandidates(TKelboDB& db, const ImportRecords& records, const TCsvImportOptions& options,
                             TTransactions& candidates)
 {
-    candidates.clear();
-    candidates.reserve(records.size());
-    TCsvCandidateBuilder builder(db, options);
-    for (const ImportTransactionInfo& r : records)
-        candidates.push_back(builder.Build(r));
+    BuildAll<TCsvCandidateBuilder>(db, records, options, candidates);
 }
 
 bool IsDuplicate(const TTransaction& candidate, const TTransaction& stored)

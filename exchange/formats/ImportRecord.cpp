@@ -34,6 +34,37 @@ std::optional<double> ReadImportAmount(std::u16string_view text, char16_t decima
 
 namespace {
 
+std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
+
+} // namespace
+
+void TImportReport::BadDate(uint32_t line, std::u16string_view text)
+{
+    Problem(line, u"The date " + Quoted(text) + u" cannot be read; today's date is used.");
+}
+
+void TImportReport::BadAmount(uint32_t line, std::u16string_view text)
+{
+    Problem(line, u"The amount " + Quoted(text) + u" is not a number; 0 is used.");
+}
+
+void TImportReport::BadTime(uint32_t line, std::u16string_view text)
+{
+    Problem(line, u"The time " + Quoted(text) + u" cannot be read; midnight is used.");
+}
+
+bool CollectRecords(ImportRecords& records, TImportReport& report,
+                    const std::function<bool(const RecordSink&)>& read)
+{
+    ImportRecords fresh;
+    const bool ok = read(CollectInto(fresh));
+    if (ok || !report.missing)
+        records = std::move(fresh);
+    return ok;
+}
+
+namespace {
+
 using namespace kelbo;
 
 // The candidates of one level: any depth below the parent for the last level, the

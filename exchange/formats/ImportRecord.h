@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,12 @@ inline RecordSink CollectInto(ImportRecords& records)
     return [&records](ImportTransactionInfo&& r) { records.push_back(std::move(r)); };
 }
 
+struct TImportReport;
+// Runs a reader into fresh records, which then replace the caller's, unless the
+// file was missing (the records stay as they were). The reader's result.
+bool CollectRecords(ImportRecords& records, TImportReport& report,
+                    const std::function<bool(const RecordSink&)>& read);
+
 // Something a reader could not take as written; the line counts from 1 (0: the
 // file as a whole).
 struct ImportProblem {
@@ -109,6 +116,10 @@ struct TImportReport {
     ImportProblems problems;
 
     void Problem(uint32_t line, std::u16string text) { problems.push_back({line, std::move(text)}); }
+    // The usual ones: a date read as today, an amount read as 0, a time as midnight.
+    void BadDate(uint32_t line, std::u16string_view text);
+    void BadAmount(uint32_t line, std::u16string_view text);
+    void BadTime(uint32_t line, std::u16string_view text);
 };
 
 // Today as a date-time value without time.

@@ -16,8 +16,6 @@ bool IsTag(std::u16string_view body, std::u16string_view tag, std::u16string_vie
     return true;
 }
 
-std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
-
 class TOfxScanner {
 public:
     TOfxScanner(char16_t separator, const RecordSink& sink, TImportReport& report)
@@ -97,12 +95,12 @@ private:
                 record_.Date = *date;
             } else {
                 record_.Date = TodayDateTime();
-                report_.Problem(lineNumber_, u"The date " + Quoted(value) + u" cannot be read; today's date is used.");
+                report_.BadDate(lineNumber_, value);
             }
         } else if (IsTag(body, u"TRNAMT>", value)) {
             std::optional<double> amount = ReadImportAmount(value, separator_);
             if (!amount)
-                report_.Problem(lineNumber_, u"The amount " + Quoted(value) + u" is not a number; 0 is used.");
+                report_.BadAmount(lineNumber_, value);
             record_.Amount = amount.value_or(0.0);
             record_.Kind = record_.Amount >= 0 ? ikIncome : ikExpense;
         } else if (IsTag(body, u"NAME>", value)) {
@@ -157,40 +155,46 @@ std::optional<double> TryParseOfxDate(std::u16string_view text)
 
 double ParseOfxDate(std::u16string_view text) { return TryParseOfxDate(text).value_or(TodayDateTime()); }
 
+namespace {
+
+bool ReadOfx(const TTextSource& source, char16_t separator, int encoding, const RecordSink& sink,
+             TImportReport& report)
+{
+    TTextLines lines;
+    if (!source.Open(lines, encoding, report))
+        return false;
+    TOfxScanner(separator, sink, report).Run(lines);
+    return true;
+}
+
+} // namespace
+
 bool ReadOfxFile(const std::u16string& path, char16_t decimalSeparator, int encoding, const RecordSink& sink,
                  TImportReport& report)
 {
-    TTextLines lines;
-    if (!lines.OpenFile(path, encoding, report))
-        return false;
-    TOfxScanner(decimalSeparator, sink, report).Run(lines);
-    return true;
+    return ReadOfx(TTextSource::File(path), decimalSeparator, encoding, sink, report);
 }
 
 bool ReadOfxBytes(const uint8_t* data, size_t size, char16_t decimalSeparator, int encoding, const RecordSink& sink,
                   TImportReport& report)
 {
-    TTextLines lines;
-    lines.OpenBytes(data, size, encoding);
-    TOfxScanner(decimalSeparator, sink, report).Run(lines);
-    return true;
+    return ReadOfx(TTextSource::Bytes(data, size), decimalSeparator, encoding, sink, report);
 }
 
 bool ReadOfxFile(const std::u16string& path, char16_t decimalSeparator, int encoding, ImportRecords& records,
                  TImportReport& report)
 {
-    ImportRecords read;
-    const bool ok = ReadOfxFile(path, decimalSeparator, encoding, CollectInto(read), report);
-    if (ok || !report.missing)
-        records = std::move(read);
-    return ok;
+    return CollectRecords(records, report, [&](const RecordSink& sink) {
+        return ReadOfxFile(path, decimalSeparator, encoding, sink, report);
+    });
 }
 
 bool ReadOfxBytes(const uint8_t* data, size_t size, char16_t decimalSeparator, int encoding,
                   ImportRecords& records, TImportReport& report)
 {
-    records.clear();
-    return ReadOfxBytes(data, size, decimalSeparator, encoding, CollectInto(records), report);
+    return CollectRecords(records, report, [&](const RecordSink& sink) {
+        return ReadOfxBytes(data, size, decimalSeparator, encoding, sink, report);
+    });
 }
 
 } // namespace ExportUtils

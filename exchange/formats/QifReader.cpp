@@ -9,8 +9,6 @@ namespace {
 
 enum class Section { Transactions, Accounts, Categories, Other };
 
-std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
-
 // "[name]" without its first and last characters.
 std::u16string Bracketed(std::u16string_view value)
 {
@@ -87,7 +85,7 @@ private:
                 date_ = *date;
             } else {
                 date_ = TodayDateTime();
-                report_.Problem(line_, u"The date " + Quoted(value) + u" cannot be read; today's date is used.");
+                report_.BadDate(line_, value);
             }
             break;
         case u'T': amount_ = Amount(value); break;
@@ -139,7 +137,7 @@ private:
     {
         if (std::optional<double> amount = ReadImportAmount(value, separator_))
             return *amount;
-        report_.Problem(line_, u"The amount " + Quoted(value) + u" is not a number; 0 is used.");
+        report_.BadAmount(line_, value);
         return 0.0;
     }
 
@@ -160,42 +158,38 @@ private:
         seen_[letter] = true;
     }
 
-    void DeliverSplitLine()
+    // A record of the values read; a plain transaction carries no comment and no
+    // split group.
+    void Deliver(uint64_t group, double amount, const std::u16string& transfer, const std::u16string& memo,
+                 const std::u16string& comment, const std::u16string& category, uint32_t line)
     {
         ImportTransactionInfo r = ImportTransactionInfo::Start();
-        r.SplitGroup = group_;
-        r.Kind = !splitTransfer_.empty() ? ikTransfer : splitAmount_ >= 0 ? ikIncome : ikExpense;
+        r.SplitGroup = group;
+        r.Kind = !transfer.empty() ? ikTransfer : amount >= 0 ? ikIncome : ikExpense;
         r.Date = date_;
-        r.Amount = splitAmount_;
+        r.Amount = amount;
         r.Status = status_;
-        r.Account = splitTransfer_;
-        r.Name = splitMemo_;
-        r.Comment = memo_;
-        r.Category = splitCategory_;
+        r.Account = transfer;
+        r.Name = memo;
+        r.Comment = comment;
+        r.Category = category;
         r.Payee = payee_;
         r.Number = number_;
-        r.Line = splitLine_ ? splitLine_ : line_;
+        r.Line = line ? line : line_;
         records_(std::move(r));
+    }
+
+    void DeliverSplitLine()
+    {
+        Deliver(group_, splitAmount_, splitTransfer_, splitMemo_, memo_, splitCategory_, splitLine_);
     }
 
     void EndRecord()
     {
-        if (hasSplits_) {
+        if (hasSplits_)
             DeliverSplitLine();
-        } else {
-            ImportTransactionInfo r = ImportTransactionInfo::Start();
-            r.Kind = !transfer_.empty() ? ikTransfer : amount_ >= 0 ? ikIncome : ikExpense;
-            r.Date = date_;
-            r.Amount = amount_;
-            r.Status = status_;
-            r.Account = transfer_;
-            r.Name = memo_;
-            r.Category = category_;
-            r.Payee = payee_;
-            r.Number = number_;
-            r.Line = recordLine_ ? recordLine_ : line_;
-            records_(std::move(r));
-        }
+        else
+            Deliver(0, amount_, transfer_, memo_, std::u16string(), category_, recordLine_);
         ResetTransaction();
     }
 
@@ -264,57 +258,62 @@ private:
 
 } // namespace
 
-bool ReadQifFile(const std::u16string& path, const std::u16string& dateFormat, char16_t decimalSeparator,
-                 int encoding, const RecordSink& records, const CategorySink& categories, TImportReport& report)
-{
-    TTextLines lines;
-    if (!lines.OpenFile(path, encoding, report))
-        return false;
-    TQifParser(dateFormat, decimalSeparator, records, categories, report).Run(lines);
-    return true;
-}
-
-bool ReadQifBytes(const uint8_t* data, size_t size, const std::u16string& dateFormat, char16_t decimalSeparator,
-                  int encoding, const RecordSink& records, const CategorySink& categories, TImportReport& report)
-{
-    TTextLines lines;
-    lines.OpenBytes(data, size, encoding);
-    TQifParser(dateFormat, decimalSeparator, records, categories, report).Run(lines);
-    return true;
-}
-
 namespace {
 
-CategorySink CollectPaths(std::vector<std::u16string>& paths)
+bool ReadQif(const TTextSource& source, const std::u16string& dateFormat, char16_t separator, int encoding,
+             const RecordSink& records, const CategorySink& categories, TImportReport& report)
 {
-    return [&paths](const std::u16string& path) { paths.push_back(path); };
+    TTextLines lines;
+    if (!source.Open(lines, encoding, report))
+        return false;
+    TQifParser(dateFormat, separator, records, categories, report).Run(lines);
+    return true;
+}
+
+// Records and category paths into lists, which replace the caller's unless the
+// file was missing.
+bool ReadQifLists(const TTextSource& source, const std::u16string& dateFormat, char16_t separator, int encoding,
+                  ImportRecords& records, std::vector<std::u16string>& categoryPaths, TImportReport& report)
+{
+    std::vector<std::u16string> paths;
+    const bool ok = CollectRecords(records, report, [&](const RecordSink& sink) {
+        return ReadQif(source, dateFormat, separator, encoding, sink,
+                       [&paths](const std::u16string& path) { paths.push_back(path); }, report);
+    });
+    if (ok || !report.missing)
+        categoryPaths = std::move(paths);
+    return ok;
 }
 
 } // namespace
 
 bool ReadQifFile(const std::u16string& path, const std::u16string& dateFormat, char16_t decimalSeparator,
+                 int encoding, const RecordSink& records, const CategorySink& categories, TImportReport& report)
+{
+    return ReadQif(TTextSource::File(path), dateFormat, decimalSeparator, encoding, records, categories, report);
+}
+
+bool ReadQifBytes(const uint8_t* data, size_t size, const std::u16string& dateFormat, char16_t decimalSeparator,
+                  int encoding, const RecordSink& records, const CategorySink& categories, TImportReport& report)
+{
+    return ReadQif(TTextSource::Bytes(data, size), dateFormat, decimalSeparator, encoding, records, categories,
+                   report);
+}
+
+bool ReadQifFile(const std::u16string& path, const std::u16string& dateFormat, char16_t decimalSeparator,
                  int encoding, ImportRecords& records, std::vector<std::u16string>& categoryPaths,
                  TImportReport& report)
 {
-    ImportRecords read;
-    std::vector<std::u16string> paths;
-    const bool ok =
-        ReadQifFile(path, dateFormat, decimalSeparator, encoding, CollectInto(read), CollectPaths(paths), report);
-    if (ok || !report.missing) {
-        records = std::move(read);
-        categoryPaths = std::move(paths);
-    }
-    return ok;
+    return ReadQifLists(TTextSource::File(path), dateFormat, decimalSeparator, encoding, records, categoryPaths,
+                        report);
 }
 
 bool ReadQifBytes(const uint8_t* data, size_t size, const std::u16string& dateFormat, char16_t decimalSeparator,
                   int encoding, ImportRecords& records, std::vector<std::u16string>& categoryPaths,
                   TImportReport& report)
 {
-    records.clear();
-    categoryPaths.clear();
-    return ReadQifBytes(data, size, dateFormat, decimalSeparator, encoding, CollectInto(records),
-                        CollectPaths(categoryPaths), report);
+    return ReadQifLists(TTextSource::Bytes(data, size), dateFormat, decimalSeparator, encoding, records,
+                        categoryPaths, report);
 }
 
 } // namespace ExportUtils

@@ -19,6 +19,14 @@ bool HasPrefix(const uint8_t* data, size_t size, std::initializer_list<uint8_t> 
 
 } // namespace
 
+bool TTextSource::Open(TTextLines& lines, int encoding, TImportReport& report) const
+{
+    if (path)
+        return lines.OpenFile(*path, encoding, report);
+    lines.OpenBytes(data, size, encoding);
+    return true;
+}
+
 TTextLines::TTextLines() = default;
 TTextLines::~TTextLines() = default;
 

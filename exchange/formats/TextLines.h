@@ -13,6 +13,22 @@
 
 namespace ExportUtils {
 
+class TTextLines;
+
+// Where a reader's text comes from: a file, or bytes the caller keeps alive while
+// they are read.
+struct TTextSource {
+    static TTextSource File(const std::u16string& path) { return {&path, nullptr, 0}; }
+    static TTextSource Bytes(const uint8_t* data, size_t size) { return {nullptr, data, size}; }
+    // False, with the reason in the report, when a file is missing or cannot be
+    // opened.
+    bool Open(TTextLines& lines, int encoding, TImportReport& report) const;
+
+    const std::u16string* path = nullptr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
 class TTextLines {
 public:
     TTextLines();

@@ -14,29 +14,11 @@ class CsvWriterTest : public exchange_test::ExchangeTest {
 protected:
     ADate March(int day) { return ADate::FromYmd(2024, 2, static_cast<uint16_t>(day)); }
 
-    std::vector<Settings::TColumn> Columns(std::initializer_list<int32_t> ids)
-    {
-        std::vector<Settings::TColumn> columns;
-        for (int32_t id : ids) {
-            Settings::TColumn c;
-            c.Id = id;
-            c.Caption = ExportColumnTitle(db, static_cast<uint32_t>(id));
-            columns.push_back(c);
-        }
-        return columns;
-    }
-
     std::string Text(const CsvExportRequest& request)
     {
         std::string text;
         WriteCsv(db, request, [&](std::u16string_view line) { text += rtl::ToUtf8(line) + "\r\n"; });
         return text;
-    }
-
-    uint64_t Store(TTransaction t)
-    {
-        db.BeginUndoStep(ukAdd);
-        return db.AddTransaction(t);
     }
 
     void Query(TTransactions& rows, std::set<uint64_t> accounts = {})

@@ -2,6 +2,7 @@
 // Helpers of the import and export tests: bytes of texts in each encoding, and a
 // database fixture with accounts, categories and transactions made through the
 // project's own API.
+#include "exchange/formats/CsvWriter.h"
 #include "exchange/formats/ImportRecord.h"
 #include "model/Directory.h"
 #include "platform/rtl/Utf.h"
@@ -87,6 +88,38 @@ protected:
     {
         db.BeginUndoStep(kelbo::ukAdd);
         return ExportUtils::FindOrCreateCategory(root, path, u":", true, db);
+    }
+
+    // Export columns of the ids, with their captions.
+    std::vector<Settings::TColumn> Columns(const std::vector<int32_t>& ids)
+    {
+        std::vector<Settings::TColumn> columns;
+        for (int32_t id : ids) {
+            Settings::TColumn c;
+            c.Id = id;
+            c.Caption = ExportUtils::ExportColumnTitle(db, static_cast<uint32_t>(id));
+            columns.push_back(c);
+        }
+        return columns;
+    }
+
+    // A transaction (or split line) between two accounts, both sides the amount.
+    static kelbo::TTransaction Line(uint64_t source, uint64_t target, double amount, std::u16string description = u"",
+                                    uint64_t category = 0)
+    {
+        kelbo::TTransaction t;
+        t.sourceAccountId = source;
+        t.targetAccountId = target;
+        t.sourceAmount = t.targetAmount = amount;
+        t.description = std::move(description);
+        t.tags.categoryId = category;
+        return t;
+    }
+
+    uint64_t Store(const kelbo::TTransaction& t)
+    {
+        db.BeginUndoStep(kelbo::ukAdd);
+        return db.AddTransaction(t);
     }
 };
 

@@ -26,18 +26,12 @@ protected:
                          std::u16string description = u"", uint64_t category = 0, uint64_t payee = 0,
                          std::u16string custom1 = u"")
     {
-        TTransaction t;
-        t.sourceAccountId = source;
-        t.targetAccountId = target;
-        t.sourceAmount = t.targetAmount = amount;
+        TTransaction t = Line(source, target, amount, std::move(description), category);
         t.date = date;
         t.status = status;
-        t.description = std::move(description);
-        t.tags.categoryId = category;
         t.tags.payeeId = payee;
         t.customText1 = std::move(custom1);
-        db.BeginUndoStep(ukAdd);
-        return db.AddTransaction(t);
+        return Store(t);
     }
 
     uint64_t Split(ADate date, uint8_t status, std::u16string description, TTransactions lines)
@@ -52,18 +46,6 @@ protected:
         TTransactions stored;
         db.GetTransactions(stored, false);
         return stored.back().parentId;
-    }
-
-    static TTransaction Line(uint64_t source, uint64_t target, double amount, std::u16string description = u"",
-                             uint64_t category = 0)
-    {
-        TTransaction t;
-        t.sourceAccountId = source;
-        t.targetAccountId = target;
-        t.sourceAmount = t.targetAmount = amount;
-        t.description = std::move(description);
-        t.tags.categoryId = category;
-        return t;
     }
 
     std::string Text(const TTransactions& rows, const TQifExport& options)

@@ -36,28 +36,10 @@ protected:
 
     TTransaction Row(uint64_t source, uint64_t target, double amount, int day, uint8_t status)
     {
-        TTransaction t;
-        t.sourceAccountId = source;
-        t.targetAccountId = target;
-        t.sourceAmount = t.targetAmount = amount;
+        TTransaction t = Line(source, target, amount);
         t.date = March(day);
         t.timeOfDay = static_cast<uint32_t>((8 + day % 10) * 3600000 + day * 1000);
         t.status = status;
-        return t;
-    }
-    uint64_t Store(const TTransaction& t)
-    {
-        db.BeginUndoStep(ukAdd);
-        return db.AddTransaction(t);
-    }
-    static TTransaction Line(uint64_t source, uint64_t target, double amount, std::u16string text, uint64_t category)
-    {
-        TTransaction t;
-        t.sourceAccountId = source;
-        t.targetAccountId = target;
-        t.sourceAmount = t.targetAmount = amount;
-        t.description = std::move(text);
-        t.tags.categoryId = category;
         return t;
     }
     TTransactions Stored(uint64_t account)
@@ -181,13 +163,7 @@ TEST_F(RoundTripTest, CsvExportReadsBackIntoTheSameTransactions)
     const std::vector<int32_t> ids = {ccDate, ccTime, ccName, ccComment, ccWithdrawAccount, ccTargetAccount,
                                       ccDebit, ccCredit, ccCategory, ccFamilyMember, ccPayee, ccProject, ccTags,
                                       ccStatus, ccCustom1, ccCustomFlag, ccCustom2, ccTax};
-    std::vector<Settings::TColumn> columns;
-    for (int32_t id : ids) {
-        Settings::TColumn c;
-        c.Id = id;
-        c.Caption = ExportColumnTitle(db, static_cast<uint32_t>(id));
-        columns.push_back(c);
-    }
+    const std::vector<Settings::TColumn> columns = Columns(ids);
     CsvExportRequest request;
     request.FileName = (dir / "all.csv").u16string();
     request.Encoding = eeUtf16Be;
