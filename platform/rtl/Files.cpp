@@ -96,18 +96,21 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
 // Creates a temporary file beside the target and fills it from the writer.
 // A file being replaced passes its permissions on; a new file gets the default
 // mode narrowed by the umask.
+// With keepOld false the new mode holds also when a file is replaced.
 template <typename Fill>
-std::optional<fs::path> WriteTemp(const fs::path& target, mode_t newMode, Fill fill)
+std::optional<fs::path> WriteTemp(const fs::path& target, mode_t newMode, Fill fill, bool keepOld = true)
 {
     const fs::path temp = TempPathBeside(target);
     struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool replacing = keepOld && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode);
     if (fd < 0)
         return std::nullopt;
     bool ok = fill(fd);
     if (ok && replacing)
         ::fchmod(fd, old.st_mode & 07777);
+    else if (ok && !keepOld)
+        ok = ::fchmod(fd, newMode) == 0; // the umask may have narrowed it; never widened
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
@@ -146,6 +149,16 @@ bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_
     const fs::path target = ResolveTarget(path);
     const auto temp = WriteTemp(target, 0666,
                                 [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+    return temp && PlaceTemp(*temp, target, false);
+}
+
+bool WritePrivateFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    if (path.empty())
+        return false;
+    const fs::path target = ResolveTarget(path);
+    const auto temp = WriteTemp(
+        target, 0600, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, false);
     return temp && PlaceTemp(*temp, target, false);
 }
 

@@ -31,6 +31,9 @@ bool CreateDirectoryOneLevel(const std::filesystem::path& path, unsigned mode = 
 // renames it over the path; the permissions of a file being replaced are kept.
 // On failure the previous file is untouched and the temporary file removed.
 bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// The same for a file only its owner may read or write (mode 0600 from the moment
+// it is created, also when it replaces a file with wider permissions).
+bool WritePrivateFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 // Copies a file the same way; with failIfExists an existing target is left alone
 // and the result is false.
 bool CopyFileSafe(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists);

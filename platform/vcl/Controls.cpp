@@ -238,8 +238,8 @@ bool EventBridge::Key(QObject* obj, QKeyEvent* e)
         if (key) {
             if (form)
                 handled = form->HandleKeyDown(wc, key, shift);
-            else if (wc->OnKeyDown) {
-                wc->OnKeyDown(wc, key, shift);
+            else {
+                wc->KeyDown(key, shift);
                 handled = key == 0;
             }
         }
@@ -254,8 +254,8 @@ bool EventBridge::Key(QObject* obj, QKeyEvent* e)
     Guard([&] {
         if (form)
             form->HandleKeyPress(wc, ch);
-        else if (wc->OnKeyPress)
-            wc->OnKeyPress(wc, ch);
+        else
+            wc->KeyPress(ch);
     });
     if (ch == 0)
         return true;
@@ -338,9 +338,9 @@ bool EventBridge::eventFilter(QObject* obj, QEvent* e)
     case QEvent::KeyPress:
         return Key(obj, static_cast<QKeyEvent*>(e));
     case QEvent::KeyRelease:
-        if (auto* wc = dynamic_cast<TWinControl*>(c); wc && wc->OnKeyUp) {
+        if (auto* wc = dynamic_cast<TWinControl*>(c); wc && !resending) {
             WORD key = VkOf(static_cast<QKeyEvent*>(e)->key());
-            Guard([&] { wc->OnKeyUp(wc, key, ShiftOf(static_cast<QKeyEvent*>(e)->modifiers())); });
+            Guard([&] { wc->KeyUp(key, ShiftOf(static_cast<QKeyEvent*>(e)->modifiers())); });
         }
         break;
     case QEvent::FocusIn:
@@ -936,6 +936,24 @@ void TWinControl::DoExit()
 }
 
 bool TWinControl::WantsKey(WORD, TShiftState) const { return false; }
+
+void TWinControl::KeyDown(WORD& key, TShiftState shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyUp(WORD& key, TShiftState shift)
+{
+    if (OnKeyUp)
+        OnKeyUp(this, key, shift);
+}
+
+void TWinControl::KeyPress(char16_t& key)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, key);
+}
 
 void TWinControl::DisableAlign() { ++alignDisabled_; }
 

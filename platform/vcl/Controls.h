@@ -285,6 +285,12 @@ public:
     virtual void DoExit();
     // Key handling of this control; true when consumed.
     virtual bool WantsKey(WORD key, TShiftState shift) const;
+    // The key events of this control: the defaults fire OnKeyDown, OnKeyUp and
+    // OnKeyPress; a control that handles keys itself overrides them (a key set to 0 is
+    // consumed).
+    virtual void KeyDown(WORD& key, TShiftState shift);
+    virtual void KeyUp(WORD& key, TShiftState shift);
+    virtual void KeyPress(char16_t& key);
 
 protected:
     TWinControl(TComponent* owner, detail::ControlImpl* impl);

@@ -57,12 +57,6 @@ std::u16string WithDefaultExt(const std::u16string& path, const std::u16string& 
     return path + u"." + ext;
 }
 
-QPrinter& SharedPrinter()
-{
-    static QPrinter printer;
-    return printer;
-}
-
 } // namespace
 
 namespace detail {
@@ -222,12 +216,35 @@ TPrintDialog::TPrintDialog(TComponent* owner) : TComponent(owner) {}
 
 bool TPrintDialog::Execute()
 {
-    if (detail::InTestMode())
-        return detail::TakePrintAnswer(u"Print");
-    QPrintDialog dialog(&SharedPrinter(), QApplication::activeWindow());
+    if (detail::InTestMode()) {
+        const detail::PrintAnswer answer = detail::TakePrintAnswer(u"Print");
+        if (answer.selection && !(Options & poSelection))
+            detail::HookFailure("the print dialog offers no Selection choice");
+        if (!answer.print)
+            return false;
+        PrintRange = answer.selection ? TPrintRange::prSelection : TPrintRange::prAllPages;
+        return true;
+    }
+    QPrinter& printer = detail::SharedQPrinter();
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, (Options & poSelection) != 0);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, (Options & poPageNums) != 0);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, !(Options & poDisablePrintToFile));
+    printer.setPrintRange(PrintRange == TPrintRange::prSelection ? QPrinter::Selection
+                          : PrintRange == TPrintRange::prPageNums ? QPrinter::PageRange
+                                                                  : QPrinter::AllPages);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    Copies = SharedPrinter().copyCount();
+    Copies = printer.copyCount();
+    switch (printer.printRange()) {
+    case QPrinter::Selection: PrintRange = TPrintRange::prSelection; break;
+    case QPrinter::PageRange:
+        PrintRange = TPrintRange::prPageNums;
+        FromPage = printer.fromPage();
+        ToPage = printer.toPage();
+        break;
+    default: PrintRange = TPrintRange::prAllPages; break;
+    }
     return true;
 }
 

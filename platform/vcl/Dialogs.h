@@ -79,12 +79,22 @@ public:
 // true result, the chosen one.
 bool SelectDirectory(const std::u16string& title, std::u16string& folder);
 
-// The print dialog: true when the user chose to print.
+// The print dialog: true when the user chose to print. With poSelection in Options the
+// user may choose to print only the selection (PrintRange prSelection). The choices
+// go to the process-wide printer (Printers.h).
+enum class TPrintRange { prAllPages, prSelection, prPageNums };
+using TPrintDialogOptions = uint32_t;
+enum : TPrintDialogOptions { poPrintToFile = 1, poPageNums = 2, poSelection = 4, poDisablePrintToFile = 8 };
+
 class TPrintDialog : public TComponent {
 public:
     explicit TPrintDialog(TComponent* owner);
     bool Execute();
     int Copies = 1;
+    TPrintDialogOptions Options = 0;
+    TPrintRange PrintRange = TPrintRange::prAllPages;
+    int FromPage = 0;
+    int ToPage = 0;
 };
 
 } // namespace vcl

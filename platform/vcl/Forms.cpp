@@ -567,8 +567,8 @@ bool TForm::HandleKeyDown(TWinControl* target, WORD& key, TShiftState shift)
         if (key == 0)
             return true;
     }
-    if (target && target != this && target->OnKeyDown) {
-        target->OnKeyDown(target, key, shift);
+    if (target && target != this) {
+        target->KeyDown(key, shift);
         if (key == 0)
             return true;
     }
@@ -598,8 +598,8 @@ bool TForm::HandleKeyPress(TWinControl* target, char16_t& key)
         if (key == 0)
             return true;
     }
-    if (target && target != this && target->OnKeyPress)
-        target->OnKeyPress(target, key);
+    if (target && target != this)
+        target->KeyPress(key);
     return key == 0;
 }
 

@@ -62,6 +62,11 @@ void CanvasImpl::Flush()
     }
 }
 
+QFontMetrics MetricsOf(const CanvasImpl& impl, const QFont& font)
+{
+    return impl.device ? QFontMetrics(font, impl.device) : QFontMetrics(font);
+}
+
 CanvasBinding::CanvasBinding(TCanvas& canvas, QPainter& painter) : canvas_(canvas), previous_(canvas.Impl().painter)
 {
     canvas.Impl().painter = &painter;
@@ -244,10 +249,43 @@ TCanvas::~TCanvas() { impl_->Flush(); }
 
 bool TCanvas::CanDraw() const { return impl_->painter || (impl_->image && !impl_->image->isNull()); }
 
+void TCanvas::RecordOp(TCanvasOp op)
+{
+    if (!recorder_)
+        return;
+    op.brushColor = brush_.Color();
+    op.brushClear = brush_.Style() == TBrushStyle::bsClear;
+    op.penColor = pen_.Color();
+    op.penStyle = pen_.Style();
+    op.penWidth = pen_.Width();
+    op.fontName = font_.Name();
+    op.fontSize = font_.PointSize();
+    op.fontStyle = font_.Style();
+    op.fontColor = font_.Color();
+    op.page = impl_->page;
+    recorder_(op);
+}
+
+namespace {
+TCanvasOp Op(TCanvasOp::Kind kind, TRect rect, std::vector<TPoint> points = {}, std::u16string text = {},
+             TPoint at = {})
+{
+    TCanvasOp op;
+    op.kind = kind;
+    op.rect = rect;
+    op.points = std::move(points);
+    op.text = std::move(text);
+    op.at = at;
+    return op;
+}
+} // namespace
+
 void TCanvas::FillRect(const TRect& r)
 {
     if (brush_.Style() == TBrushStyle::bsClear)
         return;
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::FillRect, r));
     if (QPainter* p = Prepare(*impl_, *this, false, true))
         p->fillRect(detail::QRectOf(r), QColorOf(brush_.Color()));
 }
@@ -256,6 +294,8 @@ void TCanvas::FrameRect(const TRect& r)
 {
     if (r.IsEmpty())
         return;
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::FrameRect, r));
     if (QPainter* p = Prepare(*impl_, *this, false, false)) {
         const QColor c = QColorOf(brush_.Color());
         p->fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
@@ -269,6 +309,8 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     if (right <= left || bottom <= top)
         return;
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::Rectangle, Rect(left, top, right, bottom)));
     if (QPainter* p = Prepare(*impl_, *this, true, true)) {
         if (pen_.Style() == TPenStyle::psClear)
             p->drawRect(QRect(left, top, right - left, bottom - top));
@@ -279,6 +321,8 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
 
 void TCanvas::RoundRect(int left, int top, int right, int bottom, int rx, int ry)
 {
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::RoundRect, Rect(left, top, right, bottom)));
     if (QPainter* p = Prepare(*impl_, *this, true, true)) {
         p->setRenderHint(QPainter::Antialiasing, true);
         p->drawRoundedRect(QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1), rx / 2.0, ry / 2.0);
@@ -287,12 +331,16 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int rx, int ry
 
 void TCanvas::Ellipse(int left, int top, int right, int bottom)
 {
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::Ellipse, Rect(left, top, right, bottom)));
     if (QPainter* p = Prepare(*impl_, *this, true, true))
         p->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& points)
 {
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::Polygon, {}, points));
     if (QPainter* p = Prepare(*impl_, *this, true, true)) {
         QPolygon poly;
         for (const TPoint& pt : points)
@@ -303,6 +351,8 @@ void TCanvas::Polygon(const std::vector<TPoint>& points)
 
 void TCanvas::Polyline(const std::vector<TPoint>& points)
 {
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::Polyline, {}, points));
     if (QPainter* p = Prepare(*impl_, *this, true, false)) {
         QPolygon poly;
         for (const TPoint& pt : points)
@@ -315,6 +365,8 @@ void TCanvas::Polyline(const std::vector<TPoint>& points)
 
 void TCanvas::LineTo(int x, int y)
 {
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::Line, {}, {penPos_, TPoint{x, y}}));
     if (QPainter* p = Prepare(*impl_, *this, true, false)) {
         // The end point itself is not drawn.
         const int dx = (x > penPos_.X) - (x < penPos_.X);
@@ -327,11 +379,13 @@ void TCanvas::LineTo(int x, int y)
 
 void TCanvas::TextOut(int x, int y, const std::u16string& text)
 {
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::Text, {}, {}, text, TPoint{x, y}));
     QPainter* p = Prepare(*impl_, *this, false, false);
     if (!p)
         return;
     const QFont f = detail::QFontOf(font_);
-    const QFontMetrics fm(f);
+    const QFontMetrics fm = detail::MetricsOf(*impl_, f);
     const QString s = Q(text);
     if (brush_.Style() == TBrushStyle::bsSolid)
         p->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), QColorOf(brush_.Color()));
@@ -342,13 +396,15 @@ void TCanvas::TextOut(int x, int y, const std::u16string& text)
 
 void TCanvas::TextRect(const TRect& r, int x, int y, const std::u16string& text)
 {
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::Text, r, {}, text, TPoint{x, y}));
     QPainter* p = Prepare(*impl_, *this, false, false);
     if (!p)
         return;
     p->save();
     p->setClipRect(detail::QRectOf(r), impl_->clip ? Qt::IntersectClip : Qt::ReplaceClip);
     const QFont f = detail::QFontOf(font_);
-    const QFontMetrics fm(f);
+    const QFontMetrics fm = detail::MetricsOf(*impl_, f);
     const QString s = Q(text);
     if (brush_.Style() == TBrushStyle::bsSolid)
         p->fillRect(detail::QRectOf(r), QColorOf(brush_.Color()));
@@ -361,7 +417,7 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::u16string& text)
 int TCanvas::DrawText(const std::u16string& text, TRect& r, uint32_t flags)
 {
     const QFont f = detail::QFontOf(font_);
-    const QFontMetrics fm(f);
+    const QFontMetrics fm = detail::MetricsOf(*impl_, f);
     QString s = Q(text);
     const int qflags = QtTextFlags(flags);
     if ((flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) && !(flags & DT_CALCRECT)) {
@@ -388,6 +444,8 @@ int TCanvas::DrawText(const std::u16string& text, TRect& r, uint32_t flags)
         r.Bottom = r.Top + b.height();
         return b.height();
     }
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::Text, r, {}, s.toStdU16String(), TPoint{r.Left, r.Top}));
     QPainter* p = Prepare(*impl_, *this, false, false);
     const QRect b = fm.boundingRect(detail::QRectOf(r), qflags, s);
     if (p) {
@@ -400,18 +458,19 @@ int TCanvas::DrawText(const std::u16string& text, TRect& r, uint32_t flags)
 
 int TCanvas::TextWidth(const std::u16string& text)
 {
-    return QFontMetrics(detail::QFontOf(font_)).horizontalAdvance(Q(text));
+    return detail::MetricsOf(*impl_, detail::QFontOf(font_)).horizontalAdvance(Q(text));
 }
 
 int TCanvas::TextHeight(const std::u16string& text)
 {
     (void)text;
-    return QFontMetrics(detail::QFontOf(font_)).height();
+    return detail::MetricsOf(*impl_, detail::QFontOf(font_)).height();
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap)
 {
-    bitmap.Impl().image.isNull();
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::Draw, Bounds(x, y, bitmap.Width(), bitmap.Height()), {}, {}, TPoint{x, y}));
     const_cast<TBitmap&>(bitmap).Canvas().Impl().Flush();
     if (QPainter* p = Prepare(*impl_, *this, false, false))
         p->drawImage(x, y, bitmap.Impl().image);
@@ -419,6 +478,8 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap)
 
 void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap)
 {
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::StretchDraw, r));
     const_cast<TBitmap&>(bitmap).Canvas().Impl().Flush();
     if (QPainter* p = Prepare(*impl_, *this, false, false)) {
         p->setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -426,8 +487,23 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap)
     }
 }
 
+void TCanvas::CopyRect(const TRect& dest, const TBitmap& source, const TRect& sourceRect)
+{
+    if (dest.IsEmpty() || sourceRect.IsEmpty())
+        return;
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::StretchDraw, dest, {}, {}, TPoint{sourceRect.Left, sourceRect.Top}));
+    const_cast<TBitmap&>(source).Canvas().Impl().Flush();
+    if (QPainter* p = Prepare(*impl_, *this, false, false)) {
+        p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p->drawImage(detail::QRectOf(dest), source.Impl().image, detail::QRectOf(sourceRect));
+    }
+}
+
 void TCanvas::SetPixel(int x, int y, TColor color)
 {
+    if (recorder_)
+        RecordOp(Op(TCanvasOp::Kind::Pixel, Bounds(x, y, 1, 1)));
     if (QPainter* p = Prepare(*impl_, *this, false, false)) {
         p->setPen(QColorOf(color));
         p->drawPoint(x, y);

@@ -90,6 +90,31 @@ enum : uint32_t {
 
 class TBitmap;
 
+// One drawing call of a canvas, as its recorder sees it (tests of printing and painting
+// check these instead of pixels). The state fields hold the canvas's brush, pen and
+// font at the time of the call.
+struct TCanvasOp {
+    enum class Kind {
+        FillRect, FrameRect, Rectangle, RoundRect, Ellipse, Polygon, Polyline, Line, Text, Draw, StretchDraw,
+        Pixel, NewPage,
+    };
+    Kind kind = Kind::FillRect;
+    TRect rect;                 // the shape, a text's clipping rectangle or an image's target
+    std::vector<TPoint> points; // polygon and polyline points; a line's two ends
+    std::u16string text;
+    TPoint at;                  // where a text or an unscaled image starts
+    TColor brushColor = 0;
+    bool brushClear = false;
+    TColor penColor = 0;
+    TPenStyle penStyle = TPenStyle::psSolid;
+    int penWidth = 1;
+    std::u16string fontName;
+    double fontSize = 0;
+    TFontStyles fontStyle = 0;
+    TColor fontColor = 0;
+    int page = 0;               // the printer's page number on a printer canvas, else 0
+};
+
 class TCanvas {
 public:
     TCanvas();
@@ -133,6 +158,9 @@ public:
 
     void Draw(int x, int y, const TBitmap& bitmap);
     void StretchDraw(const TRect& r, const TBitmap& bitmap);
+    // Copies the source rectangle of the bitmap into the destination, stretched to it
+    // without smoothing (strips of a skin bitmap keep their colours).
+    void CopyRect(const TRect& dest, const TBitmap& source, const TRect& sourceRect);
     void SetPixel(int x, int y, TColor color);
     // The colour at (x, y) of a bitmap canvas; clNone elsewhere.
     TColor GetPixel(int x, int y);
@@ -145,6 +173,11 @@ public:
     // A surface is attached (drawing does something).
     bool CanDraw() const;
 
+    // Every drawing call is also told to the recorder (none: nothing is recorded).
+    void SetRecorder(std::function<void(const TCanvasOp&)> recorder) { recorder_ = std::move(recorder); }
+    // Tells the recorder of a call made outside the canvas's own drawing (a new page).
+    void RecordOp(TCanvasOp op);
+
     detail::CanvasImpl& Impl() { return *impl_; }
 
 private:
@@ -152,6 +185,7 @@ private:
     TBrush brush_;
     TPen pen_;
     TPoint penPos_;
+    std::function<void(const TCanvasOp&)> recorder_;
     std::unique_ptr<detail::CanvasImpl> impl_;
 };
 

@@ -117,6 +117,17 @@ const std::vector<TIconEntry>& IconTable()
         {"ButtonIcons", 2, "dialog-cancel"},
         {"ButtonIcons", 3, "dialog-cancel"},
         {"ButtonIcons", 4, "object-locked"},
+
+        // The column chooser's buttons: down, up, to the bottom, to the top (each twice:
+        // the picture of the disabled button, then of the enabled one).
+        {"ColumnButtonIcons", 0, "go-down"},
+        {"ColumnButtonIcons", 1, "go-down"},
+        {"ColumnButtonIcons", 2, "go-up"},
+        {"ColumnButtonIcons", 3, "go-up"},
+        {"ColumnButtonIcons", 4, "go-bottom"},
+        {"ColumnButtonIcons", 5, "go-bottom"},
+        {"ColumnButtonIcons", 6, "go-top"},
+        {"ColumnButtonIcons", 7, "go-top"},
     };
     return table;
 }

@@ -3,6 +3,7 @@
 #include "platform/vcl/detail/Bridge.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWidgetAction>
@@ -470,12 +471,70 @@ TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 
+namespace {
+TMenuCharHandler& MenuCharHandler()
+{
+    static TMenuCharHandler handler;
+    return handler;
+}
+
+// Passes typed characters of an open menu to the handler; a character it takes closes
+// the menu and is sent on to the focused widget afterwards.
+class MenuCharFilter : public QObject {
+public:
+    explicit MenuCharFilter(TPopupMenu* menu) : menu_(menu) {}
+    QString passed;
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || !MenuCharHandler())
+            return false;
+        const QString text = static_cast<QKeyEvent*>(e)->text();
+        if (text.size() != 1 || text[0].unicode() < 0x20)
+            return false;
+        bool take = false;
+        detail::Guard([&] { take = MenuCharHandler()(*menu_, text[0].unicode()); });
+        if (!take)
+            return false;
+        passed = text;
+        static_cast<QMenu*>(obj)->close();
+        return true;
+    }
+
+private:
+    TPopupMenu* menu_;
+};
+} // namespace
+
+TMenuCharHandler SetMenuCharHandler(TMenuCharHandler handler)
+{
+    TMenuCharHandler old = std::move(MenuCharHandler());
+    MenuCharHandler() = std::move(handler);
+    return old;
+}
+
 void TPopupMenu::Popup(int x, int y)
 {
     if (OnPopup)
         OnPopup(this);
     if (detail::InTestMode()) {
-        const std::optional<std::u16string> pick = detail::TakePopupPick();
+        std::optional<std::u16string> pick = detail::TakePopupPick();
+        // Characters typed into the open menu come first.
+        while (pick && pick->size() == 2 && (*pick)[0] == detail::kTypedIntoMenu) {
+            const char16_t ch = (*pick)[1];
+            if (MenuCharHandler() && MenuCharHandler()(*this, ch)) {
+                // The character goes to the focused control of the active form (or of the
+                // form that owns the menu).
+                TForm* form = Screen->ActiveForm();
+                for (TComponent* c = Owner(); c && !form; c = c->Owner())
+                    form = dynamic_cast<TForm*>(c) ? static_cast<TForm*>(c)
+                                                   : (dynamic_cast<TControl*>(c) ? GetParentForm(static_cast<TControl*>(c))
+                                                                                  : nullptr);
+                if (TWinControl* target = form ? form->ActiveControl() : nullptr)
+                    hooks::TypeText(*target, std::u16string(1, ch));
+                return;
+            }
+            pick = detail::TakePopupPick();
+        }
         if (!pick)
             detail::HookFailure("pop-up menu \"" + detail::U8(Name()) + "\" shown without a queued pick");
         if (pick->empty())
@@ -489,8 +548,18 @@ void TPopupMenu::Popup(int x, int y)
         return;
     }
     detail::RebuildSubMenu(Items());
-    if (QMenu* menu = Items()->Impl().menu)
+    if (QMenu* menu = Items()->Impl().menu) {
+        MenuCharFilter filter(this);
+        menu->installEventFilter(&filter);
+        QWidget* focus = QApplication::focusWidget();
         menu->exec(QPoint(x, y));
+        menu->removeEventFilter(&filter);
+        if (!filter.passed.isEmpty()) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : focus;
+            if (target)
+                QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, filter.passed));
+        }
+    }
 }
 
 } // namespace vcl

@@ -150,6 +150,13 @@ public:
     explicit TMainMenu(TComponent* owner);
 };
 
+class TPopupMenu;
+// Asked when the user types a character while a pop-up menu is open; true closes the
+// menu and sends the character on to the control that has the focus (an autocomplete
+// list lets typing go on into its edit box). Returns the previous handler.
+using TMenuCharHandler = std::function<bool(TPopupMenu& menu, char16_t ch)>;
+TMenuCharHandler SetMenuCharHandler(TMenuCharHandler handler);
+
 class TPopupMenu : public TMenu {
 public:
     explicit TPopupMenu(TComponent* owner);

@@ -260,7 +260,10 @@ TButton::TButton(TComponent* owner) : TWinControl(owner, new detail::ControlImpl
 {
     auto* button = static_cast<QPushButton*>(Impl().widget);
     button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, button, [this] { detail::Fire(this, [this] { Click(); }); });
+    QObject::connect(button, &QPushButton::clicked, button, [this] {
+        if (toolkitClicks_)
+            detail::Fire(this, [this] { Click(); });
+    });
     Impl().mousePressHook = [this](QMouseEvent* e) {
         if (style_ == TButtonStyle::bsSplitButton && e->position().x() >= Width() - 18) {
             DropDown();

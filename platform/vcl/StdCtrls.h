@@ -76,9 +76,13 @@ public:
 protected:
     void CaptionChanged() override;
     void Notification(TComponent* component, TOperation operation) override;
+    // False: the toolkit's own click (release over the button, Space) fires nothing; the
+    // control fires its clicks itself.
+    void SetToolkitClicks(bool value) { toolkitClicks_ = value; }
 
 private:
     void ApplyIcon();
+    bool toolkitClicks_ = true;
     bool default_ = false;
     bool cancel_ = false;
     TModalResult modalResult_ = mrNone;

@@ -27,7 +27,7 @@ struct HookState {
     std::deque<std::u16string> picks;
     std::deque<detail::FileAnswer> files;
     std::deque<detail::FileAnswer> folders;
-    std::deque<bool> prints;
+    std::deque<detail::PrintAnswer> prints;
     std::vector<hooks::TShownMessage> shown;
     std::vector<std::u16string> dialogs;
 };
@@ -145,13 +145,13 @@ FileAnswer TakeFileAnswer(const std::u16string& title) { return TakeFrom(State()
 
 FileAnswer TakeFolderAnswer(const std::u16string& title) { return TakeFrom(State().folders, "folder dialog", title); }
 
-bool TakePrintAnswer(const std::u16string& title)
+PrintAnswer TakePrintAnswer(const std::u16string& title)
 {
     State().dialogs.push_back(title);
     auto& q = State().prints;
     if (q.empty())
         HookFailure("print dialog shown without a queued answer");
-    const bool answer = q.front();
+    const PrintAnswer answer = q.front();
     q.pop_front();
     return answer;
 }
@@ -210,6 +210,12 @@ const std::vector<TShownMessage>& ShownMessages() { return State().shown; }
 
 void PickPopupItem(const std::u16string& itemName) { State().picks.push_back(itemName); }
 
+void TypeIntoPopupMenu(const std::u16string& text)
+{
+    for (char16_t ch : text)
+        State().picks.push_back(std::u16string{detail::kTypedIntoMenu, ch});
+}
+
 void AnswerFileDialog(const std::u16string& path, int filterIndex, int encodingIndex)
 {
     State().files.push_back(detail::FileAnswer{false, path, filterIndex, encodingIndex});
@@ -224,7 +230,10 @@ void AnswerFolderDialog(const std::u16string& folder)
 
 void CancelFolderDialog() { State().folders.push_back(detail::FileAnswer{true, {}, 0, -1}); }
 
-void AnswerPrintDialog(bool print) { State().prints.push_back(print); }
+void AnswerPrintDialog(bool print, bool selection)
+{
+    State().prints.push_back(detail::PrintAnswer{print, selection});
+}
 
 const std::vector<std::u16string>& ShownDialogs() { return State().dialogs; }
 

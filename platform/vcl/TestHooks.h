@@ -63,6 +63,10 @@ const std::vector<TShownMessage>& ShownMessages();
 // The next pop-up menu clicks the item with this component name (searched at any
 // depth); an empty name dismisses the menu.
 void PickPopupItem(const std::u16string& itemName);
+// The next pop-up menu gets these characters typed while it is open, one by one, before
+// any queued pick (a character the menu-character handler takes closes the menu and
+// is typed into the active control instead).
+void TypeIntoPopupMenu(const std::u16string& text);
 
 // ---- common dialogs
 // The next open or save dialog returns this file (filterIndex 0 keeps the dialog's;
@@ -71,7 +75,9 @@ void AnswerFileDialog(const std::u16string& path, int filterIndex = 0, int encod
 void CancelFileDialog();
 void AnswerFolderDialog(const std::u16string& folder);
 void CancelFolderDialog();
-void AnswerPrintDialog(bool print);
+// The next print dialog prints (or is cancelled); with `selection` the user chose to
+// print the selection (the dialog must offer it: poSelection).
+void AnswerPrintDialog(bool print, bool selection = false);
 // Titles of the file, folder and print dialogs shown, in order.
 const std::vector<std::u16string>& ShownDialogs();
 
@@ -95,6 +101,13 @@ void ClickItem(TListBox& list, int index, TShiftState shift = 0);
 void ClickCheck(TCheckListBox& list, int index);
 // Mouse clicks at a point of the control.
 void MouseClick(TControl& control, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+
+// ---- printing
+// Pages printed by the last print job of test mode without an output file.
+int PrintedPageCount();
+bool SavePrintedPage(int index, const std::u16string& path);
+// The colour of a pixel of a printed page (clNone outside it).
+TColor PrintedPixel(int index, int x, int y);
 
 // ---- pictures
 // Renders a form or control as it would appear on screen into a PNG file.

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QObject>
@@ -25,6 +26,7 @@
 #include <vector>
 
 class QMenu;
+class QPrinter;
 class QAction;
 class QWidgetAction;
 class QMouseEvent;
@@ -106,12 +108,17 @@ private:
 
 struct CanvasImpl {
     QPainter* painter = nullptr;        // active painter (screen painting or own)
+    QPaintDevice* device = nullptr;     // measures text for this device (the printer) when set
+    int page = 0;                       // the printer's page number (recorded with each call)
     QImage* image = nullptr;            // bitmap target (painter begun lazily)
     std::unique_ptr<QPainter> own;      // painter on the image
     std::optional<QRect> clip;
     QPainter* P();
     void Flush();                        // ends the own painter (before the image is read)
 };
+
+// Font metrics of the canvas's surface (a printer's resolution, else the screen's).
+QFontMetrics MetricsOf(const CanvasImpl& impl, const QFont& font);
 
 struct BitmapImpl {
     QImage image;
@@ -145,9 +152,18 @@ struct FileAnswer {
 std::optional<std::function<void(TForm&)>> TakeModalAnswer();
 int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons);
 std::optional<std::u16string> TakePopupPick(); // nullopt: none queued; empty: dismiss
+// A queued pick of two characters starting with this one is a character typed into the
+// open menu (hooks::TypeIntoPopupMenu).
+constexpr char16_t kTypedIntoMenu = 0x0001;
 FileAnswer TakeFileAnswer(const std::u16string& title);
 FileAnswer TakeFolderAnswer(const std::u16string& title);
-bool TakePrintAnswer(const std::u16string& title);
+struct PrintAnswer {
+    bool print = false;
+    bool selection = false;
+};
+PrintAnswer TakePrintAnswer(const std::u16string& title);
+// The toolkit printer behind the process-wide TPrinter (shared with the print dialog).
+QPrinter& SharedQPrinter();
 
 // The event pump of the main thread's call queue.
 void InstallPump();

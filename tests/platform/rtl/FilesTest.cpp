@@ -29,6 +29,22 @@ TEST(Files, AtomicWriteReplacesAndKeepsPermissions)
     EXPECT_FALSE(WriteFileAtomic(dir / "missing" / "b.txt", {'x'}));
 }
 
+TEST(Files, PrivateWriteIsOwnerOnlyAlsoOverAWiderFile)
+{
+    TempDir dir;
+    const auto path = dir / "secret";
+    struct stat st {};
+    ASSERT_TRUE(WritePrivateFileAtomic(path, {'a'}));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::chmod(path.c_str(), 0644);
+    ASSERT_TRUE(WritePrivateFileAtomic(path, {'b'}));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(dir.Read("secret"), "b");
+    EXPECT_EQ(ListDirectory(dir.Path()).size(), 1u);
+}
+
 TEST(Files, CopyRefusesAnExistingTargetWhenAsked)
 {
     TempDir dir;

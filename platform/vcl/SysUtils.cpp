@@ -1,0 +1,48 @@
+#include "platform/vcl/SysUtils.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
+namespace vcl {
+
+namespace {
+QLocale CollationLocale()
+{
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+QCollator& Collator(bool caseSensitive)
+{
+    // One per thread: a collator is not shared between threads.
+    thread_local QCollator sensitive = [] {
+        QCollator c(CollationLocale());
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    thread_local QCollator insensitive = [] {
+        QCollator c(CollationLocale());
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return caseSensitive ? sensitive : insensitive;
+}
+
+QStringView View(std::u16string_view s) { return QStringView(s.data(), static_cast<qsizetype>(s.size())); }
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+} // namespace
+
+int AnsiCompareStr(std::u16string_view a, std::u16string_view b) { return Sign(Collator(true).compare(View(a), View(b))); }
+
+int AnsiCompareText(std::u16string_view a, std::u16string_view b)
+{
+    return Sign(Collator(false).compare(View(a), View(b)));
+}
+
+std::u16string AnsiUpperCase(std::u16string_view text) { return View(text).toString().toUpper().toStdU16String(); }
+
+} // namespace vcl

@@ -1,0 +1,364 @@
+#include "sync/DropboxClient.h"
+
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Stream.h"
+#include "platform/rtl/Utf.h"
+#include "services/Logger.h"
+#include "storage/DataBase.h"
+#include "sync/CloudClient.h"
+#include "sync/Json.h"
+
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+namespace Dropbox {
+
+namespace {
+
+const net::Header kJsonType{"Content-Type", "application/json"};
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+std::string Base64Url(const uint8_t* bytes, size_t size)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    for (size_t i = 0; i < size; i += 3) {
+        const uint32_t n = (uint32_t(bytes[i]) << 16) | (i + 1 < size ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                           (i + 2 < size ? uint32_t(bytes[i + 2]) : 0);
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        if (i + 1 < size)
+            out += kAlphabet[(n >> 6) & 63];
+        if (i + 2 < size)
+            out += kAlphabet[n & 63];
+    }
+    return out;
+}
+
+// The raw text of the string at the path, without its quotes and undecoded.
+bool RawStringAt(const std::string& json, const std::string& path, std::string& out)
+{
+    int start = 0, length = 0;
+    if (kelbo::JsonFind(json, path, &start, &length) != kelbo::kJsonString || length < 2)
+        return false;
+    out = json.substr(static_cast<size_t>(start) + 1, static_cast<size_t>(length) - 2);
+    return true;
+}
+
+// The token reply of a 200: the access token (and refresh token), or -7 with the
+// service's description.
+void TakeTokenReply(std::string reply, int32_t& result, std::string& text, std::string* refresh)
+{
+    const std::string token = rtl::ToUtf8(JsonGetString(reply, "$|access_token"));
+    if (!token.empty()) {
+        text = token;
+        if (refresh)
+            *refresh = rtl::ToUtf8(JsonGetString(reply, "$|refresh_token"));
+        return;
+    }
+    result = kMissingValue;
+    const std::string description = rtl::ToUtf8(JsonGetString(reply, "$|error_description"));
+    text = description.empty() ? reply : description;
+}
+
+std::string TokenBody(const std::string& grant, const std::string& key, const std::string& secret)
+{
+    std::string body = grant + "&client_id=" + FormEncode(key);
+    if (!secret.empty())
+        body += "&client_secret=" + FormEncode(secret);
+    return body;
+}
+
+const net::Header kFormType{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"};
+
+} // namespace
+
+std::u16string JsonGetString(std::string_view json, std::string_view path)
+{
+    int start = 0, length = 0;
+    if (kelbo::JsonFind(json, path, &start, &length) != kelbo::kJsonString)
+        return {};
+    std::string_view token = json.substr(static_cast<size_t>(start), static_cast<size_t>(length));
+    if (!token.empty() && token.front() == '"')
+        token = token.size() >= 2 ? token.substr(1, token.size() - 2) : std::string_view();
+    return kelbo::JsonUnescapeString(token);
+}
+
+std::string FormEncode(std::string_view value)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string PkceChallenge(const std::string& verifier)
+{
+    uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const uint8_t*>(verifier.data()), verifier.size(), digest);
+    return Base64Url(digest, sizeof digest);
+}
+
+TAuthorization BeginAuthorization(const kelbo::TSyncEndpoints& endpoints)
+{
+    TAuthorization a;
+    std::string query = "client_id=" + FormEncode(endpoints.dropboxAppKey) +
+                        "&response_type=code&token_access_type=offline";
+    if (endpoints.dropboxAppSecret.empty()) {
+        uint8_t random[32];
+        if (RAND_bytes(random, sizeof random) != 1)
+            return a; // no secure random source: no address, nothing can be linked
+        a.verifier = Base64Url(random, sizeof random);
+        query += "&code_challenge=" + PkceChallenge(a.verifier) + "&code_challenge_method=S256";
+    }
+    a.url = endpoints.dropboxWeb.Url("oauth2/authorize");
+    if (!a.url.empty())
+        a.url += "?" + query;
+    return a;
+}
+
+std::string EscapedPath(const std::u16string& path) { return kelbo::JsonEscapeString(path); }
+
+std::string PathBody(const std::string& escapedPath)
+{
+    return "{\"path\": \"" + escapedPath + "\", \"include_non_downloadable_files\": false }";
+}
+
+std::string CursorBody(const std::string& cursor) { return "{\"cursor\": \"" + cursor + "\" }"; }
+
+std::string UploadArg(const std::string& escapedPath)
+{
+    return "{\"path\": \"" + escapedPath + "\", \"mode\": \"overwrite\", \"mute\": true}";
+}
+
+std::string DownloadArg(const std::string& escapedPath) { return "{\"path\": \"" + escapedPath + "\" }"; }
+
+std::string DeleteBody(const std::vector<std::u16string>& paths)
+{
+    std::string entries;
+    for (const std::u16string& path : paths) {
+        if (!entries.empty())
+            entries += ",";
+        entries += "{ \"path\": \"" + EscapedPath(path) + "\" }";
+    }
+    return "{ \"entries\": [ " + entries + " ] }";
+}
+
+// ---- Token handling ----
+
+void TDropboxAuth::Assign(const kelbo::TStoredCredentials& credentials, const kelbo::TSyncEndpoints& endpoints)
+{
+    Token = rtl::ToUtf8(credentials.token);
+    RefreshToken = rtl::ToUtf8(credentials.refreshToken);
+    ApiHost = TServiceHost::Of(endpoints.dropboxApi, endpoints);
+    AppKey = endpoints.dropboxAppKey;
+    AppSecret = endpoints.dropboxAppSecret;
+}
+
+kelbo::TPostResult TDropboxAuth::Post(const TServiceHost& host, const std::string& path,
+                                      const std::vector<net::Header>& headers, const std::vector<uint8_t>& body,
+                                      net::CancelToken& cancel)
+{
+    auto send = [&] {
+        std::vector<net::Header> all{{"Authorization", "Bearer " + Token}};
+        all.insert(all.end(), headers.begin(), headers.end());
+        return kelbo::HttpsPost(host, path, std::move(all), body, &cancel, KelboSync::UserAgent());
+    };
+    kelbo::TPostResult reply = send();
+    if (reply.result != 0 || reply.status != 401 || RefreshToken.empty())
+        return reply;
+    auto renewal = kelbo::HttpsPost(
+        ApiHost, "oauth2/token", {kFormType},
+        Bytes(TokenBody("grant_type=refresh_token&refresh_token=" + FormEncode(RefreshToken), AppKey, AppSecret)),
+        &cancel, KelboSync::UserAgent());
+    if (renewal.result != 0 || renewal.status != 200)
+        return reply;
+    const std::string token = rtl::ToUtf8(JsonGetString(kelbo::ReplyToText(renewal.reply), "$|access_token"));
+    if (token.empty())
+        return reply;
+    Token = NewToken = token;
+    return send();
+}
+
+// ---- Calls ----
+
+void TGetTokenThread::Execute(net::CancelToken& cancel)
+{
+    std::string grant = "code=" + FormEncode(Code) + "&grant_type=authorization_code";
+    std::string body = TokenBody(grant, AppKey, AppSecret);
+    if (AppSecret.empty())
+        body += "&code_verifier=" + FormEncode(Verifier);
+    auto reply = kelbo::HttpsPost(Host, "oauth2/token", {kFormType}, Bytes(body), &cancel, KelboSync::UserAgent());
+    Result = reply.result;
+    Text = kelbo::ReplyToText(reply.reply);
+    if (Result != 0)
+        return;
+    if (reply.status == 200)
+        TakeTokenReply(Text, Result, Text, &RefreshToken);
+    else
+        Result = kUnexpectedStatus;
+}
+
+void TGetAccountThread::Execute(net::CancelToken& cancel)
+{
+    auto reply = Post(Host, "2/users/get_current_account", {}, {}, cancel);
+    Result = reply.result;
+    Text = kelbo::ReplyToText(reply.reply);
+    if (Result != 0)
+        return;
+    if (reply.status != 200) {
+        Result = kUnexpectedStatus;
+        return;
+    }
+    const std::string email = rtl::ToUtf8(JsonGetString(Text, "$|email"));
+    if (email.empty())
+        Result = kMissingValue;
+    else
+        Text = email;
+}
+
+void TUploadFileThread::Execute(net::CancelToken& cancel)
+{
+    Result = 0;
+    ReplyText.clear();
+    std::vector<uint8_t> bytes;
+    if (!rtl::ReadFileBytes(rtl::ToPath(LocalPath), bytes)) {
+        Result = kUnexpectedStatus;
+        return;
+    }
+    auto reply = Post(Host, "2/files/upload",
+                      {{"Dropbox-API-Arg", UploadArg(RemotePath)}, {"Content-Type", "application/octet-stream"}}, bytes,
+                      cancel);
+    if (reply.result != 0) {
+        Result = reply.result;
+        return;
+    }
+    ReplyText = kelbo::ReplyToText(reply.reply);
+    if (reply.status != 200)
+        Result = kMissingValue;
+}
+
+void TDownloadFileThread::Execute(net::CancelToken& cancel)
+{
+    Result = 0;
+    ReplyText.clear();
+    auto reply = Post(Host, "2/files/download", {{"Dropbox-API-Arg", DownloadArg(RemotePath)}}, {}, cancel);
+    if (reply.result != 0) {
+        Result = reply.result;
+        return;
+    }
+    if (reply.status != 200) {
+        ReplyText = kelbo::ReplyToText(reply.reply);
+        Result = kUnexpectedStatus;
+        return;
+    }
+    if (!rtl::WriteFileAtomic(rtl::ToPath(LocalPath), reply.reply))
+        Result = kMissingValue;
+}
+
+std::string TListFilesThread::ParseListFolderReply(const std::vector<uint8_t>& reply)
+{
+    const std::string text = kelbo::ReplyToText(reply);
+    for (int i = 0;; ++i) {
+        const std::string at = "$|entries[" + std::to_string(i) + "]|";
+        std::string tag;
+        if (!RawStringAt(text, at + ".tag", tag))
+            break;
+        FileInfo info{JsonGetString(text, at + "name"), JsonGetString(text, at + "rev")};
+        if (tag == "file")
+            Files.push_back(std::move(info));
+        else if (tag == "folder")
+            Folders.push_back(std::move(info));
+    }
+    // The cursor goes back as it came: its raw JSON text between the quotes.
+    LastCursor.clear();
+    RawStringAt(text, "$|cursor", LastCursor);
+    return kelbo::JsonFind(text, "$|has_more", nullptr, nullptr) == kelbo::kJsonTrue ? LastCursor : std::string();
+}
+
+void TListFilesThread::Execute(net::CancelToken& cancel)
+{
+    Result = 0;
+    ReplyText.clear();
+    Files.clear();
+    Folders.clear();
+    auto reply = Post(Host, "2/files/list_folder", {kJsonType}, Bytes(PathBody(FolderPath)), cancel);
+    if (reply.result == 0 && reply.status == 409 &&
+        rtl::ToUtf8(JsonGetString(kelbo::ReplyToText(reply.reply), "$|error_summary")).rfind("path/not_found", 0) == 0) {
+        return; // the folder is not there yet: nothing has been written to it
+    }
+    if (reply.result == 0 && reply.status == 200) {
+        std::string cursor = ParseListFolderReply(reply.reply);
+        while (!cursor.empty()) {
+            reply = Post(Host, "2/files/list_folder/continue", {kJsonType}, Bytes(CursorBody(cursor)), cancel);
+            if (reply.result != 0 || reply.status != 200)
+                break;
+            cursor = ParseListFolderReply(reply.reply);
+        }
+    }
+    if (reply.result != 0 || reply.status != 200) {
+        ReplyText = kelbo::ReplyToText(reply.reply);
+        LastCursor.clear();
+    }
+    Result = reply.result == 0 && reply.status != 200 ? kUnexpectedStatus : reply.result;
+}
+
+void TLongPollThread::Execute(net::CancelToken& cancel)
+{
+    std::string cursor = Cursor;
+    if (cursor.empty()) {
+        auto reply =
+            Post(Host, "2/files/list_folder/get_latest_cursor", {kJsonType}, Bytes(PathBody(FolderPath)), cancel);
+        Result = reply.result;
+        if (reply.result != 0 || reply.status != 200) {
+            ReplyText = kelbo::ReplyToText(reply.reply);
+            if (Result == 0)
+                Result = kUnexpectedStatus;
+            return;
+        }
+        if (!RawStringAt(kelbo::ReplyToText(reply.reply), "$|cursor", cursor)) {
+            Result = kMissingValue;
+            return;
+        }
+    }
+    // The wait carries no token.
+    auto wait = kelbo::HttpsPost(NotifyHost, "2/files/list_folder/longpoll", {kJsonType}, Bytes(CursorBody(cursor)),
+                                 &cancel, KelboSync::UserAgent());
+    Result = wait.result;
+    if (Result == 0 && wait.status != 200)
+        Result = kUnexpectedStatus;
+}
+
+void TDeleteFilesThread::Execute(net::CancelToken& cancel)
+{
+    auto reply = Post(Host, "2/files/delete_batch", {kJsonType}, Bytes(DeleteBody(Paths)), cancel);
+    Result = reply.result;
+    ReplyText = kelbo::ReplyToText(reply.reply);
+    if (Result == 0 && reply.status != 200)
+        Result = kUnexpectedStatus;
+}
+
+// ---- Stored credentials ----
+
+std::u16string GetDropboxToken() { return kelbo::ProgramCredentials(kelbo::TSyncChannel::Dropbox).token; }
+
+std::u16string GetDropboxAccount() { return kelbo::ProgramCredentials(kelbo::TSyncChannel::Dropbox).account; }
+
+bool SetDropboxCredentials(const std::u16string& account, const std::u16string& token,
+                           const std::u16string& refreshToken)
+{
+    return kelbo::StoreDatabaseCredentials(GetDatabase(), kelbo::DefaultCredentialStore(),
+                                           {kelbo::TSyncChannel::Dropbox, account, token, refreshToken});
+}
+
+} // namespace Dropbox

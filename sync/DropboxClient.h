@@ -1,0 +1,169 @@
+#pragma once
+// A small client of the Dropbox API version 2 for an app that keeps its files in
+// its own app folder: authorisation (OAuth code flow; with PKCE when no app secret
+// is configured), the account's e-mail address, folder listing with continuation,
+// long poll for changes, upload, download and batch delete. Each call is a request
+// object run on a worker thread (Requests.h).
+//
+// Remote paths and folder paths are written into the JSON texts with every
+// character escaped ("\uXXXX"), so request texts are pure ASCII whatever the names.
+// Access tokens of the PKCE flow are short-lived: a request answered 401 renews
+// the token once with the stored refresh token and is sent again; the new token is
+// handed back (NewToken) for the main thread to store.
+#include "sync/Credentials.h"
+#include "sync/Requests.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Dropbox {
+
+using kelbo::TServiceHost;
+
+// Dropbox's own codes beside those of the request: -6 the reply's status was not
+// 200 (upload: the local file cannot be read), -7 the reply lacked the expected
+// value (upload: status not 200; download: the local file cannot be written).
+constexpr int32_t kUnexpectedStatus = -6;
+constexpr int32_t kMissingValue = -7;
+
+struct FileInfo {
+    std::u16string name;
+    std::u16string rev;
+};
+
+// The string at the path with its quotes removed and "\u" escapes decoded (other
+// escapes stay as written); empty when the path holds no string.
+std::u16string JsonGetString(std::string_view json, std::string_view path);
+
+// The authorisation page and, for PKCE, the verifier its code must be exchanged
+// with. The verifier comes from the system's cryptographic random source.
+struct TAuthorization {
+    std::string url;
+    std::string verifier; // empty when the app secret is used instead
+};
+TAuthorization BeginAuthorization(const kelbo::TSyncEndpoints& endpoints);
+// The PKCE challenge of a verifier: base64url of its SHA-256, without padding.
+std::string PkceChallenge(const std::string& verifier);
+// Percent-encoding of a form or query value (RFC 3986 unreserved characters kept).
+std::string FormEncode(std::string_view value);
+
+// What every call that carries the access token needs, and the token renewal.
+struct TDropboxAuth {
+    std::string Token;
+    std::string RefreshToken;
+    TServiceHost ApiHost;      // where tokens are renewed
+    std::string AppKey;
+    std::string AppSecret;
+    std::string NewToken;      // out: the renewed access token, empty when none was needed
+
+    // Fills the fields from the endpoints and stored credentials.
+    void Assign(const kelbo::TStoredCredentials& credentials, const kelbo::TSyncEndpoints& endpoints);
+    // POST with "Authorization: Bearer <token>" before the given headers; a 401 with a
+    // refresh token renews the token once and sends the request again.
+    kelbo::TPostResult Post(const TServiceHost& host, const std::string& path, const std::vector<net::Header>& headers,
+                            const std::vector<uint8_t>& body, net::CancelToken& cancel);
+};
+
+// Exchanges an authorisation code for an access token.
+struct TGetTokenThread {
+    TServiceHost Host;       // API host
+    std::string Code;
+    std::string AppKey;
+    std::string AppSecret;   // empty: the PKCE verifier is sent instead
+    std::string Verifier;
+    int32_t Result = 0;
+    std::string Text;        // the access token on success, else the error text or reply
+    std::string RefreshToken;
+
+    void Execute(net::CancelToken& cancel);
+};
+
+// The e-mail address of the token's account.
+struct TGetAccountThread : TDropboxAuth {
+    TServiceHost Host;
+    int32_t Result = 0;
+    std::string Text; // the address on success, else the reply
+
+    void Execute(net::CancelToken& cancel);
+};
+
+struct TUploadFileThread : TDropboxAuth {
+    TServiceHost Host;          // content host
+    int32_t Result = 0;
+    std::string ReplyText;
+    std::u16string LocalPath;
+    std::string RemotePath;     // escaped
+
+    void Execute(net::CancelToken& cancel);
+};
+
+struct TDownloadFileThread : TDropboxAuth {
+    TServiceHost Host;          // content host
+    std::string RemotePath;     // escaped
+    int32_t Result = 0;
+    std::string ReplyText;
+    std::u16string LocalPath;
+
+    void Execute(net::CancelToken& cancel);
+};
+
+// Lists the folder, following "has_more" with continue. A folder that does not
+// exist yet lists as empty.
+struct TListFilesThread : TDropboxAuth {
+    TServiceHost Host;          // API host
+    std::string FolderPath;     // escaped
+    std::vector<FileInfo> Files;
+    std::vector<FileInfo> Folders;
+    int32_t Result = 0;
+    std::string ReplyText;
+    // The cursor of the last page: a long poll on it wakes on any change after the
+    // state this listing saw (empty when the listing failed or the folder is missing).
+    std::string LastCursor;
+
+    void Execute(net::CancelToken& cancel);
+    // Appends the entries of one listing reply; returns the cursor to continue
+    // with, or an empty text when there is no more.
+    std::string ParseListFolderReply(const std::vector<uint8_t>& reply);
+};
+
+// Waits for a change of the folder. Ends with Result 0 once the notification host
+// answers a wait with 200; a failed request ends it with the failure (the caller
+// starts the next one after a growing delay). Cancelling stops it at once.
+struct TLongPollThread : TDropboxAuth {
+    TServiceHost Host;          // API host (cursor)
+    TServiceHost NotifyHost;    // notification host (wait)
+    std::string FolderPath;     // escaped
+    std::string Cursor;         // a listing's cursor; empty: ask for the latest one
+    int32_t Result = 0;
+    std::string ReplyText;
+
+    void Execute(net::CancelToken& cancel);
+};
+
+struct TDeleteFilesThread : TDropboxAuth {
+    TServiceHost Host;          // API host
+    std::vector<std::u16string> Paths;
+    int32_t Result = 0;
+    std::string ReplyText;
+
+    void Execute(net::CancelToken& cancel);
+};
+
+// Request texts.
+std::string PathBody(const std::string& escapedPath);
+std::string CursorBody(const std::string& cursor);
+std::string UploadArg(const std::string& escapedPath);
+std::string DownloadArg(const std::string& escapedPath);
+std::string DeleteBody(const std::vector<std::u16string>& paths);
+std::string EscapedPath(const std::u16string& path);
+
+// The Dropbox credentials of the open database (GetDatabase) from the credentials
+// file; empty when it is not linked to Dropbox.
+std::u16string GetDropboxToken();
+std::u16string GetDropboxAccount();
+// Links the open database to the Dropbox account (replacing a cloud link).
+bool SetDropboxCredentials(const std::u16string& account, const std::u16string& token,
+                           const std::u16string& refreshToken);
+
+} // namespace Dropbox

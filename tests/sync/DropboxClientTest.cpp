@@ -1,0 +1,342 @@
+// The Dropbox client's calls against the fake Dropbox: request texts, the code
+// exchange with PKCE or a secret, listing with continuation, transfers, long poll,
+// batch delete and the renewal of an expired token.
+#include "sync/DropboxClient.h"
+
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Stream.h"
+#include "platform/rtl/Utf.h"
+#include "sync/Json.h"
+#include "tests/support/FakeDropbox.h"
+#include "tests/support/TempDir.h"
+#include "tests/sync/SyncInstallation.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace testing_support;
+using namespace Dropbox;
+
+namespace {
+
+const char kEmail[] = "me@example.com";
+const char kToken[] = "sl.test-token";
+
+class DropboxClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        net::SetDefaultCaBundle(dropbox.CaBundlePath());
+        dropbox.AddToken(kToken, kEmail);
+    }
+
+    TServiceHost Host(int idleMs = 3000) const { return {{"127.0.0.1", dropbox.Port()}, 3000, idleMs}; }
+
+    template <class R>
+    R Make(const std::string& token = kToken) const
+    {
+        R r;
+        r.Token = token;
+        r.Host = Host();
+        r.ApiHost = Host();
+        r.AppKey = "kelbotestappkey";
+        return r;
+    }
+
+    TGetTokenThread TokenRequest(const std::string& code, const std::string& verifier) const
+    {
+        TGetTokenThread t;
+        t.Host = Host();
+        t.Code = code;
+        t.AppKey = "kelbotestappkey";
+        t.Verifier = verifier;
+        return t;
+    }
+
+    FakeDropbox dropbox;
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(DropboxClientTest, RequestTexts)
+{
+    const std::string p = EscapedPath(u"/A\u00e9/1");
+    EXPECT_EQ(p, "\\u002f\\u0041\\u00e9\\u002f\\u0031");
+    EXPECT_EQ(PathBody(p), "{\"path\": \"" + p + "\", \"include_non_downloadable_files\": false }");
+    EXPECT_EQ(CursorBody("c1"), "{\"cursor\": \"c1\" }");
+    EXPECT_EQ(UploadArg(p), "{\"path\": \"" + p + "\", \"mode\": \"overwrite\", \"mute\": true}");
+    EXPECT_EQ(DownloadArg(p), "{\"path\": \"" + p + "\" }");
+    EXPECT_EQ(DeleteBody({u"/a", u"/b"}), "{ \"entries\": [ { \"path\": \"\\u002f\\u0061\" },{ \"path\": "
+                                          "\"\\u002f\\u0062\" } ] }");
+    EXPECT_EQ(FormEncode("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+}
+
+TEST_F(DropboxClientTest, PkceAuthorisationAndCodeExchange)
+{
+    kelbo::TSyncEndpoints endpoints;
+    endpoints.dropboxWeb = {"127.0.0.1", dropbox.Port()};
+    endpoints.dropboxAppKey = "kelbotestappkey";
+    const TAuthorization auth = BeginAuthorization(endpoints);
+    EXPECT_EQ(auth.verifier.size(), 43u);
+    EXPECT_EQ(auth.url.rfind(dropbox.Url("/oauth2/authorize") + "?client_id=kelbotestappkey&response_type=code", 0), 0u);
+    EXPECT_NE(auth.url.find("code_challenge=" + PkceChallenge(auth.verifier) + "&code_challenge_method=S256"),
+              std::string::npos);
+    EXPECT_EQ(PkceChallenge(auth.verifier), FakeDropbox::PkceChallenge(auth.verifier));
+    EXPECT_NE(BeginAuthorization(endpoints).verifier, auth.verifier);
+
+    const std::string code = dropbox.IssueCode(kEmail, PkceChallenge(auth.verifier));
+    TGetTokenThread ok = TokenRequest(code, auth.verifier);
+    RunRequest(ok);
+    EXPECT_EQ(ok.Result, 0) << ok.Text;
+    EXPECT_FALSE(ok.Text.empty());
+    EXPECT_FALSE(ok.RefreshToken.empty());
+    EXPECT_EQ(dropbox.Requests("/oauth2/token").at(0).body.find("client_secret"), std::string::npos);
+
+    TGetAccountThread account = Make<TGetAccountThread>(ok.Text);
+    RunRequest(account);
+    EXPECT_EQ(account.Result, 0);
+    EXPECT_EQ(account.Text, kEmail);
+
+    struct Case {
+        const char* name;
+        std::string code;
+        std::string verifier;
+        int32_t result;
+        const char* text;
+    };
+    const std::string other = dropbox.IssueCode(kEmail, PkceChallenge("right verifier"));
+    const Case cases[] = {
+        {"wrong verifier", other, "wrong verifier", kUnexpectedStatus, "invalid_grant"},
+        {"unknown code", "nope", auth.verifier, kUnexpectedStatus, "invalid_grant"},
+        {"a code cannot smuggle form fields", "x&grant_type=refresh_token&refresh_token=rt.kelbo1refresh",
+         auth.verifier, kUnexpectedStatus, "invalid_grant"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGetTokenThread t = TokenRequest(c.code, c.verifier);
+        RunRequest(t);
+        EXPECT_EQ(t.Result, c.result);
+        EXPECT_NE(t.Text.find(c.text), std::string::npos) << t.Text;
+    }
+}
+
+TEST_F(DropboxClientTest, SecretCodeFlowAndMissingValues)
+{
+    dropbox.SetApp("kelbotestappkey", "s3cretvalue1234");
+    kelbo::TSyncEndpoints endpoints;
+    endpoints.dropboxAppKey = "kelbotestappkey";
+    endpoints.dropboxAppSecret = "s3cretvalue1234";
+    endpoints.dropboxWeb = {"127.0.0.1", dropbox.Port()};
+    EXPECT_TRUE(BeginAuthorization(endpoints).verifier.empty());
+
+    TGetTokenThread t = TokenRequest(dropbox.IssueCode(kEmail), "");
+    t.AppSecret = "s3cretvalue1234";
+    RunRequest(t);
+    EXPECT_EQ(t.Result, 0) << t.Text;
+
+    // A 200 without the expected member gives -7 with the service's description.
+    FakeHttpsServer odd;
+    odd.Route("/oauth2/token", [](const FakeRequest&, FakeReply& rp) { rp.body = "{\"error_description\": \"hmm\"}"; });
+    odd.Route("/2/users/get_current_account", [](const FakeRequest&, FakeReply& rp) { rp.body = "{}"; });
+    TGetTokenThread missing = TokenRequest("c", "v");
+    missing.Host = {{"127.0.0.1", odd.Port()}, 3000, 3000};
+    RunRequest(missing);
+    EXPECT_EQ(missing.Result, kMissingValue);
+    EXPECT_EQ(missing.Text, "hmm");
+    TGetAccountThread noEmail = Make<TGetAccountThread>();
+    noEmail.Host = missing.Host;
+    RunRequest(noEmail);
+    EXPECT_EQ(noEmail.Result, kMissingValue);
+
+    // A stored token with a line break never reaches the service.
+    const size_t sent = dropbox.RequestCount("");
+    TGetAccountThread injected = Make<TGetAccountThread>("tok\r\nX-Injected: 1");
+    RunRequest(injected);
+    EXPECT_EQ(injected.Result, net::kRequestRefused);
+    EXPECT_EQ(dropbox.RequestCount(""), sent);
+
+    TGetAccountThread badToken = Make<TGetAccountThread>("wrong");
+    RunRequest(badToken);
+    EXPECT_EQ(badToken.Result, kUnexpectedStatus);
+    EXPECT_NE(badToken.Text.find("invalid_access_token"), std::string::npos);
+}
+
+TEST_F(DropboxClientTest, ListingFollowsContinueAndKeepsOnlyFilesAndFolders)
+{
+    dropbox.SetPageSize(2);
+    for (const char* name : {"7.1", "7.2", "main", "7.3", "x.txt"})
+        dropbox.PutFile(kEmail, std::string("/Home.sync/") + name, name);
+    dropbox.PutFile(kEmail, "/Home.sync/sub/inner", "i");
+    TListFilesThread list = Make<TListFilesThread>();
+    list.FolderPath = EscapedPath(u"/Home.sync/");
+    RunRequest(list);
+    EXPECT_EQ(list.Result, 0) << list.ReplyText;
+    std::vector<std::u16string> names;
+    for (const FileInfo& f : list.Files) {
+        names.push_back(f.name);
+        EXPECT_EQ(f.rev, rtl::FromUtf8(dropbox.FileRev(kEmail, "/Home.sync/" + rtl::ToUtf8(f.name))));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"7.1", u"7.2", u"7.3", u"main", u"x.txt"}));
+    ASSERT_EQ(list.Folders.size(), 1u);
+    EXPECT_EQ(list.Folders[0].name, u"sub");
+    EXPECT_GE(dropbox.RequestCount("/2/files/list_folder/continue"), 2u);
+
+    // Entries of another kind are skipped; the loop ends at the first entry without a tag.
+    TListFilesThread parse;
+    const std::string reply =
+        R"({"entries": [{".tag": "deleted", "name": "gone"}, {".tag": "file", "name": "a", "rev": "1"}],
+            "cursor": "c", "has_more": false})";
+    EXPECT_TRUE(parse.ParseListFolderReply(std::vector<uint8_t>(reply.begin(), reply.end())).empty());
+    ASSERT_EQ(parse.Files.size(), 1u);
+    EXPECT_EQ(parse.Files[0].name, u"a");
+
+    struct Case {
+        const char* name;
+        std::u16string folder;
+        std::string token;
+        int32_t result;
+        size_t files;
+    };
+    const Case cases[] = {
+        {"a folder not made yet is empty", u"/New.sync/", kToken, 0, 0},
+        {"a file is no folder", u"/Home.sync/main", kToken, kUnexpectedStatus, 0},
+        {"bad token", u"/Home.sync/", "wrong", kUnexpectedStatus, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TListFilesThread l = Make<TListFilesThread>(c.token);
+        l.FolderPath = EscapedPath(c.folder);
+        RunRequest(l);
+        EXPECT_EQ(l.Result, c.result);
+        EXPECT_EQ(l.Files.size(), c.files);
+        EXPECT_EQ(l.ReplyText.empty(), c.result == 0);
+    }
+}
+
+TEST_F(DropboxClientTest, UploadDownloadAndDelete)
+{
+    const std::u16string remote = u"/H\u00f6me.sync/7.5";
+    dir.Write("local", "change bytes");
+    TUploadFileThread up = Make<TUploadFileThread>();
+    up.LocalPath = (dir / "local").u16string();
+    up.RemotePath = EscapedPath(remote);
+    RunRequest(up);
+    ASSERT_EQ(up.Result, 0) << up.ReplyText;
+    EXPECT_EQ(rtl::ToUtf8(JsonGetString(up.ReplyText, "$|rev")), dropbox.FileRev(kEmail, rtl::ToUtf8(remote)));
+    EXPECT_EQ(dropbox.FileBytes(kEmail, rtl::ToUtf8(remote)), "change bytes");
+    for (unsigned char c : dropbox.Requests("/2/files/upload").at(0).HeaderOr("Dropbox-API-Arg"))
+        EXPECT_LT(c, 0x80);
+
+    dir.Write("empty", "");
+    TUploadFileThread empty = Make<TUploadFileThread>();
+    empty.LocalPath = (dir / "empty").u16string();
+    empty.RemotePath = EscapedPath(u"/Home.sync/7.6");
+    RunRequest(empty);
+    EXPECT_EQ(empty.Result, 0);
+    EXPECT_EQ(dropbox.FileBytes(kEmail, "/Home.sync/7.6"), "");
+
+    TUploadFileThread noFile = Make<TUploadFileThread>();
+    noFile.LocalPath = (dir / "absent").u16string();
+    noFile.RemotePath = EscapedPath(u"/Home.sync/7.7");
+    RunRequest(noFile);
+    EXPECT_EQ(noFile.Result, kUnexpectedStatus);
+    EXPECT_EQ(dropbox.RequestCount("/2/files/upload"), 2u);
+
+    struct Case {
+        const char* name;
+        std::u16string remote;
+        std::filesystem::path local;
+        int32_t result;
+        bool written;
+    };
+    dir.Write("keep", "untouched");
+    const Case cases[] = {
+        {"stored file", remote, dir / "got", 0, true},
+        {"missing file: 409", u"/Home.sync/7.99", dir / "keep", kUnexpectedStatus, true},
+        {"local file cannot be made", remote, dir / "no" / "such", kMissingValue, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDownloadFileThread d = Make<TDownloadFileThread>();
+        d.RemotePath = EscapedPath(c.remote);
+        d.LocalPath = c.local.u16string();
+        RunRequest(d);
+        EXPECT_EQ(d.Result, c.result);
+        EXPECT_EQ(rtl::FileExists(c.local), c.written);
+        EXPECT_EQ(d.ReplyText.empty(), c.result != kUnexpectedStatus);
+    }
+    EXPECT_EQ(dir.Read("got"), "change bytes");
+    EXPECT_EQ(dir.Read("keep"), "untouched");
+
+    TDeleteFilesThread del = Make<TDeleteFilesThread>();
+    del.Paths = {remote, u"/Home.sync/7.6"};
+    RunRequest(del);
+    EXPECT_EQ(del.Result, 0);
+    EXPECT_TRUE(dropbox.Paths(kEmail).empty());
+}
+
+// Runs requests on worker threads (also under ThreadSanitizer).
+class SyncThreadsDropboxClient : public DropboxClientTest {};
+
+TEST_F(SyncThreadsDropboxClient, LongPollEndsWithAChangeOrACancel)
+{
+    dropbox.PutFile(kEmail, "/Home.sync/main", "a");
+    dropbox.SetLongPollMs(10000);
+    kelbo::TRequestRunner runner;
+    auto poll = std::make_shared<TLongPollThread>(Make<TLongPollThread>());
+    poll->FolderPath = EscapedPath(u"/Home.sync/");
+    poll->NotifyHost = Host(20000);
+    auto task = runner.Start<TLongPollThread>(poll);
+    ASSERT_TRUE(dropbox.WaitForWaiting(1, 5000));
+    dropbox.PutFile(kEmail, "/Home.sync/7.1", "b");
+    ASSERT_TRUE(task->WaitWorkDone(5000));
+    EXPECT_EQ(poll->Result, 0);
+    EXPECT_EQ(dropbox.Requests("/2/files/list_folder/longpoll").at(0).Header("Authorization"), nullptr);
+
+    auto second = std::make_shared<TLongPollThread>(*poll);
+    second->Result = 0;
+    auto task2 = runner.Start<TLongPollThread>(second);
+    ASSERT_TRUE(dropbox.WaitForWaiting(1, 5000));
+    const auto start = std::chrono::steady_clock::now();
+    task2->Cancel();
+    ASSERT_TRUE(task2->WaitWorkDone(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(second->Result, net::kRequestSendFailed);
+
+    // No cursor for a folder that does not exist: the failure ends the poll at once.
+    auto missing = std::make_shared<TLongPollThread>(*poll);
+    missing->FolderPath = EscapedPath(u"/Missing.sync/");
+    RunRequest(*missing);
+    EXPECT_EQ(missing->Result, kUnexpectedStatus);
+    EXPECT_NE(missing->ReplyText.find("not_found"), std::string::npos);
+}
+
+TEST_F(DropboxClientTest, AnExpiredTokenIsRenewedOnce)
+{
+    const std::string verifier = "a-verifier-of-enough-length-for-the-test-0123";
+    TGetTokenThread t = TokenRequest(dropbox.IssueCode(kEmail, PkceChallenge(verifier)), verifier);
+    RunRequest(t);
+    ASSERT_EQ(t.Result, 0);
+    dropbox.ExpireToken(t.Text);
+
+    TGetAccountThread account = Make<TGetAccountThread>(t.Text);
+    account.RefreshToken = t.RefreshToken;
+    RunRequest(account);
+    EXPECT_EQ(account.Result, 0);
+    EXPECT_EQ(account.Text, kEmail);
+    EXPECT_FALSE(account.NewToken.empty());
+    EXPECT_NE(account.NewToken, t.Text);
+
+    // Without a refresh token (or with a bad one) the 401 stands.
+    TGetAccountThread stale = Make<TGetAccountThread>(t.Text);
+    RunRequest(stale);
+    EXPECT_EQ(stale.Result, kUnexpectedStatus);
+    stale.RefreshToken = "bogus";
+    RunRequest(stale);
+    EXPECT_EQ(stale.Result, kUnexpectedStatus);
+    EXPECT_TRUE(stale.NewToken.empty());
+}

@@ -1,0 +1,223 @@
+// The synchronisation cycle on its own (no service reachable): change files, the full
+// copy, the upload folder by link and switch, a database file changed on disk,
+// failures that keep the changes, the local sync folder applied at open; and the
+// stored credentials of the program's database and of the installation's sign-in.
+#include "platform/rtl/Files.h"
+#include "services/DatabaseFiles.h"
+#include "services/Folders.h"
+#include "services/SharedHeaderConstants.h"
+#include "sync/CloudClient.h"
+#include "sync/DropboxClient.h"
+#include "sync/SyncFiles.h"
+#include "tests/support/FixedTime.h"
+#include "tests/sync/SyncInstallation.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace testing_support;
+
+namespace {
+
+class SyncCycle : public ::testing::Test {
+protected:
+    // No host is configured: a request that started would fail at once.
+    SyncCycle() : inst({}, kelbo::TSyncEndpoints{}) {}
+
+    std::vector<std::u16string> ChangeFiles(const std::u16string& folder) const
+    {
+        std::vector<std::u16string> names;
+        ListDatabaseFiles(folder, inst.db.header.databaseId, names);
+        return names;
+    }
+    size_t UploadCount() const { return rtl::ListDirectory(rtl::ToPath(inst.driver->UploadFolder())).size(); }
+
+    FixedTime time{2024, 3, 15, 10};
+    Installation inst;
+};
+
+} // namespace
+
+TEST_F(SyncCycle, WritesOneChangeFilePerIntervalWithChanges)
+{
+    inst.driver->DatabaseOpened();
+    EXPECT_TRUE(inst.driver->Tick());
+    EXPECT_TRUE(ChangeFiles(inst.driver->SyncFolder()).empty()) << "nothing changed, nothing written";
+    EXPECT_FALSE(rtl::FileExists(rtl::ToPath(inst.driver->FullCopyPath())));
+
+    inst.AddAccount(u"One");
+    inst.AddAccount(u"Two");
+    EXPECT_TRUE(inst.driver->Tick());
+    EXPECT_TRUE(rtl::FileExists(rtl::ToPath(inst.driver->FullCopyPath()))) << "the full copy comes first";
+    EXPECT_EQ(ChangeFiles(inst.driver->SyncFolder()).size(), 1u);
+    EXPECT_TRUE(inst.db.journal.empty());
+
+    // The clock stands still: the next change file still gets a name of its own.
+    inst.AddAccount(u"Three");
+    inst.driver->Tick();
+    inst.AddAccount(u"Four");
+    inst.driver->Tick();
+    const auto names = ChangeFiles(inst.driver->SyncFolder());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_GT(kelbo::ChangeNumberOf(names[0], inst.db.header.databaseId),
+              kelbo::ChangeNumberOf(names[1], inst.db.header.databaseId));
+    EXPECT_EQ(UploadCount(), 0u) << "synchronisation off, no cloud link: nothing to send";
+    EXPECT_EQ(inst.driver->RequestsRunning(), 0u);
+
+    // No database open: the cycle does nothing and the timer stays off.
+    inst.db.Close();
+    EXPECT_FALSE(inst.driver->Tick());
+}
+
+TEST_F(SyncCycle, TheUploadFolderByLinkAndSwitch)
+{
+    struct Case {
+        const char* name;
+        bool syncOn;
+        kelbo::TSyncChannel channel;
+        size_t uploads;
+    };
+    const Case cases[] = {
+        {"off, no link", false, kelbo::TSyncChannel::None, 0},
+        {"off, cloud link: waits for the next Sync now", false, kelbo::TSyncChannel::Cloud, 1},
+        {"off, Dropbox link: nothing", false, kelbo::TSyncChannel::Dropbox, 0},
+        {"on, no link: waits", true, kelbo::TSyncChannel::None, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(rtl::ToPath(inst.driver->UploadFolder()));
+        inst.db.header.autoSync = c.syncOn ? 1 : 0;
+        if (c.channel == kelbo::TSyncChannel::Cloud)
+            inst.driver->LinkCloud(u"me", u"token");
+        else if (c.channel == kelbo::TSyncChannel::Dropbox)
+            inst.driver->LinkDropbox(u"me", u"token", u"");
+        else
+            inst.credentials->Erase(kelbo::DatabaseCredentialsKey(inst.db.header.databaseId));
+        inst.AddAccount(u"x");
+        inst.driver->Tick();
+        EXPECT_EQ(UploadCount(), c.uploads);
+        EXPECT_EQ(inst.driver->RequestsRunning(), 0u) << "no request without both the switch and a link";
+    }
+    // "Sync now" with neither link opens the settings.
+    inst.driver->Unlink();
+    inst.driver->SyncNow();
+    EXPECT_EQ(inst.settingsOpened, 1);
+    EXPECT_EQ(inst.db.header.autoSync, 0);
+}
+
+TEST_F(SyncCycle, AFailedChangeFileKeepsTheChangesAndIsLogged)
+{
+    LogCapture log;
+    inst.db.header.autoSync = 1;
+    inst.AddAccount(u"Pending");
+    // The change file's name is taken by a folder.
+    const uint64_t number = kelbo::CurrentStamp();
+    std::filesystem::create_directories(
+        rtl::ToPath(inst.driver->SyncFolder() + kelbo::ChangeFileName(inst.db.header.databaseId, number)));
+    const size_t pending = inst.db.journal.size();
+    inst.driver->Tick();
+    EXPECT_EQ(inst.db.journal.size(), pending);
+    EXPECT_EQ(UploadCount(), 0u);
+    EXPECT_NE(log.Bytes().find(Utf16Bytes("cannot be written")), std::string::npos);
+    EXPECT_EQ(inst.driver->LastSyncDate(), 0);
+    // The next interval writes them.
+    Installation::Step();
+    inst.driver->Tick();
+    EXPECT_TRUE(inst.db.journal.empty());
+    EXPECT_EQ(UploadCount(), 1u);
+}
+
+TEST_F(SyncCycle, ADatabaseFileChangedOnDiskIsMerged)
+{
+    inst.driver->DatabaseOpened();
+    // Another writer saves the same database with an account more.
+    {
+        TDataBase other;
+        ASSERT_EQ(other.Open(inst.path), drDone);
+        ASSERT_TRUE(other.Login(0));
+        Installation::Step();
+        kelbo::TAccount a;
+        a.name = u"Written elsewhere";
+        other.BeginUndoStep(kelbo::ukAdd);
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(a);
+        const uint64_t id = other.AddEntry(e, 0, kelbo::CurrentStamp());
+        ASSERT_EQ(other.Save(), drDone);
+        const int before = inst.refreshes;
+        EXPECT_TRUE(inst.driver->Tick());
+        EXPECT_EQ(inst.AccountName(id), u"Written elsewhere");
+        EXPECT_EQ(inst.refreshes, before + 1);
+        EXPECT_EQ(inst.db.CanUndo(), kelbo::ukNone) << "merged changes cannot be undone";
+    }
+    // Once merged, the same file is not merged again; our own save is not news.
+    const int before = inst.refreshes;
+    inst.driver->Tick();
+    ASSERT_EQ(inst.db.Save(), drDone);
+    inst.driver->FileWritten();
+    inst.driver->Tick();
+    EXPECT_EQ(inst.refreshes, before);
+}
+
+TEST_F(SyncCycle, OpeningAppliesTheSyncFolder)
+{
+    // Changes that reached the sync folder while the database was closed.
+    Installation source({}, kelbo::TSyncEndpoints{});
+    std::filesystem::remove(inst.dir / "home.kbf");
+    std::filesystem::copy_file(source.dir / "home.kbf", inst.dir / "home.kbf");
+    ASSERT_EQ(inst.db.Open(inst.path), drDone);
+    ASSERT_TRUE(inst.db.Login(0));
+    const uint64_t id = source.AddAccount(u"From the sync folder");
+    ASSERT_EQ(source.db.WritePartialFile(inst.driver->SyncFolder() + kelbo::ChangeFileName(source.db.header.databaseId, 7)),
+              drDone);
+    inst.driver->DatabaseOpened();
+    EXPECT_EQ(inst.AccountName(id), u"From the sync folder");
+    EXPECT_EQ(inst.db.CanUndo(), kelbo::ukNone);
+}
+
+TEST(SyncCredentialsOfTheProgram, TheDatabaseAndTheSignInUseTheCredentialsFile)
+{
+    FixedTime time;
+    TempDir folder;
+    SetProgramFolder(folder.Text());
+    SetInstallMode(3); // portable: the settings live in the program folder
+    kelbo::ResetDefaultCredentialStore();
+    CreateSettingsStorage((folder / "settings.ini").u16string());
+    auto& settings = GetSettingsStorage();
+    settings.WriteString(u"Main", kKeySyncAccount, u"me@example.com");
+    settings.WriteString(u"Main", kKeySyncToken, u"OLD-INI-TOKEN");
+
+    // The sign-in's code moves out of the INI file at its first read.
+    const kelbo::TStoredCredentials login = KelboSync::GetCloudLogin();
+    EXPECT_EQ(login.token, u"OLD-INI-TOKEN");
+    EXPECT_EQ(login.account, u"me@example.com");
+    EXPECT_TRUE(settings.ReadMainString(kKeySyncToken, u"").empty());
+    EXPECT_EQ(FilesHolding(folder.Path(), "OLD-INI-TOKEN"), std::vector<std::string>{});
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "credentials.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(KelboSync::SetCloudLogin(u"other@example.com", u"NEW-CODE"));
+    EXPECT_EQ(KelboSync::GetCloudLogin().token, u"NEW-CODE");
+
+    // The program's database.
+    TDataBase& db = CreateDatabase();
+    kelbo::SetPasswordHashCost(4);
+    ASSERT_EQ(db.CreateNew((folder / "home.kbf").u16string()), drDone);
+    ASSERT_EQ(db.Open((folder / "home.kbf").u16string()), drDone);
+    ASSERT_TRUE(db.Login(0));
+    ASSERT_TRUE(KelboSync::SetSyncCredentials(u"me@example.com", u"DB-TOKEN"));
+    EXPECT_EQ(KelboSync::GetSyncToken(), u"DB-TOKEN");
+    EXPECT_EQ(KelboSync::GetSyncAccount(), u"me@example.com");
+    EXPECT_TRUE(Dropbox::GetDropboxToken().empty());
+    ASSERT_TRUE(Dropbox::SetDropboxCredentials(u"d@example.com", u"DBX-TOKEN", u"DBX-REFRESH"));
+    EXPECT_TRUE(KelboSync::GetSyncToken().empty());
+    EXPECT_EQ(Dropbox::GetDropboxToken(), u"DBX-TOKEN");
+    EXPECT_EQ(Dropbox::GetDropboxAccount(), u"d@example.com");
+    ASSERT_EQ(db.Save(), drDone);
+    for (const char* secret : {"DB-TOKEN", "DBX-TOKEN", "DBX-REFRESH", "NEW-CODE"})
+        EXPECT_EQ(FilesHolding(folder.Path(), secret), std::vector<std::string>{}) << secret;
+
+    FreeDatabase();
+    DestroySettingsStorage();
+    kelbo::ResetDefaultCredentialStore();
+    SetProgramFolder(u"");
+    SetInstallMode(0);
+}
