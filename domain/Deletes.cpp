@@ -179,6 +179,17 @@ bool TKelboDB::DeleteAccount(uint64_t id, std::u16string* refusal)
 bool TKelboDB::DeleteCategory(uint64_t id, bool withChildren, std::u16string* refusal)
 {
     TWriteGuard guard(DatabaseLock());
+    if (!MayDeleteCategory(id, withChildren, refusal))
+        return false;
+    const bool ok = DeleteCategoryChecked(id, withChildren);
+    if (!ok)
+        Refuse(refusal, 35108, u"The entry could not be deleted completely.");
+    return ok;
+}
+
+bool TKelboDB::MayDeleteCategory(uint64_t id, bool withChildren, std::u16string* refusal)
+{
+    TWriteGuard guard(DatabaseLock());
     const uint64_t user = CurrentUser();
     if (!StoredCategory(id)) {
         Refuse(refusal, 35105, u"The entry no longer exists.");
@@ -240,10 +251,7 @@ bool TKelboDB::DeleteCategory(uint64_t id, bool withChildren, std::u16string* re
         Refuse(refusal, 35107, u"The entry cannot be deleted: some of the entries that use it are read-only for you.");
         return false;
     }
-    const bool ok = DeleteCategoryChecked(id, withChildren);
-    if (!ok)
-        Refuse(refusal, 35108, u"The entry could not be deleted completely.");
-    return ok;
+    return true;
 }
 
 bool TKelboDB::DeleteCategoryChecked(uint64_t id, bool withChildren)

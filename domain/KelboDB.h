@@ -339,6 +339,10 @@ public:
     // flag), references moved to its parent; a tag also loses its links and budget
     // filters. False with a message, before any change, when refused.
     bool DeleteCategory(uint64_t id, bool withChildren, std::u16string* refusal = nullptr);
+    // The checks of DeleteCategory alone: true when the current user may delete the
+    // entry (with its sub-entries when asked); false with the message otherwise.
+    // Changes nothing, so a caller deleting several entries checks them all first.
+    bool MayDeleteCategory(uint64_t id, bool withChildren, std::u16string* refusal = nullptr);
 
     // ---- Queries ----
     // The visible accounts in the user's order with balances up to today and the

@@ -40,12 +40,16 @@ void ResetCell(VTColumn& c)
     c.chips.clear();
 }
 
-// The row's cells take the header's columns: one per column, at least one.
+// The row's cells take the header's columns: one per column up to the last shown one
+// (hidden columns after it are never painted, printed or compared, and a list of many
+// optional columns would otherwise carry all of them in every row), at least one.
 void ResetCells(vt::TBaseVirtualTree& tree, VTRow& row)
 {
     row.cellIndex = MakeEmptyIndex();
     vt::TVirtualTreeColumns& columns = tree.Header().Columns();
-    const int count = columns.Count();
+    int count = columns.Count();
+    while (count > 0 && !columns.Items(count - 1)->Visible())
+        --count;
     row.cells.resize(static_cast<size_t>(std::max(count, 1)));
     for (VTColumn& c : row.cells)
         ResetCell(c);

@@ -116,7 +116,7 @@ struct VTRow {
     int32_t usedChildren = 0;
     uint32_t taskCount = 0;
     uint32_t doneCount = 0;
-    std::vector<VTColumn> cells;                  // one per header column, in header order
+    std::vector<VTColumn> cells;                  // one per header column up to the last shown one
     std::array<int32_t, kColumnIdCount> cellIndex = MakeEmptyIndex(); // column id -> cell index
     // Further marks of the events and loans lists: the style code of a row and the
     // done flag of a task.

@@ -1,5 +1,6 @@
 // Opening, recovering, saving and merging database files in the main window.
 #include "shell/MainForm.h"
+#include "sync/SyncFiles.h"
 
 #include "model/Transactions.h"
 #include "platform/rtl/Calendar.h"
@@ -52,11 +53,7 @@ std::u16string UnusedBrokenName(const std::u16string& path)
 
 std::u16string SyncFolderOfDatabase(const std::u16string& path)
 {
-    std::string bytes = rtl::ToUtf8(path);
-    if (GetInstallMode() != 0 && !bytes.empty())
-        bytes.erase(0, 1);
-    const uint32_t crc = Crc32(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return GetCacheFolder() + rtl::UIntToText(crc) + u"/";
+    return kelbo::SyncFolderOf(GetCacheFolder(), path, GetInstallMode() != 0);
 }
 
 int MergeSyncFolder(TDataBase& db, const std::u16string& syncFolder)

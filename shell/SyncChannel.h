@@ -31,9 +31,8 @@ public:
     virtual void Stop() = 0;
 };
 
-// The sync folder of a database file (ending with "/"; not created): the cache
-// folder, then the CRC-32 of the full path's UTF-8 bytes in unsigned decimal. In
-// the portable install modes the path's first character is left out of the CRC.
+// The sync folder of a database file (ending with "/"), as the synchronisation
+// engine names it.
 std::u16string SyncFolderOfDatabase(const std::u16string& path);
 
 class TDataBase;

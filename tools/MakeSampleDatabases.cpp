@@ -88,29 +88,29 @@ public:
     // The category tree of a household; the template keeps it too.
     void Categories()
     {
-        const uint64_t food = Category(u"Food", dkExpense, 1);
+        const uint64_t food = Category(u"Food", dkExpense, 1122);
         Category(u"Groceries", food);
-        Category(u"Restaurants", food, 9);
-        const uint64_t housing = Category(u"Housing", dkExpense, 2);
+        Category(u"Restaurants", food, 962);
+        const uint64_t housing = Category(u"Housing", dkExpense, 393);
         Category(u"Rent", housing);
-        Category(u"Utilities", housing, 21);
-        Category(u"Repairs", housing, 23);
-        const uint64_t transport = Category(u"Transport", dkExpense, 3);
+        Category(u"Utilities", housing, 289);
+        Category(u"Repairs", housing, 67);
+        const uint64_t transport = Category(u"Transport", dkExpense, 1077);
         Category(u"Fuel", transport);
         Category(u"Public transport", transport);
-        const uint64_t communication = Category(u"Communication", dkExpense, 4);
+        const uint64_t communication = Category(u"Communication", dkExpense, 188);
         Category(u"Phone and internet", communication);
-        const uint64_t leisure = Category(u"Leisure", dkExpense, 6);
-        Category(u"Hobbies", leisure, 24);
-        Category(u"Travel", leisure, 18);
-        Category(u"Health", dkExpense);
-        Category(u"Education", dkExpense, 7);
-        Category(u"Gifts", dkExpense, 8);
-        Category(u"Taxes", dkExpense, 15);
-        Category(u"Pets", dkExpense, 16);
-        Category(u"Salary", dkIncome, 10);
-        Category(u"Bonus", dkIncome);
-        Category(u"Interest", dkIncome, 19);
+        const uint64_t leisure = Category(u"Leisure", dkExpense, 269);
+        Category(u"Hobbies", leisure, 267);
+        Category(u"Travel", leisure, 517);
+        Category(u"Health", dkExpense, 336);
+        Category(u"Education", dkExpense, 1452);
+        Category(u"Gifts", dkExpense, 121);
+        Category(u"Taxes", dkExpense, 2);
+        Category(u"Pets", dkExpense, 642);
+        Category(u"Salary", dkIncome, 611);
+        Category(u"Bonus", dkIncome, 1535);
+        Category(u"Interest", dkIncome, 4);
         Category(u"Other income", dkIncome);
     }
 
@@ -244,12 +244,12 @@ bool MakeDemo(const std::u16string& path)
     // Accounts in two groups; the account a new database starts with is the first.
     TAccGroup everyday;
     everyday.name = u"Everyday";
-    everyday.icon = 13;
+    everyday.icon = 1459;
     everyday.currencyId = eur;
     const uint64_t everydayId = b.Add(everyday);
     TAccGroup savingsGroup;
     savingsGroup.name = u"Savings";
-    savingsGroup.icon = 14;
+    savingsGroup.icon = 1591;
     savingsGroup.currencyId = eur;
     const uint64_t savingsGroupId = b.Add(savingsGroup);
     uint64_t checking = db.FocusedAccountId;
@@ -258,7 +258,7 @@ bool MakeDemo(const std::u16string& path)
         a.LoadTexts(db);
         a.name = u"Checking account";
         a.groupId = everydayId;
-        a.icon = 11;
+        a.icon = 23;
         a.initialBalance = 2450;
         a.comment = u"Salary and bills";
         std::unique_ptr<TBaseEntry> stored = std::make_unique<TAccount>(std::move(a));
@@ -273,10 +273,10 @@ bool MakeDemo(const std::u16string& path)
         a.initialBalance = initial;
         return b.Add(a);
     };
-    const uint64_t cash = account(u"Cash", eur, everydayId, 13, 180);
-    const uint64_t card = account(u"Credit card", eur, everydayId, 12, 0);
-    const uint64_t savings = account(u"Savings account", eur, savingsGroupId, 14, 8200);
-    const uint64_t dollars = account(u"Dollar account", usd, savingsGroupId, 11, 1500);
+    const uint64_t cash = account(u"Cash", eur, everydayId, 176, 180);
+    const uint64_t card = account(u"Credit card", eur, everydayId, 175, 0);
+    const uint64_t savings = account(u"Savings account", eur, savingsGroupId, 713, 8200);
+    const uint64_t dollars = account(u"Dollar account", usd, savingsGroupId, 22, 1500);
     uint32_t position = 0;
     for (uint64_t id : {checking, cash, card, savings, dollars})
         db.SetSortOrder(id, ++position, 1);
@@ -286,7 +286,7 @@ bool MakeDemo(const std::u16string& path)
     const uint64_t vacation = b.Category(u"Vacation", dkTags);
     const uint64_t work = b.Category(u"Work", dkTags);
     const uint64_t taxDeductible = b.Category(u"Tax deductible", dkTags);
-    const uint64_t anna = b.Category(u"Anna", dkFamilyMembers, 20);
+    const uint64_t anna = b.Category(u"Anna", dkFamilyMembers, 397);
     const uint64_t ben = b.Category(u"Ben", dkFamilyMembers);
     const uint64_t emma = b.Category(u"Emma", dkFamilyMembers);
     const uint64_t supermarket = b.Category(u"City Supermarket", dkPayees);
@@ -297,12 +297,12 @@ bool MakeDemo(const std::u16string& path)
     const uint64_t fuelStation = b.Category(u"Fuel Station", dkPayees);
     const uint64_t cafe = b.Category(u"Café Central", dkPayees);
     const uint64_t bank = b.Category(u"First Savings Bank", dkPayees);
-    b.Category(u"Vehicles", dkLoanCategories, 3);
-    b.Category(u"Household limits", dkBudgetCategories, 2);
-    const uint64_t birthdays = b.Category(u"Birthdays", dkEventCategories, 8);
+    b.Category(u"Vehicles", dkLoanCategories, 310);
+    b.Category(u"Household limits", dkBudgetCategories, 974);
+    const uint64_t birthdays = b.Category(u"Birthdays", dkEventCategories, 930);
     const uint64_t appointments = b.Category(u"Appointments", dkEventCategories);
-    const uint64_t kitchen = b.Category(u"Kitchen renovation", dkProjects, 23);
-    const uint64_t summer = b.Category(u"Summer holiday", dkProjects, 18);
+    const uint64_t kitchen = b.Category(u"Kitchen renovation", dkProjects, 68);
+    const uint64_t summer = b.Category(u"Summer holiday", dkProjects, 638);
 
     using M = TSampleBuilder::TMove;
     // A year of transactions, oldest first: the monthly round and everyday spending.

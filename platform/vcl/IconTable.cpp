@@ -2,6 +2,8 @@
 // icon theme (Debian package breeze-icon-theme, installed by scripts/setup). Windows
 // load their image lists by name (TImageList::LoadIconSet); add rows here when a
 // window needs a picture. Every row is checked by a test against the installed theme.
+// The two entry-icon lists ("CategoriesIcons16", "CategoriesIcons24") are not here:
+// they come from the entry-icon catalogue (EntryIconTable.cpp).
 #include "platform/vcl/ImgList.h"
 
 namespace vcl {
@@ -68,23 +70,6 @@ const std::vector<TIconEntry>& IconTable()
         {"MainMenuIcons", 38, "im-user"},
         {"MainMenuIcons", 57, "database-index"},
 
-        // The pictures of directory entries (categories, accounts, users...): an
-        // entry's icon index names one; 0 is no icon. The small list is drawn in
-        // 18-pixel cells, the large one at 24 pixels.
-#define KELBO_ENTRY_ICONS(list)                                                                        \
-        {list, 1, "food"}, {list, 2, "go-home"}, {list, 3, "car"}, {list, 4, "phone"}, {list, 5, "tv"},    \
-        {list, 6, "applications-games"}, {list, 7, "applications-education"}, {list, 8, "food-cake"},   \
-        {list, 9, "drink-martini"}, {list, 10, "wallet-open"}, {list, 11, "view-bank"},                  \
-        {list, 12, "view-financial-account-credit-card"}, {list, 13, "view-financial-account-cash"},     \
-        {list, 14, "view-financial-account-savings"}, {list, 15, "taxes-finances"}, {list, 16, "animal"}, \
-        {list, 17, "help-donate"}, {list, 18, "network-flightmode-on"}, {list, 19, "office-chart-line"},  \
-        {list, 20, "im-user"}, {list, 21, "battery-good"}, {list, 22, "weather-showers"},               \
-        {list, 23, "tools"}, {list, 24, "headphones"}, {list, 25, "applications-internet"},              \
-        {list, 26, "flower-shape"}, {list, 27, "applications-office"}, {list, 28, "favorite"}
-        KELBO_ENTRY_ICONS("CategoriesIcons16"),
-        KELBO_ENTRY_ICONS("CategoriesIcons24"),
-#undef KELBO_ENTRY_ICONS
-
         // The filter bar's buttons and status menus.
         {"ToolBarImages", 0, "view-financial-account"},
         {"ToolBarImages", 1, "view-financial-category-expense"},
@@ -117,6 +102,77 @@ const std::vector<TIconEntry>& IconTable()
         {"ButtonIcons", 2, "dialog-cancel"},
         {"ButtonIcons", 3, "dialog-cancel"},
         {"ButtonIcons", 4, "object-locked"},
+
+        // The directory tree frame's buttons and menu: add, add child, edit, delete,
+        // close, up, down, sort, OK, expand all, collapse all, move to root, cancel.
+        {"CategoriesButtons", 0, "list-add"},
+        {"CategoriesButtons", 1, "format-indent-more"},
+        {"CategoriesButtons", 2, "document-edit"},
+        {"CategoriesButtons", 3, "edit-delete"},
+        {"CategoriesButtons", 4, "window-close"},
+        {"CategoriesButtons", 5, "go-up"},
+        {"CategoriesButtons", 6, "go-down"},
+        {"CategoriesButtons", 7, "view-sort-ascending-name"},
+        {"CategoriesButtons", 8, "dialog-ok"},
+        {"CategoriesButtons", 9, "expand-all"},
+        {"CategoriesButtons", 10, "collapse-all"},
+        {"CategoriesButtons", 11, "go-top"},
+        {"CategoriesButtons", 15, "dialog-cancel"},
+
+        // The directories window's tool bar, by its buttons' images.
+        {"TypesToolBarImages", 0, "view-financial-list"},
+        {"TypesToolBarImages", 1, "view-pim-contacts"},
+        {"TypesToolBarImages", 2, "im-user"},
+        {"TypesToolBarImages", 3, "view-calendar-tasks"},
+        {"TypesToolBarImages", 5, "view-financial-account-loan"},
+        {"TypesToolBarImages", 6, "tag"},
+        {"TypesToolBarImages", 8, "folder-documents"},
+        {"TypesToolBarImages", 9, "view-financial-budget"},
+
+        // The entry editor's scope of a top-level category: income and expenses,
+        // income, expenses.
+        {"TypeIcon", 0, "view-financial-list"},
+        {"TypeIcon", 1, "view-financial-category-income"},
+        {"TypeIcon", 2, "view-financial-category-expense"},
+
+        // The transactions list: group rows, status and access marks, row captions.
+        {"TransactionIcons", 0, "view-financial-category-expense"},
+        {"TransactionIcons", 1, "view-financial-category-income"},
+        {"TransactionIcons", 2, "exchange-positions"},
+        {"TransactionIcons", 3, "view-financial-account-loan"},
+        {"TransactionIcons", 4, "format-list-unordered"},
+        {"TransactionIcons", 5, "view-split-left-right"},
+        {"TransactionIcons", 6, "object-locked"},
+        {"TransactionIcons", 7, "mail-attachment"},
+        {"TransactionIcons", 8, "view-financial-list"},
+        {"TransactionIcons", 9, "chronometer"},
+        {"TransactionIcons", 10, "checkbox"},
+        {"TransactionIcons", 11, "view-financial-transfer-reconciled"},
+        {"TransactionIcons", 12, "favorite"},
+        {"TransactionIcons", 13, "rating-unrated"},
+        {"TransactionIcons", 14, "object-locked"},
+        {"TransactionIcons", 15, "view-hidden"},
+        {"TransactionIcons", 17, "view-calendar-day"},
+        {"TransactionIcons", 18, "task-reminder"},
+        {"TransactionIcons", 19, "view-calendar-upcoming-days"},
+        {"TransactionIcons", 20, "view-calendar"},
+        {"TransactionIcons", 21, "view-calendar-upcoming-days"},
+        {"TransactionIcons", 22, "chronometer"},
+        {"TransactionIcons", 23, "checkbox"},
+        {"TransactionIcons", 24, "view-financial-transfer-reconciled"},
+        // The transactions list's buttons: add, add split, copy, edit, delete.
+        {"TransactionButtonIcons", 0, "list-add"},
+        {"TransactionButtonIcons", 1, "view-split-left-right"},
+        {"TransactionButtonIcons", 2, "edit-copy"},
+        {"TransactionButtonIcons", 3, "document-edit"},
+        {"TransactionButtonIcons", 4, "edit-delete"},
+        // Attached files by kind: any file, picture, PDF, spreadsheet, document, archive.
+        {"FileIcons", 1, "application-octet-stream"},
+        {"FileIcons", 2, "image-x-generic"},
+        {"FileIcons", 3, "application-pdf"},
+        {"FileIcons", 4, "x-office-spreadsheet"},
+        {"FileIcons", 5, "x-office-document"},
+        {"FileIcons", 6, "application-x-archive"},
 
         // The column chooser's buttons: down, up, to the bottom, to the top (each twice:
         // the picture of the disabled button, then of the enabled one).

@@ -1,7 +1,14 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/detail/Bridge.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPixmap>
+#include <QTextLayout>
+
+#include <map>
+#include <unordered_map>
 
 namespace vcl {
 
@@ -15,6 +22,97 @@ QIcon IconOf(const TImageList* list, int index)
 }
 
 } // namespace detail
+
+namespace {
+
+// One glyph of the emoji font as an icon: drawn large once per size and scaled down
+// smoothly (the font's colour pictures are bitmaps), greyed for the disabled state.
+class GlyphIconEngine : public QIconEngine {
+public:
+    explicit GlyphIconEngine(QString glyph) : glyph_(std::move(glyph)) {}
+    QIconEngine* clone() const override { return new GlyphIconEngine(glyph_); }
+    QString key() const override { return QStringLiteral("KelboGlyph"); }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {QSize(16, 16), QSize(24, 24)}; }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        const auto key = std::make_pair(side, mode == QIcon::Disabled);
+        auto it = cache_.find(key);
+        if (it != cache_.end())
+            return it->second;
+        QImage big(128, 128, QImage::Format_ARGB32_Premultiplied);
+        big.fill(Qt::transparent);
+        {
+            QPainter p(&big);
+            QFont font(QString::fromLatin1(EntryIconFontName()));
+            font.setPixelSize(104);
+            p.setFont(font);
+            p.drawText(big.rect(), Qt::AlignCenter, glyph_);
+        }
+        QImage image = big.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (mode == QIcon::Disabled) {
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    const int a = qAlpha(line[x]);
+                    const int g = (qGray(line[x]) + 255 * 2) / 3 * a / 255;
+                    line[x] = qRgba(g, g, g, a / 2);
+                }
+            }
+        }
+        QPixmap pm = QPixmap::fromImage(image);
+        cache_.emplace(key, pm);
+        return pm;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const int side = std::min(rect.width(), rect.height());
+        if (side <= 0)
+            return;
+        const QPixmap pm = pixmap(QSize(side, side), mode, state);
+        painter->drawPixmap(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, pm);
+    }
+
+private:
+    QString glyph_;
+    std::map<std::pair<int, bool>, QPixmap> cache_;
+};
+
+QIcon EntryIcon(const char* glyph) { return QIcon(new GlyphIconEngine(QString::fromUtf8(glyph))); }
+
+} // namespace
+
+bool IsEntryIconList(const std::u16string& listName)
+{
+    return listName == u"CategoriesIcons16" || listName == u"CategoriesIcons24";
+}
+
+bool EntryGlyphInstalled(const char* glyph)
+{
+    // The text must shape into exactly one glyph of the emoji font (a sequence the font
+    // does not know falls apart into several glyphs, a missing one into glyph 0).
+    QFont font(QString::fromLatin1(EntryIconFontName()));
+    font.setPixelSize(64);
+    if (!QFontDatabase::families().contains(font.family()))
+        return false;
+    QTextLayout layout(QString::fromUtf8(glyph), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        if (run.rawFont().familyName() != font.family())
+            return false;
+        for (quint32 index : run.glyphIndexes()) {
+            if (index == 0)
+                return false;
+            ++glyphs;
+        }
+    }
+    return glyphs == 1;
+}
 
 bool IconInstalled(const char* icon)
 {
@@ -38,6 +136,13 @@ void TImageList::LoadIconSet(const std::u16string& listName)
 {
     iconSet_ = listName;
     impl_->icons.clear();
+    if (IsEntryIconList(listName)) {
+        impl_->icons.resize(static_cast<size_t>(kEntryIconCount) + 1);
+        for (const TEntryIcon& e : EntryIconCatalogue())
+            if (e.index > 0 && e.index <= kEntryIconCount)
+                impl_->icons[static_cast<size_t>(e.index)] = EntryIcon(e.glyph);
+        return;
+    }
     const std::string name = detail::U8(listName);
     for (const TIconEntry& e : IconTable()) {
         if (name != e.list || e.index < 0)

@@ -64,4 +64,30 @@ const char* IconThemeName();
 // Whether the theme icon is installed.
 bool IconInstalled(const char* icon);
 
+// ---- The entry-icon catalogue (EntryIconTable.cpp): the pictures 1..1600 of the two
+// shared entry-icon lists, "CategoriesIcons16" and "CategoriesIcons24", which
+// LoadIconSet fills from it (index 0 stays empty: no icon). An icon is one glyph of
+// the emoji font, drawn to the list's size.
+constexpr int kEntryIconCount = 1600;
+struct TEntryIcon {
+    int group;         // position of its group in EntryIconGroups()
+    int index;         // the icon index entries store
+    const char* glyph; // UTF-8
+};
+struct TEntryIconGroup {
+    int textId;        // translation id of the name
+    const char* name;  // English name
+    int icon;          // the index of the group's own icon (one of its members)
+    int count;         // how many icons it holds
+};
+// Every icon, group by group in the picker's order.
+const std::vector<TEntryIcon>& EntryIconCatalogue();
+const std::vector<TEntryIconGroup>& EntryIconGroups();
+// The font family the glyphs come from.
+const char* EntryIconFontName();
+// Whether the installed font draws the glyph as one picture.
+bool EntryGlyphInstalled(const char* glyph);
+// Whether the image list name is one of the two entry-icon lists.
+bool IsEntryIconList(const std::u16string& listName);
+
 } // namespace vcl

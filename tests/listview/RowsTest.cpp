@@ -15,7 +15,9 @@ TEST_F(Rows, GetOrAddReusesTheRowOfAKeyWithAndWithoutTheFilledFlag)
     EXPECT_FALSE(filled);
     EXPECT_EQ(row->key, 42u);
     EXPECT_TRUE(row->used);
-    ASSERT_EQ(row->cells.size(), 8u) << "one cell per header column";
+    // One cell per header column up to the last shown one: the hidden Debit column
+    // stands last in the header and carries no cell.
+    ASSERT_EQ(row->cells.size(), 7u);
     EXPECT_EQ(row->cells[2].columnId, 3);
     EXPECT_TRUE(row->cells[2].rightAligned);
     VTSetCellText(*row, 0, u"Day");

@@ -3,6 +3,7 @@
 #include "SampleForms.h"
 #include "tests/support/UiTest.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -11,6 +12,63 @@ using namespace vcl;
 namespace {
 
 class Paint : public testing_support::UiTest {};
+
+// The entry-icon catalogue: every index 1..1600 once, the group sizes and the first
+// icons the picker shows, and every glyph drawn by the installed emoji font.
+TEST_F(Paint, EveryEntryIconOfTheCatalogueIsInstalled)
+{
+    const std::vector<TEntryIconGroup>& groups = EntryIconGroups();
+    ASSERT_EQ(groups.size(), 11u);
+    const std::vector<int> counts = {122, 87, 75, 164, 118, 157, 113, 194, 216, 186, 168};
+    const std::vector<std::vector<int>> firsts = {
+        {175, 176, 177, 178, 644, 857, 1535, 1591}, {10, 11, 14, 39, 42, 43, 44, 46},
+        {7, 15, 16, 17, 18, 19, 20, 21},           {65, 67, 68, 69, 70, 71, 72, 73},
+        {472, 310, 471, 317, 304, 305, 306, 308},  {209, 210, 211, 1192, 1208, 1244, 1331, 1538},
+        {356, 363, 364, 394, 396, 397, 406, 407},  {419, 420, 421, 422, 725, 737, 856, 860},
+        {1, 8, 9, 38, 58, 61, 63, 64},             {242, 243, 244, 245, 247, 276, 277, 278},
+        {520, 521, 525, 758, 795, 1053, 1374, 1583}};
+    std::vector<std::vector<int>> members(groups.size());
+    std::set<int> indexes;
+    std::set<std::string> glyphs;
+    int lastGroup = 0;
+    for (const TEntryIcon& e : EntryIconCatalogue()) {
+        ASSERT_GE(e.group, lastGroup) << "rows run group by group";
+        ASSERT_LT(e.group, 11);
+        lastGroup = e.group;
+        members[static_cast<size_t>(e.group)].push_back(e.index);
+        EXPECT_TRUE(indexes.insert(e.index).second) << "twice: " << e.index;
+        EXPECT_TRUE(glyphs.insert(e.glyph).second) << "picture twice: " << e.index;
+        EXPECT_TRUE(EntryGlyphInstalled(e.glyph)) << "not drawn by the font: " << e.index;
+    }
+    EXPECT_EQ(indexes.size(), 1600u);
+    EXPECT_EQ(*indexes.begin(), 1);
+    EXPECT_EQ(*indexes.rbegin(), kEntryIconCount);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_EQ(groups[g].count, counts[g]) << groups[g].name;
+        ASSERT_EQ(members[g].size(), static_cast<size_t>(counts[g])) << groups[g].name;
+        EXPECT_EQ(std::vector<int>(members[g].begin(), members[g].begin() + 8), firsts[g]) << groups[g].name;
+        EXPECT_NE(std::find(members[g].begin(), members[g].end(), groups[g].icon), members[g].end())
+            << groups[g].name;
+    }
+    EXPECT_FALSE(EntryGlyphInstalled("\U0001F600\U0001F600")); // two pictures
+    EXPECT_FALSE(EntryGlyphInstalled("A"));                    // not from the emoji font
+
+    // Both lists hold the 1600 pictures, index 0 none; a picture puts colour on a bitmap.
+    for (auto [name, size] : {std::pair{u"CategoriesIcons16", 18}, std::pair{u"CategoriesIcons24", 24}}) {
+        TImageList list(nullptr, size, size);
+        list.LoadIconSet(name);
+        EXPECT_EQ(list.Count(), 1601);
+        EXPECT_FALSE(list.HasImage(0));
+        EXPECT_TRUE(list.HasImage(1600));
+        TBitmap bitmap(size, size);
+        list.Draw(bitmap.Canvas(), 0, 0, 611);
+        int coloured = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                coloured += bitmap.Canvas().GetPixel(x, y) != RGB(0, 0, 0);
+        EXPECT_GT(coloured, size * size / 4) << size;
+    }
+}
 
 TEST_F(Paint, EveryIconOfTheTableIsInstalled)
 {

@@ -1,0 +1,75 @@
+// The transactions list on a large register: 100,000 transactions of many years shown
+// at once, grouped by income and expenses and by category with a Total row. The first
+// fill (every row made) and a refill of the unchanged register (every row found again
+// by its key) are measured against the register query alone, which every fill runs.
+#include "bench/support/Generator.h"
+#include "platform/vcl/Forms.h"
+#include "services/SettingsStorage.h"
+#include "storage/DataBase.h"
+#include "transactions/TransactionsFrame.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+template <class F>
+double Seconds(F&& f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const size_t count = quick ? 20000 : 100000;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    vcl::Application->Initialize();
+    CreateSettingsStorage(u"");
+    const fs::path folder = fs::temp_directory_path() / ("kelbo-transactions-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "register.kbf";
+    TDataBase& db = CreateDatabase();
+    db.CreateNew(file.u16string());
+    db.Open(file.u16string());
+    db.Login(0);
+    const bench::TGenerated generated = bench::Populate(db, count);
+    const kelbo::ADate from(static_cast<int32_t>(generated.firstDay));
+    const kelbo::ADate to(static_cast<int32_t>(generated.lastDay));
+    const uint64_t currency = db.DefaultCurrencyId;
+
+    auto* list = new TTransactionsFrame(nullptr);
+    list->Init(0, u"Bench", false, false, false, false);
+    list->Localize();
+    list->SetGroupRows(false, true, true, true, true, true);
+    list->SetGrouping(true, false, false, false, false, false);
+
+    kelbo::TTransactions rows;
+    const double query = Seconds([&] {
+        db.QueryTransactions(rows, currency, from, to, {}, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
+    });
+    const double fill = Seconds([&] { list->ReloadFromFilters({}, false, from, to, currency, 0); });
+    const double refill = Seconds([&] { list->ReloadFromFilters({}, false, from, to, currency, 0); });
+    std::fprintf(stderr, "%zu transactions (%zu rows): query %.3fs, fill %.3fs, refill %.3fs, tree of %u nodes\n", count,
+                 rows.size(), query, fill, refill, list->TransactionsTreeView->TotalCount());
+    list->Free();
+    FreeDatabase();
+    DestroySettingsStorage();
+    fs::remove_all(folder);
+
+    std::printf("ratio transactions-fill-vs-query %.2f\n", fill / query);
+    std::printf("ratio transactions-refill-vs-query %.2f\n", refill / query);
+    return 0;
+}

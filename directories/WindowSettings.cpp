@@ -1,0 +1,39 @@
+#include "directories/WindowSettings.h"
+#include "services/Clamp.h"
+#include "services/SettingsStorage.h"
+#include "services/SharedHeaderConstants.h"
+
+void SetUpDialog(vcl::TForm& form, const std::u16string& name, int clientWidth, int clientHeight, int minWidth,
+                 int minHeight)
+{
+    form.SetName(name);
+    form.SetBorderStyle(vcl::TFormBorderStyle::bsSizeable);
+    form.SetPosition(vcl::TPosition::poOwnerFormCenter);
+    form.Font().SetName(GetUiFontName());
+    form.SetClientWidth(clientWidth);
+    form.SetClientHeight(clientHeight);
+    form.SetConstraints(minWidth, minHeight);
+}
+
+void ReadWindowSettings(vcl::TForm& form, const std::u16string& section, int defaultWidth, int defaultHeight)
+{
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    const int width = Clamp(settings.ReadInteger(section, kKeyWindowWidth, defaultWidth),
+                            form.Constraints().MinWidth, vcl::Screen->Width());
+    const int height = Clamp(settings.ReadInteger(section, kKeyWindowHeight, defaultHeight),
+                             form.Constraints().MinHeight, vcl::Screen->Height());
+    form.SetBounds(form.Left(), form.Top(), width, height);
+    form.SetWindowState(settings.ReadInteger(section, kKeyWindowMaximized, 0) != 0 ? vcl::TWindowState::wsMaximized
+                                                                                    : vcl::TWindowState::wsNormal);
+}
+
+void WriteWindowSettings(vcl::TForm& form, const std::u16string& section)
+{
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    const vcl::TWindowState state = form.WindowState();
+    settings.WriteInteger(section, kKeyWindowMaximized, state == vcl::TWindowState::wsMaximized ? 1 : 0);
+    if (state == vcl::TWindowState::wsNormal) {
+        settings.WriteInteger(section, kKeyWindowWidth, form.Width());
+        settings.WriteInteger(section, kKeyWindowHeight, form.Height());
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// What the directory windows share: the message the tree frame posts to its host and
+// the size and state of a resizable dialog kept in its own settings section.
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Messages.h"
+
+#include <string>
+
+// Posted by the directory tree to its host when a row is chosen by a double click
+// while the tree serves a picker (wParam 0, lParam 0).
+constexpr uint32_t UM_ENTRY_CHOSEN = vcl::WM_USER + 4;
+
+// The common start of a resizable dialog: name, border, centred on its owner, the
+// user-interface font, the designed client size and the minimum window size.
+void SetUpDialog(vcl::TForm& form, const std::u16string& name, int clientWidth, int clientHeight, int minWidth,
+                 int minHeight);
+
+// Width and height from "WindowWidth" and "WindowHeight" of the section (defaults:
+// the given size), each clamped between the form's minimum and the screen's size;
+// maximized when "WindowMaximized" is not 0.
+void ReadWindowSettings(vcl::TForm& form, const std::u16string& section, int defaultWidth, int defaultHeight);
+// Writes "WindowMaximized" (1 or 0) and, only while the window is in its normal state,
+// "WindowWidth" and "WindowHeight" with its size.
+void WriteWindowSettings(vcl::TForm& form, const std::u16string& section);

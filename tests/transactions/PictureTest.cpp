@@ -1,0 +1,65 @@
+// The list on the demo database, rendered for a look: the register of the demo's last
+// month in income, expenses, transfers and loans groups by category with balances and
+// a Total row, by day, and a row's hint card.
+#include "platform/rtl/Calendar.h"
+#include "platform/rtl/Files.h"
+#include "tests/transactions/TransactionsFixture.h"
+
+using namespace transactions_test;
+
+namespace {
+
+class DemoPicture : public TransactionsTest {
+protected:
+    void SetUp() override
+    {
+        TransactionsTest::SetUp();
+        const auto copy = dir / "demo.kbf";
+        ASSERT_TRUE(rtl::CopyFileSafe(KELBO_DEMO_DATABASE, copy, false));
+        ASSERT_EQ(db().Open(copy.u16string()), drDone);
+        // The demo is dated relative to the day it was made: the day of its header's
+        // stamp (ten-thousandths of a second since 1970, local time).
+        const int32_t last = static_cast<int32_t>(db().header.headerStamp / 10000 / 86400);
+        const rtl::CivilDate day = rtl::CivilFromDays(last);
+        time.Clock().Set(day.year, day.month, day.day, 12);
+        ASSERT_TRUE(db().Login(0));
+        made = ADate(last);
+    }
+    ADate made;
+};
+
+TEST_F(DemoPicture, RegisterByCategoryWithBalancesAndTotals)
+{
+    host->SetBounds(0, 0, 1180, 720);
+    Bind();
+    GetSettingsStorage().WriteInteger(Section(), u"ShowColumns_16", 1);
+    GetSettingsStorage().WriteInteger(Section(), u"ColumnWidth_0", 240);
+    GetSettingsStorage().WriteInteger(Section(), u"ShowColumns_5", 0);
+    GetSettingsStorage().WriteInteger(Section(), u"ShowColumns_7", 0);
+    list->SetGroupRows(false, true, true, true, true, true);
+    list->SetGrouping(true, false, false, false, false, false);
+    Fill(ADate(made - 30), ADate(made + 7), {});
+    Tree().FullExpand(nullptr);
+    ASSERT_NE(list->TotalNode(), nullptr);
+    EXPECT_GT(Tree().TotalCount(), 20u);
+    EXPECT_FALSE(Text(list->TotalNode(), C::Amount).empty());
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*host, PicturePath("transactions-register.png")));
+
+    list->SetGroupRows(true, false, false, false, true, true);
+    list->SetGrouping(false, false, false, false, true, false);
+    Fill(ADate(made - 30), ADate(made + 7), {});
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*host, PicturePath("transactions-by-day.png")));
+
+    // The card of a transaction with a payee.
+    vt::PVirtualNode entry = nullptr;
+    for (vt::PVirtualNode n = Tree().GetFirst(); n && !entry; n = Tree().GetNext(n))
+        if (VTRow* r = RowOf(n); r && r->kind == rkEntry && !r->isOccurrence && Stored(r->key).tags.payeeId != 0)
+            entry = n;
+    ASSERT_NE(entry, nullptr);
+    vcl::TBitmap card;
+    ASSERT_TRUE(Tree().PaintHint(entry, 0, card));
+    EXPECT_EQ(card.Width(), TTransactionsFrame::kHintWidth);
+    ASSERT_TRUE(card.SaveToFile(PicturePath("transactions-hint.png")));
+}
+
+} // namespace

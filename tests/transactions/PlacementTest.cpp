@@ -1,0 +1,211 @@
+// Where the rows of the transactions list go: day rows and "Awaiting approval", the
+// fixed group rows, directory groups, split headers with their lines, description
+// groups, scheduled occurrences, and the rules for future and uncleared entries.
+#include "tests/transactions/TransactionsFixture.h"
+
+using namespace transactions_test;
+
+namespace {
+
+class Placement : public TransactionsTest {
+protected:
+    uint64_t loan = 0, rent = 0, pending = 0, futureBill = 0, gym = 0, split = 0, transfer = 0;
+
+    void SetUp() override
+    {
+        TransactionsTest::SetUp();
+        kelbo::TLoan l;
+        l.name = u"Car loan";
+        loan = Add(l);
+        AddTx({.to = checking, .amount = 3000, .date = March(1), .description = u"Salary", .category = salary});
+        AddTx({.from = checking, .amount = 300, .date = March(3), .description = u"Car loan payment", .loan = loan});
+        rent = AddTx({.from = checking, .amount = 1200, .date = March(5), .description = u"Rent", .category = home});
+        transfer = AddTx({.from = checking, .to = savings, .amount = 500, .date = March(8), .description = u"To savings"});
+        AddTx({.from = checking, .amount = 50, .date = March(10), .description = u"Groceries A", .category = groceries,
+               .payee = shop});
+        split = AddSplit(checking, March(11), u"Market",
+                         {{.from = checking, .amount = 25, .description = u"Veg", .category = groceries},
+                          {.from = checking, .amount = 15, .description = u"Snack", .category = dining}});
+        AddTx({.from = card, .amount = 30, .date = March(12), .description = u"Groceries B", .category = groceries,
+               .member = bob});
+        AddTx({.from = card, .amount = 40, .date = March(14), .description = u"Dinner", .status = kelbo::tsReconciled,
+               .category = dining, .project = trip});
+        pending = AddTx({.from = checking, .amount = 20, .date = March(15), .description = u"Pending",
+                         .status = kelbo::tsUncleared, .category = food});
+        futureBill = AddTx({.from = checking, .amount = 80, .date = March(20), .description = u"Future bill",
+                            .category = home});
+        gym = AddSchedule({.from = card, .amount = 30, .description = u"Gym", .category = home}, March(18));
+        Bind();
+    }
+    void Modes(bool byDay, bool apart, bool transfers, bool loans, bool total, bool future)
+    {
+        list->SetGroupRows(byDay, apart, transfers, loans, total, future);
+    }
+};
+
+struct PlacementCase {
+    const char* name;
+    bool byDay, apart, transfers, loans, total, future;
+    bool category, family, payee, project, splits, description;
+    const char* outline;
+};
+
+const PlacementCase kCases[] = {
+    {"by day, future shown: due uncleared waits, days in register order", true, false, false, false, true, true,
+     false, false, false, false, false, false,
+     "Awaiting approval\n"
+     "  Pending (grey) (excluded)\n"
+     "Total\n"
+     "March, 1\n  Salary\n"
+     "March, 3\n  Car loan payment\n"
+     "March, 5\n  Rent\n"
+     "March, 8\n  To savings\n"
+     "March, 10\n  Groceries A\n"
+     "March, 11\n  Snack\n  Veg\n"
+     "March, 12\n  Groceries B\n"
+     "March, 14\n  Dinner\n"
+     "March, 18\n  Gym (grey)\n"
+     "March, 20\n  Future bill (grey)\n"
+     "March, 25\n  Gym (grey)\n"},
+    {"income and expenses apart, no future: a transfer of 0 for the set goes to Income", false, true, false, false,
+     true, false, false, false, false, false, false, false,
+     "Income\n  Salary\n  To savings\n"
+     "Expenses\n  Car loan payment\n  Dinner\n  Groceries A\n  Groceries B\n  Pending (grey) (excluded)\n  Rent\n"
+     "  Snack\n  Veg\n"
+     "Total\n"},
+    {"one income-and-expenses row beside transfers and loans, by category", false, false, true, true, false, true,
+     true, false, false, false, false, false,
+     "Income and expenses\n"
+     "  Food\n"
+     "    Dining out\n      Dinner\n      Snack\n"
+     "    Groceries\n      Groceries A\n      Groceries B\n      Veg\n"
+     "    Pending (grey) (excluded)\n"
+     "  Home\n    Future bill (grey)\n    Gym (grey)\n    Gym (grey)\n    Rent\n"
+     "  Salary\n    Salary\n"
+     "Transfers\n  To savings\n"
+     "Loans\n  Car loan payment\n"},
+    {"no fixed rows: entries at the top, grouped by payee, family member and project", false, false, false, false,
+     false, false, false, true, true, true, false, false,
+     "Bob\n  Groceries B\n"
+     "Corner shop\n  Groceries A\n"
+     "Trip\n  Dinner\n"
+     "Car loan payment\nPending (grey) (excluded)\nRent\nSalary\nSnack\nTo savings\nVeg\n"},
+    {"split grouping: lines under their split header, no directory levels", false, true, false, false, false, false,
+     true, false, false, false, true, false,
+     "Income\n  Salary\n  To savings\n"
+     "Expenses\n  Car loan payment\n  Dinner\n  Groceries A\n  Groceries B\n"
+     "  Market\n    Snack\n    Veg\n"
+     "  Pending (grey) (excluded)\n  Rent\n"},
+};
+
+TEST_F(Placement, TableOfModes)
+{
+    for (const PlacementCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Modes(c.byDay, c.apart, c.transfers, c.loans, c.total, c.future);
+        list->SetGrouping(c.category, c.family, c.payee, c.project, c.splits, c.description);
+        Fill();
+        EXPECT_EQ(Outline(), c.outline);
+    }
+}
+
+TEST_F(Placement, RowsKeepTheirNodesAndGroupsOpenAgainAtARefill)
+{
+    Modes(false, true, false, false, true, false);
+    list->SetGrouping(true, false, false, false, false, false);
+    Fill();
+    vt::PVirtualNode rentNode = EntryNode(rent);
+    vt::PVirtualNode expenses = list->ExpensesNode();
+    ASSERT_NE(rentNode, nullptr);
+    Tree().SetSelected(rentNode, true);
+    Tree().SetExpanded(expenses, false);
+    Fill();
+    EXPECT_EQ(EntryNode(rent), rentNode);
+    EXPECT_TRUE(Tree().Selected(rentNode));
+    EXPECT_TRUE(Tree().Expanded(list->ExpensesNode()));
+    // A removed entry's row goes with the sweep; its empty category group too.
+    db().RemoveTransaction(rent);
+    db().RemoveTransaction(futureBill);
+    db().RemoveScheduledTransaction(gym);
+    Fill();
+    EXPECT_EQ(EntryNode(rent), nullptr);
+    EXPECT_EQ(Find(u"Home"), nullptr);
+}
+
+TEST_F(Placement, FutureEntriesAndOccurrences)
+{
+    Modes(true, false, false, false, false, false);
+    Fill();
+    EXPECT_EQ(EntryNode(futureBill), nullptr); // future entries not shown
+    Modes(true, false, false, false, false, true);
+    Fill();
+    vt::PVirtualNode bill = EntryNode(futureBill);
+    ASSERT_NE(bill, nullptr);
+    EXPECT_TRUE(RowOf(bill)->greyed);
+    EXPECT_FALSE(RowOf(bill)->excluded);
+    // Occurrences carry their schedule, greyed but counted.
+    int occurrences = 0;
+    for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
+        if (VTRow* r = RowOf(n); r && r->isOccurrence) {
+            ++occurrences;
+            EXPECT_EQ(r->scheduledId, gym);
+            EXPECT_TRUE(r->greyed);
+            EXPECT_FALSE(r->excluded);
+        }
+    EXPECT_EQ(occurrences, 2);
+    // The due uncleared entry dated tomorrow is no longer due: it goes under its day.
+    kelbo::TTransaction p = Stored(pending);
+    p.date = March(16);
+    db().BeginUndoStep(kelbo::ukEdit);
+    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TTransaction>(p);
+    db().StoreEntry(e, kelbo::CurrentStamp());
+    Fill();
+    EXPECT_EQ(Caption(EntryNode(pending)->Parent), u"March, 16");
+    EXPECT_FALSE(RowOf(EntryNode(pending))->excluded);
+    EXPECT_EQ(Find(u"Awaiting approval"), nullptr);
+}
+
+TEST_F(Placement, DescriptionGroupsGatherEqualDescriptionsIgnoringCase)
+{
+    AddTx({.from = card, .amount = 5, .date = March(2), .description = u"Coffee"});
+    AddTx({.from = card, .amount = 6, .date = March(4), .description = u"coffee"});
+    AddTx({.from = card, .amount = 7, .date = March(6), .description = u"COFFEE"});
+    Modes(false, false, false, false, false, false);
+    list->SetGrouping(false, false, false, false, false, true);
+    Fill();
+    // The group is named after the entry that made it, the second of its kind.
+    vt::PVirtualNode group = Find(u"coffee");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(RowOf(group)->kind, rkDescriptionGroup);
+    EXPECT_EQ(Tree().ChildCount(group), 3u);
+    // The group sums its entries.
+    EXPECT_DOUBLE_EQ(RowOf(group)->amount, -18);
+    Fill(); // made anew at every fill, still one group
+    EXPECT_EQ(Tree().ChildCount(Find(u"coffee")), 3u);
+}
+
+TEST_F(Placement, ScheduledListShowsEachScheduleOnce)
+{
+    list->Detach();
+    list->Init(host->Handle(), u"TestList", false, false, true, false);
+    list->Localize();
+    AddSchedule({.from = card, .amount = 9, .description = u"Virtual plan"}, March(30), 1);
+    ShowAllColumns(30);
+    list->SetGroupRows(false, false, false, false, false, true);
+    list->ReloadScheduledFromFilters(false, true);
+    vt::PVirtualNode gymRow = Find(u"Gym");
+    vt::PVirtualNode plan = Find(u"Virtual plan");
+    ASSERT_NE(gymRow, nullptr);
+    ASSERT_NE(plan, nullptr);
+    EXPECT_FALSE(RowOf(gymRow)->greyed);
+    EXPECT_TRUE(RowOf(plan)->greyed); // a virtual rule
+    EXPECT_EQ(RowOf(gymRow)->scheduledId, gym);
+    EXPECT_EQ(Text(gymRow, C::Date), u"18.03.2024");
+    EXPECT_EQ(Cell(gymRow, C::Date)->imageIndexes, std::vector<int32_t>{TransactionIcon::ScheduledDate});
+    // No caption icon in this mode, and no Balance column.
+    EXPECT_TRUE(Cell(gymRow, C::Name)->imageIndexes.empty());
+    EXPECT_EQ(Cell(gymRow, C::Balance), nullptr);
+    EXPECT_EQ(list->CurrencyId(), usd);
+}
+
+} // namespace

@@ -1,0 +1,454 @@
+#pragma once
+// Fixture of the transactions list tests: the user-interface test mode, a settings
+// store in a temporary folder, the process-wide database (a new file, administrator
+// logged in) with a currency, accounts and categories, a host window that records the
+// messages the list posts, a fake filter bar and actions panel in the list's slots,
+// and the list itself bound to the host.
+#include "listview/ListPanels.h"
+#include "listview/SharedImages.h"
+#include "model/Directory.h"
+#include "model/Loans.h"
+#include "model/Schedules.h"
+#include "model/Transactions.h"
+#include "model/Users.h"
+#include "platform/rtl/Text.h"
+#include "platform/rtl/Utf.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/TestHooks.h"
+#include "services/SettingsStorage.h"
+#include "shell/WindowMessages.h"
+#include "storage/DataBase.h"
+#include "storage/Passwords.h"
+#include "storage/RecordStream.h"
+#include "tests/support/FixedTime.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UiTest.h"
+#include "transactions/TransactionsFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace transactions_test {
+
+using namespace VTUtils;
+using kelbo::ADate;
+namespace C = TransactionColumn;
+
+// A day of March 2024, the month of the fixed clock.
+inline ADate March(int day) { return ADate::FromYmd(2024, 2, static_cast<uint16_t>(day)); }
+
+// A window that keeps every message posted to it.
+class THostForm : public vcl::TForm {
+public:
+    explicit THostForm(vcl::TComponent* owner) : TForm(owner) {}
+    void Dispatch(vcl::TMessage& m) override
+    {
+        if (m.Msg >= vcl::WM_USER) {
+            received.push_back(m.Msg);
+            return;
+        }
+        TForm::Dispatch(m);
+    }
+    int Count(uint32_t msg) const
+    {
+        int n = 0;
+        for (uint32_t m : received)
+            n += m == msg;
+        return n;
+    }
+    std::vector<uint32_t> received;
+};
+
+class TFakeFilterBar : public vcl::TPanel, public listpanels::IListFilterBar {
+public:
+    explicit TFakeFilterBar(vcl::TComponent* owner) : TPanel(owner) {}
+    vcl::TControl* Control() override { return this; }
+    void Init(vcl::HWND h, const std::u16string& s, uint64_t kind, const listpanels::TFilterBarButtons& b) override
+    {
+        host = h;
+        section = s;
+        categoryKind = kind;
+        shown = b;
+        ++inits;
+    }
+    void Reload() override { ++reloads; }
+    void Detach() override { host = 0; }
+    void Localize() override {}
+    listpanels::TFilterBarValues Values() const override { return values; }
+    void FocusSearch() override { ++searchFocus; }
+
+    vcl::HWND host = 0;
+    std::u16string section;
+    uint64_t categoryKind = 0;
+    listpanels::TFilterBarButtons shown;
+    listpanels::TFilterBarValues values;
+    int inits = 0, reloads = 0, searchFocus = 0;
+};
+
+class TFakeActionsPanel : public vcl::TPanel, public listpanels::IBulkActionsPanel {
+public:
+    explicit TFakeActionsPanel(vcl::TComponent* owner) : TPanel(owner) {}
+    vcl::TControl* Control() override { return this; }
+    void Init(vcl::HWND h, uint64_t kind, const listpanels::TActionsPanelButtons& b) override
+    {
+        host = h;
+        categoryKind = kind;
+        shown = b;
+        ++inits;
+    }
+    void Reload() override {}
+    void Detach() override { host = 0; }
+    void Localize() override {}
+    int CategorizeButtonWidth() const override { return 140; }
+    listpanels::TBulkActionValues Values() const override { return values; }
+    // What the real panel does after a choice.
+    void Post(int32_t code) const { vcl::PostMessage(host, UM_BULK_ACTION, code, code); }
+
+    vcl::HWND host = 0;
+    uint64_t categoryKind = 0;
+    listpanels::TActionsPanelButtons shown;
+    listpanels::TBulkActionValues values;
+    int inits = 0;
+};
+
+// A transaction as the tests write it.
+struct Tx {
+    uint64_t from = 0;
+    uint64_t to = 0;
+    double amount = 0;
+    double toAmount = 0; // 0: the same as amount
+    ADate date{};
+    std::u16string description{};
+    uint8_t status = kelbo::tsCleared;
+    uint64_t category = 0;
+    uint64_t payee = 0;
+    uint64_t member = 0;
+    uint64_t project = 0;
+    std::vector<uint64_t> tags{};
+    double quantity = 1;
+    double tax = 0;
+    uint64_t currency = 0;
+    double currencyAmount = 0;
+    uint32_t time = 0;
+    std::u16string comment{};
+    uint64_t loan = 0;
+};
+
+class TransactionsTest : public testing_support::UiTest {
+protected:
+    testing_support::FixedTime time{2024, 3, 15, 10};
+    testing_support::TempDir dir;
+    THostForm* host = nullptr;
+    TTransactionsFrame* list = nullptr;
+    TFakeFilterBar* filterBar = nullptr;
+    TFakeActionsPanel* actions = nullptr;
+    std::unique_ptr<vcl::TImageList> entryIcons;
+    uint64_t usd = 0, eur = 0;
+    uint64_t checking = 0, savings = 0, card = 0, euroAccount = 0;
+    uint64_t salary = 0, food = 0, groceries = 0, dining = 0, home = 0, bob = 0, shop = 0, trip = 0, tagA = 0,
+             tagB = 0, tagC = 0;
+    ADate today = ADate::FromYmd(2024, 2, 15); // 2024-03-15 (months count from 0)
+
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        kelbo::SetPasswordHashCost(4);
+        CreateSettingsStorage((dir / "settings.ini").u16string());
+        GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
+        TDataBase& db = CreateDatabase();
+        const std::u16string path = (dir / "home.kbf").u16string();
+        ASSERT_EQ(db.CreateNew(path), drDone);
+        ASSERT_EQ(db.Open(path), drDone);
+        ASSERT_TRUE(db.Login(0));
+        usd = AddCurrency(u"USD", u"$");
+        eur = AddCurrency(u"EUR", u"\u20AC");
+        db.DefaultCurrencyId = usd;
+        checking = AddAccount(u"Checking", usd, 1000);
+        savings = AddAccount(u"Savings", usd, 5000);
+        card = AddAccount(u"Card", usd, 0);
+        euroAccount = AddAccount(u"Euro wallet", eur, 0);
+        salary = AddCategory(u"Salary", kelbo::dkIncome);
+        food = AddCategory(u"Food", kelbo::dkExpense, 1);
+        groceries = AddCategory(u"Groceries", food);
+        dining = AddCategory(u"Dining out", food);
+        home = AddCategory(u"Home", kelbo::dkExpense, 2);
+        bob = AddCategory(u"Bob", kelbo::dkFamilyMembers);
+        shop = AddCategory(u"Corner shop", kelbo::dkPayees);
+        trip = AddCategory(u"Trip", kelbo::dkProjects);
+        tagA = AddCategory(u"Alpha", kelbo::dkTags);
+        tagB = AddCategory(u"Beta", kelbo::dkTags);
+        tagC = AddCategory(u"Gamma", kelbo::dkTags);
+        db.ClearUndoHistory();
+        entryIcons = std::make_unique<vcl::TImageList>(nullptr, 18, 18);
+        entryIcons->LoadIconSet(u"CategoriesIcons16");
+        SetSharedEntryIcons(entryIcons.get(), entryIcons.get());
+
+        listpanels::SetListPanelMakers({[this](vcl::TWinControl* parent) {
+                                            filterBar = new TFakeFilterBar(parent);
+                                            return filterBar;
+                                        },
+                                        [this](vcl::TWinControl* parent) {
+                                            actions = new TFakeActionsPanel(parent);
+                                            return actions;
+                                        }});
+        host = new THostForm(nullptr);
+        host->SetBounds(0, 0, 1000, 600);
+        list = new TTransactionsFrame(host);
+        list->SetParent(host);
+        list->SetAlign(vcl::TAlign::alClient);
+        // Ascending by name, so that outlines read in a natural order.
+        Section();
+    }
+
+    void TearDown() override
+    {
+        vcl::hooks::DrainMessages();
+        vcl::FreeAndNil(host);
+        list = nullptr;
+        listpanels::SetListPanelMakers({});
+        SetSharedEntryIcons(nullptr, nullptr);
+        FreeDatabase();
+        DestroySettingsStorage();
+        UiTest::TearDown();
+    }
+
+    TDataBase& db() { return GetDatabase(); }
+
+    // Binds the list as the Transactions page does, sorted by name ascending.
+    void Bind(bool scheduled = false, bool hideButtons = false)
+    {
+        list->Init(host->Handle(), u"TestList", hideButtons, false, scheduled, false);
+        GetSettingsStorage().WriteInteger(Section(), u"SortOrder", 1);
+        list->Localize();
+    }
+    std::u16string Section() { return u"TestList_" + rtl::UIntToText(db().header.databaseId); }
+    // Every column of the set shown, in id order.
+    void ShowAllColumns(int count = 32)
+    {
+        for (int id = 0; id < count; ++id)
+            GetSettingsStorage().WriteInteger(Section(), u"ShowColumns_" + rtl::IntToText(id), 1);
+    }
+    void Fill(ADate from = ADate::FromYmd(2024, 2, 1), ADate to = ADate::FromYmd(2024, 2, 31),
+              std::set<uint64_t> accounts = {})
+    {
+        list->ReloadFromFilters(std::move(accounts), false, from, to, db().DefaultCurrencyId, 0);
+    }
+
+    // ---- data
+    template <class T>
+    uint64_t Add(T entry)
+    {
+        db().BeginUndoStep(kelbo::ukAdd);
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
+        return db().AddEntry(e, 0, kelbo::CurrentStamp());
+    }
+    uint64_t AddCurrency(std::u16string code, std::u16string symbol)
+    {
+        kelbo::TCurrency c;
+        c.SetCode(code);
+        c.name = code;
+        c.symbol = std::move(symbol);
+        c.decimals = 2;
+        return Add(c);
+    }
+    uint64_t AddAccount(std::u16string name, uint64_t currency, double initial)
+    {
+        kelbo::TAccount a;
+        a.name = std::move(name);
+        a.currencyId = currency;
+        a.initialBalance = initial;
+        return Add(a);
+    }
+    uint64_t AddCategory(std::u16string name, uint64_t parent, int32_t icon = 0)
+    {
+        kelbo::TCategory c;
+        c.name = std::move(name);
+        c.parentId = parent;
+        c.icon = icon;
+        return Add(c);
+    }
+    uint64_t AddUser(std::u16string name)
+    {
+        kelbo::TUser u;
+        u.name = std::move(name);
+        return Add(u);
+    }
+    static kelbo::TTransaction Make(const Tx& s)
+    {
+        kelbo::TTransaction t;
+        t.sourceAccountId = s.from;
+        t.targetAccountId = s.to;
+        t.sourceAmount = s.from ? s.amount : 0;
+        t.targetAmount = s.to ? (s.toAmount != 0 ? s.toAmount : s.amount) : 0;
+        t.date = s.date;
+        t.timeOfDay = s.time;
+        t.description = s.description;
+        t.comment = s.comment;
+        t.status = s.status;
+        t.tags.categoryId = s.category;
+        t.tags.payeeId = s.payee;
+        t.tags.familyMemberId = s.member;
+        t.tags.projectId = s.project;
+        t.tags.tagIds = s.tags;
+        t.quantity = s.quantity;
+        t.tax = s.tax;
+        t.currencyId = s.currency;
+        t.currencyAmount = s.currencyAmount;
+        t.loanId = s.loan;
+        return t;
+    }
+    uint64_t AddTx(const Tx& s)
+    {
+        db().BeginUndoStep(kelbo::ukAdd);
+        return db().AddTransaction(Make(s));
+    }
+    // A split of the lines in an account; returns the split's id.
+    uint64_t AddSplit(uint64_t account, ADate date, const std::u16string& description, std::vector<Tx> lines,
+                      uint8_t status = kelbo::tsCleared)
+    {
+        kelbo::TSplit split;
+        split.accountId = account;
+        split.date = date;
+        split.description = description;
+        split.status = status;
+        for (const Tx& l : lines)
+            split.lines.push_back(Make(l));
+        db().BeginUndoStep(kelbo::ukAdd);
+        EXPECT_TRUE(db().SaveSplit(split));
+        for (const auto& [id, e] : db().PartitionEntries(kelbo::kPartDirectories))
+            if (e->ClassCode() == kelbo::kSplitCode && static_cast<const kelbo::TSplit&>(*e).date == date)
+                split.SetId(std::max(split.Id(), id));
+        return split.Id();
+    }
+    // A weekly schedule from `start` (after today, so nothing is posted).
+    uint64_t AddSchedule(const Tx& s, ADate start, uint8_t virtualFlag = 0)
+    {
+        kelbo::TScheduledTransaction st;
+        kelbo::TScheduledTransaction::AssignTransaction(st, Make(s));
+        st.rule.kind = kelbo::srRegular;
+        st.rule.intervalOrDay = 7;
+        st.rule.startDay = start;
+        st.rule.virtualFlag = virtualFlag;
+        db().BeginUndoStep(kelbo::ukAdd);
+        return db().AddScheduledTransaction(st);
+    }
+    // A copy of a stored entry with its texts; a default one when the id names none.
+    template <class T>
+    T Load(uint64_t id, int partition)
+    {
+        T out;
+        if (const kelbo::TBaseEntry* e = db().FindEntry(id, partition)) {
+            out = *static_cast<const T*>(e);
+            out.LoadTexts(db());
+        }
+        return out;
+    }
+    kelbo::TTransaction Stored(uint64_t id) { return Load<kelbo::TTransaction>(id, kelbo::kPartTransactions); }
+    bool Exists(uint64_t id, int partition = kelbo::kPartTransactions) { return db().FindEntry(id, partition); }
+    // The lines of a split, stored order.
+    kelbo::TTransactions Lines(uint64_t split)
+    {
+        kelbo::TTransactions out;
+        db().GetLinkedTransactions(split, out, true);
+        return out;
+    }
+
+    // Every stored entry's class, owner, flags and body: the store's content without
+    // the stamps that undo renews.
+    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot()
+    {
+        std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> out;
+        for (int p = 0; p < kelbo::kPartitionCount; ++p)
+            for (const auto& [id, e] : db().PartitionEntries(p)) {
+                rtl::TMemoryStream m;
+                kelbo::StreamOutput o(m);
+                const uint64_t owner = e->Owner();
+                const uint8_t access[3] = {uint8_t(e->ClassCode()), e->Hidden(), e->ReadOnly()};
+                o.Write(access, 3);
+                o.Write(&owner, sizeof owner);
+                e->Clone()->WriteBody(o);
+                out[{p, id}] = m.Take();
+            }
+        return out;
+    }
+
+    // ---- the tree
+    vt::TVirtualDrawTree& Tree() { return *list->TransactionsTreeView; }
+    VTRow* RowOf(vt::PVirtualNode n) { return VTGetRow(Tree(), n); }
+    // The caption of a row: its Name cell, else its first visible cell.
+    std::u16string Caption(vt::PVirtualNode n)
+    {
+        VTRow* r = RowOf(n);
+        if (!r)
+            return u"";
+        if (const VTColumn* c = VTCellOf(*r, C::Name); c && !c->text.empty())
+            return c->text;
+        for (const VTColumn& c : r->cells)
+            if (c.visible)
+                return c.text;
+        return u"";
+    }
+    // The tree as indented captions, one line per row, in display order of the
+    // children (collapsed rows included).
+    std::string Outline(vt::PVirtualNode parent = nullptr, int depth = 0)
+    {
+        std::string out;
+        for (vt::PVirtualNode c = Tree().GetFirstChild(parent); c; c = c->NextSibling) {
+            out += std::string(static_cast<size_t>(depth) * 2, ' ') + rtl::ToUtf8(Caption(c));
+            if (const VTRow* r = RowOf(c); r && r->kind == rkEntry && r->greyed)
+                out += " (grey)";
+            if (const VTRow* r = RowOf(c); r && r->excluded)
+                out += " (excluded)";
+            out += "\n";
+            out += Outline(c, depth + 1);
+        }
+        return out;
+    }
+    // The first row (depth first) whose caption is the text.
+    vt::PVirtualNode Find(const std::u16string& caption)
+    {
+        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
+            if (Caption(n) == caption)
+                return n;
+        return nullptr;
+    }
+    // The entry row of a key.
+    vt::PVirtualNode EntryNode(uint64_t key)
+    {
+        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
+            if (VTRow* r = RowOf(n); r && r->kind >= rkSplitHeader && r->key == key)
+                return n;
+        return nullptr;
+    }
+    const VTColumn* Cell(vt::PVirtualNode n, int32_t id) { return n ? VTCellOf(*RowOf(n), id) : nullptr; }
+    // The number of a cell (a failure when the row has no such cell).
+    double Value(vt::PVirtualNode n, int32_t id)
+    {
+        const VTColumn* c = Cell(n, id);
+        if (!c) {
+            ADD_FAILURE() << "no cell " << id;
+            return -1e300;
+        }
+        return c->value;
+    }
+    std::u16string Text(vt::PVirtualNode n, int32_t id)
+    {
+        const VTColumn* c = Cell(n, id);
+        return c ? c->text : u"<no cell>";
+    }
+    void Select(std::initializer_list<vt::PVirtualNode> nodes)
+    {
+        Tree().ClearSelection();
+        for (vt::PVirtualNode n : nodes) {
+            ASSERT_NE(n, nullptr);
+            Tree().SetSelected(n, true);
+            Tree().SetFocusedNode(n);
+        }
+    }
+};
+
+} // namespace transactions_test

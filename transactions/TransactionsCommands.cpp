@@ -1,0 +1,382 @@
+// What the transactions list changes in the database: deleting the selection, bulk
+// actions, drops on group rows and the write-back of reconciliation ticks.
+//
+// Every command passes over, without a word, what the current user may not change:
+// an entry whose source or target account is read-only or hidden for the user, or
+// whose category, family member, payee or project is read-only for the user (the
+// tests with which the transaction editor locks itself). All changes of one command
+// form one undo step, and each changed entry is stored under a fresh stamp; the host
+// rebuilds the list afterwards (RefreshLater).
+#include "model/Schedules.h"
+#include "storage/DataBase.h"
+#include "transactions/StoredEntries.h"
+#include "transactions/TransactionsFrame.h"
+
+#include <memory>
+
+using namespace vcl;
+using namespace VTUtils;
+using vt::PVirtualNode;
+using listpanels::TBulkActionValues;
+using namespace transactions_detail;
+
+namespace {
+
+// Opens the command's undo step before its first change.
+class TLazyUndoStep {
+public:
+    TLazyUndoStep(TDataBase& db, uint32_t kind) : db_(db), kind_(kind) {}
+    void Open()
+    {
+        if (!open_)
+            db_.BeginUndoStep(kind_);
+        open_ = true;
+    }
+    bool IsOpen() const { return open_; }
+
+private:
+    TDataBase& db_;
+    uint32_t kind_;
+    bool open_ = false;
+};
+
+// Stores a new object of the entry's class made from the working copy.
+template <class T>
+uint64_t StoreCopy(TDataBase& db, const T& copy)
+{
+    std::unique_ptr<kelbo::TBaseEntry> object = std::make_unique<T>(copy);
+    return db.StoreEntry(object, kelbo::CurrentStamp());
+}
+
+// The codes that transactions, scheduled transactions and splits have alike: the
+// favourite mark, the status, the four texts and the access part (the owner only for
+// the administrator).
+template <class T>
+void ApplyToMarksTextsAndAccess(int32_t code, T& entry, const TBulkActionValues& v, bool administrator)
+{
+    using namespace listpanels;
+    switch (code) {
+    case baFavourite: entry.customCheck = v.favouriteChecked ? 1 : 0; break;
+    case baStatus: entry.status = v.Status(); break;
+    case baDescription: entry.description = v.renameText; break;
+    case baComment: entry.comment = v.renameText; break;
+    case baCustomText1: entry.customText1 = v.renameText; break;
+    case baCustomText2: entry.customText3 = v.renameText; break;
+    case baReadOnly: entry.SetAccess(v.readOnlyChoice, entry.Hidden(), entry.Owner()); break;
+    case baHidden: entry.SetAccess(entry.ReadOnly(), v.hiddenChoice, entry.Owner()); break;
+    case baOwner:
+        if (administrator)
+            entry.SetAccess(entry.ReadOnly(), entry.Hidden(), v.ownerId);
+        break;
+    default: break;
+    }
+}
+
+bool CodeReachesWholeSplit(int32_t code)
+{
+    return code == listpanels::baStatus || code == listpanels::baReadOnly || code == listpanels::baHidden ||
+           code == listpanels::baOwner;
+}
+
+} // namespace
+
+bool TTransactionsFrame::MayChange(const kelbo::TTransaction& t) const
+{
+    TDataBase& db = *FDatabase;
+    return !db.IsAccountIdReadOnly(t.sourceAccountId) && !db.IsAccountIdReadOnly(t.targetAccountId) &&
+           !db.IsAccountIdHidden(t.sourceAccountId) && !db.IsAccountIdHidden(t.targetAccountId) &&
+           !db.IsAnyCategoryReadOnly(t.tags);
+}
+
+bool TTransactionsFrame::MayChangeSplit(uint64_t splitId) const
+{
+    TDataBase& db = *FDatabase;
+    kelbo::TSplit split;
+    if (!LoadSplit(db, splitId, split))
+        return false;
+    // The split itself, its account and every line the user sees (read-only flags of
+    // other users, read-only accounts and directory entries), then hidden accounts.
+    if (db.IsTransactionIdReadOnly(splitId) || db.IsAccountIdHidden(split.accountId))
+        return false;
+    kelbo::TTransactions lines;
+    db.GetLinkedTransactions(splitId, lines, false);
+    for (const kelbo::TTransaction& line : lines)
+        if (!MayChange(line))
+            return false;
+    return true;
+}
+
+// ---- delete -------------------------------------------------------------------------------
+
+void TTransactionsFrame::BtDeleteClick()
+{
+    vt::TVirtualDrawTree& tree = *TransactionsTreeView;
+    if (tree.SelectedCount() == 0 || !FDatabase)
+        return;
+    TDataBase& db = *FDatabase;
+    std::vector<PVirtualNode> nodes;
+    VTCollectSelectedNodes(tree, nullptr, nodes);
+    TLazyUndoStep step(db, kelbo::ukDelete);
+    for (PVirtualNode node : nodes) {
+        const VTRow* row = VTGetRow(tree, node);
+        if (!row)
+            continue;
+        if (row->kind == rkEntry) {
+            kelbo::TTransaction t;
+            bool found = false;
+            if (row->isOccurrence) {
+                kelbo::TScheduledTransaction s;
+                if ((found = LoadSchedule(db, row->scheduledId, s)))
+                    kelbo::TScheduledTransaction::ToTransaction(s, t, false);
+            } else {
+                found = LoadTransaction(db, row->key, t);
+            }
+            if (!MayChange(t))
+                continue;
+            step.Open();
+            // Only an entry of the row's own class goes: an id that names something
+            // else (or nothing any more) removes nothing.
+            if (!found)
+                continue;
+            if (row->isOccurrence)
+                db.RemoveScheduledTransaction(row->scheduledId);
+            else
+                db.RemoveTransaction(row->key);
+        } else if (row->kind == rkSplitHeader) {
+            // The split goes whole, with every line, or not at all.
+            if (!MayChangeSplit(row->key))
+                continue;
+            step.Open();
+            db.DeleteTransaction(row->key);
+        }
+    }
+    RefreshLater();
+}
+
+// ---- bulk actions ---------------------------------------------------------------------------
+
+void TTransactionsFrame::ApplyActionToSelection(int32_t code)
+{
+    ApplyActionToSelection(code, FrameActions1 ? FrameActions1->Values() : TBulkActionValues());
+}
+
+void TTransactionsFrame::ApplyActionToSelection(int32_t code, const TBulkActionValues& values)
+{
+    vt::TVirtualDrawTree& tree = *TransactionsTreeView;
+    if (!FDatabase) {
+        RefreshLater();
+        return;
+    }
+    TDataBase& db = *FDatabase;
+    std::vector<PVirtualNode> nodes;
+    VTCollectSelectedNodes(tree, nullptr, nodes);
+    TLazyUndoStep step(db, kelbo::ukEdit);
+    std::set<uint64_t> schedulesDone, splitsDone;
+
+    // Tests, changes and stores one transaction or scheduled transaction.
+    auto change = [&](auto& copy) {
+        if (!MayChange(copy))
+            return;
+        ApplyActionToTransaction(code, copy, values);
+        if (db.IsAnyCategoryReadOnly(copy.tags))
+            return;
+        StoreCopy(db, copy);
+    };
+
+    for (PVirtualNode node : nodes) {
+        const VTRow* row = VTGetRow(tree, node);
+        if (!row)
+            continue;
+        if (row->kind == rkEntry) {
+            step.Open();
+            if (row->isOccurrence) {
+                if (!schedulesDone.insert(row->scheduledId).second)
+                    continue;
+                kelbo::TScheduledTransaction s;
+                if (LoadSchedule(db, row->scheduledId, s))
+                    change(s);
+                continue;
+            }
+            kelbo::TTransaction t;
+            if (!LoadTransaction(db, row->key, t))
+                continue;
+            if (t.parentId != 0 && CodeReachesWholeSplit(code)) {
+                if (splitsDone.insert(t.parentId).second)
+                    ApplyActionToSplit(code, t.parentId, values);
+                continue;
+            }
+            change(t);
+        } else if (row->kind == rkSplitHeader) {
+            step.Open();
+            if (splitsDone.insert(row->key).second)
+                ApplyActionToSplit(code, row->key, values);
+        }
+    }
+    RefreshLater();
+    if (tree.CanFocus())
+        tree.SetFocus();
+}
+
+void TTransactionsFrame::ApplyActionToTransaction(int32_t code, kelbo::TTransaction& t,
+                                                  const TBulkActionValues& v) const
+{
+    using namespace listpanels;
+    switch (code) {
+    case baCategory: t.tags.categoryId = v.categoryId; break;
+    case baFamilyMember: t.tags.familyMemberId = v.familyMemberId; break;
+    case baPayee: t.tags.payeeId = v.payeeId; break;
+    case baProject: t.tags.projectId = v.projectId; break;
+    case baTags:
+        if (v.tagIds.empty())
+            t.tags.tagIds.clear();
+        else
+            t.tags.tagIds.insert(t.tags.tagIds.end(), v.tagIds.begin(), v.tagIds.end());
+        break;
+    default: ApplyToMarksTextsAndAccess(code, t, v, FDatabase->CurrentUser() == 0); break;
+    }
+}
+
+void TTransactionsFrame::ApplyActionToSplit(int32_t code, uint64_t splitId, const TBulkActionValues& v)
+{
+    using namespace listpanels;
+    TDataBase& db = *FDatabase;
+    kelbo::TSplit split;
+    if (!LoadSplit(db, splitId, split))
+        return;
+    if (!MayChangeSplit(splitId))
+        return;
+    db.GetLinkedTransactions(splitId, split.lines, true);
+    ApplyToMarksTextsAndAccess(code, split, v, db.CurrentUser() == 0);
+    if (CodeReachesWholeSplit(code)) {
+        db.SaveSplit(split);
+    } else {
+        split.lines.clear();
+        StoreCopy(db, split);
+    }
+}
+
+// ---- drag and drop ----------------------------------------------------------------------------
+
+bool TTransactionsFrame::DragAllowed() const
+{
+    std::vector<PVirtualNode> nodes;
+    VTCollectSelectedNodes(*TransactionsTreeView, nullptr, nodes);
+    for (PVirtualNode n : nodes)
+        if (const VTRow* row = VTGetRow(*TransactionsTreeView, n); row && row->kind == rkEntry)
+            return true;
+    return false;
+}
+
+bool TTransactionsFrame::DragOverAccepts(TObject* source) const { return source == TransactionsTreeView; }
+
+void TTransactionsFrame::DropOn(PVirtualNode targetNode)
+{
+    vt::TVirtualDrawTree& tree = *TransactionsTreeView;
+    const VTRow* target = VTGetRow(tree, targetNode);
+    if (!target || !FDatabase)
+        return;
+    if (VTIsEntryRow(target)) {
+        target = VTGetRow(tree, targetNode->Parent);
+        if (!target)
+            return;
+    }
+    TDataBase& db = *FDatabase;
+    db.BeginUndoStep(kelbo::ukEdit);
+    const uint64_t groupId = target->kind == rkDirectoryGroup ? target->key : 0;
+    const bool toDay = FByDay && target->kind == rkFixedGroup && target->day.value > 0;
+    const kelbo::ADate day = target->day;
+
+    auto regroup = [&](auto& copy, bool isTransaction) {
+        if (!MayChange(copy))
+            return;
+        if (FGroupByCategory)
+            copy.tags.categoryId = groupId;
+        if (FGroupByFamily)
+            copy.tags.familyMemberId = groupId;
+        if (FGroupByPayee)
+            copy.tags.payeeId = groupId;
+        if (FGroupByProject)
+            copy.tags.projectId = groupId;
+        if (isTransaction && toDay)
+            copy.date = day;
+        if (db.IsAnyCategoryReadOnly(copy.tags))
+            return;
+        StoreCopy(db, copy);
+    };
+
+    std::vector<PVirtualNode> nodes;
+    VTCollectSelectedNodes(tree, nullptr, nodes);
+    std::set<uint64_t> schedulesDone;
+    for (PVirtualNode node : nodes) {
+        const VTRow* row = VTGetRow(tree, node);
+        if (!row || row->kind != rkEntry)
+            continue;
+        if (row->isOccurrence) {
+            // A scheduled transaction moves as a whole, once however many of its
+            // occurrences are selected; its dates stay.
+            if (!schedulesDone.insert(row->scheduledId).second)
+                continue;
+            kelbo::TScheduledTransaction s;
+            if (LoadSchedule(db, row->scheduledId, s))
+                regroup(s, false);
+        } else {
+            kelbo::TTransaction t;
+            if (LoadTransaction(db, row->key, t))
+                regroup(t, true);
+        }
+    }
+    tree.SetExpanded(targetNode, true);
+    RefreshLater();
+}
+
+// ---- reconciliation --------------------------------------------------------------------------
+
+double TTransactionsFrame::CheckedAmountSum() const
+{
+    const vt::TVirtualDrawTree& tree = *TransactionsTreeView;
+    double sum = 0;
+    for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
+        if (const VTRow* row = VTGetRow(tree, n); row && vt::IsChecked(tree.CheckState(n)))
+            sum += row->amount;
+    return sum;
+}
+
+void TTransactionsFrame::CheckAll(bool tick)
+{
+    vt::TVirtualDrawTree& tree = *TransactionsTreeView;
+    for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
+        tree.SetCheckState(n, tick ? vt::TCheckState::csCheckedNormal : vt::TCheckState::csUncheckedNormal);
+    tree.Invalidate();
+}
+
+void TTransactionsFrame::ApplyReconciliation()
+{
+    vt::TVirtualDrawTree& tree = *TransactionsTreeView;
+    if (!FDatabase)
+        return;
+    TDataBase& db = *FDatabase;
+    TLazyUndoStep step(db, kelbo::ukReconciliation);
+    for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling) {
+        const VTRow* row = VTGetRow(tree, n);
+        if (!row)
+            continue;
+        const uint8_t status = vt::IsChecked(tree.CheckState(n)) ? kelbo::tsReconciled : kelbo::tsUncleared;
+        if (row->kind == rkEntry) {
+            kelbo::TTransaction t;
+            if (!LoadTransaction(db, row->key, t) || !MayChange(t))
+                continue;
+            t.status = status;
+            step.Open();
+            StoreCopy(db, t);
+        } else if (row->kind == rkSplitHeader) {
+            kelbo::TSplit split;
+            if (!LoadSplit(db, row->key, split) || !MayChangeSplit(row->key))
+                continue;
+            db.GetLinkedTransactions(row->key, split.lines, true);
+            split.status = status;
+            step.Open();
+            // The split's lines take its status, as every save of a split gives them.
+            db.SaveSplit(split);
+        }
+    }
+}
