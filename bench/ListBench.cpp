@@ -3,7 +3,8 @@
 // whole cycle: mark, get or add, totals, sweep, sort, stripes). Both are measured
 // against building the same rows, with the same texts, in a plain vector; the fill of
 // a million rows is measured against the fill of 100,000 (it should stay near 10).
-#include "bench/support/Generator.h"
+#include "storage/DataBase.h"
+#include "tests/support/DataGenerator.h"
 #include "listview/VTHeader.h"
 #include "listview/VTTotals.h"
 #include "listview/VTUtils.h"
@@ -176,13 +177,18 @@ int main(int argc, char** argv)
     db.CreateNew(file.u16string());
     db.Open(file.u16string());
     db.Login(0);
-    const bench::TGenerated generated = bench::Populate(db, 0);
-    const uint64_t currency = db.DefaultCurrencyId;
+    testing_support::TGeneratorOptions options;
+    options.transactions = 0;
+    const testing_support::TGeneratedDatabase generated = testing_support::GenerateDatabase(db, options);
+    db.Login(0);
+    const uint64_t currency = generated.currencies.front();
+    std::vector<uint64_t> categories = generated.expenseCategories;
+    categories.insert(categories.end(), generated.incomeCategories.begin(), generated.incomeCategories.end());
 
-    const TRun small = Measure(db, currency, generated.categories, 100000, true);
+    const TRun small = Measure(db, currency, categories, 100000, true);
     TRun large;
     if (!quick)
-        large = Measure(db, currency, generated.categories, 1000000, false);
+        large = Measure(db, currency, categories, 1000000, false);
     fs::remove_all(folder);
 
     std::printf("ratio list-fill-100k %.2f\n", small.fill / small.plain);

@@ -2,7 +2,8 @@
 // open against inflating the body, save against deflating it at level 1, and the
 // peak memory of an open against the size of the uncompressed body.
 #include "bench/support/Measure.h"
-#include "bench/support/Generator.h"
+#include "storage/DataBase.h"
+#include "tests/support/DataGenerator.h"
 #include "storage/Zlib.h"
 
 #include <chrono>
@@ -36,7 +37,10 @@ TResult Measure(const fs::path& folder, size_t count, int runs)
     db.CreateNew(file.u16string());
     db.Open(file.u16string());
     db.Login(0);
-    bench::Populate(db, count);
+    testing_support::TGeneratorOptions options;
+    options.transactions = count;
+    testing_support::GenerateDatabase(db, options);
+    db.Login(0);
 
     rtl::TMemoryStream records;
     StreamOutput out(records);

@@ -2,7 +2,8 @@
 // at once, grouped by income and expenses and by category with a Total row. The first
 // fill (every row made) and a refill of the unchanged register (every row found again
 // by its key) are measured against the register query alone, which every fill runs.
-#include "bench/support/Generator.h"
+#include "storage/DataBase.h"
+#include "tests/support/DataGenerator.h"
 #include "platform/vcl/Forms.h"
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
@@ -45,10 +46,14 @@ int main(int argc, char** argv)
     db.CreateNew(file.u16string());
     db.Open(file.u16string());
     db.Login(0);
-    const bench::TGenerated generated = bench::Populate(db, count);
-    const kelbo::ADate from(static_cast<int32_t>(generated.firstDay));
-    const kelbo::ADate to(static_cast<int32_t>(generated.lastDay));
-    const uint64_t currency = db.DefaultCurrencyId;
+    testing_support::TGeneratorOptions options;
+    options.transactions = count;
+    options.lastDay = kelbo::ADate::Today();
+    const testing_support::TGeneratedDatabase generated = testing_support::GenerateDatabase(db, options);
+    db.Login(0);
+    const kelbo::ADate from = generated.firstDay;
+    const kelbo::ADate to = generated.lastDay;
+    const uint64_t currency = generated.currencies.front();
 
     auto* list = new TTransactionsFrame(nullptr);
     list->Init(0, u"Bench", false, false, false, false);
