@@ -52,14 +52,23 @@ TSpeedButton* MakeSpeedButton(TForm* form, const std::u16string& name, TImageLis
     return b;
 }
 
-TBitBtn* MakeIconButton(TForm* form)
+// What both editors have at the top: their small pictures, the icon button and the name.
+void MakeTopFields(TForm* form, TImageList*& icons, TBitBtn*& iconButton, TLabel*& nameLabel, TEdit*& name)
 {
-    auto* b = new TBitBtn(form);
-    b->SetName(u"BtIcon");
-    b->SetParent(form);
-    b->SetBounds(12, 12, 70, 70);
-    b->SetTabStop(false);
-    return b;
+    icons = new TImageList(form, 16, 16);
+    icons->SetName(u"EditorIcons");
+    icons->LoadIconSet(u"AccountEditorIcons");
+    iconButton = new TBitBtn(form);
+    iconButton->SetName(u"BtIcon");
+    iconButton->SetParent(form);
+    iconButton->SetBounds(12, 12, 70, 70);
+    iconButton->SetTabStop(false);
+    nameLabel = MakeLabel(form, u"LbName", 12);
+    name = new TEdit(form);
+    name->SetName(u"EdName");
+    name->SetParent(form);
+    name->SetBounds(kColumn, 31, kFieldWidth, 25);
+    name->SetMaxLength(65535);
 }
 
 TMemo* MakeMemo(TForm* form, int top)
@@ -187,18 +196,8 @@ std::vector<TCurrency> EditorCurrencies(TDataBase& db, uint64_t currencyId, int&
 TFormEditAccGroup::TFormEditAccGroup(TComponent* owner) : TForm(owner)
 {
     SetUpEditor(*this, u"FormEditAccGroup", 243);
-    EditorIcons = new TImageList(this, 16, 16);
-    EditorIcons->SetName(u"EditorIcons");
-    EditorIcons->LoadIconSet(u"AccountEditorIcons");
-
-    BtIcon = MakeIconButton(this);
+    MakeTopFields(this, EditorIcons, BtIcon, LbName, EdName);
     BtIcon->OnClick = [this](TObject*) { BtIconClick(); };
-    LbName = MakeLabel(this, u"LbName", 12);
-    EdName = new TEdit(this);
-    EdName->SetName(u"EdName");
-    EdName->SetParent(this);
-    EdName->SetBounds(kColumn, 31, kFieldWidth, 25);
-    EdName->SetMaxLength(65535);
     LbCurrency = MakeLabel(this, u"LbCurrency", 62);
     CBCurrency = MakeList(this, u"CBCurrency", 81);
     BtCurrency = MakeSpeedButton(this, u"BtCurrency", EditorIcons, 1, 81);
@@ -266,21 +265,11 @@ void TFormEditAccGroup::BtIconClick() { RunIconPicker(this, group_.icon, BtIcon)
 TFormEditAccount::TFormEditAccount(TComponent* owner) : TForm(owner)
 {
     SetUpEditor(*this, u"FormEditAccount", 377);
-    EditorIcons = new TImageList(this, 16, 16);
-    EditorIcons->SetName(u"EditorIcons");
-    EditorIcons->LoadIconSet(u"AccountEditorIcons");
+    MakeTopFields(this, EditorIcons, BtIcon, LbName, EdName);
+    BtIcon->OnClick = [this](TObject*) { BtIconClick(); };
     CalcIcons = new TImageList(this, 16, 16);
     CalcIcons->SetName(u"CalcIcons");
     CalcIcons->LoadIconSet(u"CalcIcons");
-
-    BtIcon = MakeIconButton(this);
-    BtIcon->OnClick = [this](TObject*) { BtIconClick(); };
-    LbName = MakeLabel(this, u"LbName", 12);
-    EdName = new TEdit(this);
-    EdName->SetName(u"EdName");
-    EdName->SetParent(this);
-    EdName->SetBounds(kColumn, 31, kFieldWidth, 25);
-    EdName->SetMaxLength(65535);
     LbGroup = MakeLabel(this, u"LbGroup", 62);
     CBGroup = MakeList(this, u"CBGroup", 81);
     CBGroup->OnChange = [this](TObject*) { CBGroupChange(); };
