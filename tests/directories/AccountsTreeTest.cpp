@@ -260,6 +260,11 @@ TEST_F(AccountsTreeTest, KeysAndFocusChangesReachTheHostUnlessDetached)
     frame->SelectAccount(rent);
     hooks::DrainMessages();
     EXPECT_EQ(host->refreshes.size(), 2u);
+    // A released key reaches the host even when the focus stays.
+    host->refreshes.clear();
+    hooks::PressKey(*frame->AccountsTree, VK_SHIFT);
+    hooks::DrainMessages();
+    EXPECT_EQ(host->refreshes.size(), 1u);
     frame->SelectAccount(404); // no such row: nothing selected
     EXPECT_EQ(frame->AccountsTree->SelectedCount(), 0u);
     frame->Detach();
