@@ -1,5 +1,6 @@
 #include "app/Parts.h"
 #include "app/SyncChannel.h"
+#include "directories/AccountsForm.h"
 #include "directories/TypesForms.h"
 #include "listview/SharedImages.h"
 #include "transactions/TransactionsPage.h"
@@ -13,6 +14,10 @@ TMainFormParts ProgramParts()
         case pgTransactions: return new TTransactionsViewFrame(owner);
         default: return nullptr; // still empty
         }
+    };
+    parts.accounts = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TFormAccounts> window(new TFormAccounts(owner));
+        window->Execute();
     };
     parts.directories = [](vcl::TForm* owner, uint64_t kind) {
         vcl::TObjectPtr<TFormTypes> window(new TFormTypes(owner));
