@@ -1,5 +1,6 @@
 #include "app/Parts.h"
 #include "app/SyncChannel.h"
+#include "directories/AccountsForm.h"
 #include "directories/TypesForms.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
@@ -23,6 +24,10 @@ TMainFormParts ProgramParts()
         case pgTransactions: return new TTransactionsViewFrame(owner);
         default: return nullptr; // still empty
         }
+    };
+    parts.accounts = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TFormAccounts> window(new TFormAccounts(owner));
+        window->Execute();
     };
     parts.directories = [](vcl::TForm* owner, uint64_t kind) {
         vcl::TObjectPtr<TFormTypes> window(new TFormTypes(owner));

@@ -210,6 +210,34 @@ const std::vector<TIconEntry>& IconTable()
         {"ColumnButtonIcons", 5, "go-bottom"},
         {"ColumnButtonIcons", 6, "go-top"},
         {"ColumnButtonIcons", 7, "go-top"},
+
+        // The accounts panel's balance card: the future line, the uncleared line.
+        {"AccountHintIcons", 0, "view-calendar-day"},
+        {"AccountHintIcons", 1, "clock"},
+        // The account editors: add a group, the currencies window; the calculator
+        // button of the initial balance (disabled, hot, normal, pressed).
+        {"AccountEditorIcons", 0, "list-add"},
+        {"AccountEditorIcons", 1, "view-currency-list"},
+        {"CalcIcons", 0, "accessories-calculator"},
+        {"CalcIcons", 1, "accessories-calculator"},
+        {"CalcIcons", 2, "accessories-calculator"},
+        {"CalcIcons", 3, "accessories-calculator"},
+        // The accounts manager's buttons: add, account, edit, delete, close, edit and
+        // delete disabled, group, the mark of a hidden account, down (disabled,
+        // enabled), up (disabled, enabled).
+        {"AccountsButtons", 0, "list-add"},
+        {"AccountsButtons", 1, "view-financial-account"},
+        {"AccountsButtons", 3, "document-edit"},
+        {"AccountsButtons", 4, "edit-delete"},
+        {"AccountsButtons", 5, "window-close"},
+        {"AccountsButtons", 6, "document-edit"},
+        {"AccountsButtons", 7, "edit-delete"},
+        {"AccountsButtons", 8, "folder"},
+        {"AccountsButtons", 9, "view-hidden"},
+        {"AccountsButtons", 10, "go-down"},
+        {"AccountsButtons", 11, "go-down"},
+        {"AccountsButtons", 12, "go-up"},
+        {"AccountsButtons", 13, "go-up"},
     };
     return table;
 }
