@@ -2,12 +2,22 @@
 #include "app/SyncChannel.h"
 #include "directories/AccountsForm.h"
 #include "directories/TypesForms.h"
+#include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "transactions/ActionsFrame.h"
+#include "transactions/FiltersFrame.h"
 #include "transactions/TransactionsPage.h"
 
 TMainFormParts ProgramParts()
 {
     TMainFormParts parts;
+    // Every list made from now on carries the filter bar and the bulk-actions panel.
+    listpanels::SetListPanelMakers({[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* {
+                                        return new TFrameFilters(parent);
+                                    },
+                                    [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* {
+                                        return new TFrameActions(parent);
+                                    }});
     parts.createSyncChannel = CreateSyncChannel;
     parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
         switch (page) {

@@ -1,6 +1,7 @@
 // Open and save of generated databases, against raw zlib on the same body bytes:
 // open against inflating the body, save against deflating it at level 1, and the
 // peak memory of an open against the size of the uncompressed body.
+#include "bench/support/Measure.h"
 #include "storage/DataBase.h"
 #include "tests/support/DataGenerator.h"
 #include "storage/Zlib.h"
@@ -19,27 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-template <class F>
-double BestSeconds(int runs, F&& f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
-
-long StatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field)));
-    return 0;
-}
+using bench::BestSeconds;
+using bench::StatusKb;
 
 struct TResult {
     double open = 0, save = 0;

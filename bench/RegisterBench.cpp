@@ -4,6 +4,7 @@
 //
 // Prints one line per measure with both times, then as last lines
 // "ratio <measure> <ours / SQLite>" (below 1: we are faster).
+#include "bench/support/Measure.h"
 #include "domain/KelboDB.h"
 #include "model/StringEntry.h"
 #include "model/Tags.h"
@@ -27,17 +28,7 @@ namespace {
 
 constexpr int32_t kToday = 19797; // 2024-03-15
 
-double Seconds(const std::function<void()>& run, int repeats)
-{
-    double best = 1e30;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count());
-    }
-    return best;
-}
+double Seconds(const std::function<void()>& run, int repeats) { return bench::BestSeconds(repeats, run); }
 
 void Check(int rc, sqlite3* db, const char* what)
 {

@@ -1,6 +1,7 @@
 // The account editor and the account-group editor.
 #include "directories/AccountEditors.h"
 #include "directories/ImagePicker.h"
+#include "directories/WindowSettings.h"
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
@@ -51,14 +52,23 @@ TSpeedButton* MakeSpeedButton(TForm* form, const std::u16string& name, TImageLis
     return b;
 }
 
-TBitBtn* MakeIconButton(TForm* form)
+// What both editors have at the top: their small pictures, the icon button and the name.
+void MakeTopFields(TForm* form, TImageList*& icons, TBitBtn*& iconButton, TLabel*& nameLabel, TEdit*& name)
 {
-    auto* b = new TBitBtn(form);
-    b->SetName(u"BtIcon");
-    b->SetParent(form);
-    b->SetBounds(12, 12, 70, 70);
-    b->SetTabStop(false);
-    return b;
+    icons = new TImageList(form, 16, 16);
+    icons->SetName(u"EditorIcons");
+    icons->LoadIconSet(u"AccountEditorIcons");
+    iconButton = new TBitBtn(form);
+    iconButton->SetName(u"BtIcon");
+    iconButton->SetParent(form);
+    iconButton->SetBounds(12, 12, 70, 70);
+    iconButton->SetTabStop(false);
+    nameLabel = MakeLabel(form, u"LbName", 12);
+    name = new TEdit(form);
+    name->SetName(u"EdName");
+    name->SetParent(form);
+    name->SetBounds(kColumn, 31, kFieldWidth, 25);
+    name->SetMaxLength(65535);
 }
 
 TMemo* MakeMemo(TForm* form, int top)
@@ -106,26 +116,6 @@ uint64_t ChosenCurrencyId(const TComboBox& box, const std::vector<TCurrency>& cu
     return i >= 0 && i < static_cast<int>(currencies.size()) ? currencies[static_cast<size_t>(i)].Id() : otherwise;
 }
 
-// The fresh copy is stored in an undo step of its own; a refused store reverts it.
-template <class T>
-uint64_t StoreEdited(TDataBase& db, const T& entry, uint64_t id)
-{
-    std::unique_ptr<kelbo::TBaseEntry> copy = std::make_unique<T>(entry);
-    if (id != 0) {
-        const uint64_t step = db.BeginUndoStep(kelbo::ukEdit);
-        if (db.StoreEntry(copy, kelbo::CurrentStamp()) == 0) {
-            db.UndoStepOf(step);
-            return 0;
-        }
-        return id;
-    }
-    const uint64_t step = db.BeginUndoStep(kelbo::ukAdd);
-    const uint64_t added = db.AddEntry(copy, 0, kelbo::CurrentStamp());
-    if (added == 0)
-        db.UndoStepOf(step);
-    return added;
-}
-
 // The stored entry of the id and class with its texts, or false.
 template <class T>
 bool LoadStored(TDataBase& db, uint64_t id, uint32_t classCode, T& entry)
@@ -136,6 +126,27 @@ bool LoadStored(TDataBase& db, uint64_t id, uint32_t classCode, T& entry)
     entry = *static_cast<const T*>(stored);
     entry.LoadTexts(db);
     return true;
+}
+
+// The editor's entry: the stored one of the id, or for id 0 a new one owned by the
+// current user in the default currency. False for an id that names no such entry.
+template <class T>
+bool LoadForEditing(TDataBase& db, uint64_t id, uint32_t classCode, T& entry)
+{
+    if (id != 0)
+        return LoadStored(db, id, classCode, entry);
+    entry = T();
+    entry.SetAccess(0, 0, db.CurrentUser());
+    entry.currencyId = db.DefaultCurrencyId;
+    return true;
+}
+
+// The common start of Execute: fonts, the access bar bound, the database.
+TDataBase& OpenEditor(TForm& form, TFrameAccessRestrictions& bar)
+{
+    form.Font().SetSize(GetSettingsStorage().GetFontSize());
+    bar.Init(form.Handle());
+    return GetDatabase();
 }
 
 void RunIconPicker(TForm* owner, int32_t& icon, TBitBtn* button)
@@ -185,18 +196,8 @@ std::vector<TCurrency> EditorCurrencies(TDataBase& db, uint64_t currencyId, int&
 TFormEditAccGroup::TFormEditAccGroup(TComponent* owner) : TForm(owner)
 {
     SetUpEditor(*this, u"FormEditAccGroup", 243);
-    EditorIcons = new TImageList(this, 16, 16);
-    EditorIcons->SetName(u"EditorIcons");
-    EditorIcons->LoadIconSet(u"AccountEditorIcons");
-
-    BtIcon = MakeIconButton(this);
+    MakeTopFields(this, EditorIcons, BtIcon, LbName, EdName);
     BtIcon->OnClick = [this](TObject*) { BtIconClick(); };
-    LbName = MakeLabel(this, u"LbName", 12);
-    EdName = new TEdit(this);
-    EdName->SetName(u"EdName");
-    EdName->SetParent(this);
-    EdName->SetBounds(kColumn, 31, kFieldWidth, 25);
-    EdName->SetMaxLength(65535);
     LbCurrency = MakeLabel(this, u"LbCurrency", 62);
     CBCurrency = MakeList(this, u"CBCurrency", 81);
     BtCurrency = MakeSpeedButton(this, u"BtCurrency", EditorIcons, 1, 81);
@@ -218,21 +219,12 @@ TFormEditAccGroup::TFormEditAccGroup(TComponent* owner) : TForm(owner)
 
 uint64_t TFormEditAccGroup::Execute(uint64_t groupId)
 {
-    Font().SetSize(GetSettingsStorage().GetFontSize());
-    FrameAccessRestrictions1->Init(Handle());
-    db_ = &GetDatabase();
+    db_ = &OpenEditor(*this, *FrameAccessRestrictions1);
     TDataBase& db = *db_;
-
-    if (groupId != 0) {
-        // A group removed meanwhile (a merge, another window) is refused rather than
-        // stored again as a new entry.
-        if (!LoadStored(db, groupId, kelbo::kAccGroupCode, group_))
-            return 0;
-    } else {
-        group_ = TAccGroup();
-        group_.SetAccess(0, 0, db.CurrentUser());
-        group_.currencyId = db.DefaultCurrencyId;
-    }
+    // A group removed meanwhile (a merge, another window) is refused rather than
+    // stored again as a new entry.
+    if (!LoadForEditing(db, groupId, kelbo::kAccGroupCode, group_))
+        return 0;
 
     EdName->SetText(group_.name);
     MComment->SetText(group_.comment);
@@ -247,7 +239,7 @@ uint64_t TFormEditAccGroup::Execute(uint64_t groupId)
     group_.name = EdName->Text();
     group_.comment = MComment->Text();
     group_.currencyId = ChosenCurrencyId(*CBCurrency, currencies_, group_.currencyId);
-    return StoreEdited(db, group_, groupId);
+    return StoreEditedEntry(db, std::make_unique<TAccGroup>(group_), groupId);
 }
 
 void TFormEditAccGroup::FillCurrencies()
@@ -273,21 +265,11 @@ void TFormEditAccGroup::BtIconClick() { RunIconPicker(this, group_.icon, BtIcon)
 TFormEditAccount::TFormEditAccount(TComponent* owner) : TForm(owner)
 {
     SetUpEditor(*this, u"FormEditAccount", 377);
-    EditorIcons = new TImageList(this, 16, 16);
-    EditorIcons->SetName(u"EditorIcons");
-    EditorIcons->LoadIconSet(u"AccountEditorIcons");
+    MakeTopFields(this, EditorIcons, BtIcon, LbName, EdName);
+    BtIcon->OnClick = [this](TObject*) { BtIconClick(); };
     CalcIcons = new TImageList(this, 16, 16);
     CalcIcons->SetName(u"CalcIcons");
     CalcIcons->LoadIconSet(u"CalcIcons");
-
-    BtIcon = MakeIconButton(this);
-    BtIcon->OnClick = [this](TObject*) { BtIconClick(); };
-    LbName = MakeLabel(this, u"LbName", 12);
-    EdName = new TEdit(this);
-    EdName->SetName(u"EdName");
-    EdName->SetParent(this);
-    EdName->SetBounds(kColumn, 31, kFieldWidth, 25);
-    EdName->SetMaxLength(65535);
     LbGroup = MakeLabel(this, u"LbGroup", 62);
     CBGroup = MakeList(this, u"CBGroup", 81);
     CBGroup->OnChange = [this](TObject*) { CBGroupChange(); };
@@ -329,20 +311,11 @@ TFormEditAccount::TFormEditAccount(TComponent* owner) : TForm(owner)
 
 uint64_t TFormEditAccount::Execute(uint64_t accountId)
 {
-    Font().SetSize(GetSettingsStorage().GetFontSize());
-    FrameAccessRestrictions1->Init(Handle());
-    db_ = &GetDatabase();
+    db_ = &OpenEditor(*this, *FrameAccessRestrictions1);
     TDataBase& db = *db_;
-
-    if (accountId != 0) {
-        // An account removed meanwhile is refused rather than stored again as new.
-        if (!LoadStored(db, accountId, kelbo::kAccountCode, account_))
-            return 0;
-    } else {
-        account_ = TAccount();
-        account_.SetAccess(0, 0, db.CurrentUser());
-        account_.currencyId = db.DefaultCurrencyId;
-    }
+    // An account removed meanwhile is refused rather than stored again as new.
+    if (!LoadForEditing(db, accountId, kelbo::kAccountCode, account_))
+        return 0;
 
     EdName->SetText(account_.name);
     MComment->SetText(account_.comment);
@@ -367,7 +340,7 @@ uint64_t TFormEditAccount::Execute(uint64_t accountId)
     account_.shown = CBHideAccount->Checked() ? 0 : 1;
     account_.currencyId = ChosenCurrencyId(*CBCurrency, currencies_, account_.currencyId);
     account_.groupId = GroupOfItem(CBGroup->ItemIndex());
-    return StoreEdited(db, account_, accountId);
+    return StoreEditedEntry(db, std::make_unique<TAccount>(account_), accountId);
 }
 
 void TFormEditAccount::FormActivate()

@@ -236,8 +236,10 @@ void TFormAccounts::FillTree()
         row->comment = g.comment;
     }
     for (const kelbo::TAccount& a : accounts_) {
-        const AccNodeInfo* group = a.groupId != 0 ? FindRow(a.groupId) : nullptr;
-        vt::PVirtualNode parent = group && group->kind == 1 ? group->node : nullptr;
+        // Groups are top-level rows; a group that is gone or unseen puts the account there.
+        vt::PVirtualNode groupNode = a.groupId != 0 ? AccountsTree->FindChildByKey(nullptr, a.groupId) : nullptr;
+        const AccNodeInfo* group = Row(groupNode);
+        vt::PVirtualNode parent = group && group->used && group->kind == 1 ? groupNode : nullptr;
         AccNodeInfo* row = findOrAdd(parent, a.Id());
         row->kind = 2;
         row->position = static_cast<int32_t>(a.position);

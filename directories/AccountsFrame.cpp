@@ -264,8 +264,9 @@ void TAccountsFrame::Rebuild(bool notify)
         topRow->balance += a.ClearedBalance * rate;
         topRow->futureChange += future * rate;
         topRow->unclearedChange += uncleared * rate;
-        vt::PVirtualNode parent = a.groupId != 0 ? FindNode(a.groupId) : nullptr;
-        if (!parent || Node(parent)->kind != ankGroup)
+        // Group rows hang from the top node; a missing group puts the account there.
+        vt::PVirtualNode parent = a.groupId != 0 ? AccountsTree->FindChildByKey(top, a.groupId) : nullptr;
+        if (!parent || !Node(parent)->used || Node(parent)->kind != ankGroup)
             parent = top;
         vt::PVirtualNode node = FindOrAddChild(parent, a.Id());
         AccountTreeNode* row = Node(node);

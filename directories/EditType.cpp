@@ -1,5 +1,6 @@
 #include "directories/EditType.h"
 #include "directories/ImagePicker.h"
+#include "directories/WindowSettings.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/EntryDrawing.h"
@@ -137,20 +138,7 @@ uint64_t TFormEditType::Execute(uint64_t id, uint64_t parentId)
     FrameAccessRestrictions1->ApplyTo(entry_);
     entry_.name = EdName->Text();
     entry_.notes = EdComment->Text();
-    std::unique_ptr<kelbo::TBaseEntry> copy = std::make_unique<TCategory>(entry_);
-    if (id != 0) {
-        const uint64_t step = db.BeginUndoStep(kelbo::ukEdit);
-        if (db.StoreEntry(copy, kelbo::CurrentStamp()) == 0) {
-            db.UndoStepOf(step);
-            return 0;
-        }
-        return id;
-    }
-    const uint64_t step = db.BeginUndoStep(kelbo::ukAdd);
-    const uint64_t added = db.AddEntry(copy, 0, kelbo::CurrentStamp());
-    if (added == 0)
-        db.UndoStepOf(step);
-    return added;
+    return StoreEditedEntry(db, std::make_unique<TCategory>(entry_), id);
 }
 
 void TFormEditType::BtIconClick()

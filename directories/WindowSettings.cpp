@@ -2,6 +2,7 @@
 #include "services/Clamp.h"
 #include "services/SettingsStorage.h"
 #include "services/SharedHeaderConstants.h"
+#include "storage/DataBase.h"
 
 void SetUpDialog(vcl::TForm& form, const std::u16string& name, int clientWidth, int clientHeight, int minWidth,
                  int minHeight)
@@ -36,4 +37,21 @@ void WriteWindowSettings(vcl::TForm& form, const std::u16string& section)
         settings.WriteInteger(section, kKeyWindowWidth, form.Width());
         settings.WriteInteger(section, kKeyWindowHeight, form.Height());
     }
+}
+
+uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id)
+{
+    if (id != 0) {
+        const uint64_t step = db.BeginUndoStep(kelbo::ukEdit);
+        if (db.StoreEntry(entry, kelbo::CurrentStamp()) == 0) {
+            db.UndoStepOf(step);
+            return 0;
+        }
+        return id;
+    }
+    const uint64_t step = db.BeginUndoStep(kelbo::ukAdd);
+    const uint64_t added = db.AddEntry(entry, 0, kelbo::CurrentStamp());
+    if (added == 0)
+        db.UndoStepOf(step);
+    return added;
 }

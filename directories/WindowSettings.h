@@ -5,7 +5,14 @@
 #include "platform/vcl/Messages.h"
 #include "shell/WindowMessages.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+
+class TDataBase;
+namespace kelbo {
+class TBaseEntry;
+}
 
 // UM_ENTRY_CHOSEN (shell/WindowMessages.h) is posted by the directory tree to its
 // host when a row is chosen by a double click while the tree serves a picker
@@ -23,3 +30,8 @@ void ReadWindowSettings(vcl::TForm& form, const std::u16string& section, int def
 // Writes "WindowMaximized" (1 or 0) and, only while the window is in its normal state,
 // "WindowWidth" and "WindowHeight" with its size.
 void WriteWindowSettings(vcl::TForm& form, const std::u16string& section);
+
+// Stores an entry editor's result in an undo step of its own: with id 0 added as a
+// new entry (kind 2), else stored over the entry of the id (kind 3). Returns the id
+// of the stored entry; 0, with the step reverted, when the store was refused.
+uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id);

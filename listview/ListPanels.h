@@ -38,8 +38,21 @@ enum BulkActionCode : int32_t {
     baEventStatus = 16,
 };
 
-// Slots of a filter bar: their active flags are read through Values().
-enum FilterSlot : int32_t { fsFavourites = 6, fsTransactionStatus = 8 };
+// The filters of a filter bar, one button each (the button's tag).
+enum FilterSlot : int32_t {
+    fsAccount = 0,
+    fsCategory = 1,
+    fsFamilyMember = 2,
+    fsPayee = 3,
+    fsProject = 4,
+    fsTag = 5,
+    fsFavourites = 6,
+    fsPriority = 7,
+    fsTransactionStatus = 8,
+    fsEventStatus = 9,
+    fsLoanStatus = 10,
+};
+constexpr int32_t kFilterSlotCount = 11;
 
 // The buttons a filter bar shows, in the order of its Init.
 struct TFilterBarButtons {
@@ -59,6 +72,7 @@ struct TFilterBarButtons {
 
 // What a filter bar holds; a filter that is not active gives an empty list.
 struct TFilterBarValues {
+    bool accountsActive = false;
     std::set<uint64_t> accounts; // the chosen accounts while the account filter is active
     std::vector<uint64_t> categories;
     std::vector<uint64_t> familyMembers;
@@ -69,6 +83,12 @@ struct TFilterBarValues {
     bool favouritesChecked = true; // favourites (true) or the others (false)
     bool transactionStatusActive = false;
     int32_t transactionStatus = 1; // 0 uncleared, 1 cleared, 2 reconciled
+    bool priorityActive = false;
+    uint8_t priority = 2; // 0 very low .. 4 very high
+    bool eventStatusActive = false;
+    uint8_t eventStatus = 1; // 0 failed, 1 in progress, 2 completed
+    bool loanStatusActive = false;
+    uint8_t loanStatus = 0; // 0 in progress, 1 completed
     std::u16string searchText;
 };
 
@@ -117,6 +137,8 @@ struct TBulkActionValues {
     uint8_t readOnlyChoice = 0;
     uint8_t hiddenChoice = 0;
     uint64_t ownerId = 0;
+    uint8_t priority = 2;    // 0 very low .. 4 very high
+    uint8_t eventStatus = 1; // 0 failed, 1 in progress, 2 completed
     // The transaction status the status action sets.
     uint8_t Status() const { return unclearedChecked ? 0 : (clearedChecked ? 1 : 2); }
 };

@@ -88,20 +88,43 @@ std::optional<double> ParseDateWithFormat(const std::u16string& text, const std:
 std::optional<double> ParseDateWithFormat(const std::u16string& text, const std::u16string& format,
                                           const rtl::TFormatSettings& base)
 {
-    if (rtl::ToUpper(format).find(u"MMM") != std::u16string::npos)
-        return rtl::TryParseDateGeneral(text, base);
+    return TDateFormatReader(format, base).Read(text);
+}
+
+TDateFormatReader::TDateFormatReader(const std::u16string& format, const rtl::TFormatSettings& base)
+    : format_(format), settings_(base)
+{
+    if (rtl::ToUpper(format).find(u"MMM") != std::u16string::npos) {
+        kind_ = Kind::General;
+        return;
+    }
     const std::optional<char16_t> separator = rtl::FirstNonLetter(format, false);
-    if (!separator)
-        return ReadCompactDate(rtl::TrimSpace(text), format, base);
+    if (!separator) {
+        kind_ = Kind::Compact;
+        return;
+    }
+    kind_ = Kind::Separated;
+    separator_ = *separator;
+    settings_.shortDateFormat = format;
+    settings_.dateSeparator = *separator;
+}
+
+std::optional<double> TDateFormatReader::Read(const std::u16string& text) const
+{
+    switch (kind_) {
+    case Kind::General:
+        return rtl::TryParseDateGeneral(text, settings_);
+    case Kind::Compact:
+        return ReadCompactDate(rtl::TrimSpace(text), format_, settings_);
+    case Kind::Separated:
+        break;
+    }
     std::u16string copy = text;
     for (char16_t& c : copy) {
         if (!rtl::IsDecimalDigit(c) && !rtl::IsWhiteSpace(c) && c != u':')
-            c = *separator;
+            c = separator_;
     }
-    rtl::TFormatSettings settings = base;
-    settings.shortDateFormat = format;
-    settings.dateSeparator = *separator;
-    return rtl::TryStrToDateTime(copy, settings);
+    return rtl::TryStrToDateTime(copy, settings_);
 }
 
 std::optional<double> ParseDateTime(const std::u16string& text, const std::u16string& format)
@@ -112,13 +135,22 @@ std::optional<double> ParseDateTime(const std::u16string& text, const std::u16st
 std::optional<double> ParseDateTime(const std::u16string& text, const std::u16string& format,
                                     const rtl::TFormatSettings& base)
 {
-    rtl::TFormatSettings settings = base;
-    settings.shortTimeFormat = format;
-    settings.longTimeFormat = format;
-    settings.timeAMString = u"AM";
-    settings.timePMString = u"PM";
-    settings.timeSeparator = rtl::FirstNonLetter(format, true).value_or(base.timeSeparator);
-    return rtl::TryStrToDateTime(text, settings);
+    return TTimeFormatReader(format, base).Read(text);
+}
+
+TTimeFormatReader::TTimeFormatReader(const std::u16string& format, const rtl::TFormatSettings& base)
+    : settings_(base)
+{
+    settings_.shortTimeFormat = format;
+    settings_.longTimeFormat = format;
+    settings_.timeAMString = u"AM";
+    settings_.timePMString = u"PM";
+    settings_.timeSeparator = rtl::FirstNonLetter(format, true).value_or(base.timeSeparator);
+}
+
+std::optional<double> TTimeFormatReader::Read(const std::u16string& text) const
+{
+    return rtl::TryStrToDateTime(text, settings_);
 }
 
 std::u16string FormatDateAs(double value, const std::u16string& format)

@@ -23,6 +23,29 @@ uint32_t Crc32(const void* data, int32_t length);
 std::optional<double> ParseDateWithFormat(const std::u16string& text, const std::u16string& format);
 std::optional<double> ParseDateWithFormat(const std::u16string& text, const std::u16string& format,
                                           const rtl::TFormatSettings& base);
+// ParseDateWithFormat prepared once for many texts of one format (an import).
+class TDateFormatReader {
+public:
+    TDateFormatReader(const std::u16string& format, const rtl::TFormatSettings& base);
+    std::optional<double> Read(const std::u16string& text) const;
+
+private:
+    enum class Kind { General, Compact, Separated } kind_;
+    std::u16string format_;
+    char16_t separator_ = u'/';
+    rtl::TFormatSettings settings_;
+};
+
+// ParseDateTime prepared once for many texts of one format.
+class TTimeFormatReader {
+public:
+    TTimeFormatReader(const std::u16string& format, const rtl::TFormatSettings& base);
+    std::optional<double> Read(const std::u16string& text) const;
+
+private:
+    rtl::TFormatSettings settings_;
+};
+
 // Reads a time (or a date and a time) written in the time format.
 std::optional<double> ParseDateTime(const std::u16string& text, const std::u16string& format);
 std::optional<double> ParseDateTime(const std::u16string& text, const std::u16string& format,

@@ -233,16 +233,10 @@ void MakeButtonGlyphs(TButton* button, const kelbo::TCategory& entry, TImageList
 
 kelbo::TCategories ChildEntries(kelbo::TKelboDB& db, uint64_t parentId)
 {
+    // The domain's view: what access restrictions hide from the user stays out, and the
+    // transaction categories' three roots count as one tree.
     kelbo::TCategories children;
-    kelbo::TCoreDB::TEntryList entries;
-    db.GetEntries(kelbo::kCategoryCode, kelbo::kPartDirectories, entries);
-    for (const kelbo::TBaseEntry* e : entries) {
-        const auto* category = static_cast<const kelbo::TCategory*>(e);
-        if (category->parentId != parentId)
-            continue;
-        children.push_back(*category);
-        children.back().LoadTexts(db);
-    }
+    db.GetChildCategories(parentId, children, true);
     std::stable_sort(children.begin(), children.end(), [](const kelbo::TCategory& a, const kelbo::TCategory& b) {
         if (a.position != b.position)
             return a.position < b.position;

@@ -82,7 +82,8 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
     FSearchText.clear();
     if (FilterPanel->Visible() && FFilters) {
         const listpanels::TFilterBarValues bar = FFilters->Values();
-        if (FUseAccountFilter)
+        // Only an active account filter replaces the host's accounts.
+        if (FUseAccountFilter && bar.accountsActive)
             FAccounts = bar.accounts;
         filters = bar;
         FSearchText = AnsiUpperCase(bar.searchText);

@@ -102,6 +102,29 @@ std::u16string DecodeAnsi(std::string_view bytes)
     return out;
 }
 
+void AppendAnsi(std::string& out, std::u16string_view text)
+{
+    out.reserve(out.size() + text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char byte = '?';
+        for (int k = 0; k < 32; ++k) {
+            if (kCp1252High[k] == c) {
+                byte = static_cast<char>(0x80 + k);
+                break;
+            }
+        }
+        // A pair of surrogates is one character the code page lacks.
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+        out += byte;
+    }
+}
+
 std::string EncodeWtf8(std::u16string_view text) { return EncodeUtf8(text, true); }
 
 std::string EncodeUtf8(std::u16string_view text, bool keepLoneSurrogates)

@@ -29,6 +29,9 @@ std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
 std::u16string DecodeUtf16(const uint8_t* data, size_t size, bool bigEndian);
 // Windows-1252; the five unassigned bytes map to the C1 controls of the same value.
 std::u16string DecodeAnsi(std::string_view bytes);
+// Windows-1252 bytes of a text, appended; a character the code page lacks (a
+// surrogate pair counts as one) becomes the default character "?".
+void AppendAnsi(std::string& out, std::u16string_view text);
 
 // UTF-8 of a UTF-16 text; an unpaired surrogate becomes U+FFFD or, when kept, is
 // written in its own three-byte form.

@@ -23,6 +23,13 @@ protected:
             n += e->ClassCode() == classCode;
         return n;
     }
+    // Chooses the item of the currency as the user would.
+    static void ChooseCurrency(TComboBox& box, const std::vector<kelbo::TCurrency>& list, uint64_t id)
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].Id() == id)
+                hooks::ChooseItem(box, static_cast<int>(i));
+    }
     // Runs the account editor on the id with the answer; returns Execute's result.
     uint64_t EditAccount(uint64_t id, std::function<void(TFormEditAccount&)> answer)
     {
@@ -56,9 +63,7 @@ TEST_F(AccountEditorsTest, NewAccountOpensWithDefaultsAndStoresWhatWasEntered)
         e.EdInitialBalance->SetText(db->FormatAmount(1234.5, dollar, false));
         e.CBHideAccount->SetChecked(true);
         hooks::ChooseItem(*e.CBGroup, 1);
-        for (int i = 0; i < e.CBCurrency->Items().Count(); ++i)
-            if (e.Currencies()[static_cast<size_t>(i)].Id() == dollar)
-                hooks::ChooseItem(*e.CBCurrency, i);
+        ChooseCurrency(*e.CBCurrency, e.Currencies(), dollar);
         e.SetModalResult(mrOk);
     });
     ASSERT_NE(id, 0u);
@@ -261,9 +266,7 @@ TEST_F(AccountEditorsTest, GroupEditorReadsBackAndStores)
         EXPECT_EQ(e.Currencies()[static_cast<size_t>(e.CBCurrency->ItemIndex())].Id(), euro);
         e.EdName->SetText(u"Travel");
         e.MComment->SetText(u"Trips abroad");
-        for (int i = 0; i < e.CBCurrency->Items().Count(); ++i)
-            if (e.Currencies()[static_cast<size_t>(i)].Id() == dollar)
-                hooks::ChooseItem(*e.CBCurrency, i);
+        ChooseCurrency(*e.CBCurrency, e.Currencies(), dollar);
         e.SetModalResult(mrOk);
     });
     ASSERT_NE(id, 0u);

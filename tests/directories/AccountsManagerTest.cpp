@@ -4,6 +4,10 @@
 #include "app/Parts.h"
 #include "directories/AccountEditors.h"
 #include "directories/AccountsForm.h"
+#include "directories/AccountsFrame.h"
+#include "listview/SharedImages.h"
+#include "platform/rtl/Files.h"
+#include "tests/shell/ShellTest.h"
 #include "tests/directories/AccountsFixture.h"
 
 using namespace directories_test;
@@ -300,6 +304,43 @@ TEST_F(AccountsManagerTest, Picture)
         w.FocusRow(checking);
         EXPECT_TRUE(hooks::RenderToPng(w, PicturePath("accounts-manager.png")));
     });
+}
+
+} // namespace
+
+namespace {
+
+class AccountsOnTheDemoData : public shell_test::ShellTest {};
+
+TEST_F(AccountsOnTheDemoData, ManagerFromTheMenuAndThePanel)
+{
+    parts = ProgramParts();
+    std::filesystem::create_directories(dir / "program" / "Demo");
+    ASSERT_TRUE(rtl::CopyFileSafe(KELBO_DEMO_DATABASE, dir / "program" / "Demo" / "demo_en.kbf", false));
+    StartWith({u"--demo"});
+    ASSERT_TRUE(GetDatabase().IsOpen());
+    SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
+    size_t rows = 0;
+    hooks::AnswerModal([&](TForm& f) {
+        auto& w = dynamic_cast<TFormAccounts&>(f);
+        rows = w.AccountsTree->TotalCount();
+        EXPECT_TRUE(hooks::RenderToPng(w, PicturePath("accounts-manager-demo.png")));
+        f.SetModalResult(mrCancel);
+    });
+    form->BtMenuAccounts->Click();
+    EXPECT_GT(rows, 0u);
+
+    TObjectPtr<TForm> page(new TForm(nullptr));
+    page->SetBounds(0, 0, 260, 560);
+    auto* panel = new TAccountsFrame(page.get());
+    panel->SetParent(page.get());
+    panel->SetAlign(TAlign::alClient);
+    panel->Init(page->Handle());
+    panel->SetBalanceOptions(false, kelbo::ADate(kelbo::ADate::Today() + 30));
+    EXPECT_GT(panel->AccountsTree->TotalCount(), 1u);
+    EXPECT_TRUE(hooks::RenderToPng(*page, PicturePath("accounts-tree-demo.png")));
+    panel->Detach();
+    SetSharedEntryIcons(nullptr, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The accounts panel: totals through the exchange rates, hidden accounts, the
 // selection the host reads, the remembered row, expanded groups and drawing.
+#include "directories/AccountEditors.h"
 #include "directories/AccountsFrame.h"
 #include "tests/directories/AccountsFixture.h"
 
@@ -259,6 +260,11 @@ TEST_F(AccountsTreeTest, KeysAndFocusChangesReachTheHostUnlessDetached)
     frame->SelectAccount(rent);
     hooks::DrainMessages();
     EXPECT_EQ(host->refreshes.size(), 2u);
+    // A released key reaches the host even when the focus stays.
+    host->refreshes.clear();
+    hooks::PressKey(*frame->AccountsTree, VK_SHIFT);
+    hooks::DrainMessages();
+    EXPECT_EQ(host->refreshes.size(), 1u);
     frame->SelectAccount(404); // no such row: nothing selected
     EXPECT_EQ(frame->AccountsTree->SelectedCount(), 0u);
     frame->Detach();
@@ -378,6 +384,34 @@ TEST_F(AccountsTreeTest, PictureOfThePanel)
     Show();
     frame->SelectAccount(checking);
     EXPECT_TRUE(hooks::RenderToPng(*host, PicturePath("accounts-tree.png")));
+    // The balance card of the account.
+    TRect size;
+    frame->AccountsTreeGetHintSize(frame->FindNode(checking), size);
+    TBitmap card(size.Width(), size.Height());
+    frame->AccountsTreeDrawHint(card.Canvas(), frame->FindNode(checking), size);
+    EXPECT_TRUE(card.SaveToFile(PicturePath("accounts-tree-hint.png")));
+}
+
+TEST_F(AccountsTreeTest, DoubleClickOnAnAccountEditsItAndRebuilds)
+{
+    const uint64_t bank = Group(u"Bank", euro);
+    const uint64_t card = Account(u"Card", euro, bank, 0);
+    Show();
+    frame->SelectAccount(card);
+    hooks::DrainMessages();
+    host->refreshes.clear();
+    hooks::AnswerModal([](TForm& f) {
+        auto& editor = dynamic_cast<TFormEditAccount&>(f);
+        editor.EdName->SetText(u"Credit card");
+        editor.SetModalResult(mrOk);
+    });
+    frame->AccountsTreeDblClick();
+    hooks::DrainMessages();
+    EXPECT_EQ(Row(card).caption, u"Credit card");
+    EXPECT_EQ(host->refreshes.size(), 1u);
+    // On a group nothing opens (a modal without an answer would fail the test).
+    frame->SelectAccount(bank);
+    frame->AccountsTreeDblClick();
 }
 
 } // namespace

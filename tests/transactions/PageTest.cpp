@@ -7,6 +7,8 @@
 #include "platform/rtl/Calendar.h"
 #include "tests/shell/ShellTest.h"
 #include "tests/transactions/TransactionsFixture.h"
+#include "transactions/ActionsFrame.h"
+#include "transactions/FiltersFrame.h"
 #include "transactions/TransactionsPage.h"
 
 using namespace VTUtils;
@@ -322,6 +324,7 @@ protected:
     void TearDown() override
     {
         ShellTest::TearDown();
+        listpanels::SetListPanelMakers({});
         SetSharedEntryIcons(nullptr, nullptr);
     }
     TTransactionsViewFrame* PageOf() { return dynamic_cast<TTransactionsViewFrame*>(form->Page(pgTransactions)); }
@@ -340,6 +343,10 @@ TEST_F(TransactionsPage, TheMainWindowShowsTheDemoRegister)
         time.Clock().Set(day.year, day.month, day.day, 12);
     }
     parts.arguments = {u"--demo"};
+    // The program's filter bar and actions panel in every list, as app/ wires them.
+    listpanels::SetListPanelMakers(
+        {[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* { return new TFrameFilters(parent); },
+         [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* { return new TFrameActions(parent); }});
     Create();
     SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
     form->SetBounds(0, 0, 1280, 760);
@@ -357,6 +364,14 @@ TEST_F(TransactionsPage, TheMainWindowShowsTheDemoRegister)
     EXPECT_GT(page->AccountsFrame1->AccountsTree->TotalCount(), 3u);
     EXPECT_GT(page->MenuAccounts().size(), 2u);
     ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-transactions.png")));
+    // With the filter bar shown (Edit command 7) the list refills from it.
+    page->HandleAction(vcSearch);
+    vcl::hooks::DrainMessages();
+    EXPECT_TRUE(list.FilterPanel->Visible());
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-transactions-filters.png")));
+    page->HandleAction(vcSearch);
+    vcl::hooks::DrainMessages();
+    EXPECT_FALSE(list.FilterPanel->Visible());
 
     // The Edit menu's Delete, while the list has the focus, then Undo.
     vt::PVirtualNode entry = nullptr;

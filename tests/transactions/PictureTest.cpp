@@ -1,9 +1,10 @@
 // The list on the demo database, rendered for a look: the register of the demo's last
 // month in income, expenses, transfers and loans groups by category with balances and
-// a Total row, by day, and a row's hint card.
+// a Total row, by day, and a row's hint card; the list with its filter bar and
+// bulk-actions panel, and their menus.
 #include "platform/rtl/Calendar.h"
 #include "platform/rtl/Files.h"
-#include "tests/transactions/TransactionsFixture.h"
+#include "tests/transactions/PanelsFixture.h"
 
 using namespace transactions_test;
 
@@ -60,6 +61,48 @@ TEST_F(DemoPicture, RegisterByCategoryWithBalancesAndTotals)
     ASSERT_TRUE(Tree().PaintHint(entry, 0, card));
     EXPECT_EQ(card.Width(), TTransactionsFrame::kHintWidth);
     ASSERT_TRUE(card.SaveToFile(PicturePath("transactions-hint.png")));
+}
+
+TEST_F(DemoPicture, ListWithFilterBarAndActionsPanel)
+{
+    filterBar = nullptr;
+    actions = nullptr;
+    list = RemakeListWithRealPanels(host, list);
+    // The menus paint entry pictures from the shell's icons, as in the program.
+    SetEntryIcons(entryIcons.get(), entryIcons.get());
+    host->SetBounds(0, 0, 1180, 720);
+    Bind();
+    GetSettingsStorage().WriteInteger(Section(), u"ColumnWidth_0", 240);
+    list->SetGroupRows(false, true, true, true, true, true);
+    list->SetGrouping(true, false, false, false, false, false);
+    list->ShowFilterPanel(true);
+    auto& bar = dynamic_cast<TFrameFilters&>(*list->FFilters);
+    auto& panel = dynamic_cast<TFrameActions&>(*list->FrameActions1);
+    Fill(ADate(made - 30), ADate(made + 7), {});
+    const size_t all = Tree().TotalCount();
+
+    // Cleared entries only, and the menus as the user sees them.
+    vcl::hooks::PickPopupItem(u"BtCleared");
+    bar.BtTransactionStatus->DropDown();
+    vcl::hooks::DrainMessages();
+    Fill(ADate(made - 30), ADate(made + 7), {});
+    Tree().FullExpand(nullptr);
+    EXPECT_LT(Tree().TotalCount(), all + 1);
+    EXPECT_TRUE(bar.BtTransactionStatus->Down());
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*host, PicturePath("transactions-panels.png")));
+
+    vcl::hooks::PickPopupItem(u"");
+    bar.BtCategory->DropDown();
+    ASSERT_TRUE(vcl::hooks::RenderMenuToPng(*bar.CategoriesMenu, PicturePath("filter-categories-menu.png")));
+    ASSERT_TRUE(vcl::hooks::RenderMenuToPng(*bar.AccountsMenu, PicturePath("filter-accounts-menu.png")));
+    ASSERT_TRUE(vcl::hooks::RenderMenuToPng(*panel.CategorizeMenu, PicturePath("actions-categorize-menu.png")));
+    vcl::hooks::PickPopupItem(u"BtPayee");
+    vcl::hooks::PickPopupItem(u"");
+    panel.BtCategorize->DropDown();
+    ASSERT_TRUE(vcl::hooks::RenderMenuToPng(*panel.CategoriesMenu, PicturePath("actions-payees-menu.png")));
+    ASSERT_TRUE(vcl::hooks::RenderMenuToPng(*panel.AccessMenu, PicturePath("actions-access-menu.png")));
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*list->ButtonsPanel, PicturePath("actions-panel.png")));
+    SetEntryIcons(nullptr, nullptr);
 }
 
 } // namespace

@@ -126,6 +126,10 @@ TEST(TextCodec, DecodersAndEncoders)
     EXPECT_EQ(DecodeWtf8(EncodeWtf8(lone)), lone);
     EXPECT_EQ(EncodeWtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
     EXPECT_EQ(DecodeAnsi("\x80\x9F\xE9"), u"€Ÿé");
+    std::string ansi;
+    AppendAnsi(ansi, u"€Ÿé\u0081 \u4E2D\U0001F600.");
+    EXPECT_EQ(ansi, "\x80\x9F\xE9\x81 ?" "?."); // one "?" per character the page lacks
+    EXPECT_EQ(DecodeAnsi(ansi).substr(0, 4), u"€Ÿé\u0081");
     std::vector<uint8_t> be;
     AppendUtf16(be, u"A€", true);
     EXPECT_EQ(be, (std::vector<uint8_t>{0x00, 0x41, 0x20, 0xAC}));

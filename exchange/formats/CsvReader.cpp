@@ -1,0 +1,308 @@
+#include "exchange/formats/CsvReader.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ExportUtils {
+
+std::u16string UnquoteCsvField(std::u16string_view field)
+{
+    if (field == u"\"\"")
+        return {};
+    std::u16string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != u'"') {
+            out += field[i];
+        } else if (i + 1 < field.size()) {
+            out += field[++i];
+        }
+    }
+    return out;
+}
+
+bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
+{
+    row.clear();
+    // An empty line gives no row.
+    do {
+        if (!lines_.Next(text_, report))
+            return false;
+    } while (text_.empty());
+    rowLine_ = lines_.LineNumber();
+
+    bool inQuotes = false;
+    size_t fieldStart = 0;
+    size_t i = 0;
+    for (;;) {
+        for (; i < text_.size(); ++i) {
+            const char16_t c = text_[i];
+            if (c == u'"') {
+                inQuotes = !inQuotes;
+            } else if (c == delimiter_ && (!inQuotes || (i > 0 && text_[i - 1] == u'"'))) {
+                row.push_back(UnquoteCsvField(std::u16string_view(text_).substr(fieldStart, i - fieldStart)));
+                inQuotes = false;
+                fieldStart = i + 1;
+            }
+        }
+        // A quoted field that is still open takes in the next line of the file.
+        if (inQuotes && text_.size() - fieldStart >= 2 && lines_.Next(next_, report)) {
+            text_ += u"\r\n";
+            text_ += next_;
+            continue;
+        }
+        break;
+    }
+    if (inQuotes)
+        report.Problem(rowLine_, u"A quoted field is not closed; it runs to the end of its line.");
+    row.push_back(UnquoteCsvField(std::u16string_view(text_).substr(fieldStart)));
+    return true;
+}
+
+namespace {
+
+bool ReadRows(const TTextSource& source, char16_t delimiter, int encoding, CsvRows& rows, uint32_t& columnCount,
+              TImportReport& report, std::vector<uint32_t>* rowLines, size_t maxRows)
+{
+    columnCount = 0;
+    TCsvRowReader reader(delimiter);
+    if (!reader.Open(source, encoding, report))
+        return false;
+    rows.clear();
+    if (rowLines)
+        rowLines->clear();
+    CsvRow row;
+    while ((maxRows == 0 || rows.size() < maxRows) && reader.Next(row, report)) {
+        columnCount = std::max(columnCount, static_cast<uint32_t>(row.size()));
+        rows.push_back(std::move(row));
+        if (rowLines)
+            rowLines->push_back(reader.RowLine());
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadCsvFile(const std::u16string& path, char16_t delimiter, int encoding, CsvRows& rows,
+                 uint32_t& columnCount, TImportReport& report, std::vector<uint32_t>* rowLines, size_t maxRows)
+{
+    return ReadRows(TTextSource::File(path), delimiter, encoding, rows, columnCount, report, rowLines, maxRows);
+}
+
+bool ReadCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int encoding, CsvRows& rows,
+                  uint32_t& columnCount, TImportReport& report, std::vector<uint32_t>* rowLines, size_t maxRows)
+{
+    return ReadRows(TTextSource::Bytes(data, size), delimiter, encoding, rows, columnCount, report, rowLines,
+                    maxRows);
+}
+
+namespace {
+
+// The columns of numbers: the flag that tells the file gave one, and its value.
+struct TNumberColumn {
+    int32_t id;
+    uint8_t ImportTransactionInfo::*given;
+    double ImportTransactionInfo::*value;
+};
+
+const TNumberColumn* NumberColumn(int32_t type)
+{
+    using R = ImportTransactionInfo;
+    static constexpr TNumberColumn kColumns[] = {
+        {ccAmount, &R::HasAmount, &R::Amount},       {ccDebit, &R::HasDebit, &R::Debit},
+        {ccCredit, &R::HasCredit, &R::Credit},       {ccPrice, &R::HasPrice, &R::Price},
+        {ccQuantity, &R::HasQuantity, &R::Quantity}, {ccTax, &R::HasTax, &R::Tax},
+        {ccAmountWoTax, &R::HasAmountWoTax, &R::AmountWoTax},
+    };
+    for (const TNumberColumn& c : kColumns)
+        if (c.id == type)
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
+TCsvMapper::TCsvMapper(TCsvMapping mapping)
+    : mapping_(std::move(mapping)), dates_(mapping_.dateFormat, rtl::UserFormatSettings()),
+      times_(mapping_.timeFormat, rtl::UserFormatSettings()), carriedDate_(TodayDateTime())
+{
+}
+
+double TCsvMapper::Number(std::u16string_view text, uint32_t line, TImportReport& report) const
+{
+    if (std::optional<double> value = ReadImportAmount(text, mapping_.decimalSeparator))
+        return *value;
+    report.BadAmount(line, text);
+    return 0.0;
+}
+
+bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, ImportTransactionInfo& out,
+                     TImportReport& report)
+{
+    if (rowNumber < mapping_.firstRow)
+        return false;
+    ImportTransactionInfo r = ImportTransactionInfo::Start();
+    r.Date = carriedDate_;
+    r.Line = line;
+    bool used = false;
+    const size_t count = std::min(row.size(), mapping_.columnTypes.size());
+    for (size_t k = 0; k < count; ++k) {
+        const int32_t type = mapping_.columnTypes[k];
+        const std::u16string_view field = rtl::TrimControl(row[k]);
+        if (field.empty() && type != ccCustomFlag && type != ccStatus)
+            continue;
+        used = true;
+        if (const TNumberColumn* number = NumberColumn(type)) {
+            r.*number->given = 1;
+            const double value = Number(field, line, report);
+            r.*number->value = type == ccPrice ? std::abs(value) : value; // a price is kept without sign
+            continue;
+        }
+        switch (type) {
+        case ccName: r.Name = field; break;
+        case ccComment: r.Comment = field; break;
+        case ccDate:
+            if (std::optional<double> date = dates_.Read(std::u16string(field))) {
+                r.Date = *date;
+            } else {
+                r.Date = TodayDateTime();
+                report.BadDate(line, field);
+            }
+            carriedDate_ = r.Date;
+            break;
+        case ccCategory:
+            if (r.Category.empty())
+                r.Category = field;
+            else
+                r.Category += u":" + std::u16string(field);
+            break;
+        case ccFamilyMember: r.Member = field; break;
+        case ccPayee: r.Payee = field; break;
+        case ccProject: r.Project = field; break;
+        case ccTags: {
+            size_t start = 0;
+            for (;;) {
+                const size_t brk = field.find_first_of(u"\r\n", start);
+                r.Tags.emplace_back(field.substr(start, brk == std::u16string_view::npos ? brk : brk - start));
+                if (brk == std::u16string_view::npos)
+                    break;
+                start = brk + 1;
+                if (field[brk] == u'\r' && start < field.size() && field[start] == u'\n')
+                    ++start;
+            }
+            break;
+        }
+        case ccAccount:
+            if (r.Account.empty()) {
+                r.Account = field;
+            } else {
+                r.WithdrawAccount = std::move(r.Account);
+                r.TargetAccount = field;
+                r.Account.clear();
+            }
+            break;
+        case ccWithdrawAccount: r.WithdrawAccount = field; break;
+        case ccTargetAccount: r.TargetAccount = field; break;
+        case ccCustom1: r.Custom1 = field; break;
+        case ccCustomFlag: r.CustomFlag = field.empty() ? 0 : 1; break;
+        case ccCustom2: r.Custom2 = field; break;
+        case ccStatus: {
+            const std::u16string upper = rtl::ToUpper(field);
+            r.Status = field.empty() ? 0 : (upper == u"R" || upper == u"X") ? 2 : 1;
+            break;
+        }
+        case ccTime:
+            if (std::optional<double> time = times_.Read(std::u16string(field))) {
+                r.TimeMs = static_cast<int32_t>(kelbo::ADate::MsOfDay(*time));
+            } else {
+                r.TimeMs = 0;
+                report.BadTime(line, field);
+            }
+            break;
+        default: break; // balance, percentage and the export-only columns read nothing
+        }
+    }
+    if (!used)
+        return false;
+    out = std::move(r);
+    return true;
+}
+
+bool CsvRowsToImportInfo(const CsvRows& rows, const std::vector<int32_t>& columnTypes, uint32_t firstRow,
+                         const std::u16string& dateFormat, const std::u16string& timeFormat,
+                         char16_t decimalSeparator, ImportRecords& records, TImportReport& report,
+                         const std::vector<uint32_t>* rowLines)
+{
+    if (columnTypes.empty() || rows.empty())
+        return false;
+    records.clear();
+    TCsvMapper mapper({columnTypes, firstRow, dateFormat, timeFormat, decimalSeparator});
+    ImportTransactionInfo record;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const uint32_t number = static_cast<uint32_t>(i + 1);
+        const uint32_t line = rowLines && i < rowLines->size() ? (*rowLines)[i] : number;
+        if (mapper.Map(rows[i], number, line, record, report))
+            records.push_back(std::move(record));
+    }
+    return true;
+}
+
+namespace {
+
+bool ImportRows(const TTextSource& source, char16_t delimiter, int encoding, const TCsvMapping& mapping,
+                const RecordSink& sink, TImportReport& report)
+{
+    if (mapping.columnTypes.empty())
+        return false;
+    TCsvRowReader reader(delimiter);
+    if (!reader.Open(source, encoding, report))
+        return false;
+    TCsvMapper mapper(mapping);
+    CsvRow row;
+    ImportTransactionInfo record;
+    uint32_t number = 0;
+    while (reader.Next(row, report)) {
+        ++number;
+        if (mapper.Map(row, number, reader.RowLine(), record, report))
+            sink(std::move(record));
+    }
+    return number > 0;
+}
+
+} // namespace
+
+bool ImportCsvFile(const std::u16string& path, char16_t delimiter, int encoding, const TCsvMapping& mapping,
+                   const RecordSink& sink, TImportReport& report)
+{
+    return ImportRows(TTextSource::File(path), delimiter, encoding, mapping, sink, report);
+}
+
+bool ImportCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int encoding, const TCsvMapping& mapping,
+                    const RecordSink& sink, TImportReport& report)
+{
+    return ImportRows(TTextSource::Bytes(data, size), delimiter, encoding, mapping, sink, report);
+}
+
+bool ImportCsvFile(const std::u16string& path, char16_t delimiter, int encoding, const TCsvMapping& mapping,
+                   ImportRecords& records, TImportReport& report)
+{
+    if (mapping.columnTypes.empty())
+        return false;
+    return CollectRecords(records, report, [&](const RecordSink& sink) {
+        return ImportCsvFile(path, delimiter, encoding, mapping, sink, report);
+    });
+}
+
+bool ImportCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int encoding, const TCsvMapping& mapping,
+                    ImportRecords& records, TImportReport& report)
+{
+    if (mapping.columnTypes.empty())
+        return false;
+    return CollectRecords(records, report, [&](const RecordSink& sink) {
+        return ImportCsvBytes(data, size, delimiter, encoding, mapping, sink, report);
+    });
+}
+
+} // namespace ExportUtils

@@ -1,0 +1,105 @@
+#pragma once
+// The reader of delimited text files (CSV and text) and the mapping of their rows
+// to import records by column types (transaction column ids).
+#include "exchange/formats/ImportRecord.h"
+#include "exchange/formats/TextLines.h"
+#include "exchange/formats/TransactionColumns.h"
+#include "services/Parsing.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ExportUtils {
+
+using CsvRow = std::vector<std::u16string>;
+using CsvRows = std::vector<CsvRow>;
+
+// One field without its quoting: a field of exactly two quotes is empty; else a
+// quote is dropped and makes the character after it be taken as it is.
+std::u16string UnquoteCsvField(std::u16string_view field);
+
+// The rows of a delimited file one by one. A quoted field may hold delimiters and
+// line breaks (joined as CR LF); empty lines give no row.
+class TCsvRowReader {
+public:
+    explicit TCsvRowReader(char16_t delimiter) : delimiter_(delimiter) {}
+    // False, with the reason in the report, when a file cannot be opened.
+    bool Open(const TTextSource& source, int encoding, TImportReport& report)
+    {
+        return source.Open(lines_, encoding, report);
+    }
+    // The next row; false after the last.
+    bool Next(CsvRow& row, TImportReport& report);
+    // The file line where the row last given begins.
+    uint32_t RowLine() const { return rowLine_; }
+
+private:
+    TTextLines lines_;
+    char16_t delimiter_;
+    uint32_t rowLine_ = 0;
+    std::u16string text_;
+    std::u16string next_;
+};
+
+// Reads every row of the file (at most maxRows when not 0, for a preview) and the
+// largest number of fields of a row. False when there is no file (rows untouched,
+// report.missing) or it cannot be opened (report.error). rowLines, when given,
+// receives the file line where each row begins.
+bool ReadCsvFile(const std::u16string& path, char16_t delimiter, int encoding, CsvRows& rows,
+                 uint32_t& columnCount, TImportReport& report, std::vector<uint32_t>* rowLines = nullptr,
+                 size_t maxRows = 0);
+bool ReadCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int encoding, CsvRows& rows,
+                  uint32_t& columnCount, TImportReport& report, std::vector<uint32_t>* rowLines = nullptr,
+                  size_t maxRows = 0);
+
+// How rows become records.
+struct TCsvMapping {
+    std::vector<int32_t> columnTypes; // one per column; -1 not read
+    uint32_t firstRow = 1;             // rows counted from 1; 0 and 1 take every row
+    std::u16string dateFormat = u"dd/MM/yy";
+    std::u16string timeFormat = u"HH:mm";
+    char16_t decimalSeparator = u'.';
+};
+
+// Maps rows one at a time, carrying the date of a row into the rows after it.
+class TCsvMapper {
+public:
+    explicit TCsvMapper(TCsvMapping mapping);
+    // The record of the row numbered rowNumber (from 1) that begins at the file
+    // line; false for a row before the first row or without any field to read.
+    bool Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, ImportTransactionInfo& out,
+             TImportReport& report);
+
+private:
+    double Number(std::u16string_view text, uint32_t line, TImportReport& report) const;
+
+    TCsvMapping mapping_;
+    TDateFormatReader dates_;
+    TTimeFormatReader times_;
+    double carriedDate_;
+};
+
+// Maps rows read before; false (records untouched) when there are no column
+// types or no rows, else true with the records emptied and filled. rowLines, when
+// given, holds the file line of each row for the problems; else the row number
+// stands for it.
+bool CsvRowsToImportInfo(const CsvRows& rows, const std::vector<int32_t>& columnTypes, uint32_t firstRow,
+                         const std::u16string& dateFormat, const std::u16string& timeFormat,
+                         char16_t decimalSeparator, ImportRecords& records, TImportReport& report,
+                         const std::vector<uint32_t>* rowLines = nullptr);
+
+// Reads and maps a file in one pass, without holding its rows: the import of a
+// file of any size. False as ReadCsvFile, and when there are no column types.
+bool ImportCsvFile(const std::u16string& path, char16_t delimiter, int encoding, const TCsvMapping& mapping,
+                   ImportRecords& records, TImportReport& report);
+bool ImportCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int encoding, const TCsvMapping& mapping,
+                    ImportRecords& records, TImportReport& report);
+// Both, handing each record to the sink as its row is read.
+bool ImportCsvFile(const std::u16string& path, char16_t delimiter, int encoding, const TCsvMapping& mapping,
+                   const RecordSink& sink, TImportReport& report);
+bool ImportCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int encoding, const TCsvMapping& mapping,
+                    const RecordSink& sink, TImportReport& report);
+
+} // namespace ExportUtils

@@ -1,0 +1,419 @@
+#include "exchange/formats/ImportConvert.h"
+#include "exchange/formats/QifReader.h"
+#include "platform/rtl/Text.h"
+#include "services/Localization.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace ExportUtils {
+
+using namespace kelbo;
+
+std::vector<TAccount> ImportAccounts(TKelboDB& db)
+{
+    std::vector<TAccount> accounts;
+    db.GetAccountBalances(accounts, 0, 0, ADate::Today());
+    return accounts;
+}
+
+uint64_t FindAccountByName(const std::vector<TAccount>& accounts, const std::u16string& name)
+{
+    if (name.empty())
+        return 0;
+    const std::u16string wanted = rtl::ToUpper(name);
+    for (const TAccount& a : accounts)
+        if (rtl::ToUpper(a.name) == wanted)
+            return a.Id();
+    return 0;
+}
+
+namespace {
+
+// A candidate as the constructor makes it (dated today, the time now, cleared),
+// kept.
+TTransaction NewCandidate()
+{
+    TTransaction t;
+    t.importKeep = 1;
+    t.quantity = 1.0;
+    return t;
+}
+
+// Puts a text where the routing sends it.
+void Route(TTransaction& t, int target, const std::u16string& text, TDirectoryResolver& resolver)
+{
+    switch (target) {
+    case itCustom1: t.customText1 = text; break;
+    case itCustom2: t.customText3 = text; break;
+    case itDescription: t.description = text; break;
+    case itComment: t.comment = text; break;
+    case itPayee: t.tags.payeeId = resolver.Resolve(dkPayees, text); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+TOfxCandidateBuilder::TOfxCandidateBuilder(TKelboDB& db, const TOfxImportOptions& options)
+    : options_(options), resolver_(db)
+{
+}
+
+TTransaction TOfxCandidateBuilder::Build(const ImportTransactionInfo& r)
+{
+    TTransaction t = NewCandidate();
+    t.date.SetDateTime(r.Date);
+    Route(t, options_.memo, r.Name, resolver_);
+    Route(t, options_.transactionId, r.TransactionId, resolver_);
+    Route(t, options_.checkNumber, r.Number, resolver_);
+    Route(t, options_.payee, r.Payee, resolver_);
+    if (r.Kind == ikExpense) {
+        t.tags.categoryId = resolver_.Resolve(dkExpense, r.Category);
+        t.sourceAccountId = options_.accountId;
+        t.sourceAmount = std::fabs(r.Amount);
+    } else if (r.Kind == ikIncome) {
+        t.tags.categoryId = resolver_.Resolve(dkIncome, r.Category);
+        t.targetAccountId = options_.accountId;
+        t.targetAmount = std::fabs(r.Amount);
+    }
+    return t;
+}
+
+namespace {
+
+template <class Builder, class Options>
+void BuildAll(TKelboDB& db, const ImportRecords& records, const Options& options, TTransactions& candidates)
+{
+    candidates.clear();
+    candidates.reserve(records.size());
+    Builder builder(db, options);
+    for (const ImportTransactionInfo& r : records)
+        candidates.push_back(builder.Build(r));
+}
+
+} // namespace
+
+void OfxRecordsToCandidates(TKelboDB& db, const ImportRecords& records, const TOfxImportOptions& options,
+                            TTransactions& candidates)
+{
+    BuildAll<TOfxCandidateBuilder>(db, records, options, candidates);
+}
+
+TQifCandidateBuilder::TQifCandidateBuilder(TKelboDB& db, const TQifImportOptions& options, TImportReport& report)
+    : db_(db), options_(options), report_(report), resolver_(db),
+      openingText_(options.openingBalanceText.empty() ? Translate(19031, u"Opening balance")
+                                                      : options.openingBalanceText)
+{
+    if (options_.accounts.empty())
+        options_.accounts = ImportAccounts(db);
+}
+
+void TQifCandidateBuilder::AddCategory(const std::u16string& path) { resolver_.Resolve(dkTransaction, path); }
+
+bool TQifCandidateBuilder::Build(const ImportTransactionInfo& r, TTransaction& out)
+{
+    const bool opening = r.Name == kOpeningBalanceMarker;
+    if (opening && options_.skipOpeningBalance)
+        return false;
+    const uint64_t chosen = options_.accountId;
+    TTransaction t = NewCandidate();
+    t.parentId = r.SplitGroup;
+    t.description = opening ? openingText_ : r.Name;
+    t.comment = r.Comment;
+    t.date.SetDateTime(r.Date);
+    t.status = r.Status;
+    if (options_.checkNumber != itPayee)
+        Route(t, options_.checkNumber, r.Number, resolver_);
+    Route(t, options_.payee, r.Payee, resolver_);
+
+    const double amount = std::fabs(r.Amount);
+    int kind = r.Kind;
+    uint64_t other = 0;
+    if (kind == ikTransfer) {
+        other = FindAccountByName(options_.accounts, r.Account);
+        if (other == 0) {
+            // Half a transfer would lose the other side without a word; the money
+            // still left or reached the chosen account.
+            kind = r.Amount < 0 ? ikExpense : ikIncome;
+            report_.Problem(r.Line, u"No account is named \"" + r.Account + u"\"; the transfer is imported as " +
+                                        (kind == ikExpense ? u"an expense." : u"an income."));
+        }
+    }
+    switch (kind) {
+    case ikExpense:
+        t.tags.categoryId = resolver_.Resolve(dkExpense, r.Category);
+        t.sourceAccountId = chosen;
+        t.sourceAmount = amount;
+        break;
+    case ikIncome:
+        t.tags.categoryId = resolver_.Resolve(dkIncome, r.Category);
+        t.targetAccountId = chosen;
+        t.targetAmount = amount;
+        break;
+    default: {
+        t.tags.categoryId = resolver_.Resolve(dkTransaction, r.Category);
+        const double rate = db_.GetAccountsExRate(chosen, other);
+        if (r.Amount < 0) {
+            t.sourceAccountId = chosen;
+            t.sourceAmount = amount;
+            t.targetAccountId = other;
+            t.targetAmount = amount * rate;
+        } else {
+            t.sourceAccountId = other;
+            t.sourceAmount = amount * rate;
+            t.targetAccountId = chosen;
+            t.targetAmount = amount;
+        }
+        break;
+    }
+    }
+    out = std::move(t);
+    return true;
+}
+
+void QifRecordsToCandidates(TKelboDB& db, const ImportRecords& records, const std::vector<std::u16string>& categoryPaths,
+                            const TQifImportOptions& options, TTransactions& candidates, TImportReport& report)
+{
+    candidates.clear();
+    candidates.reserve(records.size());
+    TQifCandidateBuilder builder(db, options, report);
+    for (const std::u16string& path : categoryPaths)
+        builder.AddCategory(path);
+    TTransaction t;
+    for (const ImportTransactionInfo& r : records)
+        if (builder.Build(r, t))
+            candidates.push_back(std::move(t));
+}
+
+TCsvCandidateBuilder::TCsvCandidateBuilder(TKelboDB& db, const TCsvImportOptions& options)
+    : db_(db), options_(options), resolver_(db), defaultAccount_(options.defaultAccountId)
+{
+    if (options_.accounts.empty())
+        options_.accounts = ImportAccounts(db);
+}
+
+TTransaction TCsvCandidateBuilder::Build(const ImportTransactionInfo& record)
+{
+    auto account = [&](const std::u16string& name) { return FindAccountByName(options_.accounts, name); };
+    const ImportTransactionInfo& r = record;
+    // The amount, its flag and the tax, completed from the other numbers.
+    double amountRead = r.Amount, tax = r.Tax;
+    bool hasAmount = r.HasAmount != 0;
+    TTransaction t = NewCandidate();
+    t.description = r.Name;
+    t.comment = r.Comment;
+    t.customText1 = r.Custom1;
+    t.customText3 = r.Custom2;
+    t.customCheck = r.CustomFlag;
+    t.status = r.Status;
+    t.date.SetDateTime(r.Date);
+    t.timeOfDay = r.TimeMs != 0 ? static_cast<uint32_t>(r.TimeMs) : ADate::MsOfDay(r.Date);
+    t.tags.categoryId = resolver_.Resolve(dkTransaction, r.Category);
+    t.tags.familyMemberId = resolver_.Resolve(dkFamilyMembers, r.Member);
+    t.tags.payeeId = resolver_.Resolve(dkPayees, r.Payee);
+    t.tags.projectId = resolver_.Resolve(dkProjects, r.Project);
+
+    if (r.HasAmountWoTax && !hasAmount) {
+        amountRead = r.AmountWoTax + r.Tax;
+        hasAmount = true;
+    }
+    if (r.HasAmountWoTax && hasAmount && !r.HasTax)
+        tax = amountRead - r.AmountWoTax;
+    if (!r.HasAmountWoTax && !hasAmount && !r.HasDebit && !r.HasCredit) {
+        amountRead = r.Price * r.Quantity;
+        hasAmount = true;
+    }
+    t.tax = tax;
+
+    // An empty tag name names no tag: it must never become a link to id 0.
+    for (const std::u16string& name : r.Tags)
+        if (const uint64_t id = name.empty() ? 0 : resolver_.Resolve(dkTags, name); id != 0)
+            t.tags.AddTag(id);
+
+    uint64_t s = account(r.WithdrawAccount);
+    uint64_t d = account(r.TargetAccount);
+    if (s == 0 && d == 0) {
+        if (const size_t colon = r.Account.find(u':'); colon != std::u16string::npos) {
+            s = account(r.Account.substr(0, colon));
+            d = account(r.Account.substr(colon + 1));
+            if (s != 0 && d == 0)
+                d = defaultAccount_;
+            else if (d != 0 && s == 0)
+                s = defaultAccount_;
+        }
+    }
+    if (s != 0 && d == 0) {
+        t.sourceAmount = hasAmount ? amountRead : r.Debit;
+    } else if (d != 0 && s == 0) {
+        t.targetAmount = hasAmount ? amountRead : r.Credit;
+    } else if (s == 0 && d == 0) {
+        if (const uint64_t named = account(r.Account); named != 0)
+            defaultAccount_ = named; // for this record and the ones after it
+        if (hasAmount) {
+            if (amountRead < 0) {
+                s = defaultAccount_;
+                t.sourceAmount = std::fabs(amountRead);
+            } else {
+                d = defaultAccount_;
+                t.targetAmount = std::fabs(amountRead);
+            }
+        } else if (r.HasDebit) {
+            s = defaultAccount_;
+            t.sourceAmount = r.Debit;
+        } else if (r.HasCredit) {
+            d = defaultAccount_;
+            t.targetAmount = r.Credit;
+        }
+    } else if (r.HasDebit && r.HasCredit) {
+        t.sourceAmount = std::fabs(r.Debit);
+        t.targetAmount = std::fabs(r.Credit);
+    } else {
+        double amount = amountRead;
+        if (!hasAmount) {
+            if (r.HasDebit)
+                amount = -std::fabs(r.Debit);
+            else if (r.HasCredit)
+                amount = std::fabs(r.Credit);
+        }
+        if (amount < 0) {
+            t.sourceAmount = std::fabs(amount);
+            t.targetAmount = std::fabs(amount) * db_.GetAccountsExRate(s, d);
+        } else {
+            t.targetAmount = std::fabs(amount);
+            t.sourceAmount = std::fabs(amount) * db_.GetAccountsExRate(d, s);
+        }
+    }
+    if (s == 0 && d == 0)
+        s = defaultAccount_;
+    if (s != 0 && s == d)
+        t.targetAmount = t.sourceAmount;
+    t.sourceAccountId = s;
+    t.targetAccountId = d;
+
+    if ((s != 0) != (d != 0)) {
+        if (r.HasQuantity) {
+            t.quantity = std::fabs(r.Quantity);
+            if (r.Quantity < 0) {
+                double& side = s != 0 ? t.sourceAmount : t.targetAmount;
+                side = -side;
+            }
+        } else {
+            t.quantity = r.Price > 0 ? std::fabs(amountRead) / r.Price : 1.0;
+        }
+    }
+    return t;
+}
+
+void CsvRecordsToCandidates(TKelboDB& db, const ImportRecords& records, const TCsvImportOptions& options,
+                            TTransactions& candidates)
+{
+    BuildAll<TCsvCandidateBuilder>(db, records, options, candidates);
+}
+
+bool IsDuplicate(const TTransaction& candidate, const TTransaction& stored)
+{
+    constexpr double kTolerance = 0.0001;
+    // The same day is required: a time of day shared by two different days says
+    // nothing about the transactions being one.
+    if (stored.date != candidate.date)
+        return false;
+    if (stored.sourceAccountId != candidate.sourceAccountId || stored.targetAccountId != candidate.targetAccountId)
+        return false;
+    if (candidate.sourceAccountId != 0 && std::fabs(stored.sourceAmount - candidate.sourceAmount) > kTolerance)
+        return false;
+    if (candidate.targetAccountId != 0 && std::fabs(stored.targetAmount - candidate.targetAmount) > kTolerance)
+        return false;
+    const TTaggedEntry& c = candidate.tags;
+    const TTaggedEntry& s = stored.tags;
+    if ((c.categoryId && c.categoryId != s.categoryId) || (c.familyMemberId && c.familyMemberId != s.familyMemberId) ||
+        (c.payeeId && c.payeeId != s.payeeId) || (c.projectId && c.projectId != s.projectId))
+        return false;
+    auto same = [](const std::u16string& a, const std::u16string& b) { return a.empty() || a == b; };
+    return same(candidate.description, stored.description) && same(candidate.comment, stored.comment) &&
+           same(candidate.customText1, stored.customText1) && same(candidate.customText3, stored.customText3);
+}
+
+void MarkDuplicates(TKelboDB& db, TTransactions& candidates)
+{
+    ADate from = ADate::Today(), to = from;
+    if (!candidates.empty())
+        from = to = candidates.front().date;
+    for (const TTransaction& c : candidates) {
+        from = std::min<int32_t>(from, c.date);
+        to = std::max<int32_t>(to, c.date);
+    }
+    TTransactions stored;
+    db.QueryTransactions(stored, db.DefaultCurrencyId, from, to, {}, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
+    // The register comes in date order, so the rows of one day are one range,
+    // walked in the register's order.
+    std::stable_sort(stored.begin(), stored.end(),
+                     [](const TTransaction& a, const TTransaction& b) { return a.date < b.date; });
+    for (TTransaction& c : candidates) {
+        auto [first, last] = std::equal_range(
+            stored.begin(), stored.end(), c,
+            [](const TTransaction& a, const TTransaction& b) { return a.date < b.date; });
+        const bool duplicate =
+            std::any_of(first, last, [&](const TTransaction& s) { return IsDuplicate(c, s); });
+        c.importKeep = duplicate ? 0 : 1;
+    }
+}
+
+namespace {
+
+bool AddCopy(TKelboDB& db, const TTransaction& row)
+{
+    std::unique_ptr<TBaseEntry> copy = std::make_unique<TTransaction>(row);
+    return db.AddEntry(copy, 0, CurrentStamp()) != 0;
+}
+
+} // namespace
+
+TImportCounts CommitCandidates(TKelboDB& db, const TTransactions& candidates)
+{
+    TImportCounts counts;
+    counts.candidates = candidates.size();
+    for (const TTransaction& c : candidates)
+        if (c.importKeep == 1 && AddCopy(db, c))
+            ++counts.imported;
+    return counts;
+}
+
+TImportCounts CommitQifCandidates(TKelboDB& db, const TTransactions& candidates, int payeeTarget)
+{
+    TImportCounts counts;
+    counts.candidates = candidates.size();
+    std::map<uint64_t, std::vector<const TTransaction*>> groups;
+    for (const TTransaction& c : candidates)
+        if (c.importKeep == 1)
+            groups[c.parentId].push_back(&c);
+    for (const auto& [group, rows] : groups) {
+        if (group == 0) {
+            for (const TTransaction* row : rows)
+                if (AddCopy(db, *row))
+                    ++counts.imported;
+            continue;
+        }
+        const TTransaction& last = *rows.back();
+        TSplit split;
+        split.date = last.date;
+        split.status = last.status;
+        if (payeeTarget != itPayee) {
+            split.description = last.description;
+            split.comment = last.comment;
+            split.customText1 = last.customText1;
+            split.customText3 = last.customText3;
+        }
+        for (const TTransaction* row : rows) {
+            split.lines.push_back(*row);
+            split.lines.back().parentId = 0;
+        }
+        if (db.SaveSplit(split))
+            counts.imported += rows.size();
+    }
+    return counts;
+}
+
+} // namespace ExportUtils

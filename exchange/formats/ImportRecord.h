@@ -1,0 +1,156 @@
+#pragma once
+// The import record that every file reader fills (one per transaction or split
+// line), the problems a reader notes by line, the encodings of the readers and
+// writers, and the resolution of directory paths such as "Food:Groceries" into
+// directory entries.
+#include "domain/KelboDB.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ExportUtils {
+
+// Encodings of the readers: 0 by the byte-order mark (UTF-8, UTF-16 LE or BE),
+// else ANSI; any value outside 1..4 reads as 0.
+enum ImportEncoding : int {
+    ieAuto = 0,
+    ieAnsi = 1,    // Windows-1252, no mark looked for
+    ieUtf16Le = 2, // a leading FF FE is skipped
+    ieUtf16Be = 3, // a leading FE FF is skipped
+    ieUtf8 = 4,    // a leading EF BB BF is skipped
+};
+
+// Encodings of the writers: ANSI without a mark, the others with their mark.
+enum ExportEncoding : int {
+    eeAnsi = 0,
+    eeUtf16Le = 1,
+    eeUtf16Be = 2,
+    eeUtf8 = 3,
+};
+
+// Record kinds.
+enum ImportKind : int8_t {
+    ikExpense = 0,
+    ikIncome = 1,
+    ikTransfer = 2,
+};
+
+struct ImportTransactionInfo {
+    uint64_t SplitGroup = 0; // lines of one split share a non-zero number
+    int8_t Kind = ikExpense;
+    uint8_t HasAmount = 0;
+    uint8_t HasDebit = 0;
+    uint8_t HasCredit = 0;
+    uint8_t HasPrice = 0;
+    uint8_t HasQuantity = 0;
+    uint8_t HasTax = 0;
+    uint8_t HasAmountWoTax = 0;
+    double Date = 0;     // date-time value; readers start it at today
+    int32_t TimeMs = 0;  // time of day
+    double Amount = 0;   // signed as read
+    double Debit = 0;
+    double Credit = 0;
+    double Quantity = 1.0;
+    double Price = 0;
+    double Tax = 0;
+    double AmountWoTax = 0;
+    uint8_t Status = 1; // 0 uncleared, 1 cleared, 2 reconciled
+    std::u16string Account;
+    std::u16string WithdrawAccount;
+    std::u16string TargetAccount;
+    std::u16string Name;
+    std::u16string Comment;
+    std::u16string Category; // path, levels joined by ":"
+    std::u16string Member;
+    std::u16string Payee;
+    std::u16string Project;
+    std::vector<std::u16string> Tags;
+    std::u16string Number;
+    std::u16string TransactionId;
+    std::u16string Custom1;
+    uint8_t CustomFlag = 0;
+    std::u16string Custom2;
+    // The line of the file where the record begins (1 for the first line), so that
+    // later steps can point at it; 0 when unknown.
+    uint32_t Line = 0;
+
+    // A record with the start values: dated today, no time.
+    static ImportTransactionInfo Start();
+};
+
+using ImportRecords = std::vector<ImportTransactionInfo>;
+// Takes the records of a reader one at a time, so that a large file need not be
+// held as records at all (the import converts each into a candidate at once).
+using RecordSink = std::function<void(ImportTransactionInfo&&)>;
+
+// A sink that appends to the records.
+inline RecordSink CollectInto(ImportRecords& records)
+{
+    return [&records](ImportTransactionInfo&& r) { records.push_back(std::move(r)); };
+}
+
+struct TImportReport;
+// Runs a reader into fresh records, which then replace the caller's, unless the
+// file was missing (the records stay as they were). The reader's result.
+bool CollectRecords(ImportRecords& records, TImportReport& report,
+                    const std::function<bool(const RecordSink&)>& read);
+
+// Something a reader could not take as written; the line counts from 1 (0: the
+// file as a whole).
+struct ImportProblem {
+    uint32_t line = 0;
+    std::u16string text;
+};
+using ImportProblems = std::vector<ImportProblem>;
+
+// What became of reading a file besides its records.
+struct TImportReport {
+    bool missing = false;  // no file at the path
+    std::u16string error;  // why the file could not be read (empty when it was)
+    ImportProblems problems;
+
+    void Problem(uint32_t line, std::u16string text) { problems.push_back({line, std::move(text)}); }
+    // The usual ones: a date read as today, an amount read as 0, a time as midnight.
+    void BadDate(uint32_t line, std::u16string_view text);
+    void BadAmount(uint32_t line, std::u16string_view text);
+    void BadTime(uint32_t line, std::u16string_view text);
+};
+
+// Today as a date-time value without time.
+double TodayDateTime();
+
+// An amount of an imported file with a known decimal separator: digits, a leading
+// "-" and the separator are read, every other character (thousand separators,
+// currency signs, blanks) is dropped. An amount in brackets or with a trailing
+// "-" is negative, as bank statements write debits. nullopt when no number is left.
+std::optional<double> ReadImportAmount(std::u16string_view text, char16_t decimalSeparator);
+
+// The id of the directory entry that the path names below the parent (a root of
+// DirectoryKind or an entry), creating missing levels when asked; 0 for an empty
+// path or when nothing is found. A single name is looked for at any depth, a
+// path level by level from the top, its last level again at any depth below the
+// level above. Names compare in upper case, untrimmed. Created entries join the
+// undo step that is open.
+uint64_t FindOrCreateCategory(uint64_t parent, const std::u16string& path, const std::u16string& separator,
+                              bool create, kelbo::TKelboDB& database);
+
+// FindOrCreateCategory with the answers remembered for one import, so that a
+// file naming the same payee a thousand times looks it up once. Valid while only
+// the resolver itself adds directory entries.
+class TDirectoryResolver {
+public:
+    explicit TDirectoryResolver(kelbo::TKelboDB& database) : db_(database) {}
+    uint64_t Resolve(uint64_t parent, const std::u16string& path);
+
+private:
+    kelbo::TKelboDB& db_;
+    std::map<uint64_t, std::map<std::u16string, uint64_t>> known_; // by parent, then path
+};
+
+} // namespace ExportUtils

@@ -1,0 +1,37 @@
+#pragma once
+// The reader of Quicken Interchange Format files: a line-oriented state machine
+// over the QIF code letters. Transaction sections (bank, cash, credit card,
+// investment, other asset and liability) give one record per plain transaction
+// and one per line of a split transaction; category lists give the paths of
+// their entries, which the import creates in the transaction categories.
+#include "exchange/formats/ImportRecord.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ExportUtils {
+
+// The description the QIF reader gives the opening-balance record.
+inline constexpr char16_t kOpeningBalanceMarker[] = u"<OPENING_BALANCE>";
+
+// Reads the file at the path with the date format ("dd/MM/yy"...), the decimal
+// separator and the encoding (ImportEncoding). False when there is no such file
+// (outputs untouched, report.missing) or it cannot be opened (outputs empty,
+// report.error). Both outputs are emptied before they are filled.
+bool ReadQifFile(const std::u16string& path, const std::u16string& dateFormat, char16_t decimalSeparator,
+                 int encoding, ImportRecords& records, std::vector<std::u16string>& categoryPaths,
+                 TImportReport& report);
+// The same over bytes in memory; always true.
+bool ReadQifBytes(const uint8_t* data, size_t size, const std::u16string& dateFormat, char16_t decimalSeparator,
+                  int encoding, ImportRecords& records, std::vector<std::u16string>& categoryPaths,
+                  TImportReport& report);
+
+// Both, handing each record and each category-list path over as it is read.
+using CategorySink = std::function<void(const std::u16string&)>;
+bool ReadQifFile(const std::u16string& path, const std::u16string& dateFormat, char16_t decimalSeparator,
+                 int encoding, const RecordSink& records, const CategorySink& categories, TImportReport& report);
+bool ReadQifBytes(const uint8_t* data, size_t size, const std::u16string& dateFormat, char16_t decimalSeparator,
+                  int encoding, const RecordSink& records, const CategorySink& categories, TImportReport& report);
+
+} // namespace ExportUtils

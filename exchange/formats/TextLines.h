@@ -1,0 +1,74 @@
+#pragma once
+// The text of an imported file, line by line, decoded in the chosen encoding while
+// it is read in chunks: a file of any size is never held whole, neither as bytes
+// nor as text. Lines end at CR LF, a lone CR or a lone LF; a break at the very end
+// starts no further line. The text ends at its first NUL character.
+#include "exchange/formats/ImportRecord.h"
+#include "platform/rtl/Stream.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ExportUtils {
+
+class TTextLines;
+
+// Where a reader's text comes from: a file, or bytes the caller keeps alive while
+// they are read.
+struct TTextSource {
+    static TTextSource File(const std::u16string& path) { return {&path, nullptr, 0}; }
+    static TTextSource Bytes(const uint8_t* data, size_t size) { return {nullptr, data, size}; }
+    // False, with the reason in the report, when a file is missing or cannot be
+    // opened.
+    bool Open(TTextLines& lines, int encoding, TImportReport& report) const;
+
+    const std::u16string* path = nullptr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+class TTextLines {
+public:
+    TTextLines();
+    ~TTextLines();
+    TTextLines(const TTextLines&) = delete;
+    TTextLines& operator=(const TTextLines&) = delete;
+
+    // Opens a file. False when there is none (report.missing) or it cannot be
+    // opened (report.error).
+    bool OpenFile(const std::u16string& path, int encoding, TImportReport& report);
+    // Reads bytes the caller keeps alive while the lines are read.
+    void OpenBytes(const uint8_t* data, size_t size, int encoding);
+
+    // The next line without its break; false after the last one. Bytes that the
+    // encoding cannot read become U+FFFD and are noted as a problem of the line.
+    bool Next(std::u16string& line, TImportReport& report);
+    // The number of the line Next gave last, from 1.
+    uint32_t LineNumber() const { return line_; }
+    // Whether the text ended at a NUL character before the end of the bytes.
+    bool StoppedAtNul() const { return nulSeen_; }
+    // Bytes read so far (for progress).
+    uint64_t BytesRead() const { return consumed_; }
+
+private:
+    void Start(int encoding);
+    bool Fill();
+    bool Decode(size_t from, size_t to, std::u16string& line, TImportReport& report);
+
+    std::unique_ptr<rtl::TFileStream> file_; // null when reading the caller's bytes
+    std::vector<uint8_t> buffer_;            // a window of the file
+    const uint8_t* data_ = nullptr;          // the caller's bytes or the buffer
+    bool open_ = false;
+    size_t begin_ = 0; // first unread byte of the buffer
+    size_t end_ = 0;   // end of the bytes in the buffer
+    bool eof_ = false;
+    bool nulSeen_ = false;
+    bool started_ = false;
+    int encoding_ = ieAnsi; // after the mark was looked at: ieAnsi, ieUtf16Le, ieUtf16Be or ieUtf8
+    uint32_t line_ = 0;
+    uint64_t consumed_ = 0;
+};
+
+} // namespace ExportUtils

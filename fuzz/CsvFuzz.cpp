@@ -1,0 +1,44 @@
+// Runs the CSV reader and the mapping of its rows over arbitrary bytes: every
+// encoding, delimiter and column type. Nothing may crash or hang, rows come from
+// lines of the input and the column count is the widest row.
+#include "exchange/formats/CsvReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    static const char16_t kDelimiters[] = {u';', u',', u'\t', u'"', u'|'};
+    const int encoding = data[0] % 6;
+    const char16_t delimiter = kDelimiters[(data[0] >> 3) % 5];
+    ExportUtils::CsvRows rows;
+    std::vector<uint32_t> lines;
+    uint32_t columns = 0;
+    ExportUtils::TImportReport report;
+    ExportUtils::ReadCsvBytes(data + 2, size - 2, delimiter, encoding, rows, columns, report, &lines);
+    uint32_t widest = 0;
+    for (const auto& row : rows) {
+        if (row.empty())
+            std::abort();
+        widest = std::max(widest, static_cast<uint32_t>(row.size()));
+    }
+    if (widest != columns || lines.size() != rows.size())
+        std::abort();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == 0 || lines[i] > size || (i > 0 && lines[i] <= lines[i - 1]))
+            std::abort();
+
+    // Every column type, rotated by the second byte, reads the rows.
+    std::vector<int32_t> types;
+    for (uint32_t c = 0; c < columns && c < 64; ++c)
+        types.push_back(static_cast<int32_t>((c + data[1]) % 36) - 1);
+    ExportUtils::ImportRecords records;
+    const bool mapped = ExportUtils::CsvRowsToImportInfo(rows, types, data[1] % 4, u"dd/MM/yy",
+                                                         (data[1] & 1) ? u"HH:mm ampm" : u"HH:mm:ss",
+                                                         (data[1] & 2) ? u',' : u'.', records, report, &lines);
+    if (mapped && records.size() > rows.size())
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// What every import reader owes its fuzz target: each record and each problem
+// points at a line of the input (a file of n bytes has at most n lines).
+#include "exchange/formats/ImportRecord.h"
+
+#include <cstdlib>
+
+inline void CheckImportLines(const ExportUtils::ImportRecords& records, const ExportUtils::TImportReport& report,
+                             size_t size)
+{
+    for (const auto& r : records)
+        if (r.Line == 0 || r.Line > size)
+            std::abort();
+    for (const auto& p : report.problems)
+        if (p.line > size)
+            std::abort();
+}

@@ -1,0 +1,250 @@
+// The CSV reader (fields, quotes, multi-line fields) and the mapping of rows to
+// import records by column types.
+#include "exchange/formats/CsvReader.h"
+#include "tests/exchange/ExchangeFixture.h"
+#include "tests/support/FixedTime.h"
+#include "tests/support/TempDir.h"
+
+using namespace ExportUtils;
+using exchange_test::Bytes;
+using exchange_test::Day;
+
+namespace {
+
+CsvRows Rows(const std::string& text, char16_t delimiter = u';', TImportReport* out = nullptr,
+             std::vector<uint32_t>* lines = nullptr)
+{
+    const std::vector<uint8_t> bytes = Bytes(text);
+    CsvRows rows;
+    uint32_t columns = 0;
+    TImportReport report;
+    EXPECT_TRUE(ReadCsvBytes(bytes.data(), bytes.size(), delimiter, ieAnsi, rows, columns, report, lines));
+    uint32_t widest = 0;
+    for (const CsvRow& row : rows)
+        widest = std::max(widest, static_cast<uint32_t>(row.size()));
+    EXPECT_EQ(columns, widest);
+    if (out)
+        *out = report;
+    return rows;
+}
+
+using Row = CsvRow;
+
+} // namespace
+
+TEST(CsvReader, Unquote)
+{
+    EXPECT_EQ(UnquoteCsvField(u"\"\""), u"");
+    EXPECT_EQ(UnquoteCsvField(u"\"a;b\""), u"a;b");
+    EXPECT_EQ(UnquoteCsvField(u"\"say \"\"hi\"\"\""), u"say \"hi\"");
+    EXPECT_EQ(UnquoteCsvField(u"ab\"c"), u"abc");
+    EXPECT_EQ(UnquoteCsvField(u" \"x\" "), u" x ");
+    EXPECT_EQ(UnquoteCsvField(u"x\""), u"x");
+}
+
+TEST(CsvReader, FieldsQuotesAndLines)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        CsvRows rows;
+    };
+    const Case cases[] = {
+        {"a quoted delimiter", "a;\"b;c\";d", {Row{u"a", u"b;c", u"d"}}},
+        {"a field over three lines", "a;\"b\nc\nd\";e", {Row{u"a", u"b\r\nc\r\nd", u"e"}}},
+        {"an empty line inside a field", "\"x\n\ny\"", {Row{u"x\r\n\r\ny"}}},
+        {"a lone quote does not pull the next line", "a;\"\nb", {Row{u"a", u""}, Row{u"b"}}},
+        {"unbalanced quotes end at the delimiter", "\"a\"\";b", {Row{u"a\"", u"b"}}},
+        {"an open quote at the end of the file", "x\n\"ab;c", {Row{u"x"}, Row{u"ab;c"}}},
+        {"empty lines give no row, blanks do", "a\n\n\nb\n \n", {Row{u"a"}, Row{u"b"}, Row{u" "}}},
+        {"a trailing delimiter gives an empty field", "a;b;\r\n", {Row{u"a", u"b", u""}}},
+        {"ragged rows", "1\n1;2;3\n1;2", {Row{u"1"}, Row{u"1", u"2", u"3"}, Row{u"1", u"2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Rows(c.text), c.rows);
+    }
+    EXPECT_EQ(Rows("a\tb,c\td", u'\t'), (CsvRows{Row{u"a", u"b,c", u"d"}}));
+}
+
+TEST(CsvReader, RowLinesAndProblems)
+{
+    TImportReport report;
+    std::vector<uint32_t> lines;
+    const CsvRows rows = Rows("h1;h2\n\na;\"multi\nline\"\nb;c\n\"open;x\n", u';', &report, &lines);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(lines, (std::vector<uint32_t>{1, 3, 5, 6}));
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{6}));
+    // A preview reads only the first rows.
+    const std::vector<uint8_t> bytes = Bytes("1\n2\n3\n4\n");
+    CsvRows first;
+    uint32_t columns = 0;
+    ASSERT_TRUE(ReadCsvBytes(bytes.data(), bytes.size(), u';', ieAnsi, first, columns, report, nullptr, 2));
+    EXPECT_EQ(first, (CsvRows{Row{u"1"}, Row{u"2"}}));
+}
+
+TEST(CsvReader, MissingFile)
+{
+    testing_support::TempDir dir;
+    CsvRows rows{Row{u"kept"}};
+    uint32_t columns = 7;
+    TImportReport report;
+    EXPECT_FALSE(ReadCsvFile((dir / "none.csv").u16string(), u';', ieAuto, rows, columns, report));
+    EXPECT_TRUE(report.missing);
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_EQ(columns, 0u);
+}
+
+namespace {
+
+class CsvMappingTest : public ::testing::Test {
+protected:
+    testing_support::FixedTime time{2024, 3, 15, 10};
+    TImportReport report;
+
+    ImportRecords Map(const CsvRows& rows, const std::vector<int32_t>& types, uint32_t firstRow = 1,
+                      char16_t separator = u'.', const std::u16string& dateFormat = u"dd/MM/yy")
+    {
+        ImportRecords records;
+        report = {};
+        EXPECT_TRUE(CsvRowsToImportInfo(rows, types, firstRow, dateFormat, u"HH:mm", separator, records, report));
+        return records;
+    }
+};
+
+} // namespace
+
+TEST_F(CsvMappingTest, ColumnTypesFillTheirFields)
+{
+    const CsvRows rows = {Row{u"Lunch", u"with Ann", u"05/03/24", u"-12.50", u"Food", u"Restaurants", u"Ann",
+                              u"Bistro", u"Trip", u"work\r\nlunch", u"Cash", u"Bank", u"Wallet", u"3,5", u"7",
+                              u"-2.5", u"-3", u"99", u"1.5", u"10", u"c1", u"x", u"c2", u"r", u"", u"13:45"}};
+    const std::vector<int32_t> types = {ccName, ccComment, ccDate, ccAmount, ccCategory, ccCategory, ccFamilyMember,
+                                        ccPayee, ccProject, ccTags, ccAccount, ccAccount, ccWithdrawAccount,
+                                        ccDebit, ccCredit, ccPrice, ccQuantity, ccBalance, ccTax, ccAmountWoTax,
+                                        ccCustom1, ccCustomFlag, ccCustom2, ccStatus, ccPercentage, ccTime};
+    const ImportRecords r = Map(rows, types);
+    ASSERT_EQ(r.size(), 1u);
+    const ImportTransactionInfo& x = r[0];
+    EXPECT_EQ(x.Name, u"Lunch");
+    EXPECT_EQ(x.Comment, u"with Ann");
+    EXPECT_EQ(x.Date, Day(2024, 3, 5));
+    EXPECT_TRUE(x.HasAmount);
+    EXPECT_EQ(x.Amount, -12.5);
+    EXPECT_EQ(x.Category, u"Food:Restaurants");
+    EXPECT_EQ(x.Member, u"Ann");
+    EXPECT_EQ(x.Payee, u"Bistro");
+    EXPECT_EQ(x.Project, u"Trip");
+    EXPECT_EQ(x.Tags, (std::vector<std::u16string>{u"work", u"lunch"}));
+    EXPECT_EQ(x.Account, u"");
+    EXPECT_EQ(x.WithdrawAccount, u"Wallet"); // the later withdraw column overwrites "Cash"
+    EXPECT_EQ(x.TargetAccount, u"Bank");
+    EXPECT_TRUE(x.HasDebit);
+    EXPECT_EQ(x.Debit, 35); // "," is no separator here: dropped
+    EXPECT_EQ(x.Credit, 7);
+    EXPECT_EQ(x.Price, 2.5);
+    EXPECT_EQ(x.Quantity, -3);
+    EXPECT_EQ(x.Tax, 1.5);
+    EXPECT_EQ(x.AmountWoTax, 10);
+    EXPECT_TRUE(x.HasPrice && x.HasQuantity && x.HasTax && x.HasAmountWoTax && x.HasCredit);
+    EXPECT_EQ(x.Custom1, u"c1");
+    EXPECT_EQ(x.CustomFlag, 1);
+    EXPECT_EQ(x.Custom2, u"c2");
+    EXPECT_EQ(x.Status, 2);
+    EXPECT_EQ(x.TimeMs, (13 * 60 + 45) * 60000);
+    EXPECT_TRUE(report.problems.empty());
+}
+
+TEST_F(CsvMappingTest, AmountsWithBothSeparatorsBracketsAndTrailingMinus)
+{
+    struct Case {
+        const char16_t* text;
+        char16_t separator;
+        double amount;
+    };
+    const Case cases[] = {
+        {u"1.234,56", u',', 1234.56}, {u"1,234.56", u'.', 1234.56}, {u"(12.50)", u'.', -12.5},
+        {u"12.50-", u'.', -12.5},     {u"- 3", u'.', -3},          {u"\u20ac 4,5", u',', 4.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rtl::ToUtf8(c.text));
+        const ImportRecords r = Map({Row{c.text}}, {ccAmount}, 1, c.separator);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_NEAR(r[0].Amount, c.amount, 1e-9);
+    }
+}
+
+TEST_F(CsvMappingTest, RowsAccountsStatusAndCarriedDates)
+{
+    const CsvRows rows = {Row{u"Date", u"Account", u"Account", u"Status"},
+                          Row{u"01/03/24", u"Cash", u"Bank", u"c"},
+                          Row{u"", u"Cash", u"", u""},
+                          Row{u" ", u"", u"", u"R"},
+                          Row{u"junk", u"", u"", u"x"}};
+    ImportRecords r = Map(rows, {ccDate, ccAccount, ccAccount, ccStatus}, 2);
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].WithdrawAccount, u"Cash");
+    EXPECT_EQ(r[0].TargetAccount, u"Bank");
+    EXPECT_EQ(r[0].Account, u"");
+    EXPECT_EQ(r[0].Status, 1);
+    EXPECT_EQ(r[1].Account, u"Cash");
+    EXPECT_EQ(r[1].Date, Day(2024, 3, 1)); // carried from the row above
+    EXPECT_EQ(r[1].Status, 0);             // an empty status cell reads as uncleared
+    EXPECT_EQ(r[2].Status, 2);
+    EXPECT_EQ(r[3].Date, Day(2024, 3, 15)); // unreadable: today, noted
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5}));
+
+    // A row whose only field lies in a column that is not read still counts; a row
+    // of empty fields does not, unless a status column reads it.
+    r = Map({Row{u"", u"x"}, Row{u"", u""}}, {ccName, ccNone});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].Status, 1);
+    r = Map({Row{u"", u""}}, {ccName, ccStatus});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].Status, 0);
+    // A status column beyond a short row does not read as empty.
+    EXPECT_TRUE(Map({Row{u""}}, {ccName, ccStatus}).empty());
+    // Extra fields are ignored; a first row beyond the rows gives nothing.
+    r = Map({Row{u"a", u"b", u"c"}}, {ccName});
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].Name, u"a");
+    EXPECT_TRUE(Map({Row{u"a"}}, {ccName}, 5).empty());
+
+    ImportRecords untouched(2);
+    EXPECT_FALSE(CsvRowsToImportInfo({}, {ccName}, 1, u"dd/MM/yy", u"HH:mm", u'.', untouched, report));
+    EXPECT_FALSE(CsvRowsToImportInfo({Row{u"a"}}, {}, 1, u"dd/MM/yy", u"HH:mm", u'.', untouched, report));
+    EXPECT_EQ(untouched.size(), 2u);
+}
+
+TEST_F(CsvMappingTest, DatesTimesAndNumbersThatDoNotRead)
+{
+    const ImportRecords r =
+        Map({Row{u"2024-03-05 08:30", u"12:00", u"1.5"}, Row{u"not a date", u"noon", u"lots"}},
+            {ccDate, ccTime, ccPrice}, 1, u'.', u"yyyy-mm-dd");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NEAR(r[0].Date, Day(2024, 3, 5) + 8.5 / 24, 1e-9); // the date carries its time
+    EXPECT_EQ(r[0].TimeMs, 12 * 3600000);
+    EXPECT_EQ(r[1].TimeMs, 0);
+    EXPECT_EQ(r[1].Price, 0);
+    EXPECT_EQ(report.problems.size(), 3u);
+}
+
+TEST(CsvImport, StreamsAFileIntoRecords)
+{
+    testing_support::FixedTime time{2024, 3, 15, 10};
+    testing_support::TempDir dir;
+    dir.Write("bank.csv", "\xEF\xBB\xBF" "Date;Text;Amount\r\n05/03/24;\"Caf\xC3\xA9;bar\";-4,20\r\n06/03/24;Rent;x\r\n");
+    TCsvMapping mapping;
+    mapping.columnTypes = {ccDate, ccName, ccAmount};
+    mapping.firstRow = 2;
+    mapping.decimalSeparator = u',';
+    ImportRecords records;
+    TImportReport report;
+    ASSERT_TRUE(ImportCsvFile((dir / "bank.csv").u16string(), u';', ieAuto, mapping, records, report));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Name, u"Caf\u00e9;bar");
+    EXPECT_NEAR(records[0].Amount, -4.2, 1e-9);
+    EXPECT_EQ(records[0].Line, 2u);
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3}));
+    EXPECT_FALSE(ImportCsvFile((dir / "none.csv").u16string(), u';', ieAuto, mapping, records, report));
+}

@@ -1,0 +1,126 @@
+#pragma once
+// Helpers of the import and export tests: bytes of texts in each encoding, and a
+// database fixture with accounts, categories and transactions made through the
+// project's own API.
+#include "exchange/formats/CsvWriter.h"
+#include "exchange/formats/ImportRecord.h"
+#include "model/Directory.h"
+#include "platform/rtl/Utf.h"
+#include "tests/support/DatabaseFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace exchange_test {
+
+inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// The text in an import encoding, with or without its byte-order mark.
+inline std::vector<uint8_t> Encode(const std::u16string& text, int encoding, bool mark)
+{
+    std::vector<uint8_t> out;
+    auto units = [&](bool big) {
+        for (char16_t c : text) {
+            const uint8_t lo = static_cast<uint8_t>(c & 0xFF), hi = static_cast<uint8_t>(c >> 8);
+            out.push_back(big ? hi : lo);
+            out.push_back(big ? lo : hi);
+        }
+    };
+    switch (encoding) {
+    case ExportUtils::ieUtf16Le:
+        if (mark)
+            out = {0xFF, 0xFE};
+        units(false);
+        break;
+    case ExportUtils::ieUtf16Be:
+        if (mark)
+            out = {0xFE, 0xFF};
+        units(true);
+        break;
+    case ExportUtils::ieUtf8: {
+        if (mark)
+            out = {0xEF, 0xBB, 0xBF};
+        const std::string utf8 = rtl::ToUtf8(text);
+        out.insert(out.end(), utf8.begin(), utf8.end());
+        break;
+    }
+    default:
+        for (char16_t c : text)
+            out.push_back(c == u'€' ? 0x80 : static_cast<uint8_t>(c));
+        break;
+    }
+    return out;
+}
+
+inline std::u16string U(const std::string& utf8) { return rtl::FromUtf8(utf8); }
+
+// Lines of problems as "line: text" for readable failures.
+inline std::vector<uint32_t> ProblemLines(const ExportUtils::TImportReport& report)
+{
+    std::vector<uint32_t> lines;
+    for (const auto& p : report.problems)
+        lines.push_back(p.line);
+    return lines;
+}
+
+inline double Day(int year, int month, int day) { return kelbo::ADate::FromYmd(year, month - 1, day).ToDateTime(); }
+
+class ExchangeTest : public testing_support::DatabaseTest {
+protected:
+    uint64_t currency = 0;
+    uint64_t cash = 0;
+    uint64_t bank = 0;
+
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        currency = db.DefaultCurrencyId;
+        if (currency == 0)
+            currency = AddCurrency(u"USD", u"$");
+        cash = AddAccount(u"Cash", currency);
+        bank = AddAccount(u"Bank", currency);
+    }
+
+    // A category path made level by level.
+    uint64_t Category(uint64_t root, const std::u16string& path)
+    {
+        db.BeginUndoStep(kelbo::ukAdd);
+        return ExportUtils::FindOrCreateCategory(root, path, u":", true, db);
+    }
+
+    // Export columns of the ids, with their captions.
+    std::vector<Settings::TColumn> Columns(const std::vector<int32_t>& ids)
+    {
+        std::vector<Settings::TColumn> columns;
+        for (int32_t id : ids) {
+            Settings::TColumn c;
+            c.Id = id;
+            c.Caption = ExportUtils::ExportColumnTitle(db, static_cast<uint32_t>(id));
+            columns.push_back(c);
+        }
+        return columns;
+    }
+
+    // A transaction (or split line) between two accounts, both sides the amount.
+    static kelbo::TTransaction Line(uint64_t source, uint64_t target, double amount, std::u16string description = u"",
+                                    uint64_t category = 0)
+    {
+        kelbo::TTransaction t;
+        t.sourceAccountId = source;
+        t.targetAccountId = target;
+        t.sourceAmount = t.targetAmount = amount;
+        t.description = std::move(description);
+        t.tags.categoryId = category;
+        return t;
+    }
+
+    uint64_t Store(const kelbo::TTransaction& t)
+    {
+        db.BeginUndoStep(kelbo::ukAdd);
+        return db.AddTransaction(t);
+    }
+};
+
+} // namespace exchange_test

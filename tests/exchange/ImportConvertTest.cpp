@@ -1,0 +1,435 @@
+// Candidates of an import: OFX routings, QIF transfers and splits, the CSV
+// account and amount rules, the duplicate test and the commit.
+#include "exchange/formats/ImportConvert.h"
+#include "exchange/formats/CsvReader.h"
+#include "exchange/formats/OfxReader.h"
+#include "exchange/formats/QifReader.h"
+#include "tests/exchange/ExchangeFixture.h"
+
+using namespace ExportUtils;
+using namespace kelbo;
+using exchange_test::Day;
+
+namespace {
+
+class ImportConvertTest : public exchange_test::ExchangeTest {
+protected:
+    void SetUp() override
+    {
+        ExchangeTest::SetUp();
+        db.BeginUndoStep(ukImport);
+    }
+
+    ImportTransactionInfo Record(double amount, int8_t kind)
+    {
+        ImportTransactionInfo r = ImportTransactionInfo::Start();
+        r.Date = Day(2024, 3, 5);
+        r.Amount = amount;
+        r.Kind = kind;
+        return r;
+    }
+    std::u16string Path(uint64_t id) { return db.GetCategoryPath(id, u":"); }
+    // The directory root an entry lies under.
+    uint64_t RootOf(uint64_t id)
+    {
+        for (int steps = 0; steps < 100; ++steps) {
+            const TBaseEntry* e = db.FindEntry(id, kPartDirectories);
+            if (!e || e->ClassCode() != kCategoryCode)
+                break;
+            id = static_cast<const TCategory*>(e)->parentId;
+        }
+        return id;
+    }
+};
+
+} // namespace
+
+TEST_F(ImportConvertTest, OfxCandidates)
+{
+    ImportTransactionInfo expense = Record(-42.10, ikExpense);
+    expense.Name = u"memo";
+    expense.TransactionId = u"FIT1";
+    expense.Number = u"1001";
+    expense.Payee = u"Shop:Branch";
+    ImportTransactionInfo income = Record(15, ikIncome);
+    ImportTransactionInfo zero = Record(0, ikIncome);
+    TTransactions out;
+    TOfxImportOptions options;
+    options.accountId = cash;
+    OfxRecordsToCandidates(db, {expense, income, zero}, options, out);
+    ASSERT_EQ(out.size(), 3u);
+    const TTransaction& e = out[0];
+    EXPECT_EQ(e.importKeep, 1);
+    EXPECT_EQ(e.date, ADate::FromDateTime(Day(2024, 3, 5)));
+    EXPECT_EQ(e.timeOfDay, 10u * 3600000); // the moment the candidate was made
+    EXPECT_EQ(e.status, tsCleared);
+    EXPECT_EQ(e.sourceAccountId, cash);
+    EXPECT_EQ(e.targetAccountId, 0u);
+    EXPECT_DOUBLE_EQ(e.sourceAmount, 42.10);
+    EXPECT_EQ(e.description, u"memo");
+    EXPECT_EQ(e.customText1, u"FIT1");
+    EXPECT_EQ(e.customText3, u"1001");
+    EXPECT_EQ(Path(e.tags.payeeId), u"Shop:Branch");
+    EXPECT_EQ(RootOf(e.tags.payeeId), uint64_t(dkPayees));
+    EXPECT_EQ(e.tags.categoryId, 0u);
+    EXPECT_EQ(out[1].targetAccountId, cash);
+    EXPECT_EQ(out[1].targetAmount, 15);
+    EXPECT_EQ(out[2].targetAccountId, cash);
+
+    // Both routed to the description: the later routing (the payee name) wins.
+    options.memo = itDescription;
+    options.payee = itDescription;
+    expense.Payee = u"";
+    OfxRecordsToCandidates(db, {expense}, options, out);
+    EXPECT_EQ(out[0].description, u"");
+}
+
+TEST_F(ImportConvertTest, QifCandidatesTransfersAndOpeningBalance)
+{
+    const uint64_t euro = AddCurrency(u"EUR", u"\u20ac");
+    const uint64_t savings = AddAccount(u"Savings", euro);
+    ASSERT_TRUE(db.SetExRate(currency, euro, 0.9));
+    ImportTransactionInfo out1 = Record(-100, ikTransfer);
+    out1.Account = u"SAVINGS";
+    ImportTransactionInfo in1 = Record(90, ikTransfer);
+    in1.Account = u"savings";
+    ImportTransactionInfo lost = Record(-5, ikTransfer);
+    lost.Account = u"Closed account";
+    lost.Line = 17;
+    ImportTransactionInfo opening = Record(250, ikIncome);
+    opening.Name = kOpeningBalanceMarker;
+    ImportTransactionInfo food = Record(-12.5, ikExpense);
+    food.Category = u"Food:Groceries";
+    food.Payee = u"Market";
+    food.Number = u"77";
+    food.Status = 2;
+    const ImportRecords records = {out1, in1, lost, opening, food};
+
+    TQifImportOptions options;
+    options.accountId = cash;
+    TTransactions c;
+    TImportReport report;
+    QifRecordsToCandidates(db, records, {u"Auto:Fuel"}, options, c, report);
+    ASSERT_EQ(c.size(), 4u); // the opening balance is skipped
+    EXPECT_EQ(c[0].sourceAccountId, cash);
+    EXPECT_EQ(c[0].sourceAmount, 100);
+    EXPECT_EQ(c[0].targetAccountId, savings);
+    EXPECT_NEAR(c[0].targetAmount, 90, 1e-9);
+    EXPECT_EQ(c[1].sourceAccountId, savings);
+    EXPECT_NEAR(c[1].sourceAmount, 81, 1e-9);
+    EXPECT_EQ(c[1].targetAccountId, cash);
+    EXPECT_EQ(c[1].targetAmount, 90);
+    // A transfer to an account that is not there: an expense of the chosen account,
+    // never half a transfer, and a problem says so.
+    EXPECT_EQ(c[2].sourceAccountId, cash);
+    EXPECT_EQ(c[2].targetAccountId, 0u);
+    EXPECT_EQ(c[2].sourceAmount, 5);
+    EXPECT_FALSE(c[2].IsTransfer());
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{17}));
+    EXPECT_EQ(Path(c[3].tags.categoryId), u"Food:Groceries");
+    EXPECT_EQ(RootOf(c[3].tags.categoryId), uint64_t(dkExpense));
+    EXPECT_EQ(Path(c[3].tags.payeeId), u"Market");
+    EXPECT_EQ(c[3].customText3, u"77");
+    EXPECT_EQ(c[3].status, 2);
+    EXPECT_NE(FindOrCreateCategory(dkTransaction, u"Auto:Fuel", u":", false, db), 0u);
+
+    options.skipOpeningBalance = false;
+    QifRecordsToCandidates(db, {opening}, {}, options, c, report);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].description, u"Opening balance");
+    EXPECT_EQ(c[0].targetAccountId, cash);
+    EXPECT_EQ(c[0].targetAmount, 250);
+    EXPECT_EQ(c[0].tags.categoryId, 0u);
+    // Check number and payee both to the description: the payee routing comes last.
+    options.payee = itDescription;
+    options.checkNumber = itDescription;
+    QifRecordsToCandidates(db, {food}, {}, options, c, report);
+    EXPECT_EQ(c[0].description, u"Market");
+    options.payee = itComment;
+    QifRecordsToCandidates(db, {food}, {}, options, c, report);
+    EXPECT_EQ(c[0].description, u"77");
+    EXPECT_EQ(c[0].comment, u"Market");
+}
+
+TEST_F(ImportConvertTest, CsvAccountsAndAmounts)
+{
+    const uint64_t euro = AddCurrency(u"EUR", u"\u20ac");
+    const uint64_t savings = AddAccount(u"Savings", euro);
+    ASSERT_TRUE(db.SetExRate(currency, euro, 0.5));
+    auto rec = [&](std::initializer_list<std::pair<const char*, double>> numbers) {
+        ImportTransactionInfo r = ImportTransactionInfo::Start();
+        for (const auto& [name, value] : numbers) {
+            const std::string n = name;
+            if (n == "amount") { r.HasAmount = 1; r.Amount = value; }
+            if (n == "debit") { r.HasDebit = 1; r.Debit = value; }
+            if (n == "credit") { r.HasCredit = 1; r.Credit = value; }
+            if (n == "price") { r.HasPrice = 1; r.Price = value; }
+            if (n == "quantity") { r.HasQuantity = 1; r.Quantity = value; }
+            if (n == "tax") { r.HasTax = 1; r.Tax = value; }
+            if (n == "wo") { r.HasAmountWoTax = 1; r.AmountWoTax = value; }
+        }
+        return r;
+    };
+    struct Case {
+        const char* name;
+        ImportTransactionInfo record;
+        uint64_t source, target;
+        double sourceAmount, targetAmount, quantity, tax;
+    };
+    ImportTransactionInfo cashBank = rec({{"amount", -100}});
+    cashBank.Account = u"Cash:Savings";
+    ImportTransactionInfo cashMissing = rec({{"amount", 10}});
+    cashMissing.Account = u"Cash:Nowhere";
+    ImportTransactionInfo twoColumns = rec({{"amount", 100}});
+    twoColumns.WithdrawAccount = u"Cash";
+    twoColumns.TargetAccount = u"Savings";
+    ImportTransactionInfo creditOnly = rec({{"credit", 50}});
+    creditOnly.WithdrawAccount = u"Cash";
+    creditOnly.TargetAccount = u"Savings";
+    ImportTransactionInfo both = rec({{"debit", -7}, {"credit", 3}});
+    both.WithdrawAccount = u"Cash";
+    both.TargetAccount = u"Savings";
+    ImportTransactionInfo sourceOnly = rec({{"debit", 4}});
+    sourceOnly.WithdrawAccount = u"Savings";
+    const Case cases[] = {
+        {"expense", rec({{"amount", -25}}), cash, 0, 25, 0, 1, 0},
+        {"income", rec({{"amount", 25}}), 0, cash, 0, 25, 1, 0},
+        {"debit", rec({{"debit", 10}}), cash, 0, 10, 0, 1, 0},
+        {"credit", rec({{"credit", 10}}), 0, cash, 0, 10, 1, 0},
+        {"nothing", rec({}), 0, cash, 0, 0, 1, 0},
+        {"price and quantity", rec({{"price", 2.5}, {"quantity", 4}}), 0, cash, 0, 10, 4, 0},
+        {"amount and price", rec({{"amount", 10}, {"price", 2.5}}), 0, cash, 0, 10, 4, 0},
+        {"without tax", rec({{"wo", 90}, {"tax", 10}}), 0, cash, 0, 100, 1, 10},
+        {"tax from the difference", rec({{"amount", 100}, {"wo", 90}}), 0, cash, 0, 100, 1, 10},
+        {"negative quantity", rec({{"amount", 10}, {"quantity", -2}}), 0, cash, 0, -10, 2, 0},
+        {"Cash:Savings", cashBank, cash, savings, 100, 50, 1, 0},
+        {"Cash:unknown", cashMissing, cash, cash, 10, 10, 1, 0},
+        {"two columns", twoColumns, cash, savings, 200, 100, 1, 0},
+        {"credit alone", creditOnly, cash, savings, 100, 50, 1, 0},
+        {"debit and credit", both, cash, savings, 7, 3, 1, 0},
+        {"source alone", sourceOnly, savings, 0, 4, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTransactions out;
+        TCsvImportOptions options;
+        options.defaultAccountId = cash;
+        CsvRecordsToCandidates(db, {c.record}, options, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].sourceAccountId, c.source);
+        EXPECT_EQ(out[0].targetAccountId, c.target);
+        EXPECT_NEAR(out[0].sourceAmount, c.sourceAmount, 1e-9);
+        EXPECT_NEAR(out[0].targetAmount, c.targetAmount, 1e-9);
+        EXPECT_NEAR(out[0].quantity, c.quantity, 1e-9);
+        EXPECT_NEAR(out[0].tax, c.tax, 1e-9);
+    }
+}
+
+TEST_F(ImportConvertTest, CsvNamedAccountBecomesTheDefaultAndDirectories)
+{
+    ImportTransactionInfo first = ImportTransactionInfo::Start();
+    first.HasAmount = 1;
+    first.Amount = -1;
+    first.Account = u"bank";
+    first.Category = u"Food:Groceries";
+    first.Member = u"Ann";
+    first.Payee = u"Shop";
+    first.Project = u"Trip";
+    first.Tags = {u"Work", u"", u"work", u"Home:Garden"};
+    first.Date = Day(2024, 3, 5) + 0.5;
+    ImportTransactionInfo second = first;
+    second.Account.clear();
+    second.TimeMs = 60000;
+    TTransactions out;
+    TCsvImportOptions options;
+    options.defaultAccountId = cash;
+    CsvRecordsToCandidates(db, {first, second}, options, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].sourceAccountId, bank);
+    EXPECT_EQ(out[1].sourceAccountId, bank); // later rows keep the named account
+    EXPECT_EQ(out[0].timeOfDay, 12u * 3600000);
+    EXPECT_EQ(out[1].timeOfDay, 60000u);
+    EXPECT_EQ(Path(out[0].tags.categoryId), u"Food:Groceries");
+    EXPECT_EQ(Path(out[0].tags.familyMemberId), u"Ann");
+    EXPECT_EQ(Path(out[0].tags.payeeId), u"Shop");
+    EXPECT_EQ(Path(out[0].tags.projectId), u"Trip");
+    // An empty tag name names no tag: no link to id 0; "work" is the same tag.
+    ASSERT_EQ(out[0].tags.tagIds.size(), 2u);
+    for (uint64_t id : out[0].tags.tagIds)
+        EXPECT_NE(id, 0u);
+    EXPECT_EQ(Path(out[0].tags.tagIds[1]), u"Home:Garden");
+}
+
+TEST_F(ImportConvertTest, DuplicateTable)
+{
+    const uint64_t food = AddCategory(u"Food", dkExpense);
+    TTransaction stored;
+    stored.sourceAccountId = cash;
+    stored.sourceAmount = 100;
+    stored.date = ADate::FromYmd(2024, 2, 5);
+    stored.timeOfDay = 1000;
+    stored.description = u"Milk";
+    stored.tags.categoryId = food;
+    auto candidate = [&](auto change) {
+        TTransaction c = stored;
+        c.description.clear();
+        c.tags.categoryId = 0;
+        c.timeOfDay = 5555;
+        change(c);
+        return c;
+    };
+    struct Case {
+        const char* name;
+        TTransaction c;
+        bool duplicate;
+    };
+    const Case cases[] = {
+        {"same day, accounts and amount", candidate([](TTransaction&) {}), true},
+        {"a tiny difference", candidate([](TTransaction& c) { c.sourceAmount = 100.00005; }), true},
+        {"a larger difference", candidate([](TTransaction& c) { c.sourceAmount = 100.0002; }), false},
+        {"same text", candidate([&](TTransaction& c) { c.description = u"Milk"; }), true},
+        {"other text", candidate([&](TTransaction& c) { c.description = u"milk"; }), false},
+        {"same category", candidate([&](TTransaction& c) { c.tags.categoryId = food; }), true},
+        {"other category", candidate([&](TTransaction& c) { c.tags.categoryId = food + 1000; }), false},
+        {"another day with the same time", candidate([](TTransaction& c) { c.date = c.date + 1; c.timeOfDay = 1000; }), false},
+        {"a transfer", candidate([&](TTransaction& c) { c.targetAccountId = bank; }), false},
+        {"another account", candidate([&](TTransaction& c) { c.sourceAccountId = bank; }), false},
+        {"other comment", candidate([](TTransaction& c) { c.comment = u"x"; }), false},
+        {"other custom field", candidate([](TTransaction& c) { c.customText3 = u"x"; }), false},
+        {"status is not compared", candidate([](TTransaction& c) { c.status = 0; }), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsDuplicate(c.c, stored), c.duplicate);
+    }
+}
+
+TEST_F(ImportConvertTest, MarkDuplicatesAgainstTheStore)
+{
+    AddTransaction(cash, 0, 20, ADate::FromYmd(2024, 2, 5), u"Coffee");
+    AddTransaction(cash, 0, 20, ADate::FromYmd(2024, 2, 9), u"Coffee");
+    auto make = [&](int day, double amount) {
+        TTransaction t;
+        t.sourceAccountId = cash;
+        t.sourceAmount = amount;
+        t.date = ADate::FromYmd(2024, 2, day);
+        t.importKeep = 1;
+        return t;
+    };
+    TTransactions candidates = {make(5, 20), make(5, 20), make(6, 20), make(9, 21), make(9, 20)};
+    MarkDuplicates(db, candidates);
+    std::vector<int> kept;
+    for (const TTransaction& t : candidates)
+        kept.push_back(t.importKeep);
+    EXPECT_EQ(kept, (std::vector<int>{0, 0, 1, 1, 0}));
+    TTransactions none;
+    MarkDuplicates(db, none); // an empty list is fine
+}
+
+TEST_F(ImportConvertTest, CommitsKeptCandidatesAndQifSplits)
+{
+    TTransactions candidates;
+    auto make = [&](uint64_t group, double amount, const char16_t* text, uint8_t keep) {
+        TTransaction t;
+        t.parentId = group;
+        t.sourceAccountId = cash;
+        t.sourceAmount = amount;
+        t.description = text;
+        t.date = ADate::FromYmd(2024, 2, 5 + static_cast<int>(amount));
+        t.status = static_cast<uint8_t>(amount) % 3;
+        t.importKeep = keep;
+        return t;
+    };
+    candidates = {make(1, 1, u"line a", 1), make(0, 2, u"plain", 1), make(1, 3, u"line b", 0),
+                  make(1, 4, u"line c", 1), make(2, 5, u"dropped", 0), make(0, 6, u"unticked", 0)};
+    const TImportCounts counts = CommitQifCandidates(db, candidates, itCustom1);
+    EXPECT_EQ(counts.candidates, 6u);
+    EXPECT_EQ(counts.imported, 3u);
+    TTransactions stored;
+    db.GetTransactions(stored, true);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].description, u"plain"); // plain rows first
+    EXPECT_EQ(stored[0].parentId, 0u);
+    const uint64_t split = stored[1].parentId;
+    ASSERT_NE(split, 0u);
+    EXPECT_EQ(stored[2].parentId, split);
+    const auto* header = static_cast<const TSplit*>(db.FindEntry(split, kPartDirectories));
+    ASSERT_NE(header, nullptr);
+    TSplit copy = *header;
+    copy.LoadTexts(db);
+    EXPECT_EQ(copy.description, u"line c"); // the texts and date of its last kept line
+    EXPECT_EQ(copy.date, ADate::FromYmd(2024, 2, 9));
+    EXPECT_EQ(copy.status, 1);
+
+    const TImportCounts plain = CommitCandidates(db, {make(0, 7, u"one", 1), make(0, 8, u"two", 0)});
+    EXPECT_EQ(plain.candidates, 2u);
+    EXPECT_EQ(plain.imported, 1u);
+}
+
+TEST_F(ImportConvertTest, StreamingGivesTheSameCandidatesAsRecords)
+{
+    auto same = [](const TTransactions& a, const TTransactions& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].date, b[i].date);
+            EXPECT_EQ(a[i].sourceAccountId, b[i].sourceAccountId);
+            EXPECT_EQ(a[i].targetAccountId, b[i].targetAccountId);
+            EXPECT_EQ(a[i].sourceAmount, b[i].sourceAmount);
+            EXPECT_EQ(a[i].targetAmount, b[i].targetAmount);
+            EXPECT_EQ(a[i].tags.categoryId, b[i].tags.categoryId);
+            EXPECT_EQ(a[i].tags.payeeId, b[i].tags.payeeId);
+            EXPECT_EQ(a[i].tags.tagIds, b[i].tags.tagIds);
+            EXPECT_EQ(a[i].description, b[i].description);
+            EXPECT_EQ(a[i].parentId, b[i].parentId);
+        }
+    };
+    const std::string qif = "!Type:Cat\nNAuto:Fuel\n^\n!Type:Bank\nD01/03/24\nT-5\nLFuel\nPShell\n^\n"
+                            "D02/03/24\nT-9\nSFuel\n$-4\nS[Bank]\n$-5\n^\nD03/03/24\nT7\nL[Nowhere]\n^\n";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(qif.data());
+    TQifImportOptions qifOptions;
+    qifOptions.accountId = cash;
+    ImportRecords records;
+    std::vector<std::u16string> paths;
+    TImportReport report;
+    ReadQifBytes(bytes, qif.size(), u"dd/MM/yy", u'.', ieAuto, records, paths, report);
+    TTransactions batch, streamed;
+    QifRecordsToCandidates(db, records, paths, qifOptions, batch, report);
+    TQifCandidateBuilder qifBuilder(db, qifOptions, report);
+    TTransaction t;
+    ReadQifBytes(
+        bytes, qif.size(), u"dd/MM/yy", u'.', ieAuto,
+        [&](ImportTransactionInfo&& r) {
+            if (qifBuilder.Build(r, t))
+                streamed.push_back(std::move(t));
+        },
+        [&](const std::u16string& path) { qifBuilder.AddCategory(path); }, report);
+    same(batch, streamed);
+    EXPECT_EQ(Path(batch[0].tags.categoryId), u"Auto:Fuel");
+
+    const std::string ofx = "<BANKTRANLIST><STMTTRN><TRNAMT>-3<NAME>Kiosk</STMTTRN><STMTTRN><TRNAMT>4</STMTTRN>";
+    TOfxImportOptions ofxOptions;
+    ofxOptions.accountId = bank;
+    ReadOfxBytes(reinterpret_cast<const uint8_t*>(ofx.data()), ofx.size(), u'.', ieAuto, records, report);
+    OfxRecordsToCandidates(db, records, ofxOptions, batch);
+    streamed.clear();
+    TOfxCandidateBuilder ofxBuilder(db, ofxOptions);
+    ReadOfxBytes(reinterpret_cast<const uint8_t*>(ofx.data()), ofx.size(), u'.', ieAuto,
+                 [&](ImportTransactionInfo&& r) { streamed.push_back(ofxBuilder.Build(r)); }, report);
+    same(batch, streamed);
+
+    const std::string csv = "01/03/24;-2;Cash;Food;a\n02/03/24;3;bank;;\n";
+    TCsvMapping mapping;
+    mapping.columnTypes = {ccDate, ccAmount, ccAccount, ccCategory, ccTags};
+    ASSERT_TRUE(ImportCsvBytes(reinterpret_cast<const uint8_t*>(csv.data()), csv.size(), u';', ieAuto, mapping,
+                               records, report));
+    TCsvImportOptions csvOptions;
+    csvOptions.defaultAccountId = bank;
+    CsvRecordsToCandidates(db, records, csvOptions, batch);
+    streamed.clear();
+    TCsvCandidateBuilder csvBuilder(db, csvOptions);
+    ImportCsvBytes(reinterpret_cast<const uint8_t*>(csv.data()), csv.size(), u';', ieAuto, mapping,
+                   [&](ImportTransactionInfo&& r) { streamed.push_back(csvBuilder.Build(r)); }, report);
+    same(batch, streamed);
+    EXPECT_EQ(batch[0].sourceAccountId, cash);
+    EXPECT_EQ(batch[1].targetAccountId, bank);
+}

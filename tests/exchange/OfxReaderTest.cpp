@@ -1,0 +1,174 @@
+// The OFX reader: SGML and XML forms, the tags it reads, dates, amounts and what
+// a damaged statement gives.
+#include "exchange/formats/OfxReader.h"
+#include "tests/exchange/ExchangeFixture.h"
+#include "tests/support/FixedTime.h"
+#include "tests/support/TempDir.h"
+
+using namespace ExportUtils;
+using exchange_test::Bytes;
+using exchange_test::Day;
+using exchange_test::Encode;
+using exchange_test::U;
+
+namespace {
+
+class OfxReaderTest : public ::testing::Test {
+protected:
+    testing_support::FixedTime time{2024, 3, 15, 10};
+
+    ImportRecords Read(const std::string& text, char16_t separator = u'.', TImportReport* out = nullptr)
+    {
+        const std::vector<uint8_t> bytes = Bytes(text);
+        ImportRecords records;
+        TImportReport report;
+        EXPECT_TRUE(ReadOfxBytes(bytes.data(), bytes.size(), separator, ieAuto, records, report));
+        if (out)
+            *out = report;
+        return records;
+    }
+};
+
+const char* const kSgml = "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX>\r\n<BANKMSGSRSV1>\r\n<STMTTRNRS>\r\n<STMTRS>\r\n"
+                          "<BANKTRANLIST>\r\n<DTSTART>20240101\r\n<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n"
+                          "<DTPOSTED>20240105\r\n<TRNAMT>-42.10\r\n<FITID>123\r\n<NAME>SHOP\r\n</STMTTRN>\r\n"
+                          "</BANKTRANLIST>\r\n</STMTRS>\r\n";
+
+void ExpectShopRecord(const ImportRecords& records)
+{
+    ASSERT_EQ(records.size(), 1u);
+    const ImportTransactionInfo& r = records[0];
+    EXPECT_EQ(r.Date, Day(2024, 1, 5));
+    EXPECT_DOUBLE_EQ(r.Amount, -42.10);
+    EXPECT_EQ(r.Kind, ikExpense);
+    EXPECT_EQ(r.Payee, u"SHOP");
+    EXPECT_EQ(r.TransactionId, u"123");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.SplitGroup, 0u);
+    EXPECT_EQ(r.Quantity, 1.0);
+}
+
+} // namespace
+
+TEST_F(OfxReaderTest, SgmlXmlAndOneLineFormsReadAlike)
+{
+    ExpectShopRecord(Read(kSgml));
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>\n<BANKTRANLIST>\n"
+        "  <STMTTRN>\n    <TRNTYPE>DEBIT</TRNTYPE>\n    <DTPOSTED>20240105120000.000[-5:EST]</DTPOSTED>\n"
+        "    <TRNAMT>-42.10</TRNAMT>\n    <FITID>123</FITID>\n    <NAME>SHOP</NAME>\n  </STMTTRN>\n"
+        "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    ExpectShopRecord(Read(xml));
+    std::string oneLine = xml;
+    for (char& c : oneLine)
+        if (c == '\n')
+            c = ' ';
+    ExpectShopRecord(Read(oneLine));
+}
+
+TEST_F(OfxReaderTest, FieldsAndTheirSources)
+{
+    const ImportRecords records = Read(
+        "<BANKTRANLIST>\n<STMTTRN>\n<DTPOSTED>20240105\n<DTUSER>20240103\n<TRNAMT>15\n<NAME>Employer\n"
+        "<MEMO>March salary\n<CHECKNUM>1001\n<FITID>A1\n</STMTTRN>\n"
+        "<STMTTRN>\n<TRNAMT>0.00\n<PAYEE><NAME>Nested</NAME></PAYEE>\n</STMTTRN>\n</BANKTRANLIST>\n");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Date, Day(2024, 1, 3)); // DTUSER after DTPOSTED wins
+    EXPECT_EQ(records[0].Kind, ikIncome);
+    EXPECT_EQ(records[0].Name, u"March salary");
+    EXPECT_EQ(records[0].Number, u"1001");
+    EXPECT_EQ(records[0].Line, 2u);
+    // The second record starts afresh: no FITID, today's date; 0 counts as income.
+    EXPECT_EQ(records[1].TransactionId, u"");
+    EXPECT_EQ(records[1].Date, Day(2024, 3, 15));
+    EXPECT_EQ(records[1].Kind, ikIncome);
+    EXPECT_EQ(records[1].Payee, u"Nested");
+    EXPECT_EQ(records[1].Line, 11u);
+}
+
+TEST_F(OfxReaderTest, AmountsWithEitherSeparator)
+{
+    struct Case {
+        const char* text;
+        char16_t separator;
+        double amount;
+    };
+    const Case cases[] = {
+        {"1,234.56", u'.', 1234.56}, {"1,234.56", u',', 1.23456}, {"-1.234,56", u',', -1234.56},
+        {"(12.50)", u'.', -12.5},    {"12.50-", u'.', -12.5},    {"+7", u'.', 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ImportRecords r =
+            Read(std::string("<BANKTRANLIST><STMTTRN><TRNAMT>") + c.text + "</STMTTRN></BANKTRANLIST>", c.separator);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_NEAR(r[0].Amount, c.amount, 1e-9);
+        EXPECT_EQ(r[0].Kind, c.amount >= 0 ? ikIncome : ikExpense);
+    }
+}
+
+TEST_F(OfxReaderTest, OfxDates)
+{
+    EXPECT_EQ(TryParseOfxDate(u"20240229"), Day(2024, 2, 29));
+    EXPECT_EQ(TryParseOfxDate(u"20240105083000.000[+1:CET]"), Day(2024, 1, 5));
+    EXPECT_FALSE(TryParseOfxDate(u"2024010"));
+    EXPECT_FALSE(TryParseOfxDate(u"2023022x"));
+    EXPECT_FALSE(TryParseOfxDate(u"20230229"));
+    EXPECT_FALSE(TryParseOfxDate(u"20241301"));
+    EXPECT_EQ(ParseOfxDate(u"junk"), Day(2024, 3, 15));
+}
+
+TEST_F(OfxReaderTest, OnlyTheFirstListAndUpperCaseTags)
+{
+    TImportReport report;
+    const ImportRecords records = Read("<BANKTRANLIST>\n<stmttrn><trnamt>5</stmttrn>\n"
+                                       "<STMTTRN><TRNAMT>1</STMTTRN>\n</BANKTRANLIST>\n<STMTTRN><TRNAMT>2</STMTTRN>\n"
+                                       "<BANKTRANLIST>\n<STMTTRN><TRNAMT>3</STMTTRN>\n</BANKTRANLIST>\n",
+                                       u'.', &report);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Amount, 1);
+    ASSERT_EQ(report.problems.size(), 1u); // the second statement is not read, and says so
+    EXPECT_EQ(report.problems[0].line, 6u);
+}
+
+TEST_F(OfxReaderTest, DamagedStatementImportsWhatIsSound)
+{
+    TImportReport report;
+    const ImportRecords records = Read("<BANKTRANLIST>\n"
+                                       "<STMTTRN>\n<DTPOSTED>2024XX05\n<TRNAMT>-1.00\n</STMTTRN>\n"
+                                       "<STMTTRN>\n<TRNAMT>abc\n</STMTTRN>\n"
+                                       "<STMTTRN>\n<TRNAMT>-3.00\n"            // never closed
+                                       "<STMTTRN>\n<TRNAMT>-4.00\n</STMTTRN>\n"
+                                       "</STMTTRN>\n"                         // closes nothing
+                                       "<STMTTRN>\n<TRNAMT>-5.00\n</BANKTRANLIST>\n",
+                                       u'.', &report);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].Date, Day(2024, 3, 15));
+    EXPECT_EQ(records[0].Amount, -1);
+    EXPECT_EQ(records[1].Amount, 0);
+    EXPECT_EQ(records[1].Kind, ikIncome);
+    EXPECT_EQ(records[2].Amount, -4);
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 7, 9, 14, 15}));
+}
+
+TEST_F(OfxReaderTest, FilesAndEncodings)
+{
+    testing_support::TempDir dir;
+    const std::u16string path = (dir / "statement.ofx").u16string();
+    ImportRecords records(3);
+    TImportReport report;
+    EXPECT_FALSE(ReadOfxFile(path, u'.', ieAuto, records, report));
+    EXPECT_TRUE(report.missing);
+    EXPECT_EQ(records.size(), 3u); // left as it was
+
+    const std::u16string text = U("<BANKTRANLIST><STMTTRN><TRNAMT>-9.99<NAME>Caf\xC3\xA9 \xE2\x82\xAC</STMTTRN></BANKTRANLIST>");
+    for (int encoding : {ieUtf8, ieUtf16Le, ieUtf16Be}) {
+        const std::vector<uint8_t> bytes = Encode(text, encoding, true);
+        dir.Write("statement.ofx", std::string(bytes.begin(), bytes.end()));
+        report = {};
+        ASSERT_TRUE(ReadOfxFile(path, u'.', ieAuto, records, report));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].Payee, U("Caf\xC3\xA9 \xE2\x82\xAC"));
+        EXPECT_TRUE(report.problems.empty());
+    }
+}

@@ -1,0 +1,210 @@
+// The QIF reader: sections, dates in every order, amounts, status, transfers,
+// opening balances, split lines, category lists and damaged files.
+#include "exchange/formats/QifReader.h"
+#include "tests/exchange/ExchangeFixture.h"
+#include "tests/support/FixedTime.h"
+#include "tests/support/TempDir.h"
+
+using namespace ExportUtils;
+using exchange_test::Bytes;
+using exchange_test::Day;
+
+namespace {
+
+class QifReaderTest : public ::testing::Test {
+protected:
+    testing_support::FixedTime time{2024, 3, 15, 10};
+    std::vector<std::u16string> categories;
+    TImportReport report;
+
+    ImportRecords Read(const std::string& text, const std::u16string& format = u"dd/MM/yy", char16_t separator = u'.')
+    {
+        const std::vector<uint8_t> bytes = Bytes(text);
+        ImportRecords records;
+        report = {};
+        EXPECT_TRUE(ReadQifBytes(bytes.data(), bytes.size(), format, separator, ieAuto, records, categories, report));
+        return records;
+    }
+};
+
+} // namespace
+
+TEST_F(QifReaderTest, DatesInEverySupportedOrder)
+{
+    struct Case {
+        const char* text;
+        const char16_t* format;
+        double day;
+    };
+    const Case cases[] = {
+        {"05/03/24", u"dd/MM/yy", Day(2024, 3, 5)},    {"03/05/24", u"MM/dd/yy", Day(2024, 3, 5)},
+        {"05.03.2024", u"dd.MM.yyyy", Day(2024, 3, 5)}, {"2024-03-05", u"yyyy-mm-dd", Day(2024, 3, 5)},
+        {"3/5'24", u"MM/dd/yy", Day(2024, 3, 5)},       {"5-3-2024", u"dd/MM/yy", Day(2024, 3, 5)},
+        {"20240305", u"yyyyMMdd", Day(2024, 3, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ImportRecords r = Read(std::string("D") + c.text + "\nT1\n^\n", c.format);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].Date, c.day);
+        EXPECT_TRUE(report.problems.empty());
+    }
+}
+
+TEST_F(QifReaderTest, Amounts)
+{
+    struct Case {
+        const char* text;
+        char16_t separator;
+        double amount;
+        int8_t kind;
+    };
+    const Case cases[] = {
+        {"-1,234.56", u'.', -1234.56, ikExpense}, {"-1,234.56", u',', -1.23456, ikExpense},
+        {"1.234,56", u',', 1234.56, ikIncome},    {"(12.00)", u'.', -12, ikExpense},
+        {"12.00-", u'.', -12, ikExpense},         {"0.00", u'.', 0, ikIncome},
+        {"$ 1 000.5", u'.', 1000.5, ikIncome},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ImportRecords r = Read(std::string("!Type:Bank\nD01/01/24\nT") + c.text + "\n^\n", u"dd/MM/yy", c.separator);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_NEAR(r[0].Amount, c.amount, 1e-9);
+        EXPECT_EQ(r[0].Kind, c.kind);
+    }
+}
+
+TEST_F(QifReaderTest, StatusPayeeNumberAndCategories)
+{
+    const ImportRecords r = Read("D01/02/24\nT-5\nC*\nPShop\nN42\nLFood:Groceries\nMMilk\n^\n"
+                                 "T1\nCc\n^\nT1\nCX\n^\nT1\nCr\n^\nT1\nC?\n^\nT1\n^\n"
+                                 "T1\nL[Savings]/Home\n^\nT1\nLFood/Home\n^\n");
+    ASSERT_EQ(r.size(), 8u);
+    EXPECT_EQ(r[0].Status, 1);
+    EXPECT_EQ(r[0].Payee, u"Shop");
+    EXPECT_EQ(r[0].Number, u"42");
+    EXPECT_EQ(r[0].Category, u"Food:Groceries");
+    EXPECT_EQ(r[0].Name, u"Milk");
+    EXPECT_EQ(r[0].Comment, u"");
+    EXPECT_EQ(r[0].Line, 1u);
+    const uint8_t statuses[] = {1, 1, 2, 2, 0, 1};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(r[i].Status, statuses[i]) << i;
+    EXPECT_EQ(r[5].Date, Day(2024, 3, 15)); // no "D" line: today
+    EXPECT_EQ(r[6].Kind, ikTransfer);
+    EXPECT_EQ(r[6].Account, u"Savings]/Hom");
+    EXPECT_EQ(r[7].Category, u"Food/Home");
+}
+
+TEST_F(QifReaderTest, TransfersAndOpeningBalance)
+{
+    const ImportRecords r = Read("!Type:Bank\nD01/03/24\nT-100.00\nL[Savings]\n^\n"
+                                 "D01/03/24\nT100.00\nL[Savings]\n^\n"
+                                 "D01/01/24\nT250.00\nCX\nPOpening Balance\nL[Checking]\n^\n"
+                                 "D01/01/24\nT-7\nPOPENING BALANCE\nMsomething else\nL[Checking]\n^\n");
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].Kind, ikTransfer);
+    EXPECT_EQ(r[0].Account, u"Savings");
+    EXPECT_EQ(r[1].Kind, ikTransfer);
+    EXPECT_EQ(r[2].Name, kOpeningBalanceMarker);
+    EXPECT_EQ(r[2].Account, u"");
+    EXPECT_EQ(r[2].Kind, ikIncome);
+    EXPECT_EQ(r[2].Payee, u"");
+    EXPECT_EQ(r[2].Status, 2);
+    // An "M" line after the marker replaces it, and the bracket is a transfer again.
+    EXPECT_EQ(r[3].Name, u"something else");
+    EXPECT_EQ(r[3].Kind, ikTransfer);
+    EXPECT_EQ(r[3].Account, u"Checking");
+}
+
+TEST_F(QifReaderTest, SplitLines)
+{
+    const ImportRecords r = Read("!Type:Bank\nD10/03/24\nT-80.00\nCX\nPMarket\nN7\nMWeekly\nLIgnored\n"
+                                 "SFood\nEBread\n$-20.00\nSHome\nESoap\n$-30.00\nS[Savings]\nESaved\n$-30.00\n^\n"
+                                 "!Account\nNChecking\nTBank\n^\n!Type:Bank\n"
+                                 "D11/03/24\nT-80.00\n$-40\nSA\nSB\n%50\nEmemo\n^\n"
+                                 "D12/03/24\nT5\n^\n");
+    ASSERT_EQ(r.size(), 6u);
+    const char16_t* categories[] = {u"Food", u"Home", u""};
+    const char16_t* memos[] = {u"Bread", u"Soap", u"Saved"};
+    const double amounts[] = {-20, -30, -30};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r[i].SplitGroup, 1u);
+        EXPECT_EQ(r[i].Category, categories[i]);
+        EXPECT_EQ(r[i].Name, memos[i]);
+        EXPECT_EQ(r[i].Amount, amounts[i]);
+        EXPECT_EQ(r[i].Comment, u"Weekly");
+        EXPECT_EQ(r[i].Payee, u"Market");
+        EXPECT_EQ(r[i].Number, u"7");
+        EXPECT_EQ(r[i].Status, 2);
+        EXPECT_EQ(r[i].Date, Day(2024, 3, 10));
+    }
+    EXPECT_EQ(r[2].Kind, ikTransfer);
+    EXPECT_EQ(r[2].Account, u"Savings");
+    EXPECT_EQ(r[0].Line, 9u);
+    EXPECT_EQ(r[1].Line, 12u);
+    // "$ S" order, and "%" of the "T" amount; the account list in between is skipped.
+    EXPECT_EQ(r[3].SplitGroup, 2u);
+    EXPECT_EQ(r[3].Amount, -40);
+    EXPECT_EQ(r[3].Category, u"A");
+    EXPECT_EQ(r[4].SplitGroup, 2u);
+    EXPECT_EQ(r[4].Amount, -40);
+    EXPECT_EQ(r[4].Category, u"B");
+    EXPECT_EQ(r[4].Name, u"memo");
+    EXPECT_EQ(r[5].SplitGroup, 0u);
+}
+
+TEST_F(QifReaderTest, SectionsAndCategoryLists)
+{
+    const ImportRecords r = Read("T1\n^\n!type:bank\nT2\n^\n!Type: Bank\nT3\n^\n!TYPE:BANK\nT4\n^\n"
+                                 "!Type:Cat\nNAuto:Fuel\nE\n^\nDno name\n^\nN  Spaces  \n^\n"
+                                 "!Type:Memorized\nT5\n^\n!Type:CCard\n^\n^\n");
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].Amount, 1);
+    EXPECT_EQ(r[1].Amount, 2);
+    EXPECT_EQ(r[2].Amount, 4);
+    EXPECT_EQ(r[3].Amount, 0); // two "^" in a row: a record of its own
+    EXPECT_EQ(r[3].Kind, ikIncome);
+    EXPECT_EQ(r[3].Date, Day(2024, 3, 15));
+    EXPECT_EQ(categories, (std::vector<std::u16string>{u"Auto:Fuel", u"Spaces"}));
+}
+
+TEST_F(QifReaderTest, DamagedFileImportsWhatIsSound)
+{
+    const ImportRecords r = Read("!Type:Bank\n"
+                                 "D31/02/24\nT-1\n^\n"        // no such day
+                                 "D01/03/24\nTten\n^\n"       // no amount
+                                 "D02/03/24\n$x\nSA\n^\n"     // a split amount that is no number
+                                 "\x01\x02 garbage \xFF\n"    // a line of no known code
+                                 "D03/03/24\nT-3\n^\n"
+                                 "D04/03/24\nT-4\n");         // never ended
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].Date, Day(2024, 3, 15));
+    EXPECT_EQ(r[0].Amount, -1);
+    EXPECT_EQ(r[1].Amount, 0);
+    EXPECT_EQ(r[2].Amount, 0);
+    EXPECT_EQ(r[3].Amount, -3);
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2, 6, 9, 16}));
+}
+
+TEST_F(QifReaderTest, FilesAndEncodings)
+{
+    testing_support::TempDir dir;
+    const std::u16string path = (dir / "export.qif").u16string();
+    ImportRecords records(2);
+    EXPECT_FALSE(ReadQifFile(path, u"dd/MM/yy", u'.', ieAuto, records, categories, report));
+    EXPECT_TRUE(report.missing);
+    EXPECT_EQ(records.size(), 2u);
+    const std::u16string text = u"!Type:Bank\r\nD01/03/24\r\nT-1.50\r\nPCaf\u00e9 \u20ac\r\n^\r\n";
+    for (int encoding : {ieAnsi, ieUtf8, ieUtf16Le, ieUtf16Be}) {
+        SCOPED_TRACE(encoding);
+        const std::vector<uint8_t> bytes = exchange_test::Encode(text, encoding, encoding != ieAnsi);
+        dir.Write("export.qif", std::string(bytes.begin(), bytes.end()));
+        report = {};
+        ASSERT_TRUE(ReadQifFile(path, u"dd/MM/yy", u'.', ieAuto, records, categories, report));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].Payee, u"Caf\u00e9 \u20ac");
+        EXPECT_EQ(records[0].Amount, -1.5);
+    }
+}

@@ -1,0 +1,149 @@
+// The decoding of imported files: encodings by index and byte-order mark, line
+// breaks, the NUL end and reading in chunks.
+#include "exchange/formats/TextLines.h"
+#include "tests/exchange/ExchangeFixture.h"
+#include "tests/support/TempDir.h"
+
+using namespace ExportUtils;
+using exchange_test::Bytes;
+using exchange_test::Encode;
+
+namespace {
+
+std::vector<std::u16string> Lines(const std::vector<uint8_t>& bytes, int encoding, TImportReport* reportOut = nullptr)
+{
+    TTextLines reader;
+    reader.OpenBytes(bytes.data(), bytes.size(), encoding);
+    TImportReport report;
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    while (reader.Next(line, report)) {
+        lines.push_back(line);
+        EXPECT_EQ(reader.LineNumber(), lines.size());
+    }
+    if (reportOut)
+        *reportOut = report;
+    return lines;
+}
+
+using Texts = std::vector<std::u16string>;
+
+} // namespace
+
+TEST(TextLines, EncodingTable)
+{
+    const std::u16string text = u"Caf\u00e9 \u20ac5\r\nZ\u00fcrich";
+    const Texts expected = {u"Caf\u00e9 \u20ac5", u"Z\u00fcrich"};
+    struct Case {
+        const char* name;
+        int fileEncoding; // how the bytes are written
+        bool mark;
+        int readAs;       // the index the reader is given
+        Texts lines;
+    };
+    const Case cases[] = {
+        {"auto, UTF-8 mark", ieUtf8, true, ieAuto, expected},
+        {"auto, UTF-16 LE mark", ieUtf16Le, true, ieAuto, expected},
+        {"auto, UTF-16 BE mark", ieUtf16Be, true, ieAuto, expected},
+        {"auto, no mark is ANSI", ieAnsi, false, ieAuto, expected},
+        {"ANSI", ieAnsi, false, ieAnsi, expected},
+        {"UTF-16 LE with mark", ieUtf16Le, true, ieUtf16Le, expected},
+        {"UTF-16 LE without mark", ieUtf16Le, false, ieUtf16Le, expected},
+        {"UTF-16 BE with mark", ieUtf16Be, true, ieUtf16Be, expected},
+        {"UTF-16 BE without mark", ieUtf16Be, false, ieUtf16Be, expected},
+        {"UTF-8 with mark", ieUtf8, true, ieUtf8, expected},
+        {"UTF-8 without mark", ieUtf8, false, ieUtf8, expected},
+        {"an unknown index reads as auto", ieUtf16Be, true, 9, expected},
+        {"a negative index reads as auto", ieUtf8, true, -1, expected},
+        // An explicit encoding reads another encoding's mark as text.
+        {"ANSI keeps a UTF-8 mark", ieUtf8, true, ieAnsi, {u"\u00ef\u00bb\u00bfCaf\u00c3\u00a9 \u00e2\u201a\u00ac5", u"Z\u00c3\u00bcrich"}},
+        // Without a mark UTF-16 reads as ANSI and ends at the first zero byte.
+        {"auto, UTF-16 LE without mark", ieUtf16Le, false, ieAuto, {u"C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Lines(Encode(text, c.fileEncoding, c.mark), c.readAs), c.lines);
+    }
+}
+
+TEST(TextLines, LineBreaksOfEveryKind)
+{
+    EXPECT_EQ(Lines(Bytes("a\r\nb\rc\nd"), ieAnsi), (Texts{u"a", u"b", u"c", u"d"}));
+    EXPECT_EQ(Lines(Bytes("a\n\nb\n"), ieAnsi), (Texts{u"a", u"", u"b"})); // no line after the last break
+    EXPECT_EQ(Lines(Bytes("\r\n"), ieAnsi), (Texts{u""}));
+    EXPECT_EQ(Lines(Bytes("a\n\r"), ieAnsi), (Texts{u"a", u""})); // an empty line ended by CR
+    EXPECT_TRUE(Lines(Bytes(""), ieAnsi).empty());
+    EXPECT_EQ(Lines(Encode(u"x\r\ny\rz", ieUtf16Be, true), ieAuto), (Texts{u"x", u"y", u"z"}));
+    // An odd last byte of UTF-16 is dropped.
+    std::vector<uint8_t> odd = Encode(u"ab", ieUtf16Le, true);
+    odd.push_back('c');
+    EXPECT_EQ(Lines(odd, ieAuto), (Texts{u"ab"}));
+}
+
+TEST(TextLines, TextEndsAtNulWithAProblem)
+{
+    TImportReport report;
+    EXPECT_EQ(Lines(Bytes(std::string("one\ntw\0o\nthree", 14)), ieAnsi, &report), (Texts{u"one", u"tw"}));
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].line, 2u);
+    report = {};
+    EXPECT_EQ(Lines(Bytes(std::string("one\n\0two", 8)), ieAnsi, &report), (Texts{u"one"}));
+}
+
+TEST(TextLines, InvalidUtf8IsReplacedAndNoted)
+{
+    TImportReport report;
+    EXPECT_EQ(Lines(Bytes("ok\nbad \xFF here\n"), ieUtf8, &report), (Texts{u"ok", u"bad \uFFFD here"}));
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].line, 2u);
+}
+
+TEST(TextLines, BreaksAcrossChunksOfALargeFile)
+{
+    // Lines of every length around the 1 MB chunk, with CR LF falling on the edge.
+    std::string text;
+    std::vector<std::u16string> expected;
+    size_t n = 0;
+    while (text.size() < (3u << 20)) {
+        const size_t length = (n * 7919) % 1000;
+        expected.emplace_back(length, u'x');
+        text += std::string(length, 'x') + ((n % 3 == 0) ? "\r\n" : (n % 3 == 1) ? "\n" : "\r");
+        ++n;
+    }
+    // A long line that spans more than one chunk.
+    expected.emplace_back(size_t(1500000), u'y');
+    text += std::string(1500000, 'y') + "\r\n";
+    for (size_t cut : {(size_t(1) << 20) - 1, size_t(1) << 20}) {
+        std::string shifted = std::string(cut % 5, 'z') + "\n" + text;
+        std::vector<std::u16string> want = expected;
+        want.insert(want.begin(), std::u16string(cut % 5, u'z'));
+        EXPECT_EQ(Lines(Bytes(shifted), ieAnsi), want);
+    }
+    testing_support::TempDir dir;
+    dir.Write("big.txt", text);
+    TTextLines reader;
+    TImportReport report;
+    ASSERT_TRUE(reader.OpenFile((dir / "big.txt").u16string(), ieAuto, report));
+    std::u16string line;
+    size_t count = 0;
+    while (reader.Next(line, report)) {
+        ASSERT_LT(count, expected.size());
+        ASSERT_EQ(line, expected[count]);
+        ++count;
+    }
+    EXPECT_EQ(count, expected.size());
+    EXPECT_EQ(reader.BytesRead(), text.size());
+}
+
+TEST(TextLines, MissingAndUnreadableFiles)
+{
+    testing_support::TempDir dir;
+    TTextLines reader;
+    TImportReport report;
+    EXPECT_FALSE(reader.OpenFile((dir / "none.txt").u16string(), ieAuto, report));
+    EXPECT_TRUE(report.missing);
+    report = {};
+    EXPECT_FALSE(reader.OpenFile(dir.Path().u16string(), ieAuto, report)); // a folder
+    EXPECT_FALSE(report.missing);
+    EXPECT_FALSE(report.error.empty());
+}
