@@ -3,6 +3,8 @@
 #include "platform/vcl/Vcl.h"
 #include "tests/support/UiTest.h"
 
+#include <algorithm>
+
 using namespace vcl;
 
 namespace {
@@ -156,6 +158,17 @@ TEST_F(Layout, ToolBarPlacesButtonsInARow)
     EXPECT_EQ(bar->Height(), 28);
     b2->Hide();
     EXPECT_EQ(b3->Left(), 38);
+
+    // A bar at a side takes the width of its buttons too.
+    auto* side = Make<TToolBar>(form, TAlign::alRight);
+    side->SetButtonWidth(30);
+    side->SetAutoSize(true);
+    Make<TToolButton>(side);
+    auto* last = Make<TToolButton>(side);
+    EXPECT_EQ(side->Width(), 60);
+    EXPECT_EQ(side->Left(), form->ClientWidth() - 60);
+    last->Hide();
+    EXPECT_EQ(side->Width(), 30);
 }
 
 TEST_F(Layout, GroupBoxAndClientSizes)
@@ -187,6 +200,18 @@ TEST_F(Layout, SplitterResizesItsNeighbour)
     EXPECT_EQ(client->Left(), 154);
     splitter->DragBy(-500);
     EXPECT_EQ(left->Width(), splitter->MinSize());
+
+    // The owner may cap the new size or refuse it.
+    splitter->OnCanResize = [](TObject*, int& size, bool& accept) {
+        accept = size != 77;
+        size = std::min(size, 200);
+    };
+    splitter->DragBy(400);
+    EXPECT_EQ(left->Width(), 200);
+    splitter->DragBy(77 - 200);
+    EXPECT_EQ(left->Width(), 200);
+    splitter->DragBy(-100);
+    EXPECT_EQ(left->Width(), 100);
 }
 
 } // namespace
