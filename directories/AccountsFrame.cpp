@@ -32,6 +32,14 @@ constexpr TColor kHintNegative = RGB(153, 0, 0);
 constexpr TColor kHintPositive = RGB(0, 68, 0);
 // Amounts this close to zero count as zero when choosing a colour.
 constexpr double kZeroBand = 0.0005;
+
+// One line of text from (left, top) that ends with an ellipsis where it would run
+// past right (a long account name must not run into its amount).
+void FittedText(TCanvas& c, int left, int top, int right, int bottom, const std::u16string& text)
+{
+    TRect r = Rect(left, top, std::max(left, right), std::max(top, bottom));
+    c.DrawText(text, r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
 } // namespace
 
 TAccountsFrame::TAccountsFrame(TComponent* owner) : TFrame(owner)
@@ -507,8 +515,7 @@ void TAccountsFrame::AccountsTreeDrawNode(const vt::TVTPaintInfo& info)
     if (twoLines)
         captionY = top + h / 4 - lineHeight / 2 + (row->kind == ankAccount ? 2 : 0);
     c.Font().SetColor(selected ? clWhite : (row->kind == ankGroup ? kGroupText : kRowText));
-    c.TextRect(Rect(captionLeft, top, std::max(captionLeft, amountLeft - 10), cell.Bottom), captionLeft, captionY,
-               row->caption);
+    FittedText(c, captionLeft, captionY, amountLeft - 10, cell.Bottom, row->caption);
     c.Font().SetColor(amountColor(row->balance));
     c.Font().SetSize(row->kind == ankGroup ? size : size + 1);
     const int amountY = row->kind == ankTop ? captionY : top + h / 2 - lineHeight / 2;
@@ -531,8 +538,7 @@ void TAccountsFrame::AccountsTreeDrawNode(const vt::TVTPaintInfo& info)
     } else {
         textRight = amountLeft - 10;
     }
-    c.TextRect(Rect(captionLeft, top + h / 2, std::max(captionLeft, textRight), cell.Bottom), captionLeft, y,
-               row->secondLine);
+    FittedText(c, captionLeft, y, textRight, cell.Bottom, row->secondLine);
 }
 
 void TAccountsFrame::AccountsTreeGetHintSize(vt::PVirtualNode node, TRect& r)
