@@ -315,8 +315,7 @@ class AccountsOnTheDemoData : public shell_test::ShellTest {};
 TEST_F(AccountsOnTheDemoData, ManagerFromTheMenuAndThePanel)
 {
     parts = ProgramParts();
-    std::filesystem::create_directories(dir / "program" / "Demo");
-    ASSERT_TRUE(rtl::CopyFileSafe(KELBO_DEMO_DATABASE, dir / "program" / "Demo" / "demo_en.kbf", false));
+    PlaceDemoDatabase();
     StartWith({u"--demo"});
     ASSERT_TRUE(GetDatabase().IsOpen());
     SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);

@@ -11,8 +11,7 @@ class MainWindowPicture : public ShellTest {};
 
 TEST_F(MainWindowPicture, OnTheDemoDatabase)
 {
-    std::filesystem::create_directories(dir / "program" / "Demo");
-    ASSERT_TRUE(rtl::CopyFileSafe(KELBO_DEMO_DATABASE, dir / "program" / "Demo" / "demo_en.kbf", false));
+    PlaceDemoDatabase();
     StartWith({u"--demo"});
     ASSERT_TRUE(GetDatabase().IsOpen());
     EXPECT_EQ(GetDatabase().header.databaseId, kDemoDatabaseIds[0]);

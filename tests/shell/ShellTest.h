@@ -65,6 +65,17 @@ protected:
 
     std::u16string Path(const std::string& name) const { return (dir / name).u16string(); }
 
+#ifdef KELBO_DEMO_DATABASE
+    // The demo database where "--demo" looks for it: "<program>/Demo/demo_en.kbf".
+    std::filesystem::path PlaceDemoDatabase()
+    {
+        std::filesystem::create_directories(dir / "program" / "Demo");
+        const std::filesystem::path demo = dir / "program" / "Demo" / "demo_en.kbf";
+        EXPECT_TRUE(rtl::CopyFileSafe(KELBO_DEMO_DATABASE, demo, false));
+        return demo;
+    }
+#endif
+
     // A database file made by the data layer: the administrator's password (empty:
     // none), users, and `transactions` transactions in an account "Checking".
     std::u16string MakeDatabase(const std::string& name, const std::u16string& adminPassword = u"",

@@ -332,9 +332,7 @@ protected:
 
 TEST_F(TransactionsPage, TheMainWindowShowsTheDemoRegister)
 {
-    std::filesystem::create_directories(dir / "program" / "Demo");
-    const auto demo = dir / "program" / "Demo" / "demo_en.kbf";
-    ASSERT_TRUE(rtl::CopyFileSafe(KELBO_DEMO_DATABASE, demo, false));
+    const auto demo = PlaceDemoDatabase();
     {
         // The demo is dated relative to the day it was made.
         TDataBase made;
