@@ -41,17 +41,10 @@ void WriteWindowSettings(vcl::TForm& form, const std::u16string& section)
 
 uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id)
 {
-    if (id != 0) {
-        const uint64_t step = db.BeginUndoStep(kelbo::ukEdit);
-        if (db.StoreEntry(entry, kelbo::CurrentStamp()) == 0) {
-            db.UndoStepOf(step);
-            return 0;
-        }
-        return id;
-    }
-    const uint64_t step = db.BeginUndoStep(kelbo::ukAdd);
-    const uint64_t added = db.AddEntry(entry, 0, kelbo::CurrentStamp());
-    if (added == 0)
+    const uint64_t step = db.BeginUndoStep(id != 0 ? kelbo::ukEdit : kelbo::ukAdd);
+    const uint64_t stored = id != 0 ? (db.StoreEntry(entry, kelbo::CurrentStamp()) != 0 ? id : 0)
+                                    : db.AddEntry(entry, 0, kelbo::CurrentStamp());
+    if (stored == 0)
         db.UndoStepOf(step);
-    return added;
+    return stored;
 }

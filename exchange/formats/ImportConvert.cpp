@@ -349,12 +349,10 @@ void MarkDuplicates(TKelboDB& db, TTransactions& candidates)
     db.QueryTransactions(stored, db.DefaultCurrencyId, from, to, {}, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
     // The register comes in date order, so the rows of one day are one range,
     // walked in the register's order.
-    std::stable_sort(stored.begin(), stored.end(),
-                     [](const TTransaction& a, const TTransaction& b) { return a.date < b.date; });
+    const auto byDay = [](const TTransaction& a, const TTransaction& b) { return a.date < b.date; };
+    std::stable_sort(stored.begin(), stored.end(), byDay);
     for (TTransaction& c : candidates) {
-        auto [first, last] = std::equal_range(
-            stored.begin(), stored.end(), c,
-            [](const TTransaction& a, const TTransaction& b) { return a.date < b.date; });
+        auto [first, last] = std::equal_range(stored.begin(), stored.end(), c, byDay);
         const bool duplicate =
             std::any_of(first, last, [&](const TTransaction& s) { return IsDuplicate(c, s); });
         c.importKeep = duplicate ? 0 : 1;
