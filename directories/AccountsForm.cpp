@@ -16,14 +16,14 @@
 using namespace vcl;
 
 namespace {
-const std::u16string kSection = u"Accounts";
+const std::u16string kManagerSection = u"Accounts";
 constexpr int kAccountHeight = 39;
-constexpr int kGroupHeight = 27;
-constexpr int kButtonHeight = 28;
+constexpr int kManagerGroupHeight = 27;
+constexpr int kManagerButtonHeight = 28;
 constexpr int kButtonLeft = 8;
-constexpr TColor kSelected = 0xE8A766;
-constexpr TColor kGroupBackground = 0xF6F6F6;
-constexpr TColor kLine = 0xDDDDDD;
+constexpr TColor kManagerSelected = 0xE8A766;
+constexpr TColor kManagerGroupBackground = 0xF6F6F6;
+constexpr TColor kManagerLine = 0xDDDDDD;
 constexpr TColor kGrey = 0x808080;
 constexpr TColor kLightGrey = 0xE0E0E0;
 } // namespace
@@ -99,7 +99,7 @@ TFormAccounts::TFormAccounts(TComponent* owner) : TForm(owner)
     AccountsTree->OnDrawNode = [this](vt::TBaseVirtualTree*, const vt::TVTPaintInfo& info) { AccountsTreeDrawNode(info); };
     AccountsTree->OnMeasureItem = [this](vt::TBaseVirtualTree*, TCanvas*, vt::PVirtualNode node, int& height) {
         const AccNodeInfo* row = Row(node);
-        height = row && row->kind == 1 ? kGroupHeight : kAccountHeight;
+        height = row && row->kind == 1 ? kManagerGroupHeight : kAccountHeight;
     };
     AccountsTree->OnCompareNodes = [this](vt::TBaseVirtualTree*, vt::PVirtualNode a, vt::PVirtualNode b, int,
                                           int& result) {
@@ -140,13 +140,13 @@ void TFormAccounts::LayoutButtons()
     const int width = panel - 2 * kButtonLeft;
     int top = 8;
     for (TBitBtn* b : {BtAdd, BtEdit, BtDel}) {
-        b->SetBounds(kButtonLeft, top, width, kButtonHeight);
-        top += kButtonHeight + 6;
+        b->SetBounds(kButtonLeft, top, width, kManagerButtonHeight);
+        top += kManagerButtonHeight + 6;
     }
     const int half = (panel - 2 * kButtonLeft - 6) / 2;
-    BtUp->SetBounds(kButtonLeft, top + 6, half, kButtonHeight);
-    BtDown->SetBounds(kButtonLeft + half + 6, top + 6, half, kButtonHeight);
-    BtExit->SetBounds(kButtonLeft, ButtonsPanel->Height() - 8 - kButtonHeight, width, kButtonHeight);
+    BtUp->SetBounds(kButtonLeft, top + 6, half, kManagerButtonHeight);
+    BtDown->SetBounds(kButtonLeft + half + 6, top + 6, half, kManagerButtonHeight);
+    BtExit->SetBounds(kButtonLeft, ButtonsPanel->Height() - 8 - kManagerButtonHeight, width, kManagerButtonHeight);
     BtExit->SetAnchors(akLeft | akBottom);
 }
 
@@ -167,11 +167,11 @@ void TFormAccounts::Execute()
     AccountsTree->Font().SetSize(settings.FontSize);
     db_ = &GetDatabase();
     entryIcons_ = LargeEntryIcons();
-    ReadWindowSettings(*this, kSection, 500, 500);
+    ReadWindowSettings(*this, kManagerSection, 500, 500);
     LayoutButtons();
     FillTree();
     ShowModal();
-    WriteWindowSettings(*this, kSection);
+    WriteWindowSettings(*this, kManagerSection);
 }
 
 AccNodeInfo* TFormAccounts::Row(vt::PVirtualNode node) const
@@ -533,10 +533,10 @@ void TFormAccounts::AccountsTreeDrawNode(const vt::TVTPaintInfo& info)
     const int size = AccountsTree->Font().Size();
 
     c.Brush().SetStyle(TBrushStyle::bsSolid);
-    c.Brush().SetColor(selected ? kSelected : (row->kind == 1 ? kGroupBackground : clWhite));
+    c.Brush().SetColor(selected ? kManagerSelected : (row->kind == 1 ? kManagerGroupBackground : clWhite));
     c.FillRect(cell);
     const bool indented = row->kind == 2 && (AccountsTree->GetNextSibling(info.Node) || cell.Left != 0);
-    c.Pen().SetColor(kLine);
+    c.Pen().SetColor(kManagerLine);
     c.MoveTo(indented ? left + iconWidth + 16 : cell.Left, cell.Bottom - 1);
     c.LineTo(cell.Right, cell.Bottom - 1);
 

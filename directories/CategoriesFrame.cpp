@@ -23,7 +23,7 @@ constexpr TColor kSelectedBackground = 0xE8A766;
 constexpr TColor kStripeBackground = 0xF5F5F4;
 constexpr TColor kIncomeMarker = RGB(67, 160, 71);
 constexpr TColor kExpenseMarker = RGB(229, 83, 75);
-constexpr int kButtonHeight = 28;
+constexpr int kTreeButtonHeight = 28;
 constexpr int kButtonGap = 6;
 // Wide enough for a second-level name with its icon.
 constexpr int kFirstColumnWidth = 220;
@@ -306,19 +306,19 @@ void TFrameCategories::LayoutButtons()
     const int buttonWidth = width - 2 * left;
     int top = 8;
     for (TBitBtn* b : {BtAdd, BtAddSub, BtEdit, BtDelete}) {
-        b->SetBounds(left, top, buttonWidth, kButtonHeight);
+        b->SetBounds(left, top, buttonWidth, kTreeButtonHeight);
         b->SetAnchors(akLeft | akTop);
-        top += kButtonHeight + kButtonGap;
+        top += kTreeButtonHeight + kButtonGap;
     }
     top += 6;
     const int small = (width - 3 * left - 4) / 3;
-    BtUp->SetBounds(left, top, small, kButtonHeight);
-    BtDown->SetBounds(BtUp->Left() + small + kButtonGap, top, small, kButtonHeight);
-    BtSort->SetBounds(BtDown->Left() + small + kButtonGap, top, small, kButtonHeight);
-    const int bottom = ButtonsPanel->Height() - 8 - kButtonHeight;
-    BtCancel->SetBounds(left, bottom, buttonWidth, kButtonHeight);
+    BtUp->SetBounds(left, top, small, kTreeButtonHeight);
+    BtDown->SetBounds(BtUp->Left() + small + kButtonGap, top, small, kTreeButtonHeight);
+    BtSort->SetBounds(BtDown->Left() + small + kButtonGap, top, small, kTreeButtonHeight);
+    const int bottom = ButtonsPanel->Height() - 8 - kTreeButtonHeight;
+    BtCancel->SetBounds(left, bottom, buttonWidth, kTreeButtonHeight);
     BtCancel->SetAnchors(akLeft | akBottom);
-    BtOK->SetBounds(left, bottom - kButtonHeight - kButtonGap, buttonWidth, kButtonHeight);
+    BtOK->SetBounds(left, bottom - kTreeButtonHeight - kButtonGap, buttonWidth, kTreeButtonHeight);
     BtOK->SetAnchors(akLeft | akBottom);
 }
 

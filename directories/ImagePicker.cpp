@@ -12,7 +12,7 @@
 using namespace vcl;
 
 namespace {
-const std::u16string kSection = u"ImagePicker";
+const std::u16string kPickerSection = u"ImagePicker";
 constexpr TColor kSelectionTop = RGB(120, 178, 238);
 constexpr TColor kSelectionBottom = RGB(84, 148, 222);
 constexpr TColor kHoverFrame = RGB(84, 148, 222);
@@ -242,12 +242,12 @@ bool TFormImagePicker::Execute(TImageList* images, int32_t& icon)
     LBCategory->SetItemIndex(0);
     chosen_ = icon;
     LBCategoryClick();
-    ReadWindowSettings(*this, kSection, designedWidth_, designedHeight_);
+    ReadWindowSettings(*this, kPickerSection, designedWidth_, designedHeight_);
 
     const bool ok = ShowModal() == mrOk;
     if (ok)
         icon = chosen_;
-    WriteWindowSettings(*this, kSection);
+    WriteWindowSettings(*this, kPickerSection);
     return ok;
 }
 

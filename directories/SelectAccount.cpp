@@ -9,7 +9,7 @@
 using namespace vcl;
 
 namespace {
-const std::u16string kSection = u"SelectAccountWindow";
+const std::u16string kSelectorSection = u"SelectAccountWindow";
 }
 
 TFormSelectAccount::TFormSelectAccount(TComponent* owner) : TForm(owner)
@@ -48,7 +48,7 @@ TFormSelectAccount::TFormSelectAccount(TComponent* owner) : TForm(owner)
 bool TFormSelectAccount::SelectAccounts(std::set<uint64_t>& ids)
 {
     Font().SetSize(GetSettingsStorage().GetFontSize());
-    ReadWindowSettings(*this, kSection, 950, 500);
+    ReadWindowSettings(*this, kSelectorSection, 950, 500);
     SetCaption(Translate(21021, u"Select accounts..."));
     BtOK->SetCaption(Translate(1, u"OK"));
     BtCancel->SetCaption(Translate(2, u"Cancel"));
@@ -71,7 +71,7 @@ bool TFormSelectAccount::SelectAccounts(std::set<uint64_t>& ids)
     for (int i = 0; i < count; ++i)
         if (LBAccounts->Selected(i))
             ids.insert(accounts_[static_cast<size_t>(i)].Id());
-    WriteWindowSettings(*this, kSection);
+    WriteWindowSettings(*this, kSelectorSection);
     return true;
 }
 

@@ -10,13 +10,9 @@ namespace kelbo {
 
 namespace {
 
-constexpr int64_t kMinDay = std::numeric_limits<int32_t>::min();
-constexpr int64_t kMaxDay = std::numeric_limits<int32_t>::max();
 // Longest span one walk covers, from the rule's start: about a thousand years.
 // A damaged start or limit cannot make a walk run for billions of days.
 constexpr int64_t kMaxWalkDays = 366000;
-
-ADate ClampDay(int64_t day) { return ADate(static_cast<int32_t>(std::clamp(day, kMinDay, kMaxDay))); }
 
 // The zero-based week of the year of a day: (day of the year + weekday of 1
 // January) / 7; the week that holds 1 January is week 0.
@@ -111,7 +107,7 @@ void TKelboDB::AddOccurrence(TScheduleRule& rule, ADate day, ADate today, std::v
     if (!rule.virtualFlag)
         due.push_back(day);
     const int64_t step = rule.kind == srRegular ? rule.intervalOrDay : 1;
-    rule.startDay = ClampDay(static_cast<int64_t>(day.value) + std::max<int64_t>(step, 1));
+    rule.startDay = ADate::Clamped(static_cast<int64_t>(day.value) + std::max<int64_t>(step, 1));
 }
 
 ADate TKelboDB::GenerateOccurrences(TScheduleRule& rule, ADate limit, std::vector<ADate>& due,

@@ -23,6 +23,13 @@ public:
     static ADate Today();
     static uint32_t NowMsOfDay();
     static ADate FromDateTime(double dateTime);
+    // The range of day numbers, and the day of it nearest to a day number of any size.
+    static constexpr int64_t kMinValue = -2147483647 - 1;
+    static constexpr int64_t kMaxValue = 2147483647;
+    static constexpr ADate Clamped(int64_t day)
+    {
+        return ADate(static_cast<int32_t>(day < kMinValue ? kMinValue : (day > kMaxValue ? kMaxValue : day)));
+    }
     void SetDateTime(double dateTime) { value = FromDateTime(dateTime).value; }
     double ToDateTime() const { return static_cast<double>(value) + kDateTimeOffset; }
     static uint32_t MsOfDay(double dateTime);

@@ -180,11 +180,6 @@ void TBudget::LoadLinks(TCoreDB& db)
 
 namespace {
 
-constexpr int64_t kMinDay = std::numeric_limits<int32_t>::min();
-constexpr int64_t kMaxDay = std::numeric_limits<int32_t>::max();
-
-ADate ClampDay(int64_t day) { return ADate(static_cast<int32_t>(std::clamp(day, kMinDay, kMaxDay))); }
-
 // The day on or before d that falls on the first day of the week.
 int64_t WeekStart(int64_t d, int firstDay) { return d - rtl::FloorMod(rtl::WeekdayFromDays(d) - firstDay, 7); }
 
@@ -235,8 +230,8 @@ void TBudget::ComputePeriodBounds(ADate day, ADate& start, ADate& end) const
         e = endDay.value;
         break;
     }
-    start = ClampDay(s);
-    end = ClampDay(e);
+    start = ADate::Clamped(s);
+    end = ADate::Clamped(e);
 }
 
 TBudget::TBudgetHistory TBudget::MakePeriod(ADate start, ADate end) const
@@ -260,20 +255,20 @@ void TBudget::BuildPeriods(ADate today)
     // Back from today: each period ends the day before the next one starts.
     int64_t d = today.value;
     do {
-        ComputePeriodBounds(ClampDay(d), s, e);
+        ComputePeriodBounds(ADate::Clamped(d), s, e);
         pastPeriods.push_back(MakePeriod(s, e));
         firstPeriodStart = s;
         d = static_cast<int64_t>(s.value) - 1;
-    } while (d >= first && d >= kMinDay && pastPeriods.size() < kMaxBudgetPeriods);
+    } while (d >= first && d >= ADate::kMinValue && pastPeriods.size() < kMaxBudgetPeriods);
 
     // On from today.
     d = today.value;
     do {
-        ComputePeriodBounds(ClampDay(d), s, e);
+        ComputePeriodBounds(ADate::Clamped(d), s, e);
         comingPeriods.push_back(MakePeriod(s, e));
         lastPeriodEnd = e;
         d = static_cast<int64_t>(e.value) + 1;
-    } while (d <= last && d <= kMaxDay && comingPeriods.size() < kMaxBudgetPeriods);
+    } while (d <= last && d <= ADate::kMaxValue && comingPeriods.size() < kMaxBudgetPeriods);
 
     if (hasStart)
         firstPeriodStart = startDay;

@@ -10,7 +10,7 @@ namespace kelbo {
 
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kReadChunk = 64 * 1024;
 
 // Reads until count bytes arrived or the input ends.
 size_t ReadFull(IInputStream& in, uint8_t* buffer, size_t count)
@@ -31,7 +31,7 @@ void ReadUpTo(IInputStream& in, uint64_t size, std::vector<uint8_t>& out)
 {
     out.clear();
     while (out.size() < size) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size - out.size()));
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadChunk, size - out.size()));
         const size_t old = out.size();
         out.resize(old + want);
         const size_t got = ReadFull(in, out.data() + old, want);

@@ -16,8 +16,8 @@ using namespace listpanels;
 namespace {
 
 // Pictures of ToolBarImages.
-constexpr int kImageFavouriteChecked = 6, kImageFavouriteUnchecked = 7, kImageUncleared = 8, kImageVeryLow = 11,
-              kImageFailed = 16, kImageInProgress = 17;
+constexpr int kFilterImageFavouriteChecked = 6, kFilterImageFavouriteUnchecked = 7, kFilterImageUncleared = 8, kFilterImageVeryLow = 11,
+              kFilterImageFailed = 16, kFilterImageInProgress = 17;
 
 // The designed captions of the six selection buttons, before Localize.
 constexpr std::array<const char16_t*, TFrameFilters::kSelectionSlots> kDesignedCaptions = {
@@ -341,11 +341,11 @@ int TFrameFilters::CheckedTag(const TPopupMenu* menu, int fallback) const
 int TFrameFilters::StatusImage(int slot) const
 {
     switch (slot) {
-    case fsFavourites: return GetFavoritesFilter() ? kImageFavouriteChecked : kImageFavouriteUnchecked;
-    case fsPriority: return kImageVeryLow + GetPriorityFilter();
-    case fsTransactionStatus: return kImageUncleared + GetTransactionStatusFilter();
-    case fsEventStatus: return kImageFailed + GetEventStatusFilter();
-    case fsLoanStatus: return kImageInProgress + GetLoanStatusFilter();
+    case fsFavourites: return GetFavoritesFilter() ? kFilterImageFavouriteChecked : kFilterImageFavouriteUnchecked;
+    case fsPriority: return kFilterImageVeryLow + GetPriorityFilter();
+    case fsTransactionStatus: return kFilterImageUncleared + GetTransactionStatusFilter();
+    case fsEventStatus: return kFilterImageFailed + GetEventStatusFilter();
+    case fsLoanStatus: return kFilterImageInProgress + GetLoanStatusFilter();
     default: return -1;
     }
 }

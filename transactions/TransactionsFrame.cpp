@@ -26,7 +26,7 @@ using vt::PVirtualNode;
 
 namespace {
 
-constexpr int kButtonHeight = 26;
+constexpr int kSideButtonHeight = 26;
 constexpr int kButtonStep = 32;
 
 } // namespace
@@ -129,7 +129,7 @@ void TTransactionsFrame::BuildControls()
         auto* b = new TButton(this);
         b->SetName(name);
         b->SetParent(Panel1);
-        b->SetBounds(0, index * kButtonStep, 120, kButtonHeight);
+        b->SetBounds(0, index * kButtonStep, 120, kSideButtonHeight);
         b->SetImages(ButtonIcons);
         b->SetImageIndex(index == 0 ? 0 : index + 1);
         return b;
@@ -163,7 +163,7 @@ void TTransactionsFrame::BuildControls()
     BtClose = new TButton(this);
     BtClose->SetName(u"BtClose");
     BtClose->SetParent(ButtonsPanel);
-    BtClose->SetBounds(0, 470, 120, kButtonHeight);
+    BtClose->SetBounds(0, 470, 120, kSideButtonHeight);
     BtClose->SetAlign(TAlign::alBottom);
     BtClose->SetCancel(true);
     BtClose->SetModalResult(11);
@@ -410,7 +410,7 @@ void TTransactionsFrame::LayoutButtons()
     const int width = Panel1->ClientWidth();
     int i = 0;
     for (TButton* b : {BtAdd, BtCopy, BtEdit, BtDelete})
-        b->SetBounds(0, (i++) * kButtonStep, width, kButtonHeight);
+        b->SetBounds(0, (i++) * kButtonStep, width, kSideButtonHeight);
 }
 
 void TTransactionsFrame::SetGroupRows(bool byDay, bool incomeExpenseApart, bool transfersGroup, bool loansGroup,

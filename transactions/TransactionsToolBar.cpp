@@ -12,7 +12,7 @@ using namespace vcl;
 
 namespace {
 
-constexpr int kButtonHeight = 30;
+constexpr int kToolButtonHeight = 30;
 constexpr int kPeriodWidth = 300;
 
 // Pictures of the tool bar's image list.
@@ -47,7 +47,7 @@ constexpr std::array<FlagKey, 6> kFlags = {{
 TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame(owner)
 {
     SetName(u"FrameTransactionsFilters1");
-    SetBounds(0, 0, 900, kButtonHeight + 4);
+    SetBounds(0, 0, 900, kToolButtonHeight + 4);
 
     ImageList1 = new TImageList(this, 16, 16);
     ImageList1->SetName(u"ImageList1");
@@ -131,7 +131,7 @@ TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame
     ViewToolBar->SetAlign(TAlign::alLeft);
     ViewToolBar->SetBottomLine(false);
     ViewToolBar->SetImages(ImageList1);
-    ViewToolBar->SetButtonHeight(kButtonHeight);
+    ViewToolBar->SetButtonHeight(kToolButtonHeight);
     ViewToolBar->SetList(true);
     ViewToolBar->SetShowCaptions(true);
     ViewToolBar->SetAutoSize(true);
@@ -165,7 +165,7 @@ TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame
     ActionsToolBar->SetAlign(TAlign::alRight);
     ActionsToolBar->SetBottomLine(false);
     ActionsToolBar->SetImages(ImageList1);
-    ActionsToolBar->SetButtonHeight(kButtonHeight);
+    ActionsToolBar->SetButtonHeight(kToolButtonHeight);
     ActionsToolBar->SetList(true);
     ActionsToolBar->SetShowCaptions(true);
     ActionsToolBar->SetAutoSize(true);

@@ -9,7 +9,7 @@
 namespace ExportUtils {
 namespace {
 
-constexpr size_t kChunk = 1 << 16;
+constexpr size_t kWriteChunk = 1 << 16;
 
 void AppendUnits(std::string& out, std::u16string_view text, bool bigEndian)
 {
@@ -44,7 +44,7 @@ void TTextWriter::Line(std::u16string_view text)
         default: rtl::AppendAnsi(pending_, part); break;
         }
     }
-    if (pending_.size() >= kChunk)
+    if (pending_.size() >= kWriteChunk)
         Flush();
 }
 

@@ -14,7 +14,8 @@ namespace domain_test {
 
 using namespace kelbo;
 
-constexpr int32_t kToday = 19797; // 2024-03-15
+// Today on the fixed clock: 2024-03-15, a Friday (the planning fixture shares it).
+inline constexpr ADate kToday{19797};
 
 // Owner and access flags of a stored entry.
 struct Access {

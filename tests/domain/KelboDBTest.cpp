@@ -12,7 +12,7 @@ using namespace kelbo;
 
 namespace {
 
-constexpr int32_t kToday = 19797; // 2024-03-15
+constexpr int32_t kFixedToday = 19797; // 2024-03-15
 
 class KelboDB : public ::testing::Test {
 protected:
@@ -67,23 +67,23 @@ TEST_F(KelboDB, FactoryKnowsEveryClassAndNothingElse)
 
 TEST_F(KelboDB, FirstTransactionDate)
 {
-    EXPECT_EQ(db.GetFirstTransactionDate(), kToday) << "before login";
+    EXPECT_EQ(db.GetFirstTransactionDate(), kFixedToday) << "before login";
     db.SetCurrentUser(0);
-    EXPECT_EQ(db.GetFirstTransactionDate(), kToday) << "no transactions";
+    EXPECT_EQ(db.GetFirstTransactionDate(), kFixedToday) << "no transactions";
 
     auto scheduled = std::make_unique<TScheduledTransaction>();
     scheduled->date = 100;
     std::unique_ptr<TBaseEntry> e = std::move(scheduled);
     db.AddEntry(e, 0, CurrentStamp());
-    EXPECT_EQ(db.GetFirstTransactionDate(), kToday) << "schedules are not transactions";
+    EXPECT_EQ(db.GetFirstTransactionDate(), kFixedToday) << "schedules are not transactions";
 
-    AddTransaction(kToday + 30);
-    EXPECT_EQ(db.GetFirstTransactionDate(), kToday) << "never after today";
+    AddTransaction(kFixedToday + 30);
+    EXPECT_EQ(db.GetFirstTransactionDate(), kFixedToday) << "never after today";
 
     AddTransaction(19000, 5, 1);
     EXPECT_EQ(db.GetFirstTransactionDate(), 19000) << "the administrator sees everything";
     db.SetCurrentUser(6);
-    EXPECT_EQ(db.GetFirstTransactionDate(), kToday) << "another user's hidden transaction";
+    EXPECT_EQ(db.GetFirstTransactionDate(), kFixedToday) << "another user's hidden transaction";
     db.SetCurrentUser(5);
     EXPECT_EQ(db.GetFirstTransactionDate(), 19000) << "the owner sees it";
 

@@ -11,6 +11,7 @@
 #include "model/Transactions.h"
 #include "model/Users.h"
 #include "platform/rtl/Calendar.h"
+#include "tests/domain/DomainFixture.h"
 #include "tests/support/FixedTime.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ inline ADate Day(int year, int month, int day)
     return ADate(static_cast<int32_t>(rtl::DaysFromCivil(year, month, day)));
 }
 
-inline const ADate kToday = Day(2024, 3, 15); // a Friday
+using domain_test::kToday; // 2024-03-15, a Friday
 
 inline TScheduleRule Regular(ADate start, uint16_t every)
 {
@@ -78,11 +79,7 @@ inline TScheduleRule Virtual(TScheduleRule r)
     return r;
 }
 
-struct Access {
-    uint64_t owner = 0;
-    uint8_t hidden = 0;
-    uint8_t readOnly = 0;
-};
+using domain_test::Access;
 
 class PlanningTest : public ::testing::Test {
 protected:

@@ -177,20 +177,20 @@ protected:
     }
 };
 
-struct Day {
+struct DayChange {
     int32_t offset;
     double balance, flow, inflow, outflow;
     uint8_t touched;
 };
 
-void ExpectDays(const TDayBalances& days, int32_t first, int32_t last, const std::vector<Day>& changes, double quiet)
+void ExpectDays(const TDayBalances& days, int32_t first, int32_t last, const std::vector<DayChange>& changes, double quiet)
 {
     ASSERT_EQ(days.size(), static_cast<size_t>(last - first + 1));
     double balance = quiet;
     for (int32_t d = first; d <= last; ++d) {
         SCOPED_TRACE(d - kToday);
         const TDayBalanceData& got = days.at(d);
-        auto change = std::find_if(changes.begin(), changes.end(), [&](const Day& x) { return x.offset == d - kToday; });
+        auto change = std::find_if(changes.begin(), changes.end(), [&](const DayChange& x) { return x.offset == d - kToday; });
         if (change == changes.end()) {
             EXPECT_DOUBLE_EQ(got.balance, balance);
             EXPECT_EQ(got.flow + got.inflow + got.outflow, 0.0);

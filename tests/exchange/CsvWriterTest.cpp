@@ -55,7 +55,7 @@ protected:
     }
 };
 
-const char kExample[] = "Date;Name;Amount;Category;Tags;Status\r\n"
+const char kCsvExample[] = "Date;Name;Amount;Category;Tags;Status\r\n"
                         "05.03.2024;Groceries;-42,50;Food:Supermarket;\"weekly\nfamily\";C\r\n"
                         "07.03.2024;Bonus Q1;1200,00;Salary;;R\r\n";
 
@@ -73,8 +73,8 @@ TEST_F(CsvWriterTest, WorkedExampleInEveryEncoding)
     request.Delimiter = u';';
     request.Transactions = &rows;
     request.Columns = &columns;
-    EXPECT_EQ(Text(request), kExample);
-    const std::u16string text = rtl::FromUtf8(kExample);
+    EXPECT_EQ(Text(request), kCsvExample);
+    const std::u16string text = rtl::FromUtf8(kCsvExample);
     const std::pair<int, std::vector<uint8_t>> cases[] = {
         {eeAnsi, exchange_test::Encode(text, ieAnsi, false)},
         {eeUtf16Le, exchange_test::Encode(text, ieUtf16Le, true)},

@@ -26,8 +26,8 @@ namespace le = testing_support::le;
 namespace {
 
 // The fixed clock of these tests: 2024-03-15 10:00:00.
-constexpr int32_t kToday = 19797;
-constexpr uint32_t kNowMs = 10u * 3600 * 1000;
+constexpr int32_t kLayoutToday = 19797;
+constexpr uint32_t kLayoutNowMs = 10u * 3600 * 1000;
 
 template <class T>
 const T& As(const TBaseEntry& e)
@@ -71,7 +71,7 @@ std::string TransactionBlockV0()
            le::U8(1) + le::Fill(6, 0xff) + le::F64(150.75) + le::F64(3.5);
 }
 const std::string kTxClassification = Classification(0xA1, 0xA2, 0xA3, 0xA4);
-const std::string kTxV0Written = Classification(9, 7, 0xA3, 0) + TransactionBlock(kNowMs, false);
+const std::string kTxV0Written = Classification(9, 7, 0xA3, 0) + TransactionBlock(kLayoutNowMs, false);
 
 std::string EventBlock(uint8_t status = 0, uint8_t priority = 4, uint64_t files = 0xC7)
 {
@@ -342,7 +342,7 @@ std::vector<LayoutCase> Cases()
     const auto checkTransactionV0 = [](const TBaseEntry& e) {
         const auto& t = As<TTransaction>(e);
         CheckClassification(t.tags, 9, 7, 0xA3, 0);
-        CheckTransactionBlock(t, kNowMs, false);
+        CheckTransactionBlock(t, kLayoutNowMs, false);
     };
     const auto checkScheduled = [](uint8_t virtualFlag, bool v0) {
         return [=](const TBaseEntry& e) {
@@ -350,7 +350,7 @@ std::vector<LayoutCase> Cases()
             CheckRule(s.rule, virtualFlag);
             if (v0) {
                 CheckClassification(s.tags, 9, 7, 0xA3, 0);
-                CheckTransactionBlock(s, kNowMs, false);
+                CheckTransactionBlock(s, kLayoutNowMs, false);
             } else {
                 CheckClassification(s.tags, 0xA1, 0xA2, 0xA3, 0xA4);
                 CheckTransactionBlock(s, 45000000, true);

@@ -24,8 +24,6 @@ void AppendLe64(std::string& out, uint64_t v)
         out += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
 void Text(FakeReply& rp, int status, std::string body)
 {
     rp.status = status;

@@ -20,8 +20,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
 std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // A Dropbox path as written ("/a/b", "/a/b/" or "" and "/" for the root) in display

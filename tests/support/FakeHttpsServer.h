@@ -27,6 +27,9 @@
 
 namespace testing_support {
 
+// The text begins with the prefix.
+inline bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
 struct FakeRequest {
     std::string method;
     std::string path;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cloud_client_test {
+
 using namespace testing_support;
 using namespace KelboSync;
 
@@ -385,3 +387,5 @@ TEST_F(CloudClientTest, StatusTextsAndTheSignInPage)
     EXPECT_EQ(SyncErrorText(404), u"Error 404\n\nConnection failed");
     EXPECT_EQ(SyncErrorText(500), u"Error 500\n\nUnknown server response, please try again later");
 }
+
+} // namespace cloud_client_test

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <thread>
 
+namespace dropbox_client_test {
+
 using namespace testing_support;
 using namespace Dropbox;
 
@@ -340,3 +342,5 @@ TEST_F(DropboxClientTest, AnExpiredTokenIsRenewedOnce)
     EXPECT_EQ(stale.Result, kUnexpectedStatus);
     EXPECT_TRUE(stale.NewToken.empty());
 }
+
+} // namespace dropbox_client_test

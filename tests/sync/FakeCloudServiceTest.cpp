@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+namespace fake_cloud_test {
+
 using namespace testing_support;
 
 namespace {
@@ -276,3 +278,5 @@ TEST_F(FakeCloudTest, FaultsApplyPerPath)
     EXPECT_EQ(cloud.RequestCount("/sync"), 3u);
     EXPECT_EQ(cloud.Requests("/sync").front().HeaderOr("database"), kelbo::JsonEscapeString(u"Home"));
 }
+
+} // namespace fake_cloud_test

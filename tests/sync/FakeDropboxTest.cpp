@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+namespace fake_dropbox_test {
+
 using namespace testing_support;
 
 namespace {
@@ -348,3 +350,5 @@ TEST_F(FakeDropboxTest, DeleteBatch)
     EXPECT_EQ(StringAt(json, "$|entries[2]|.tag"), "failure");
     EXPECT_EQ(dropbox.Paths(kEmail), std::vector<std::string>{"/Home.sync/main"});
 }
+
+} // namespace fake_dropbox_test

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cloud_threads_test {
+
 using namespace testing_support;
 
 namespace {
@@ -329,3 +331,5 @@ TEST_F(SyncThreadsCloud, TheTokenReachesNoFileButTheCredentialsFile)
     EXPECT_EQ(logText.find(Utf16Bytes(kToken)), std::string::npos);
     EXPECT_EQ(logText.find(kToken), std::string::npos);
 }
+
+} // namespace cloud_threads_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dropbox_threads_test {
+
 using namespace testing_support;
 
 namespace {
@@ -321,3 +323,5 @@ TEST_F(SyncThreadsDropbox, TheTokensReachNoFileButTheCredentialsFiles)
                   rtl::FromUtf8(tokens[i]));
     }
 }
+
+} // namespace dropbox_threads_test

@@ -12,7 +12,10 @@ namespace {
 std::pair<std::string, int> RunInspector(const std::string& args)
 {
     std::string out;
-    FILE* pipe = ::popen((std::string(KBF_INSPECT) + " " + args + " 2>/dev/null").c_str(), "r");
+    // Appended piece by piece: GCC 12 warns falsely about a chain of + on a literal.
+    std::string command = KBF_INSPECT;
+    command.append(" ").append(args).append(" 2>/dev/null");
+    FILE* pipe = ::popen(command.c_str(), "r");
     char buf[4096];
     while (size_t n = std::fread(buf, 1, sizeof buf, pipe))
         out.append(buf, n);

@@ -1,0 +1,178 @@
+# Build time. Every build folder (the normal one, ThreadSanitizer, fuzzing) gets the
+# same treatment, and so does every library and executable added later, without a
+# line in its own CMakeLists.txt:
+#
+# - ccache when installed, keyed relative to the source folder (hits across clones
+#   and worktrees) and able to cache precompiled headers;
+# - unity builds: each target compiles its sources in batches, one unity source per
+#   batch, so headers are read and inline code generated once per batch;
+# - precompiled headers: after every target exists, kelbo_precompile_headers() gives
+#   each library and executable of ours one of a few shared headers, chosen by what
+#   it links (the standard library; the data library; the user-interface layer;
+#   each of them with GoogleTest for the test executables);
+# - no debug information where no one debugs: KELBO_DEBUG_INFO=OFF (scripts/test
+#   sets it for the ThreadSanitizer and fuzz builds).
+
+find_program(KELBO_CCACHE ccache)
+if(KELBO_CCACHE)
+  set(KELBO_LAUNCHER ${CMAKE_COMMAND} -E env
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${KELBO_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${KELBO_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KELBO_LAUNCHER})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # A precompiled header without its time stamp can come out of the cache.
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endif()
+
+option(KELBO_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
+set(KELBO_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+if(KELBO_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KELBO_UNITY_BATCH_SIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes a source included by a unity source for a header and warns about its
+    # classes that use the file's anonymous namespace.
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()
+
+option(KELBO_PRECOMPILED_HEADERS "Give every target a shared precompiled header" ON)
+
+option(KELBO_DEBUG_INFO "Emit debug information" ON)
+if(NOT KELBO_DEBUG_INFO)
+  add_compile_options(-g0)
+endif()
+
+# ---- precompiled headers -------------------------------------------------------------
+
+# Headers of each layer, widest first; each layer adds to the one below.
+set(KELBO_PCH_STD
+  <algorithm> <array> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+  <optional> <set> <string> <string_view> <unordered_map> <unordered_set> <utility> <vector>)
+set(KELBO_PCH_DATA ${KELBO_PCH_STD}
+  "${PROJECT_SOURCE_DIR}/storage/DataBase.h"
+  "${PROJECT_SOURCE_DIR}/services/SettingsStorage.h")
+set(KELBO_PCH_UI ${KELBO_PCH_DATA}
+  "${PROJECT_SOURCE_DIR}/platform/vcl/Vcl.h"
+  "${PROJECT_SOURCE_DIR}/platform/vt/VirtualTrees.h")
+set(KELBO_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# The targets defined in a folder and the folders below it.
+function(kelbo_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    kelbo_targets_below(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Every target that the target links, directly or through other targets.
+function(kelbo_link_closure target out)
+  set(seen "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(NOT TARGET ${current} OR current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(type ${current} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      # $<LINK_ONLY:x> names the target inside.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(TARGET ${link})
+        list(APPEND pending ${link})
+      elseif(link MATCHES "::" AND NOT link IN_LIST seen)
+        # An imported target found in a folder below (GoogleTest, Qt): named only.
+        list(APPEND seen ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The shared precompiled header of one kind, built once by an empty library with the
+# same flags as the targets that reuse it. It links only what brings compile flags
+# (GoogleTest's definitions), so that it waits for no other library.
+function(kelbo_pch_target name headers links out)
+  set(target kelbo_pch_${name})
+  if(NOT TARGET ${target})
+    set(source ${CMAKE_BINARY_DIR}/kelbo_pch/empty.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// The library that builds a shared precompiled header.\n")
+    endif()
+    add_library(${target} STATIC ${source})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    target_precompile_headers(${target} PRIVATE ${headers})
+    if(links)
+      target_link_libraries(${target} PRIVATE ${links})
+    endif()
+  endif()
+  set(${out} ${target} PARENT_SCOPE)
+endfunction()
+
+# Gives every library and executable of the project a shared precompiled header.
+# Left out: targets with a precompiled header of their own, targets with compile
+# options of their own (their flags would not match the header's), and targets that
+# build against Qt (its usage requirements change the flags).
+function(kelbo_precompile_headers)
+  if(NOT KELBO_PRECOMPILED_HEADERS OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  kelbo_targets_below(${PROJECT_SOURCE_DIR} targets)
+  get_property(common DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$" OR target MATCHES "^kelbo_pch_")
+      continue()
+    endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(NOT options)
+      set(options "")
+    endif()
+    if(own OR reused OR NOT options STREQUAL common)
+      continue()
+    endif()
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    if(direct MATCHES "(^|;)Qt6::")
+      continue()
+    endif()
+    kelbo_link_closure(${target} closure)
+    set(kind std)
+    set(headers ${KELBO_PCH_STD})
+    set(links "")
+    if("kelbo_vcl" IN_LIST closure)
+      set(kind ui)
+      set(headers ${KELBO_PCH_UI})
+    elseif("kelbo_data" IN_LIST closure)
+      set(kind data)
+      set(headers ${KELBO_PCH_DATA})
+    endif()
+    if("GTest::gtest" IN_LIST closure)
+      find_package(GTest REQUIRED)
+      set(kind ${kind}_test)
+      list(APPEND headers ${KELBO_PCH_TEST})
+      set(links GTest::gtest GTest::gmock)
+    endif()
+    kelbo_pch_target(${kind} "${headers}" "${links}" pch)
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+  endforeach()
+endfunction()
