@@ -137,7 +137,7 @@ ADate TKelboDB::GetFirstTransactionDate()
     // The transactions in date order: the first one the user sees is the earliest.
     const uint64_t user = CurrentUser();
     for (TTxList::Cursor c = Index().Transactions().Begin(); const TTxRecord* r = c.Get(); c.Advance()) {
-        if (user != 0 && r->hidden && r->owner != user)
+        if (user != 0 && r->hidden && r->row->Owner() != user)
             continue;
         const ADate first = std::min(today, r->Date());
         return first.value < 0 ? ADate(0) : first;

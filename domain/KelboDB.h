@@ -380,6 +380,8 @@ protected:
     void EntryInserted(int partition, const TBaseEntry& entry) override { index_.Inserted(partition, entry); }
     void EntryExtracted(int partition, const TBaseEntry& entry) override { index_.Extracted(partition, entry); }
     void StoreCleared() override { index_.Clear(); }
+    void BeginBulkLoad() override { index_.BeginBulk(); }
+    void EndBulkLoad() override { index_.EndBulk(); }
 
 private:
     TStoreIndex index_;

@@ -181,6 +181,6 @@ inline bool ServedTo(const TBaseEntry& entry, uint64_t user)
     return user == 0 || !entry.Hidden() || entry.Owner() == user;
 }
 
-inline bool ServedTo(const TTxRecord& r, uint64_t user) { return user == 0 || !r.hidden || r.owner == user; }
+inline bool ServedTo(const TTxRecord& r, uint64_t user) { return user == 0 || !r.hidden || r.row->Owner() == user; }
 
 } // namespace kelbo

@@ -152,9 +152,9 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
         if (untimed) {
             std::vector<TTxKey> keys;
             if (const TTxDay* stored = unlocked ? Index().UntimedOn(day) : nullptr)
-                for (const TTxRecord& r : *stored)
-                    if (ServedTo(r, user) && !hidden.RowHidden(r) && (day >= fromDay || pending(r.status, r.Date())))
-                        keys.push_back(r.key);
+                for (const TTxRecord* r : *stored)
+                    if (ServedTo(*r, user) && !hidden.RowHidden(*r) && (day >= fromDay || pending(r->status, r->Date())))
+                        keys.push_back(r->key);
             for (const TTransaction* t : comingUntimed)
                 if (t->date.value == day)
                     keys.push_back(KeyOf(*t));

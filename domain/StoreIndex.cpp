@@ -21,7 +21,7 @@ void EraseFrom(Map& map, uint64_t key, const Value& value)
         map.erase(it);
 }
 
-bool KeyBelow(const TTxRecord& r, const TTxKey& key) { return r.key < key; }
+bool KeyBelow(const TTxRecord* r, const TTxKey& key) { return r->key < key; }
 
 } // namespace
 
@@ -36,11 +36,45 @@ TTxRecord TTxRecord::Of(const TTransaction& t)
     r.target = t.targetAccountId;
     r.sourceAmount = t.sourceAmount;
     r.targetAmount = t.targetAmount;
-    r.owner = t.Owner();
     r.status = t.status;
     r.hidden = t.Hidden();
     r.loan = t.loanId != 0 ? 1 : 0;
     return r;
+}
+
+// ---- Records ----
+
+TTxRecord* TTxRecordPool::New(const TTxRecord& record)
+{
+    TTxRecord* at = nullptr;
+    if (!free_.empty()) {
+        at = free_.back();
+        free_.pop_back();
+    } else {
+        if (usedInLast_ == kBlock) {
+            blocks_.push_back(std::make_unique<TTxRecord[]>(kBlock));
+            usedInLast_ = 0;
+        }
+        at = &blocks_.back()[usedInLast_++];
+    }
+    *at = record;
+    ++live_;
+    return at;
+}
+
+void TTxRecordPool::Delete(TTxRecord* record)
+{
+    *record = TTxRecord();
+    free_.push_back(record);
+    --live_;
+}
+
+void TTxRecordPool::Clear()
+{
+    blocks_.clear();
+    free_ = std::vector<TTxRecord*>();
+    usedInLast_ = kBlock;
+    live_ = 0;
 }
 
 // ---- Chunked list ----
@@ -51,7 +85,7 @@ size_t TTxList::ChunkOf(const TTxKey& key) const
     size_t high = chunks_.size();
     while (low < high) {
         const size_t mid = (low + high) / 2;
-        if (chunks_[mid].back().key < key)
+        if (chunks_[mid].back()->key < key)
             low = mid + 1;
         else
             high = mid;
@@ -59,51 +93,71 @@ size_t TTxList::ChunkOf(const TTxKey& key) const
     return low;
 }
 
-void TTxList::Insert(const TTxRecord& record)
+TTxRecord* TTxList::Insert(TTxRecord* record)
 {
-    size_t c = ChunkOf(record.key);
-    if (c == chunks_.size()) {
-        // Beyond every key: the last chunk takes it, or a new one.
+    // Beyond every key (rows entered in date order, a sorted load): the last chunk
+    // takes it, or a new one.
+    if (chunks_.empty() || chunks_.back().back()->key < record->key) {
         if (chunks_.empty() || chunks_.back().size() >= kChunk)
             chunks_.emplace_back().reserve(kChunk);
-        c = chunks_.size() - 1;
+        chunks_.back().push_back(record);
+        ++size_;
+        return nullptr;
     }
-    std::vector<TTxRecord>& chunk = chunks_[c];
-    auto at = std::lower_bound(chunk.begin(), chunk.end(), record.key, KeyBelow);
-    if (at != chunk.end() && at->key == record.key) {
+    const size_t c = ChunkOf(record->key);
+    std::vector<TTxRecord*>& chunk = chunks_[c];
+    auto at = std::lower_bound(chunk.begin(), chunk.end(), record->key, KeyBelow);
+    if (at != chunk.end() && (*at)->key == record->key) {
+        TTxRecord* replaced = *at;
         *at = record;
-        return;
+        return replaced;
+    }
+    if (chunk.size() >= 2 * kChunk) {
+        // Full: the upper half moves into a chunk of its own first.
+        std::vector<TTxRecord*> upper;
+        upper.reserve(2 * kChunk);
+        upper.assign(chunk.begin() + static_cast<ptrdiff_t>(kChunk), chunk.end());
+        chunk.resize(kChunk);
+        chunks_.insert(chunks_.begin() + static_cast<ptrdiff_t>(c) + 1, std::move(upper));
+        return Insert(record);
+    }
+    if (chunk.size() == chunk.capacity()) {
+        const ptrdiff_t place = at - chunk.begin();
+        chunk.reserve(2 * kChunk);
+        at = chunk.begin() + place;
     }
     chunk.insert(at, record);
     ++size_;
-    if (chunk.size() > 2 * kChunk) {
-        std::vector<TTxRecord> upper(chunk.begin() + static_cast<ptrdiff_t>(kChunk), chunk.end());
-        chunk.resize(kChunk);
-        chunks_.insert(chunks_.begin() + static_cast<ptrdiff_t>(c) + 1, std::move(upper));
-    }
+    return nullptr;
 }
 
-bool TTxList::Erase(const TTxKey& key)
+TTxRecord* TTxList::Erase(const TTxKey& key)
 {
     const size_t c = ChunkOf(key);
     if (c == chunks_.size())
-        return false;
-    std::vector<TTxRecord>& chunk = chunks_[c];
+        return nullptr;
+    std::vector<TTxRecord*>& chunk = chunks_[c];
     auto at = std::lower_bound(chunk.begin(), chunk.end(), key, KeyBelow);
-    if (at == chunk.end() || at->key != key)
-        return false;
+    if (at == chunk.end() || (*at)->key != key)
+        return nullptr;
+    TTxRecord* record = *at;
     chunk.erase(at);
     --size_;
     if (chunk.empty())
         chunks_.erase(chunks_.begin() + static_cast<ptrdiff_t>(c));
-    return true;
+    return record;
 }
 
-void TTxList::EraseRow(const TTransaction* row)
+void TTxList::EraseRow(const TTransaction* row, std::vector<TTxRecord*>& out)
 {
     for (auto& chunk : chunks_)
-        size_ -= static_cast<size_t>(std::erase_if(chunk, [row](const TTxRecord& r) { return r.row == row; }));
-    std::erase_if(chunks_, [](const std::vector<TTxRecord>& chunk) { return chunk.empty(); });
+        size_ -= static_cast<size_t>(std::erase_if(chunk, [&](TTxRecord* r) {
+            if (r->row != row)
+                return false;
+            out.push_back(r);
+            return true;
+        }));
+    std::erase_if(chunks_, [](const std::vector<TTxRecord*>& chunk) { return chunk.empty(); });
 }
 
 TTxList::Cursor TTxList::LowerBound(const TTxKey& key) const
@@ -111,29 +165,91 @@ TTxList::Cursor TTxList::LowerBound(const TTxKey& key) const
     const size_t c = ChunkOf(key);
     if (c == chunks_.size())
         return Cursor(this, c, 0);
-    const std::vector<TTxRecord>& chunk = chunks_[c];
+    const std::vector<TTxRecord*>& chunk = chunks_[c];
     const auto at = std::lower_bound(chunk.begin(), chunk.end(), key, KeyBelow);
     return Cursor(this, c, static_cast<size_t>(at - chunk.begin()));
 }
 
 // ---- Store index ----
 
+void TStoreIndex::BeginBulk() { bulk_ = true; }
+
+void TStoreIndex::EndBulk()
+{
+    PlacePending();
+    bulk_ = false;
+}
+
+void TStoreIndex::PlacePending()
+{
+    if (pending_.empty())
+        return;
+    // Sorted by the day and time packed in one number, ties by the whole key; the
+    // records are then made in register order, side by side in memory.
+    std::vector<std::pair<uint64_t, const TTransaction*>> order;
+    order.reserve(pending_.size());
+    for (const TTransaction* row : pending_)
+        order.emplace_back((static_cast<uint64_t>(static_cast<uint32_t>(row->date.value) ^ 0x80000000u) << 32) |
+                               row->timeOfDay,
+                           row);
+    pending_ = std::vector<const TTransaction*>();
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : KeyOf(*a.second) < KeyOf(*b.second);
+    });
+    for (const auto& [when, row] : order)
+        Place(records_.New(TTxRecord::Of(*row)));
+}
+
+void TStoreIndex::Place(TTxRecord* record)
+{
+    if (TTxRecord* replaced = all_.Insert(record))
+        Drop(replaced);
+    if (record->source != 0)
+        byAccount_[record->source].Insert(record);
+    if (record->target != 0 && record->target != record->source)
+        byAccount_[record->target].Insert(record);
+    if (record->key.time == 0) {
+        TTxDay& day = untimed_[record->key.date];
+        day.insert(std::lower_bound(day.begin(), day.end(), record->key, KeyBelow), record);
+    }
+}
+
+void TStoreIndex::Drop(TTxRecord* record)
+{
+    const TTxKey key = record->key;
+    for (uint64_t account : {record->source, record->target}) {
+        auto it = byAccount_.find(account);
+        if (it == byAccount_.end())
+            continue;
+        // Only this record's own entry goes; a record that replaced it stays.
+        auto cursor = it->second.LowerBound(key);
+        if (cursor.Get() == record) {
+            it->second.Erase(key);
+            if (it->second.Empty())
+                byAccount_.erase(it);
+        }
+    }
+    if (key.time == 0) {
+        auto it = untimed_.find(key.date);
+        if (it != untimed_.end()) {
+            std::erase(it->second, record);
+            if (it->second.empty())
+                untimed_.erase(it);
+        }
+    }
+    records_.Delete(record);
+}
+
 void TStoreIndex::Inserted(int partition, const TBaseEntry& entry)
 {
     if (partition == kPartTransactions && entry.ClassCode() == kTransactionCode) {
         const auto& t = static_cast<const TTransaction&>(entry);
-        const TTxRecord record = TTxRecord::Of(t);
-        all_.Insert(record);
-        if (t.sourceAccountId != 0)
-            byAccount_[t.sourceAccountId].Insert(record);
-        if (t.targetAccountId != 0 && t.targetAccountId != t.sourceAccountId)
-            byAccount_[t.targetAccountId].Insert(record);
+        if (bulk_)
+            pending_.push_back(&t);
+        else
+            Place(records_.New(TTxRecord::Of(t)));
         if (t.parentId != 0)
             lines_[t.parentId].insert(t.Id());
-        if (t.timeOfDay == 0) {
-            TTxDay& day = untimed_[t.date.value];
-            day.insert(std::lower_bound(day.begin(), day.end(), record.key, KeyBelow), record);
-        }
     } else if (partition == kPartDirectories && entry.ClassCode() == kCategoryCode) {
         children_[static_cast<const TCategory&>(entry).parentId].insert(entry.Id());
     }
@@ -142,30 +258,19 @@ void TStoreIndex::Inserted(int partition, const TBaseEntry& entry)
 void TStoreIndex::Extracted(int partition, const TBaseEntry& entry)
 {
     if (partition == kPartTransactions && entry.ClassCode() == kTransactionCode) {
+        // What leaves may still wait to be placed.
+        PlacePending();
         const auto& t = static_cast<const TTransaction&>(entry);
-        const TTxKey key = KeyOf(t);
-        if (!all_.Erase(key)) {
+        TTxRecord* record = all_.Erase(KeyOf(t));
+        if (!record || record->row != &t) {
             // Its key was changed in place: no record may keep pointing at it.
+            if (record)
+                all_.Insert(record);
             PurgeRow(&t);
             return;
         }
-        for (uint64_t account : {t.sourceAccountId, t.targetAccountId}) {
-            auto it = byAccount_.find(account);
-            if (it == byAccount_.end())
-                continue;
-            it->second.Erase(key);
-            if (it->second.Empty())
-                byAccount_.erase(it);
-        }
+        Drop(record);
         EraseFrom(lines_, t.parentId, t.Id());
-        if (t.timeOfDay == 0) {
-            auto it = untimed_.find(t.date.value);
-            if (it != untimed_.end()) {
-                std::erase_if(it->second, [&key](const TTxRecord& r) { return r.key == key; });
-                if (it->second.empty())
-                    untimed_.erase(it);
-            }
-        }
     } else if (partition == kPartDirectories && entry.ClassCode() == kCategoryCode) {
         auto it = children_.find(static_cast<const TCategory&>(entry).parentId);
         if (it != children_.end() && it->second.erase(entry.Id())) {
@@ -184,26 +289,33 @@ void TStoreIndex::Extracted(int partition, const TBaseEntry& entry)
 
 void TStoreIndex::PurgeRow(const TTransaction* row)
 {
-    all_.EraseRow(row);
+    std::vector<TTxRecord*> found;
+    all_.EraseRow(row, found);
     for (auto it = byAccount_.begin(); it != byAccount_.end();) {
-        it->second.EraseRow(row);
+        it->second.EraseRow(row, found);
         it = it->second.Empty() ? byAccount_.erase(it) : std::next(it);
     }
+    for (auto& [day, records] : untimed_)
+        std::erase_if(records, [row](const TTxRecord* r) { return r->row == row; });
+    std::erase_if(untimed_, [](const auto& entry) { return entry.second.empty(); });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (TTxRecord* r : found)
+        records_.Delete(r);
     for (auto& [parent, ids] : lines_)
         ids.erase(row->Id());
     std::erase_if(lines_, [](const auto& entry) { return entry.second.empty(); });
-    for (auto& [day, records] : untimed_)
-        std::erase_if(records, [row](const TTxRecord& r) { return r.row == row; });
-    std::erase_if(untimed_, [](const auto& entry) { return entry.second.empty(); });
 }
 
 void TStoreIndex::Clear()
 {
+    pending_ = std::vector<const TTransaction*>();
     all_ = TTxList();
     byAccount_.clear();
     lines_.clear();
     children_.clear();
     untimed_.clear();
+    records_.Clear();
 }
 
 const TTxList* TStoreIndex::AccountTransactions(uint64_t accountId) const

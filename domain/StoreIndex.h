@@ -8,6 +8,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -30,8 +31,8 @@ struct TTxKey {
 TTxKey KeyOf(const TTransaction& t);
 
 // What the balance walks read of a transaction, kept beside its key so that a
-// walk over thousands of rows reads one compact array instead of scattered
-// objects. The stored object is never changed in place, so the copy stays true.
+// walk over thousands of rows reads compact records instead of scattered objects.
+// The stored object is never changed in place, so the copy stays true.
 struct TTxRecord {
     TTxKey key;
     const TTransaction* row = nullptr;
@@ -39,22 +40,40 @@ struct TTxRecord {
     uint64_t target = 0;
     double sourceAmount = 0.0;
     double targetAmount = 0.0;
-    uint64_t owner = 0;
     uint8_t status = 0;
-    uint8_t hidden = 0;
-    uint8_t loan = 0; // linked to a loan
+    uint8_t hidden = 0; // its owner is read from the row, only for hidden rows
+    uint8_t loan = 0;   // linked to a loan
 
     static TTxRecord Of(const TTransaction& t);
     ADate Date() const { return key.date; }
 };
 
+// The records, one per stored transaction, in blocks that never move: the list of
+// all transactions, those of each account and the untimed rows of each day share a
+// record by its address. A load files its records in register order, so a walk
+// reads them in the order they lie in memory.
+class TTxRecordPool {
+public:
+    TTxRecord* New(const TTxRecord& record);
+    void Delete(TTxRecord* record);
+    void Clear();
+    size_t Size() const { return live_; }
+
+private:
+    static constexpr size_t kBlock = 1024;
+    std::vector<std::unique_ptr<TTxRecord[]>> blocks_;
+    size_t usedInLast_ = kBlock;
+    std::vector<TTxRecord*> free_;
+    size_t live_ = 0;
+};
+
 // Records in register order, in sorted chunks of bounded size: inserting and
-// erasing move at most one chunk, and walking reads memory in order.
+// erasing move at most one chunk of addresses.
 class TTxList {
 public:
     class Cursor {
     public:
-        const TTxRecord* Get() const { return chunk_ < list_->chunks_.size() ? &list_->chunks_[chunk_][pos_] : nullptr; }
+        const TTxRecord* Get() const { return chunk_ < list_->chunks_.size() ? list_->chunks_[chunk_][pos_] : nullptr; }
         void Advance()
         {
             if (++pos_ >= list_->chunks_[chunk_].size()) {
@@ -71,12 +90,14 @@ public:
         size_t pos_;
     };
 
-    void Insert(const TTxRecord& record);
-    // False when no record has the key.
-    bool Erase(const TTxKey& key);
-    // Erases every record of the row whatever its key (slow; for rows whose key
-    // was changed in place behind the index's back).
-    void EraseRow(const TTransaction* row);
+    // Files the record by its key; returns the record it replaces (null when the
+    // key was not there).
+    TTxRecord* Insert(TTxRecord* record);
+    // Takes the record of the key out; null when no record has the key.
+    TTxRecord* Erase(const TTxKey& key);
+    // Takes out every record of the row whatever its key (slow; for rows whose key
+    // was changed in place behind the index's back) and appends them to `out`.
+    void EraseRow(const TTransaction* row, std::vector<TTxRecord*>& out);
     // The first record whose key is not below the key.
     Cursor LowerBound(const TTxKey& key) const;
     Cursor Begin() const { return Cursor(this, 0, 0); }
@@ -84,21 +105,26 @@ public:
     size_t Size() const { return size_; }
 
 private:
-    static constexpr size_t kChunk = 256;
+    static constexpr size_t kChunk = 512;
     // The chunk that holds the key, or would: the first whose last key is not below it.
     size_t ChunkOf(const TTxKey& key) const;
-    std::vector<std::vector<TTxRecord>> chunks_;
+    std::vector<std::vector<TTxRecord*>> chunks_;
     size_t size_ = 0;
 };
 
 // Transactions of one day without a time of day, in register order.
-using TTxDay = std::vector<TTxRecord>;
+using TTxDay = std::vector<const TTxRecord*>;
 
 class TStoreIndex {
 public:
     void Inserted(int partition, const TBaseEntry& entry);
     void Extracted(int partition, const TBaseEntry& entry);
     void Clear();
+    // Brackets a load of many entities: the transactions that arrive meanwhile take
+    // their places in the register order once, sorted together, when the load ends
+    // (or before the first entity leaves), instead of one insertion each.
+    void BeginBulk();
+    void EndBulk();
 
     // Every stored transaction, whatever its visibility.
     const TTxList& Transactions() const { return all_; }
@@ -112,8 +138,17 @@ public:
     const TTxDay* UntimedOn(int32_t day) const;
 
 private:
+    // Files a new record in every list it belongs to.
+    void Place(TTxRecord* record);
+    // Takes the record out of the lists of its accounts and day and frees it.
+    void Drop(TTxRecord* record);
     void PurgeRow(const TTransaction* row);
+    // Puts the rows that wait into the register orders.
+    void PlacePending();
 
+    bool bulk_ = false;
+    std::vector<const TTransaction*> pending_; // stored rows not yet placed
+    TTxRecordPool records_;
     TTxList all_;
     std::unordered_map<uint64_t, TTxList> byAccount_;
     std::unordered_map<uint64_t, std::set<uint64_t>> lines_;

@@ -2,10 +2,98 @@
 
 #include "platform/rtl/Endian.h"
 
+#include <array>
 #include <cassert>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KELBO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KELBO_SANITIZED 1
+#endif
+#endif
 
 namespace kelbo {
+
+// ---- Entity slots ----
+//
+// Each thread keeps, per size (in steps of 8 bytes, up to kLargestSlot), a list of
+// freed slots and the unused rest of its current block; a slot freed on another
+// thread joins that thread's list. Blocks are never given back: the slots of a
+// closed database serve the next one. Sanitizer builds use the general heap, so
+// that they see every entity's life.
+
+namespace {
+
+constexpr size_t kSlotGrain = 8;
+constexpr size_t kLargestSlot = 512;
+constexpr size_t kBlockBytes = 64 * 1024;
+
+struct TFreeSlot {
+    TFreeSlot* next;
+};
+
+struct TSlotClass {
+    TFreeSlot* free = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+};
+
+thread_local std::array<TSlotClass, kLargestSlot / kSlotGrain + 1> tSlotClasses;
+
+// Every block stays reachable from here for the life of the process.
+char* NewBlock()
+{
+    static std::mutex mutex;
+    static std::vector<char*>* blocks = new std::vector<char*>();
+    char* block = static_cast<char*>(::operator new(kBlockBytes));
+    std::lock_guard lock(mutex);
+    blocks->push_back(block);
+    return block;
+}
+
+} // namespace
+
+void* TBaseEntry::operator new(size_t size)
+{
+#ifndef KELBO_SANITIZED
+    if (size > 0 && size <= kLargestSlot) {
+        const size_t c = (size + kSlotGrain - 1) / kSlotGrain;
+        TSlotClass& k = tSlotClasses[c];
+        if (TFreeSlot* slot = k.free) {
+            k.free = slot->next;
+            return slot;
+        }
+        const size_t bytes = c * kSlotGrain;
+        if (static_cast<size_t>(k.end - k.next) < bytes) {
+            k.next = NewBlock();
+            k.end = k.next + kBlockBytes;
+        }
+        void* slot = k.next;
+        k.next += bytes;
+        return slot;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void TBaseEntry::operator delete(void* entity, size_t size)
+{
+    if (!entity)
+        return;
+#ifndef KELBO_SANITIZED
+    if (size > 0 && size <= kLargestSlot) {
+        TSlotClass& k = tSlotClasses[(size + kSlotGrain - 1) / kSlotGrain];
+        k.free = new (entity) TFreeSlot{k.free};
+        return;
+    }
+#endif
+    ::operator delete(entity, size);
+}
 
 void THeader::Encode(uint8_t* out) const
 {

@@ -4,6 +4,7 @@
 #include "model/ADate.h"
 #include "storage/Streams.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -66,6 +67,12 @@ struct THeader {
 
 class TBaseEntry {
 public:
+    // Entities are made by the hundred thousand and live as long as the database:
+    // they come from slots of their own size, carved out of large blocks, with no
+    // allocation header each (see Entry.cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* entity, size_t size);
+
     TBaseEntry(uint32_t classCode, uint32_t bodyVersion, uint32_t bodySize);
     TBaseEntry(const TBaseEntry&) = default;
     TBaseEntry& operator=(const TBaseEntry&) = default;

@@ -79,14 +79,14 @@ public:
     std::u16string customText3;
     std::u16string files;
 
-    // Memory only.
+    // Memory only (the flags last, where they pack).
     double displayAmount = 0.0;
     double runningBalance = 0.0;
-    uint8_t occurrence = 0;   // a coming occurrence of a schedule, not a stored entry
     uint64_t scheduledId = 0; // the schedule the copy was made from
-    uint8_t virtualFlag = 0;  // the schedule rule's virtual flag
     double progressRatio = 0.0;
     double progressRemainder = 0.0;
+    uint8_t occurrence = 0;   // a coming occurrence of a schedule, not a stored entry
+    uint8_t virtualFlag = 0;  // the schedule rule's virtual flag
     uint8_t importKeep = 0;
 
 protected:

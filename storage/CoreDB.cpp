@@ -70,8 +70,7 @@ const TBaseEntry* TCoreDB::FindEntry(uint64_t id, int partition) const
 {
     if (id == 0 || !ValidPartition(partition))
         return nullptr;
-    TBaseEntry* const* found = lookup_[partition].Find(id);
-    return found ? *found : nullptr;
+    return lookup_[partition].Find(id);
 }
 
 TBaseEntry* TCoreDB::FindEntryForChange(uint64_t id, int partition)
@@ -130,20 +129,18 @@ void TCoreDB::Insert(int partition, std::unique_ptr<TBaseEntry> entry)
     if (partition == kPartLinks)
         IndexLink(*entry, true);
     TBaseEntry* stored = entry.get();
-    partitions[partition][id] = std::move(entry);
+    // Whatever the table held under the id lives until the lookup no longer names it.
+    const std::unique_ptr<TBaseEntry> replaced = partitions[partition].Put(id, std::move(entry));
     if (id != 0) // a damaged file may hold id 0, which no lookup finds
-        lookup_[partition][id] = stored;
+        lookup_[partition].Put(stored);
     EntryInserted(partition, *stored);
 }
 
 std::unique_ptr<TBaseEntry> TCoreDB::Extract(int partition, uint64_t id)
 {
-    auto& map = partitions[partition];
-    auto it = map.find(id);
-    if (it == map.end())
+    std::unique_ptr<TBaseEntry> entry = partitions[partition].Take(id);
+    if (!entry)
         return nullptr;
-    std::unique_ptr<TBaseEntry> entry = std::move(it->second);
-    map.erase(it);
     lookup_[partition].Erase(id);
     if (partition == kPartLinks)
         IndexLink(*entry, false);
@@ -312,23 +309,18 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
     if (!tombstones.empty())
         tombstones.erase(id);
     RaiseLastId(id);
-    // Files list ids in ascending order, so one search serves both the replace
-    // and the insert.
-    auto& map = partitions[p];
-    auto it = map.lower_bound(id);
-    if (it != map.end() && it->first == id) {
+    // Files list ids in ascending order, so the table mostly appends.
+    if (const TBaseEntry* old = lookup_[p].Find(id)) {
         if (p == kPartLinks)
-            IndexLink(*it->second, false);
-        EntryExtracted(p, *it->second);
-        it->second = std::move(entry);
-    } else {
-        it = map.emplace_hint(it, id, std::move(entry));
+            IndexLink(*old, false);
+        EntryExtracted(p, *old);
     }
-    TBaseEntry* stored = it->second.get();
+    TBaseEntry* stored = entry.get();
+    const std::unique_ptr<TBaseEntry> replaced = partitions[p].Put(id, std::move(entry));
     if (p == kPartLinks)
         IndexLink(*stored, true);
     if (id != 0)
-        lookup_[p][id] = stored;
+        lookup_[p].Put(stored);
     EntryInserted(p, *stored);
 }
 

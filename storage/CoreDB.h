@@ -4,6 +4,8 @@
 // record, the five string properties, undo and redo steps and the change journal.
 #include "model/Entry.h"
 #include "storage/DatabaseHeader.h"
+#include "storage/EntryLookup.h"
+#include "storage/EntryTable.h"
 #include "storage/IdMap.h"
 #include "storage/StoreLock.h"
 
@@ -79,7 +81,7 @@ public:
 
     using TEntryList = std::vector<const TBaseEntry*>;
     using TOwnedList = std::vector<std::unique_ptr<TBaseEntry>>;
-    using TPartitionMap = std::map<uint64_t, std::unique_ptr<TBaseEntry>>;
+    using TPartitionMap = TEntryTable;
 
     TCoreDB();
     TCoreDB(const TCoreDB&) = delete;
@@ -151,6 +153,11 @@ public:
     const std::map<uint64_t, THeader>& Tombstones() const { return tombstones; }
     const std::map<uint32_t, TUndoHistoryItem>& UndoHistory() const { return undoHistory; }
 
+    // Brackets a load of many records (the record loader, under the exclusive lock):
+    // the indexes may put off ordering what arrives until the load ends.
+    virtual void BeginBulkLoad() {}
+    virtual void EndBulkLoad() {}
+
     // Direct changes for the record loader: nothing is recorded or journaled.
     // Puts an entity into its partition (replacing and destroying a stored one),
     // drops a tombstone of its id and raises lastId.
@@ -212,8 +219,8 @@ private:
     // The ids of the entries of partition 4 linked to each id, ascending.
     TIdMap<std::vector<uint64_t>> linkIndex;
     // Every stored entity by id, per partition: lookups cost one hash probe
-    // instead of a walk down the ordered map.
-    std::vector<TIdMap<TBaseEntry*>> lookup_;
+    // instead of a search of the ordered table.
+    std::vector<TEntryLookup> lookup_;
 };
 
 } // namespace kelbo

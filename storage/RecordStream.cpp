@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
 namespace kelbo {
 
@@ -84,6 +85,10 @@ private:
     void Entity(const THeader& h);
     // Moves past the body of the current record.
     void SkipBody(const THeader& h);
+    // A new entity of the class, as the factory makes it, for this load; null for a
+    // class the factory does not know. Entities are copied from one made per class,
+    // which spares every record the defaults that read the clock.
+    const TBaseEntry* Prototype(uint32_t classCode);
     void Fault(const THeader& h, TRecordFault fault, bool skipped);
 
     TCoreDB& db_;
@@ -92,7 +97,16 @@ private:
     uint64_t offset_ = 0;       // of the current record
     uint64_t bodyRead_ = 0;     // body bytes of the current record consumed
     std::vector<uint8_t> body_; // reused between records
+    std::unordered_map<uint32_t, std::unique_ptr<TBaseEntry>> prototypes_;
 };
+
+const TBaseEntry* TRecordLoader::Prototype(uint32_t classCode)
+{
+    auto it = prototypes_.find(classCode);
+    if (it == prototypes_.end())
+        it = prototypes_.emplace(classCode, db_.CreateEntry(classCode)).first;
+    return it->second.get();
+}
 
 void TRecordLoader::Run()
 {
@@ -194,7 +208,7 @@ void TRecordLoader::Tombstone(const THeader& h)
     auto existing = tombstones.find(h.id);
     const THeader tombstone = existing == tombstones.end() || existing->second.stamp < h.stamp ? record : existing->second;
 
-    std::unique_ptr<TBaseEntry> probe = db_.CreateEntry(h.bodyVersion);
+    const TBaseEntry* probe = Prototype(h.bodyVersion);
     if (!probe) {
         // The removed class is unknown here: keep the tombstone, touch nothing else.
         db_.LoadTombstone(tombstone, -1);
@@ -215,11 +229,12 @@ void TRecordLoader::Entity(const THeader& h)
         Fault(h, TRecordFault::OversizedBody, true);
         return;
     }
-    std::unique_ptr<TBaseEntry> entry = db_.CreateEntry(h.classCode);
-    if (!entry) {
+    const TBaseEntry* prototype = Prototype(h.classCode);
+    if (!prototype) {
         Fault(h, TRecordFault::UnknownClass, true);
         return;
     }
+    std::unique_ptr<TBaseEntry> entry = prototype->Clone();
     ReadUpTo(in_, h.bodySize, body_);
     bodyRead_ = body_.size();
     if (body_.size() < h.bodySize) {
@@ -316,6 +331,11 @@ bool LoadRecords(TCoreDB& db, IInputStream& in, bool resetLastId, TRecordLoadRep
     db.BeginUndoStep(ukImport);
     if (resetLastId)
         db.ResetLastId();
+    struct TBulk {
+        TCoreDB& db;
+        explicit TBulk(TCoreDB& d) : db(d) { db.BeginBulkLoad(); }
+        ~TBulk() { db.EndBulkLoad(); }
+    } bulk(db);
     TRecordLoader(db, in, r).Run();
     db.DropUndoStep();
     return true;
