@@ -14,11 +14,19 @@ using vt::PVirtualNode;
 
 void VTInitTree(vt::TBaseVirtualTree& tree) { tree.SetNodeDataType<VTRow>(); }
 
-VTRow* VTGetRow(const vt::TBaseVirtualTree& tree, PVirtualNode node)
+VTRow* VTPeekRow(const vt::TBaseVirtualTree& tree, PVirtualNode node)
 {
     if (!node || node == tree.RootNode() || tree.NodeDataSize() != sizeof(VTRow))
         return nullptr;
     return tree.GetNodeData<VTRow>(node);
+}
+
+VTRow* VTGetRow(const vt::TBaseVirtualTree& tree, PVirtualNode node)
+{
+    VTRow* row = VTPeekRow(tree, node);
+    if (row && row->builder)
+        VTBuildRow(const_cast<vt::TBaseVirtualTree&>(tree), *row);
+    return row;
 }
 
 namespace {
@@ -40,17 +48,26 @@ void ResetCell(VTColumn& c)
     c.chips.clear();
 }
 
-// The row's cells take the header's columns: one per column up to the last shown one
-// (hidden columns after it are never painted, printed or compared, and a list of many
-// optional columns would otherwise carry all of them in every row), at least one.
-void ResetCells(vt::TBaseVirtualTree& tree, VTRow& row)
+// The number of cells a row takes: one per column up to the last shown one (hidden
+// columns after it are never painted, printed or compared, and a list of many optional
+// columns would otherwise carry all of them in every row).
+int CellCount(vt::TBaseVirtualTree& tree)
 {
-    row.cellIndex = MakeEmptyIndex();
     vt::TVirtualTreeColumns& columns = tree.Header().Columns();
     int count = columns.Count();
     while (count > 0 && !columns.Items(count - 1)->Visible())
         --count;
-    row.cells.resize(static_cast<size_t>(std::max(count, 1)));
+    return count;
+}
+
+// The row's cells take the header's columns, the first `limit` of them at most, and
+// at least one unless the limit is 0.
+void ResetCells(vt::TBaseVirtualTree& tree, VTRow& row, int limit = 1 << 30)
+{
+    row.cellIndex = MakeEmptyIndex();
+    vt::TVirtualTreeColumns& columns = tree.Header().Columns();
+    const int count = std::min(CellCount(tree), limit);
+    row.cells.resize(static_cast<size_t>(std::max(count, limit == 0 ? 0 : 1)));
     for (VTColumn& c : row.cells)
         ResetCell(c);
     for (int i = 0; i < count; ++i) {
@@ -60,7 +77,7 @@ void ResetCells(vt::TBaseVirtualTree& tree, VTRow& row)
         cell.columnId = static_cast<int32_t>(column->Tag());
         cell.rightAligned = column->Alignment() == vcl::TAlignment::taRightJustify;
         if (cell.visible && column->Tag() >= 0 && column->Tag() < kColumnIdCount)
-            row.cellIndex[static_cast<size_t>(column->Tag())] = i;
+            row.cellIndex[static_cast<size_t>(column->Tag())] = static_cast<int8_t>(i);
     }
 }
 
@@ -70,7 +87,7 @@ PVirtualNode ScanForKey(vt::TBaseVirtualTree& tree, PVirtualNode parent, uint64_
 {
     PVirtualNode found = nullptr;
     for (PVirtualNode c = tree.GetFirstChild(parent); c; c = c->NextSibling) {
-        VTRow* r = VTGetRow(tree, c);
+        VTRow* r = VTPeekRow(tree, c);
         const uint64_t k = r ? r->key : 0;
         tree.SetNodeKey(c, k);
         if (!found && r && k == key)
@@ -81,23 +98,25 @@ PVirtualNode ScanForKey(vt::TBaseVirtualTree& tree, PVirtualNode parent, uint64_
 
 } // namespace
 
-VTRow* VTGetOrAddRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, uint64_t key, int32_t kind, bool* alreadyFilled)
+namespace {
+
+// The child of the parent with the key, or a new one; `found` tells which.
+VTRow* FindOrAddRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, uint64_t key, bool& found)
 {
     if (!parent)
         parent = tree.RootNode();
     PVirtualNode node = tree.FindChildByKey(parent, key);
-    VTRow* row = VTGetRow(tree, node);
+    VTRow* row = VTPeekRow(tree, node);
     if (node && (!row || row->key != key)) {
         // Someone changed a key behind the index: look again by the rows themselves.
         node = ScanForKey(tree, parent, key);
-        row = VTGetRow(tree, node);
+        row = VTPeekRow(tree, node);
     }
-    if (alreadyFilled)
-        *alreadyFilled = row != nullptr;
+    found = row != nullptr;
     if (!row) {
         node = tree.AddChild(parent);
         tree.ValidateNode(node, false);
-        row = VTGetRow(tree, node);
+        row = VTPeekRow(tree, node);
         if (!row)
             throw std::logic_error("VTGetOrAddRow: the tree's node data is no row (VTInitTree)");
         row->key = key;
@@ -105,14 +124,62 @@ VTRow* VTGetOrAddRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, uint64_t k
         row->used = false;
         tree.SetNodeKey(node, key);
     }
-    if (row->used && alreadyFilled)
+    return row;
+}
+
+} // namespace
+
+VTRow* VTGetOrAddRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, uint64_t key, int32_t kind, bool* alreadyFilled)
+{
+    bool found = false;
+    VTRow* row = FindOrAddRow(tree, parent, key, found);
+    if (alreadyFilled)
+        *alreadyFilled = found;
+    if (row->used && alreadyFilled) {
+        if (row->builder)
+            VTBuildRow(tree, *row);
         return row;
+    }
     if (alreadyFilled)
         *alreadyFilled = false;
+    // The caller writes the row afresh: cells that waited are not needed any more.
+    row->builder = nullptr;
+    row->share = -1;
     ResetCells(tree, *row);
     row->used = true;
     row->kind = kind;
     return row;
+}
+
+VTRow* VTGetOrAddPendingRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, uint64_t key, int32_t kind,
+                            const VTRowBuilder* builder, int keepColumn, bool* found)
+{
+    bool existed = false;
+    VTRow* row = FindOrAddRow(tree, parent, key, existed);
+    if (found)
+        *found = existed;
+    const int count = CellCount(tree);
+    ResetCells(tree, *row, keepColumn >= 0 && keepColumn < count ? keepColumn + 1 : 0);
+    row->share = -1;
+    row->used = true;
+    row->kind = kind;
+    row->builder = builder;
+    return row;
+}
+
+void VTBuildRow(vt::TBaseVirtualTree& tree, VTRow& row)
+{
+    const VTRowBuilder* builder = row.builder;
+    if (!builder)
+        return;
+    row.builder = nullptr;
+    ResetCells(tree, row);
+    (*builder)(row);
+}
+
+bool VTCellReady(const VTRow& row, int headerColumn)
+{
+    return !row.builder || (headerColumn >= 0 && static_cast<size_t>(headerColumn) + 1 == row.cells.size());
 }
 
 PVirtualNode VTGetOrAddCategoryGroupRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, kelbo::TCoreDB& db,
@@ -169,18 +236,24 @@ void VTClearUsedFlags(vt::TBaseVirtualTree& tree, PVirtualNode node)
 {
     if (!node)
         node = tree.RootNode();
-    if (VTRow* r = VTGetRow(tree, node))
-        r->used = false;
-    for (PVirtualNode n = node->FirstChild; n; n = tree.GetNextInSubtree(n, node))
-        if (VTRow* r = VTGetRow(tree, n))
+    // A refresh writes every row it keeps again: rows whose cells wait stop waiting
+    // (their builder's items may go), and the rows not got again are swept.
+    auto clear = [](VTRow* r) {
+        if (r) {
             r->used = false;
+            r->builder = nullptr;
+        }
+    };
+    clear(VTPeekRow(tree, node));
+    for (PVirtualNode n = node->FirstChild; n; n = tree.GetNextInSubtree(n, node))
+        clear(VTPeekRow(tree, n));
 }
 
 void VTDeleteUnusedRows(vt::TBaseVirtualTree& tree, PVirtualNode node)
 {
     if (!node)
         node = tree.RootNode();
-    VTRow* row = VTGetRow(tree, node);
+    VTRow* row = VTPeekRow(tree, node);
     if (row && !row->used) {
         tree.DeleteNode(node);
         return;
@@ -190,7 +263,7 @@ void VTDeleteUnusedRows(vt::TBaseVirtualTree& tree, PVirtualNode node)
     // is found before the deletion.
     PVirtualNode n = node->FirstChild;
     while (n) {
-        VTRow* r = VTGetRow(tree, n);
+        VTRow* r = VTPeekRow(tree, n);
         if (r && !r->used) {
             PVirtualNode next = tree.GetNextInSubtree(n, node, true);
             tree.DeleteNode(n);
@@ -213,7 +286,7 @@ void VTAssignStripes(vt::TBaseVirtualTree& tree, PVirtualNode node, bool& stripe
     while (!stack.empty()) {
         PVirtualNode c = stack.back();
         stack.pop_back();
-        if (VTRow* r = VTGetRow(tree, c)) {
+        if (VTRow* r = VTPeekRow(tree, c)) {
             striped = r->kind == rkFixedGroup ? true : !striped;
             r->striped = striped;
         }
@@ -243,8 +316,8 @@ VTRow* VTFindChildRowByName(vt::TBaseVirtualTree& tree, PVirtualNode parent, con
     if (!parent)
         return nullptr;
     for (PVirtualNode c = parent->FirstChild; c; c = c->NextSibling)
-        if (VTRow* r = VTGetRow(tree, c); r && r->used && r->upperName == upperName)
-            return r;
+        if (VTRow* r = VTPeekRow(tree, c); r && r->used && r->upperName == upperName)
+            return VTGetRow(tree, c);
     return nullptr;
 }
 
@@ -272,7 +345,7 @@ VTColumn* VTCellOf(VTRow& row, int32_t columnId)
     if (columnId < 0 || columnId >= kColumnIdCount)
         return nullptr;
     const int32_t i = row.cellIndex[static_cast<size_t>(columnId)];
-    if (i < 0 || i == kNoCell || static_cast<size_t>(i) >= row.cells.size())
+    if (i < 0 || static_cast<size_t>(i) >= row.cells.size())
         return nullptr;
     return &row.cells[static_cast<size_t>(i)];
 }
@@ -280,6 +353,28 @@ VTColumn* VTCellOf(VTRow& row, int32_t columnId)
 const VTColumn* VTCellOf(const VTRow& row, int32_t columnId) { return VTCellOf(const_cast<VTRow&>(row), columnId); }
 
 bool VTHasColumnCell(const VTRow& row, int32_t columnId) { return VTCellOf(row, columnId) != nullptr; }
+
+std::array<bool, kColumnIdCount> VTShownCells(vt::TBaseVirtualTree& tree)
+{
+    std::array<bool, kColumnIdCount> shown{};
+    vt::TVirtualTreeColumns& columns = tree.Header().Columns();
+    const int count = CellCount(tree);
+    for (int i = 0; i < count; ++i) {
+        const vt::TVirtualTreeColumn* column = columns.Items(i);
+        if (column->Visible() && column->Tag() >= 0 && column->Tag() < kColumnIdCount)
+            shown[static_cast<size_t>(column->Tag())] = true;
+    }
+    return shown;
+}
+
+void VTSetCellSortNumber(VTRow& row, int32_t columnId, double value)
+{
+    if (VTColumn* c = VTCellOf(row, columnId)) {
+        c->value = value;
+        c->negative = value < 0;
+        c->kind = ckNumber;
+    }
+}
 
 void VTSetCellText(VTRow& row, int32_t columnId, const std::u16string& text)
 {

@@ -37,7 +37,8 @@ void TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t c
     }
     for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
         TransactionTotals(tree, c, currency, db);
-        VTRow* child = VTGetRow(tree, c);
+        // The sums are the rows' own fields: rows whose cells wait keep waiting.
+        VTRow* child = VTPeekRow(tree, c);
         if (!row || !child || !child->used)
             continue;
         ++row->usedChildren;
@@ -70,9 +71,10 @@ void TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t c
         SetNumberAndText(*row, C::Tax, row->tax, db.FormatAmount(row->tax, currency, false));
         SetNumberAndText(*row, C::NetAmount, row->netAmount, db.FormatAmount(row->netAmount, currency, false));
     }
-    // Each child's share of the group's absolute amounts.
+    // Each child's share of the group's absolute amounts; a row whose cells wait
+    // writes it with them.
     for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
-        VTRow* child = VTGetRow(tree, c);
+        VTRow* child = VTPeekRow(tree, c);
         if (!child)
             continue;
         int32_t share = 0;
@@ -81,8 +83,9 @@ void TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t c
             // Truncated toward zero, within 0..100 (a value that is no number counts 0).
             share = std::isnan(raw) ? 0 : static_cast<int32_t>(std::clamp(raw, 0.0, 100.0));
         }
-        VTSetCellInteger(*child, TransactionColumns::Share, share);
-        VTSetCellText(*child, TransactionColumns::Share, rtl::IntToText(share) + u"%");
+        child->share = share;
+        if (!child->builder)
+            VTWriteShareCell(*child);
     }
 }
 
@@ -298,10 +301,25 @@ int32_t VTCompareRows(const VTRow* left, const VTRow* right, int sortColumn, boo
     return CompareCells(*left, *right, sortColumn);
 }
 
+void VTWriteShareCell(VTRow& row)
+{
+    if (row.share < 0)
+        return;
+    VTSetCellInteger(row, TransactionColumns::Share, row.share);
+    VTSetCellText(row, TransactionColumns::Share, rtl::IntToText(row.share) + u"%");
+}
+
 vt::TVTCompareEvent VTCompareEvent()
 {
     return [](vt::TBaseVirtualTree* sender, PVirtualNode node1, PVirtualNode node2, int column, int& result) {
-        result = VTCompareRows(VTGetRow(*sender, node1), VTGetRow(*sender, node2), column,
+        // A row whose cells wait is written only when it lacks the sort column's cell.
+        auto row = [&](PVirtualNode node) {
+            VTRow* r = VTPeekRow(*sender, node);
+            if (r && !VTCellReady(*r, column))
+                VTBuildRow(*sender, *r);
+            return r;
+        };
+        result = VTCompareRows(row(node1), row(node2), column,
                                sender->Header().SortDirection() == vt::TSortDirection::sdAscending);
     };
 }

@@ -40,6 +40,9 @@ void VTComputeTransactionGroupTotals(vt::TBaseVirtualTree& tree, vt::PVirtualNod
 void VTComputeBudgetGroupTotals(vt::TBaseVirtualTree& tree, vt::PVirtualNode node, uint64_t currencyId, TDataBase* db);
 void VTComputeLoanGroupTotals(vt::TBaseVirtualTree& tree, vt::PVirtualNode node, uint64_t currencyId, TDataBase* db);
 void VTComputeEventGroupTotals(vt::TBaseVirtualTree& tree, vt::PVirtualNode node);
+// Writes the row's share of its group (its `share`, set by the transaction totals)
+// into its Share cell; nothing for a row without one.
+void VTWriteShareCell(VTRow& row);
 
 // Below 0 when the left row goes first in an ascending sort by the column at
 // `sortColumn` (a header index). Group rows keep their order in both directions: for

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,7 +35,7 @@ namespace VTUtils {
 // Column ids 0..39 address cells through a row's table; larger ids have no cell.
 constexpr int32_t kColumnIdCount = 40;
 // The table's mark of a column id without a cell.
-constexpr int32_t kNoCell = 2147483647;
+constexpr int8_t kNoCell = -1;
 
 // Row kinds.
 constexpr int32_t rkFixedGroup = 0;     // fixed group row or day row (its sub-kind says which)
@@ -80,14 +81,18 @@ struct VTColumn {
     std::vector<kelbo::TCategory> chips;  // directory entries drawn as icons before the text
 };
 
-// A column-id table without cells.
-constexpr std::array<int32_t, kColumnIdCount> MakeEmptyIndex()
+// A column-id table without cells (a list has fewer than 128 header columns).
+constexpr std::array<int8_t, kColumnIdCount> MakeEmptyIndex()
 {
-    std::array<int32_t, kColumnIdCount> a{};
+    std::array<int8_t, kColumnIdCount> a{};
     for (auto& v : a)
         v = kNoCell;
     return a;
 }
+
+struct VTRow;
+// Writes the cells of a row whose cells were put off (VTGetOrAddPendingRow).
+using VTRowBuilder = std::function<void(VTRow&)>;
 
 struct VTRow {
     uint64_t key = 0; // set by VTGetOrAddRow only
@@ -117,11 +122,18 @@ struct VTRow {
     uint32_t taskCount = 0;
     uint32_t doneCount = 0;
     std::vector<VTColumn> cells;                  // one per header column up to the last shown one
-    std::array<int32_t, kColumnIdCount> cellIndex = MakeEmptyIndex(); // column id -> cell index
+    std::array<int8_t, kColumnIdCount> cellIndex = MakeEmptyIndex(); // column id -> cell index
     // Further marks of the events and loans lists: the style code of a row and the
     // done flag of a task.
     uint8_t styleCode = 0;
     bool done = false;
+    // A row whose cells wait (VTGetOrAddPendingRow): the list's builder writes them the
+    // first time the row is read through VTGetRow (painting, printing, search, a
+    // command, a sort by a cell the row lacks). `item` is the builder's own reference
+    // to what the row shows.
+    const VTRowBuilder* builder = nullptr;
+    uint32_t item = 0;
+    int32_t share = -1; // the row's share of its group (the transactions list's totals); -1 none
 };
 
 using VTCategoryCache = std::unordered_map<uint64_t, kelbo::TCategory>;
@@ -130,8 +142,24 @@ using VTCategoryCache = std::unordered_map<uint64_t, kelbo::TCategory>;
 
 // Makes every node of the tree carry a VTRow (call once, before the first node).
 void VTInitTree(vt::TBaseVirtualTree& tree);
-// The row of a node; null for the root or a node without row data.
+// The row of a node, with its cells written; null for the root or a node without
+// row data.
 VTRow* VTGetRow(const vt::TBaseVirtualTree& tree, vt::PVirtualNode node);
+// The row of a node as it is: a row whose cells wait keeps waiting. For the passes of
+// a refresh that read only the row's own fields (flags, sums, keys, names).
+VTRow* VTPeekRow(const vt::TBaseVirtualTree& tree, vt::PVirtualNode node);
+// VTGetOrAddRow for a row whose cells wait: it gets only the cells up to the header
+// column `keepColumn` (the sort column; -1 none), for the caller to fill what a sort
+// compares, and the caller sets its `item` (until then the row keeps the item it had,
+// when `found` says it was there); the builder writes every cell when the row is
+// first read through VTGetRow. The builder must outlive the row's waiting.
+VTRow* VTGetOrAddPendingRow(vt::TBaseVirtualTree& tree, vt::PVirtualNode parent, uint64_t key, int32_t kind,
+                            const VTRowBuilder* builder, int keepColumn, bool* found = nullptr);
+// Writes the cells of a waiting row now.
+void VTBuildRow(vt::TBaseVirtualTree& tree, VTRow& row);
+// Whether the row's cell under the header column is there to compare: a row whose
+// cells wait has only the one its getter kept.
+bool VTCellReady(const VTRow& row, int headerColumn);
 
 // ---- rows ----------------------------------------------------------------------------
 
@@ -155,7 +183,8 @@ inline vt::PVirtualNode VTGetOrAddCategoryGroupRow(vt::TBaseVirtualTree& tree, v
 {
     return VTGetOrAddCategoryGroupRow(tree, parent, db, categoryId, subKind);
 }
-// Mark and sweep of a refresh.
+// Mark and sweep of a refresh. Clearing also ends the waiting of rows whose cells
+// wait: the refresh writes again every row it keeps.
 void VTClearUsedFlags(vt::TBaseVirtualTree& tree, vt::PVirtualNode node);
 void VTDeleteUnusedRows(vt::TBaseVirtualTree& tree, vt::PVirtualNode node);
 // Alternate stripes in display order; a kind-0 row restarts the pattern. Start with the
@@ -188,6 +217,11 @@ void VTAddCellChip(VTRow& row, int32_t columnId, const kelbo::TCategory& chip);
 void VTAddCellUserChip(VTRow& row, int32_t columnId, const kelbo::TUser& user);
 void VTAddCellAccountChip(VTRow& row, int32_t columnId, const kelbo::TAccount& account);
 bool VTHasColumnCell(const VTRow& row, int32_t columnId);
+// The column ids (below kColumnIdCount) a row of the tree gets a cell for.
+std::array<bool, kColumnIdCount> VTShownCells(vt::TBaseVirtualTree& tree);
+// The number a sort compares, alone (no texts), for a row whose cells wait: the cell
+// becomes a number cell of the value.
+void VTSetCellSortNumber(VTRow& row, int32_t columnId, double value);
 // The cell of a column id, null when the row has none.
 VTColumn* VTCellOf(VTRow& row, int32_t columnId);
 const VTColumn* VTCellOf(const VTRow& row, int32_t columnId);

@@ -96,8 +96,10 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
     FDatabase->QueryTransactions(entries, FCurrencyId, FFromDay, FToDay, FAccounts, filters.categories,
                                  filters.familyMembers, filters.payees, filters.projects, filters.tags,
                                  filters.favouritesActive, filters.favouritesChecked,
-                                 filters.transactionStatusActive, filters.transactionStatus, FByDay, 0, 0);
-    FillTree(entries);
+                                 filters.transactionStatusActive, filters.transactionStatus, FByDay,
+                                 FSearchText.empty() ? 1 : 0, 0);
+    // Without a search the texts of a row are read when its cells are written.
+    FillTree(std::move(entries), !FSearchText.empty());
 }
 
 void TTransactionsFrame::ReloadScheduledFromFilters(bool stateFilterOn, bool active)
@@ -124,7 +126,7 @@ void TTransactionsFrame::ReloadScheduledFromFilters(bool stateFilterOn, bool act
                                           filters.payees, filters.projects, filters.tags, filters.favouritesActive,
                                           filters.favouritesChecked, filters.transactionStatusActive,
                                           filters.transactionStatus, stateFilterOn, active);
-    FillTree(entries);
+    FillTree(std::move(entries), true);
 }
 
 void TTransactionsFrame::ShowEntries(const kelbo::TTransactions& entries, uint64_t currencyId)
@@ -138,7 +140,7 @@ void TTransactionsFrame::ShowEntries(const kelbo::TTransactions& entries, uint64
     FAccounts.clear();
     for (uint64_t id : ShownAccountsInOrder(*FDatabase))
         FAccounts.insert(id);
-    FillTree(entries);
+    FillTree(entries, true);
 }
 
 void TTransactionsFrame::ReloadPanels(bool filterBar)
@@ -151,7 +153,7 @@ void TTransactionsFrame::ReloadPanels(bool filterBar)
 
 // ---- the refresh cycle -----------------------------------------------------------------
 
-void TTransactionsFrame::FillTree(const kelbo::TTransactions& entries)
+void TTransactionsFrame::FillTree(kelbo::TTransactions entries, bool textsLoaded)
 {
     vt::TVirtualDrawTree& tree = *TransactionsTreeView;
     FToday = kelbo::ADate::Today();
@@ -167,19 +169,40 @@ void TTransactionsFrame::FillTree(const kelbo::TTransactions& entries)
     FPayees.clear();
     FProjects.clear();
     FTagsCache.clear();
+    FGroupNodes.clear();
+    FShownCells = VTShownCells(tree);
+    const vt::TVirtualTreeColumn* sortColumn = tree.Header().Columns().Items(tree.Header().SortColumn());
+    FSortColumnId = sortColumn ? static_cast<int32_t>(sortColumn->Tag()) : -1;
+    if (!FRowBuilder)
+        FRowBuilder = [this](VTRow& row) { WritePendingRow(row); };
 
     tree.BeginUpdate();
+    // Rows of the last fill stop waiting for its entries before these replace them;
+    // those stay until the fill ends, to tell the rows whose sort keys changed.
     VTClearUsedFlags(tree, nullptr);
+    const TSortState sortState{FSortColumnId, tree.Header().SortDirection(), FShownCells, FLayoutDatabaseId};
+    FPreviousEntries = std::move(FEntries);
+    if (sortState != FLastSortState)
+        FPreviousEntries.clear(); // nothing compares as before
+    FLastSortState = sortState;
+    FUnsortedParents.clear();
+    FEntryParents.clear();
+    FGroupParents.clear();
+    FGroupParents.insert(tree.RootNode());
+    FEntries = std::move(entries);
+    FTextsLoaded.assign(FEntries.size(), textsLoaded ? 1 : 0);
+    ReadNeededTexts();
     const bool grouped = FByDay || FIncomeExpenseApart || FTransfersGroup || FLoansGroup;
     tree.SetPaintOptions(grouped ? (tree.PaintOptions() & ~vt::toShowRoot) : (tree.PaintOptions() | vt::toShowRoot));
     AddGroupRows();
-    for (const kelbo::TTransaction& entry : entries)
-        if (FShowFuture || entry.date <= FToday)
-            BuildEntryRow(entry);
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        if (FShowFuture || FEntries[i].date <= FToday)
+            BuildEntryRow(FEntries[i], static_cast<uint32_t>(i));
     VTComputeTransactionGroupTotals(tree, nullptr, FCurrencyId, FDatabase);
     WriteTotalRow();
     VTDeleteUnusedRows(tree, nullptr);
-    tree.SortTree(tree.Header().SortColumn(), tree.Header().SortDirection());
+    SortRows();
+    FPreviousEntries = kelbo::TTransactions();
     if (grouped)
         for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
             tree.SetExpanded(n, true);
@@ -187,6 +210,30 @@ void TTransactionsFrame::FillTree(const kelbo::TTransactions& entries)
     VTAssignStripes(tree, nullptr, stripe);
     tree.EndUpdate();
     EnableButtons();
+}
+
+void TTransactionsFrame::SortRows()
+{
+    // Every parent is sorted unless it holds only entry rows that kept their places
+    // and sort keys (a removed row leaves its siblings in order); such a parent has no
+    // grandchildren to look for either.
+    vt::TVirtualDrawTree& tree = *TransactionsTreeView;
+    const int column = tree.Header().SortColumn();
+    const vt::TSortDirection direction = tree.Header().SortDirection();
+    std::vector<PVirtualNode> parents{tree.RootNode()};
+    while (!parents.empty()) {
+        PVirtualNode p = parents.back();
+        parents.pop_back();
+        if (FEntryParents.count(p) && !FGroupParents.count(p)) {
+            if (FUnsortedParents.count(p))
+                tree.Sort(p, column, direction, false);
+            continue;
+        }
+        for (PVirtualNode c = p->FirstChild; c; c = c->NextSibling)
+            if (c->FirstChild)
+                parents.push_back(c);
+        tree.Sort(p, column, direction, false);
+    }
 }
 
 VTRow* TTransactionsFrame::AddFixedRow(uint64_t key, int32_t subKind, int32_t image, const std::u16string& caption)
@@ -282,7 +329,7 @@ double DateNumber(const kelbo::TTransaction& t)
 
 } // namespace
 
-void TTransactionsFrame::BuildEntryRow(const kelbo::TTransaction& entry)
+void TTransactionsFrame::BuildEntryRow(kelbo::TTransaction& entry, uint32_t index)
 {
     vt::TVirtualDrawTree& tree = *TransactionsTreeView;
     const bool future = entry.date > FToday;
@@ -335,16 +382,18 @@ void TTransactionsFrame::BuildEntryRow(const kelbo::TTransaction& entry)
         const int32_t subKinds[] = {skCategory, skFamilyMember, skPayee, skProject};
         for (size_t i = 0; i < 4; ++i)
             if (levels[i].first && levels[i].second != 0)
-                parent = VTGetOrAddCategoryGroupRow(tree, parent, *FDatabase, levels[i].second, FIcons, subKinds[i]);
+                parent = CategoryGroupRow(parent, levels[i].second, subKinds[i]);
     } else if (entry.parentId != 0) {
+        FGroupParents.insert(parent);
         parent = SplitHeaderRow(parent, entry, splitName);
         underSplit = true;
     }
 
     // 3. A description group.
-    const std::u16string upperName = AnsiUpperCase(entry.description);
+    const std::u16string upperName = FGroupByDescription ? AnsiUpperCase(entry.description) : std::u16string();
     if (FGroupByDescription && !entry.description.empty()) {
         if (VTRow* found = VTFindChildRowByName(tree, parent, upperName)) {
+            FGroupParents.insert(parent);
             if (found->kind == rkDescriptionGroup) {
                 parent = found->node;
             } else if (found->kind == rkEntry) {
@@ -359,8 +408,19 @@ void TTransactionsFrame::BuildEntryRow(const kelbo::TTransaction& entry)
         }
     }
 
-    // 4. The entry's own row.
-    VTRow& row = *VTGetOrAddRow(tree, parent, entry.Id(), rkEntry);
+    // 4. The entry's own row. Without a search its cells wait until the row is read
+    // (shown, printed, sorted by a column that needs them); the sums for the group
+    // totals and the cell a sort compares are written now.
+    const bool pending = FSearchText.empty();
+    bool found = false;
+    VTRow& row = pending ? *VTGetOrAddPendingRow(tree, parent, entry.Id(), rkEntry, &FRowBuilder,
+                                                 tree.Header().SortColumn(), &found)
+                         : *VTGetOrAddRow(tree, parent, entry.Id(), rkEntry);
+    // A parent whose rows keep their sort keys stays in order (FillTree skips it).
+    if (!pending || !found || row.item >= FPreviousEntries.size() ||
+        !SameSortKey(FPreviousEntries[row.item], entry))
+        FUnsortedParents.insert(parent);
+    row.item = index;
     PVirtualNode node = row.node;
     if (FCheckBoxes && (!underSplit)) {
         tree.SetCheckType(node, vt::TCheckType::ctCheckBox);
@@ -381,12 +441,129 @@ void TTransactionsFrame::BuildEntryRow(const kelbo::TTransaction& entry)
         row.excluded = dueUncleared;
         row.greyed = row.isOccurrence || row.excluded || future;
     }
-    if (!FScheduledList && !FCheckBoxes)
-        VTSetRowCaption(row, TransactionIcons, future ? I::FutureEntry : I::EntryUncleared + entry.status, u"");
-    WriteEntryCells(row, entry);
     row.searchText = underSplit ? AnsiUpperCase(splitName) : std::u16string();
-    if (!FSearchText.empty())
-        row.used = VTRowMatchesText(row, FSearchText);
+    if (pending) {
+        FEntryParents.insert(parent);
+        WriteEntrySums(row, entry, FShownCells);
+        if (!WriteSortCell(row, entry))
+            VTBuildRow(tree, row);
+        return;
+    }
+    WritePendingRow(row);
+    row.used = VTRowMatchesText(row, FSearchText);
+}
+
+bool TTransactionsFrame::SameSortKey(const kelbo::TTransaction& a, const kelbo::TTransaction& b) const
+{
+    switch (FSortColumnId) {
+    case -1: return true;
+    case C::Name: return a.description == b.description;
+    case C::Comment: return a.comment == b.comment;
+    case C::Custom1: return a.customText1 == b.customText1;
+    case C::Custom2: return a.customText3 == b.customText3;
+    case C::Date:
+    case C::Time: return DateNumber(a) == DateNumber(b);
+    case C::Amount: return a.displayAmount == b.displayAmount;
+    default: return false;
+    }
+}
+
+void TTransactionsFrame::ReadNeededTexts()
+{
+    // Rows whose cells wait read now only the text their sort or description group
+    // needs, all in one pass that loads the next text entries ahead.
+    std::pair<uint64_t kelbo::TTransaction::*, std::u16string kelbo::TTransaction::*> field{};
+    if (FGroupByDescription || FSortColumnId == C::Name)
+        field = {&kelbo::TTransaction::descriptionId, &kelbo::TTransaction::description};
+    else if (FSortColumnId == C::Comment)
+        field = {&kelbo::TTransaction::commentId, &kelbo::TTransaction::comment};
+    else if (FSortColumnId == C::Custom1)
+        field = {&kelbo::TTransaction::customText1Id, &kelbo::TTransaction::customText1};
+    else if (FSortColumnId == C::Custom2)
+        field = {&kelbo::TTransaction::customText3Id, &kelbo::TTransaction::customText3};
+    if (!field.first)
+        return;
+    constexpr size_t kAhead = 8;
+    kelbo::TReadGuard guard(FDatabase->DatabaseLock());
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        if (i + kAhead < FEntries.size())
+            FDatabase->PrefetchEntry(FEntries[i + kAhead].*field.first, kelbo::kPartTexts);
+        if (!FTextsLoaded[i])
+            FDatabase->GetString(FEntries[i].*field.first, FEntries[i].*field.second);
+    }
+}
+
+void TTransactionsFrame::WritePendingRow(VTRow& row)
+{
+    if (row.item >= FEntries.size())
+        return;
+    kelbo::TTransaction& entry = FEntries[row.item];
+    if (!FTextsLoaded[row.item]) {
+        entry.LoadTexts(*FDatabase);
+        FTextsLoaded[row.item] = 1;
+    }
+    if (!FScheduledList && !FCheckBoxes)
+        VTSetRowCaption(row, TransactionIcons, entry.date > FToday ? I::FutureEntry : I::EntryUncleared + entry.status,
+                        u"");
+    WriteEntryCells(row, entry);
+    VTWriteShareCell(row);
+}
+
+PVirtualNode TTransactionsFrame::CategoryGroupRow(PVirtualNode parent, uint64_t id, int32_t subKind)
+{
+    const TGroupKey key{parent, id, subKind};
+    if (auto it = FGroupNodes.find(key); it != FGroupNodes.end())
+        return it->second;
+    const PVirtualNode node = VTGetOrAddCategoryGroupRow(*TransactionsTreeView, parent, *FDatabase, id, FIcons, subKind);
+    FGroupNodes.emplace(key, node);
+    // The chain of group rows from the parent down to the node.
+    for (PVirtualNode n = node; n && n != parent; n = n->Parent)
+        FGroupParents.insert(n->Parent);
+    return node;
+}
+
+bool TTransactionsFrame::WriteSortCell(VTRow& row, const kelbo::TTransaction& t)
+{
+    if (FSortColumnId < 0)
+        return true; // nothing to sort by
+    // As WriteEntryCells writes them, as far as a sort compares them.
+    switch (FSortColumnId) {
+    case C::Name: VTSetCellText(row, C::Name, t.description); return true;
+    case C::Comment: VTSetCellText(row, C::Comment, t.comment); return true;
+    case C::Custom1: VTSetCellText(row, C::Custom1, t.customText1); return true;
+    case C::Custom2: VTSetCellText(row, C::Custom2, t.customText3); return true;
+    case C::Date: VTSetCellSortNumber(row, C::Date, DateNumber(t)); return true;
+    case C::Time: VTSetCellSortNumber(row, C::Time, DateNumber(t)); return true;
+    case C::Amount: VTSetCellSortNumber(row, C::Amount, t.displayAmount); return true;
+    default: return false;
+    }
+}
+
+void TTransactionsFrame::WriteEntrySums(VTRow& row, const kelbo::TTransaction& t,
+                                        const std::array<bool, kColumnIdCount>& shown)
+{
+    TDataBase& db = *FDatabase;
+    const bool transfer = t.IsTransfer();
+    const bool sourceShown = t.sourceAccountId != 0 && FAccounts.count(t.sourceAccountId) != 0;
+    const bool targetShown = t.targetAccountId != 0 && FAccounts.count(t.targetAccountId) != 0;
+    row.quantity = t.quantity;
+    row.amount = t.displayAmount;
+    row.absAmount = std::fabs(t.displayAmount);
+    row.debit = row.credit = row.tax = row.netAmount = 0;
+    // Debit and Credit: a shown side in the list's currency.
+    if (sourceShown && shown[C::Debit])
+        row.debit = RateTo(db.GetAccountCurrency(t.sourceAccountId)) * t.sourceAmount;
+    if (targetShown && shown[C::Credit])
+        row.credit = RateTo(db.GetAccountCurrency(t.targetAccountId)) * t.targetAmount;
+    if (shown[C::Tax] || shown[C::NetAmount]) {
+        if (transfer && !targetShown) {
+            row.tax = 0;
+        } else {
+            const uint64_t account = t.targetAccountId != 0 ? t.targetAccountId : t.sourceAccountId;
+            row.tax = RateTo(db.GetAccountCurrency(account)) * t.tax;
+        }
+        row.netAmount = t.targetAccountId != 0 ? t.displayAmount - row.tax : t.displayAmount + row.tax;
+    }
 }
 
 void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& t)
@@ -442,16 +619,15 @@ void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& 
         VTSetCellText(row, C::Balance, Money(t.runningBalance, FCurrencyId, false));
     }
 
-    row.quantity = t.quantity;
-    row.amount = t.displayAmount;
-    row.absAmount = std::fabs(t.displayAmount);
-    row.debit = row.credit = row.tax = row.netAmount = 0;
+    std::array<bool, kColumnIdCount> shown{};
+    for (int32_t id = 0; id < kColumnIdCount; ++id)
+        shown[static_cast<size_t>(id)] = VTHasColumnCell(row, id);
+    WriteEntrySums(row, t, shown);
     // Debit and Credit: a shown side in the list's currency; its text in the second
     // currency when the entry has one, else in the account's own.
-    auto side = [&](bool shown, int32_t column, uint64_t account, double amount, double& sum) {
+    auto side = [&](bool shown, int32_t column, uint64_t account, double amount, double sum) {
         if (!shown || !VTHasColumnCell(row, column))
             return;
-        sum = RateTo(db.GetAccountCurrency(account)) * amount;
         VTSetCellNumber(row, column, sum);
         VTSetCellText(row, column,
                       t.currencyId != 0 ? Money(t.currencyAmount, t.currencyId, true)
@@ -504,13 +680,6 @@ void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& 
     }
 
     if (VTHasColumnCell(row, C::Tax) || VTHasColumnCell(row, C::NetAmount)) {
-        if (transfer && !targetShown) {
-            row.tax = 0;
-        } else {
-            const uint64_t account = t.targetAccountId != 0 ? t.targetAccountId : t.sourceAccountId;
-            row.tax = RateTo(db.GetAccountCurrency(account)) * t.tax;
-        }
-        row.netAmount = t.targetAccountId != 0 ? t.displayAmount - row.tax : t.displayAmount + row.tax;
         VTSetCellNumber(row, C::Tax, row.tax);
         VTSetCellText(row, C::Tax, Money(row.tax, FCurrencyId, false));
         VTSetCellNumber(row, C::NetAmount, row.netAmount);

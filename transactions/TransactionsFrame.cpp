@@ -57,6 +57,8 @@ TTransactionsFrame::~TTransactionsFrame()
         TransactionsTreeView->OnChecked = nullptr;
         TransactionsTreeView->OnExpanded = nullptr;
         TransactionsTreeView->OnCollapsed = nullptr;
+        // Rows whose cells wait name the frame's entries: they go while those exist.
+        TransactionsTreeView->Clear();
     }
 }
 

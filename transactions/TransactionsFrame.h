@@ -35,6 +35,8 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -228,14 +230,34 @@ private:
     void WireTree();
     // Filling.
     void ReloadPanels(bool filterBar);
-    void FillTree(const kelbo::TTransactions& entries);
+    // Fills the list from the entries; without their texts (textsLoaded false) each
+    // row reads them when its cells are written.
+    void FillTree(kelbo::TTransactions entries, bool textsLoaded);
     void AddGroupRows();
     VTUtils::VTRow* AddFixedRow(uint64_t key, int32_t subKind, int32_t image, const std::u16string& caption);
     void WriteTotalRow();
-    void BuildEntryRow(const kelbo::TTransaction& entry);
+    void BuildEntryRow(kelbo::TTransaction& entry, uint32_t index);
     vt::PVirtualNode SplitHeaderRow(vt::PVirtualNode parent, const kelbo::TTransaction& line,
                                     std::u16string& headerName);
+    // The group row of a directory entry under the parent, once per fill.
+    vt::PVirtualNode CategoryGroupRow(vt::PVirtualNode parent, uint64_t id, int32_t subKind);
+    // The sums an entry row adds to its groups (amount, quantity, debit, credit, tax),
+    // for a row with cells for the shown column ids.
+    void WriteEntrySums(VTUtils::VTRow& row, const kelbo::TTransaction& entry,
+                        const std::array<bool, VTUtils::kColumnIdCount>& shown);
     void WriteEntryCells(VTUtils::VTRow& row, const kelbo::TTransaction& entry);
+    // The cell of the sort column of a row whose cells wait, as far as a sort
+    // compares it; false for a column that needs the row's other cells.
+    bool WriteSortCell(VTUtils::VTRow& row, const kelbo::TTransaction& entry);
+    // Writes the cells of a row whose cells waited (the list's row builder).
+    void WritePendingRow(VTUtils::VTRow& row);
+    // Reads the one text of every entry without texts that the sort or the
+    // description groups compare.
+    void ReadNeededTexts();
+    // Whether the two entries sort alike by the sort column.
+    bool SameSortKey(const kelbo::TTransaction& a, const kelbo::TTransaction& b) const;
+    // Sorts the rows after a fill, passing over parents that stayed in order.
+    void SortRows();
     std::u16string Money(double amount, uint64_t currencyId, bool symbol) const;
     double RateTo(uint64_t currencyId) const;
     // Changes of the selection.
@@ -282,4 +304,40 @@ private:
         FTextAdministrator, FTextSplit, FTextAwaitingApproval;
     // Directory entries looked up during one fill.
     VTUtils::VTCategoryCache FCategories, FFamilyMembers, FPayees, FProjects, FTagsCache;
+    // The entries of the last fill: entry rows write their cells from them when first
+    // read (rows out of view are never written), through FRowBuilder.
+    kelbo::TTransactions FEntries;
+    VTUtils::VTRowBuilder FRowBuilder;
+    std::vector<uint8_t> FTextsLoaded; // per entry: its texts and tags were read
+    std::array<bool, VTUtils::kColumnIdCount> FShownCells{}; // of the last fill's layout
+    int32_t FSortColumnId = -1;                               // of the last fill's layout
+    // What a fill compares with the fill before it to leave sorted parents alone: the
+    // entries of the last fill (during a fill), the sort and the layout it had, the
+    // parents of entry rows, those with a row that is new or sorts otherwise, and the
+    // parents of group rows (split headers, description and directory groups).
+    struct TSortState {
+        int32_t column = -1;
+        vt::TSortDirection direction = vt::TSortDirection::sdAscending;
+        std::array<bool, VTUtils::kColumnIdCount> cells{};
+        uint64_t database = 0;
+        bool operator==(const TSortState&) const = default;
+    };
+    kelbo::TTransactions FPreviousEntries;
+    TSortState FLastSortState;
+    std::unordered_set<vt::PVirtualNode> FUnsortedParents, FEntryParents, FGroupParents;
+    // Directory group rows made in this fill, by parent, entry id and sub-kind.
+    struct TGroupKey {
+        vt::PVirtualNode parent;
+        uint64_t id;
+        int32_t subKind;
+        bool operator==(const TGroupKey&) const = default;
+    };
+    struct TGroupKeyHash {
+        size_t operator()(const TGroupKey& k) const
+        {
+            return std::hash<uint64_t>()(k.id * 31 + static_cast<uint64_t>(k.subKind)) ^
+                   std::hash<const void*>()(k.parent);
+        }
+    };
+    std::unordered_map<TGroupKey, vt::PVirtualNode, TGroupKeyHash> FGroupNodes;
 };

@@ -13,10 +13,91 @@
 namespace vt {
 
 // A parent's children by key: the first child (in sibling order) of each key.
+// The children of a node by key: one flat table of (key, node) slots with linear
+// probing, half to three quarters full, so that a list of a million rows costs 16 to
+// 32 bytes a row and a lookup usually reads one cache line.
 struct TChildKeyIndex {
-    std::unordered_map<uint64_t, PVirtualNode> first;
+    struct TSlot {
+        uint64_t key = 0;
+        PVirtualNode node = nullptr; // null: an empty slot
+    };
+    std::vector<TSlot> slots;
+    size_t count = 0;
     // Some key occurs on more than one child: removals and reorders rebuild the index.
     bool duplicates = false;
+
+    size_t Home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots.size() - 1); }
+    size_t Next(size_t i) const { return (i + 1) & (slots.size() - 1); }
+
+    TSlot* Find(uint64_t key)
+    {
+        if (slots.empty())
+            return nullptr;
+        for (size_t i = Home(key);; i = Next(i)) {
+            if (!slots[i].node)
+                return nullptr;
+            if (slots[i].key == key)
+                return &slots[i];
+        }
+    }
+
+    void Reserve(size_t wanted)
+    {
+        size_t capacity = 16;
+        while (capacity * 3 < wanted * 4)
+            capacity *= 2;
+        if (capacity <= slots.size())
+            return;
+        std::vector<TSlot> old;
+        old.swap(slots);
+        slots.resize(capacity);
+        count = 0;
+        for (const TSlot& slot : old)
+            if (slot.node)
+                Place(slot.key, slot.node);
+    }
+
+    // The slot of the key: its node when there, else filled with this one.
+    TSlot& Emplace(uint64_t key, PVirtualNode node, bool& added)
+    {
+        if (TSlot* found = Find(key)) {
+            added = false;
+            return *found;
+        }
+        if ((count + 1) * 4 > slots.size() * 3)
+            Reserve(count + 1);
+        added = true;
+        return Place(key, node);
+    }
+
+    void Erase(TSlot* at)
+    {
+        size_t i = static_cast<size_t>(at - slots.data());
+        // Move back every following slot that may sit in the freed one.
+        for (size_t j = Next(i);; j = Next(j)) {
+            if (!slots[j].node)
+                break;
+            const size_t home = Home(slots[j].key);
+            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (stays)
+                continue;
+            slots[i] = slots[j];
+            i = j;
+        }
+        slots[i] = TSlot();
+        --count;
+    }
+
+private:
+    TSlot& Place(uint64_t key, PVirtualNode node)
+    {
+        size_t i = Home(key);
+        while (slots[i].node)
+            i = Next(i);
+        slots[i] = TSlot{key, node};
+        ++count;
+        return slots[i];
+    }
 };
 
 namespace {
@@ -373,13 +454,14 @@ void TBaseVirtualTree::IndexInsert(PVirtualNode parent, PVirtualNode node)
     TChildKeyIndex* index = parent->KeyIndex;
     if (!index)
         return;
-    auto [it, added] = index->first.try_emplace(node->Key, node);
+    bool added = false;
+    TChildKeyIndex::TSlot& slot = index->Emplace(node->Key, node, added);
     if (added)
         return;
     index->duplicates = true;
     // The index names the first child of the key in sibling order.
-    if (NodeIndex(node) < NodeIndex(it->second))
-        it->second = node;
+    if (NodeIndex(node) < NodeIndex(slot.node))
+        slot.node = node;
 }
 
 void TBaseVirtualTree::IndexRemove(PVirtualNode parent, PVirtualNode node)
@@ -387,15 +469,15 @@ void TBaseVirtualTree::IndexRemove(PVirtualNode parent, PVirtualNode node)
     TChildKeyIndex* index = parent->KeyIndex;
     if (!index)
         return;
-    auto it = index->first.find(node->Key);
-    if (it == index->first.end() || it->second != node)
+    TChildKeyIndex::TSlot* slot = index->Find(node->Key);
+    if (!slot || slot->node != node)
         return;
     if (index->duplicates) {
         // Another child may carry the key: the index is rebuilt when next asked.
         DropKeyIndex(parent);
         return;
     }
-    index->first.erase(it);
+    index->Erase(slot);
 }
 
 void TBaseVirtualTree::SetNodeKey(PVirtualNode node, uint64_t key)
@@ -415,14 +497,17 @@ PVirtualNode TBaseVirtualTree::FindChildByKey(PVirtualNode parent, uint64_t key)
         parent = root_;
     if (!parent->KeyIndex) {
         auto* index = new TChildKeyIndex();
-        index->first.reserve(parent->ChildCount);
-        for (PVirtualNode c = parent->FirstChild; c; c = c->NextSibling)
-            if (!index->first.try_emplace(c->Key, c).second)
+        index->Reserve(parent->ChildCount);
+        for (PVirtualNode c = parent->FirstChild; c; c = c->NextSibling) {
+            bool added = false;
+            index->Emplace(c->Key, c, added);
+            if (!added)
                 index->duplicates = true;
+        }
         parent->KeyIndex = index;
     }
-    auto it = parent->KeyIndex->first.find(key);
-    return it == parent->KeyIndex->first.end() ? nullptr : it->second;
+    const TChildKeyIndex::TSlot* slot = parent->KeyIndex->Find(key);
+    return slot ? slot->node : nullptr;
 }
 
 // ---- structure -----------------------------------------------------------------------
@@ -1216,7 +1301,7 @@ void TBaseVirtualTree::Sort(PVirtualNode node, int column, TSortDirection direct
             }
             const bool descending = direction == TSortDirection::sdDescending;
             // Equal nodes keep their order of creation, whatever the direction.
-            std::stable_sort(kids.begin(), kids.end(), [&](PVirtualNode a, PVirtualNode b) {
+            const auto before = [&](PVirtualNode a, PVirtualNode b) {
                 int r = 0;
                 if (OnCompareNodes)
                     OnCompareNodes(this, a, b, column, r);
@@ -1225,7 +1310,16 @@ void TBaseVirtualTree::Sort(PVirtualNode node, int column, TSortDirection direct
                 if (r != 0)
                     return r < 0;
                 return a->Seq < b->Seq;
-            });
+            };
+            // Children already in order (a refill of a sorted list) cost one pass.
+            if (std::is_sorted(kids.begin(), kids.end(), before)) {
+                if (recursive)
+                    for (PVirtualNode c : kids)
+                        if (c->ChildCount > 0)
+                            stack.push_back(c);
+                continue;
+            }
+            std::stable_sort(kids.begin(), kids.end(), before);
             PVirtualNode prev = nullptr;
             uint32_t i = 0;
             for (PVirtualNode c : kids) {
