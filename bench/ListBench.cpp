@@ -3,6 +3,11 @@
 // whole cycle: mark, get or add, totals, sweep, sort, stripes). Both are measured
 // against building the same rows, with the same texts, in a plain vector; the fill of
 // a million rows is measured against the fill of 100,000 (it should stay near 10).
+// Last, the peak memory of a list of the million transactions of a database, as a view
+// of that size builds it (rows whose cells wait, chips shared), against the memory of
+// the open database; each is measured in a fresh process.
+#include "bench/support/Measure.h"
+#include "model/StringEntry.h"
 #include "storage/DataBase.h"
 #include "tests/support/DataGenerator.h"
 #include "listview/VTHeader.h"
@@ -17,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -162,14 +168,129 @@ TRun Measure(TDataBase& db, uint64_t currency, const std::vector<uint64_t>& cate
     return r;
 }
 
+// ---- the memory of a list of a database's transactions
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The database's transactions as the items of the list (the names stay in the store).
+std::vector<Item> ItemsOf(TDataBase& db)
+{
+    std::vector<Item> items;
+    items.reserve(db.PartitionEntries(kelbo::kPartTransactions).size());
+    for (const auto& [id, entry] : db.PartitionEntries(kelbo::kPartTransactions)) {
+        const auto& t = static_cast<const kelbo::TTransaction&>(*entry);
+        const kelbo::TBaseEntry* name = db.FindEntry(t.descriptionId, kelbo::kPartTexts);
+        items.push_back(Item{id, t.date.value, t.tags.categoryId, t.targetAmount - t.sourceAmount,
+                             name ? static_cast<const kelbo::TStringEntry*>(name)->text.c_str() : u""});
+    }
+    return items;
+}
+
+// The list as a view of a million rows builds it: category group rows; entry rows with
+// the sort column's cell only, the others written by the builder when a row is read
+// (here the rows of one screen), their chips shared.
+void LazyList(vt::TVirtualDrawTree& tree, const std::vector<Item>& items, TDataBase& db, uint64_t currency)
+{
+    constexpr int kSortColumn = 2; // the amount
+    VTChipCache chips;
+    const VTRowBuilder builder = [&](VTRow& row) {
+        const Item& item = items[row.item];
+        VTSetCellText(row, kNameColumn, item.name);
+        VTSetCellInteger(row, kDateColumn, item.day);
+        VTSetCellText(row, kDateColumn, GetSettingsStorage().FormatDate(kelbo::ADate(item.day).ToDateTime()));
+        VTSetCellNumber(row, kAmountColumn, item.amount);
+        VTSetCellText(row, kAmountColumn, db.FormatAmount(item.amount, currency, false));
+        VTAddCellChip(row, kCategoryColumn, VTGetChipById(db, item.category, chips));
+    };
+    tree.BeginUpdate();
+    VTClearUsedFlags(tree, nullptr);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        const vt::PVirtualNode group = VTGetOrAddCategoryGroupRow(tree, nullptr, db, item.category, skCategory);
+        VTRow* row = VTGetOrAddPendingRow(tree, group, item.id, rkEntry, &builder, kSortColumn);
+        row->item = static_cast<uint32_t>(i);
+        row->amount = item.amount;
+        row->absAmount = std::abs(item.amount);
+        row->day = item.day;
+        VTSetCellSortNumber(*row, kAmountColumn, item.amount);
+    }
+    VTComputeTransactionGroupTotals(tree, nullptr, currency, &db);
+    VTDeleteUnusedRows(tree, nullptr);
+    tree.SortTree(kSortColumn, vt::TSortDirection::sdDescending);
+    tree.EndUpdate();
+    // One screen of rows is read.
+    int shown = 0;
+    for (vt::PVirtualNode n = tree.GetFirst(); n && shown < 60; n = tree.GetNext(n), ++shown)
+        VTGetRow(tree, n);
+}
+
+vt::TVirtualDrawTree* NewListTree()
+{
+    auto* tree = new vt::TVirtualDrawTree(nullptr);
+    VTInitTree(*tree);
+    std::vector<Settings::TColumn> layout;
+    for (int32_t id : {kNameColumn, kDateColumn, kAmountColumn, kCategoryColumn}) {
+        Settings::TColumn c;
+        c.Id = id;
+        c.Visible = 1;
+        c.Width = 120;
+        layout.push_back(c);
+    }
+    VTSetupHeaderColumns(*tree, layout, kAmountColumn);
+    return tree;
+}
+
+// Child mode: prints the peak memory, in bytes, of opening the database ("database")
+// or of a list of its transactions once it is open ("list").
+int MemoryChild(const fs::path& file, const std::string& what)
+{
+    const long before = bench::StatusKb("VmRSS:");
+    TDataBase db;
+    db.Open(file.u16string());
+    db.Login(0);
+    if (what == "database") {
+        std::printf("%ld\n", (bench::StatusKb("VmHWM:") - before) * 1024);
+        return 0;
+    }
+    const uint64_t currency = db.DefaultCurrencyId;
+    ResetPeak();
+    const long open = bench::StatusKb("VmRSS:");
+    {
+        std::vector<Item> items = ItemsOf(db);
+        std::unique_ptr<vt::TVirtualDrawTree> tree(NewListTree());
+        const auto start = Clock::now();
+        LazyList(*tree, items, db, currency);
+        std::fprintf(stderr, "list of %zu rows: %.3fs, tree of %u nodes\n", items.size(),
+                     std::chrono::duration<double>(Clock::now() - start).count(), tree->TotalCount());
+        std::printf("%ld\n", (bench::StatusKb("VmHWM:") - open) * 1024);
+    }
+    return 0;
+}
+
+// Runs this program in a child mode and reads the number it prints.
+long Child(const fs::path& file, const char* what)
+{
+    const std::string command =
+        "'" + fs::read_symlink("/proc/self/exe").string() + "' --memory '" + file.string() + "' " + what;
+    long value = 0;
+    if (FILE* child = ::popen(command.c_str(), "r")) {
+        if (std::fscanf(child, "%ld", &value) != 1)
+            value = 0;
+        ::pclose(child);
+    }
+    return value;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     vcl::Application->Initialize();
     CreateSettingsStorage(u"");
+    if (argc == 4 && std::strcmp(argv[1], "--memory") == 0)
+        return MemoryChild(argv[2], argv[3]);
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const fs::path folder = fs::temp_directory_path() / ("kelbo-list-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path file = folder / "list.kbf";
@@ -187,13 +308,37 @@ int main(int argc, char** argv)
 
     const TRun small = Measure(db, currency, categories, 100000, true);
     TRun large;
-    if (!quick)
+    long databaseBytes = 0, listBytes = 0;
+    if (!quick) {
         large = Measure(db, currency, categories, 1000000, false);
+        // A database of a million transactions, and a list of them.
+        const fs::path million = folder / "million.kbf";
+        {
+            TDataBase big;
+            big.CreateNew(million.u16string());
+            big.Open(million.u16string());
+            big.Login(0);
+            testing_support::TGeneratorOptions bigOptions;
+            bigOptions.transactions = 1000000;
+            testing_support::GenerateDatabase(big, bigOptions);
+            big.Login(0);
+            big.Save();
+        }
+        databaseBytes = Child(million, "database");
+        listBytes = Child(million, "list");
+        std::fprintf(stderr, "1000000 transactions: database %.0f MB, list %.0f MB\n", databaseBytes / 1e6,
+                     listBytes / 1e6);
+    }
     fs::remove_all(folder);
 
-    std::printf("ratio list-fill-100k %.2f\n", small.fill / small.plain);
-    std::printf("ratio list-refresh-100k %.2f\n", small.refresh / small.plain);
-    if (!quick)
-        std::printf("ratio list-scale-1m-vs-100k %.2f\n", large.fill / small.fill);
+    std::printf("ratio list-fill-100k %.2f (%.0f ms, plain %.0f ms)\n", small.fill / small.plain, small.fill * 1e3,
+                small.plain * 1e3);
+    std::printf("ratio list-refresh-100k %.2f (%.0f ms)\n", small.refresh / small.plain, small.refresh * 1e3);
+    if (!quick) {
+        std::printf("ratio list-scale-1m-vs-100k %.2f (%.0f ms)\n", large.fill / small.fill, large.fill * 1e3);
+        std::printf("ratio list-memory-1m-vs-database %.2f (%.0f MB, database %.0f MB)\n",
+                    databaseBytes > 0 ? static_cast<double>(listBytes) / databaseBytes : 0.0, listBytes / 1e6,
+                    databaseBytes / 1e6);
+    }
     return 0;
 }

@@ -1,6 +1,8 @@
 // Open and save of generated databases, against raw zlib on the same body bytes:
 // open against inflating the body, save against deflating it at level 1, and the
-// peak memory of an open against the size of the uncompressed body.
+// peak memory of an open against the size of the uncompressed body. One database of
+// 100,000 transactions is entered in random date order (as merged or synchronised
+// copies and imports of old statements are).
 #include "bench/support/Measure.h"
 #include "storage/DataBase.h"
 #include "tests/support/DataGenerator.h"
@@ -25,20 +27,23 @@ using bench::StatusKb;
 
 struct TResult {
     double open = 0, save = 0;
+    double openSeconds = 0, saveSeconds = 0;
     size_t bodyBytes = 0;
     std::string file;
 };
 
-TResult Measure(const fs::path& folder, size_t count, int runs)
+TResult Measure(const fs::path& folder, size_t count, int runs, bool randomOrder = false)
 {
     TResult r;
-    const fs::path file = folder / ("bench-" + std::to_string(count) + ".kbf");
+    const fs::path file = folder / ("bench-" + std::to_string(count) + (randomOrder ? "-random" : "") + ".kbf");
     TDataBase db;
     db.CreateNew(file.u16string());
     db.Open(file.u16string());
     db.Login(0);
     testing_support::TGeneratorOptions options;
     options.transactions = count;
+    if (randomOrder)
+        options.dateJitter = -1;
     testing_support::GenerateDatabase(db, options);
     db.Login(0);
 
@@ -57,9 +62,12 @@ TResult Measure(const fs::path& folder, size_t count, int runs)
         other.Open(file.u16string());
     });
     r.open = open / inflate;
+    r.openSeconds = open;
+    r.saveSeconds = r.save * deflate;
     r.file = file.string();
-    std::fprintf(stderr, "%zu transactions: body %.1f MB, file %.1f MB, open %.3fs (inflate %.3fs), save %.3fs (deflate %.3fs)\n",
-                 count, r.bodyBytes / 1e6, compressed.size() / 1e6, open, inflate, r.save * deflate, deflate);
+    std::fprintf(stderr, "%zu transactions%s: body %.1f MB, file %.1f MB, open %.3fs (inflate %.3fs), save %.3fs (deflate %.3fs)\n",
+                 count, randomOrder ? " in random order" : "", r.bodyBytes / 1e6, compressed.size() / 1e6, open,
+                 inflate, r.save * deflate, deflate);
     return r;
 }
 
@@ -83,6 +91,7 @@ int main(int argc, char** argv)
 
     const TResult r10k = Measure(folder, 10000, 5);
     const TResult r100k = Measure(folder, 100000, 3);
+    const TResult random100k = Measure(folder, 100000, 3, true);
     TResult r1m;
     if (!quick)
         r1m = Measure(folder, 1000000, 1);
@@ -96,14 +105,19 @@ int main(int argc, char** argv)
     }
     fs::remove_all(folder);
 
-    std::printf("ratio open-10k %.2f\n", r10k.open);
-    std::printf("ratio open-100k %.2f\n", r100k.open);
+    auto line = [](const char* measure, double ratio, double seconds) {
+        std::printf("ratio %s %.2f (%.0f ms)\n", measure, ratio, seconds * 1e3);
+    };
+    line("open-10k", r10k.open, r10k.openSeconds);
+    line("open-100k", r100k.open, r100k.openSeconds);
+    line("open-100k-random-order", random100k.open, random100k.openSeconds);
     if (!quick)
-        std::printf("ratio open-1m %.2f\n", r1m.open);
-    std::printf("ratio save-10k %.2f\n", r10k.save);
-    std::printf("ratio save-100k %.2f\n", r100k.save);
+        line("open-1m", r1m.open, r1m.openSeconds);
+    line("save-10k", r10k.save, r10k.saveSeconds);
+    line("save-100k", r100k.save, r100k.saveSeconds);
     if (!quick)
-        std::printf("ratio save-1m %.2f\n", r1m.save);
-    std::printf("ratio memory-100k %.2f\n", static_cast<double>(peak) / r100k.bodyBytes);
+        line("save-1m", r1m.save, r1m.saveSeconds);
+    std::printf("ratio memory-100k %.2f (%.0f MB, body %.0f MB)\n", static_cast<double>(peak) / r100k.bodyBytes,
+                peak / 1e6, r100k.bodyBytes / 1e6);
     return 0;
 }

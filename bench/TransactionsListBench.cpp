@@ -1,7 +1,9 @@
 // The transactions list on a large register: 100,000 transactions of many years shown
 // at once, grouped by income and expenses and by category with a Total row. The first
 // fill (every row made) and a refill of the unchanged register (every row found again
-// by its key) are measured against the register query alone, which every fill runs.
+// by its key) are measured against the register query alone, which every fill runs;
+// each is the best of three runs (a first fill on a new list each time).
+#include "bench/support/Measure.h"
 #include "storage/DataBase.h"
 #include "tests/support/DataGenerator.h"
 #include "platform/vcl/Forms.h"
@@ -9,6 +11,7 @@
 #include "storage/DataBase.h"
 #include "transactions/TransactionsFrame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,18 +58,28 @@ int main(int argc, char** argv)
     const kelbo::ADate to = generated.lastDay;
     const uint64_t currency = generated.currencies.front();
 
-    auto* list = new TTransactionsFrame(nullptr);
-    list->Init(0, u"Bench", false, false, false, false);
-    list->Localize();
-    list->SetGroupRows(false, true, true, true, true, true);
-    list->SetGrouping(true, false, false, false, false, false);
+    auto newList = [] {
+        auto* list = new TTransactionsFrame(nullptr);
+        list->Init(0, u"Bench", false, false, false, false);
+        list->Localize();
+        list->SetGroupRows(false, true, true, true, true, true);
+        list->SetGrouping(true, false, false, false, false, false);
+        return list;
+    };
 
     kelbo::TTransactions rows;
-    const double query = Seconds([&] {
+    const double query = bench::BestSeconds(3, [&] {
         db.QueryTransactions(rows, currency, from, to, {}, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
     });
-    const double fill = Seconds([&] { list->ReloadFromFilters({}, false, from, to, currency, 0); });
-    const double refill = Seconds([&] { list->ReloadFromFilters({}, false, from, to, currency, 0); });
+    double fill = 1e300;
+    TTransactionsFrame* list = nullptr;
+    for (int run = 0; run < 3; ++run) {
+        if (list)
+            list->Free();
+        list = newList();
+        fill = std::min(fill, Seconds([&] { list->ReloadFromFilters({}, false, from, to, currency, 0); }));
+    }
+    const double refill = bench::BestSeconds(3, [&] { list->ReloadFromFilters({}, false, from, to, currency, 0); });
     std::fprintf(stderr, "%zu transactions (%zu rows): query %.3fs, fill %.3fs, refill %.3fs, tree of %u nodes\n", count,
                  rows.size(), query, fill, refill, list->TransactionsTreeView->TotalCount());
     list->Free();
@@ -74,7 +87,8 @@ int main(int argc, char** argv)
     DestroySettingsStorage();
     fs::remove_all(folder);
 
-    std::printf("ratio transactions-fill-vs-query %.2f\n", fill / query);
-    std::printf("ratio transactions-refill-vs-query %.2f\n", refill / query);
+    std::printf("ratio transactions-fill-vs-query %.2f (%.0f ms, query %.0f ms)\n", fill / query, fill * 1e3,
+                query * 1e3);
+    std::printf("ratio transactions-refill-vs-query %.2f (%.0f ms)\n", refill / query, refill * 1e3);
     return 0;
 }

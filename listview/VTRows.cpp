@@ -60,14 +60,13 @@ int CellCount(vt::TBaseVirtualTree& tree)
     return count;
 }
 
-// The row's cells take the header's columns, the first `limit` of them at most, and
-// at least one unless the limit is 0.
-void ResetCells(vt::TBaseVirtualTree& tree, VTRow& row, int limit = 1 << 30)
+// The row's cells take the header's columns, at least one.
+void ResetCells(vt::TBaseVirtualTree& tree, VTRow& row)
 {
     row.cellIndex = MakeEmptyIndex();
     vt::TVirtualTreeColumns& columns = tree.Header().Columns();
-    const int count = std::min(CellCount(tree), limit);
-    row.cells.resize(static_cast<size_t>(std::max(count, limit == 0 ? 0 : 1)));
+    const int count = CellCount(tree);
+    row.cells.resize(static_cast<size_t>(std::max(count, 1)));
     for (VTColumn& c : row.cells)
         ResetCell(c);
     for (int i = 0; i < count; ++i) {
@@ -79,6 +78,29 @@ void ResetCells(vt::TBaseVirtualTree& tree, VTRow& row, int limit = 1 << 30)
         if (cell.visible && column->Tag() >= 0 && column->Tag() < kColumnIdCount)
             row.cellIndex[static_cast<size_t>(column->Tag())] = static_cast<int8_t>(i);
     }
+}
+
+// A waiting row's cells: only the one of the header column `keep` (none for -1 or a
+// column without a cell), at index 0.
+void ResetPendingCells(vt::TBaseVirtualTree& tree, VTRow& row, int keep)
+{
+    row.cellIndex = MakeEmptyIndex();
+    row.pendingColumn = -1;
+    vt::TVirtualTreeColumns& columns = tree.Header().Columns();
+    if (keep < 0 || keep >= CellCount(tree)) {
+        row.cells.clear();
+        return;
+    }
+    row.cells.resize(1);
+    VTColumn& cell = row.cells.front();
+    ResetCell(cell);
+    const vt::TVirtualTreeColumn* column = columns.Items(keep);
+    cell.visible = column->Visible();
+    cell.columnId = static_cast<int32_t>(column->Tag());
+    cell.rightAligned = column->Alignment() == vcl::TAlignment::taRightJustify;
+    if (cell.visible && column->Tag() >= 0 && column->Tag() < kColumnIdCount)
+        row.cellIndex[static_cast<size_t>(column->Tag())] = 0;
+    row.pendingColumn = static_cast<int16_t>(keep);
 }
 
 // The first child of the parent whose row carries the key, by a walk (used when the
@@ -144,6 +166,7 @@ VTRow* VTGetOrAddRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, uint64_t k
         *alreadyFilled = false;
     // The caller writes the row afresh: cells that waited are not needed any more.
     row->builder = nullptr;
+    row->pendingColumn = -1;
     row->share = -1;
     ResetCells(tree, *row);
     row->used = true;
@@ -158,8 +181,7 @@ VTRow* VTGetOrAddPendingRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, uin
     VTRow* row = FindOrAddRow(tree, parent, key, existed);
     if (found)
         *found = existed;
-    const int count = CellCount(tree);
-    ResetCells(tree, *row, keepColumn >= 0 && keepColumn < count ? keepColumn + 1 : 0);
+    ResetPendingCells(tree, *row, keepColumn);
     row->share = -1;
     row->used = true;
     row->kind = kind;
@@ -173,13 +195,23 @@ void VTBuildRow(vt::TBaseVirtualTree& tree, VTRow& row)
     if (!builder)
         return;
     row.builder = nullptr;
+    row.pendingColumn = -1;
     ResetCells(tree, row);
     (*builder)(row);
 }
 
 bool VTCellReady(const VTRow& row, int headerColumn)
 {
-    return !row.builder || (headerColumn >= 0 && static_cast<size_t>(headerColumn) + 1 == row.cells.size());
+    return !row.builder || (headerColumn >= 0 && headerColumn == row.pendingColumn && !row.cells.empty());
+}
+
+const VTColumn* VTHeaderCell(const VTRow& row, int headerColumn)
+{
+    if (row.builder)
+        return VTCellReady(row, headerColumn) ? &row.cells.front() : nullptr;
+    if (headerColumn < 0 || static_cast<size_t>(headerColumn) >= row.cells.size())
+        return nullptr;
+    return &row.cells[static_cast<size_t>(headerColumn)];
 }
 
 PVirtualNode VTGetOrAddCategoryGroupRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, kelbo::TCoreDB& db,
@@ -242,6 +274,7 @@ void VTClearUsedFlags(vt::TBaseVirtualTree& tree, PVirtualNode node)
         if (r) {
             r->used = false;
             r->builder = nullptr;
+            r->pendingColumn = -1;
         }
     };
     clear(VTPeekRow(tree, node));
@@ -431,6 +464,16 @@ void VTAddCellChip(VTRow& row, int32_t columnId, const kelbo::TCategory& chip)
     }
 }
 
+void VTAddCellChip(VTRow& row, int32_t columnId, const VTChips::Chip& chip)
+{
+    if (!chip)
+        return;
+    if (VTColumn* c = VTCellOf(row, columnId)) {
+        c->chips.push_back(chip);
+        c->text = chip->name;
+    }
+}
+
 namespace {
 kelbo::TCategory ChipOf(uint64_t id, const std::u16string& name, int32_t icon)
 {
@@ -518,6 +561,18 @@ kelbo::TCategory VTGetCategoryById(kelbo::TCoreDB& db, uint64_t id, VTCategoryCa
     copy.LoadTexts(db);
     cache.emplace(id, copy);
     return copy;
+}
+
+VTChips::Chip VTGetChipById(kelbo::TCoreDB& db, uint64_t id, VTChipCache& cache)
+{
+    auto [it, added] = cache.try_emplace(id);
+    if (added) {
+        // One lookup by the category cache's rules, then shared (an id that names no
+        // category gives the empty chip, as VTGetCategoryById gives an empty category).
+        VTCategoryCache one;
+        it->second = std::make_shared<const kelbo::TCategory>(VTGetCategoryById(db, id, one));
+    }
+    return it->second;
 }
 
 } // namespace VTUtils

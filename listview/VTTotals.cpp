@@ -230,10 +230,12 @@ int CompareValues(double a, double b)
 
 int CompareCells(const VTRow& left, const VTRow& right, int index)
 {
-    if (index < 0 || static_cast<size_t>(index) >= left.cells.size() || static_cast<size_t>(index) >= right.cells.size())
+    const VTColumn* lc = VTHeaderCell(left, index);
+    const VTColumn* rc = VTHeaderCell(right, index);
+    if (!lc || !rc)
         return 0;
-    const VTColumn& l = left.cells[static_cast<size_t>(index)];
-    const VTColumn& r = right.cells[static_cast<size_t>(index)];
+    const VTColumn& l = *lc;
+    const VTColumn& r = *rc;
     if (l.kind != r.kind)
         return Sign3(l.kind < r.kind, l.kind > r.kind);
     switch (l.kind) {

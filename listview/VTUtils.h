@@ -22,6 +22,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,20 +68,84 @@ constexpr int8_t ckNumber = 2;
 constexpr int8_t ckInteger = 3;
 constexpr int8_t ckProgress = 4;
 
+// The chips of a cell: directory entries (or users and accounts as such entries)
+// drawn as icons before the text. A chip is shared: a list holds each entry once,
+// however many rows show it. Reads as a sequence of kelbo::TCategory.
+class VTChips {
+public:
+    using Chip = std::shared_ptr<const kelbo::TCategory>;
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = kelbo::TCategory;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const kelbo::TCategory*;
+        using reference = const kelbo::TCategory&;
+        const_iterator() = default;
+        explicit const_iterator(std::vector<Chip>::const_iterator at) : at_(at) {}
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return at_->get(); }
+        const_iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const const_iterator&) const = default;
+
+    private:
+        std::vector<Chip>::const_iterator at_;
+    };
+
+    VTChips() = default;
+    VTChips(std::initializer_list<kelbo::TCategory> chips) { *this = chips; }
+    VTChips& operator=(std::initializer_list<kelbo::TCategory> chips)
+    {
+        items_.clear();
+        for (const kelbo::TCategory& chip : chips)
+            push_back(chip);
+        return *this;
+    }
+    const_iterator begin() const { return const_iterator(items_.begin()); }
+    const_iterator end() const { return const_iterator(items_.end()); }
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const kelbo::TCategory& operator[](size_t i) const { return *items_[i]; }
+    const kelbo::TCategory& front() const { return *items_.front(); }
+    const kelbo::TCategory& back() const { return *items_.back(); }
+    void clear() { items_.clear(); }
+    // A chip of its own (a copy of the entry).
+    void push_back(const kelbo::TCategory& chip) { items_.push_back(std::make_shared<const kelbo::TCategory>(chip)); }
+    // A shared chip.
+    void push_back(Chip chip)
+    {
+        if (chip)
+            items_.push_back(std::move(chip));
+    }
+
+private:
+    std::vector<Chip> items_;
+};
+
 // One cell of a row (despite its name).
 struct VTColumn {
     bool visible = false;
     int8_t kind = ckText;
-    int32_t columnId = 0;
     bool rightAligned = false;
+    bool negative = false;                // number below 0; for a progress cell the over-limit colour
+    int32_t columnId = 0;
     vcl::TImageList* imageList = nullptr; // not owned
     std::vector<int32_t> imageIndexes;    // icons drawn before the text
     std::u16string text;                  // display text
     std::u16string rawText;               // plain text of a number or integer
     double value = 0;                     // number; for a progress cell the fraction (1.0 = 100 %)
     int32_t intValue = 0;
-    bool negative = false;                // number below 0; for a progress cell the over-limit colour
-    std::vector<kelbo::TCategory> chips;  // directory entries drawn as icons before the text
+    VTChips chips;                        // directory entries drawn as icons before the text
 };
 
 // A column-id table without cells (a list has fewer than 128 header columns).
@@ -95,21 +162,23 @@ struct VTRow;
 using VTRowBuilder = std::function<void(VTRow&)>;
 
 struct VTRow {
-    uint64_t key = 0; // set by VTGetOrAddRow only
-    vt::PVirtualNode node = nullptr;
-    int32_t kind = 0;
-    int32_t subKind = 0;
+    // The fields the passes of a refresh read first (the row lies behind its node).
+    // A row whose cells wait (VTGetOrAddPendingRow): the list's builder writes them the
+    // first time the row is read through VTGetRow (painting, printing, search, a
+    // command, a sort by a cell the row lacks). `item` is the builder's own reference
+    // to what the row shows.
+    const VTRowBuilder* builder = nullptr;
     bool used = false;
-    uint64_t scheduledId = 0;
-    bool isOccurrence = false;
     bool excluded = false;     // left out of its parent's sums and shares and of grand totals
+    bool isOccurrence = false;
     bool greyed = false;       // texts drawn grey
     bool progressFlag = false; // colour variant of the progress cell
     bool striped = false;
-    std::u16string searchText; // upper-cased text the list search looks in
-    std::u16string upperName;  // upper-cased name VTFindChildRowByName compares
-    kelbo::ADate day;
-    uint32_t timeOfDay = 0; // milliseconds since midnight
+    int16_t pendingColumn = -1; // the header column of the one cell a waiting row has
+    int32_t kind = 0;
+    int32_t subKind = 0;
+    int32_t usedChildren = 0;
+    int32_t share = -1; // the row's share of its group (the transactions list's totals); -1 none
     double amount = 0;      // first sum: amount, actual (budget), paid (loans)
     double absAmount = 0;   // second sum: sum of absolute amounts, target (budget), repayment (loans)
     double remainder = 0;   // third sum: remainder (budget, loans)
@@ -118,25 +187,27 @@ struct VTRow {
     double credit = 0;
     double tax = 0;
     double netAmount = 0;
-    int32_t usedChildren = 0;
+    uint64_t key = 0; // set by VTGetOrAddRow only
+    vt::PVirtualNode node = nullptr;
+    uint64_t scheduledId = 0;
+    kelbo::ADate day;
+    uint32_t timeOfDay = 0; // milliseconds since midnight
     uint32_t taskCount = 0;
     uint32_t doneCount = 0;
-    std::vector<VTColumn> cells;                  // one per header column up to the last shown one
-    std::array<int8_t, kColumnIdCount> cellIndex = MakeEmptyIndex(); // column id -> cell index
+    uint32_t item = 0;
     // Further marks of the events and loans lists: the style code of a row and the
     // done flag of a task.
     uint8_t styleCode = 0;
     bool done = false;
-    // A row whose cells wait (VTGetOrAddPendingRow): the list's builder writes them the
-    // first time the row is read through VTGetRow (painting, printing, search, a
-    // command, a sort by a cell the row lacks). `item` is the builder's own reference
-    // to what the row shows.
-    const VTRowBuilder* builder = nullptr;
-    uint32_t item = 0;
-    int32_t share = -1; // the row's share of its group (the transactions list's totals); -1 none
+    std::u16string searchText; // upper-cased text the list search looks in
+    std::u16string upperName;  // upper-cased name VTFindChildRowByName compares
+    std::vector<VTColumn> cells;                  // one per header column up to the last shown one
+    std::array<int8_t, kColumnIdCount> cellIndex = MakeEmptyIndex(); // column id -> cell index
 };
 
 using VTCategoryCache = std::unordered_map<uint64_t, kelbo::TCategory>;
+// Shared chips by entry id, for one fill of a list.
+using VTChipCache = std::unordered_map<uint64_t, VTChips::Chip>;
 
 // ---- the tree ------------------------------------------------------------------------
 
@@ -148,7 +219,7 @@ VTRow* VTGetRow(const vt::TBaseVirtualTree& tree, vt::PVirtualNode node);
 // The row of a node as it is: a row whose cells wait keeps waiting. For the passes of
 // a refresh that read only the row's own fields (flags, sums, keys, names).
 VTRow* VTPeekRow(const vt::TBaseVirtualTree& tree, vt::PVirtualNode node);
-// VTGetOrAddRow for a row whose cells wait: it gets only the cells up to the header
+// VTGetOrAddRow for a row whose cells wait: it gets only the cell of the header
 // column `keepColumn` (the sort column; -1 none), for the caller to fill what a sort
 // compares, and the caller sets its `item` (until then the row keeps the item it had,
 // when `found` says it was there); the builder writes every cell when the row is
@@ -160,6 +231,9 @@ void VTBuildRow(vt::TBaseVirtualTree& tree, VTRow& row);
 // Whether the row's cell under the header column is there to compare: a row whose
 // cells wait has only the one its getter kept.
 bool VTCellReady(const VTRow& row, int headerColumn);
+// The row's cell under the header column as it is (a waiting row's kept cell); null
+// when there is none.
+const VTColumn* VTHeaderCell(const VTRow& row, int headerColumn);
 
 // ---- rows ----------------------------------------------------------------------------
 
@@ -214,6 +288,8 @@ void VTSetCellProgress(VTRow& row, int32_t columnId, double fraction, bool overL
 void VTSetCellImages(VTRow& row, int32_t columnId, vcl::TImageList* images, const std::vector<int32_t>& indexes);
 void VTSetCellImage(VTRow& row, int32_t columnId, vcl::TImageList* images, int32_t index);
 void VTAddCellChip(VTRow& row, int32_t columnId, const kelbo::TCategory& chip);
+// The same with a shared chip (VTGetChipById); a null chip adds nothing.
+void VTAddCellChip(VTRow& row, int32_t columnId, const VTChips::Chip& chip);
 void VTAddCellUserChip(VTRow& row, int32_t columnId, const kelbo::TUser& user);
 void VTAddCellAccountChip(VTRow& row, int32_t columnId, const kelbo::TAccount& account);
 bool VTHasColumnCell(const VTRow& row, int32_t columnId);
@@ -236,5 +312,8 @@ void VTExpandAll(vt::TBaseVirtualTree& tree);
 // A copy of the category with its texts, through the caller's cache (one fill); an
 // empty category for an id that names none.
 kelbo::TCategory VTGetCategoryById(kelbo::TCoreDB& db, uint64_t id, VTCategoryCache& cache);
+// The category as a shared chip with its texts, through the caller's cache; an empty
+// category for an id that names none.
+VTChips::Chip VTGetChipById(kelbo::TCoreDB& db, uint64_t id, VTChipCache& cache);
 
 } // namespace VTUtils

@@ -668,13 +668,13 @@ void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& 
                                                   {C::FamilyMember, t.tags.familyMemberId},
                                                   {C::Payee, t.tags.payeeId},
                                                   {C::Project, t.tags.projectId}};
-    VTCategoryCache* caches[] = {&FCategories, &FFamilyMembers, &FPayees, &FProjects};
+    VTChipCache* caches[] = {&FCategories, &FFamilyMembers, &FPayees, &FProjects};
     for (size_t i = 0; i < 4; ++i)
         if (chips[i].second != 0 && VTHasColumnCell(row, chips[i].first))
-            VTAddCellChip(row, chips[i].first, VTGetCategoryById(db, chips[i].second, *caches[i]));
+            VTAddCellChip(row, chips[i].first, VTGetChipById(db, chips[i].second, *caches[i]));
     if (!t.tags.tagIds.empty() && VTHasColumnCell(row, C::Tags)) {
         for (uint64_t tag : t.tags.tagIds)
-            VTAddCellChip(row, C::Tags, VTGetCategoryById(db, tag, FTagsCache));
+            VTAddCellChip(row, C::Tags, VTGetChipById(db, tag, FTagsCache));
         if (t.tags.tagIds.size() > 1)
             VTSetCellText(row, C::Tags, u"");
     }

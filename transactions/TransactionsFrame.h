@@ -303,7 +303,7 @@ private:
     std::u16string FTextIncomeAndExpenses, FTextIncome, FTextExpenses, FTextTransfers, FTextLoans, FTextTotal,
         FTextAdministrator, FTextSplit, FTextAwaitingApproval;
     // Directory entries looked up during one fill.
-    VTUtils::VTCategoryCache FCategories, FFamilyMembers, FPayees, FProjects, FTagsCache;
+    VTUtils::VTChipCache FCategories, FFamilyMembers, FPayees, FProjects, FTagsCache;
     // The entries of the last fill: entry rows write their cells from them when first
     // read (rows out of view are never written), through FRowBuilder.
     kelbo::TTransactions FEntries;
