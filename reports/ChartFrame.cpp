@@ -554,9 +554,15 @@ void TChartFrame::Print(int& position, int margin, double ratio)
     const double height = std::isfinite(ratio) && ratio > 0 ? std::min(kPrintWidth * ratio, 20000.0) : 0.0;
     if (!target.IsEmpty() && height >= 1) {
         TBitmap bitmap(kPrintWidth, static_cast<int>(height));
-        bitmap.Canvas().Brush().SetColor(clWhite);
-        bitmap.Canvas().FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
-        Chart->PrintAllPanes(bitmap.Canvas(), Rect(0, 0, bitmap.Width(), bitmap.Height()));
+        TCanvas& canvas = bitmap.Canvas();
+        canvas.Brush().SetColor(clWhite);
+        canvas.FillRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+        // Drawn as a chart half that size would look on screen, so that its texts and
+        // lines keep their proportions on paper.
+        canvas.SetScale(kPrintScale);
+        Chart->PrintAllPanes(canvas, Rect(0, 0, static_cast<int>(bitmap.Width() / kPrintScale),
+                                          static_cast<int>(bitmap.Height() / kPrintScale)));
+        canvas.SetScale(1.0);
         printer->Canvas().StretchDraw(target, bitmap);
     }
     position += target.Bottom - position;

@@ -46,6 +46,7 @@ public:
     enum TSeriesText { stActual, stRemainder, stOverexpenditure, stSaved, stAverage };
     static constexpr int kMaxTrendSeries = 65;
     static constexpr int kPrintWidth = 2000;
+    static constexpr double kPrintScale = 2.0;
 
     explicit TChartFrame(vcl::TComponent* owner);
 

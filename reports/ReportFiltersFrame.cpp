@@ -160,6 +160,7 @@ TReportFiltersFrame::TReportFiltersFrame(TComponent* owner) : TFrame(owner)
         return t;
     };
     ViewToolBar = toolBar(u"ViewToolBar", this, TAlign::alLeft);
+    ViewToolBar->SetBounds(0, 0, 400, kButtonHeight);
     BtView = button(ViewToolBar, u"BtView", TToolButtonStyle::tbsDropDown, kViewIcon);
     BtView->SetDropdownMenu(ViewMenu);
     BtView->OnClick = [this](TObject*) { BtView->DropDown(); };

@@ -250,7 +250,10 @@ TRect PaintLegend(TCanvas& c, const vcl::TFont& font, const std::vector<TLegendE
         const TLegendEntry& e = entries[static_cast<size_t>(i)];
         const int top = box.Top + 4 + i * rowHeight;
         const int mid = top + rowHeight / 2;
-        if (e.line) {
+        const bool more = i == rows - 1 && rows < static_cast<int>(entries.size());
+        if (more) {
+            // The last row that fits says that entries remain.
+        } else if (e.line) {
             c.SetSmoothing(true);
             c.Pen().SetColor(e.color);
             c.Pen().SetOpacity(e.opacity);
@@ -266,9 +269,7 @@ TRect PaintLegend(TCanvas& c, const vcl::TFont& font, const std::vector<TLegendE
             c.FrameRect(swatch);
         }
         UseFont(c, font, kTitleText);
-        // The last row that fits says so when entries remain.
-        const std::u16string text =
-            i == rows - 1 && rows < static_cast<int>(entries.size()) ? std::u16string(u"\u2026") : e.text;
+        const std::u16string text = more ? std::u16string(u"\u2026") : e.text;
         Write(c, text, vcl::Rect(box.Left + 30, top, box.Right - 6, top + rowHeight), vcl::DT_LEFT);
     }
     return Inset(area, 0, 0, width + kGap, 0);
@@ -630,6 +631,24 @@ void PaintXAxis(TCanvas& c, const TChartPane& pane, const TPlot& plot, const TRe
     }
 }
 
+// How far the last visible x-axis label reaches beyond its point's slot.
+int XLabelOverhang(TCanvas& c, const TChartPane& pane, int plotWidth)
+{
+    for (int s = 0; s < pane.SerieCount(); ++s) {
+        const TChartSerie& serie = pane.Serie(s);
+        if (!serie.XAxisVisible || serie.ChartType == ctPie)
+            continue;
+        const int last = std::min(static_cast<int>(serie.Points.size()) - 1, pane.RangeTo);
+        if (last < 0 || last < pane.RangeFrom)
+            return 0;
+        UseFont(c, pane.XAxis.Font, kAxisText);
+        const double slot = static_cast<double>(plotWidth) / std::max(1, pane.RangeTo - pane.RangeFrom + 1);
+        const int width = c.TextWidth(serie.Points[static_cast<size_t>(last)].XAxisText);
+        return std::clamp(static_cast<int>(width / 2 - slot / 2) + 2, 0, plotWidth / 4);
+    }
+    return 0;
+}
+
 // ---- pies --------------------------------------------------------------------------------------
 
 struct TSliceLabel {
@@ -847,7 +866,8 @@ void PaintPane(const TChartView& view, const TChartPane& pane, TCanvas& c, const
         else
             plotRect.Left += yWidth;
     }
-    plotRect.Right -= 4;
+    // Room at the right for half of the last x-axis label.
+    plotRect.Right -= std::max(4, xShown ? XLabelOverhang(c, pane, plotRect.Width()) : 0);
     if (plotRect.Width() < 10)
         return;
 

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPolygon>
+#include <QTransform>
 
 #include <cmath>
 
@@ -192,6 +193,10 @@ QPainter* Prepare(detail::CanvasImpl& impl, TCanvas& c, bool usePen, bool useBru
     QPainter* p = impl.P();
     if (!p)
         return nullptr;
+    if (c.Scale() != 1.0)
+        p->setTransform(QTransform::fromScale(c.Scale(), c.Scale()));
+    else if (p->transform().isScaling())
+        p->resetTransform();
     p->setRenderHint(QPainter::Antialiasing, c.Smoothing());
     if (usePen && c.Pen().Style() != TPenStyle::psClear) {
         QPen pen(WithOpacity(c.Pen().Color(), c.Pen().Opacity()));

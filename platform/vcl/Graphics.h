@@ -158,6 +158,11 @@ public:
     // Smoothing: shapes, lines and slices drawn from now on get anti-aliased edges.
     bool Smoothing() const { return smoothing_; }
     void SetSmoothing(bool value) { smoothing_ = value; }
+    // Scale: every coordinate, pen and font of the calls that follow is enlarged by this
+    // factor on the surface (a picture drawn in screen units onto a larger bitmap);
+    // text is measured in the unscaled units. 1 by default.
+    double Scale() const { return scale_; }
+    void SetScale(double value) { scale_ = value > 0 ? value : 1.0; }
     void MoveTo(int x, int y) { penPos_ = TPoint{x, y}; }
     // A line from the pen position to (x, y), the end point excluded; moves the pen.
     void LineTo(int x, int y);
@@ -206,6 +211,7 @@ private:
     TPen pen_;
     TPoint penPos_;
     bool smoothing_ = false;
+    double scale_ = 1.0;
     std::function<void(const TCanvasOp&)> recorder_;
     std::unique_ptr<detail::CanvasImpl> impl_;
 };
