@@ -5,6 +5,7 @@
 // trees and helpers that add transactions and take a report's choices.
 #include "model/Directory.h"
 #include "model/Transactions.h"
+#include "platform/rtl/Text.h"
 #include "platform/vcl/TestHooks.h"
 #include "reports/ReportCompute.h"
 #include "services/SettingsStorage.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +68,13 @@ protected:
         usd = AddCurrency(u"USD", u"$", 2);
         eur = AddCurrency(u"EUR", u"\u20AC", 2);
         d.DefaultCurrencyId = usd;
+        // A new database comes with an account of its own: the tests know every account.
+        std::set<uint64_t> made;
+        d.GetAccountIds(made, true);
+        for (uint64_t id : made) {
+            d.BeginUndoStep(kelbo::ukDelete);
+            ASSERT_TRUE(d.DeleteAccount(id));
+        }
         ASSERT_TRUE(d.SetExRate(eur, usd, 2.0));
         checking = AddAccount(u"Checking", usd, 1000);
         savings = AddAccount(u"Savings", usd, 5000);
