@@ -25,6 +25,14 @@ protected:
         EXPECT_TRUE(ReadQifBytes(bytes.data(), bytes.size(), format, separator, ieAuto, records, categories, report));
         return records;
     }
+
+    static std::vector<double> Amounts(const ImportRecords& records)
+    {
+        std::vector<double> amounts;
+        for (const ImportTransactionInfo& r : records)
+            amounts.push_back(r.Amount);
+        return amounts;
+    }
 };
 
 } // namespace
@@ -230,11 +238,7 @@ TEST_F(QifReaderTest, TheEndOfTheFileEndsTheLastRecord)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         categories.clear();
-        const ImportRecords r = Read(c.text);
-        std::vector<double> amounts;
-        for (const ImportTransactionInfo& x : r)
-            amounts.push_back(x.Amount);
-        EXPECT_EQ(amounts, c.amounts);
+        EXPECT_EQ(Amounts(Read(c.text)), c.amounts);
         EXPECT_EQ(categories, c.categories);
         EXPECT_TRUE(report.problems.empty());
     }
@@ -280,11 +284,7 @@ TEST_F(QifReaderTest, SectionsOfOtherKindsAndAccountsAreLeftOutAndNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ImportRecords r = Read(c.text);
-        std::vector<double> amounts;
-        for (const ImportTransactionInfo& x : r)
-            amounts.push_back(x.Amount);
-        EXPECT_EQ(amounts, c.amounts);
+        EXPECT_EQ(Amounts(Read(c.text)), c.amounts);
         EXPECT_EQ(exchange_test::ProblemLines(report), c.problemLines);
         if (c.named && !report.problems.empty()) {
             const std::u16string& text = report.problems[0].text;
@@ -312,11 +312,7 @@ TEST_F(QifReaderTest, SplitLinesThatMissTheirTotalAreNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ImportRecords r = Read(c.text);
-        std::vector<double> amounts;
-        for (const ImportTransactionInfo& x : r)
-            amounts.push_back(x.Amount);
-        EXPECT_EQ(amounts, c.amounts);
+        EXPECT_EQ(Amounts(Read(c.text)), c.amounts);
         EXPECT_EQ(exchange_test::ProblemLines(report), c.problemLines);
     }
     Read("T-80.00\n$-20.00\n$-30.005\n^\n");
