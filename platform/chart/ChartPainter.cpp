@@ -736,7 +736,9 @@ void PaintPie(TCanvas& c, const TChartView& view, const TChartSerie& pie, const 
 
     c.SetSmoothing(true);
     c.Pen().SetColor(vcl::clWhite);
-    c.Pen().SetWidth(pie.Points.size() > 1 ? 2 : 1);
+    c.Pen().SetWidth(2);
+    // A single slice is the whole disc: no edge from the centre.
+    c.Pen().SetStyle(labels.size() == 1 ? vcl::TPenStyle::psClear : vcl::TPenStyle::psSolid);
     angle = 90;
     for (const TChartPoint& p : pie.Points) {
         if (!std::isfinite(p.Value) || p.Value <= 0)
@@ -749,6 +751,7 @@ void PaintPie(TCanvas& c, const TChartView& view, const TChartSerie& pie, const 
     }
     c.Brush().SetOpacity(255);
     c.Pen().SetWidth(1);
+    c.Pen().SetStyle(vcl::TPenStyle::psSolid);
 
     if (labels.empty() || (!values && !pie.ShowLegendOnSlice))
         return;
