@@ -27,18 +27,6 @@ TReportRowsViewer& RowsViewer()
     return viewer;
 }
 
-// The hourglass while a report is gathered and computed.
-class TBusyCursor {
-public:
-    TBusyCursor() : previous_(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
-    ~TBusyCursor() { Screen->SetCursor(previous_); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    TCursor previous_;
-};
-
 TPanel* PlainPanel(TComponent* owner, TWinControl* parent, const std::u16string& name)
 {
     auto* p = new TPanel(owner);
