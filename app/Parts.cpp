@@ -5,6 +5,7 @@
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
 #include "reports/ReportsPage.h"
+#include "shell/ShellDialogs.h"
 #include "transactions/ActionsFrame.h"
 #include "transactions/FiltersFrame.h"
 #include "transactions/TransactionsPage.h"
@@ -20,6 +21,8 @@ TMainFormParts ProgramParts()
                                         return new TFrameActions(parent);
                                     }});
     parts.createSyncChannel = CreateSyncChannel;
+    // The first-run chooser, the new-database wizard, the settings dialog and About.
+    AddShellDialogs(parts);
     // The Reports page lists a report's rows in the transactions window's report mode;
     // that window is not built yet, so its Transactions command only rebuilds the report.
     SetReportRowsViewer(nullptr);

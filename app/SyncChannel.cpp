@@ -20,6 +20,17 @@ public:
     void FileWritten() override { driver_.FileWritten(); }
     void BeforeClose() override { driver_.BeforeClose(); }
     void Stop() override { driver_.Stop(); }
+    bool LinkCloud(const std::u16string& account, const std::u16string& token) override
+    {
+        return driver_.LinkCloud(account, token);
+    }
+    bool LinkDropbox(const std::u16string& account, const std::u16string& token,
+                     const std::u16string& refreshToken) override
+    {
+        return driver_.LinkDropbox(account, token, refreshToken);
+    }
+    bool Unlink() override { return driver_.Unlink(); }
+    kelbo::TStoredCredentials Credentials() const override { return driver_.Credentials(); }
 
 private:
     static kelbo::TSyncCallbacks Callbacks(TFormMain& window)
@@ -27,6 +38,8 @@ private:
         kelbo::TSyncCallbacks callbacks;
         callbacks.refreshView = [&window] { window.RefreshCurrentView(); };
         callbacks.updateStatusBar = [&window] { window.UpdateStatusBar(); };
+        // "Sync now" with nothing linked: the settings dialog, where a channel is linked.
+        callbacks.openSettings = [&window] { window.BtSettingsClick(); };
         callbacks.showError = [](const std::u16string& text) {
             vcl::MessageDlg(text, vcl::TMsgDlgType::mtError, vcl::mbOK);
         };
