@@ -219,6 +219,7 @@ TEST_F(SettingsDialog, LanguageList)
 
 TEST_F(SettingsDialog, BackupFolderInsideTheDataFolderIsStoredRelatively)
 {
+    OpenHome(); // the program's folders from here on
     const std::u16string data = GetDataFolder();
     struct Case {
         std::u16string folder, stored;
@@ -232,7 +233,6 @@ TEST_F(SettingsDialog, BackupFolderInsideTheDataFolderIsStoredRelatively)
     for (const Case& c : cases)
         EXPECT_EQ(RelativeBackupFolder(c.folder), c.stored) << rtl::ToUtf8(c.folder);
 
-    OpenHome();
     std::filesystem::create_directories(rtl::ToPath(data + u"Picked"));
     hooks::AnswerFolderDialog(data + u"Picked");
     EXPECT_TRUE(Run([](auto& d) {
