@@ -7,6 +7,7 @@
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "services/Version.h"
+#include "shell/DialogParts.h"
 
 using namespace vcl;
 
@@ -14,15 +15,6 @@ namespace {
 
 // The first year of the notice; the last one is the year the box is opened in.
 constexpr int kFirstYear = 2021;
-
-TLabel* AddLabel(TForm& form, const std::u16string& name, int left, int top)
-{
-    auto* label = new TLabel(&form);
-    label->SetName(name);
-    label->SetParent(&form);
-    label->SetBounds(left, top, label->Width(), label->Height());
-    return label;
-}
 
 // A web address as a link caption: without its scheme and a trailing "/".
 std::u16string LinkCaption(std::u16string address)
@@ -44,15 +36,10 @@ std::u16string IconSetAddress() { return u"https://invent.kde.org/frameworks/bre
 
 TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
 {
-    SetName(u"AboutBox");
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetPosition(TPosition::poOwnerFormCenter);
+    SetUpDialog(*this, u"AboutBox", 470, 244);
     const std::u16string fontName = GetUiFontName();
     const int fontSize = GetSettingsStorage().GetFontSize();
-    Font().SetName(fontName);
     Font().SetSize(fontSize);
-    SetClientWidth(470);
-    SetClientHeight(244);
 
     // The white picture panel on the left.
     Panel1 = new TPanel(this);

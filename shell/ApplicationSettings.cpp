@@ -10,6 +10,7 @@
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
 #include "services/SharedHeaderConstants.h"
+#include "shell/DialogParts.h"
 #include "shell/EntryDrawing.h"
 #include "shell/SyncChannel.h"
 #include "storage/DataBase.h"
@@ -40,13 +41,10 @@ TGroupBox* AddGroup(TForm& form, const std::u16string& name, int left, int top, 
     return group;
 }
 
-TLabel* AddLabel(TForm& form, TWinControl* parent, const std::u16string& name, int top)
+// A label before the control of its row.
+TLabel* AddRowLabel(TForm& form, TWinControl* parent, const std::u16string& name, int top)
 {
-    auto* label = new TLabel(&form);
-    label->SetName(name);
-    label->SetParent(parent);
-    label->SetBounds(kLabelLeft, top + 4, label->Width(), label->Height());
-    return label;
+    return AddLabel(form, name, kLabelLeft, top + 4, parent);
 }
 
 TComboBox* AddCombo(TForm& form, TWinControl* parent, const std::u16string& name, int top, TComboBoxStyle style,
@@ -114,19 +112,14 @@ int FindLanguageItem(const std::vector<std::u16string>& items, const std::u16str
 
 TFormApplicationSettings::TFormApplicationSettings(TComponent* owner) : TForm(owner)
 {
-    SetName(u"FormApplicationSettings");
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetPosition(TPosition::poOwnerFormCenter);
-    Font().SetName(GetUiFontName());
-    SetClientWidth(700);
-    SetClientHeight(408);
+    SetUpDialog(*this, u"FormApplicationSettings", 700, 408);
 
     // View settings, on the left.
     GBView = AddGroup(*this, u"GBView", 12, 10, 318, 344);
-    LbLanguage = AddLabel(*this, GBView, u"LbLanguage", 8);
+    LbLanguage = AddRowLabel(*this, GBView, u"LbLanguage", 8);
     CBLanguage = AddCombo(*this, GBView, u"CBLanguage", 8, TComboBoxStyle::csDropDownList, {});
     CBLanguage->SetDropDownCount(20);
-    LbDateFormat = AddLabel(*this, GBView, u"LbDateFormat", 8 + kRow);
+    LbDateFormat = AddRowLabel(*this, GBView, u"LbDateFormat", 8 + kRow);
     CBDateFormat = AddCombo(*this, GBView, u"CBDateFormat", 8 + kRow, TComboBoxStyle::csDropDown,
                             {u"dd/MM/yy", u"MM/dd/yy", u"dd.MM.yyyy", u"d/M/yy", u"d-MMM-yyyy"});
     CBDateFormat->OnChange = [this](TObject*) { CBDateFormatChange(); };
@@ -136,17 +129,17 @@ TFormApplicationSettings::TFormApplicationSettings(TComponent* owner) : TForm(ow
     LbDateFormatExample->SetBounds(kControlLeft + 2, 8 + 2 * kRow - 2, kControlWidth, 18);
     LbDateFormatExample->Font().SetColor(clGrayText);
     constexpr int below = 8 + 2 * kRow + 18;
-    LbDecimalSeparator = AddLabel(*this, GBView, u"LbDecimalSeparator", below);
+    LbDecimalSeparator = AddRowLabel(*this, GBView, u"LbDecimalSeparator", below);
     CBDecimalSeparator = AddCombo(*this, GBView, u"CBDecimalSeparator", below, TComboBoxStyle::csDropDown, {u".", u","});
     CBDecimalSeparator->SetMaxLength(1);
-    LbThousandSeparator = AddLabel(*this, GBView, u"LbThousandSeparator", below + kRow);
+    LbThousandSeparator = AddRowLabel(*this, GBView, u"LbThousandSeparator", below + kRow);
     CBThousandSeparator =
         AddCombo(*this, GBView, u"CBThousandSeparator", below + kRow, TComboBoxStyle::csDropDown, {u",", u"'", u" "});
     CBThousandSeparator->SetMaxLength(1);
-    LbFirstDayOfWeek = AddLabel(*this, GBView, u"LbFirstDayOfWeek", below + 2 * kRow);
+    LbFirstDayOfWeek = AddRowLabel(*this, GBView, u"LbFirstDayOfWeek", below + 2 * kRow);
     CBFirstDayOfWeek = AddCombo(*this, GBView, u"CBFirstDayOfWeek", below + 2 * kRow, TComboBoxStyle::csDropDownList,
                                 {u"", u"", u"", u"", u"", u"", u""});
-    LbFontSize = AddLabel(*this, GBView, u"LbFontSize", below + 3 * kRow);
+    LbFontSize = AddRowLabel(*this, GBView, u"LbFontSize", below + 3 * kRow);
     CBFontSize = AddCombo(*this, GBView, u"CBFontSize", below + 3 * kRow, TComboBoxStyle::csDropDownList,
                           {u"7", u"8", u"9", u"10", u"11", u"12", u"13"});
     CBToolbarMenuCaptions = AddCheck(*this, GBView, u"CBToolbarMenuCaptions", kLabelLeft, below + 4 * kRow + 8, 290);
@@ -193,12 +186,7 @@ TFormApplicationSettings::TFormApplicationSettings(TComponent* owner) : TForm(ow
     BtUnlinkDropbox = AddButton(*this, GBDropbox, u"BtUnlinkDropbox", 218, 4, 112);
     BtUnlinkDropbox->OnClick = [this](TObject*) { BtUnlinkDropboxClick(); };
 
-    BtOk = AddButton(*this, this, u"BtOk", ClientWidth() - 12 - 2 * 88 - 6, ClientHeight() - 42, 88);
-    BtOk->SetDefault(true);
-    BtOk->SetModalResult(mrOk);
-    BtCancel = AddButton(*this, this, u"BtCancel", ClientWidth() - 12 - 88, ClientHeight() - 42, 88);
-    BtCancel->SetCancel(true);
-    BtCancel->SetModalResult(mrCancel);
+    AddButtons(*this, BtOk, BtCancel, mrOk);
 
     folderCaption_ = u"Select folder";
 }

@@ -5,6 +5,7 @@
 #include "services/Folders.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
+#include "shell/DialogParts.h"
 #include "shell/MainForm.h"
 #include "storage/DataBase.h"
 
@@ -81,12 +82,7 @@ TBitBtn* AddChoice(TForm& form, TImageList* images, const std::u16string& name, 
 
 TFormNewBaseWizard::TFormNewBaseWizard(TComponent* owner) : TForm(owner)
 {
-    SetName(u"FormNewBaseWizard");
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetPosition(TPosition::poOwnerFormCenter);
-    Font().SetName(GetUiFontName());
-    SetClientWidth(420);
-    SetClientHeight(262);
+    SetUpDialog(*this, u"FormNewBaseWizard", 420, 262);
 
     RBCreateEmpty = new TRadioButton(this);
     RBCreateEmpty->SetName(u"RBCreateEmpty");
@@ -111,18 +107,7 @@ TFormNewBaseWizard::TFormNewBaseWizard(TComponent* owner) : TForm(owner)
     CBUsers = AddCheck(*this, u"CBUsers", right, top + 2 * step);
     CBEvents = AddCheck(*this, u"CBEvents", right, top + 3 * step);
 
-    BtOk = new TButton(this);
-    BtOk->SetName(u"BtOk");
-    BtOk->SetParent(this);
-    BtOk->SetBounds(ClientWidth() - 12 - 2 * 88 - 6, ClientHeight() - 40, 88, 28);
-    BtOk->SetDefault(true);
-    BtOk->SetModalResult(mrOk);
-    BtCancel = new TButton(this);
-    BtCancel->SetName(u"BtCancel");
-    BtCancel->SetParent(this);
-    BtCancel->SetBounds(ClientWidth() - 12 - 88, ClientHeight() - 40, 88, 28);
-    BtCancel->SetCancel(true);
-    BtCancel->SetModalResult(mrCancel);
+    AddButtons(*this, BtOk, BtCancel, mrOk);
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->Filter = u"Kelbo Finance database (*.kbf)|*.kbf";
@@ -263,12 +248,8 @@ bool TFormNewBaseWizard::Execute(std::u16string& path)
 
 TFormOpenDemoWizard::TFormOpenDemoWizard(TComponent* owner) : TForm(owner)
 {
-    SetName(u"FormOpenDemoWizard");
-    SetBorderStyle(TFormBorderStyle::bsDialog);
-    SetPosition(TPosition::poScreenCenter);
-    Font().SetName(GetUiFontName());
-    SetClientWidth(440);
-    SetClientHeight(300);
+    SetUpDialog(*this, u"FormOpenDemoWizard", 440, 300);
+    SetPosition(TPosition::poScreenCenter); // shown before the window has a database
 
     ImageList1 = new TImageList(this, 32, 32);
     ImageList1->SetName(u"ImageList1");

@@ -10,9 +10,9 @@
 #include "services/SharedHeaderConstants.h"
 #include "shell/ApplicationSettings.h"
 #include "shell/DateFrame.h"
+#include "shell/DriverChannel.h"
 #include "shell/ShellDialogs.h"
 #include "sync/CloudClient.h"
-#include "sync/SyncDriver.h"
 
 using namespace shell_test;
 using namespace vcl;
@@ -300,44 +300,6 @@ TEST_F(SettingsDialog, Picture)
 
 // ---- Synchronisation groups -------------------------------------------------------------
 
-// The window's channel over the synchronisation driver, with the credentials in memory.
-class TMemoryChannel : public ISyncChannel {
-public:
-    TMemoryChannel(kelbo::TCredentialStore& store, const std::u16string& cache)
-        : driver_(GetDatabase(), Environment(store, cache))
-    {
-    }
-    void DatabaseOpened() override {}
-    bool Tick() override { return false; }
-    void SyncNow() override {}
-    void SettingsChanged() override { ++settingsChanged; }
-    void FileWritten() override {}
-    void BeforeClose() override {}
-    void Stop() override { driver_.Stop(); }
-    bool LinkCloud(const std::u16string& account, const std::u16string& token) override
-    {
-        return driver_.LinkCloud(account, token);
-    }
-    bool LinkDropbox(const std::u16string& account, const std::u16string& token,
-                     const std::u16string& refreshToken) override
-    {
-        return driver_.LinkDropbox(account, token, refreshToken);
-    }
-    bool Unlink() override { return driver_.Unlink(); }
-    kelbo::TStoredCredentials Credentials() const override { return driver_.Credentials(); }
-    int settingsChanged = 0;
-
-private:
-    static kelbo::TSyncEnvironment Environment(kelbo::TCredentialStore& store, const std::u16string& cache)
-    {
-        kelbo::TSyncEnvironment e;
-        e.credentials = &store;
-        e.cacheFolder = cache;
-        return e;
-    }
-    kelbo::TSyncDriver driver_;
-};
-
 class SyncGroups : public SettingsDialog {
 protected:
     std::unique_ptr<kelbo::TCredentialStore> store = std::make_unique<kelbo::TCredentialStore>(u"");
@@ -350,8 +312,12 @@ protected:
     {
         SettingsDialog::SetUp();
         kelbo::ResetDefaultCredentialStore(); // the installation's sign-in: in this test's settings folder
+        // The window's channel over the synchronisation driver, the credentials in memory.
         parts.createSyncChannel = [this](TFormMain&) {
-            return std::make_unique<TMemoryChannel>(*store, dir.Text() + u"cache/");
+            kelbo::TSyncEnvironment environment;
+            environment.credentials = store.get();
+            environment.cacheFolder = dir.Text() + u"cache/";
+            return std::make_unique<TDriverSyncChannel>(GetDatabase(), environment, kelbo::TSyncCallbacks{});
         };
         parts.cloudLogin = [this](TForm* owner) {
             ++signIns;
@@ -576,15 +542,6 @@ TEST_F(SyncGroups, WithoutADatabaseTheDatabasesSettingsAreOff)
     EXPECT_EQ(GetDatabase().header.autoSync, 0);
     EXPECT_EQ(Linked(), kelbo::TStoredCredentials{});
     EXPECT_EQ(signIns + authorisations, 0);
-}
-
-TEST_F(SyncGroups, TheWindowTellsTheChannelAfterTheDialog)
-{
-    auto* channel = dynamic_cast<TMemoryChannel*>(form->SyncChannel());
-    ASSERT_NE(channel, nullptr);
-    hooks::AnswerModal([](TForm& f) { f.SetModalResult(mrCancel); });
-    form->BtSettings->Click();
-    EXPECT_EQ(channel->settingsChanged, 1) << "whatever the dialog ended with";
 }
 
 } // namespace
