@@ -522,7 +522,8 @@ void TControl::SetBoundsCore(int left, int top, int width, int height, bool from
         impl_->widget->setGeometry(left, top, width, height);
     if (resized)
         Resize();
-    if ((moved || resized) && !fromLayout && align_ != TAlign::alNone && parent_ && !parent_->Destroying())
+    if ((moved || resized) && !fromLayout && parent_ && !parent_->Destroying() &&
+        (align_ != TAlign::alNone || parent_->ArrangesChildren()))
         parent_->RealignFor(this);
 }
 
@@ -628,7 +629,7 @@ void TControl::SetVisible(bool visible)
     visible_ = visible;
     if (parent_) {
         impl_->widget->setVisible(visible);
-        if (align_ != TAlign::alNone)
+        if (align_ != TAlign::alNone || parent_->ArrangesChildren())
             RequestParentAlign();
     }
 }
@@ -855,7 +856,7 @@ void TWinControl::RemoveControl(TControl* control)
     tabOrder_.erase(std::remove(tabOrder_.begin(), tabOrder_.end(), control), tabOrder_.end());
     if (TForm* form = GetParentForm(this))
         form->ForgetControl(control);
-    if (!Destroying() && control->Align() != TAlign::alNone)
+    if (!Destroying() && (control->Align() != TAlign::alNone || ArrangesChildren()))
         Realign();
 }
 

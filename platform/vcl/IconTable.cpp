@@ -252,6 +252,20 @@ const std::vector<TIconEntry>& IconTable()
         {"CalcIcons", 1, "accessories-calculator"},
         {"CalcIcons", 2, "accessories-calculator"},
         {"CalcIcons", 3, "accessories-calculator"},
+        // Headers of the collapsible panels of the editors: categories, extra fields,
+        // files, schedule, loan, second currency; then the same six when hot.
+        {"PanelImages", 0, "view-financial-category"},
+        {"PanelImages", 1, "document-properties"},
+        {"PanelImages", 2, "mail-attachment"},
+        {"PanelImages", 3, "view-calendar-upcoming-days"},
+        {"PanelImages", 4, "view-financial-account-loan"},
+        {"PanelImages", 5, "view-currency-list"},
+        {"PanelImages", 6, "view-financial-category"},
+        {"PanelImages", 7, "document-properties"},
+        {"PanelImages", 8, "mail-attachment"},
+        {"PanelImages", 9, "view-calendar-upcoming-days"},
+        {"PanelImages", 10, "view-financial-account-loan"},
+        {"PanelImages", 11, "view-currency-list"},
         // The accounts manager's buttons: add, account, edit, delete, close, edit and
         // delete disabled, group, the mark of a hidden account, down (disabled,
         // enabled), up (disabled, enabled).
