@@ -3,6 +3,8 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/detail/Bridge.h"
 
+#include <QApplication>
+
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -692,14 +694,16 @@ void TControl::FontChanged()
 {
     QFont f = detail::QFontOf(font_);
     impl_->widget->setFont(f);
-    if (font_.Color() != clWindowText && font_.Color() != clDefault) {
-        QPalette pal = impl_->widget->palette();
-        const QColor c = detail::QColorOf(font_.Color());
-        pal.setColor(QPalette::WindowText, c);
-        pal.setColor(QPalette::Text, c);
-        pal.setColor(QPalette::ButtonText, c);
-        impl_->widget->setPalette(pal);
-    }
+    const bool ownColor = font_.Color() != clWindowText && font_.Color() != clDefault;
+    QPalette pal = impl_->widget->palette();
+    // A colour set back to the default takes the application's again.
+    const QPalette standard = QApplication::palette(impl_->widget);
+    const QColor c = detail::QColorOf(font_.Color());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        if (ownColor || pal.color(role) != standard.color(role)) {
+            pal.setColor(role, ownColor ? c : standard.color(role));
+            impl_->widget->setPalette(pal);
+        }
     if (auto* wc = dynamic_cast<TWinControl*>(this))
         for (int i = 0; i < wc->ControlCount(); ++i)
             if (wc->Controls(i)->ParentFont())

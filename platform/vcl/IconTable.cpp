@@ -252,6 +252,23 @@ const std::vector<TIconEntry>& IconTable()
         {"CalcIcons", 1, "accessories-calculator"},
         {"CalcIcons", 2, "accessories-calculator"},
         {"CalcIcons", 3, "accessories-calculator"},
+        // The transaction editor's amount field: show the price and tax rows (4, hot 6),
+        // hide them (5, hot 7); its description field: the history (8 to 11).
+        {"CalcIcons", 4, "arrow-down-double"},
+        {"CalcIcons", 5, "arrow-up-double"},
+        {"CalcIcons", 6, "arrow-down-double"},
+        {"CalcIcons", 7, "arrow-up-double"},
+        {"CalcIcons", 8, "view-history"},
+        {"CalcIcons", 9, "view-history"},
+        {"CalcIcons", 10, "view-history"},
+        {"CalcIcons", 11, "view-history"},
+        // The tags of the category selector: add, remove.
+        {"TagButtonIcons", 0, "list-add"},
+        {"TagButtonIcons", 1, "list-remove"},
+        // Transaction status: uncleared, cleared, reconciled.
+        {"StatusIcons", 0, "chronometer"},
+        {"StatusIcons", 1, "checkbox"},
+        {"StatusIcons", 2, "view-financial-transfer-reconciled"},
         // Headers of the collapsible panels of the editors: categories, extra fields,
         // files, schedule, loan, second currency; then the same six when hot.
         {"PanelImages", 0, "view-financial-category"},

@@ -3,6 +3,10 @@
 #include "platform/vcl/Vcl.h"
 #include "tests/support/UiTest.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 using namespace vcl;
 
 namespace {
@@ -279,6 +283,24 @@ TEST_F(Panels, DatePickerWithItsOwnCheckBox)
     // The date is kept while unchecked.
     EXPECT_EQ(picker->Date(), 45000);
     EXPECT_TRUE(hooks::RenderToPng(*picker, PicturePath("date-picker-unchecked.png")));
+}
+
+TEST_F(Panels, FontColourSetBackToTheDefaultDrawsAsTheDefault)
+{
+    auto* plain = Make<TLabel>(form);
+    plain->SetCaption(u"Tags");
+    auto* greyed = Make<TLabel>(form);
+    greyed->SetCaption(u"Tags");
+    greyed->Font().SetColor(clGrayText);
+    greyed->Font().SetColor(clWindowText);
+    const std::u16string a = PicturePath("label-plain.png"), b = PicturePath("label-greyed-back.png");
+    ASSERT_TRUE(hooks::RenderToPng(*plain, a));
+    ASSERT_TRUE(hooks::RenderToPng(*greyed, b));
+    auto bytes = [](const std::u16string& path) {
+        std::ifstream in(std::filesystem::path(path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(a), bytes(b));
 }
 
 } // namespace
