@@ -1,6 +1,6 @@
 // The basic settings frame of the transaction editor and its amounts block.
 #include "editing/BasicSettingsFrame.h"
-#include "editing/AmountFields.h"
+#include "editing/EditorFields.h"
 #include "autocomplete/AccountsLoadThread.h"
 #include "services/Clamp.h"
 #include "services/Localization.h"
@@ -122,6 +122,7 @@ void TTransactionBasicSettingsFrame::BuildControls()
     EdDate->SetName(u"EdDate");
     EdDate->SetParent(TimePanel);
     EdDate->SetFormat(GetSettingsStorage().FormatSettings.longDateFormat);
+    EdDate->OnResize = [this](TObject*) { FitDateFormat(*EdDate); };
     EdDate->SetAlign(TAlign::alClient);
     EdDate->SetAlignWithMargins(true);
     EdDate->SetMargins(0, 0, 6, 0);

@@ -1,6 +1,6 @@
 // The second-currency panel.
 #include "editing/CurrencySelector.h"
-#include "editing/AmountFields.h"
+#include "editing/EditorFields.h"
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"

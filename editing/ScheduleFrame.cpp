@@ -1,5 +1,6 @@
 // The recurrence editor frame.
 #include "editing/ScheduleFrame.h"
+#include "editing/EditorFields.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "platform/rtl/Utf.h"
@@ -90,6 +91,7 @@ TFrameSchedule::TFrameSchedule(TComponent* owner) : TFrame(owner)
         p->SetBounds(0, 0, 200, kRowHeight);
         p->SetAnchors(akLeft | akRight);
         p->SetFormat(GetSettingsStorage().FormatSettings.longDateFormat);
+        p->OnResize = [p](TObject*) { FitDateFormat(*p); };
         ActivityPanel->PlaceControl(p, 1, row);
         return p;
     };
@@ -225,7 +227,10 @@ void TFrameSchedule::Init(HWND host)
 void TFrameSchedule::PlaceSecondRow()
 {
     const int labelTop = kSecondRowTop + (kRowHeight - LbMonthly->Height()) / 2;
-    LbMonthly->SetBounds(kDayListWidth + 8, labelTop, LbMonthly->Width(), LbMonthly->Height());
+    // A narrow frame narrows the day list so that its label stays readable.
+    const int dayWidth = std::clamp(Panel1->ClientWidth() - 8 - LbMonthly->Width(), 96, kDayListWidth);
+    CBDayOfMonth->SetWidth(dayWidth);
+    LbMonthly->SetBounds(dayWidth + 8, labelTop, LbMonthly->Width(), LbMonthly->Height());
     LbEveryDay1->SetBounds(0, labelTop, LbEveryDay1->Width(), LbEveryDay1->Height());
     const int editLeft = LbEveryDay1->Width() + 8;
     EdEveryDay->SetBounds(editLeft, kSecondRowTop, 64, kRowHeight);
@@ -380,6 +385,7 @@ void TFrameSchedule::FrameResize()
                         static_cast<TControl*>(EdBeginDate), static_cast<TControl*>(EdEndDate)})
         c->SetWidth(1000);
     CBGhost->SetWidth(GhostPanel->ClientWidth());
+    PlaceSecondRow();
 }
 
 void TFrameSchedule::EdEveryDayKeyPress(char16_t& key)

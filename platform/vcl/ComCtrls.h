@@ -245,8 +245,9 @@ public:
     void SetBottomLine(bool value);
     int ButtonCount() const;
     TToolButton* Buttons(int index) const;
-    // Lays the buttons out again.
+    // Lays the buttons out again (also after a button's size was set by code).
     void AlignControls(TRect& rect) override;
+    bool ArrangesChildren() const override { return true; }
     void Paint() override;
 
 protected:

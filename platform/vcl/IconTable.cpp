@@ -262,6 +262,13 @@ const std::vector<TIconEntry>& IconTable()
         {"CalcIcons", 9, "view-history"},
         {"CalcIcons", 10, "view-history"},
         {"CalcIcons", 11, "view-history"},
+        // The transaction editor's tool bar: expense, income, transfer, history, the
+        // right-hand panels.
+        {"TransactionTypeImages", 0, "view-financial-category-expense"},
+        {"TransactionTypeImages", 1, "view-financial-category-income"},
+        {"TransactionTypeImages", 2, "exchange-positions"},
+        {"TransactionTypeImages", 3, "view-history"},
+        {"TransactionTypeImages", 4, "view-right-new"},
         // The tags of the category selector: add, remove.
         {"TagButtonIcons", 0, "list-add"},
         {"TagButtonIcons", 1, "list-remove"},

@@ -1,5 +1,6 @@
-#include "editing/AmountFields.h"
+#include "editing/EditorFields.h"
 #include "services/Parsing.h"
+#include "platform/vcl/Graphics.h"
 #include "services/SettingsStorage.h"
 #include "shell/Calculator.h"
 
@@ -19,4 +20,14 @@ void AmountFieldKeyPress(vcl::TEdit& edit, char16_t& key)
 {
     if (const char16_t operation = CalculatorKeyOf(edit, key))
         RunFieldCalculator(edit, operation);
+}
+
+void FitDateFormat(vcl::TDateTimePicker& picker)
+{
+    const rtl::TFormatSettings& formats = GetSettingsStorage().FormatSettings;
+    // The longest date of the format: a long weekday in a long month.
+    const double sample = 45187; // Wednesday, 20 September 2023
+    const int room = picker.Width() - 34 - (picker.ShowCheckbox() ? 24 : 0);
+    const bool fits = picker.Canvas()->TextWidth(FormatDateAs(sample, formats.longDateFormat, formats)) <= room;
+    picker.SetFormat(fits ? formats.longDateFormat : formats.shortDateFormat);
 }
