@@ -1,9 +1,11 @@
 #include "app/Parts.h"
 #include "app/SyncChannel.h"
+#include "directories/AccountEditors.h"
 #include "directories/AccountsForm.h"
 #include "directories/TypesForms.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "shell/Calculator.h"
 #include "transactions/ActionsFrame.h"
 #include "transactions/FiltersFrame.h"
 #include "transactions/TransactionsPage.h"
@@ -33,6 +35,13 @@ TMainFormParts ProgramParts()
         vcl::TObjectPtr<TFormTypes> window(new TFormTypes(owner));
         window->Execute(kind);
     };
+    // The calculator of the Tools menu starts from 0; the account editor's from the
+    // initial balance.
+    parts.calculator = [](vcl::TForm* owner) {
+        double value = 0;
+        ShowCalculator(owner, value, 0);
+    };
+    AccountEditorServices().calculator = ShowCalculator;
     return parts;
 }
 
