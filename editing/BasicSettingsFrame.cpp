@@ -111,13 +111,6 @@ void TTransactionBasicSettingsFrame::BuildControls()
     TimePanel->SetName(u"TimePanel");
     TimePanel->SetParent(DatePanel);
     PlaceField(DatePanel, TimePanel, 1, kFieldHeight);
-    EdTime = new TDateTimePicker(this);
-    EdTime->SetName(u"EdTime");
-    EdTime->SetParent(TimePanel);
-    EdTime->SetKind(TDateTimeKind::dtkTime);
-    EdTime->SetFormat(u"HH:mm");
-    EdTime->SetBounds(0, 0, 66, kFieldHeight);
-    EdTime->SetAlign(TAlign::alRight);
     EdDate = new TDateTimePicker(this);
     EdDate->SetName(u"EdDate");
     EdDate->SetParent(TimePanel);
@@ -126,6 +119,13 @@ void TTransactionBasicSettingsFrame::BuildControls()
     EdDate->SetAlign(TAlign::alClient);
     EdDate->SetAlignWithMargins(true);
     EdDate->SetMargins(0, 0, 6, 0);
+    EdTime = new TDateTimePicker(this);
+    EdTime->SetName(u"EdTime");
+    EdTime->SetParent(TimePanel);
+    EdTime->SetKind(TDateTimeKind::dtkTime);
+    EdTime->SetFormat(u"HH:mm");
+    EdTime->SetBounds(0, 0, 66, kFieldHeight);
+    EdTime->SetAlign(TAlign::alRight);
 
     // The account.
     AccountPanel = MakeGrid(this, this, u"AccountPanel", 80, 40, {{TSizeStyle::ssPercent, 100}});
