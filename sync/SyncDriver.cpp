@@ -686,6 +686,7 @@ void TSyncDriver::StartDropboxListFiles()
     dropboxErrorText_.clear();
     dropboxListing_ = true;
     exchangeUserStarted_ = dropboxReportErrors_;
+    exchangeRequestFailed_ = false;
     exchangeCursor_.clear();
     const TSyncEndpoints endpoints = Endpoints();
     auto r = std::make_shared<Dropbox::TListFilesThread>();
@@ -702,6 +703,7 @@ void TSyncDriver::OnListFilesDone(Dropbox::TListFilesThread& r)
     if (r.Result != 0) {
         dropboxError_ = r.Result;
         dropboxErrorText_ = r.ReplyText;
+        exchangeRequestFailed_ = true;
     } else {
         exchangeCursor_ = r.LastCursor;
         dropboxFileRev_ = SettingsStore().ReadString(Section(), kKeyDropboxFileRev, u"");
@@ -749,6 +751,7 @@ void TSyncDriver::OnDownloadDone(Dropbox::TDownloadFileThread& r, bool fullCopy)
     if (r.Result != 0) {
         dropboxError_ = r.Result;
         dropboxErrorText_ = r.ReplyText;
+        exchangeRequestFailed_ = true;
     } else {
         const int merged = MergeQuietly(r.LocalPath, fullCopy);
         if (merged != drDone) {
@@ -772,24 +775,29 @@ void TSyncDriver::FinishDropboxSync()
     dropboxListing_ = false;
     Refresh();
     const bool failed = dropboxError_ != 0;
-    if (!failed) {
-        StoreLastSyncDate();
-        // Everything up to this listing's cursor is here now: the next wait starts there.
+    // Everything up to this listing's cursor was fetched: the next wait starts there.
+    // A request that failed leaves the last good cursor, so that what it missed is
+    // listed again; a file that arrived but could not be merged does not (it is
+    // fetched again with the next change, as a file that will never merge would
+    // otherwise be fetched again and again).
+    if (!exchangeRequestFailed_) {
         dropboxCursor_ = exchangeCursor_;
         exchangeFailures_ = dropboxCursor_.empty() ? exchangeFailures_ + 1 : 0;
+    } else {
+        ++exchangeFailures_;
+    }
+    if (!failed) {
+        StoreLastSyncDate();
         if (dropboxForceMain_) {
             if (db_.SaveCopyTo(UploadFolder() + kMainFileName) == drDone)
                 UploadToDropbox();
             else
                 LogError(u"Synchronisation: the full copy for Dropbox cannot be written.");
         }
-    } else {
-        ++exchangeFailures_;
-        if (exchangeUserStarted_) {
-            const std::u16string detail = dropboxErrorText_.empty() ? Translate(27003, u"Can't establish connection.")
-                                                                    : rtl::FromUtf8(dropboxErrorText_);
-            ShowError(Translate(1116, u"Synchronization failed") + u" (" + Number(dropboxError_) + u")\n\n" + detail);
-        }
+    } else if (exchangeUserStarted_) {
+        const std::u16string detail = dropboxErrorText_.empty() ? Translate(27003, u"Can't establish connection.")
+                                                                : rtl::FromUtf8(dropboxErrorText_);
+        ShowError(Translate(1116, u"Synchronization failed") + u" (" + Number(dropboxError_) + u")\n\n" + detail);
     }
     exchangeCursor_.clear();
     if (dropboxUserSyncPending_) {
@@ -805,7 +813,7 @@ void TSyncDriver::FinishDropboxSync()
         StartAutomaticListing();
         return;
     }
-    ContinueWatching(failed);
+    ContinueWatching(exchangeRequestFailed_);
 }
 
 void TSyncDriver::UploadToDropbox()

@@ -226,6 +226,7 @@ private:
     bool dropboxRelist_ = false; // the long poll woke while an exchange ran: list again after it
     bool dropboxUserSyncPending_ = false; // "Sync now" came while an exchange ran: it follows
     bool exchangeUserStarted_ = false;    // the running exchange shows its failures
+    bool exchangeRequestFailed_ = false;  // its listing or a download failed as a request
     bool dropboxReportErrors_ = false;
     bool dropboxForceMain_ = false;
     int32_t dropboxError_ = 0;

@@ -480,3 +480,19 @@ TEST_F(SyncThreadsDropbox, AFullCopyAboveTheUploadLimitTravelsInASession)
     ASSERT_TRUE(Pump([&] { return c->AccountName(id).has_value(); }));
     EXPECT_EQ(Snapshot(c->db), Snapshot(a->db));
 }
+
+TEST_F(SyncThreadsDropbox, AChangeFileThatCannotBeMergedIsNotListedAgainAndAgain)
+{
+    dropbox.SetLongPollMs(20);
+    auto a = Open("tok-a");
+    const size_t downloads = dropbox.RequestCount("/2/files/download");
+    dropbox.PutFile(kEmail, Remote(*a, 999), "not a change file");
+    ASSERT_TRUE(Pump([&] { return dropbox.RequestCount("/2/files/download") == downloads + 1; }));
+    const size_t listings = dropbox.RequestCount("/2/files/list_folder");
+    const size_t polls = dropbox.LongPolls();
+    ASSERT_TRUE(Pump([&] { return dropbox.LongPolls() >= polls + 5; }));
+    EXPECT_EQ(dropbox.RequestCount("/2/files/list_folder"), listings) << "the wait goes on from the new state";
+    EXPECT_EQ(dropbox.RequestCount("/2/files/download"), downloads + 1);
+    EXPECT_FALSE(rtl::FileExists(rtl::ToPath(a->driver->SyncFolder() + kelbo::ChangeFileName(a->db.header.databaseId, 999))));
+    EXPECT_TRUE(a->errors.empty());
+}
