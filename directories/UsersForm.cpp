@@ -271,7 +271,7 @@ TFormEditUser::TFormEditUser(TComponent* owner) : TForm(owner)
     BtOk = new TBitBtn(this);
     BtOk->SetName(u"BtOk");
     BtOk->SetParent(this);
-    BtOk->SetBounds(120, 276, 108, 27);
+    BtOk->SetBounds(114, 276, 108, 27);
     BtOk->SetDefault(true);
     BtOk->SetModalResult(mrOk);
     BtCancel = new TBitBtn(this);
