@@ -343,10 +343,5 @@ uint64_t TFormEditUser::Execute(uint64_t userId)
 
 void TFormEditUser::BtIconClick()
 {
-    TFormImagePicker* picker = new TFormImagePicker(this);
-    int32_t chosen = icon_;
-    if (picker->Execute(LargeEntryIcons(), chosen)) {
-        icon_ = chosen;
-        SetButtonImage(BtIcon, LargeEntryIcons(), icon_);
-    }
+    PickEntryIcon(this, icon_, BtIcon);
 }
