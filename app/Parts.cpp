@@ -15,8 +15,8 @@
 
 namespace {
 
-// The runner of the start-up rate downloads, owned by the main window: destroyed with
-// it, which cancels a download still running and drops its reply.
+// The runner of the start-up rate downloads, owned by the main window and stopped when
+// the window is freed, which cancels a download still running and drops its reply.
 class TStartupExRatesRunner : public vcl::TComponent {
 public:
     explicit TStartupExRatesRunner(vcl::TComponent* owner) : TComponent(owner) { SetName(u"StartupExRatesRunner"); }
@@ -64,8 +64,15 @@ TMainFormParts ProgramParts()
     };
     parts.downloadExchangeRates = [](TFormMain& window) {
         auto* holder = dynamic_cast<TStartupExRatesRunner*>(window.FindComponent(u"StartupExRatesRunner"));
-        if (!holder)
+        if (!holder) {
             holder = new TStartupExRatesRunner(&window);
+            // Its threads end before the window frees the database and the settings.
+            window.OnDestroy = [holder, before = window.OnDestroy](vcl::TObject* sender) {
+                holder->runner.Stop();
+                if (before)
+                    before(sender);
+            };
+        }
         KBUtils::StartStartupExRatesDownload(holder->runner, GetDatabase(), ReadExRatesService(),
                                              [&window] { window.RefreshCurrentView(); });
     };

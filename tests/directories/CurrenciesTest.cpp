@@ -764,4 +764,58 @@ TEST_F(CurrenciesFromTheMainWindow, PicturesOnTheDemoData)
     form->BtMenuCurrencies->Click();
 }
 
+TEST_F(CurrenciesFromTheMainWindow, TheStartupDownloadAppliesItsReplyOrStopsWithTheWindow)
+{
+    parts = ProgramParts();
+    const std::u16string path = MakeDatabase("home.kbf");
+    uint64_t dollar = 0, euro = 0;
+    {
+        TDataBase db;
+        ASSERT_EQ(db.Open(path), drDone);
+        ASSERT_TRUE(db.Login(0));
+        db.BeginUndoStep(kelbo::ukAdd);
+        for (const std::u16string& code : {u"EUR", u"USD"}) {
+            auto c = std::make_unique<TCurrency>();
+            c->name = code;
+            c->SetCode(code);
+            c->autoUpdate = 1;
+            std::unique_ptr<kelbo::TBaseEntry> e = std::move(c);
+            (code == u"EUR" ? euro : dollar) = db.AddEntry(e, 0, kelbo::CurrentStamp());
+        }
+        ASSERT_EQ(db.Save(), drDone);
+    }
+    testing_support::FakeHttpsServer server;
+    net::SetDefaultCaBundle(server.CaBundlePath());
+    server.Route(kPath, [](const testing_support::FakeRequest&, testing_support::FakeReply& reply) {
+        reply.body = "USDEUR,0.92\n";
+    });
+    auto start = [&] {
+        parts.arguments = {path};
+        Create();
+        GetSettingsStorage().WriteString(kExRatesSection, kKeyExRatesServiceUrl, rtl::FromUtf8(server.Url(kPath)));
+        AnswerLogin(0, u"");
+        Start();
+        ASSERT_TRUE(GetDatabase().IsOpen());
+    };
+    start();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (GetDatabase().GetExRate(dollar, euro) == 1.0 && std::chrono::steady_clock::now() < end) {
+        hooks::DrainMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_DOUBLE_EQ(GetDatabase().GetExRate(dollar, euro), 0.92);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    vcl::FreeAndNil(form);
+
+    // A download still waiting when the window goes is cancelled, not waited for.
+    server.AddFault(kPath, testing_support::Fault::Hang());
+    start();
+    ASSERT_TRUE(server.WaitForWaiting(1, 5000));
+    const auto closing = std::chrono::steady_clock::now();
+    vcl::FreeAndNil(form);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
+    hooks::DrainMessages();
+    net::SetDefaultCaBundle("");
+}
+
 } // namespace
