@@ -8,6 +8,7 @@
 #include "directories/UsersForm.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "reports/ReportsPage.h"
 #include "storage/DataBase.h"
 #include "transactions/ActionsFrame.h"
 #include "transactions/FiltersFrame.h"
@@ -42,9 +43,13 @@ TMainFormParts ProgramParts()
                                         return new TFrameActions(parent);
                                     }});
     parts.createSyncChannel = CreateSyncChannel;
+    // The Reports page lists a report's rows in the transactions window's report mode;
+    // that window is not built yet, so its Transactions command only rebuilds the report.
+    SetReportRowsViewer(nullptr);
     parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
         switch (page) {
         case pgTransactions: return new TTransactionsViewFrame(owner);
+        case pgReports: return new TFrameReportsView(owner);
         default: return nullptr; // still empty
         }
     };

@@ -128,8 +128,6 @@ TFormCurrencies::~TFormCurrencies()
 {
     // The reply of a download still running is dropped with the runner.
     runner_.reset();
-    if (download_)
-        Screen->SetCursor(crDefault);
 }
 
 void TFormCurrencies::LayoutButtons()
@@ -174,7 +172,7 @@ void TFormCurrencies::Execute()
     runner_->Stop();
     if (download_) {
         download_.reset();
-        Screen->SetCursor(crDefault);
+        busy_.reset();
         BtDownloadExRates->SetEnabled(true);
     }
     WriteWindowSettings(*this, kSection);
@@ -371,12 +369,12 @@ void TFormCurrencies::BtDownloadExRatesClick()
                    TMsgDlgType::mtInformation, mbOK);
         return;
     }
-    Screen->SetCursor(crHourGlass);
+    busy_ = std::make_unique<TBusyCursor>();
     BtDownloadExRates->SetEnabled(false);
     download_ = KBUtils::StartExRatesDownload(*runner_, *db_, service,
                                               [this](KBUtils::TDownloadExRatesThread& t) { OnDownloadExRatesDone(t); });
     if (!download_) {
-        Screen->SetCursor(crDefault);
+        busy_.reset();
         BtDownloadExRates->SetEnabled(true);
     }
 }
@@ -384,7 +382,7 @@ void TFormCurrencies::BtDownloadExRatesClick()
 void TFormCurrencies::OnDownloadExRatesDone(KBUtils::TDownloadExRatesThread& download)
 {
     download_.reset();
-    Screen->SetCursor(crDefault);
+    busy_.reset();
     BtDownloadExRates->SetEnabled(true);
     if (download.result != 0) {
         const std::u16string text = download.result == KBUtils::kExRatesBadReply

@@ -84,6 +84,7 @@ private:
     vcl::WORD keyDown_ = 0;
     std::unique_ptr<kelbo::TRequestRunner> runner_;
     std::shared_ptr<net::Task> download_;
+    std::unique_ptr<vcl::TBusyCursor> busy_; // the hourglass while a download runs
     std::u16string deletePrefix_;
     std::u16string textEnable_;
     std::u16string textDisable_;

@@ -134,7 +134,7 @@ TEST_F(CurrenciesTest, SearchFindsNamesAndCodesInAnyCase)
         EXPECT_EQ(Names(w), (Names_{u"Euro", u"Moon coin", u"Pound", u"Russian Ruble", u"US Dollar", u"Rusty"}));
         EXPECT_EQ(w.LBCurrencies->ItemIndex(), 0);
         EXPECT_FALSE(w.EdSearch->RightButton().Visible);
-        for (const std::u16string& search : {u"US", u"us", u"uS"}) {
+        for (const char16_t* search : {u"US", u"us", u"uS"}) {
             w.EdSearch->SetText(u"");
             hooks::ClickItem(*w.LBCurrencies, 2);
             hooks::TypeText(*w.EdSearch, search);
@@ -531,7 +531,7 @@ TEST_F(CurrenciesTest, RateEditorShowsAndStoresThePairsRate)
         EXPECT_EQ(e.EdRateValue->Font().Color(), clWindowText);
 
         // Text that is not a number above 0 turns red and stores nothing.
-        for (const std::u16string& bad : {u"abc", u"", u"0", u"-1", u"9x9", u"1.2.3", u"-"}) {
+        for (const char16_t* bad : {u"abc", u"", u"0", u"-1", u"9x9", u"1.2.3", u"-"}) {
             e.EdRateValue->SetText(bad);
             EXPECT_EQ(e.EdRateValue->Font().Color(), clRed) << rtl::ToUtf8(bad);
             EXPECT_DOUBLE_EQ(db->GetExRate(usd, euro), 0.92) << rtl::ToUtf8(bad);
@@ -622,6 +622,7 @@ protected:
         w.BtDownloadExRates->Click();
         EXPECT_TRUE(w.Downloading());
         EXPECT_FALSE(w.BtDownloadExRates->Enabled());
+        EXPECT_EQ(Screen->Cursor(), crHourGlass);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (w.Downloading() && std::chrono::steady_clock::now() < end) {
             hooks::DrainMessages();
@@ -629,6 +630,7 @@ protected:
         }
         EXPECT_FALSE(w.Downloading());
         EXPECT_TRUE(w.BtDownloadExRates->Enabled());
+        EXPECT_EQ(Screen->Cursor(), crDefault);
     }
 
     testing_support::FakeHttpsServer server;
@@ -774,7 +776,7 @@ TEST_F(CurrenciesFromTheMainWindow, TheStartupDownloadAppliesItsReplyOrStopsWith
         ASSERT_EQ(db.Open(path), drDone);
         ASSERT_TRUE(db.Login(0));
         db.BeginUndoStep(kelbo::ukAdd);
-        for (const std::u16string& code : {u"EUR", u"USD"}) {
+        for (const std::u16string code : {u"EUR", u"USD"}) {
             auto c = std::make_unique<TCurrency>();
             c->name = code;
             c->SetCode(code);
