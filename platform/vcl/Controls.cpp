@@ -3,6 +3,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/detail/Bridge.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -771,9 +772,20 @@ TCanvas* TControl::Canvas()
     return canvas_.get();
 }
 
-void TControl::Invalidate() { impl_->widget->update(); }
+void TControl::Invalidate()
+{
+    impl_->widget->update();
+    // Lists and other scrolling widgets draw their content in their viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(impl_->widget))
+        area->viewport()->update();
+}
 
-void TControl::Repaint() { impl_->widget->repaint(); }
+void TControl::Repaint()
+{
+    impl_->widget->repaint();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(impl_->widget))
+        area->viewport()->repaint();
+}
 
 void TControl::BringToFront() { impl_->widget->raise(); }
 

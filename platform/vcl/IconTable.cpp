@@ -289,6 +289,21 @@ const std::vector<TIconEntry>& IconTable()
         {"CalcIcons", 1, "accessories-calculator"},
         {"CalcIcons", 2, "accessories-calculator"},
         {"CalcIcons", 3, "accessories-calculator"},
+        // The currencies window's buttons: add, edit, delete, close, edit and delete
+        // disabled, download, set default, exchange rates, set default disabled,
+        // enable, disable.
+        {"CurrenciesButtons", 0, "list-add"},
+        {"CurrenciesButtons", 1, "document-edit"},
+        {"CurrenciesButtons", 2, "edit-delete"},
+        {"CurrenciesButtons", 3, "window-close"},
+        {"CurrenciesButtons", 4, "document-edit"},
+        {"CurrenciesButtons", 5, "edit-delete"},
+        {"CurrenciesButtons", 6, "cloud-download"},
+        {"CurrenciesButtons", 7, "favorite"},
+        {"CurrenciesButtons", 8, "view-currency-list"},
+        {"CurrenciesButtons", 10, "favorite"},
+        {"CurrenciesButtons", 11, "view-visible"},
+        {"CurrenciesButtons", 12, "view-hidden"},
         // The accounts manager's buttons: add, account, edit, delete, close, edit and
         // delete disabled, group, the mark of a hidden account, down (disabled,
         // enabled), up (disabled, enabled).
