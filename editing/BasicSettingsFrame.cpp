@@ -370,21 +370,9 @@ void TTransactionBasicSettingsFrame::SetTransaction(const TTransaction& t)
     db.GetAccountBalances(accountList_, showHidden ? 1 : 0, 0, kelbo::ADate::Today(), false);
     if (accountList_.empty())
         return;
-    auto listed = [this](uint64_t id) {
-        return std::any_of(accountList_.begin(), accountList_.end(), [id](const TAccount& a) { return a.Id() == id; });
-    };
     // The transaction's own accounts stay offered even when the list would not offer
     // them (an account that is not shown).
-    for (uint64_t id : {t.sourceAccountId, t.targetAccountId}) {
-        if (id == 0 || listed(id))
-            continue;
-        const kelbo::TBaseEntry* e = db.FindEntry(id, kelbo::kPartDirectories);
-        if (e && e->ClassCode() == kelbo::kAccountCode) {
-            TAccount copy = *static_cast<const TAccount*>(e);
-            copy.LoadTexts(db);
-            accountList_.push_back(copy);
-        }
-    }
+    KeepAccountsOffered(db, accountList_, {t.sourceAccountId, t.targetAccountId});
     for (size_t i = 0; i < accountList_.size(); ++i) {
         CBAccount->Items().Add(u"");
         CBTargetAccount->Items().Add(u"");
@@ -516,8 +504,6 @@ void TTransactionBasicSettingsFrame::AmountChange(TObject* sender)
         RecalculateAmounts(code);
 }
 
-void TTransactionBasicSettingsFrame::WriteQuiet(TEdit* edit, const std::u16string& text) { edit->SetText(text); }
-
 void TTransactionBasicSettingsFrame::RecalculateAmounts(int code)
 {
     updating_ = true;
@@ -534,16 +520,15 @@ void TTransactionBasicSettingsFrame::RecalculateAmounts(int code)
     const double q = ParseAmount(EdQuantity->Text(), 0);
     const double worked = editOrder_.Recompute(stale, {p, q, a});
     switch (stale) {
-    case kPriceCode: WriteQuiet(EdPrice, Money(worked, CurrencyOf(CBAccount))); break;
+    case kPriceCode: EdPrice->SetText(Money(worked, CurrencyOf(CBAccount))); break;
     case kQuantityCode:
-        WriteQuiet(EdQuantity, Quantity(worked));
+        EdQuantity->SetText(Quantity(worked));
         EdQuantity->SetHint(transfer ? Quantity(p > 0 && a > 0 ? p / a : 1) : u"");
         break;
     case kAmountCode:
         // Hidden price rows make the amount the total with tax (for a transfer too, so
         // that hiding them loses no tax).
-        WriteQuiet(EdAmount,
-                   Money(worked + untaxed, transfer ? CurrencyOf(CBTargetAccount) : CurrencyOf(CBAccount)));
+        EdAmount->SetText(Money(worked + untaxed, transfer ? CurrencyOf(CBTargetAccount) : CurrencyOf(CBAccount)));
         break;
     default: break;
     }

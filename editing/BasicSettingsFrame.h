@@ -144,8 +144,6 @@ private:
     uint64_t CurrencyOf(const vcl::TComboBox* list) const;
     std::u16string Money(double value, uint64_t currencyId) const;
     static std::u16string Quantity(double value);
-    // Writes a field's text with the recalculation switched off.
-    void WriteQuiet(vcl::TEdit* edit, const std::u16string& text);
     void SelectAccount(vcl::TComboBox* list, uint64_t id);
     void StartBalanceWorker();
     void ForgetBalanceWorker();

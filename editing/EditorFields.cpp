@@ -3,6 +3,9 @@
 #include "platform/vcl/Graphics.h"
 #include "services/SettingsStorage.h"
 #include "shell/Calculator.h"
+#include "storage/DataBase.h"
+
+#include <algorithm>
 
 std::u16string QuantityText(double value)
 {
@@ -30,4 +33,20 @@ void FitDateFormat(vcl::TDateTimePicker& picker)
     const int room = picker.Width() - 34 - (picker.ShowCheckbox() ? 24 : 0);
     const bool fits = picker.Canvas()->TextWidth(FormatDateAs(sample, formats.longDateFormat, formats)) <= room;
     picker.SetFormat(fits ? formats.longDateFormat : formats.shortDateFormat);
+}
+
+void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, std::initializer_list<uint64_t> ids)
+{
+    for (uint64_t id : ids) {
+        if (id == 0 ||
+            std::any_of(offered.begin(), offered.end(), [id](const kelbo::TAccount& a) { return a.Id() == id; }))
+            continue;
+        const kelbo::TBaseEntry* e = db.FindEntry(id, kelbo::kPartDirectories);
+        if (!e || e->ClassCode() != kelbo::kAccountCode)
+            continue;
+        kelbo::TAccount copy = *static_cast<const kelbo::TAccount*>(e);
+        copy.LoadTexts(db);
+        copy.Balance = 0;
+        offered.push_back(copy);
+    }
 }

@@ -35,6 +35,15 @@ bool LoadStored(TDataBase& db, uint64_t id, uint32_t classCode, int partition, T
 
 void Refused(const std::u16string& text) { MessageDlg(text, TMsgDlgType::mtError, mbOK); }
 
+// A frame filling the panel that owns it.
+template <class T>
+T* Embed(T* frame, TWinControl* panel)
+{
+    frame->SetParent(panel);
+    frame->SetAlign(TAlign::alClient);
+    return frame;
+}
+
 } // namespace
 
 TFormTransaction::TFormTransaction(TComponent* owner) : TForm(owner)
@@ -147,15 +156,9 @@ void TFormTransaction::BuildControls()
     // the stored list passes through unchanged.
     FilesPanel->SetVisible(false);
 
-    CategorySelector = new TFrameCategorySelector(CategoryPanel);
-    CategorySelector->SetParent(CategoryPanel);
-    CategorySelector->SetAlign(TAlign::alClient);
-    CurrencySelector = new TFrameCurrencySelector(CurrencyPanel);
-    CurrencySelector->SetParent(CurrencyPanel);
-    CurrencySelector->SetAlign(TAlign::alClient);
-    ScheduleFrame = new TFrameSchedule(SchedulePanel);
-    ScheduleFrame->SetParent(SchedulePanel);
-    ScheduleFrame->SetAlign(TAlign::alClient);
+    CategorySelector = Embed(new TFrameCategorySelector(CategoryPanel), CategoryPanel);
+    CurrencySelector = Embed(new TFrameCurrencySelector(CurrencyPanel), CurrencyPanel);
+    ScheduleFrame = Embed(new TFrameSchedule(SchedulePanel), SchedulePanel);
 
     // The extra fields.
     Panel2 = new TPanel(this);
@@ -403,8 +406,9 @@ void TFormTransaction::FormShow()
     SchedulePanel->SetCollapsed(!ScheduledMode);
     CurrencyPanel->SetCollapsed(true);
     LoanPanel->SetCollapsed(true);
-    TWinControl* focus = BasicSettings->EdDescription->Text().empty() ? static_cast<TWinControl*>(BasicSettings->EdDescription)
-                                                                       : BasicSettings->EdAmount;
+    TWinControl* focus = BasicSettings->EdDescription->Text().empty()
+                             ? static_cast<TWinControl*>(BasicSettings->EdDescription)
+                             : BasicSettings->EdAmount;
     SetActiveControl(focus);
 }
 

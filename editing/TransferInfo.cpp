@@ -145,17 +145,7 @@ bool TFormTransferInfo::Execute(uint64_t& fromAccountId, uint64_t& toAccountId, 
     if (accounts_.empty())
         return false;
     // The line's own accounts stay offered even when not shown: OK keeps them.
-    for (uint64_t id : {fromAccountId, toAccountId}) {
-        if (id == 0 || std::any_of(accounts_.begin(), accounts_.end(), [id](const TAccount& a) { return a.Id() == id; }))
-            continue;
-        const kelbo::TBaseEntry* e = db.FindEntry(id, kelbo::kPartDirectories);
-        if (e && e->ClassCode() == kelbo::kAccountCode) {
-            TAccount copy = *static_cast<const TAccount*>(e);
-            copy.LoadTexts(db);
-            copy.Balance = 0;
-            accounts_.push_back(copy);
-        }
-    }
+    KeepAccountsOffered(db, accounts_, {fromAccountId, toAccountId});
     for (size_t i = 0; i < accounts_.size(); ++i) {
         CBFromAccount->Items().Add(u"");
         CBToAccount->Items().Add(u"");

@@ -159,7 +159,8 @@ void TGridPanel::Notification(TComponent* component, TOperation operation)
 {
     TPanel::Notification(component, operation);
     if (operation == TOperation::opRemove)
-        cells_.erase(std::remove_if(cells_.begin(), cells_.end(), [&](const Cell& c) { return c.control == component; }),
+        cells_.erase(std::remove_if(cells_.begin(), cells_.end(),
+                                    [&](const Cell& c) { return c.control == component; }),
                      cells_.end());
 }
 
@@ -405,7 +406,8 @@ void TCategoryPanel::Paint()
     for (int y = 0; y < header; ++y) {
         const double t = header > 1 ? double(y) / (header - 1) : 0;
         auto mix = [&](int shift) {
-            return static_cast<int>(std::lround(channel(top, shift) + t * (channel(bottom, shift) - channel(top, shift))));
+            const int from = channel(top, shift);
+            return static_cast<int>(std::lround(from + t * (channel(bottom, shift) - from)));
         };
         c->Pen().SetColor(hot_ ? RGB(std::min(255, mix(0) + 6), std::min(255, mix(8) + 6), std::min(255, mix(16) + 8))
                                : RGB(mix(0), mix(8), mix(16)));

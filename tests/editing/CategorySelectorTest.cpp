@@ -116,7 +116,8 @@ TEST_F(CategorySelectorTest, SlotMenusOfEachKind)
 {
     // Expenses: the expense categories and the shared ones side by side.
     frame->BuildMenu(TFrameCategorySelector::slCategory, false);
-    EXPECT_EQ(Captions(frame->CategoryMenu->Items()), (std::vector<std::u16string>{u"<none>", u"-", u"Food", u"Gifts"}));
+    EXPECT_EQ(Captions(frame->CategoryMenu->Items()),
+              (std::vector<std::u16string>{u"<none>", u"-", u"Food", u"Gifts"}));
     // A category with sub-categories is a sub-menu led by itself.
     TMenuItem* foodItem = frame->CategoryMenu->FindItem(u"CatMenu_Item" + rtl::FromUtf8(std::to_string(food)));
     ASSERT_NE(foodItem, nullptr);
