@@ -134,17 +134,17 @@ TEST_F(NewDatabase, WizardTable)
                 std::u16string path = u"unchanged";
                 const bool made = RunWizard(form, path);
 
-                if (name != CancelWizard)
+                if (name != CancelWizard) {
                     EXPECT_EQ(copyOffered, open != NoDatabase);
+                }
                 EXPECT_EQ(made, !cancelled && !refused);
                 if (made) {
                     EXPECT_EQ(path, expected);
                     const std::optional<TCounts> counts = FileCounts(expected);
                     ASSERT_TRUE(counts);
-                    if (copied)
-                        EXPECT_EQ(*counts, (TCounts{1, 0, 0, 0})) << "accounts kept, transactions and users not";
-                    else
-                        EXPECT_EQ(*counts, (TCounts{templateCounts->accounts, templateCounts->categories, 0, 0}));
+                    const TCounts kept = copied ? TCounts{1, 0, 0, 0} // accounts, not transactions nor users
+                                                : TCounts{templateCounts->accounts, templateCounts->categories, 0, 0};
+                    EXPECT_EQ(*counts, kept);
                     EXPECT_EQ(OpenBaseWizardSetting(), 0);
                 } else {
                     EXPECT_EQ(path, u"unchanged");
@@ -155,8 +155,9 @@ TEST_F(NewDatabase, WizardTable)
                     ASSERT_EQ(MessageCount(), 1u);
                     const std::u16string text = LastMessage();
                     EXPECT_NE(text.find(name == TheOpenFile ? home : expected), std::u16string::npos);
-                    if (name != TheOpenFile)
+                    if (name != TheOpenFile) {
                         EXPECT_EQ(text.find(u"Error code"), std::u16string::npos) << rtl::ToUtf8(text);
+                    }
                 } else {
                     EXPECT_EQ(MessageCount(), 0u);
                 }
