@@ -1,4 +1,5 @@
 #include "shell/PageFrame.h"
+#include "shell/TransactionsWindow.h"
 
 #include "services/Localization.h"
 
@@ -51,4 +52,10 @@ void TEmptyPage::Paint()
     c->Pen().SetColor(RGB(0xDD, 0xDF, 0xE3));
     c->MoveTo(24, rule);
     c->LineTo(Width() - 24, rule);
+}
+
+TTransactionsWindowOpeners& TransactionsWindow()
+{
+    static TTransactionsWindowOpeners openers;
+    return openers;
 }

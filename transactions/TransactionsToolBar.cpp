@@ -385,17 +385,21 @@ void TFrameTransactionsFilters::BtFiltersClick() { PostMessage(Handle(), UM_TOGG
 
 void TFrameTransactionsFilters::BtActionsClick() { Post(UM_SHOW_ACTIONS, BtActions->Down() ? 1 : 0); }
 
+void ApplyToolBarCaptionRule(TToolBar& bar, const TControl& panel, int& rememberedWidth)
+{
+    if (bar.ShowCaptions()) {
+        rememberedWidth = bar.Width();
+        if (panel.Width() < rememberedWidth)
+            bar.SetShowCaptions(false);
+    } else if (rememberedWidth < panel.Width() - 10) {
+        bar.SetShowCaptions(true);
+    }
+}
+
 void TFrameTransactionsFilters::FiltersPanelResize()
 {
-    if (!ActionsToolBar)
-        return;
-    if (ActionsToolBar->ShowCaptions()) {
-        rememberedWidth_ = ActionsToolBar->Width();
-        if (FiltersPanel->Width() < rememberedWidth_)
-            ActionsToolBar->SetShowCaptions(false);
-    } else if (rememberedWidth_ < FiltersPanel->Width() - 10) {
-        ActionsToolBar->SetShowCaptions(true);
-    }
+    if (ActionsToolBar)
+        ApplyToolBarCaptionRule(*ActionsToolBar, *FiltersPanel, rememberedWidth_);
 }
 
 void TFrameTransactionsFilters::Dispatch(TMessage& message)

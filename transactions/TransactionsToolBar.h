@@ -33,6 +33,11 @@
 
 class TDataBase;
 
+// The width rule of a right-hand tool bar: while its captions are shown its width is
+// remembered, and they are hidden once the panel holding it is narrower; hidden, they
+// come back when the remembered width is less than the panel's width minus 10.
+void ApplyToolBarCaptionRule(vcl::TToolBar& bar, const vcl::TControl& panel, int& rememberedWidth);
+
 class TFrameTransactionsFilters : public vcl::TFrame {
 public:
     explicit TFrameTransactionsFilters(vcl::TComponent* owner);
