@@ -17,21 +17,11 @@ namespace {
 
 constexpr int kTopHeight = 46;
 constexpr int kGap = 8;
-constexpr int kMinSpacer = 16;
 constexpr int kCalendarHeight = 270;
 constexpr int kCurrencyRowHeight = 24;
 constexpr int kCellHeight = 40;
 constexpr TColor kFrameGrey = RGB(216, 216, 216);
 const std::u16string kAccountsSection = u"Accounts";
-
-TPanel* PlainPanel(TComponent* owner, TWinControl* parent, const std::u16string& name)
-{
-    auto* p = new TPanel(owner);
-    p->SetName(name);
-    p->SetParent(parent);
-    p->SetBevelOuter(TBevelCut::bvNone);
-    return p;
-}
 
 } // namespace
 
@@ -57,35 +47,13 @@ TTodayViewFrame::TTodayViewFrame(TComponent* owner) : TPageFrame(owner, pgToday)
     CalendarMenu->Items()->Add(BtCurrentMonth);
 
     // ---- the top strip: Calendar button, spacer, tool bar
-    TopPanel = PlainPanel(this, this, u"TopPanel");
-    TopPanel->SetBounds(0, 0, Width(), kTopHeight);
-    TopPanel->SetAlign(TAlign::alTop);
-
-    AccountToolBar = new TToolBar(this);
-    AccountToolBar->SetName(u"AccountToolBar");
-    AccountToolBar->SetParent(TopPanel);
-    AccountToolBar->SetBounds(0, 0, 120, kTopHeight);
-    AccountToolBar->SetAlign(TAlign::alLeft);
-    AccountToolBar->SetAlignWithMargins(true);
-    AccountToolBar->SetMargins(kGap, kGap, 0, 6);
-    AccountToolBar->SetImages(PageIcons);
-    AccountToolBar->SetButtonHeight(30);
-    AccountToolBar->SetList(true);
-    AccountToolBar->SetShowCaptions(true);
-    AccountToolBar->SetAutoSize(true);
-    AccountToolBar->SetBottomLine(false);
-    BtCalendar = new TToolButton(this);
-    BtCalendar->SetName(u"BtCalendar");
-    BtCalendar->SetParent(AccountToolBar);
-    BtCalendar->SetStyle(TToolButtonStyle::tbsDropDown);
-    BtCalendar->SetImageIndex(0);
+    const TPageTopStrip strip = BuildPageTopStrip(*this, kTopHeight, PageIcons, CalendarMenu, u"BtCalendar", u"Panel2");
+    TopPanel = strip.panel;
+    AccountToolBar = strip.toolBar;
+    BtCalendar = strip.button;
+    Panel2 = strip.spacer;
     BtCalendar->SetCaption(u"Calendar");
-    BtCalendar->SetDropdownMenu(CalendarMenu);
     BtCalendar->OnClick = [this](TObject*) { BtCalendarClick(); };
-
-    Panel2 = PlainPanel(this, TopPanel, u"Panel2");
-    Panel2->SetBounds(200, 0, kMinSpacer, kTopHeight);
-    Panel2->SetAlign(TAlign::alLeft);
 
     TodayFiltersFrame1 = new TTodayFiltersFrame(this);
     TodayFiltersFrame1->SetParent(TopPanel);
@@ -94,13 +62,13 @@ TTodayViewFrame::TTodayViewFrame(TComponent* owner) : TPageFrame(owner, pgToday)
     TodayFiltersFrame1->SetMargins(kGap, kGap, kGap, 6);
 
     // ---- the left panel: calendar, summary, currencies
-    LeftPanel = PlainPanel(this, this, u"LeftPanel");
+    LeftPanel = NewPagePanel(this, this, u"LeftPanel");
     LeftPanel->SetBounds(0, kTopHeight, 300, 500);
     LeftPanel->SetAlign(TAlign::alLeft);
     LeftPanel->SetAlignWithMargins(true);
     LeftPanel->SetMargins(kGap, 0, 0, kGap);
 
-    CalendarPanel = PlainPanel(this, LeftPanel, u"CalendarPanel");
+    CalendarPanel = NewPagePanel(this, LeftPanel, u"CalendarPanel");
     CalendarPanel->SetBounds(0, 0, 300, kCalendarHeight);
     CalendarPanel->SetAlign(TAlign::alTop);
     CalendarSplitter = new TSplitter(this);
@@ -110,7 +78,7 @@ TTodayViewFrame::TTodayViewFrame(TComponent* owner) : TPageFrame(owner, pgToday)
     CalendarSplitter->SetAlign(TAlign::alTop);
     CalendarSplitter->SetMinSize(150);
 
-    Panel1 = PlainPanel(this, LeftPanel, u"Panel1");
+    Panel1 = NewPagePanel(this, LeftPanel, u"Panel1");
     Panel1->SetAlign(TAlign::alClient);
     SummaryPB = new TPaintBox(this);
     SummaryPB->SetName(u"SummaryPB");
@@ -141,7 +109,7 @@ TTodayViewFrame::TTodayViewFrame(TComponent* owner) : TPageFrame(owner, pgToday)
     LeftSplitter->OnCanResize = [this](TObject*, int& size, bool& accept) { LeftSplitterCanResize(size, accept); };
 
     // ---- the lists, one shown at a time
-    TransactionsPanel = PlainPanel(this, this, u"TransactionsPanel");
+    TransactionsPanel = NewPagePanel(this, this, u"TransactionsPanel");
     TransactionsPanel->SetAlign(TAlign::alClient);
     TransactionsPanel->SetAlignWithMargins(true);
     TransactionsPanel->SetMargins(0, 0, kGap, kGap);
@@ -426,13 +394,12 @@ void TTodayViewFrame::LayoutCalendarPanel()
 
 void TTodayViewFrame::LeftSplitterMoved()
 {
-    int width = kMinSpacer;
     if (LeftPanel->Visible()) {
-        width = std::max(LeftPanel->Width() + LeftSplitter->Width() - BtCalendar->Width() - kGap, kMinSpacer);
         LBCurrencies->Invalidate();
         SummaryPB->Invalidate();
     }
-    Panel2->SetWidth(width);
+    Panel2->SetWidth(PageSpacerWidth(LeftPanel->Visible(), LeftPanel->Width(), LeftSplitter->Width(),
+                                     BtCalendar->Width()));
 }
 
 void TTodayViewFrame::LeftSplitterCanResize(int& newSize, bool& accept)

@@ -14,7 +14,6 @@ using namespace vcl;
 namespace {
 
 constexpr int kButtonHeight = 30;
-constexpr int kPeriodWidth = 300;
 
 constexpr uint8_t kViewRadio = 1;
 constexpr uint8_t kGroupRadio = 2;
@@ -56,29 +55,14 @@ TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
     ImageList1->LoadIconSet(u"TodayToolBarIcons");
 
     // ---- menus
-    auto menu = [this](const std::u16string& name) {
-        auto* m = new TPopupMenu(this);
-        m->SetName(name);
-        m->SetImages(ImageList1);
-        return m;
-    };
+    using namespace pagetoolbar;
+    auto menu = [this](const std::u16string& name) { return NewMenu(this, name, ImageList1); };
     auto item = [this](TPopupMenu* m, const std::u16string& name, const std::u16string& caption, int image) {
-        auto* i = new TMenuItem(this);
-        i->SetName(name);
-        i->SetCaption(caption);
-        i->SetImageIndex(image);
-        m->Items()->Add(i);
-        return i;
+        return AddItem(this, m, name, caption, image);
     };
-    auto radio = [&](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
-                     int image, bool checked) {
-        TMenuItem* i = item(m, name, caption, image);
-        i->SetRadioItem(true);
-        i->SetGroupIndex(group);
-        i->SetAutoCheck(true);
-        i->SetChecked(checked);
-        i->OnClick = [this](TObject*) { BtUpdateDataClick(); };
-        return i;
+    auto radio = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
+                        int image, bool checked) {
+        return AddChoice(this, m, group, name, caption, image, checked, [this] { BtUpdateDataClick(); });
     };
 
     ViewMenu = menu(u"ViewMenu");
@@ -110,60 +94,20 @@ TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
         radio(EventFiltersMenu, kEventStatusRadio, u"BtInProgress", u"In progress", Icons::InProgress, false);
     BtCompleted = radio(EventFiltersMenu, kEventStatusRadio, u"BtCompleted", u"Completed", Icons::Completed, false);
 
-    // ---- View and Group by at the left
+    // ---- View and Group by, the period, the selection sum, the two Filters buttons and
+    // Actions
+    const TParts parts = Build(*this, ImageList1, ViewMenu, Icons::View, GroupMenu, Icons::Categories,
+                               [this] { FiltersPanelResize(); });
+    ViewToolBar = parts.viewBar;
+    BtView = parts.viewButton;
+    BtGroup = parts.groupButton;
+    DateFrame1 = parts.dateFrame;
+    FiltersPanel = parts.filtersPanel;
+    ActionsToolBar = parts.actionsBar;
+    LbTotalAmount = parts.totalLabel;
     auto button = [this](TToolBar* bar, const std::u16string& name, TToolButtonStyle style, int image) {
-        auto* b = new TToolButton(this);
-        b->SetName(name);
-        b->SetParent(bar);
-        b->SetStyle(style);
-        b->SetImageIndex(image);
-        return b;
+        return AddButton(this, bar, name, style, image);
     };
-    ViewToolBar = new TToolBar(this);
-    ViewToolBar->SetName(u"ViewToolBar");
-    ViewToolBar->SetParent(this);
-    ViewToolBar->SetBounds(0, 0, 200, Height());
-    ViewToolBar->SetAlign(TAlign::alLeft);
-    ViewToolBar->SetBottomLine(false);
-    ViewToolBar->SetImages(ImageList1);
-    ViewToolBar->SetButtonHeight(kButtonHeight);
-    ViewToolBar->SetList(true);
-    ViewToolBar->SetShowCaptions(true);
-    ViewToolBar->SetAutoSize(true);
-    BtView = button(ViewToolBar, u"BtView", TToolButtonStyle::tbsDropDown, Icons::View);
-    BtView->SetDropdownMenu(ViewMenu);
-    BtView->OnClick = [this](TObject*) { BtViewClick(); };
-    BtGroup = button(ViewToolBar, u"BtGroup", TToolButtonStyle::tbsDropDown, Icons::Categories);
-    BtGroup->SetDropdownMenu(GroupMenu);
-    BtGroup->OnClick = [this](TObject*) { BtGroupClick(); };
-
-    // ---- the period
-    DateFrame1 = new TDateFrame(this);
-    DateFrame1->SetParent(this);
-    DateFrame1->SetBounds(400, 0, kPeriodWidth, Height());
-    DateFrame1->SetAlign(TAlign::alLeft);
-    DateFrame1->SetWidth(kPeriodWidth);
-    DateFrame1->SetAlignWithMargins(true);
-    DateFrame1->SetMargins(24, 0, 24, 2);
-
-    // ---- the selection sum, the two Filters buttons and Actions at the right
-    FiltersPanel = new TPanel(this);
-    FiltersPanel->SetName(u"FiltersPanel");
-    FiltersPanel->SetParent(this);
-    FiltersPanel->SetAlign(TAlign::alClient);
-    FiltersPanel->SetBevelOuter(TBevelCut::bvNone);
-    FiltersPanel->OnResize = [this](TObject*) { FiltersPanelResize(); };
-
-    ActionsToolBar = new TToolBar(this);
-    ActionsToolBar->SetName(u"ActionsToolBar");
-    ActionsToolBar->SetParent(FiltersPanel);
-    ActionsToolBar->SetAlign(TAlign::alRight);
-    ActionsToolBar->SetBottomLine(false);
-    ActionsToolBar->SetImages(ImageList1);
-    ActionsToolBar->SetButtonHeight(kButtonHeight);
-    ActionsToolBar->SetList(true);
-    ActionsToolBar->SetShowCaptions(true);
-    ActionsToolBar->SetAutoSize(true);
     BtEventFilters = button(ActionsToolBar, u"BtEventFilters", TToolButtonStyle::tbsDropDown, Icons::Filters);
     BtEventFilters->SetDropdownMenu(EventFiltersMenu);
     BtEventFilters->SetTag(0);
@@ -176,16 +120,6 @@ TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
     BtActions = button(ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, Icons::Actions);
     BtActions->SetDown(false);
     BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
-
-    LbTotalAmount = new TLabel(this);
-    LbTotalAmount->SetName(u"LbTotalAmount");
-    LbTotalAmount->SetParent(FiltersPanel);
-    LbTotalAmount->SetAutoSize(false);
-    LbTotalAmount->SetAlign(TAlign::alClient);
-    LbTotalAmount->SetAlignment(TAlignment::taRightJustify);
-    LbTotalAmount->SetLayout(TTextLayout::tlCenter);
-    LbTotalAmount->SetAlignWithMargins(true);
-    LbTotalAmount->SetMargins(0, 6, 24, 6);
 }
 
 TMenuItem* TTodayFiltersFrame::GroupItem(int mode) const

@@ -178,8 +178,9 @@ TEST_F(TransactionsWindow, WhatEachModeShows)
                 EXPECT_EQ(w.TransactionsFrame1->ColumnCount(), 30);
                 EXPECT_EQ(w.TransactionsFrame1->TotalNode(), nullptr);
                 EXPECT_EQ(w.TransactionsFrame1->IncomeNode() != nullptr, c.incomeApart);
-                if (c.incomeApart)
+                if (c.incomeApart) {
                     EXPECT_NE(w.TransactionsFrame1->IncomeNode(), w.TransactionsFrame1->ExpensesNode());
+                }
                 if (c.kind >= 0) {
                     EXPECT_GT(Count(w, c.kind, c.subKind), 0);
                 } else {
