@@ -1,16 +1,40 @@
 #include "app/Parts.h"
 #include "app/SyncChannel.h"
+#include "directories/AccountEditors.h"
 #include "directories/AccountsForm.h"
+#include "directories/CurrenciesForm.h"
+#include "directories/ExRatesDownload.h"
 #include "directories/TypesForms.h"
+#include "directories/UsersForm.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "reports/ReportsPage.h"
 #include "shell/TransactionsWindow.h"
+#include "storage/DataBase.h"
 #include "today/TodayPage.h"
 #include "transactions/ActionsFrame.h"
 #include "transactions/FiltersFrame.h"
 #include "transactions/ReconciliationForm.h"
 #include "transactions/TransactionsForm.h"
 #include "transactions/TransactionsPage.h"
+
+namespace {
+
+// The runner of the start-up rate downloads, owned by the main window and stopped when
+// the window is freed, which cancels a download still running and drops its reply.
+class TStartupExRatesRunner : public vcl::TComponent {
+public:
+    explicit TStartupExRatesRunner(vcl::TComponent* owner) : TComponent(owner) { SetName(u"StartupExRatesRunner"); }
+    kelbo::TRequestRunner runner;
+};
+
+void RunCurrenciesWindow(vcl::TForm* owner)
+{
+    vcl::TObjectPtr<TFormCurrencies> window(new TFormCurrencies(owner));
+    window->Execute();
+}
+
+} // namespace
 
 TMainFormParts ProgramParts()
 {
@@ -23,10 +47,17 @@ TMainFormParts ProgramParts()
                                         return new TFrameActions(parent);
                                     }});
     parts.createSyncChannel = CreateSyncChannel;
+    // The Reports page lists a report's rows in the transactions window's report mode.
+    SetReportRowsViewer([](vcl::TComponent* owner, const kelbo::TTransactions& rows, int32_t groupMode,
+                           uint64_t currencyId) {
+        vcl::TObjectPtr<TFormTransactions> window(new TFormTransactions(owner));
+        window->ExecuteWithReportList(rows, groupMode, currencyId);
+    });
     parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
         switch (page) {
         case pgToday: return new TTodayViewFrame(owner);
         case pgTransactions: return new TTransactionsViewFrame(owner);
+        case pgReports: return new TFrameReportsView(owner);
         default: return nullptr; // still empty
         }
     };
@@ -37,6 +68,26 @@ TMainFormParts ProgramParts()
     parts.directories = [](vcl::TForm* owner, uint64_t kind) {
         vcl::TObjectPtr<TFormTypes> window(new TFormTypes(owner));
         window->Execute(kind);
+    };
+    parts.currencies = RunCurrenciesWindow;
+    AccountEditorServices().currencies = RunCurrenciesWindow;
+    parts.users = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TFormUsers> window(new TFormUsers(owner));
+        window->Execute();
+    };
+    parts.downloadExchangeRates = [](TFormMain& window) {
+        auto* holder = dynamic_cast<TStartupExRatesRunner*>(window.FindComponent(u"StartupExRatesRunner"));
+        if (!holder) {
+            holder = new TStartupExRatesRunner(&window);
+            // Its threads end before the window frees the database and the settings.
+            window.OnDestroy = [holder, before = window.OnDestroy](vcl::TObject* sender) {
+                holder->runner.Stop();
+                if (before)
+                    before(sender);
+            };
+        }
+        KBUtils::StartStartupExRatesDownload(holder->runner, GetDatabase(), ReadExRatesService(),
+                                             [&window] { window.RefreshCurrentView(); });
     };
     parts.reconciliation = [](vcl::TForm* owner) {
         vcl::TObjectPtr<TFormReconciliation> dialog(new TFormReconciliation(owner));
@@ -59,9 +110,10 @@ TMainFormParts ProgramParts()
         vcl::TObjectPtr<TFormTransactions> window(new TFormTransactions(owner));
         return window->ExecuteWithReportList(rows, grouping, currency);
     };
-    // The month calendar and the events list of the Today page, the transaction
-    // editor of the reconciliation's adjustment (transactions/EditorServices.h) and the
-    // calculator (directories/AccountEditors.h) are set here once they exist.
+    // The month calendar and the events list of the Today page
+    // (calendarpanels::SetCalendarPanelMakers), the transaction editor of the
+    // reconciliation's adjustment (TransactionEditorServices()) and the calculator
+    // (AccountEditorServices().calculator) are set here once they exist.
     return parts;
 }
 

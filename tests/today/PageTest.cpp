@@ -6,6 +6,9 @@
 #include "listview/SharedImages.h"
 #include "platform/rtl/Calendar.h"
 #include "platform/vcl/Printers.h"
+#include "reports/ReportsPage.h"
+#include "shell/TransactionsWindow.h"
+#include "transactions/TransactionsForm.h"
 #include "tests/shell/ShellTest.h"
 #include "tests/today/TodayFixture.h"
 
@@ -405,6 +408,10 @@ TEST_F(TodayInMainWindow, TheTodayButtonShowsTheDemoSummary)
         time.Clock().Set(day.year, day.month, day.day, 12);
     }
     parts = ProgramParts();
+    // The program's parts: reconciliation and the transactions window's three openings.
+    EXPECT_TRUE(parts.reconciliation);
+    EXPECT_TRUE(TransactionsWindow().withFilter && TransactionsWindow().withList &&
+                TransactionsWindow().withReportList);
     parts.arguments = {u"--demo"};
     Create();
     SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
@@ -419,6 +426,24 @@ TEST_F(TodayInMainWindow, TheTodayButtonShowsTheDemoSummary)
     EXPECT_GT(page->Currencies().size(), 1u);
     EXPECT_GT(page->TransactionsFrame1->TransactionsTreeView->TotalCount(), 3u);
     ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-today.png")));
+
+    // The Reports page's drill-down opens the transactions window in report mode.
+    form->BtReports->Click();
+    vcl::hooks::DrainMessages();
+    auto* reports = dynamic_cast<TFrameReportsView*>(form->Page(pgReports));
+    ASSERT_NE(reports, nullptr);
+    size_t shown = 0;
+    vcl::hooks::AnswerModal([&](vcl::TForm& f) {
+        auto& window = dynamic_cast<TFormTransactions&>(f);
+        vcl::hooks::DrainMessages();
+        EXPECT_EQ(window.Mode(), twmReport);
+        shown = window.Transactions().size();
+        ASSERT_TRUE(vcl::hooks::RenderToPng(window, PicturePath("report-transactions-window.png")));
+        window.SetModalResult(vcl::mrCancel);
+    });
+    reports->ShowReportTransactions();
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(shown, reports->ReportRows.size());
 }
 
 } // namespace

@@ -112,7 +112,7 @@ protected:
             out.insert(t.parentId ? t.parentId : t.Id());
         return out;
     }
-    double Value(TFormReconciliation& d, vcl::TEdit* edit) { return ParseAmount(edit->Text(), -1e9); }
+    static double Value(vcl::TEdit* edit) { return ParseAmount(edit->Text(), -1e9); }
     void SetInitialBalance(uint64_t account, double value)
     {
         kelbo::TAccount a = Load<kelbo::TAccount>(account, kelbo::kPartDirectories);
@@ -149,9 +149,9 @@ TEST_F(ReconciliationDialog, CandidatesAndBaseBalanceOfOneAccount)
         // The base: the initial balance and the reconciled amounts.
         EXPECT_DOUBLE_EQ(d.BaseBalance(), 1000 - 7);
         // The current balance starts at the calculated one.
-        EXPECT_DOUBLE_EQ(Value(d, d.EdCurrentBalance), 993 - 40 - 7);
-        EXPECT_DOUBLE_EQ(Value(d, d.EdCalculatedBalance), 946);
-        EXPECT_DOUBLE_EQ(Value(d, d.EdDifference), 0);
+        EXPECT_DOUBLE_EQ(Value(d.EdCurrentBalance), 993 - 40 - 7);
+        EXPECT_DOUBLE_EQ(Value(d.EdCalculatedBalance), 946);
+        EXPECT_DOUBLE_EQ(Value(d.EdDifference), 0);
 
         // A later statement date: the later one is listed, the occurrences never.
         SetDate(d, March(31));
@@ -161,14 +161,14 @@ TEST_F(ReconciliationDialog, CandidatesAndBaseBalanceOfOneAccount)
 
         // Ticks move the calculated balance; the typed balance stays.
         Toggle(d, in);
-        EXPECT_DOUBLE_EQ(Value(d, d.EdCalculatedBalance), 1046);
-        EXPECT_DOUBLE_EQ(Value(d, d.EdDifference), -100);
+        EXPECT_DOUBLE_EQ(Value(d.EdCalculatedBalance), 1046);
+        EXPECT_DOUBLE_EQ(Value(d.EdDifference), -100);
         d.EdCurrentBalance->SetText(u"1,050.00");
-        EXPECT_DOUBLE_EQ(Value(d, d.EdDifference), 4);
+        EXPECT_DOUBLE_EQ(Value(d.EdDifference), 4);
         d.BtClearAllClick();
-        EXPECT_DOUBLE_EQ(Value(d, d.EdCalculatedBalance), 993);
+        EXPECT_DOUBLE_EQ(Value(d.EdCalculatedBalance), 993);
         d.BtSelectAllClick();
-        EXPECT_DOUBLE_EQ(Value(d, d.EdCalculatedBalance), 993 + 100 - 40 - 7 - 10);
+        EXPECT_DOUBLE_EQ(Value(d.EdCalculatedBalance), 993 + 100 - 40 - 7 - 10);
     });
 }
 
@@ -221,7 +221,7 @@ TEST_F(ReconciliationDialog, OkStoresTicksAndDatesInOneStepAfterTheAdjustment)
         Toggle(d, in);  // ticked: becomes reconciled
         Toggle(d, out); // unticked: becomes uncleared
         d.EdCurrentBalance->SetText(u"1,100.00");
-        EXPECT_DOUBLE_EQ(Value(d, d.EdDifference), 1100 - (993 + 100 - 7));
+        EXPECT_DOUBLE_EQ(Value(d.EdDifference), 1100 - (993 + 100 - 7));
         d.BtOk->Click();
     });
     ASSERT_EQ(vcl::hooks::ShownMessages().size(), 1u);
@@ -360,21 +360,21 @@ TEST_F(ReconciliationDialog, TicksAndTypedBalanceSurviveTheDialogBecomingActiveA
         other.Hide();
         EXPECT_TRUE(Ticked(d, in));
         EXPECT_FALSE(Ticked(d, out));
-        EXPECT_DOUBLE_EQ(Value(d, d.EdCurrentBalance), 1000);
+        EXPECT_DOUBLE_EQ(Value(d.EdCurrentBalance), 1000);
         EXPECT_DOUBLE_EQ(d.BaseBalance(), base);
 
         // The calculator's result lands on the typed balance, the ticks stay.
         d.EdCurrentBalance->ClickRightButton();
         vcl::hooks::DrainMessages();
-        EXPECT_DOUBLE_EQ(Value(d, d.EdCurrentBalance), 2000);
+        EXPECT_DOUBLE_EQ(Value(d.EdCurrentBalance), 2000);
         char16_t key = u'+';
         d.EdCurrentBalance->SetSelStart(3);
         d.EdCurrentBalanceKeyPress(key);
         EXPECT_EQ(key, 0);
-        EXPECT_DOUBLE_EQ(Value(d, d.EdCurrentBalance), 2005);
+        EXPECT_DOUBLE_EQ(Value(d.EdCurrentBalance), 2005);
         EXPECT_TRUE(Ticked(d, in));
         EXPECT_FALSE(Ticked(d, out));
-        EXPECT_DOUBLE_EQ(Value(d, d.EdDifference), 2005 - (993 + 100 - 7));
+        EXPECT_DOUBLE_EQ(Value(d.EdDifference), 2005 - (993 + 100 - 7));
 
         // A minus sign typed first stays a sign.
         key = u'-';
@@ -387,7 +387,7 @@ TEST_F(ReconciliationDialog, TicksAndTypedBalanceSurviveTheDialogBecomingActiveA
         vcl::hooks::DrainMessages();
         EXPECT_FALSE(Ticked(d, in));
         EXPECT_TRUE(Ticked(d, out));
-        EXPECT_DOUBLE_EQ(Value(d, d.EdDifference), 0);
+        EXPECT_DOUBLE_EQ(Value(d.EdDifference), 0);
     });
 }
 
@@ -446,7 +446,7 @@ TEST_F(ReconciliationDialog, WithAllTheAdjustmentIsInTheFirstAccountsCurrency)
     Run([&](TFormReconciliation& d) {
         ASSERT_EQ(d.Accounts().front().Id(), first);
         EXPECT_EQ(d.CurrencyId(), eur);
-        const double calculated = Value(d, d.EdCalculatedBalance);
+        const double calculated = Value(d.EdCalculatedBalance);
         d.EdCurrentBalance->SetText(db().FormatAmount(calculated - 10, eur, false));
         d.BtOk->Click();
     });
