@@ -78,6 +78,11 @@ const std::vector<TIconEntry>& IconTable()
         {"AboutImages", 0, "financial-account"},
         {"BrowseImages", 0, "document-open-folder"},
 
+        // The cloud download dialog: sign out, list again, the database of a row.
+        {"CloudDownloadIcons", 0, "network-disconnect"},
+        {"CloudDownloadIcons", 1, "view-refresh"},
+        {"CloudDownloadIcons", 2, "server-database"},
+
         // The filter bar's buttons and status menus.
         {"ToolBarImages", 0, "view-financial-account"},
         {"ToolBarImages", 1, "view-financial-category-expense"},

@@ -85,6 +85,26 @@ TEST(Files, PathTexts)
     EXPECT_EQ(FromPath(ToPath(u"/tmp/Семья.kbf")), u"/tmp/Семья.kbf");
 }
 
+TEST(Files, SameFileResolvesDotsLinksAndRelativePaths)
+{
+    TempDir dir;
+    dir.Write("home.kbf", "x");
+    std::filesystem::create_directories(dir / "sub");
+    std::filesystem::create_symlink(dir / "home.kbf", dir / "link.kbf");
+    const std::u16string home = (dir / "home.kbf").u16string();
+    EXPECT_TRUE(SameFile(home, (dir / "sub" / ".." / "home.kbf").u16string()));
+    EXPECT_TRUE(SameFile(home, (dir / "." / "home.kbf").u16string()));
+    EXPECT_TRUE(SameFile(home, (dir / "link.kbf").u16string())) << "a link to the file";
+    EXPECT_TRUE(SameFile((dir / "new.kbf").u16string(), (dir / "sub" / ".." / "new.kbf").u16string()))
+        << "a file that does not exist yet";
+    EXPECT_FALSE(SameFile(home, (dir / "sub" / "home.kbf").u16string()));
+    EXPECT_FALSE(SameFile(home, u""));
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    EXPECT_TRUE(SameFile(home, u"home.kbf"));
+    std::filesystem::current_path(previous);
+}
+
 TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
 {
     TempDir dir;
