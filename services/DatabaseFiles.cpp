@@ -234,16 +234,31 @@ void SetDocumentOpener(TDocumentOpener opener)
     g_opener = std::move(opener);
 }
 
+namespace {
+
+TDocumentOpener ReplacedOpener()
+{
+    std::lock_guard<std::mutex> guard(g_openerLock);
+    return g_opener;
+}
+
+} // namespace
+
 bool OpenDocument(const std::u16string& target)
 {
-    TDocumentOpener opener;
-    {
-        std::lock_guard<std::mutex> guard(g_openerLock);
-        opener = g_opener;
-    }
-    if (opener)
+    if (TDocumentOpener opener = ReplacedOpener())
         return opener(target);
     return rtl::ShellOpen(rtl::ToUtf8(target));
+}
+
+bool OpenDocument(const std::u16string& target, const rtl::TCallToken& token, std::function<void()> failed)
+{
+    if (TDocumentOpener opener = ReplacedOpener())
+        return opener(target);
+    return rtl::ShellOpen(rtl::ToUtf8(target), "xdg-open", [token, failed = std::move(failed)](int exitCode) {
+        if (exitCode != 0 && failed)
+            rtl::QueueMainCall(token, failed);
+    });
 }
 
 std::u16string GetHelpFilePath()

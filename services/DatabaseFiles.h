@@ -2,6 +2,8 @@
 // Utilities around database files and the program's documents: result texts,
 // demo and template databases, automatic backups, the numbered synchronisation
 // files of a database, modification stamps, and the help file and web pages.
+#include "platform/rtl/MainQueue.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,6 +54,11 @@ int64_t GetFileStamp(const std::u16string& path);
 using TDocumentOpener = std::function<bool(const std::u16string& target)>;
 void SetDocumentOpener(TDocumentOpener opener); // an empty one restores the default
 bool OpenDocument(const std::u16string& target);
+// The same for a page the user must get to: when the desktop's handler started but
+// then could not open the target (no web browser), `failed` is queued to the main
+// thread under the token. False at once when the handler cannot be started. A
+// replaced opener answers at once and never calls `failed`.
+bool OpenDocument(const std::u16string& target, const rtl::TCallToken& token, std::function<void()> failed);
 
 void OpenHelp();
 void OpenHomePage();

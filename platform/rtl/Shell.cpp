@@ -10,7 +10,7 @@ extern char** environ;
 
 namespace rtl {
 
-bool ShellOpen(const std::string& target, const std::string& launcher)
+bool ShellOpen(const std::string& target, const std::string& launcher, std::function<void(int exitCode)> exited)
 {
     if (target.empty() || launcher.empty())
         return false;
@@ -21,10 +21,13 @@ bool ShellOpen(const std::string& target, const std::string& launcher)
         return false;
     // The launcher may run for as long as the program it starts; a watcher reaps it
     // so that no zombie stays behind.
-    std::thread([pid] {
+    std::thread([pid, exited = std::move(exited)] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (exited)
+            exited(reaped == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }).detach();
     return true;
 }

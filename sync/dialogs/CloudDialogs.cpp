@@ -62,17 +62,20 @@ size_t ExtensionDot(const std::u16string& name)
 
 // ---- Shared parts ------------------------------------------------------------------------
 
-bool OpenPageOrShowAddress(const std::string& url, TLabel& label, TEdit& edit)
+void OpenPage(const std::string& url, const rtl::TCallToken& token, std::function<void()> cannotOpen)
 {
     const std::u16string address = rtl::FromUtf8(url);
-    if (!address.empty() && OpenDocument(address))
-        return true;
+    if (address.empty() || !OpenDocument(address, token, cannotOpen))
+        cannotOpen();
+}
+
+void ShowAddressForCopying(const std::string& url, TLabel& label, TEdit& edit)
+{
     label.SetCaption(Translate(9172, u"The web browser could not be started. Open this address in it:"));
-    edit.SetText(address);
+    edit.SetText(rtl::FromUtf8(url));
     edit.SetSelStart(0); // the address from its beginning
     label.SetVisible(true);
     edit.SetVisible(true);
-    return false;
 }
 
 std::u16string ShownDatabaseName(const std::u16string& name)
@@ -205,9 +208,14 @@ bool TFormLoginToCloud::Execute()
 
 void TFormLoginToCloud::BtLoginClick()
 {
-    const bool shown = EdAddress->Visible();
-    if (OpenPageOrShowAddress(KelboSync::SignInPageUrl(endpoints_), *LbAddress, *EdAddress) || shown)
+    OpenPage(KelboSync::SignInPageUrl(endpoints_), CallToken(), [this] { ShowPageAddress(); });
+}
+
+void TFormLoginToCloud::ShowPageAddress()
+{
+    if (EdAddress->Visible())
         return;
+    ShowAddressForCopying(KelboSync::SignInPageUrl(endpoints_), *LbAddress, *EdAddress);
     // Room for the address between the button and the code.
     SetClientHeight(ClientHeight() + kAddressRoom);
     EdToken->SetBounds(EdToken->Left(), EdToken->Top() + kAddressRoom, EdToken->Width(), EdToken->Height());
@@ -338,6 +346,14 @@ TDownloadFromCloud::TDownloadFromCloud(TComponent* owner)
     SaveDialog1->DefaultExt = u"kbf";
     SaveDialog1->Options = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist;
 
+    // No Cancel button: Esc closes the dialog as its title bar does.
+    SetKeyPreview(true);
+    OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key == VK_ESCAPE) {
+            key = 0;
+            SetModalResult(mrCancel);
+        }
+    };
     OnActivate = [this](TObject*) { FormActivate(); };
 }
 

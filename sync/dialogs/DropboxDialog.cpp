@@ -116,16 +116,18 @@ bool TFormAutoSynchronize::Execute()
     EdToken->EditLabel()->SetCaption(Translate(92, u"Dropbox access code"));
     EdTokenChange();
     // The page opens in the user's browser, which shows the code to paste here.
-    if (!OpenPageOrShowAddress(authorization_.url, *LbAddress, *EdAddress))
-        ShowAddress();
+    OpenPage(authorization_.url, CallToken(), [this] { ShowPageAddress(); });
     const bool ok = ShowModal() == mrOk;
     runner_->Stop();
     busy_.Clear();
     return ok;
 }
 
-void TFormAutoSynchronize::ShowAddress()
+void TFormAutoSynchronize::ShowPageAddress()
 {
+    if (EdAddress->Visible())
+        return;
+    ShowAddressForCopying(authorization_.url, *LbAddress, *EdAddress);
     SetClientHeight(ClientHeight() + kAddressRoom);
     EdToken->SetBounds(EdToken->Left(), EdToken->Top() + kAddressRoom, EdToken->Width(), EdToken->Height());
 }

@@ -23,6 +23,7 @@
 #include "sync/SyncSettings.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     bool Execute();
 
     void BtLoginClick();
+    // The desktop could not open the sign-in page: its address is shown for copying.
+    void ShowPageAddress();
     void EdAccountChange();
     void BtOkClick();
     bool Busy() const { return busy_.Busy(); }
@@ -151,6 +154,9 @@ public:
 
     void EdTokenChange();
     void BtOkClick();
+    // The desktop could not open the authorisation page: room is made above the code
+    // and its address is shown for copying.
+    void ShowPageAddress();
     bool Busy() const { return busy_.Busy(); }
     // The authorisation page the dialog opened (empty before Execute).
     const std::string& PageAddress() const { return authorization_.url; }
@@ -170,8 +176,6 @@ private:
     void OnTokenRequestDone(Dropbox::TGetTokenThread& request);
     void OnAccountRequestDone(Dropbox::TGetAccountThread& request);
     void ShowFailure(int32_t result, const std::string& text);
-    // Makes room above the code for the page's address and shows it for copying.
-    void ShowAddress();
 
     kelbo::TSyncEndpoints endpoints_;
     Dropbox::TAuthorization authorization_;
@@ -181,7 +185,9 @@ private:
     std::u16string connectionHint_;
 };
 
-// Opens a web page with the desktop's handler (OpenDocument); when that fails, shows
-// its address in the edit (and the label above it) for the user to copy and returns
-// false.
-bool OpenPageOrShowAddress(const std::string& url, vcl::TLabel& label, vcl::TEdit& edit);
+// Opens a web page in the user's browser through the desktop's handler; `cannotOpen`
+// runs when the desktop cannot open it: at once, or (queued under the token) when the
+// handler reports it later.
+void OpenPage(const std::string& url, const rtl::TCallToken& token, std::function<void()> cannotOpen);
+// Shows a page's address in the read-only edit, with the label above it, for copying.
+void ShowAddressForCopying(const std::string& url, vcl::TLabel& label, vcl::TEdit& edit);

@@ -5,6 +5,7 @@
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -134,6 +135,26 @@ TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
     ::close(fd);
     EXPECT_EQ(got, "1|" + target);
     EXPECT_FALSE(ShellOpen("x", (dir / "no-such-launcher").string()));
+}
+
+TEST(Files, ShellOpenWorkerReportsTheLaunchersExitCode)
+{
+    TempDir dir;
+    dir.Write("no-program", "#!/bin/sh\nexit 3\n");
+    ::chmod((dir / "no-program").c_str(), 0700);
+    struct Case {
+        std::string launcher;
+        int code;
+    };
+    for (const Case& c : {Case{"true", 0}, Case{(dir / "no-program").string(), 3}}) {
+        std::promise<int> exited;
+        ASSERT_TRUE(ShellOpen("https://example.com/", c.launcher, [&exited](int code) { exited.set_value(code); }));
+        std::future<int> code = exited.get_future();
+        ASSERT_EQ(code.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.launcher;
+        EXPECT_EQ(code.get(), c.code) << c.launcher;
+    }
+    EXPECT_FALSE(ShellOpen("https://example.com/", (dir / "missing").string(), [](int) { ADD_FAILURE(); }))
+        << "a launcher that cannot start reports at once";
 }
 
 TEST(TextCodec, DecodersAndEncoders)

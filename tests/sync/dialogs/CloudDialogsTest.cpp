@@ -593,6 +593,15 @@ TEST_F(CloudDownload, NamesAreShownWithoutTheirExtension)
     });
 }
 
+TEST_F(CloudDownload, EscCloses)
+{
+    EXPECT_FALSE(Run([](TDownloadFromCloud& d) {
+        Listed(d);
+        hooks::PressKey(*d.LBFiles, VK_ESCAPE);
+        EXPECT_EQ(d.ModalResult(), mrCancel);
+    }));
+}
+
 TEST_F(CloudDownload, WithoutTheServiceItSaysSoAndSendsNothing)
 {
     endpoints.cloudSync = {};

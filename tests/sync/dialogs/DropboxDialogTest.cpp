@@ -205,6 +205,12 @@ TEST_F(DropboxAuthorisation, AnAddressTheDesktopCannotOpenIsShownForCopying)
     Run([](TFormAutoSynchronize& d) {
         EXPECT_FALSE(d.EdAddress->Visible());
         EXPECT_TRUE(hooks::RenderToPng(d, PicturePath("dropbox-authorisation.png")));
+        // A handler that started but then reports it could not open the page.
+        const int height = d.ClientHeight();
+        d.ShowPageAddress();
+        EXPECT_TRUE(d.EdAddress->Visible());
+        EXPECT_EQ(rtl::ToUtf8(d.EdAddress->Text()), d.PageAddress());
+        EXPECT_GT(d.ClientHeight(), height);
     });
     openerWorks = false;
     opened.clear();
@@ -216,6 +222,9 @@ TEST_F(DropboxAuthorisation, AnAddressTheDesktopCannotOpenIsShownForCopying)
             EXPECT_EQ(rtl::ToUtf8(d.EdAddress->Text()), d.PageAddress());
             EXPECT_GE(d.EdToken->Top(), d.EdAddress->Top() + d.EdAddress->Height()) << "the code below the address";
             EXPECT_GE(d.BtOk->Top(), d.EdToken->Top() + d.EdToken->Height());
+            const int height = d.ClientHeight();
+            d.ShowPageAddress(); // as when the desktop's handler reports a failure later
+            EXPECT_EQ(d.ClientHeight(), height) << "room is made once";
             EXPECT_TRUE(hooks::RenderToPng(d, PicturePath("dropbox-authorisation-address.png")));
             Send(d, IssuedCode());
         },
