@@ -2,6 +2,8 @@
 #include "app/SyncChannel.h"
 #include "directories/AccountsForm.h"
 #include "directories/TypesForms.h"
+#include "events/EventsPage.h"
+#include "listview/EventsList.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
 #include "transactions/ActionsFrame.h"
@@ -18,10 +20,21 @@ TMainFormParts ProgramParts()
                                     [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* {
                                         return new TFrameActions(parent);
                                     }});
+    // The events list and window for the pages that embed or open them.
+    eventslist::SetEventsMakers({[](vcl::TWinControl* parent) -> eventslist::IEventsList* {
+                                     auto* list = new TEventsFrame(parent);
+                                     list->SetParent(parent);
+                                     return list;
+                                 },
+                                 [](vcl::TComponent* owner, kelbo::ADate first, kelbo::ADate last) {
+                                     vcl::TObjectPtr<TFormEvents> window(new TFormEvents(owner));
+                                     window->Execute(first, last);
+                                 }});
     parts.createSyncChannel = CreateSyncChannel;
     parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
         switch (page) {
         case pgTransactions: return new TTransactionsViewFrame(owner);
+        case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty
         }
     };

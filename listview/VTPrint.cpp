@@ -4,7 +4,9 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/Text.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Printers.h"
+#include "services/Localization.h"
 #include "services/Clamp.h"
 #include "services/Version.h"
 
@@ -314,6 +316,30 @@ void VTPrintPageFooter(int m)
     const std::u16string now = rtl::FormatDateTime(fs.shortDateFormat + u" " + fs.longTimeFormat, rtl::NowDateTime(), fs);
     canvas.TextOut(width - canvas.TextWidth(now) - m, y, now);
     canvas.Font().SetSize(oldSize);
+}
+
+bool VTPrintDocument(vcl::TComponent* owner, const std::u16string& fontName,
+                     const std::function<void(int& y, int m)>& body)
+{
+    vcl::TObjectPtr<vcl::TPrintDialog> dialog(new vcl::TPrintDialog(owner));
+    if (!dialog->Execute())
+        return false;
+    vcl::TPrinter* printer = vcl::Printer();
+    printer->SetTitle(Translate(1048, u"Kelbo Personal Finance report"));
+    if (!printer->BeginDoc())
+        return false;
+    TCanvas& canvas = printer->Canvas();
+    canvas.Font().SetName(fontName);
+    canvas.Font().SetSize(8);
+    canvas.Font().SetStyle(0);
+    canvas.Font().SetColor(vcl::clBlack);
+    const int m = canvas.TextHeight(u"T");
+    int y = m;
+    if (body)
+        body(y, m);
+    VTPrintPageFooter(m);
+    printer->EndDoc();
+    return true;
 }
 
 } // namespace VTUtils

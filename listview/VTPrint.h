@@ -17,6 +17,8 @@
 #include "listview/VTUtils.h"
 #include "services/SettingsStorage.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace VTUtils {
@@ -36,5 +38,13 @@ void VTPrintProgressCell(vcl::TCanvas& canvas, int left, int top, int right, int
                          bool overLimit);
 void VTPrintRowAsLines(const VTRow& row, int& y, int m, const std::vector<Settings::TColumn>& columns);
 void VTPrintPageFooter(int m);
+
+// A page's print job around its body: the print dialog (owned by `owner`); the document
+// titled "Kelbo Personal Finance report"; the printer font `fontName` at 8 points,
+// regular, black; m = the text height of "T"; the body prints from y = m; the page
+// footer; the end of the document. False when the dialog was cancelled or the printer
+// did not start.
+bool VTPrintDocument(vcl::TComponent* owner, const std::u16string& fontName,
+                     const std::function<void(int& y, int m)>& body);
 
 } // namespace VTUtils

@@ -52,3 +52,14 @@ void TEmptyPage::Paint()
     c->MoveTo(24, rule);
     c->LineTo(Width() - 24, rule);
 }
+
+void FitToolBarCaptions(TToolBar& bar, const TControl& panel, int& rememberedWidth)
+{
+    if (bar.ShowCaptions()) {
+        rememberedWidth = bar.Width();
+        if (panel.Width() < rememberedWidth)
+            bar.SetShowCaptions(false);
+    } else if (rememberedWidth < panel.Width() - 10) {
+        bar.SetShowCaptions(true);
+    }
+}

@@ -14,6 +14,7 @@
 // Pages that are not shown hear nothing of data changes; they rebuild in Activate.
 // A page reaches the database through GetDatabase() and the window through
 // GetParentForm(this).
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 
 #include <cstdint>
@@ -89,3 +90,9 @@ public:
 private:
     std::u16string title_;
 };
+
+// The captions of a page tool bar's right-hand buttons follow the room the panel that
+// holds them has: hidden when the panel gets narrower than the bar, shown again once
+// the bar's width with captions (remembered when they were last shown) fits with 10
+// pixels to spare.
+void FitToolBarCaptions(vcl::TToolBar& bar, const vcl::TControl& panel, int& rememberedWidth);

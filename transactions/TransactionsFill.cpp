@@ -26,18 +26,6 @@ using transactions_detail::StoredEntry;
 
 namespace {
 
-// The hour-glass while a fill runs.
-class TBusyCursor {
-public:
-    TBusyCursor() : previous_(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
-    ~TBusyCursor() { Screen->SetCursor(previous_); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    TCursor previous_;
-};
-
 // The shown accounts of the balance query, in its order.
 std::vector<uint64_t> ShownAccountsInOrder(TDataBase& db)
 {
@@ -66,7 +54,7 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
 {
     if (!FBound || !FDatabase)
         return;
-    TBusyCursor busy;
+    vcl::TBusyCursor busy;
     ReloadPanels(true);
     FFromDay = fromDay;
     FToDay = toDay;
@@ -104,7 +92,7 @@ void TTransactionsFrame::ReloadScheduledFromFilters(bool stateFilterOn, bool act
 {
     if (!FBound || !FDatabase)
         return;
-    TBusyCursor busy;
+    vcl::TBusyCursor busy;
     ReloadPanels(true);
     FAccounts.clear();
     FCurrencyId = FDatabase->DefaultCurrencyId;
@@ -131,7 +119,7 @@ void TTransactionsFrame::ShowEntries(const kelbo::TTransactions& entries, uint64
 {
     if (!FDatabase)
         FDatabase = &GetDatabase();
-    TBusyCursor busy;
+    vcl::TBusyCursor busy;
     ReloadPanels(false);
     FilterPanel->SetVisible(false);
     FCurrencyId = currencyId;

@@ -235,37 +235,14 @@ void TTransactionsFrame::WireTree()
         if (FCheckBoxes && FHostWindow)
             PostMessage(FHostWindow, UM_CHECK_CHANGED, 0, 0);
     };
-    tree->OnIncrementalSearch = [this](vt::TBaseVirtualTree*, PVirtualNode node, const std::u16string& text,
-                                       int& result) { IncrementalSearch(node, text, result); };
-    auto restripe = [this](vt::TBaseVirtualTree*, PVirtualNode) {
-        bool stripe = true;
-        VTAssignStripes(*TransactionsTreeView, nullptr, stripe);
-        TransactionsTreeView->Invalidate();
-    };
-    tree->OnExpanded = restripe;
-    tree->OnCollapsed = restripe;
-    tree->OnHeaderClick = [this](vt::TVTHeader*, const vt::TVTHeaderHitInfo& hit) { HeaderClick(hit); };
-    tree->OnHeaderDragged = [this](vt::TVTHeader*, int, int) { HeaderDragged(); };
-    tree->OnColumnResize = [this](vt::TVTHeader*, int column) {
-        if (FBound && column >= 0 && column < TransactionsTreeView->Header().Columns().Count())
-            VTWriteColumnWidth(*TransactionsTreeView, ColumnSection(), column);
-    };
-    tree->OnHeaderDrawQueryElements = [](vt::TVTHeader*, vt::THeaderPaintInfo&, vt::THeaderPaintElements& elements) {
-        elements |= vt::hpeText;
-    };
-    tree->OnAdvancedHeaderDraw = [this](vt::TVTHeader*, vt::THeaderPaintInfo& info, vt::THeaderPaintElements elements) {
-        if (!(elements & vt::hpeText) || !info.Column || !info.TargetCanvas)
-            return;
-        TCanvas& canvas = *info.TargetCanvas;
-        const std::u16string caption = ColumnCaption(static_cast<int32_t>(info.Column->Tag()));
-        canvas.Brush().SetStyle(TBrushStyle::bsClear);
-        const TRect& r = info.PaintRectangle;
-        const int y = r.Top + std::max(0, (r.Height() - canvas.TextHeight(caption)) / 2);
-        if (info.Column->Alignment() == TAlignment::taRightJustify)
-            canvas.TextOut(r.Right - 2 - canvas.TextWidth(caption), y, caption);
-        else
-            canvas.TextOut(r.Left + 2, y, caption);
-    };
+    VTWireListHeader(*tree, {[this](int32_t id) { return ColumnCaption(id); },
+                             [this] { return FBound ? ColumnSection() : std::u16string(); },
+                             [this] { CustomizeColumns(); },
+                             [this] {
+                                 TransactionsTreeView->Clear();
+                                 LoadColumnSettings();
+                                 RefreshLater();
+                             }});
     tree->OnGetHintSize = [this](vt::TBaseVirtualTree*, PVirtualNode node, int, TRect& r) { r = HintSize(node); };
     tree->OnDrawHint = [this](vt::TBaseVirtualTree*, TCanvas* canvas, PVirtualNode node, const TRect& r, int) {
         if (canvas)
@@ -541,16 +518,6 @@ void TTransactionsFrame::BtApplyClick()
     RefreshLater();
 }
 
-void TTransactionsFrame::IncrementalSearch(PVirtualNode node, const std::u16string& text, int& result)
-{
-    const VTRow* row = VTGetRow(*TransactionsTreeView, node);
-    if (!row || row->cells.empty())
-        return;
-    const std::u16string& cell = row->cells.front().text;
-    const size_t n = std::min(text.size(), cell.size());
-    result = AnsiCompareText(cell.substr(0, n), text.substr(0, n));
-}
-
 // ---- message map ---------------------------------------------------------------------------
 
 void TTransactionsFrame::Dispatch(TMessage& message)
@@ -649,41 +616,6 @@ void TTransactionsFrame::LoadColumnSettings()
     }
     VTSetupHeaderColumns(*TransactionsTreeView, layout, VTReadSortColumnId(section));
     TransactionsTreeView->Header().SetSortDirection(VTReadSortDirection(section));
-}
-
-void TTransactionsFrame::HeaderClick(const vt::TVTHeaderHitInfo& hit)
-{
-    vt::TVTHeader& header = TransactionsTreeView->Header();
-    if (hit.Button == TMouseButton::mbRight) {
-        CustomizeColumns();
-        return;
-    }
-    if (hit.Button != TMouseButton::mbLeft)
-        return;
-    if (hit.Column < 0 || hit.Column >= header.Columns().Count())
-        return;
-    if (hit.Column != header.SortColumn())
-        header.SetSortColumn(hit.Column);
-    else
-        header.SetSortDirection(header.SortDirection() == vt::TSortDirection::sdAscending
-                                    ? vt::TSortDirection::sdDescending
-                                    : vt::TSortDirection::sdAscending);
-    if (FBound)
-        VTWriteSortState(*TransactionsTreeView, ColumnSection());
-    TransactionsTreeView->SortTree(hit.Column, header.SortDirection());
-    bool stripe = true;
-    VTAssignStripes(*TransactionsTreeView, nullptr, stripe);
-    TransactionsTreeView->Invalidate();
-}
-
-void TTransactionsFrame::HeaderDragged()
-{
-    if (!FBound)
-        return;
-    VTWriteColumnOrder(*TransactionsTreeView, ColumnSection());
-    TransactionsTreeView->Clear();
-    LoadColumnSettings();
-    RefreshLater();
 }
 
 void TTransactionsFrame::CustomizeColumns()

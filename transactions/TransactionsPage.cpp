@@ -165,23 +165,7 @@ void TTransactionsViewFrame::HandleAction(int command)
 
 void TTransactionsViewFrame::Print()
 {
-    TObjectPtr<TPrintDialog> dialog(new TPrintDialog(this));
-    if (!dialog->Execute())
-        return;
-    TPrinter* printer = Printer();
-    printer->SetTitle(Translate(1048, u"Kelbo Personal Finance report"));
-    if (!printer->BeginDoc())
-        return;
-    TCanvas& canvas = printer->Canvas();
-    canvas.Font().SetName(Font().Name());
-    canvas.Font().SetSize(8);
-    canvas.Font().SetStyle(0);
-    canvas.Font().SetColor(clBlack);
-    const int m = canvas.TextHeight(u"T");
-    int y = m;
-    TransactionsFrame1->PrintList(y, m);
-    VTUtils::VTPrintPageFooter(m);
-    printer->EndDoc();
+    VTUtils::VTPrintDocument(this, Font().Name(), [this](int& y, int m) { TransactionsFrame1->PrintList(y, m); });
 }
 
 void TTransactionsViewFrame::SaveSettings()

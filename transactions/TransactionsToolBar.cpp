@@ -2,6 +2,7 @@
 
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
+#include "shell/PageFrame.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
 
@@ -387,15 +388,8 @@ void TFrameTransactionsFilters::BtActionsClick() { Post(UM_SHOW_ACTIONS, BtActio
 
 void TFrameTransactionsFilters::FiltersPanelResize()
 {
-    if (!ActionsToolBar)
-        return;
-    if (ActionsToolBar->ShowCaptions()) {
-        rememberedWidth_ = ActionsToolBar->Width();
-        if (FiltersPanel->Width() < rememberedWidth_)
-            ActionsToolBar->SetShowCaptions(false);
-    } else if (rememberedWidth_ < FiltersPanel->Width() - 10) {
-        ActionsToolBar->SetShowCaptions(true);
-    }
+    if (ActionsToolBar)
+        FitToolBarCaptions(*ActionsToolBar, *FiltersPanel, rememberedWidth_);
 }
 
 void TFrameTransactionsFilters::Dispatch(TMessage& message)

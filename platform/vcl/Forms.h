@@ -63,7 +63,8 @@ public:
     // The default (Enter) and cancel (Escape) buttons on the form, or null.
     TButton* DefaultButton() const;
     TButton* CancelButton() const;
-    // Clicks the main-menu item with this shortcut; true when one was found.
+    // Clicks the main-menu item with this shortcut, else runs the action of an action
+    // list the form owns (ActnList.h); true when one was found.
     bool IsShortCut(WORD key, TShiftState shift);
     // Keyboard handling shared by every control of the form (layer internals).
     bool HandleKeyDown(TWinControl* target, WORD& key, TShiftState shift);
@@ -198,5 +199,18 @@ private:
 
 extern TApplication* const Application;
 extern TScreen* const Screen;
+
+// The hourglass for the whole application while a long step runs (a scope): the
+// cursor shown before comes back at the end of the scope.
+class TBusyCursor {
+public:
+    TBusyCursor() : previous_(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
+    ~TBusyCursor() { Screen->SetCursor(previous_); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TCursor previous_;
+};
 
 } // namespace vcl

@@ -8,11 +8,15 @@
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
 #include "storage/Passwords.h"
+#include "platform/rtl/Stream.h"
+#include "storage/Streams.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -31,6 +35,25 @@ inline TDataBase& OpenUiDatabase(const TempDir& dir)
     EXPECT_EQ(db.Open(path), drDone);
     EXPECT_TRUE(db.Login(0));
     return db;
+}
+
+// Every stored entry's class, owner, flags and body, by partition and id: the store's
+// content without the stamps that undo renews (an undone change compares equal).
+inline std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> StoreSnapshot(kelbo::TCoreDB& db)
+{
+    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> out;
+    for (int p = 0; p < kelbo::kPartitionCount; ++p)
+        for (const auto& [id, e] : db.PartitionEntries(p)) {
+            rtl::TMemoryStream m;
+            kelbo::StreamOutput o(m);
+            const uint64_t owner = e->Owner();
+            const uint8_t access[3] = {uint8_t(e->ClassCode()), e->Hidden(), e->ReadOnly()};
+            o.Write(access, 3);
+            o.Write(&owner, sizeof owner);
+            e->Clone()->WriteBody(o);
+            out[{p, id}] = m.Take();
+        }
+    return out;
 }
 
 inline void CloseUiDatabase()

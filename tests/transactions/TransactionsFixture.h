@@ -20,6 +20,7 @@
 #include "storage/DataBase.h"
 #include "storage/Passwords.h"
 #include "storage/RecordStream.h"
+#include "tests/support/FakeListPanels.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiDatabase.h"
@@ -64,57 +65,8 @@ public:
     std::vector<uint32_t> received;
 };
 
-class TFakeFilterBar : public vcl::TPanel, public listpanels::IListFilterBar {
-public:
-    explicit TFakeFilterBar(vcl::TComponent* owner) : TPanel(owner) {}
-    vcl::TControl* Control() override { return this; }
-    void Init(vcl::HWND h, const std::u16string& s, uint64_t kind, const listpanels::TFilterBarButtons& b) override
-    {
-        host = h;
-        section = s;
-        categoryKind = kind;
-        shown = b;
-        ++inits;
-    }
-    void Reload() override { ++reloads; }
-    void Detach() override { host = 0; }
-    void Localize() override {}
-    listpanels::TFilterBarValues Values() const override { return values; }
-    void FocusSearch() override { ++searchFocus; }
-
-    vcl::HWND host = 0;
-    std::u16string section;
-    uint64_t categoryKind = 0;
-    listpanels::TFilterBarButtons shown;
-    listpanels::TFilterBarValues values;
-    int inits = 0, reloads = 0, searchFocus = 0;
-};
-
-class TFakeActionsPanel : public vcl::TPanel, public listpanels::IBulkActionsPanel {
-public:
-    explicit TFakeActionsPanel(vcl::TComponent* owner) : TPanel(owner) {}
-    vcl::TControl* Control() override { return this; }
-    void Init(vcl::HWND h, uint64_t kind, const listpanels::TActionsPanelButtons& b) override
-    {
-        host = h;
-        categoryKind = kind;
-        shown = b;
-        ++inits;
-    }
-    void Reload() override {}
-    void Detach() override { host = 0; }
-    void Localize() override {}
-    int CategorizeButtonWidth() const override { return 140; }
-    listpanels::TBulkActionValues Values() const override { return values; }
-    // What the real panel does after a choice.
-    void Post(int32_t code) const { vcl::PostMessage(host, UM_BULK_ACTION, code, code); }
-
-    vcl::HWND host = 0;
-    uint64_t categoryKind = 0;
-    listpanels::TActionsPanelButtons shown;
-    listpanels::TBulkActionValues values;
-    int inits = 0;
-};
+using testing_support::TFakeActionsPanel;
+using testing_support::TFakeFilterBar;
 
 // A transaction as the tests write it.
 struct Tx {
@@ -351,24 +303,8 @@ protected:
         return out;
     }
 
-    // Every stored entry's class, owner, flags and body: the store's content without
-    // the stamps that undo renews.
-    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot()
-    {
-        std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> out;
-        for (int p = 0; p < kelbo::kPartitionCount; ++p)
-            for (const auto& [id, e] : db().PartitionEntries(p)) {
-                rtl::TMemoryStream m;
-                kelbo::StreamOutput o(m);
-                const uint64_t owner = e->Owner();
-                const uint8_t access[3] = {uint8_t(e->ClassCode()), e->Hidden(), e->ReadOnly()};
-                o.Write(access, 3);
-                o.Write(&owner, sizeof owner);
-                e->Clone()->WriteBody(o);
-                out[{p, id}] = m.Take();
-            }
-        return out;
-    }
+    // The store's content without the stamps that undo renews.
+    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot() { return testing_support::StoreSnapshot(db()); }
 
     // ---- the tree
     vt::TVirtualDrawTree& Tree() { return *list->TransactionsTreeView; }
