@@ -11,6 +11,8 @@
 #include "storage/DataBase.h"
 #include "storage/StoredCopy.h"
 
+#include <algorithm>
+
 using namespace vcl;
 using namespace VTUtils;
 using vt::PVirtualNode;
@@ -78,9 +80,13 @@ void TEventsFrame::ShowScheduled(bool stateFilterOn, bool active)
 
 // ---- the refresh cycle -----------------------------------------------------------------
 
-void TEventsFrame::FillTree(const kelbo::TEvents& events)
+void TEventsFrame::FillTree(kelbo::TEvents& events)
 {
     vt::TVirtualDrawTree& tree = *EventsTree;
+    // Rows are made in date order, so that rows the sort leaves equal (day rows under
+    // another sort column, entries of one day) stand in the order of their dates.
+    std::stable_sort(events.begin(), events.end(),
+                     [](const kelbo::TEvent& a, const kelbo::TEvent& b) { return a.date.value < b.date.value; });
     FFillDay = kelbo::ADate::Today();
     if (FDatabase->header.databaseId != FLayoutDatabaseId || tree.Header().Columns().Count() == 0) {
         FLayoutDatabaseId = FDatabase->header.databaseId;

@@ -175,7 +175,8 @@ private:
     void ReloadPanels();
     // The filter values of a fill: the host's status, or the filter bar's when shown.
     listpanels::TFilterBarValues FilterValues(bool statusFilterOn, int32_t status);
-    void FillTree(const kelbo::TEvents& events);
+    // Sorts the list by date, then fills the tree from it.
+    void FillTree(kelbo::TEvents& events);
     void AddGroupRows();
     VTUtils::VTRow* FixedRow(uint64_t key, int32_t subKind, uint8_t style, int32_t image,
                              const std::u16string& caption);

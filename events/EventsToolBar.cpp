@@ -110,6 +110,7 @@ TEventsFilterFrame::TEventsFilterFrame(TComponent* owner) : TFrame(owner)
         return b;
     };
     ViewToolBar = bar(u"ViewToolBar", this, TAlign::alLeft);
+    ViewToolBar->SetBounds(0, 0, 200, Height());
     BtView = button(ViewToolBar, u"BtView", TToolButtonStyle::tbsDropDown, Icon::View);
     BtView->SetDropdownMenu(ViewMenu);
     BtView->OnClick = [this](TObject*) { BtViewClick(); };

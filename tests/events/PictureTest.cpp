@@ -1,0 +1,137 @@
+// The Events page in the main window on the demo database, as the program wires it: the
+// demo's events and tasks with the real filter bar and actions panel, a delete and its
+// undo from the Edit menu; and pictures of the page, its filter bar, the list by day
+// and the events window to look at.
+#include "events/EventsPage.h"
+#include "listview/SharedImages.h"
+#include "platform/rtl/Calendar.h"
+#include "tests/events/EventsFixture.h"
+#include "tests/shell/ShellTest.h"
+#include "transactions/ActionsFrame.h"
+#include "transactions/FiltersFrame.h"
+
+namespace {
+
+using namespace VTUtils;
+
+class EventsPage : public shell_test::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
+            return page == pgEvents ? new TEventsViewFrame(owner) : nullptr;
+        };
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        listpanels::SetListPanelMakers({});
+        SetSharedEntryIcons(nullptr, nullptr);
+    }
+    TEventsViewFrame* PageOf() { return dynamic_cast<TEventsViewFrame*>(form->Page(pgEvents)); }
+    // The main window on the demo, dated on the day the demo was made.
+    void StartOnDemo()
+    {
+        const auto demo = PlaceDemoDatabase();
+        {
+            TDataBase made;
+            ASSERT_EQ(made.Open(demo.u16string()), drDone);
+            const rtl::CivilDate day =
+                rtl::CivilFromDays(static_cast<int64_t>(made.header.headerStamp / 10000 / 86400));
+            time.Clock().Set(day.year, day.month, day.day, 12);
+        }
+        parts.arguments = {u"--demo"};
+        listpanels::SetListPanelMakers(
+            {[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* { return new TFrameFilters(parent); },
+             [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* { return new TFrameActions(parent); }});
+        Create();
+        SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
+        form->SetBounds(0, 0, 1280, 760);
+        Start();
+        ASSERT_TRUE(GetDatabase().IsOpen());
+        // A month around today, so that the demo's coming events show.
+        const kelbo::ADate today = kelbo::ADate::Today();
+        GetDatabase().PeriodFrom = today - 10;
+        GetDatabase().PeriodTo = today + 30;
+        form->BtEvents->Click();
+        vcl::hooks::DrainMessages();
+    }
+    std::vector<std::u16string> Names(vt::TVirtualDrawTree& tree)
+    {
+        std::vector<std::u16string> out;
+        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+            if (VTRow* r = VTGetRow(tree, n); r && r->kind == rkEntry)
+                out.push_back(VTCellOf(*r, EventColumn::Name)->text);
+        return out;
+    }
+};
+
+TEST_F(EventsPage, TheMainWindowShowsTheDemosEventsAndTasks)
+{
+    StartOnDemo();
+    TEventsViewFrame* page = PageOf();
+    ASSERT_NE(page, nullptr);
+    TEventsFrame& list = *page->EventsFrame1;
+    vt::TVirtualDrawTree& tree = *list.EventsTree;
+    const std::vector<std::u16string> names = Names(tree);
+    for (const char16_t* name : {u"Dentist appointment", u"Car inspection", u"Parents' evening at school"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << rtl::ToUtf8(name);
+    ASSERT_NE(list.TasksNode(), nullptr);
+    ASSERT_NE(list.EventsNode(), nullptr);
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-events.png")));
+
+    // With the filter bar shown (Edit command 7).
+    page->HandleAction(vcSearch);
+    vcl::hooks::DrainMessages();
+    EXPECT_TRUE(list.FilterPanel->Visible());
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-events-filters.png")));
+    page->HandleAction(vcSearch);
+    vcl::hooks::DrainMessages();
+
+    // The Edit menu's Delete while the list has the focus, then Undo.
+    vt::PVirtualNode entry = nullptr;
+    for (vt::PVirtualNode n = tree.GetFirst(); n && !entry; n = tree.GetNext(n))
+        if (VTRow* r = VTGetRow(tree, n); r && r->kind == rkEntry && !r->isOccurrence)
+            entry = n;
+    ASSERT_NE(entry, nullptr);
+    const uint64_t id = VTGetRow(tree, entry)->key;
+    tree.ClearSelection();
+    tree.SetSelected(entry, true);
+    tree.SetFocusedNode(entry);
+    tree.SetFocus();
+    page->HandleAction(vcDelete);
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(GetDatabase().FindEntry(id, kelbo::kPartEvents), nullptr);
+    EXPECT_EQ(Names(tree).size(), names.size() - 1) << "the page refilled its list";
+    form->BtUndoClick();
+    vcl::hooks::DrainMessages();
+    EXPECT_NE(GetDatabase().FindEntry(id, kelbo::kPartEvents), nullptr);
+    EXPECT_EQ(Names(tree).size(), names.size());
+}
+
+TEST_F(EventsPage, PicturesOfTheListByDayAndOfTheWindow)
+{
+    StartOnDemo();
+    TEventsViewFrame* page = PageOf();
+    ASSERT_NE(page, nullptr);
+    // The list as the Today page shows it: by day, with "Awaiting approval".
+    TEventsFrame& list = *page->EventsFrame1;
+    list.SetContent(false, true);
+    list.SetGrouping(false, false, false, false);
+    list.ShowPeriod(false, 1, GetDatabase().PeriodFrom, GetDatabase().PeriodTo);
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*page, PicturePath("events-by-day.png")));
+
+    vcl::TObjectPtr<TFormEvents> window(new TFormEvents(form));
+    vcl::hooks::AnswerModal([&](vcl::TForm& f) {
+        vcl::hooks::DrainMessages();
+        auto& w = dynamic_cast<TFormEvents&>(f);
+        EXPECT_FALSE(Names(*w.EventsFrame1->EventsTree).empty());
+        EXPECT_TRUE(vcl::hooks::RenderToPng(w, PicturePath("events-window.png")));
+        w.EventsFrame1->BtClose->Click();
+    });
+    window->Execute(kelbo::ADate::Today() + 6, kelbo::ADate::Today() + 6);
+    EXPECT_EQ(window->ModalResult(), 11);
+}
+
+} // namespace
