@@ -83,24 +83,27 @@ void TEventsFrame::ShowScheduled(bool stateFilterOn, bool active)
 void TEventsFrame::FillTree(kelbo::TEvents& events)
 {
     vt::TVirtualDrawTree& tree = *EventsTree;
-    // Rows are made in date order, so that rows the sort leaves equal (day rows under
-    // another sort column, entries of one day) stand in the order of their dates.
-    std::stable_sort(events.begin(), events.end(),
-                     [](const kelbo::TEvent& a, const kelbo::TEvent& b) { return a.date.value < b.date.value; });
     FFillDay = kelbo::ADate::Today();
     if (FDatabase->header.databaseId != FLayoutDatabaseId || tree.Header().Columns().Count() == 0) {
         FLayoutDatabaseId = FDatabase->header.databaseId;
         LoadColumnSettings();
     }
-    FChips.clear();
+    // Rows are made in date order, so that rows the sort leaves equal (day rows under
+    // another sort column, entries of one day) stand in the order of their dates.
+    std::vector<const kelbo::TEvent*> order;
+    order.reserve(events.size());
+    for (const kelbo::TEvent& e : events)
+        order.push_back(&e);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const kelbo::TEvent* a, const kelbo::TEvent* b) { return a->date.value < b->date.value; });
 
     tree.BeginUpdate();
     VTClearUsedFlags(tree, nullptr);
     const bool grouped = FKindGroups || FDayGroups;
     tree.SetPaintOptions(grouped ? (tree.PaintOptions() & ~vt::toShowRoot) : (tree.PaintOptions() | vt::toShowRoot));
     AddGroupRows();
-    for (const kelbo::TEvent& e : events)
-        BuildEventRow(e);
+    for (const kelbo::TEvent* e : order)
+        BuildEventRow(*e);
     VTComputeEventGroupTotals(tree, nullptr);
     VTDeleteUnusedRows(tree, nullptr);
     tree.SortTree(tree.Header().SortColumn(), tree.Header().SortDirection());
@@ -115,7 +118,48 @@ void TEventsFrame::FillTree(kelbo::TEvents& events)
     VTAssignStripes(tree, nullptr, stripe);
     tree.EndUpdate();
     FChips.clear();
+    FGroupRows.clear();
+    FDateTexts.clear();
+    FOccurrenceKeys.swap(FNextOccurrenceKeys);
+    FNextOccurrenceKeys.clear();
     UpdateCommandButtons();
+}
+
+PVirtualNode TEventsFrame::GroupRow(PVirtualNode parent, uint64_t entryId, int32_t subKind)
+{
+    auto& known = FGroupRows[parent];
+    if (auto it = known.find(entryId); it != known.end())
+        return it->second;
+    PVirtualNode node = VTGetOrAddCategoryGroupRow(*EventsTree, parent, *FDatabase, entryId, subKind);
+    known.emplace(entryId, node);
+    return node;
+}
+
+uint64_t TEventsFrame::RowKey(const kelbo::TEvent& e)
+{
+    if (!e.occurrence)
+        return e.Id();
+    const std::pair<uint64_t, int32_t> occurrence{e.scheduledId, e.date.value};
+    auto it = FOccurrenceKeys.find(occurrence);
+    const uint64_t key = it != FOccurrenceKeys.end() ? it->second : FNextOccurrenceKey++;
+    FNextOccurrenceKeys.emplace(occurrence, key);
+    return key;
+}
+
+const kelbo::TCategory& TEventsFrame::Chip(uint64_t id)
+{
+    auto [it, added] = FChips.try_emplace(id);
+    if (added)
+        kelbo::LoadStoredCopy(*FDatabase, id, kelbo::kCategoryCode, kelbo::kPartDirectories, it->second);
+    return it->second;
+}
+
+const std::u16string& TEventsFrame::DateText(kelbo::ADate day)
+{
+    auto [it, added] = FDateTexts.try_emplace(day.value);
+    if (added)
+        it->second = GetSettingsStorage().FormatDate(day.ToDateTime());
+    return it->second;
 }
 
 VTRow* TEventsFrame::FixedRow(uint64_t key, int32_t subKind, uint8_t style, int32_t image,
@@ -176,11 +220,13 @@ void TEventsFrame::BuildEventRow(const kelbo::TEvent& e)
     const int32_t subKinds[] = {skCategory, skFamilyMember, skPayee, skProject};
     for (size_t i = 0; i < 4; ++i)
         if (levels[i].first && levels[i].second != 0)
-            parent = VTGetOrAddCategoryGroupRow(tree, parent, *FDatabase, levels[i].second, subKinds[i]);
+            parent = GroupRow(parent, levels[i].second, subKinds[i]);
 
     // 3. The entry's own row.
-    VTRow& row = *VTGetOrAddRow(tree, parent, e.Id(), rkEntry);
-    row.upperName = AnsiUpperCase(e.name);
+    VTRow& row = *VTGetOrAddRow(tree, parent, RowKey(e), rkEntry);
+    // The search looks at the name even when its column is hidden.
+    row.upperName = FSearchText.empty() ? std::u16string() : AnsiUpperCase(e.name);
+    row.searchText = row.upperName;
     row.isOccurrence = e.occurrence != 0;
     row.scheduledId = row.isOccurrence ? e.scheduledId : 0;
     row.day = e.date;
@@ -200,12 +246,11 @@ void TEventsFrame::BuildEventRow(const kelbo::TEvent& e)
 
 void TEventsFrame::WriteEventCells(VTRow& row, const kelbo::TEvent& e)
 {
-    TDataBase& db = *FDatabase;
     VTSetCellText(row, C::Name, e.name);
     VTSetCellText(row, C::Comment, e.comment);
     if (VTHasColumnCell(row, C::Date)) {
         VTSetCellInteger(row, C::Date, e.date.value);
-        const std::u16string date = GetSettingsStorage().FormatDate(e.date.ToDateTime());
+        const std::u16string& date = DateText(e.date);
         if (!FScheduled) {
             VTSetCellText(row, C::Date, date);
             if (row.isOccurrence)
@@ -233,11 +278,11 @@ void TEventsFrame::WriteEventCells(VTRow& row, const kelbo::TEvent& e)
                                                   {C::Project, e.tags.projectId}};
     for (const auto& [column, id] : chips)
         if (id != 0 && VTHasColumnCell(row, column))
-            if (const kelbo::TCategory chip = VTGetCategoryById(db, id, FChips); chip.Id() != 0)
+            if (const kelbo::TCategory& chip = Chip(id); chip.Id() != 0)
                 VTAddCellChip(row, column, chip);
     if (!e.tags.tagIds.empty() && VTHasColumnCell(row, C::Tags)) {
         for (uint64_t tag : e.tags.tagIds)
-            if (const kelbo::TCategory chip = VTGetCategoryById(db, tag, FChips); chip.Id() != 0)
+            if (const kelbo::TCategory& chip = Chip(tag); chip.Id() != 0)
                 VTAddCellChip(row, C::Tags, chip);
         if (e.tags.tagIds.size() > 1)
             VTSetCellText(row, C::Tags, u"");
@@ -255,7 +300,7 @@ void TEventsFrame::WriteEventCells(VTRow& row, const kelbo::TEvent& e)
     }
     if (VTHasColumnCell(row, C::Owner)) {
         kelbo::TUser user;
-        if (kelbo::LoadStoredCopy(db, e.Owner(), kelbo::kUserCode, kelbo::kPartUsers, user))
+        if (kelbo::LoadStoredCopy(*FDatabase, e.Owner(), kelbo::kUserCode, kelbo::kPartUsers, user))
             VTAddCellUserChip(row, C::Owner, user);
         else
             VTSetCellText(row, C::Owner, FTextAdministrator);

@@ -17,7 +17,10 @@
 // Row keys: the awaiting-approval row 0, a day row its day number, the "Tasks" row 1
 // and the "Events" row 2 (kind 0 each); a directory group row its entry's id (kind 1);
 // an entry row its event's id (kind 4). A row that stands for an occurrence of a
-// scheduled event carries the scheduled event's id in scheduledId.
+// scheduled event carries the scheduled event's id in scheduledId; its key is one the
+// list gives the pair of scheduled event and day (with the top bit set, so it is no
+// entry's id), the same at every refill, since the query gives occurrences a fresh id
+// each time.
 //
 // Column layouts are kept per database in the section named by the list's section,
 // "_" and the database id.
@@ -37,6 +40,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TDataBase;
@@ -181,6 +186,14 @@ private:
     VTUtils::VTRow* FixedRow(uint64_t key, int32_t subKind, uint8_t style, int32_t image,
                              const std::u16string& caption);
     void BuildEventRow(const kelbo::TEvent& event);
+    // The group row of a directory entry below the parent, once per fill and pair.
+    vt::PVirtualNode GroupRow(vt::PVirtualNode parent, uint64_t entryId, int32_t subKind);
+    // The row key of an entry: its id, or the list's key of an occurrence.
+    uint64_t RowKey(const kelbo::TEvent& event);
+    const std::u16string& DateText(kelbo::ADate day);
+    // A directory entry with its texts, once per fill; an empty entry (id 0) for an
+    // id that names none.
+    const kelbo::TCategory& Chip(uint64_t id);
     void WriteEventCells(VTUtils::VTRow& row, const kelbo::TEvent& event);
     // The stored event or scheduled event an entry row stands for, copied with its
     // texts; false when nothing of the row's class is stored under its id.
@@ -207,6 +220,18 @@ private:
                    FTextAwaitingApproval = u"Awaiting approval", FTextPage = u"Page";
     std::array<std::u16string, 5> FPriorityNames;
     std::array<std::u16string, 3> FStatusNames;
-    // Directory entries and users looked up during one fill.
+    // Directory entries, group rows and date texts looked up during one fill.
     VTUtils::VTCategoryCache FChips;
+    std::unordered_map<vt::PVirtualNode, std::unordered_map<uint64_t, vt::PVirtualNode>> FGroupRows;
+    std::unordered_map<int32_t, std::u16string> FDateTexts;
+    // The keys of occurrence rows by scheduled event and day: those of the last fill
+    // and those given during this one.
+    struct TOccurrenceHash {
+        size_t operator()(const std::pair<uint64_t, int32_t>& k) const
+        {
+            return std::hash<uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.second));
+        }
+    };
+    std::unordered_map<std::pair<uint64_t, int32_t>, uint64_t, TOccurrenceHash> FOccurrenceKeys, FNextOccurrenceKeys;
+    uint64_t FNextOccurrenceKey = uint64_t(1) << 63;
 };

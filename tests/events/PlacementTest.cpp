@@ -274,6 +274,18 @@ TEST_F(Placement, ARefillKeepsTheRowsThatStayWithTheirStateAndSortsByTheHeader)
     EXPECT_TRUE(Tree().Selected(nodeB));
     EXPECT_EQ(Tree().FocusedNode(), nodeB);
 
+    // An occurrence keeps its row too, though the query gives it a fresh id each time;
+    // its key is no event's id.
+    const uint64_t series = AddScheduled({.name = u"Yoga"}, March(20), 7);
+    Fill();
+    vt::PVirtualNode yoga = EntryNode(series);
+    ASSERT_NE(yoga, nullptr);
+    EXPECT_NE(RowOf(yoga)->key & (uint64_t(1) << 63), 0u);
+    Select({yoga});
+    Fill();
+    EXPECT_EQ(EntryNode(series), yoga);
+    EXPECT_TRUE(Tree().Selected(yoga));
+
     // The stored sort: by Date, descending; "Awaiting approval" stays above the days.
     GetSettingsStorage().WriteInteger(Section(), u"SortIndex", C::Date);
     GetSettingsStorage().WriteInteger(Section(), u"SortOrder", 0);
@@ -286,7 +298,7 @@ TEST_F(Placement, ARefillKeepsTheRowsThatStayWithTheirStateAndSortsByTheHeader)
     std::vector<int32_t> days;
     for (vt::PVirtualNode n = Tree().GetFirst(); n; n = n->NextSibling)
         days.push_back(RowOf(n)->day.value);
-    EXPECT_EQ(days, (std::vector<int32_t>{0, March(4).value, March(3).value}));
+    EXPECT_EQ(days, (std::vector<int32_t>{0, March(27).value, March(20).value, March(4).value, March(3).value}));
     EXPECT_EQ(EntryNode(a)->Parent, Tree().GetLastChild(nullptr));
 }
 
