@@ -4,6 +4,7 @@
 // unchanged year (every row found again by its key) are measured against the event
 // query alone, which every fill runs, after a warm-up query that has posted the due
 // occurrences.
+#include "bench/support/Measure.h"
 #include "events/EventsFrame.h"
 #include "platform/vcl/Forms.h"
 #include "services/SettingsStorage.h"
@@ -11,7 +12,6 @@
 #include "tests/support/DataGenerator.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,29 +20,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-template <class F>
-double Seconds(F&& f)
-{
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The best of a few runs: the ratio compares the work, not the machine's noise.
-template <class F>
-double Best(int runs, F&& f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, Seconds(f));
-    return best;
-}
-
-} // namespace
+using bench::BestSeconds;
 
 int main(int argc, char** argv)
 {
@@ -85,14 +63,14 @@ int main(int argc, char** argv)
     list->SetContent(true, false);
     list->SetGrouping(true, false, false, false);
 
-    const double queryTime = Best(runs, [&] { query(rows); });
+    const double queryTime = BestSeconds(runs, [&] { query(rows); });
     double fill = 1e300;
     for (int i = 0; i < runs; ++i) {
         list->EventsTree->Clear();
-        fill = std::min(fill, Seconds([&] { list->ShowPeriod(false, 1, from, to); }));
+        fill = std::min(fill, BestSeconds(1, [&] { list->ShowPeriod(false, 1, from, to); }));
     }
     list->ShowPeriod(false, 1, from, to);
-    const double refill = Best(runs, [&] { list->ShowPeriod(false, 1, from, to); });
+    const double refill = BestSeconds(runs, [&] { list->ShowPeriod(false, 1, from, to); });
     std::fprintf(stderr, "%zu events and occurrences in the year: query %.4fs, fill %.4fs, refill %.4fs, tree of %u nodes\n",
                  rows.size(), queryTime, fill, refill, list->EventsTree->TotalCount());
     list->Release();

@@ -13,6 +13,7 @@
 #include "storage/DataBase.h"
 #include "storage/StoredCopy.h"
 
+#include <functional>
 #include <set>
 
 using namespace vcl;
@@ -21,23 +22,6 @@ using vt::PVirtualNode;
 using listpanels::TBulkActionValues;
 
 namespace {
-
-// Opens the command's undo step before its first change.
-class TLazyUndoStep {
-public:
-    TLazyUndoStep(TDataBase& db, uint32_t kind) : db_(db), kind_(kind) {}
-    void Open()
-    {
-        if (!open_)
-            db_.BeginUndoStep(kind_);
-        open_ = true;
-    }
-
-private:
-    TDataBase& db_;
-    uint32_t kind_;
-    bool open_ = false;
-};
 
 bool MayStore(const TDataBase& db, const kelbo::TBaseEntry& stored)
 {
@@ -167,7 +151,7 @@ void TEventsFrame::BtMenuDeleteClick()
     TDataBase& db = *FDatabase;
     std::vector<PVirtualNode> nodes;
     VTCollectSelectedNodes(tree, nullptr, nodes);
-    TLazyUndoStep step(db, kelbo::ukDelete);
+    kelbo::TLazyUndoStep step(db, kelbo::ukDelete);
     for (PVirtualNode node : nodes) {
         const VTRow* row = VTGetRow(tree, node);
         if (!row || row->kind != rkEntry)
@@ -195,18 +179,22 @@ void TEventsFrame::ApplyToSelected(int32_t code)
 
 void TEventsFrame::ApplyToSelected(int32_t code, const TBulkActionValues& values)
 {
-    vt::TVirtualDrawTree& tree = *EventsTree;
-    if (!FDatabase) {
-        RefreshLater();
+    ChangeSelected([&](const VTRow&, kelbo::TEvent& copy) { ApplyActionToEvent(code, copy, values); });
+    RefreshLater();
+    FocusList();
+}
+
+void TEventsFrame::ChangeSelected(const std::function<void(const VTRow& row, kelbo::TEvent& copy)>& change)
+{
+    if (!FDatabase)
         return;
-    }
     TDataBase& db = *FDatabase;
     std::vector<PVirtualNode> nodes;
-    VTCollectSelectedNodes(tree, nullptr, nodes);
-    TLazyUndoStep step(db, kelbo::ukEdit);
+    VTCollectSelectedNodes(*EventsTree, nullptr, nodes);
+    kelbo::TLazyUndoStep step(db, kelbo::ukEdit);
     std::set<uint64_t> schedulesDone;
     for (PVirtualNode node : nodes) {
-        const VTRow* row = VTGetRow(tree, node);
+        const VTRow* row = VTGetRow(*EventsTree, node);
         if (!row || row->kind != rkEntry)
             continue;
         // A scheduled event changes once, however many of its occurrences are selected.
@@ -220,7 +208,7 @@ void TEventsFrame::ApplyToSelected(int32_t code, const TBulkActionValues& values
         // Neither out of nor into a classification the user may not change.
         if (db.IsAnyCategoryReadOnly(copy.tags))
             continue;
-        ApplyActionToEvent(code, copy, values);
+        change(*row, copy);
         if (db.IsAnyCategoryReadOnly(copy.tags))
             continue;
         step.Open();
@@ -229,8 +217,6 @@ void TEventsFrame::ApplyToSelected(int32_t code, const TBulkActionValues& values
         else
             db.UpdateEvent(event);
     }
-    RefreshLater();
-    FocusList();
 }
 
 void TEventsFrame::ApplyActionToEvent(int32_t code, kelbo::TEvent& e, const TBulkActionValues& v) const
@@ -291,25 +277,9 @@ void TEventsFrame::DropOn(PVirtualNode targetNode)
         if (!target)
             return;
     }
-    TDataBase& db = *FDatabase;
-    TLazyUndoStep step(db, kelbo::ukEdit);
     const bool toGroup = target->kind == rkDirectoryGroup;
     const bool toDay = FDayGroups && target->kind == rkFixedGroup && target->day.value > 0;
-    const kelbo::ADate day = target->day;
-
-    std::vector<PVirtualNode> nodes;
-    VTCollectSelectedNodes(tree, nullptr, nodes);
-    for (PVirtualNode node : nodes) {
-        const VTRow* row = VTGetRow(tree, node);
-        if (!row || row->kind != rkEntry)
-            continue;
-        kelbo::TScheduledEvent scheduled;
-        kelbo::TEvent event;
-        if (!LoadRowEntry(*row, scheduled, event))
-            continue;
-        kelbo::TEvent& copy = row->isOccurrence ? scheduled : event;
-        if (db.IsAnyCategoryReadOnly(copy.tags))
-            continue;
+    ChangeSelected([&](const VTRow& row, kelbo::TEvent& copy) {
         // The grouped field takes the group's entry, or none on a fixed row.
         const std::pair<bool, uint64_t kelbo::TTaggedEntry::*> fields[] = {
             {FByCategory, &kelbo::TTaggedEntry::categoryId},
@@ -320,16 +290,9 @@ void TEventsFrame::DropOn(PVirtualNode targetNode)
         for (size_t i = 0; i < 4; ++i)
             if (fields[i].first && (!toGroup || target->subKind == subKinds[i]))
                 copy.tags.*fields[i].second = toGroup ? target->key : 0;
-        if (toDay && !row->isOccurrence)
-            copy.date = day;
-        if (db.IsAnyCategoryReadOnly(copy.tags))
-            continue;
-        step.Open();
-        if (row->isOccurrence)
-            db.UpdateScheduledEvent(scheduled);
-        else
-            db.UpdateEvent(event);
-    }
+        if (toDay && !row.isOccurrence)
+            copy.date = target->day;
+    });
     tree.SetExpanded(targetNode, true);
     RefreshLater();
 }

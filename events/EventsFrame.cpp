@@ -11,7 +11,6 @@
 #include "listview/VTTotals.h"
 #include "platform/rtl/Text.h"
 #include "platform/vcl/Printers.h"
-#include "services/Clamp.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
@@ -52,13 +51,7 @@ TEventsFrame::TEventsFrame(TComponent* owner) : TFrame(owner)
     FMonthNames.fill(u"");
     FPriorityNames = {u"Very low", u"Low", u"Medium", u"Hi", u"Very hi"};
     FStatusNames = {u"Failed", u"In progress", u"Completed"};
-    if (const auto& make = listpanels::ListPanelMakers().filterBar) {
-        FFilters = make(FilterPanel);
-        if (FFilters && FFilters->Control()) {
-            FFilters->Control()->SetParent(FilterPanel);
-            FFilters->Control()->SetAlign(TAlign::alClient);
-        }
-    }
+    FFilters = listpanels::MakeFilterBar(FilterPanel);
 }
 
 TEventsFrame::~TEventsFrame()
@@ -163,13 +156,7 @@ void TEventsFrame::BuildControls()
     ActionsPanel->SetAlignWithMargins(true);
     ActionsPanel->SetMargins(0, 8, 0, 0);
     ActionsPanel->SetBevelOuter(TBevelCut::bvNone);
-    if (const auto& make = listpanels::ListPanelMakers().actionsPanel) {
-        FrameActions1 = make(ActionsPanel);
-        if (FrameActions1 && FrameActions1->Control()) {
-            FrameActions1->Control()->SetParent(ActionsPanel);
-            FrameActions1->Control()->SetAlign(TAlign::alClient);
-        }
-    }
+    FrameActions1 = listpanels::MakeActionsPanel(ActionsPanel);
     ActionsPanel->SetVisible(false);
 
     BtClose = new TButton(this);
@@ -331,13 +318,9 @@ void TEventsFrame::Localize()
     // The buttons column fits the longest caption.
     TCanvas& canvas = *Canvas();
     canvas.Font().Assign(Font());
-    int w = std::max(50, canvas.TextWidth(BtAdd->Caption()) + 12);
-    for (TButton* b : {BtCopy, BtEdit, BtDelete})
-        w = std::max(w, canvas.TextWidth(b->Caption()));
-    if (BtClose->Visible())
-        w = std::max(w, canvas.TextWidth(BtClose->Caption()));
     const int categorize = FrameActions1 ? FrameActions1->CategorizeButtonWidth() : 0;
-    ButtonsPanel->SetWidth(Clamp(std::max(w + 36, categorize), 100, 250));
+    TButton* close = BtClose->Visible() ? BtClose : nullptr;
+    ButtonsPanel->SetWidth(listpanels::ButtonsColumnWidth(canvas, {BtAdd, BtCopy, BtEdit, BtDelete, close}, categorize));
     LayoutButtons();
 }
 
@@ -349,12 +332,8 @@ void TEventsFrame::Resize()
 
 void TEventsFrame::LayoutButtons()
 {
-    if (!Panel1)
-        return;
-    const int width = Panel1->ClientWidth();
-    int i = 0;
-    for (TButton* b : {BtAdd, BtCopy, BtEdit, BtDelete})
-        b->SetBounds(0, (i++) * kButtonStep, width, kButtonHeight);
+    if (Panel1)
+        listpanels::StackButtons(*Panel1, {BtAdd, BtCopy, BtEdit, BtDelete}, kButtonHeight, kButtonStep);
 }
 
 void TEventsFrame::SetContent(bool kindGroups, bool dayGroups)

@@ -39,6 +39,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -199,6 +200,10 @@ private:
     // texts; false when nothing of the row's class is stored under its id.
     bool LoadRowEntry(const VTUtils::VTRow& row, kelbo::TScheduledEvent& scheduled, kelbo::TEvent& event) const;
     void Edit(const TEventEditRequest& request);
+    // Changes every selected entry row's stored event (an occurrence's scheduled event,
+    // once) in one undo step of kind 3, passing over what is missing, of another class
+    // or in a classification read-only for the user before or after the change.
+    void ChangeSelected(const std::function<void(const VTUtils::VTRow& row, kelbo::TEvent& copy)>& change);
 
     vcl::HWND FHostWindow = 0;
     bool FBound = false;

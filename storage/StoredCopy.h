@@ -1,6 +1,8 @@
 #pragma once
-// Looking up a stored entry of one class by id: the storage's own object (to read) or
-// a copy with its texts and tags loaded (to show, change and store again).
+// What the commands of the lists use to change stored entries: looking up a stored
+// entry of one class by id (the storage's own object to read, or a copy with its texts
+// and tags loaded to show, change and store again), and an undo step opened only
+// before a command's first change.
 #include "storage/CoreDB.h"
 
 #include <cstdint>
@@ -27,5 +29,24 @@ bool LoadStoredCopy(TCoreDB& db, uint64_t id, uint32_t classCode, int partition,
     out.LoadTexts(db);
     return true;
 }
+
+// The undo step of a command, opened by the first Open: a command that changes nothing
+// leaves no step behind.
+class TLazyUndoStep {
+public:
+    TLazyUndoStep(TCoreDB& db, uint32_t kind) : db_(db), kind_(kind) {}
+    void Open()
+    {
+        if (!open_)
+            db_.BeginUndoStep(kind_);
+        open_ = true;
+    }
+    bool IsOpen() const { return open_; }
+
+private:
+    TCoreDB& db_;
+    uint32_t kind_;
+    bool open_ = false;
+};
 
 } // namespace kelbo

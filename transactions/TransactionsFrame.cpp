@@ -39,13 +39,7 @@ TTransactionsFrame::TTransactionsFrame(TComponent* owner) : TFrame(owner)
     WireTree();
     FMonthNames.fill(u"");
     // The filter bar of the slot, when its maker is registered.
-    if (const auto& make = listpanels::ListPanelMakers().filterBar) {
-        FFilters = make(FilterPanel);
-        if (FFilters && FFilters->Control()) {
-            FFilters->Control()->SetParent(FilterPanel);
-            FFilters->Control()->SetAlign(TAlign::alClient);
-        }
-    }
+    FFilters = listpanels::MakeFilterBar(FilterPanel);
 }
 
 TTransactionsFrame::~TTransactionsFrame()
@@ -151,13 +145,7 @@ void TTransactionsFrame::BuildControls()
     ActionsPanel->SetAlign(TAlign::alTop);
     ActionsPanel->SetAlignWithMargins(true);
     ActionsPanel->SetMargins(0, 8, 0, 0);
-    if (const auto& make = listpanels::ListPanelMakers().actionsPanel) {
-        FrameActions1 = make(ActionsPanel);
-        if (FrameActions1 && FrameActions1->Control()) {
-            FrameActions1->Control()->SetParent(ActionsPanel);
-            FrameActions1->Control()->SetAlign(TAlign::alClient);
-        }
-    }
+    FrameActions1 = listpanels::MakeActionsPanel(ActionsPanel);
     ActionsPanel->SetVisible(FrameActions1 != nullptr);
 
     BtClose = new TButton(this);
@@ -364,13 +352,9 @@ void TTransactionsFrame::Localize()
     // The buttons column fits the longest caption.
     TCanvas& canvas = *Canvas();
     canvas.Font().Assign(Font());
-    int w = std::max(50, canvas.TextWidth(BtAdd->Caption()) + 12);
-    for (TButton* b : {BtCopy, BtEdit, BtDelete})
-        w = std::max(w, canvas.TextWidth(b->Caption()));
-    if (BtClose->Visible())
-        w = std::max(w, canvas.TextWidth(BtClose->Caption()));
     const int categorize = FrameActions1 ? FrameActions1->CategorizeButtonWidth() : 0;
-    ButtonsPanel->SetWidth(Clamp(std::max(w + 36, categorize), 100, 250));
+    TButton* close = BtClose->Visible() ? BtClose : nullptr;
+    ButtonsPanel->SetWidth(listpanels::ButtonsColumnWidth(canvas, {BtAdd, BtCopy, BtEdit, BtDelete, close}, categorize));
     LayoutButtons();
 }
 
@@ -382,12 +366,8 @@ void TTransactionsFrame::Resize()
 
 void TTransactionsFrame::LayoutButtons()
 {
-    if (!Panel1)
-        return;
-    const int width = Panel1->ClientWidth();
-    int i = 0;
-    for (TButton* b : {BtAdd, BtCopy, BtEdit, BtDelete})
-        b->SetBounds(0, (i++) * kButtonStep, width, kButtonHeight);
+    if (Panel1)
+        listpanels::StackButtons(*Panel1, {BtAdd, BtCopy, BtEdit, BtDelete}, kButtonHeight, kButtonStep);
 }
 
 void TTransactionsFrame::SetGroupRows(bool byDay, bool incomeExpenseApart, bool transfersGroup, bool loansGroup,

@@ -91,18 +91,8 @@ protected:
         tagA = AddCategory(u"Alpha", kelbo::dkTags);
         tagB = AddCategory(u"Beta", kelbo::dkTags);
         db.ClearUndoHistory();
-        entryIcons = std::make_unique<vcl::TImageList>(nullptr, 18, 18);
-        entryIcons->LoadIconSet(u"CategoriesIcons16");
-        SetSharedEntryIcons(entryIcons.get(), entryIcons.get());
-
-        listpanels::SetListPanelMakers({[this](vcl::TWinControl* parent) {
-                                            filterBar = new TFakeFilterBar(parent);
-                                            return filterBar;
-                                        },
-                                        [this](vcl::TWinControl* parent) {
-                                            actions = new TFakeActionsPanel(parent);
-                                            return actions;
-                                        }});
+        entryIcons = testing_support::InstallSharedEntryIcons();
+        testing_support::InstallFakeListPanels(filterBar, actions);
         std::shared_ptr<TEditorCalls> calls = editor;
         SetEventEditor([calls](vcl::TComponent*, const TEventEditRequest& request) {
             calls->requests.push_back(request);
@@ -152,24 +142,13 @@ protected:
     template <class T>
     uint64_t Add(T entry)
     {
-        db().BeginUndoStep(kelbo::ukAdd);
-        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
-        return db().AddEntry(e, 0, kelbo::CurrentStamp());
+        return testing_support::AddEntry(db(), std::move(entry));
     }
     uint64_t AddCategory(std::u16string name, uint64_t parent, int32_t icon = 0)
     {
-        kelbo::TCategory c;
-        c.name = std::move(name);
-        c.parentId = parent;
-        c.icon = icon;
-        return Add(c);
+        return testing_support::AddDirectoryEntry(db(), std::move(name), parent, icon);
     }
-    uint64_t AddUser(std::u16string name)
-    {
-        kelbo::TUser u;
-        u.name = std::move(name);
-        return Add(u);
-    }
+    uint64_t AddUser(std::u16string name) { return testing_support::AddUserEntry(db(), std::move(name)); }
     static void Fill(kelbo::TEvent& e, const Ev& s)
     {
         e.name = s.name;

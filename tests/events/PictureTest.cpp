@@ -4,7 +4,6 @@
 // and the events window to look at.
 #include "events/EventsPage.h"
 #include "listview/SharedImages.h"
-#include "platform/rtl/Calendar.h"
 #include "tests/events/EventsFixture.h"
 #include "tests/shell/ShellTest.h"
 #include "transactions/ActionsFrame.h"
@@ -33,15 +32,7 @@ protected:
     // The main window on the demo, dated on the day the demo was made.
     void StartOnDemo()
     {
-        const auto demo = PlaceDemoDatabase();
-        {
-            TDataBase made;
-            ASSERT_EQ(made.Open(demo.u16string()), drDone);
-            const rtl::CivilDate day =
-                rtl::CivilFromDays(static_cast<int64_t>(made.header.headerStamp / 10000 / 86400));
-            time.Clock().Set(day.year, day.month, day.day, 12);
-        }
-        parts.arguments = {u"--demo"};
+        PlaceDemoDatabaseOnItsDay();
         listpanels::SetListPanelMakers(
             {[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* { return new TFrameFilters(parent); },
              [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* { return new TFrameActions(parent); }});

@@ -3,10 +3,13 @@
 // (listview/ListPanels.h): they keep what the list told them and hand back the values
 // a test set.
 #include "listview/ListPanels.h"
+#include "listview/SharedImages.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ImgList.h"
 #include "shell/WindowMessages.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace testing_support {
@@ -63,5 +66,28 @@ public:
     int inits = 0;
     int categorizeWidth = 140;
 };
+
+// Every list made from now on carries the two fakes; the pointers name the last ones.
+inline void InstallFakeListPanels(TFakeFilterBar*& filterBar, TFakeActionsPanel*& actions)
+{
+    listpanels::SetListPanelMakers({[&filterBar](vcl::TWinControl* parent) {
+                                        filterBar = new TFakeFilterBar(parent);
+                                        return filterBar;
+                                    },
+                                    [&actions](vcl::TWinControl* parent) {
+                                        actions = new TFakeActionsPanel(parent);
+                                        return actions;
+                                    }});
+}
+
+// The entry icons the lists draw chips with, as the main window hands them over; the
+// caller keeps the list and calls SetSharedEntryIcons(nullptr, nullptr) at the end.
+inline std::unique_ptr<vcl::TImageList> InstallSharedEntryIcons()
+{
+    auto icons = std::make_unique<vcl::TImageList>(nullptr, 18, 18);
+    icons->LoadIconSet(u"CategoriesIcons16");
+    SetSharedEntryIcons(icons.get(), icons.get());
+    return icons;
+}
 
 } // namespace testing_support

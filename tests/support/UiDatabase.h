@@ -6,6 +6,8 @@
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TestHooks.h"
 #include "services/SettingsStorage.h"
+#include "model/Directory.h"
+#include "model/Users.h"
 #include "storage/DataBase.h"
 #include "storage/Passwords.h"
 #include "platform/rtl/Stream.h"
@@ -16,6 +18,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -54,6 +58,32 @@ inline std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> StoreSnapshot(ke
             out[{p, id}] = m.Take();
         }
     return out;
+}
+
+// Adds a copy of the entry in an undo step of its own; its new id.
+template <class T>
+uint64_t AddEntry(TDataBase& db, T entry)
+{
+    db.BeginUndoStep(kelbo::ukAdd);
+    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
+    return db.AddEntry(e, 0, kelbo::CurrentStamp());
+}
+
+// A directory entry below the parent (a directory kind or an entry), with an icon.
+inline uint64_t AddDirectoryEntry(TDataBase& db, std::u16string name, uint64_t parent, int32_t icon = 0)
+{
+    kelbo::TCategory c;
+    c.name = std::move(name);
+    c.parentId = parent;
+    c.icon = icon;
+    return AddEntry(db, c);
+}
+
+inline uint64_t AddUserEntry(TDataBase& db, std::u16string name)
+{
+    kelbo::TUser u;
+    u.name = std::move(name);
+    return AddEntry(db, u);
 }
 
 inline void CloseUiDatabase()
