@@ -279,6 +279,17 @@ TEST_F(Drops, DragStartsOnlyWithAnEntryAndOnlyFromItsOwnTree)
     EXPECT_TRUE(list->DragAllowed());
     EXPECT_TRUE(list->DragOverAccepts(list->EventsTree));
     EXPECT_FALSE(list->DragOverAccepts(host));
+
+    // Through the tree's own drag onto the "Events" row: the category goes.
+    list->SetContent(true, false);
+    Fill();
+    Select({EntryNode(walk)});
+    ASSERT_TRUE(Tree().BeginDrag(EntryNode(walk)));
+    const vcl::TRect target = Tree().GetDisplayRect(list->EventsNode(), vt::NoColumn);
+    Tree().DragMoveOver(&Tree(), target.Left + 40, target.Top + target.Height() / 2);
+    EXPECT_TRUE(Tree().DragDropOn(&Tree(), target.Left + 40, target.Top + target.Height() / 2));
+    EXPECT_EQ(Stored(walk).tags.categoryId, 0u);
+    EXPECT_EQ(Refreshes(), 1);
 }
 
 } // namespace
