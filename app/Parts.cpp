@@ -6,6 +6,7 @@
 #include "listview/EventsList.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "reports/ReportsPage.h"
 #include "transactions/ActionsFrame.h"
 #include "transactions/FiltersFrame.h"
 #include "transactions/TransactionsPage.h"
@@ -31,9 +32,13 @@ TMainFormParts ProgramParts()
                                      window->Execute(first, last);
                                  }});
     parts.createSyncChannel = CreateSyncChannel;
+    // The Reports page lists a report's rows in the transactions window's report mode;
+    // that window is not built yet, so its Transactions command only rebuilds the report.
+    SetReportRowsViewer(nullptr);
     parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
         switch (page) {
         case pgTransactions: return new TTransactionsViewFrame(owner);
+        case pgReports: return new TFrameReportsView(owner);
         case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty
         }

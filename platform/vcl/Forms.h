@@ -197,20 +197,19 @@ private:
     std::vector<TForm*> forms_;
 };
 
-extern TApplication* const Application;
-extern TScreen* const Screen;
-
-// The hourglass for the whole application while a long step runs (a scope): the
-// cursor shown before comes back at the end of the scope.
+// The hourglass for the life of the object (a long rebuild), then the cursor before it.
 class TBusyCursor {
 public:
-    TBusyCursor() : previous_(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
-    ~TBusyCursor() { Screen->SetCursor(previous_); }
+    TBusyCursor();
+    ~TBusyCursor();
     TBusyCursor(const TBusyCursor&) = delete;
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 
 private:
     TCursor previous_;
 };
+
+extern TApplication* const Application;
+extern TScreen* const Screen;
 
 } // namespace vcl

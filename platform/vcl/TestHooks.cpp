@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <deque>
@@ -355,6 +356,16 @@ void MouseClick(TControl& control, int x, int y, TMouseButton button)
         return;
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, b, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &release);
+}
+
+void MouseWheel(TControl& control, int delta)
+{
+    QWidget* w = control.Impl().widget;
+    const QPointF local(w->width() / 2, w->height() / 2);
+    const QPointF global = w->mapToGlobal(local.toPoint());
+    QWheelEvent wheel(local, global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(w, &wheel);
 }
 
 bool RenderToPng(TControl& control, const std::u16string& path)

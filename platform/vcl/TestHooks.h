@@ -101,6 +101,9 @@ void ClickItem(TListBox& list, int index, TShiftState shift = 0);
 void ClickCheck(TCheckListBox& list, int index);
 // Mouse clicks at a point of the control.
 void MouseClick(TControl& control, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+// Turns the mouse wheel over the middle of the control (120 per notch, positive away
+// from the user).
+void MouseWheel(TControl& control, int delta);
 
 // ---- printing
 // Pages printed by the last print job of test mode without an output file.
