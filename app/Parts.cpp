@@ -6,6 +6,7 @@
 #include "directories/ExRatesDownload.h"
 #include "directories/TypesForms.h"
 #include "directories/UsersForm.h"
+#include "events/EditEvent.h"
 #include "events/EventsPage.h"
 #include "listview/EventsList.h"
 #include "listview/ListPanels.h"
@@ -45,6 +46,18 @@ TMainFormParts ProgramParts()
                                     [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* {
                                         return new TFrameActions(parent);
                                     }});
+    // Add, Copy and Edit of the events list open the event editor.
+    SetEventEditor([](vcl::TComponent* owner, const TEventEditRequest& r) -> uint64_t {
+        vcl::TObjectPtr<TFormEditEvent> editor(new TFormEditEvent(owner));
+        switch (r.kind) {
+        case TEventEditRequest::ekAdd: return editor->AddEvent(r.scheduled, r.date);
+        case TEventEditRequest::ekEdit: return editor->EditEvent(r.scheduled, r.id);
+        case TEventEditRequest::ekAddLike:
+            return editor->AddEventLike(r.scheduled, r.id, r.date, r.categoryId, r.familyMemberId, r.payeeId,
+                                        r.projectId);
+        }
+        return 0;
+    });
     // The events list and window for the pages that embed or open them.
     eventslist::SetEventsMakers({[](vcl::TWinControl* parent) -> eventslist::IEventsList* {
                                      auto* list = new TEventsFrame(parent);

@@ -224,6 +224,17 @@ const std::vector<TIconEntry>& IconTable()
         {"EventButtonIcons", 8, "expand-all"},
         {"EventButtonIcons", 9, "collapse-all"},
         {"EventButtonIcons", 10, "media-playback-start"},
+        // The event editor: Event, Task and Advanced settings (large); the side panel's
+        // sections (categories, files, schedule; each with its hot picture).
+        {"EventEditorIcons", 0, "view-pim-calendar"},
+        {"EventEditorIcons", 1, "view-calendar-tasks"},
+        {"EventEditorIcons", 2, "view-right-new"},
+        {"EventEditorPanelIcons", 0, "view-financial-category"},
+        {"EventEditorPanelIcons", 1, "view-financial-category"},
+        {"EventEditorPanelIcons", 4, "mail-attachment"},
+        {"EventEditorPanelIcons", 5, "mail-attachment"},
+        {"EventEditorPanelIcons", 6, "view-calendar-upcoming-days"},
+        {"EventEditorPanelIcons", 7, "view-calendar-upcoming-days"},
         // The events tool bar: View, the five groupings, Filters, the three statuses,
         // Actions and the column chooser.
         {"EventsToolBarIcons", 0, "view-list-details"},

@@ -3,6 +3,7 @@
 // pages of other folders.
 #include "app/Parts.h"
 #include "directories/AccountEditors.h"
+#include "events/EditEvent.h"
 #include "events/EventsFrame.h"
 #include "events/EventsPage.h"
 #include "listview/EventsList.h"
@@ -78,6 +79,18 @@ TEST_F(Parts, PagesAndTheEventsListForOtherPages)
     EXPECT_EQ(frame->Parent(), panel);
     EXPECT_NE(dynamic_cast<TFrameFilters*>(frame->FFilters), nullptr);
     EXPECT_TRUE(eventslist::EventsMakers().window);
+
+    // The list's editor seam opens the event editor: an edit of an id that names no
+    // event shows nothing and stores nothing; a cancelled Add stores nothing.
+    TEventEditRequest edit;
+    edit.kind = TEventEditRequest::ekEdit;
+    edit.id = 424242;
+    EXPECT_EQ(RunEventEditor(form.get(), edit), 0u);
+    hooks::AnswerModal([](TForm& f) {
+        EXPECT_NE(dynamic_cast<TFormEditEvent*>(&f), nullptr);
+        f.SetModalResult(mrCancel);
+    });
+    EXPECT_EQ(RunEventEditor(form.get(), TEventEditRequest{}), 0u);
     form.reset();
     testing_support::CloseUiDatabase();
 }

@@ -2,6 +2,8 @@
 // demo's events and tasks with the real filter bar and actions panel, a delete and its
 // undo from the Edit menu; and pictures of the page, its filter bar, the list by day
 // and the events window to look at.
+#include "app/Parts.h"
+#include "events/EditEvent.h"
 #include "events/EventsPage.h"
 #include "listview/SharedImages.h"
 #include "tests/events/EventsFixture.h"
@@ -26,6 +28,8 @@ protected:
     {
         ShellTest::TearDown();
         listpanels::SetListPanelMakers({});
+        eventslist::SetEventsMakers({});
+        SetEventEditor(nullptr);
         SetSharedEntryIcons(nullptr, nullptr);
     }
     TEventsViewFrame* PageOf() { return dynamic_cast<TEventsViewFrame*>(form->Page(pgEvents)); }
@@ -47,6 +51,13 @@ protected:
         GetDatabase().PeriodTo = today + 30;
         form->BtEvents->Click();
         vcl::hooks::DrainMessages();
+    }
+    vt::PVirtualNode Named(vt::TVirtualDrawTree& tree, const std::u16string& name)
+    {
+        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+            if (VTRow* r = VTGetRow(tree, n); r && r->kind == rkEntry && VTCellOf(*r, EventColumn::Name)->text == name)
+                return n;
+        return nullptr;
     }
     std::vector<std::u16string> Names(vt::TVirtualDrawTree& tree)
     {
@@ -123,6 +134,63 @@ TEST_F(EventsPage, PicturesOfTheListByDayAndOfTheWindow)
     });
     window->Execute(kelbo::ADate::Today() + 6, kelbo::ADate::Today() + 6);
     EXPECT_EQ(window->ModalResult(), 11);
+}
+
+TEST_F(EventsPage, EditApplyNowAndUndoWithTheProgramsEditor)
+{
+    // The program's own wiring: the editor seam, the panels, the events makers.
+    const TMainFormParts program = ProgramParts();
+    StartOnDemo();
+    TEventsViewFrame* page = PageOf();
+    ASSERT_NE(page, nullptr);
+    TDataBase& db = GetDatabase();
+    db.PeriodTo = kelbo::ADate::Today() + 60; // Anna's birthday falls within
+    page->Activate();
+    vcl::hooks::DrainMessages();
+    TEventsFrame& list = *page->EventsFrame1;
+    vt::TVirtualDrawTree& tree = *list.EventsTree;
+    tree.FullExpand(nullptr);
+
+    // A double click on an entry opens the editor on it; the new title is listed.
+    vt::PVirtualNode dentist = Named(tree, u"Dentist appointment");
+    ASSERT_NE(dentist, nullptr);
+    tree.ClearSelection();
+    tree.SetSelected(dentist, true);
+    tree.SetFocusedNode(dentist);
+    vcl::hooks::AnswerModal([](vcl::TForm& f) {
+        auto& editor = dynamic_cast<TFormEditEvent&>(f);
+        vcl::hooks::DrainMessages();
+        EXPECT_EQ(editor.EdName->Text(), u"Dentist appointment");
+        editor.EdName->SetText(u"Dentist check-up");
+        editor.FrameAccessRestrictions1->BtOk->Click();
+    });
+    tree.OnDblClick(&tree);
+    vcl::hooks::DrainMessages();
+    tree.FullExpand(nullptr);
+    EXPECT_NE(Named(tree, u"Dentist check-up"), nullptr);
+    form->BtUndoClick();
+    vcl::hooks::DrainMessages();
+    tree.FullExpand(nullptr);
+    EXPECT_NE(Named(tree, u"Dentist appointment"), nullptr);
+
+    // "Apply now" on the birthday's occurrence enters it today; Undo takes it back.
+    vt::PVirtualNode birthday = Named(tree, u"Anna's birthday");
+    ASSERT_NE(birthday, nullptr);
+    ASSERT_TRUE(VTGetRow(tree, birthday)->isOccurrence);
+    const size_t events = db.PartitionEntries(kelbo::kPartEvents).size();
+    tree.ClearSelection();
+    tree.SetSelected(birthday, true);
+    tree.SetFocusedNode(birthday);
+    list.UpdateCommandButtons();
+    EXPECT_TRUE(list.BtApply->Visible());
+    vcl::hooks::PickPopupItem(u"BtApply");
+    const vcl::TRect row = tree.GetDisplayRect(birthday, vt::NoColumn);
+    tree.ContextPopup(10, tree.Header().EffectiveHeight() + row.Top + row.Height() / 2);
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(db.PartitionEntries(kelbo::kPartEvents).size(), events + 1);
+    form->BtUndoClick();
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(db.PartitionEntries(kelbo::kPartEvents).size(), events);
 }
 
 } // namespace
