@@ -1,7 +1,7 @@
 #pragma once
 // The events list: the tree-grid of events and tasks that the Events page, the events
 // window, the Scheduler page and the Today page embed (the last two through
-// listview/EventsList.h).
+// listview/CalendarPanels.h).
 //
 // A host binds the list once (Init: host window, settings section, embedded flag,
 // Close button, scheduled mode), then for every refresh sets its content (the "Tasks"
@@ -25,7 +25,7 @@
 // Column layouts are kept per database in the section named by the list's section,
 // "_" and the database id.
 #include "events/EventEditing.h"
-#include "listview/EventsList.h"
+#include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/VTUtils.h"
 #include "model/ADate.h"
@@ -71,12 +71,12 @@ namespace EventRow {
 constexpr int32_t AwaitingApproval = 0, Tasks = 1, Events = 2, Day = 11;
 } // namespace EventRow
 
-class TEventsFrame : public vcl::TFrame, public eventslist::IEventsList {
+class TEventsFrame : public vcl::TFrame, public calendarpanels::IEventsList {
 public:
     explicit TEventsFrame(vcl::TComponent* owner);
     ~TEventsFrame() override;
 
-    // ---- host operations (eventslist::IEventsList) --------------------------------
+    // ---- host operations (calendarpanels::IEventsList) ------------------------------
     vcl::TControl* Control() override { return this; }
     // Binds the list once (ignored while bound). Without the embedded flag the buttons
     // panel is shown with the bulk-actions panel, and the Close button when asked.

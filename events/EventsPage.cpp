@@ -2,6 +2,7 @@
 
 #include "directories/WindowSettings.h"
 #include "listview/VTPrint.h"
+#include "platform/vcl/Dialogs.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
@@ -95,7 +96,11 @@ void TEventsViewFrame::HandleAction(int command)
 
 void TEventsViewFrame::Print()
 {
-    VTUtils::VTPrintDocument(this, Font().Name(), [this](int& y, int m) { EventsFrame1->Print(y, m); });
+    TObjectPtr<TPrintDialog> dialog(new TPrintDialog(this));
+    if (!dialog->Execute())
+        return;
+    VTUtils::VTPrintDocument(Translate(1048, u"Kelbo Personal Finance report"), Font().Name(), false,
+                             [this](int& y, int m) { EventsFrame1->Print(y, m); });
 }
 
 void TEventsViewFrame::SaveSettings()

@@ -2,7 +2,7 @@
 
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
-#include "shell/PageFrame.h"
+#include "transactions/TransactionsToolBar.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
 
@@ -15,7 +15,6 @@ namespace Icon = EventsToolBarIcon;
 namespace {
 
 constexpr int kButtonHeight = 30;
-constexpr int kPeriodWidth = 300;
 constexpr uint8_t kGroupRadio = 1;
 constexpr uint8_t kStatusRadio = 2;
 
@@ -38,110 +37,48 @@ TEventsFilterFrame::TEventsFilterFrame(TComponent* owner) : TFrame(owner)
     ImageList1->LoadIconSet(u"EventsToolBarIcons");
 
     // ---- menus
-    auto menu = [this](const std::u16string& name) {
-        auto* m = new TPopupMenu(this);
-        m->SetName(name);
-        m->SetImages(ImageList1);
-        return m;
+    using namespace pagetoolbar;
+    auto choice = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
+                         int image, bool checked) {
+        return AddChoice(this, m, group, name, caption, image, checked, [this] { BtUpdateDataClick(); });
     };
-    auto item = [this](TPopupMenu* m, const std::u16string& name, const std::u16string& caption, int image) {
-        auto* i = new TMenuItem(this);
-        i->SetName(name);
-        i->SetCaption(caption);
-        i->SetImageIndex(image);
-        m->Items()->Add(i);
-        return i;
-    };
-    auto radio = [&](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
-                     int image) {
-        TMenuItem* i = item(m, name, caption, image);
-        i->SetRadioItem(true);
-        i->SetGroupIndex(group);
-        i->SetAutoCheck(true);
-        i->OnClick = [this](TObject*) { BtUpdateDataClick(); };
-        return i;
-    };
-
-    ViewMenu = menu(u"ViewMenu");
-    BtEventsTasks = item(ViewMenu, u"BtEventsTasks", u"Events and tasks", -1);
-    BtEventsTasks->SetAutoCheck(true);
-    BtEventsTasks->SetChecked(true);
-    BtEventsTasks->OnClick = [this](TObject*) { BtUpdateDataClick(); };
-    item(ViewMenu, u"N1", u"-", -1);
-    BtCustomizeColumns = item(ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icon::Columns);
+    ViewMenu = NewMenu(this, u"ViewMenu", ImageList1);
+    BtEventsTasks = choice(ViewMenu, 0, u"BtEventsTasks", u"Events and tasks", -1, true);
+    AddItem(this, ViewMenu, u"N1", u"-", -1);
+    BtCustomizeColumns = AddItem(this, ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icon::Columns);
     BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
 
-    GroupMenu = menu(u"GroupMenu");
-    BtFlat = radio(GroupMenu, kGroupRadio, u"BtFlat", u"<none>", Icon::Flat);
-    BtCategories = radio(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icon::Categories);
-    BtFamily = radio(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icon::Family);
-    BtPayee = radio(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icon::Payee);
-    BtProjects = radio(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icon::Projects);
-    BtCategories->SetChecked(true);
+    GroupMenu = NewMenu(this, u"GroupMenu", ImageList1);
+    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"<none>", Icon::Flat, false);
+    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icon::Categories, true);
+    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icon::Family, false);
+    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icon::Payee, false);
+    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icon::Projects, false);
 
-    EventFiltersMenu = menu(u"EventFiltersMenu");
-    BtEventFilterNone = radio(EventFiltersMenu, kStatusRadio, u"BtEventFilterNone", u"<none>", -1);
-    item(EventFiltersMenu, u"N2", u"-", -1);
-    BtFailed = radio(EventFiltersMenu, kStatusRadio, u"BtFailed", u"Failed", Icon::Failed);
-    BtInProgress = radio(EventFiltersMenu, kStatusRadio, u"BtInProgress", u"In progress", Icon::InProgress);
-    BtCompleted = radio(EventFiltersMenu, kStatusRadio, u"BtCompleted", u"Completed", Icon::Completed);
-    BtEventFilterNone->SetChecked(true);
+    EventFiltersMenu = NewMenu(this, u"EventFiltersMenu", ImageList1);
+    BtEventFilterNone = choice(EventFiltersMenu, kStatusRadio, u"BtEventFilterNone", u"<none>", -1, true);
+    AddItem(this, EventFiltersMenu, u"N2", u"-", -1);
+    BtFailed = choice(EventFiltersMenu, kStatusRadio, u"BtFailed", u"Failed", Icon::Failed, false);
+    BtInProgress = choice(EventFiltersMenu, kStatusRadio, u"BtInProgress", u"In progress", Icon::InProgress, false);
+    BtCompleted = choice(EventFiltersMenu, kStatusRadio, u"BtCompleted", u"Completed", Icon::Completed, false);
 
-    // ---- View and Group by at the left
-    auto bar = [this](const std::u16string& name, TWinControl* parent, TAlign align) {
-        auto* b = new TToolBar(this);
-        b->SetName(name);
-        b->SetParent(parent);
-        b->SetAlign(align);
-        b->SetBottomLine(false);
-        b->SetImages(ImageList1);
-        b->SetButtonHeight(kButtonHeight);
-        b->SetList(true);
-        b->SetShowCaptions(true);
-        b->SetAutoSize(true);
-        return b;
-    };
-    auto button = [this](TToolBar* parent, const std::u16string& name, TToolButtonStyle style, int image) {
-        auto* b = new TToolButton(this);
-        b->SetName(name);
-        b->SetParent(parent);
-        b->SetStyle(style);
-        b->SetImageIndex(image);
-        return b;
-    };
-    ViewToolBar = bar(u"ViewToolBar", this, TAlign::alLeft);
-    ViewToolBar->SetBounds(0, 0, 200, Height());
-    BtView = button(ViewToolBar, u"BtView", TToolButtonStyle::tbsDropDown, Icon::View);
-    BtView->SetDropdownMenu(ViewMenu);
-    BtView->OnClick = [this](TObject*) { BtViewClick(); };
-    BtGroup = button(ViewToolBar, u"BtGroup", TToolButtonStyle::tbsDropDown, Icon::Categories);
-    BtGroup->SetDropdownMenu(GroupMenu);
-    BtGroup->OnClick = [this](TObject*) { BtGroupClick(); };
-
-    // ---- the period
-    DateFrame1 = new TDateFrame(this);
-    DateFrame1->SetParent(this);
-    DateFrame1->SetBounds(400, 0, kPeriodWidth, Height());
-    DateFrame1->SetAlign(TAlign::alLeft);
-    DateFrame1->SetAlignWithMargins(true);
-    DateFrame1->SetMargins(24, 0, 24, 2);
-
-    // ---- Filters and Actions at the right
-    FiltersPanel = new TPanel(this);
-    FiltersPanel->SetName(u"FiltersPanel");
-    FiltersPanel->SetParent(this);
-    FiltersPanel->SetAlign(TAlign::alClient);
-    FiltersPanel->SetBevelOuter(TBevelCut::bvNone);
-    FiltersPanel->OnResize = [this](TObject*) { FiltersPanelResize(); };
-
-    ActionsToolBar = bar(u"ActionsToolBar", FiltersPanel, TAlign::alRight);
+    // ---- View and Group by, the period, Filters and Actions: the page tool bars' layout
+    const TParts parts =
+        Build(*this, ImageList1, ViewMenu, Icon::View, GroupMenu, Icon::Categories, [this] { FiltersPanelResize(); });
+    ViewToolBar = parts.viewBar;
+    BtView = parts.viewButton;
+    BtGroup = parts.groupButton;
+    DateFrame1 = parts.dateFrame;
+    FiltersPanel = parts.filtersPanel;
+    ActionsToolBar = parts.actionsBar;
+    parts.totalLabel->SetVisible(false); // no selection sum here
     ActionsToolBar->SetShowHint(true);
-    BtEventFilters = button(ActionsToolBar, u"BtEventFilters", TToolButtonStyle::tbsDropDown, Icon::Filters);
+    BtEventFilters = AddButton(this, ActionsToolBar, u"BtEventFilters", TToolButtonStyle::tbsDropDown, Icon::Filters);
     BtEventFilters->SetDropdownMenu(EventFiltersMenu);
     BtEventFilters->OnClick = [this](TObject*) { BtEventFiltersClick(); };
-    ToolButton1 = button(ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
+    ToolButton1 = AddButton(this, ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
     ToolButton1->SetWidth(8);
-    BtActions = button(ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, Icon::Actions);
+    BtActions = AddButton(this, ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, Icon::Actions);
     BtActions->SetDown(true);
     BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
 }
@@ -320,7 +257,7 @@ void TEventsFilterFrame::BtActionsClick() { TellActionsState(); }
 void TEventsFilterFrame::FiltersPanelResize()
 {
     if (ActionsToolBar)
-        FitToolBarCaptions(*ActionsToolBar, *FiltersPanel, rememberedWidth_);
+        ApplyToolBarCaptionRule(*ActionsToolBar, *FiltersPanel, rememberedWidth_);
 }
 
 void TEventsFilterFrame::Dispatch(TMessage& message)

@@ -1,5 +1,4 @@
 #include "listview/ListPanels.h"
-#include "listview/EventsList.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -64,27 +63,3 @@ void StackButtons(const vcl::TWinControl& panel, std::initializer_list<vcl::TBut
 }
 
 } // namespace listpanels
-
-namespace eventslist {
-
-namespace {
-TEventsMakers& Makers()
-{
-    static TEventsMakers makers;
-    return makers;
-}
-} // namespace
-
-void SetEventsMakers(TEventsMakers makers) { Makers() = std::move(makers); }
-
-const TEventsMakers& EventsMakers() { return Makers(); }
-
-IEventsList* MakeEventsList(vcl::TWinControl* parent) { return Makers().list ? Makers().list(parent) : nullptr; }
-
-void ShowEventsWindow(vcl::TComponent* owner, kelbo::ADate first, kelbo::ADate last)
-{
-    if (Makers().window)
-        Makers().window(owner, first, last);
-}
-
-} // namespace eventslist

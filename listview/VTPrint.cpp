@@ -4,9 +4,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/Text.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Printers.h"
-#include "services/Localization.h"
 #include "services/Clamp.h"
 #include "services/Version.h"
 
@@ -318,14 +316,11 @@ void VTPrintPageFooter(int m)
     canvas.Font().SetSize(oldSize);
 }
 
-bool VTPrintDocument(vcl::TComponent* owner, const std::u16string& fontName,
+bool VTPrintDocument(const std::u16string& title, const std::u16string& fontName, bool titleLine,
                      const std::function<void(int& y, int m)>& body)
 {
-    vcl::TObjectPtr<vcl::TPrintDialog> dialog(new vcl::TPrintDialog(owner));
-    if (!dialog->Execute())
-        return false;
     vcl::TPrinter* printer = vcl::Printer();
-    printer->SetTitle(Translate(1048, u"Kelbo Personal Finance report"));
+    printer->SetTitle(title);
     if (!printer->BeginDoc())
         return false;
     TCanvas& canvas = printer->Canvas();
@@ -335,6 +330,8 @@ bool VTPrintDocument(vcl::TComponent* owner, const std::u16string& fontName,
     canvas.Font().SetColor(vcl::clBlack);
     const int m = canvas.TextHeight(u"T");
     int y = m;
+    if (titleLine)
+        VTPrintTitle(y, m);
     if (body)
         body(y, m);
     VTPrintPageFooter(m);

@@ -39,12 +39,12 @@ void VTPrintProgressCell(vcl::TCanvas& canvas, int left, int top, int right, int
 void VTPrintRowAsLines(const VTRow& row, int& y, int m, const std::vector<Settings::TColumn>& columns);
 void VTPrintPageFooter(int m);
 
-// A page's print job around its body: the print dialog (owned by `owner`); the document
-// titled "Kelbo Personal Finance report"; the printer font `fontName` at 8 points,
-// regular, black; m = the text height of "T"; the body prints from y = m; the page
-// footer; the end of the document. False when the dialog was cancelled or the printer
-// did not start.
-bool VTPrintDocument(vcl::TComponent* owner, const std::u16string& fontName,
+// One print job of a page or window after its print dialog was confirmed: the job's
+// title, the printer font (the font name, 8 points, regular, black), the line height
+// of "T" as margin, the start one line down, the title line when asked for, the body
+// (which prints from y with the margin), the page footer. False when the printer
+// refused to start the document.
+bool VTPrintDocument(const std::u16string& title, const std::u16string& fontName, bool titleLine,
                      const std::function<void(int& y, int m)>& body);
 
 } // namespace VTUtils

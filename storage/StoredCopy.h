@@ -42,6 +42,8 @@ public:
         open_ = true;
     }
     bool IsOpen() const { return open_; }
+    // Writes into a step the caller opened itself.
+    void Adopt() { open_ = true; }
 
 private:
     TCoreDB& db_;

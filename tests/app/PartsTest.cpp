@@ -6,7 +6,7 @@
 #include "events/EditEvent.h"
 #include "events/EventsFrame.h"
 #include "events/EventsPage.h"
-#include "listview/EventsList.h"
+#include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "shell/Calculator.h"
 #include "tests/support/TempDir.h"
@@ -24,7 +24,7 @@ protected:
     void TearDown() override
     {
         listpanels::SetListPanelMakers({});
-        eventslist::SetEventsMakers({});
+        calendarpanels::SetCalendarPanelMakers({});
         SetEventEditor(nullptr);
         AccountEditorServices() = TAccountEditorServices();
         UiTest::TearDown();
@@ -74,11 +74,11 @@ TEST_F(Parts, PagesAndTheEventsListForOtherPages)
     // with the program's filter bar, placed in the panel given.
     auto* panel = new TPanel(form.get());
     panel->SetParent(form.get());
-    auto* frame = dynamic_cast<TEventsFrame*>(eventslist::MakeEventsList(panel));
+    auto* frame = dynamic_cast<TEventsFrame*>(calendarpanels::CalendarPanelMakers().eventsList(panel));
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->Parent(), panel);
     EXPECT_NE(dynamic_cast<TFrameFilters*>(frame->FFilters), nullptr);
-    EXPECT_TRUE(eventslist::EventsMakers().window);
+    EXPECT_TRUE(calendarpanels::CalendarPanelMakers().eventsWindow);
 
     // The list's editor seam opens the event editor: an edit of an id that names no
     // event shows nothing and stores nothing; a cancelled Add stores nothing.

@@ -402,21 +402,21 @@ TEST_F(Window, SizeFromTheSettingsClampedAndStored)
 
 TEST_F(Window, TheMakerOpensItForAPeriod)
 {
-    eventslist::SetEventsMakers({nullptr, [](vcl::TComponent* owner, ADate first, ADate last) {
-                                     vcl::TObjectPtr<TFormEvents> window(new TFormEvents(owner));
-                                     window->Execute(first, last);
-                                 }});
+    calendarpanels::SetCalendarPanelMakers({nullptr, nullptr, [](vcl::TComponent* owner, ADate first, ADate last) {
+                                                vcl::TObjectPtr<TFormEvents> window(new TFormEvents(owner));
+                                                window->Execute(first, last);
+                                            }});
     std::set<std::u16string> shown;
     vcl::hooks::AnswerModal([&](vcl::TForm& f) {
         vcl::hooks::DrainMessages();
         shown = Shown(dynamic_cast<TFormEvents&>(f));
         f.SetModalResult(11);
     });
-    eventslist::ShowEventsWindow(host, March(14), March(15));
+    calendarpanels::ShowEventsWindow(host, March(14), March(15));
     EXPECT_EQ(shown, (std::set<std::u16string>{u"Dentist", u"Concert"}));
-    EXPECT_EQ(eventslist::MakeEventsList(host), nullptr) << "no list maker registered";
-    eventslist::SetEventsMakers({});
-    eventslist::ShowEventsWindow(host, March(14), March(15)); // nothing
+    EXPECT_FALSE(calendarpanels::CalendarPanelMakers().eventsList) << "no list maker registered";
+    calendarpanels::SetCalendarPanelMakers({});
+    calendarpanels::ShowEventsWindow(host, March(14), March(15)); // nothing
 }
 
 } // namespace

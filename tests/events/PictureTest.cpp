@@ -28,7 +28,7 @@ protected:
     {
         ShellTest::TearDown();
         listpanels::SetListPanelMakers({});
-        eventslist::SetEventsMakers({});
+        calendarpanels::SetCalendarPanelMakers({});
         SetEventEditor(nullptr);
         SetSharedEntryIcons(nullptr, nullptr);
     }
