@@ -5,6 +5,8 @@
 #include "app/Parts.h"
 #include "events/EditEvent.h"
 #include "events/EventsPage.h"
+#include "today/TodayPage.h"
+#include "today/TodayToolBar.h"
 #include "listview/SharedImages.h"
 #include "tests/events/EventsFixture.h"
 #include "tests/shell/ShellTest.h"
@@ -21,6 +23,8 @@ protected:
     {
         ShellTest::SetUp();
         parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
+            if (page == pgToday)
+                return new TTodayViewFrame(owner);
             return page == pgEvents ? new TEventsViewFrame(owner) : nullptr;
         };
     }
@@ -191,6 +195,26 @@ TEST_F(EventsPage, EditApplyNowAndUndoWithTheProgramsEditor)
     form->BtUndoClick();
     vcl::hooks::DrainMessages();
     EXPECT_EQ(db.PartitionEntries(kelbo::kPartEvents).size(), events);
+}
+
+TEST_F(EventsPage, TheTodayPageShowsTheListByDay)
+{
+    const TMainFormParts program = ProgramParts(); // registers the events list for the Today page
+    StartOnDemo();
+    form->BtToday->Click();
+    vcl::hooks::DrainMessages();
+    auto* today = dynamic_cast<TTodayViewFrame*>(form->Page(pgToday));
+    ASSERT_NE(today, nullptr);
+    auto* list = dynamic_cast<TEventsFrame*>(today->EventsFrame1);
+    ASSERT_NE(list, nullptr);
+    vcl::hooks::PickPopupItem(u"BtEvents");
+    today->TodayFiltersFrame1->BtView->DropDown();
+    vcl::hooks::DrainMessages();
+    EXPECT_TRUE(list->Visible());
+    EXPECT_TRUE(list->DayGroups());
+    EXPECT_EQ(list->Section(), u"TodayView_Events");
+    EXPECT_FALSE(Names(*list->EventsTree).empty());
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-today-events.png")));
 }
 
 } // namespace
