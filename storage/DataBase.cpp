@@ -26,6 +26,8 @@ void TDataBase::Close()
     Clear();
     isOpen = 0;
     fileName.clear();
+    damaged_ = false;
+    damagedRecords_ = 0;
 }
 
 void TDataBase::FillAdministrator()
