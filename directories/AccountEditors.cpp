@@ -148,16 +148,6 @@ TDataBase& OpenEditor(TForm& form, TFrameAccessRestrictions& bar)
     bar.Init(form.Handle());
     return GetDatabase();
 }
-
-void RunIconPicker(TForm* owner, int32_t& icon, TBitBtn* button)
-{
-    TFormImagePicker* picker = new TFormImagePicker(owner);
-    int32_t chosen = icon;
-    if (picker->Execute(LargeEntryIcons(), chosen)) {
-        icon = chosen;
-        SetButtonImage(button, LargeEntryIcons(), icon);
-    }
-}
 } // namespace
 
 TAccountEditorServices& AccountEditorServices()
@@ -258,7 +248,7 @@ void TFormEditAccGroup::BtCurrencyClick()
     FillCurrencies();
 }
 
-void TFormEditAccGroup::BtIconClick() { RunIconPicker(this, group_.icon, BtIcon); }
+void TFormEditAccGroup::BtIconClick() { PickEntryIcon(this, group_.icon, BtIcon); }
 
 // ---- the account editor -----------------------------------------------------------------
 
@@ -402,7 +392,7 @@ void TFormEditAccount::BtCurrencyClick()
     FillCurrencies();
 }
 
-void TFormEditAccount::BtIconClick() { RunIconPicker(this, account_.icon, BtIcon); }
+void TFormEditAccount::BtIconClick() { PickEntryIcon(this, account_.icon, BtIcon); }
 
 uint64_t TFormEditAccount::ChosenCurrency() const
 {

@@ -26,18 +26,6 @@ using transactions_detail::StoredEntry;
 
 namespace {
 
-// The hour-glass while a fill runs.
-class TBusyCursor {
-public:
-    TBusyCursor() : previous_(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
-    ~TBusyCursor() { Screen->SetCursor(previous_); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-
-private:
-    TCursor previous_;
-};
-
 // The shown accounts of the balance query, in its order.
 std::vector<uint64_t> ShownAccountsInOrder(TDataBase& db)
 {

@@ -116,7 +116,8 @@ void CsvRecordsToCandidates(kelbo::TKelboDB& db, const ImportRecords& records, c
 bool IsDuplicate(const kelbo::TTransaction& candidate, const kelbo::TTransaction& stored);
 // Clears the kept flag of every candidate that a stored transaction (or coming
 // occurrence) the user sees duplicates and sets it on the others; one register
-// query for the days the candidates span.
+// query for the days the candidates span. One stored transaction stands for one
+// candidate at most: of two equal candidates and one stored copy, one is kept.
 void MarkDuplicates(kelbo::TKelboDB& db, kelbo::TTransactions& candidates);
 
 struct TImportCounts {

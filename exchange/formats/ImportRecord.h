@@ -16,9 +16,11 @@
 
 namespace ExportUtils {
 
-// Encodings of the readers: 0 by the byte-order mark (UTF-8, UTF-16 LE or BE),
-// else ANSI; any value outside 1..4 reads as 0.
+// Encodings of the readers; any value outside 1..4 reads as 0.
 enum ImportEncoding : int {
+    // A byte-order mark (UTF-8, UTF-16 LE or BE); else an XML declaration in UTF-16
+    // names its byte order; else bytes that are valid UTF-8 with at least one
+    // multi-byte sequence are UTF-8, whatever the file's header declares; else ANSI.
     ieAuto = 0,
     ieAnsi = 1,    // Windows-1252, no mark looked for
     ieUtf16Le = 2, // a leading FF FE is skipped

@@ -3,11 +3,13 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/detail/Bridge.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -323,6 +325,15 @@ bool EventBridge::eventFilter(QObject* obj, QEvent* e)
         auto* me = static_cast<QMouseEvent*>(e);
         const TPoint p = Local(obj, me->position());
         Guard([&] { c->MouseMove(ShiftOf(me->modifiers(), me->buttons()), p.X, p.Y); });
+        break;
+    }
+    case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(e);
+        const TPoint p = Local(obj, we->position());
+        bool handled = false;
+        Guard([&] { handled = c->MouseWheel(ShiftOf(we->modifiers(), we->buttons()), we->angleDelta().y(), p); });
+        if (handled)
+            return true;
         break;
     }
     case QEvent::ContextMenu: {
@@ -761,9 +772,20 @@ TCanvas* TControl::Canvas()
     return canvas_.get();
 }
 
-void TControl::Invalidate() { impl_->widget->update(); }
+void TControl::Invalidate()
+{
+    impl_->widget->update();
+    // Lists and other scrolling widgets draw their content in their viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(impl_->widget))
+        area->viewport()->update();
+}
 
-void TControl::Repaint() { impl_->widget->repaint(); }
+void TControl::Repaint()
+{
+    impl_->widget->repaint();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(impl_->widget))
+        area->viewport()->repaint();
+}
 
 void TControl::BringToFront() { impl_->widget->raise(); }
 
@@ -797,6 +819,14 @@ void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (OnMouseDown)
         OnMouseDown(this, button, shift, x, y);
+}
+
+bool TControl::MouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+    return handled;
 }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -1081,6 +1111,17 @@ TPaintBox::TPaintBox(TComponent* owner) : TControl(owner, new detail::ControlImp
     Impl().paintsOnly = true;
     Impl().clicksOnMouseUp = true;
     PlaceBounds(0, 0, 105, 105);
+}
+
+// ---- TCustomControl ------------------------------------------------------------------
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QWidget))
+{
+    Impl().paints = true;
+    Impl().paintsOnly = true;
+    Impl().widget->setFocusPolicy(Qt::StrongFocus);
+    Impl().defaultFocusPolicy = Qt::StrongFocus;
+    PlaceBounds(0, 0, 185, 41);
 }
 
 } // namespace vcl

@@ -3,6 +3,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vcl {
 
 // ---- TPanel --------------------------------------------------------------------------
@@ -265,6 +267,178 @@ void TTimer::Tick()
 {
     if (enabled_ && OnTimer)
         OnTimer(this);
+}
+
+// ---- TRadioGroup ---------------------------------------------------------------------
+
+class TRadioGroup::Items_ : public TStringList {
+public:
+    explicit Items_(TRadioGroup* group) : group_(group) {}
+    void Put(int index, const std::u16string& text) override
+    {
+        TStringList::Put(index, text);
+        group_->ItemsChanged();
+    }
+    void InsertObject(int index, const std::u16string& text, uint64_t value) override
+    {
+        TStringList::InsertObject(index, text, value);
+        group_->ItemsChanged();
+    }
+    void Delete(int index) override
+    {
+        TStringList::Delete(index);
+        group_->ItemsChanged();
+    }
+    void Clear() override
+    {
+        TStringList::Clear();
+        group_->ItemsChanged();
+    }
+
+private:
+    TRadioGroup* group_;
+};
+
+TRadioGroup::TRadioGroup(TComponent* owner) : TGroupBox(owner), items_(std::make_unique<Items_>(this)) {}
+
+TRadioGroup::~TRadioGroup() { SetDestroying(); }
+
+TStrings& TRadioGroup::Items() { return *items_; }
+
+TRadioButton* TRadioGroup::Buttons(int index) const
+{
+    return index >= 0 && index < static_cast<int>(buttons_.size()) ? buttons_[static_cast<size_t>(index)] : nullptr;
+}
+
+void TRadioGroup::ItemsChanged()
+{
+    if (Destroying())
+        return;
+    const int count = items_->Count();
+    while (static_cast<int>(buttons_.size()) > count) {
+        TRadioButton* b = buttons_.back();
+        buttons_.pop_back();
+        b->Free();
+    }
+    while (static_cast<int>(buttons_.size()) < count) {
+        auto* b = new TRadioButton(this);
+        b->SetParent(this);
+        b->OnClick = [this, b](TObject*) { ButtonClicked(b); };
+        buttons_.push_back(b);
+    }
+    for (int i = 0; i < count; ++i)
+        buttons_[static_cast<size_t>(i)]->SetCaption(items_->Get(i));
+    if (itemIndex_ >= count)
+        itemIndex_ = -1;
+    ArrangeButtons();
+}
+
+void TRadioGroup::ButtonClicked(TRadioButton* button)
+{
+    const auto found = std::find(buttons_.begin(), buttons_.end(), button);
+    if (found == buttons_.end() || !button->Checked())
+        return;
+    const int index = static_cast<int>(found - buttons_.begin());
+    if (index == itemIndex_)
+        return;
+    itemIndex_ = index;
+    Click();
+}
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    if (index < -1 || index >= static_cast<int>(buttons_.size()))
+        index = -1;
+    if (index == itemIndex_)
+        return;
+    if (index < 0) {
+        if (TRadioButton* b = Buttons(itemIndex_))
+            b->SetChecked(false);
+        itemIndex_ = -1;
+        return;
+    }
+    buttons_[static_cast<size_t>(index)]->SetChecked(true); // its click sets itemIndex_
+}
+
+void TRadioGroup::SetColumns(int value)
+{
+    columns_ = std::clamp(value, 1, 16);
+    ArrangeButtons();
+}
+
+void TRadioGroup::Resize()
+{
+    TGroupBox::Resize();
+    ArrangeButtons();
+}
+
+void TRadioGroup::ArrangeButtons()
+{
+    const int count = static_cast<int>(buttons_.size());
+    if (count == 0)
+        return;
+    const TRect client = ClientRect();
+    const int rows = (count + columns_ - 1) / columns_;
+    const int columnWidth = std::max(0, (client.Width() - 8) / columns_);
+    const int rowHeight = std::max(1, client.Height() / rows);
+    for (int i = 0; i < count; ++i) {
+        const int column = i / rows, row = i % rows;
+        const int height = std::min(rowHeight, 24);
+        buttons_[static_cast<size_t>(i)]->SetBounds(8 + column * columnWidth, row * rowHeight + (rowHeight - height) / 2,
+                                                    std::max(0, columnWidth - 4), height);
+    }
+}
+
+// ---- TLabeledEdit --------------------------------------------------------------------
+
+TLabeledEdit::TLabeledEdit(TComponent* owner) : TEdit(owner)
+{
+    label_ = new TLabel(this);
+    label_->SetAutoSize(false);
+    label_->SetFocusControl(this);
+    PlaceLabel();
+}
+
+void TLabeledEdit::SetLabelSpacing(int value)
+{
+    labelSpacing_ = value;
+    PlaceLabel();
+}
+
+void TLabeledEdit::SetParent(TWinControl* parent)
+{
+    TEdit::SetParent(parent);
+    if (label_)
+        label_->SetParent(parent);
+    PlaceLabel();
+}
+
+void TLabeledEdit::SetBounds(int left, int top, int width, int height)
+{
+    TEdit::SetBounds(left, top, width, height);
+    PlaceLabel();
+}
+
+void TLabeledEdit::SetVisible(bool visible)
+{
+    TEdit::SetVisible(visible);
+    if (label_)
+        label_->SetVisible(visible);
+}
+
+void TLabeledEdit::SetEnabled(bool enabled)
+{
+    TEdit::SetEnabled(enabled);
+    if (label_)
+        label_->SetEnabled(enabled);
+}
+
+void TLabeledEdit::PlaceLabel()
+{
+    if (!label_)
+        return;
+    constexpr int kLabelHeight = 17;
+    label_->SetBounds(Left(), Top() - kLabelHeight - labelSpacing_, Width(), kLabelHeight);
 }
 
 } // namespace vcl

@@ -1,8 +1,10 @@
 #pragma once
-// Panel, splitter, timer.
+// Panel, splitter, image, timer, radio group, labelled edit.
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <memory>
+#include <vector>
 
 namespace vcl {
 
@@ -99,6 +101,54 @@ private:
     std::unique_ptr<Impl> impl_;
     unsigned interval_ = 1000;
     bool enabled_ = true;
+};
+
+// A group box of radio buttons, one per item, in Columns columns filled top to bottom.
+// ItemIndex is the checked item (-1: none). OnClick fires whenever ItemIndex changes
+// to an item, by the user's click or set by code (as a check box's OnClick does).
+class TRadioGroup : public TGroupBox {
+public:
+    explicit TRadioGroup(TComponent* owner);
+    ~TRadioGroup() override;
+    TStrings& Items();
+    int ItemIndex() const { return itemIndex_; }
+    void SetItemIndex(int index);
+    int Columns() const { return columns_; }
+    void SetColumns(int value);
+    // The button of an item (tests click it as the user would).
+    TRadioButton* Buttons(int index) const;
+    void Resize() override;
+
+    // layer internals: the items changed.
+    void ItemsChanged();
+
+private:
+    class Items_;
+    void ButtonClicked(TRadioButton* button);
+    void ArrangeButtons();
+    std::unique_ptr<TStrings> items_;
+    std::vector<TRadioButton*> buttons_;
+    int itemIndex_ = -1;
+    int columns_ = 1;
+};
+
+// An edit with its label above it. The label moves, shows and enables with the edit;
+// place the edit with SetBounds.
+class TLabeledEdit : public TEdit {
+public:
+    explicit TLabeledEdit(TComponent* owner);
+    TLabel* EditLabel() const { return label_; }
+    int LabelSpacing() const { return labelSpacing_; }
+    void SetLabelSpacing(int value);
+    void SetParent(TWinControl* parent) override;
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+
+private:
+    void PlaceLabel();
+    TLabel* label_ = nullptr;
+    int labelSpacing_ = 3;
 };
 
 } // namespace vcl

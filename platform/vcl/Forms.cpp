@@ -840,6 +840,10 @@ void TScreen::SetCursor(TCursor cursor)
         QApplication::setOverrideCursor(QCursor(detail::CursorShapeOf(cursor)));
 }
 
+TBusyCursor::TBusyCursor() : previous_(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
+
+TBusyCursor::~TBusyCursor() { Screen->SetCursor(previous_); }
+
 TPoint TScreen::CursorPos() const
 {
     const QPoint p = QCursor::pos();

@@ -196,6 +196,18 @@ private:
     std::vector<TForm*> forms_;
 };
 
+// The hourglass for the life of the object (a long rebuild), then the cursor before it.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TCursor previous_;
+};
+
 extern TApplication* const Application;
 extern TScreen* const Screen;
 

@@ -220,6 +220,43 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionsToolBarIcons", 11, "checkbox"},
         {"TransactionsToolBarIcons", 12, "view-financial-transfer-reconciled"},
 
+        // The report tool bar: chart kinds, groupings, periods, the page's buttons.
+        {"ReportToolBarIcons", 0, "office-chart-pie"},
+        {"ReportToolBarIcons", 1, "office-chart-bar-stacked"},
+        {"ReportToolBarIcons", 2, "office-chart-area-stacked"},
+        {"ReportToolBarIcons", 3, "office-chart-line"},
+        {"ReportToolBarIcons", 4, "office-chart-bar"},
+        {"ReportToolBarIcons", 5, "office-chart-area"},
+        {"ReportToolBarIcons", 6, "view-financial-list"},
+        {"ReportToolBarIcons", 7, "view-financial-category"},
+        {"ReportToolBarIcons", 8, "user-group-properties"},
+        {"ReportToolBarIcons", 9, "user-identity"},
+        {"ReportToolBarIcons", 10, "view-calendar-day"},
+        {"ReportToolBarIcons", 11, "view-calendar-week"},
+        {"ReportToolBarIcons", 12, "view-calendar-month"},
+        {"ReportToolBarIcons", 13, "view-calendar-list"},
+        {"ReportToolBarIcons", 14, "view-calendar"},
+        {"ReportToolBarIcons", 15, "view-financial-account"},
+        {"ReportToolBarIcons", 16, "view-statistics"},
+        {"ReportToolBarIcons", 17, "office-report"},
+        {"ReportToolBarIcons", 18, "view-pim-tasks"},
+        {"ReportToolBarIcons", 19, "view-filter"},
+        {"ReportToolBarIcons", 20, "view-list-details"},
+        {"ReportToolBarIcons", 21, "edit-select-all"},
+        {"ReportToolBarIcons", 22, "edit-select-none"},
+        {"ReportToolBarIcons", 23, "go-up"},
+        {"ReportToolBarIcons", 24, "zoom-in"},
+        {"ReportToolBarIcons", 25, "zoom-out"},
+        {"ReportToolBarIcons", 26, "draw-text"},
+        {"ReportToolBarIcons", 27, "view-financial-list"},
+        // The Reports page's legend menu: select all, clear all, level up.
+        {"ReportLegendIcons", 0, "edit-select-all"},
+        {"ReportLegendIcons", 1, "edit-select-none"},
+        {"ReportLegendIcons", 2, "go-up"},
+        // The chart frame's zoom menu.
+        {"ChartZoomIcons", 0, "zoom-in"},
+        {"ChartZoomIcons", 1, "zoom-out"},
+
         // The Transactions page's Accounts button.
         {"TransactionsPageIcons", 0, "view-financial-account"},
         // Attached files by kind: any file, picture, PDF, spreadsheet, document, archive.
@@ -252,6 +289,21 @@ const std::vector<TIconEntry>& IconTable()
         {"CalcIcons", 1, "accessories-calculator"},
         {"CalcIcons", 2, "accessories-calculator"},
         {"CalcIcons", 3, "accessories-calculator"},
+        // The currencies window's buttons: add, edit, delete, close, edit and delete
+        // disabled, download, set default, exchange rates, set default disabled,
+        // enable, disable.
+        {"CurrenciesButtons", 0, "list-add"},
+        {"CurrenciesButtons", 1, "document-edit"},
+        {"CurrenciesButtons", 2, "edit-delete"},
+        {"CurrenciesButtons", 3, "window-close"},
+        {"CurrenciesButtons", 4, "document-edit"},
+        {"CurrenciesButtons", 5, "edit-delete"},
+        {"CurrenciesButtons", 6, "cloud-download"},
+        {"CurrenciesButtons", 7, "favorite"},
+        {"CurrenciesButtons", 8, "view-currency-list"},
+        {"CurrenciesButtons", 10, "favorite"},
+        {"CurrenciesButtons", 11, "view-visible"},
+        {"CurrenciesButtons", 12, "view-hidden"},
         // The accounts manager's buttons: add, account, edit, delete, close, edit and
         // delete disabled, group, the mark of a hidden account, down (disabled,
         // enabled), up (disabled, enabled).

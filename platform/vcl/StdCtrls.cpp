@@ -1144,8 +1144,16 @@ void TCheckListBox::SetChecked(int index, bool value)
     }
 }
 
-void TCheckListBox::ItemCheckChanged(int)
+void TCheckListBox::ItemCheckChanged(int index)
 {
+    // As a click on its check box does, the item becomes the current one (the
+    // selection stays as it is), so the handler finds it through ItemIndex.
+    auto* list = static_cast<QListWidget*>(Impl().widget);
+    if (index >= 0 && index < list->count() && list->currentRow() != index) {
+        SetSyncing(true);
+        list->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+        SetSyncing(false);
+    }
     if (OnClickCheck)
         OnClickCheck(this);
 }
