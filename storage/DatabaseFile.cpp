@@ -143,7 +143,7 @@ int TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool
     // inflate all of it before a single record is merged.
     std::vector<uint8_t> records;
     bool tooLarge = false;
-    if (!InflateBytes(body, size, records, MaxInflatedSize(), &tooLarge))
+    if (!InflateWithin(body, size, records, &tooLarge))
         return tooLarge ? drTooLarge : drNotDatabase;
     ByteInput in(records.data(), records.size());
     LoadRecords(*this, in, resetLastId, &lastLoadReport_);
@@ -354,7 +354,7 @@ int TDataBase::MergeFile(const std::u16string& path)
     const uint8_t* body = file.data() + kFileHeaderSize;
     const size_t bodySize = file.size() - kFileHeaderSize;
     bool tooLarge = false;
-    if (version >= 430 && !InflateBytes(body, bodySize, records, MaxInflatedSize(), &tooLarge)) {
+    if (version >= 430 && !InflateWithin(body, bodySize, records, &tooLarge)) {
         result = tooLarge ? drTooLarge : drNotDatabase;
     } else {
         MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
@@ -405,7 +405,7 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
         return read;
     std::vector<uint8_t> content;
     bool tooLarge = false;
-    if (!InflateBytes(file.data(), file.size(), content, MaxInflatedSize(), &tooLarge))
+    if (!InflateWithin(file.data(), file.size(), content, &tooLarge))
         return tooLarge ? drTooLarge : drNotDatabase;
     uint8_t prefix[kPartialPrefixSize] = {};
     std::memcpy(prefix, content.data(), std::min(content.size(), sizeof prefix));
@@ -445,7 +445,7 @@ int TDataBase::MergeRecordsFrom(const std::u16string& path)
     size_t bodySize = file.size() - kFileHeaderSize;
     if (version >= 430) {
         bool tooLarge = false;
-        if (!InflateBytes(body, bodySize, plain, MaxInflatedSize(), &tooLarge))
+        if (!InflateWithin(body, bodySize, plain, &tooLarge))
             return tooLarge ? drTooLarge : drNotDatabase;
         body = plain.data();
         bodySize = plain.size();

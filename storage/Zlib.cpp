@@ -384,3 +384,35 @@ bool InflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out, u
 }
 
 } // namespace kelbo
+
+namespace kelbo {
+
+bool InflateWithin(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool* tooLarge, uint64_t limit,
+                   uint64_t keptAtOnce)
+{
+    // Most streams are small: one pass keeps their output.
+    const uint64_t first = std::min(limit, keptAtOnce);
+    bool large = false;
+    const bool whole = InflateBytes(data, size, out, first, &large);
+    if (tooLarge)
+        *tooLarge = large && first == limit;
+    if (whole || !large || first == limit)
+        return whole;
+    // A long one is measured without keeping anything, then inflated at its size.
+    rtl::TByteView source(data, size);
+    InflateInput measure(source, false, limit);
+    uint64_t total = 0;
+    uint8_t chunk[64 * 1024];
+    while (const size_t got = measure.Read(chunk, sizeof chunk))
+        total += got;
+    if (!measure.Complete()) {
+        if (tooLarge)
+            *tooLarge = measure.TooLarge();
+        return false;
+    }
+    out.clear();
+    out.reserve(static_cast<size_t>(total));
+    return InflateBytes(data, size, out, total);
+}
+
+} // namespace kelbo

@@ -17,9 +17,10 @@ constexpr int kZlibLevel = 1;
 
 // The most bytes any stream read from outside (a database body, a partial or a
 // change file) may inflate to: several times the body of the largest database a
-// household could keep (a million transactions with their texts make about 300 MB),
-// so that a small file built to inflate to gigabytes is refused early.
-constexpr uint64_t kMaxInflatedSize = 1ull << 30;
+// household keeps (300,000 transactions with their texts make under 100 MB, a
+// million about 300 MB), so that a small file built to inflate to gigabytes is
+// refused within a second or so.
+constexpr uint64_t kMaxInflatedSize = 512ull << 20;
 // The limit in force; tests lower it to keep their files small (0 restores it).
 uint64_t MaxInflatedSize();
 void SetMaxInflatedSizeForTesting(uint64_t limit);
@@ -81,5 +82,14 @@ private:
 bool DeflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out, int level = kZlibLevel);
 bool InflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out, uint64_t limit = MaxInflatedSize(),
                   bool* tooLarge = nullptr);
+// Inflates bytes from outside (a database body, a partial or a change file) within
+// the limit, spending little memory on a stream built to inflate without end: the
+// output is kept while it is small; a stream that runs longer is first measured
+// without keeping anything and inflated again into a buffer of its size only when
+// it stays within the limit.
+// The output InflateWithin keeps before it measures first.
+constexpr uint64_t kInflateKeptAtOnce = 64ull << 20;
+bool InflateWithin(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool* tooLarge = nullptr,
+                   uint64_t limit = MaxInflatedSize(), uint64_t keptAtOnce = kInflateKeptAtOnce);
 
 } // namespace kelbo

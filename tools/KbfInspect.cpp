@@ -82,16 +82,21 @@ int Fail(int result, const std::u16string& text)
 
 int InspectDatabase(const std::string& path, bool records)
 {
-    std::vector<uint8_t> bytes;
-    if (!rtl::ReadFileBytes(path, bytes))
-        return Fail(drCannotOpen, GetDatabaseErrorText(drCannotOpen));
+    // The version as the file states it (before an upgrade); the open reads the rest.
+    uint8_t start[8] = {};
+    {
+        rtl::TFileStream file;
+        if (!file.Open(path, rtl::TFileStream::Mode::Read))
+            return Fail(drCannotOpen, GetDatabaseErrorText(drCannotOpen));
+        file.Read(start, sizeof start);
+    }
     TDataBase db;
     const int result = db.Open(rtl::FromUtf8(path));
     if (result != drDone && result != drUpgraded && result != drDamaged)
         return Fail(result, GetDatabaseErrorText(result));
     db.Login(0);
     std::printf("result %d\n", result);
-    std::printf("version %u\n", bytes.size() >= 8 ? rtl::GetU32(bytes.data() + 4) : 0u);
+    std::printf("version %u\n", rtl::GetU32(start + 4));
     std::printf("database-id %llu\n", static_cast<unsigned long long>(db.header.databaseId));
     const int damaged = PrintReport(db.LastLoadReport());
     PrintContents(db, records);
@@ -106,7 +111,7 @@ int InspectPartial(const std::string& path)
     if (!rtl::ReadFileBytes(path, bytes))
         return Fail(drCannotOpen, GetDatabaseErrorText(drCannotOpen));
     bool tooLarge = false;
-    if (!InflateBytes(bytes.data(), bytes.size(), content, MaxInflatedSize(), &tooLarge))
+    if (!InflateWithin(bytes.data(), bytes.size(), content, &tooLarge))
         return tooLarge ? Fail(drTooLarge, GetDatabaseErrorText(drTooLarge))
                         : Fail(drNotDatabase, u"Not a partial change file.");
     if (content.size() < 19 || std::memcmp(content.data(), PartialFileSignature, 7) != 0)

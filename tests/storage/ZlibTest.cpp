@@ -164,3 +164,42 @@ TEST(Zlib, InflateLimitRefusesBombs)
     SetMaxInflatedSizeForTesting(0);
     EXPECT_EQ(MaxInflatedSize(), kMaxInflatedSize);
 }
+
+// Bytes from outside: a short stream in one pass, a long one measured first, so
+// that what would pass the limit is refused before its output is kept.
+TEST(Zlib, InflateWithinKeepsLittleOfWhatItRefuses)
+{
+    const auto data = Sample(1 << 20);
+    const auto packed = Compress(data, false);
+    constexpr uint64_t kKept = 64 << 10;
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        bool whole;
+        bool tooLarge;
+    } cases[] = {
+        {"kept at once", 4u << 20, true, false},
+        {"measured first", 2u << 20, true, false},
+        {"exactly at the limit", 1u << 20, true, false},
+        {"past the limit", (1u << 20) - 1, false, true},
+        {"past the limit, kept at once", kKept / 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out = {1, 2, 3};
+        bool tooLarge = !c.tooLarge;
+        const uint64_t kept = std::string(c.name) == "kept at once" ? 2u << 20 : kKept;
+        EXPECT_EQ(InflateWithin(packed.data(), packed.size(), out, &tooLarge, c.limit, kept), c.whole);
+        EXPECT_EQ(tooLarge, c.tooLarge);
+        if (c.whole)
+            EXPECT_EQ(out, data);
+        else
+            EXPECT_LE(out.capacity(), kKept) << "nothing of what is refused is kept";
+    }
+    auto cut = packed;
+    cut.resize(cut.size() - 10);
+    std::vector<uint8_t> out;
+    bool tooLarge = true;
+    EXPECT_FALSE(InflateWithin(cut.data(), cut.size(), out, &tooLarge, 4u << 20, kKept));
+    EXPECT_FALSE(tooLarge) << "damage is not taken for size";
+}
