@@ -344,7 +344,7 @@ int TDataBase::MergeFile(const std::u16string& path)
         return check;
     if (incoming.databaseId != header.databaseId)
         return drOtherDatabase;
-    if (file.size() < kFileHeaderSize)
+    if (file.size() < kFileHeaderSize || (IsUpgradeVersion(version) && !OldSlotTableIsPlain(file)))
         return drNotDatabase;
 
     BeginUndoStep(ukImport);
@@ -438,7 +438,7 @@ int TDataBase::MergeRecordsFrom(const std::u16string& path)
     const int check = ReadFileHeader(in, other.header, version);
     if (check != drDone && check != drUpgraded)
         return check;
-    if (file.size() < kFileHeaderSize)
+    if (file.size() < kFileHeaderSize || (IsUpgradeVersion(version) && !OldSlotTableIsPlain(file)))
         return drNotDatabase;
     std::vector<uint8_t> plain;
     const uint8_t* body = file.data() + kFileHeaderSize;

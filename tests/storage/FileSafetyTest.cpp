@@ -257,6 +257,13 @@ TEST_F(FileSafety, DamagedVersionNumbersAreRefused)
         TDataBase other;
         EXPECT_EQ(other.Open(p.u16string()), c.result);
         EXPECT_FALSE(other.IsOpen());
+        if (c.result == drNotDatabase) {
+            // Nor is such a file merged or imported as an older one.
+            const auto before = Records(db);
+            EXPECT_EQ(db.MergeFile(p.u16string()), drNotDatabase);
+            EXPECT_EQ(db.MergeRecordsFrom(p.u16string()), drNotDatabase);
+            EXPECT_EQ(Records(db), before);
+        }
         EXPECT_EQ(ReadBytes(p), file);
         EXPECT_EQ(ReadBytes(backup), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
     }
