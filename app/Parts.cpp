@@ -9,6 +9,7 @@
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
 #include "reports/ReportsPage.h"
+#include "shell/Calculator.h"
 #include "storage/DataBase.h"
 #include "transactions/ActionsFrame.h"
 #include "transactions/FiltersFrame.h"
@@ -61,6 +62,13 @@ TMainFormParts ProgramParts()
         vcl::TObjectPtr<TFormTypes> window(new TFormTypes(owner));
         window->Execute(kind);
     };
+    // The calculator of the Tools menu starts from 0; the account editor's from the
+    // initial balance.
+    parts.calculator = [](vcl::TForm* owner) {
+        double value = 0;
+        ShowCalculator(owner, value, 0);
+    };
+    AccountEditorServices().calculator = ShowCalculator;
     parts.currencies = RunCurrenciesWindow;
     AccountEditorServices().currencies = RunCurrenciesWindow;
     parts.users = [](vcl::TForm* owner) {

@@ -189,8 +189,8 @@ void TTransactionsFrame::BuildMenus()
         i->SetAutoCheck(true);
     }
     BtAddSplit->SetTag(1);
-    BtAddTransaction->OnClick = [this](TObject*) { BtAddClick(); };
-    BtAddSplit->OnClick = [this](TObject*) { BtAddClick(); };
+    BtAddTransaction->OnClick = [this](TObject* sender) { BtAddTransactionClick(sender); };
+    BtAddSplit->OnClick = [this](TObject* sender) { BtAddTransactionClick(sender); };
     BtAdd->SetStyle(TButtonStyle::bsSplitButton);
     BtAdd->SetDropDownMenu(AddMenu);
 
@@ -211,7 +211,8 @@ void TTransactionsFrame::BuildMenus()
     BtCustomizeColumns = item(root, u"BtCustomizeColumns", u"Customize columns");
     BtApply->SetVisible(false);
     BtApply->OnClick = [this](TObject*) { BtApplyClick(); };
-    BtMenuAdd->OnClick = [this](TObject*) { BtAddClick(); };
+    BtMenuAdd->OnClick = [this](TObject*) { BtMenuAddClick(); };
+    BtMenuAddSplit->OnClick = [this](TObject*) { BtMenuAddSplitClick(); };
     BtMenuCopy->OnClick = [this](TObject*) { BtCopyClick(); };
     BtMenuEdit->OnClick = [this](TObject*) { BtEditClick(); };
     BtMenuDelete->OnClick = [this](TObject*) { BtDeleteClick(); };
@@ -501,12 +502,6 @@ std::u16string TTransactionsFrame::SelectionSumText()
             sum += row->amount;
     return FDatabase->FormatAmount(sum, FCurrencyId, false);
 }
-
-// The add, copy and edit commands open the transaction and split editors, which the
-// list does not have yet: they do nothing for now.
-void TTransactionsFrame::BtAddClick() {}
-void TTransactionsFrame::BtCopyClick() {}
-void TTransactionsFrame::BtEditClick() {}
 
 void TTransactionsFrame::ExecuteCommand(int command)
 {

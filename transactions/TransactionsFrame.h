@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -63,6 +64,14 @@ constexpr int32_t Expenses = 0, Income = 1, Transfers = 2, Loans = 3, Descriptio
                   AwaitingApproval = 18, ScheduledDate = 19, ScheduledNoDate = 20, FutureEntry = 21,
                   EntryUncleared = 22;
 }
+
+// The split editor, set by the program once it exists: opens it with the frame as
+// owner on a copy (copy true) or an edit of the split of splitId (0: a new split),
+// the date of a new one, the line to focus (0: none) and the account to preselect;
+// true when it stored something. Unset, the split commands do nothing.
+using TSplitEditorCall = std::function<bool(vcl::TComponent* owner, bool copy, double date, uint64_t lineId,
+                                            uint64_t splitId, uint64_t accountId)>;
+TSplitEditorCall& SplitEditor();
 
 class TTransactionsFrame : public vcl::TFrame {
 public:
@@ -128,9 +137,21 @@ public:
     // ---- commands ----------------------------------------------------------------
     void RefreshLater();
     void EnableButtons();
+    // Add, copy and edit: each opens the transaction editor (or the split editor) and
+    // rebuilds the list (RefreshLater) when the editor stored something.
     void BtAddClick();
+    // A choice of the Add button's menu (the item's Tag: 0 transaction, 1 split): it is
+    // remembered for later clicks of Add and adds at once.
+    void BtAddTransactionClick(vcl::TObject* sender);
+    void AddChosenKind();
+    void BtMenuAddClick();
+    void BtMenuAddTransactionClick();
+    void BtMenuAddSplitClick();
     void BtCopyClick();
     void BtEditClick();
+    // The date of a new entry: the last one an editor stored, or the list's day when
+    // its period is a single day.
+    double DefaultEntryDate() const;
     void BtDeleteClick();
     void BtApplyClick();
     // Applies a bulk action to the selected rows with the actions panel's values (or

@@ -289,6 +289,44 @@ const std::vector<TIconEntry>& IconTable()
         {"CalcIcons", 1, "accessories-calculator"},
         {"CalcIcons", 2, "accessories-calculator"},
         {"CalcIcons", 3, "accessories-calculator"},
+        // The transaction editor's amount field: show the price and tax rows (4, hot 6),
+        // hide them (5, hot 7); its description field: the history (8 to 11).
+        {"CalcIcons", 4, "arrow-down-double"},
+        {"CalcIcons", 5, "arrow-up-double"},
+        {"CalcIcons", 6, "arrow-down-double"},
+        {"CalcIcons", 7, "arrow-up-double"},
+        {"CalcIcons", 8, "view-history"},
+        {"CalcIcons", 9, "view-history"},
+        {"CalcIcons", 10, "view-history"},
+        {"CalcIcons", 11, "view-history"},
+        // The transaction editor's tool bar: expense, income, transfer, history, the
+        // right-hand panels.
+        {"TransactionTypeImages", 0, "view-financial-category-expense"},
+        {"TransactionTypeImages", 1, "view-financial-category-income"},
+        {"TransactionTypeImages", 2, "exchange-positions"},
+        {"TransactionTypeImages", 3, "view-history"},
+        {"TransactionTypeImages", 4, "view-right-new"},
+        // The tags of the category selector: add, remove.
+        {"TagButtonIcons", 0, "list-add"},
+        {"TagButtonIcons", 1, "list-remove"},
+        // Transaction status: uncleared, cleared, reconciled.
+        {"StatusIcons", 0, "chronometer"},
+        {"StatusIcons", 1, "checkbox"},
+        {"StatusIcons", 2, "view-financial-transfer-reconciled"},
+        // Headers of the collapsible panels of the editors: categories, extra fields,
+        // files, schedule, loan, second currency; then the same six when hot.
+        {"PanelImages", 0, "view-financial-category"},
+        {"PanelImages", 1, "document-properties"},
+        {"PanelImages", 2, "mail-attachment"},
+        {"PanelImages", 3, "view-calendar-upcoming-days"},
+        {"PanelImages", 4, "view-financial-account-loan"},
+        {"PanelImages", 5, "view-currency-list"},
+        {"PanelImages", 6, "view-financial-category"},
+        {"PanelImages", 7, "document-properties"},
+        {"PanelImages", 8, "mail-attachment"},
+        {"PanelImages", 9, "view-calendar-upcoming-days"},
+        {"PanelImages", 10, "view-financial-account-loan"},
+        {"PanelImages", 11, "view-currency-list"},
         // The currencies window's buttons: add, edit, delete, close, edit and delete
         // disabled, download, set default, exchange rates, set default disabled,
         // enable, disable.

@@ -410,6 +410,15 @@ void TEdit::SetMaxLength(int value)
     WidgetTextChanged();
 }
 
+void TEdit::SetAlignment(TAlignment value)
+{
+    alignment_ = value;
+    const Qt::Alignment h = value == TAlignment::taRightJustify ? Qt::AlignRight
+                            : value == TAlignment::taCenter      ? Qt::AlignHCenter
+                                                                 : Qt::AlignLeft;
+    static_cast<QLineEdit*>(Impl().widget)->setAlignment(h | Qt::AlignVCenter);
+}
+
 void TEdit::SetTextHint(const std::u16string& hint)
 {
     textHint_ = hint;
