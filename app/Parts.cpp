@@ -6,13 +6,19 @@
 #include "directories/ExRatesDownload.h"
 #include "directories/TypesForms.h"
 #include "directories/UsersForm.h"
+#include "editing/TransactionForm.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
 #include "reports/ReportsPage.h"
 #include "shell/Calculator.h"
+#include "shell/TransactionsWindow.h"
 #include "storage/DataBase.h"
+#include "today/TodayPage.h"
 #include "transactions/ActionsFrame.h"
+#include "transactions/EditorServices.h"
 #include "transactions/FiltersFrame.h"
+#include "transactions/ReconciliationForm.h"
+#include "transactions/TransactionsForm.h"
 #include "transactions/TransactionsPage.h"
 
 namespace {
@@ -44,11 +50,15 @@ TMainFormParts ProgramParts()
                                         return new TFrameActions(parent);
                                     }});
     parts.createSyncChannel = CreateSyncChannel;
-    // The Reports page lists a report's rows in the transactions window's report mode;
-    // that window is not built yet, so its Transactions command only rebuilds the report.
-    SetReportRowsViewer(nullptr);
+    // The Reports page lists a report's rows in the transactions window's report mode.
+    SetReportRowsViewer([](vcl::TComponent* owner, const kelbo::TTransactions& rows, int32_t groupMode,
+                           uint64_t currencyId) {
+        vcl::TObjectPtr<TFormTransactions> window(new TFormTransactions(owner));
+        window->ExecuteWithReportList(rows, groupMode, currencyId);
+    });
     parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
         switch (page) {
+        case pgToday: return new TTodayViewFrame(owner);
         case pgTransactions: return new TTransactionsViewFrame(owner);
         case pgReports: return new TFrameReportsView(owner);
         default: return nullptr; // still empty
@@ -89,6 +99,36 @@ TMainFormParts ProgramParts()
         KBUtils::StartStartupExRatesDownload(holder->runner, GetDatabase(), ReadExRatesService(),
                                              [&window] { window.RefreshCurrentView(); });
     };
+    parts.reconciliation = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TFormReconciliation> dialog(new TFormReconciliation(owner));
+        dialog->Execute();
+    };
+    // The drill-downs of the calendar, budget and reports pages.
+    TTransactionsWindowOpeners& transactionsWindow = TransactionsWindow();
+    transactionsWindow.withFilter = [](vcl::TForm* owner, kelbo::ADate from, kelbo::ADate to,
+                                       const std::set<uint64_t>& accounts, uint64_t currency) {
+        vcl::TObjectPtr<TFormTransactions> window(new TFormTransactions(owner));
+        return window->ExecuteWithFilter(from, to, accounts, currency);
+    };
+    transactionsWindow.withList = [](vcl::TForm* owner, const kelbo::TTransactions& rows, bool progress,
+                                     uint64_t currency) {
+        vcl::TObjectPtr<TFormTransactions> window(new TFormTransactions(owner));
+        return window->ExecuteWithList(rows, progress, currency);
+    };
+    transactionsWindow.withReportList = [](vcl::TForm* owner, const kelbo::TTransactions& rows, int32_t grouping,
+                                           uint64_t currency) {
+        vcl::TObjectPtr<TFormTransactions> window(new TFormTransactions(owner));
+        return window->ExecuteWithReportList(rows, grouping, currency);
+    };
+    // The reconciliation's adjustment opens the transaction editor on a preset entry.
+    TransactionEditorServices().executePrefilled = [](vcl::TForm* owner, const TPrefilledTransaction& preset) {
+        vcl::TObjectPtr<TFormTransaction> editor(new TFormTransaction(owner));
+        return editor->ExecutePrefilled(preset.scheduled, preset.description, preset.copyId, preset.date,
+                                        preset.sourceAccountId, preset.targetAccountId, preset.categoryId,
+                                        preset.familyMemberId, preset.payeeId, preset.amount);
+    };
+    // The month calendar and the events list of the Today page
+    // (calendarpanels::SetCalendarPanelMakers) are set here once they exist.
     return parts;
 }
 

@@ -33,6 +33,8 @@ public:
         open_ = true;
     }
     bool IsOpen() const { return open_; }
+    // Writes into the step the caller opened.
+    void Adopt() { open_ = true; }
 
 private:
     TDataBase& db_;
@@ -331,32 +333,50 @@ void TTransactionsFrame::DropOn(PVirtualNode targetNode)
 
 // ---- reconciliation --------------------------------------------------------------------------
 
+// The rows that carry a check box: entries and split rows at any depth (under the
+// fixed group rows too); a split's lines carry none.
+namespace {
+template <class F>
+void ForEachCheckable(const vt::TVirtualDrawTree& tree, F&& f)
+{
+    for (PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+        if (tree.CheckType(n) == vt::TCheckType::ctCheckBox)
+            f(n);
+}
+} // namespace
+
 double TTransactionsFrame::CheckedAmountSum() const
 {
     const vt::TVirtualDrawTree& tree = *TransactionsTreeView;
     double sum = 0;
-    for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
+    ForEachCheckable(tree, [&](PVirtualNode n) {
         if (const VTRow* row = VTGetRow(tree, n); row && vt::IsChecked(tree.CheckState(n)))
             sum += row->amount;
+    });
     return sum;
 }
 
 void TTransactionsFrame::CheckAll(bool tick)
 {
     vt::TVirtualDrawTree& tree = *TransactionsTreeView;
-    for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
+    ForEachCheckable(tree, [&](PVirtualNode n) {
         tree.SetCheckState(n, tick ? vt::TCheckState::csCheckedNormal : vt::TCheckState::csUncheckedNormal);
+    });
     tree.Invalidate();
 }
 
-void TTransactionsFrame::ApplyReconciliation()
+void TTransactionsFrame::ApplyReconciliation(bool ownUndoStep)
 {
     vt::TVirtualDrawTree& tree = *TransactionsTreeView;
     if (!FDatabase)
         return;
     TDataBase& db = *FDatabase;
     TLazyUndoStep step(db, kelbo::ukReconciliation);
-    for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling) {
+    if (!ownUndoStep)
+        step.Adopt();
+    std::vector<PVirtualNode> rows;
+    ForEachCheckable(tree, [&](PVirtualNode n) { rows.push_back(n); });
+    for (PVirtualNode n : rows) {
         const VTRow* row = VTGetRow(tree, n);
         if (!row)
             continue;

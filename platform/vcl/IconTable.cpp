@@ -259,6 +259,35 @@ const std::vector<TIconEntry>& IconTable()
 
         // The Transactions page's Accounts button.
         {"TransactionsPageIcons", 0, "view-financial-account"},
+
+        // The Today tool bar: groupings, columns, View, Filters, Actions, the three
+        // transaction statuses, the three event statuses, projects.
+        {"TodayToolBarIcons", 2, "view-list-text"},
+        {"TodayToolBarIcons", 3, "view-financial-category"},
+        {"TodayToolBarIcons", 4, "user-group-properties"},
+        {"TodayToolBarIcons", 5, "user-identity"},
+        {"TodayToolBarIcons", 7, "object-columns"},
+        {"TodayToolBarIcons", 8, "view-list-details"},
+        {"TodayToolBarIcons", 11, "view-filter"},
+        {"TodayToolBarIcons", 12, "view-form-action"},
+        {"TodayToolBarIcons", 13, "chronometer"},
+        {"TodayToolBarIcons", 14, "checkbox"},
+        {"TodayToolBarIcons", 15, "view-financial-transfer-reconciled"},
+        {"TodayToolBarIcons", 16, "dialog-error"},
+        {"TodayToolBarIcons", 17, "task-reminder"},
+        {"TodayToolBarIcons", 18, "task-complete"},
+        {"TodayToolBarIcons", 19, "view-pim-tasks"},
+        // The Today page: its Calendar button; the summary rows (overall balance,
+        // loans, total).
+        {"TodayPageIcons", 0, "view-calendar-month"},
+        {"TodaySummaryIcons", 0, "view-bank"},
+        {"TodaySummaryIcons", 1, "view-financial-account-loan"},
+        {"TodaySummaryIcons", 2, "view-financial-list"},
+        // The reconciliation dialog's buttons: OK, Cancel, Select all, Clear all.
+        {"ReconciliationButtons", 0, "dialog-ok"},
+        {"ReconciliationButtons", 1, "dialog-cancel"},
+        {"ReconciliationButtons", 2, "edit-select-all"},
+        {"ReconciliationButtons", 3, "edit-select-none"},
         // Attached files by kind: any file, picture, PDF, spreadsheet, document, archive.
         {"FileIcons", 1, "application-octet-stream"},
         {"FileIcons", 2, "image-x-generic"},

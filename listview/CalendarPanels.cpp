@@ -1,0 +1,17 @@
+#include "listview/CalendarPanels.h"
+
+namespace calendarpanels {
+
+namespace {
+TCalendarPanelMakers& Makers()
+{
+    static TCalendarPanelMakers makers;
+    return makers;
+}
+} // namespace
+
+void SetCalendarPanelMakers(TCalendarPanelMakers makers) { Makers() = std::move(makers); }
+
+const TCalendarPanelMakers& CalendarPanelMakers() { return Makers(); }
+
+} // namespace calendarpanels
