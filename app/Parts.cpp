@@ -11,6 +11,7 @@
 #include "listview/SharedImages.h"
 #include "reports/ReportsPage.h"
 #include "shell/Calculator.h"
+#include "shell/ShellDialogs.h"
 #include "shell/TransactionsWindow.h"
 #include "storage/DataBase.h"
 #include "today/TodayPage.h"
@@ -50,6 +51,8 @@ TMainFormParts ProgramParts()
                                         return new TFrameActions(parent);
                                     }});
     parts.createSyncChannel = CreateSyncChannel;
+    // The first-run chooser, the new-database wizard, the settings dialog and About.
+    AddShellDialogs(parts);
     // The Reports page lists a report's rows in the transactions window's report mode.
     SetReportRowsViewer([](vcl::TComponent* owner, const kelbo::TTransactions& rows, int32_t groupMode,
                            uint64_t currencyId) {

@@ -70,6 +70,14 @@ const std::vector<TIconEntry>& IconTable()
         {"MainMenuIcons", 38, "im-user"},
         {"MainMenuIcons", 57, "database-index"},
 
+        // The shell's dialogs: the first-run chooser's three choices, the About box's
+        // picture, the browse button of the settings dialog's backup folder.
+        {"OpenDemoWizardImages", 0, "financial-report"},
+        {"OpenDemoWizardImages", 1, "document-new"},
+        {"OpenDemoWizardImages", 2, "folder-cloud"},
+        {"AboutImages", 0, "financial-account"},
+        {"BrowseImages", 0, "document-open-folder"},
+
         // The filter bar's buttons and status menus.
         {"ToolBarImages", 0, "view-financial-account"},
         {"ToolBarImages", 1, "view-financial-category-expense"},
