@@ -213,6 +213,13 @@ uint64_t TFileStream::Size() const
     return static_cast<uint64_t>(st.st_size);
 }
 
+void TFileStream::ApplyWriteFaultOf(const std::filesystem::path& path)
+{
+    std::lock_guard<std::mutex> guard(g_shareLock);
+    if (fd_ >= 0 && mode_ != Mode::Read && g_writeFault && g_writeFault(path))
+        faulty_ = true;
+}
+
 void TFileStream::SetWriteFaultForTesting(std::function<bool(const std::filesystem::path&)> predicate)
 {
     std::lock_guard<std::mutex> guard(g_shareLock);
@@ -327,8 +334,10 @@ bool WriteFileReplacing(const std::filesystem::path& path, const std::function<b
     std::filesystem::path temp;
     for (int attempt = 0;; ++attempt) {
         temp = TempNameBeside(target);
-        if (file.Open(temp, TFileStream::Mode::CreateNew, options.newMode))
+        if (file.Open(temp, TFileStream::Mode::CreateNew, options.newMode)) {
+            file.ApplyWriteFaultOf(target);
             break;
+        }
         if (errno != EEXIST || attempt >= 100)
             return false;
     }

@@ -88,8 +88,12 @@ public:
     uint64_t Size() const override;
 
     // Tests: writes to files created while the predicate holds for their path fail,
-    // as on a full disk. An empty predicate switches this off.
+    // as on a full disk; for a replacing write the path of the file it replaces
+    // counts too. An empty predicate switches this off.
     static void SetWriteFaultForTesting(std::function<bool(const std::filesystem::path&)> predicate);
+    // A written stream that stands for another file (the temporary file of a
+    // replacing write) fails as that file would under the test predicate.
+    void ApplyWriteFaultOf(const std::filesystem::path& path);
 
 private:
     bool faulty_ = false;
