@@ -7,6 +7,9 @@
 #include "directories/TypesForms.h"
 #include "directories/UsersForm.h"
 #include "editing/TransactionForm.h"
+#include "events/EditEvent.h"
+#include "events/EventsPage.h"
+#include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
 #include "reports/ReportsPage.h"
@@ -51,6 +54,30 @@ TMainFormParts ProgramParts()
                                     [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* {
                                         return new TFrameActions(parent);
                                     }});
+    // Add, Copy and Edit of the events list open the event editor.
+    SetEventEditor([](vcl::TComponent* owner, const TEventEditRequest& r) -> uint64_t {
+        vcl::TObjectPtr<TFormEditEvent> editor(new TFormEditEvent(owner));
+        switch (r.kind) {
+        case TEventEditRequest::ekAdd: return editor->AddEvent(r.scheduled, r.date);
+        case TEventEditRequest::ekEdit: return editor->EditEvent(r.scheduled, r.id);
+        case TEventEditRequest::ekAddLike:
+            return editor->AddEventLike(r.scheduled, r.id, r.date, r.categoryId, r.familyMemberId, r.payeeId,
+                                        r.projectId);
+        }
+        return 0;
+    });
+    // The events list and window for the pages that embed or open them; the month grid
+    // comes with the Calendar page.
+    calendarpanels::SetCalendarPanelMakers({nullptr,
+                                            [](vcl::TWinControl* parent) -> calendarpanels::IEventsList* {
+                                                auto* list = new TEventsFrame(parent);
+                                                list->SetParent(parent);
+                                                return list;
+                                            },
+                                            [](vcl::TComponent* owner, kelbo::ADate first, kelbo::ADate last) {
+                                                vcl::TObjectPtr<TFormEvents> window(new TFormEvents(owner));
+                                                window->Execute(first, last);
+                                            }});
     parts.createSyncChannel = CreateSyncChannel;
     // The first-run chooser, the new-database wizard, the settings dialog and About.
     AddShellDialogs(parts);
@@ -85,6 +112,7 @@ TMainFormParts ProgramParts()
         case pgToday: return new TTodayViewFrame(owner);
         case pgTransactions: return new TTransactionsViewFrame(owner);
         case pgReports: return new TFrameReportsView(owner);
+        case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty
         }
     };
@@ -151,8 +179,6 @@ TMainFormParts ProgramParts()
                                         preset.sourceAccountId, preset.targetAccountId, preset.categoryId,
                                         preset.familyMemberId, preset.payeeId, preset.amount);
     };
-    // The month calendar and the events list of the Today page
-    // (calendarpanels::SetCalendarPanelMakers) are set here once they exist.
     return parts;
 }
 

@@ -84,8 +84,10 @@ public:
     // Writes the open database to its file: first the file on disk is merged in when
     // another writer changed it since this window's last open or save (mergeFirst), or
     // only its database id is checked; a file that holds another database, or that
-    // does not read as one, is never overwritten.
-    TSaveResult SaveDatabase(bool mergeFirst);
+    // does not read as one, is never overwritten. A database opened from a damaged
+    // file replaces it only when the user agrees (asked with askDamaged, else not
+    // saved).
+    TSaveResult SaveDatabase(bool mergeFirst, bool askDamaged = true);
     void BtSaveClick();
     void AutoSaveTimerTimer();
     void BtSaveAsClick();
@@ -218,6 +220,10 @@ private:
     std::u16string SaveErrorText(const TSaveResult& result) const;
     // Opens the full copy of the sync folder in place of an unreadable file.
     int RecoverFromSyncCopy(const std::u16string& path, const std::u16string& syncFolder);
+    // Tells what a damaged file lost, keeps a copy of it aside (unless recovered,
+    // when it was moved aside already) and asks whether what could be read may
+    // replace it.
+    void ReportDamagedFile(const std::u16string& path, bool recovered);
     void AfterOpen(const std::u16string& path, bool demo, const std::u16string& syncFolder);
     std::u16string RememberedPath(const std::u16string& path) const;
     std::u16string ResolveStartPath(const std::u16string& path) const;
