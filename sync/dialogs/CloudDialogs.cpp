@@ -41,6 +41,17 @@ std::u16string ConnectionFailure(const std::u16string& title, int32_t result, bo
 
 void ShowError(const std::u16string& text) { MessageDlg(text, TMsgDlgType::mtError, mbOK); }
 
+// Says why a request of the download dialog failed: a transport failure with its code
+// after the title, or the service's status. False when it went through.
+bool ShowRequestFailure(const std::u16string& title, bool parenthesised, int32_t result, int32_t status)
+{
+    if (result != 0)
+        ShowError(ConnectionFailure(title, result, parenthesised));
+    else if (status != 200)
+        ShowError(KelboSync::SyncErrorText(status));
+    return result != 0 || status != 200;
+}
+
 TButton* AddButton(TForm& form, TWinControl* parent, const std::u16string& name, int left, int top, int width)
 {
     auto* button = new TButton(&form);
@@ -67,6 +78,24 @@ void OpenPage(const std::string& url, const rtl::TCallToken& token, std::functio
     const std::u16string address = rtl::FromUtf8(url);
     if (address.empty() || !OpenDocument(address, token, cannotOpen))
         cannotOpen();
+}
+
+void AddAddressRow(TForm& form, TLabel*& label, TEdit*& edit, int left, int top, int width, int labelHeight)
+{
+    label = new TLabel(&form);
+    label->SetName(u"LbAddress");
+    label->SetParent(&form);
+    label->SetAutoSize(false);
+    label->SetBounds(left, top, width, labelHeight);
+    label->SetAnchors(akLeft | akTop | akRight);
+    label->SetVisible(false);
+    edit = new TEdit(&form);
+    edit->SetName(u"EdAddress");
+    edit->SetParent(&form);
+    edit->SetReadOnly(true);
+    edit->SetBounds(left, top + labelHeight + 2, width, 25);
+    edit->SetAnchors(akLeft | akTop | akRight);
+    edit->SetVisible(false);
 }
 
 void ShowAddressForCopying(const std::string& url, TLabel& label, TEdit& edit)
@@ -138,19 +167,8 @@ TFormLoginToCloud::TFormLoginToCloud(TComponent* owner)
     BtLogin->SetHeight(36);
     BtLogin->OnClick = [this](TObject*) { BtLoginClick(); };
 
-    LbAddress = new TLabel(this);
-    LbAddress->SetName(u"LbAddress");
-    LbAddress->SetParent(this);
-    LbAddress->SetAutoSize(false);
+    AddAddressRow(*this, LbAddress, EdAddress, 16, 132, inner, 34);
     LbAddress->SetWordWrap(true);
-    LbAddress->SetBounds(16, 132, inner, 34);
-    LbAddress->SetVisible(false);
-    EdAddress = new TEdit(this);
-    EdAddress->SetName(u"EdAddress");
-    EdAddress->SetParent(this);
-    EdAddress->SetReadOnly(true);
-    EdAddress->SetBounds(16, 168, inner, 25);
-    EdAddress->SetVisible(false);
 
     EdToken = new TLabeledEdit(this);
     EdToken->SetName(u"EdToken");
@@ -432,14 +450,8 @@ void TDownloadFromCloud::RequestFileList()
 void TDownloadFromCloud::OnListFilesDone(KelboSync::TListFilesThread& request)
 {
     busy_.Clear();
-    if (request.Result != 0) {
-        ShowError(ConnectionFailure(Translate(9018, u"Error"), request.Result, false));
+    if (ShowRequestFailure(Translate(9018, u"Error"), false, request.Result, request.Status))
         return;
-    }
-    if (request.Status != 200) {
-        ShowError(KelboSync::SyncErrorText(request.Status));
-        return;
-    }
     files_ = request.Files;
     for (const KelboSync::FileInfo& file : files_)
         LBFiles->Items().Add(file.name);
@@ -555,14 +567,8 @@ void TDownloadFromCloud::DownloadFile(int fileIndex, int versionIndex)
 void TDownloadFromCloud::OnDownloadDone(KelboSync::TDownloadFileThread& request)
 {
     busy_.Clear();
-    if (request.Result != 0) {
-        ShowError(ConnectionFailure(Translate(1203, u"Downloading failed"), request.Result, true));
+    if (ShowRequestFailure(Translate(1203, u"Downloading failed"), true, request.Result, request.Status))
         return;
-    }
-    if (request.Status != 200) {
-        ShowError(KelboSync::SyncErrorText(request.Status));
-        return;
-    }
     downloaded_ = request.TargetPath;
     SetModalResult(mrOk);
 }
@@ -587,10 +593,8 @@ void TDownloadFromCloud::DeleteFileClick()
 void TDownloadFromCloud::OnDeleteDone(KelboSync::TDeleteFileThread& request)
 {
     busy_.Clear();
-    if (request.Result != 0)
-        ShowError(ConnectionFailure(Translate(1203, u"Downloading failed"), request.Result, true));
-    else if (request.Status != 200)
-        ShowError(KelboSync::SyncErrorText(request.Status));
+    // A failed delete says so as a failed download does; the list is asked again anyway.
+    ShowRequestFailure(Translate(1203, u"Downloading failed"), true, request.Result, request.Status);
     RequestFileList();
 }
 

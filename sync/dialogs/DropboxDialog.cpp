@@ -47,20 +47,7 @@ TFormAutoSynchronize::TFormAutoSynchronize(TComponent* owner)
     ButtonIcons->SetName(u"ButtonIcons");
     ButtonIcons->LoadIconSet(u"ButtonIcons");
 
-    LbAddress = new TLabel(this);
-    LbAddress->SetName(u"LbAddress");
-    LbAddress->SetParent(this);
-    LbAddress->SetAutoSize(false);
-    LbAddress->SetBounds(9, 10, 397, 20);
-    LbAddress->SetAnchors(akLeft | akTop | akRight);
-    LbAddress->SetVisible(false);
-    EdAddress = new TEdit(this);
-    EdAddress->SetName(u"EdAddress");
-    EdAddress->SetParent(this);
-    EdAddress->SetReadOnly(true);
-    EdAddress->SetBounds(9, 32, 397, 25);
-    EdAddress->SetAnchors(akLeft | akTop | akRight);
-    EdAddress->SetVisible(false);
+    AddAddressRow(*this, LbAddress, EdAddress, 9, 10, 397, 20);
 
     EdToken = new TLabeledEdit(this);
     EdToken->SetName(u"EdToken");

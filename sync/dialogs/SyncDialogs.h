@@ -189,5 +189,9 @@ private:
 // runs when the desktop cannot open it: at once, or (queued under the token) when the
 // handler reports it later.
 void OpenPage(const std::string& url, const rtl::TCallToken& token, std::function<void()> cannotOpen);
+// The hidden label and, below it, the read-only edit in which a page's address is
+// shown for copying.
+void AddAddressRow(vcl::TForm& form, vcl::TLabel*& label, vcl::TEdit*& edit, int left, int top, int width,
+                   int labelHeight);
 // Shows a page's address in the read-only edit, with the label above it, for copying.
 void ShowAddressForCopying(const std::string& url, vcl::TLabel& label, vcl::TEdit& edit);
