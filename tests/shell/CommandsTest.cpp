@@ -215,6 +215,42 @@ TEST_F(Commands, ToolBarCaptionsFollowTheSetting)
     EXPECT_FALSE(form->ToolBar1->ShowCaptions());
 }
 
+TEST_F(Commands, AtTheSmallestSizeTheToolBarOffersTheButtonsItLeavesOut)
+{
+    int settings = 0;
+    parts.applicationSettings = [&](TForm*) {
+        ++settings;
+        return false;
+    };
+    Create();
+    OpenAsAdministrator(path);
+    form->SetBounds(0, 0, 1600, 700);
+    EXPECT_TRUE(form->ToolBar1->OverflowButtons().empty());
+    form->SetBounds(0, 0, 836, 500);
+    std::vector<std::u16string> left;
+    for (TToolButton* b : form->ToolBar1->OverflowButtons())
+        left.push_back(b->Name());
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left.back(), u"BtSettings") << "the last buttons go first";
+    // Every button is shown or offered in the menu.
+    TPopupMenu* menu = form->ToolBar1->OverflowMenu();
+    ASSERT_EQ(menu->Items()->Count(), static_cast<int>(left.size()));
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+        EXPECT_EQ(menu->Items()->Items(i)->Name(), left[static_cast<size_t>(i)]);
+        EXPECT_FALSE(menu->Items()->Items(i)->Caption().empty());
+    }
+    for (int i = 0; i < form->ToolBar1->ButtonCount(); ++i) {
+        TToolButton* b = form->ToolBar1->Buttons(i);
+        if (b->Style() == TToolButtonStyle::tbsSeparator)
+            continue;
+        const bool offered = std::find(left.begin(), left.end(), b->Name()) != left.end();
+        EXPECT_TRUE(offered || b->BoundsRect().Right <= form->ToolBar1->ClientWidth()) << rtl::ToUtf8(b->Name());
+    }
+    hooks::PickPopupItem(u"BtSettings");
+    form->ToolBar1->ShowOverflowMenu();
+    EXPECT_EQ(settings, 1);
+}
+
 TEST_F(Commands, WindowSizeIsLimitedAndStoredAtClose)
 {
     Create();
