@@ -390,7 +390,7 @@ void TFrameTransactionsFilters::FiltersPanelResize()
     if (!ActionsToolBar)
         return;
     if (ActionsToolBar->ShowCaptions()) {
-        rememberedWidth_ = ActionsToolBar->Width();
+        rememberedWidth_ = ActionsToolBar->NaturalWidth();
         if (FiltersPanel->Width() < rememberedWidth_)
             ActionsToolBar->SetShowCaptions(false);
     } else if (rememberedWidth_ < FiltersPanel->Width() - 10) {

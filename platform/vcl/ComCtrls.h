@@ -241,6 +241,9 @@ public:
     void Paint() override;
     int AlignedWidth(int room) override;
 
+    // The width of every visible button side by side, with the padding: what the bar
+    // takes when it has the room.
+    int NaturalWidth() const;
     // The visible buttons left out for want of room (separators aside), in bar order.
     std::vector<TToolButton*> OverflowButtons() const;
     // The menu of the buttons left out, made anew from them: an item per button, named
@@ -255,8 +258,6 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    // The width of every visible button side by side, with the padding.
-    int NaturalWidth() const;
     int ButtonWidthOf(TToolButton* b) const;
     void PlaceChevron(int x, int y, bool shown);
 
