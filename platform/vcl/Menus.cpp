@@ -296,6 +296,88 @@ void TMenuItem::SetCaption(const std::u16string& caption)
     Changed();
     if (lineChanged && parent_)
         parent_->StructureChanged();
+    // The siblings' letters may change with this caption.
+    if (TMenu* menu = GetParentMenu(); menu && menu->AutoHotkeys() && parent_)
+        for (TMenuItem* sibling : parent_->items_)
+            if (sibling != this)
+                sibling->Changed();
+}
+
+namespace {
+
+// The accelerator letter a caption names itself ("&x"; "&&" is a plain "&"), or 0.
+char16_t ExplicitHotkey(const std::u16string& caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i)
+        if (caption[i] == u'&') {
+            if (caption[i + 1] != u'&')
+                return caption[i + 1];
+            ++i;
+        }
+    return 0;
+}
+
+char16_t Folded(char16_t c) { return QChar(c).toLower().unicode(); }
+
+// The captions of a row of items with automatic accelerators, in item order: items
+// that name their own letter keep it; the others take, in order, the first unused
+// letter that begins a word of their caption, else the first unused letter or digit.
+std::vector<std::u16string> AutoHotkeyCaptions(const std::vector<TMenuItem*>& items)
+{
+    std::vector<std::u16string> out;
+    std::vector<char16_t> used;
+    auto isUsed = [&](char16_t c) { return std::find(used.begin(), used.end(), Folded(c)) != used.end(); };
+    for (TMenuItem* item : items)
+        if (char16_t c = ExplicitHotkey(item->Caption()); c && item->Visible())
+            used.push_back(Folded(c));
+    for (TMenuItem* item : items) {
+        const std::u16string& caption = item->Caption();
+        if (!item->Visible() || item->IsLine() || ExplicitHotkey(caption)) {
+            out.push_back(caption);
+            continue;
+        }
+        size_t chosen = std::u16string::npos;
+        for (int pass = 0; pass < 2 && chosen == std::u16string::npos; ++pass)
+            for (size_t i = 0; i < caption.size(); ++i) {
+                const QChar c(caption[i]);
+                const bool wordStart = i == 0 || !QChar(caption[i - 1]).isLetterOrNumber();
+                if (c.isLetterOrNumber() && (pass == 1 || wordStart) && caption[i] != u'&' && !isUsed(caption[i])) {
+                    chosen = i;
+                    break;
+                }
+            }
+        if (chosen == std::u16string::npos) {
+            out.push_back(caption);
+            continue;
+        }
+        used.push_back(Folded(caption[chosen]));
+        out.push_back(caption.substr(0, chosen) + u"&" + caption.substr(chosen));
+    }
+    return out;
+}
+
+} // namespace
+
+std::u16string TMenuItem::DisplayCaption() const
+{
+    TMenu* menu = GetParentMenu();
+    if (!parent_ || !menu || !menu->AutoHotkeys())
+        return caption_;
+    const std::vector<std::u16string> captions = AutoHotkeyCaptions(parent_->items_);
+    const int index = parent_->IndexOf(this);
+    return index >= 0 ? captions[static_cast<size_t>(index)] : caption_;
+}
+
+void TMenu::SetAutoHotkeys(bool value)
+{
+    autoHotkeys_ = value;
+    std::function<void(TMenuItem*)> refresh = [&](TMenuItem* item) {
+        for (int i = 0; i < item->Count(); ++i) {
+            item->Items(i)->Changed();
+            refresh(item->Items(i));
+        }
+    };
+    refresh(items_);
 }
 
 void TMenuItem::SetChecked(bool value)
@@ -465,7 +547,7 @@ void TMenuItem::Changed()
 {
     if (Destroying())
         return;
-    QString text = Q(caption_);
+    QString text = Q(DisplayCaption());
     if (shortCut_ != scNone)
         text += QLatin1Char('\t') + Q(ShortCutToText(shortCut_));
     const QIcon icon = detail::IconOf(EffectiveImages(), imageIndex_);
@@ -493,6 +575,9 @@ void TMenuItem::StructureChanged()
 {
     if (Destroying())
         return;
+    if (TMenu* menu = GetParentMenu(); menu && menu->AutoHotkeys())
+        for (TMenuItem* child : items_)
+            child->Changed();
     detail::RebuildSubMenu(this);
     if (!parent_ && menu_ && menu_->OnStructureChanged && !menu_->Destroying())
         menu_->OnStructureChanged();
@@ -590,7 +675,7 @@ bool TMenu::IsShortCut(TShortCut shortcut)
     return true;
 }
 
-TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
+TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) { SetAutoHotkeys(true); }
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 

@@ -251,6 +251,47 @@ TEST_F(Commands, AtTheSmallestSizeTheToolBarOffersTheButtonsItLeavesOut)
     EXPECT_EQ(settings, 1);
 }
 
+TEST_F(Commands, EveryMenuTitleAndItemHasItsOwnAcceleratorLetter)
+{
+    Create();
+    OpenAsAdministrator(path);
+    // The letter an item shows underlined, lower-cased (0: none).
+    auto letter = [](const TMenuItem* item) -> char16_t {
+        const std::u16string shown = item->DisplayCaption();
+        for (size_t i = 0; i + 1 < shown.size(); ++i)
+            if (shown[i] == u'&')
+                return shown[i + 1] == u'&' ? (++i, char16_t(0)) : static_cast<char16_t>(std::tolower(shown[i + 1]));
+        return 0;
+    };
+    std::function<void(TMenuItem*)> check = [&](TMenuItem* parent) {
+        std::vector<char16_t> seen;
+        for (int i = 0; i < parent->Count(); ++i) {
+            TMenuItem* item = parent->Items(i);
+            if (item->IsLine() || !item->Visible())
+                continue;
+            SCOPED_TRACE(rtl::ToUtf8(item->Caption()));
+            const char16_t c = letter(item);
+            EXPECT_NE(c, 0);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), c), 0) << "one letter per item of a menu";
+            seen.push_back(c);
+            EXPECT_EQ(item->Caption().find(u'&'), std::u16string::npos) << "the caption itself stays plain";
+            check(item);
+        }
+    };
+    check(form->MainMenu1->Items());
+    EXPECT_EQ(form->BtFile->DisplayCaption(), u"&File");
+    EXPECT_EQ(form->BtEdit->DisplayCaption(), u"&Edit");
+    EXPECT_EQ(form->BtSaveAs->DisplayCaption(), u"Save &as...") << "a word's first letter that is free";
+    // Captions copied from the tool bar stay as they are shown there.
+    EXPECT_EQ(form->BtMenuCurrencies->Caption(), form->BtCurrencies->Caption());
+    // Pop-up menus keep their captions as they are (their letters go to type-ahead).
+    TPopupMenu popup(nullptr);
+    auto* item = new TMenuItem(&popup);
+    item->SetCaption(u"Food");
+    popup.Items()->Add(item);
+    EXPECT_EQ(item->DisplayCaption(), u"Food");
+}
+
 TEST_F(Commands, WindowSizeIsLimitedAndStoredAtClose)
 {
     Create();
