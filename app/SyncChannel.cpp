@@ -30,6 +30,7 @@ private:
         callbacks.showError = [](const std::u16string& text) {
             vcl::MessageDlg(text, vcl::TMsgDlgType::mtError, vcl::mbOK);
         };
+        callbacks.openSettings = [&window] { window.SyncNotLinked(); };
         return callbacks;
     }
 

@@ -3,6 +3,7 @@
 #include "tests/shell/ShellTest.h"
 
 #include "platform/rtl/Text.h"
+#include "services/DatabaseFiles.h"
 #include "services/SettingsStorage.h"
 
 using namespace shell_test;
@@ -290,6 +291,65 @@ TEST_F(Commands, EveryMenuTitleAndItemHasItsOwnAcceleratorLetter)
     item->SetCaption(u"Food");
     popup.Items()->Add(item);
     EXPECT_EQ(item->DisplayCaption(), u"Food");
+}
+
+TEST_F(Commands, WhatTheDesktopCannotOpenIsNamedInAMessage)
+{
+    Create();
+    std::vector<std::u16string> asked;
+    SetDocumentOpener([&](const std::u16string& target) {
+        asked.push_back(target);
+        return false; // no browser, no handler
+    });
+    struct Case {
+        TMenuItem* item;
+        std::u16string target;
+    } cases[] = {
+        {form->BtHelp, GetHelpFilePath()},
+        {form->BtOpenHelpPage, GetSupportPageAddress()},
+        {form->BtOpenHomePage, GetHomePageAddress()},
+    };
+    for (const Case& c : cases) {
+        hooks::AnswerMessage(mrOk);
+        c.item->Click();
+        EXPECT_EQ(asked.back(), c.target);
+        EXPECT_NE(LastMessage().find(c.target), std::u16string::npos) << rtl::ToUtf8(LastMessage());
+    }
+    // The update reminder's Yes, too.
+    hooks::AnswerMessage(mrYes);
+    hooks::AnswerMessage(mrOk);
+    form->BtOpenUpdatesPage->Click();
+    EXPECT_NE(LastMessage().find(GetUpdatePageAddress()), std::u16string::npos);
+    SetDocumentOpener(nullptr);
+    // The window gone, nobody is told any more (and nothing is shown).
+    vcl::FreeAndNil(form);
+    const size_t shown = MessageCount();
+    SetDocumentOpener([](const std::u16string&) { return false; });
+    EXPECT_FALSE(OpenHomePage());
+    EXPECT_EQ(MessageCount(), shown);
+    SetDocumentOpener(nullptr);
+}
+
+TEST_F(Commands, SyncNowWithNothingLinkedSaysSoOrOpensTheSettings)
+{
+    Create();
+    OpenAsAdministrator(path);
+    const size_t shown = MessageCount();
+    hooks::AnswerMessage(mrOk);
+    form->BtSynchronize->Click();
+    ASSERT_EQ(MessageCount(), shown + 1);
+    EXPECT_NE(LastMessage().find(u"not linked"), std::u16string::npos);
+    // With the settings dialog, that is where it leads.
+    vcl::FreeAndNil(form);
+    int settings = 0;
+    parts.applicationSettings = [&](TForm*) {
+        ++settings;
+        return false;
+    };
+    Create();
+    OpenAsAdministrator(path);
+    form->BtSynchronize->Click();
+    EXPECT_EQ(settings, 1);
 }
 
 TEST_F(Commands, WindowSizeIsLimitedAndStoredAtClose)
