@@ -320,38 +320,44 @@ char16_t ExplicitHotkey(const std::u16string& caption)
 char16_t Folded(char16_t c) { return QChar(c).toLower().unicode(); }
 
 // The captions of a row of items with automatic accelerators, in item order: items
-// that name their own letter keep it; the others take, in order, the first unused
-// letter that begins a word of their caption, else the first unused letter or digit.
+// that name their own letter keep it; then every other item, in order, takes the first
+// unused letter that begins a word of its caption; those left take the first unused
+// letter or digit of theirs.
 std::vector<std::u16string> AutoHotkeyCaptions(const std::vector<TMenuItem*>& items)
 {
-    std::vector<std::u16string> out;
     std::vector<char16_t> used;
     auto isUsed = [&](char16_t c) { return std::find(used.begin(), used.end(), Folded(c)) != used.end(); };
-    for (TMenuItem* item : items)
-        if (char16_t c = ExplicitHotkey(item->Caption()); c && item->Visible())
-            used.push_back(Folded(c));
-    for (TMenuItem* item : items) {
-        const std::u16string& caption = item->Caption();
-        if (!item->Visible() || item->IsLine() || ExplicitHotkey(caption)) {
-            out.push_back(caption);
+    std::vector<size_t> chosen(items.size(), std::u16string::npos);
+    std::vector<bool> open(items.size(), false);
+    for (size_t k = 0; k < items.size(); ++k) {
+        const TMenuItem* item = items[k];
+        if (!item->Visible() || item->IsLine())
             continue;
-        }
-        size_t chosen = std::u16string::npos;
-        for (int pass = 0; pass < 2 && chosen == std::u16string::npos; ++pass)
+        if (char16_t c = ExplicitHotkey(item->Caption()))
+            used.push_back(Folded(c));
+        else
+            open[k] = true;
+    }
+    for (bool wordStartsOnly : {true, false})
+        for (size_t k = 0; k < items.size(); ++k) {
+            if (!open[k] || chosen[k] != std::u16string::npos)
+                continue;
+            const std::u16string& caption = items[k]->Caption();
             for (size_t i = 0; i < caption.size(); ++i) {
-                const QChar c(caption[i]);
                 const bool wordStart = i == 0 || !QChar(caption[i - 1]).isLetterOrNumber();
-                if (c.isLetterOrNumber() && (pass == 1 || wordStart) && caption[i] != u'&' && !isUsed(caption[i])) {
-                    chosen = i;
+                if (QChar(caption[i]).isLetterOrNumber() && (wordStart || !wordStartsOnly) && !isUsed(caption[i])) {
+                    chosen[k] = i;
+                    used.push_back(Folded(caption[i]));
                     break;
                 }
             }
-        if (chosen == std::u16string::npos) {
-            out.push_back(caption);
-            continue;
         }
-        used.push_back(Folded(caption[chosen]));
-        out.push_back(caption.substr(0, chosen) + u"&" + caption.substr(chosen));
+    std::vector<std::u16string> out;
+    for (size_t k = 0; k < items.size(); ++k) {
+        const std::u16string& caption = items[k]->Caption();
+        out.push_back(chosen[k] == std::u16string::npos
+                          ? caption
+                          : caption.substr(0, chosen[k]) + u"&" + caption.substr(chosen[k]));
     }
     return out;
 }

@@ -21,6 +21,15 @@ protected:
         path = MakeDatabase("home.kbf", u"", {{u"Anna Smith", u"anna", u"her cat"}});
     }
     TEmptyPage* PageShown() const { return dynamic_cast<TEmptyPage*>(form->Page(form->CurrentPage)); }
+    // An application settings dialog that counts its runs and is cancelled.
+    int settingsShown = 0;
+    void CountSettingsDialogs()
+    {
+        parts.applicationSettings = [this](TForm*) {
+            ++settingsShown;
+            return false;
+        };
+    }
     // The Edit menu drops down: its captions are built.
     std::pair<std::u16string, std::u16string> EditMenu()
     {
@@ -218,11 +227,7 @@ TEST_F(Commands, ToolBarCaptionsFollowTheSetting)
 
 TEST_F(Commands, AtTheSmallestSizeTheToolBarOffersTheButtonsItLeavesOut)
 {
-    int settings = 0;
-    parts.applicationSettings = [&](TForm*) {
-        ++settings;
-        return false;
-    };
+    CountSettingsDialogs();
     Create();
     OpenAsAdministrator(path);
     form->SetBounds(0, 0, 1600, 700);
@@ -249,7 +254,7 @@ TEST_F(Commands, AtTheSmallestSizeTheToolBarOffersTheButtonsItLeavesOut)
     }
     hooks::PickPopupItem(u"BtSettings");
     form->ToolBar1->ShowOverflowMenu();
-    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(settingsShown, 1);
 }
 
 TEST_F(Commands, EveryMenuTitleAndItemHasItsOwnAcceleratorLetter)
@@ -283,6 +288,7 @@ TEST_F(Commands, EveryMenuTitleAndItemHasItsOwnAcceleratorLetter)
     EXPECT_EQ(form->BtFile->DisplayCaption(), u"&File");
     EXPECT_EQ(form->BtEdit->DisplayCaption(), u"&Edit");
     EXPECT_EQ(form->BtSaveAs->DisplayCaption(), u"Save &as...") << "a word's first letter that is free";
+    EXPECT_EQ(form->BtMenuTags->DisplayCaption(), u"&Tags") << "first letters go first, before inner ones";
     // Captions copied from the tool bar stay as they are shown there.
     EXPECT_EQ(form->BtMenuCurrencies->Caption(), form->BtCurrencies->Caption());
     // Pop-up menus keep their captions as they are (their letters go to type-ahead).
@@ -341,15 +347,11 @@ TEST_F(Commands, SyncNowWithNothingLinkedSaysSoOrOpensTheSettings)
     EXPECT_NE(LastMessage().find(u"not linked"), std::u16string::npos);
     // With the settings dialog, that is where it leads.
     vcl::FreeAndNil(form);
-    int settings = 0;
-    parts.applicationSettings = [&](TForm*) {
-        ++settings;
-        return false;
-    };
+    CountSettingsDialogs();
     Create();
     OpenAsAdministrator(path);
     form->BtSynchronize->Click();
-    EXPECT_EQ(settings, 1);
+    EXPECT_EQ(settingsShown, 1);
 }
 
 TEST_F(Commands, WindowSizeIsLimitedAndStoredAtClose)

@@ -4,7 +4,6 @@
 // page in the main window on the demo database.
 #include "listview/SharedImages.h"
 #include "platform/vcl/Printers.h"
-#include "platform/rtl/Calendar.h"
 #include "tests/shell/ShellTest.h"
 #include "tests/transactions/TransactionsFixture.h"
 #include "transactions/ActionsFrame.h"
@@ -332,15 +331,7 @@ protected:
     // panel in every list as app/ wires them, showing the Transactions page.
     void StartOnTheDemo(int width, int height)
     {
-        const auto demo = PlaceDemoDatabase();
-        {
-            // The demo is dated relative to the day it was made.
-            TDataBase made;
-            ASSERT_EQ(made.Open(demo.u16string()), drDone);
-            const rtl::CivilDate day =
-                rtl::CivilFromDays(static_cast<int64_t>(made.header.headerStamp / 10000 / 86400));
-            time.Clock().Set(day.year, day.month, day.day, 12);
-        }
+        SetClockToTheDemosDay(PlaceDemoDatabase());
         parts.arguments = {u"--demo"};
         listpanels::SetListPanelMakers(
             {[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* { return new TFrameFilters(parent); },
