@@ -5,6 +5,7 @@
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
+#include "shell/Calculator.h"
 #include "shell/EntryDrawing.h"
 #include "storage/DataBase.h"
 
@@ -148,16 +149,6 @@ TDataBase& OpenEditor(TForm& form, TFrameAccessRestrictions& bar)
     bar.Init(form.Handle());
     return GetDatabase();
 }
-
-void RunIconPicker(TForm* owner, int32_t& icon, TBitBtn* button)
-{
-    TFormImagePicker* picker = new TFormImagePicker(owner);
-    int32_t chosen = icon;
-    if (picker->Execute(LargeEntryIcons(), chosen)) {
-        icon = chosen;
-        SetButtonImage(button, LargeEntryIcons(), icon);
-    }
-}
 } // namespace
 
 TAccountEditorServices& AccountEditorServices()
@@ -258,7 +249,7 @@ void TFormEditAccGroup::BtCurrencyClick()
     FillCurrencies();
 }
 
-void TFormEditAccGroup::BtIconClick() { RunIconPicker(this, group_.icon, BtIcon); }
+void TFormEditAccGroup::BtIconClick() { PickEntryIcon(this, group_.icon, BtIcon); }
 
 // ---- the account editor -----------------------------------------------------------------
 
@@ -404,7 +395,7 @@ void TFormEditAccount::BtCurrencyClick()
     FillCurrencies();
 }
 
-void TFormEditAccount::BtIconClick() { RunIconPicker(this, account_.icon, BtIcon); }
+void TFormEditAccount::BtIconClick() { PickEntryIcon(this, account_.icon, BtIcon); }
 
 uint64_t TFormEditAccount::ChosenCurrency() const
 {
@@ -425,14 +416,8 @@ void TFormEditAccount::BtCalcClick() { RunCalculator(0); }
 
 void TFormEditAccount::EdInitialBalanceKeyPress(char16_t& key)
 {
-    if (key != u'*' && key != u'+' && key != u'-' && key != u'/' && key != u'=')
-        return;
-    // A minus sign typed first is the amount's sign.
-    if (key == u'-' && EdInitialBalance->SelStart() == 0)
-        return;
-    const char16_t first = key;
-    key = 0;
-    RunCalculator(first);
+    if (const char16_t operation = CalculatorKeyOf(*EdInitialBalance, key))
+        RunCalculator(operation);
 }
 
 void TFormEditAccount::EdInitialBalanceEnter()

@@ -343,6 +343,15 @@ public:
     // entry (with its sub-entries when asked); false with the message otherwise.
     // Changes nothing, so a caller deleting several entries checks them all first.
     bool MayDeleteCategory(uint64_t id, bool withChildren, std::u16string* refusal = nullptr);
+    // Whether a currency may be deleted: false, with what uses it in refusal, when any
+    // stored entry refers to it, whoever owns it and whether the current user sees it
+    // or not (an account, an account group, a loan, a budget, a transaction's or a
+    // scheduled transaction's second currency, a user's default currency), and when
+    // it is the default currency in force or the file's. Changes nothing.
+    bool MayDeleteCurrency(uint64_t id, std::u16string* refusal = nullptr);
+    // Removes a stored user with its texts inside the caller's undo step; false when
+    // the current user is not the administrator or the id names no stored user.
+    bool RemoveUser(uint64_t userId);
 
     // ---- Queries ----
     // The visible accounts in the user's order with balances up to today and the
@@ -377,12 +386,31 @@ public:
     const TStoreIndex& Index() const { return index_; }
 
 protected:
-    void EntryInserted(int partition, const TBaseEntry& entry) override { index_.Inserted(partition, entry); }
-    void EntryExtracted(int partition, const TBaseEntry& entry) override { index_.Extracted(partition, entry); }
-    void StoreCleared() override { index_.Clear(); }
+    void EntryInserted(int partition, const TBaseEntry& entry) override
+    {
+        index_.Inserted(partition, entry);
+        if (partition == kPartRates)
+            ExRateInserted(entry);
+    }
+    void EntryExtracted(int partition, const TBaseEntry& entry) override
+    {
+        index_.Extracted(partition, entry);
+        if (partition == kPartRates)
+            ExRateExtracted(entry);
+    }
+    void StoreCleared() override
+    {
+        index_.Clear();
+        ExRateCache.clear();
+    }
 
 private:
     TStoreIndex index_;
+
+    // Keep the rate cache exact when rates come and go by any road (undo and redo,
+    // merges, removals), not only through SetExRate.
+    void ExRateInserted(const TBaseEntry& entry);
+    void ExRateExtracted(const TBaseEntry& entry);
 
     template <class T, class List>
     bool CopyEntries(uint32_t classCode, int partition, List& out, bool loadTexts);

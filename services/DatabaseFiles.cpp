@@ -167,13 +167,16 @@ std::u16string GetDatabaseErrorText(int32_t code)
     }
 }
 
-std::u16string CreateDemoDatabase()
+std::u16string CreateDemoDatabase(bool* created)
 {
     const std::u16string source = DemoFolder() + (LanguageRow() == 1 ? u"demo_ru.kbf" : u"demo_en.kbf");
     const std::u16string name = SafeFileName(Translate(80, u"Sample budget"), u"Sample budget");
     const std::u16string target = GetDataFolder() + name + u".kbf";
+    bool copied = false;
     if (!rtl::FileExists(rtl::ToPath(target)))
-        rtl::CopyFileSafe(rtl::ToPath(source), rtl::ToPath(target), true);
+        copied = rtl::CopyFileSafe(rtl::ToPath(source), rtl::ToPath(target), true);
+    if (created)
+        *created = copied;
     return target;
 }
 

@@ -36,6 +36,14 @@ struct TMainFormParts {
     std::function<bool(vcl::TForm* owner, std::u16string& path)> newDatabaseWizard;
     // The cloud download: true with the path of the downloaded file.
     std::function<bool(vcl::TForm* owner, std::u16string& path)> downloadFromCloud;
+    // The cloud sign-in (run by the settings dialog): true after a successful
+    // sign-in, which has stored the account and its access code as the
+    // installation's cloud login (KelboSync::SetCloudLogin, read by GetCloudLogin).
+    std::function<bool(vcl::TForm* owner)> cloudLogin;
+    // The Dropbox authorisation (run by the settings dialog): true with the account,
+    // the access token and the refresh token it obtained (channel Dropbox); it stores
+    // nothing itself, the dialog links them through the sync channel.
+    std::function<bool(vcl::TForm* owner, kelbo::TStoredCredentials& credentials)> dropboxAuthorisation;
     std::function<void(vcl::TForm* owner)> currencies;
     std::function<void(vcl::TForm* owner)> accounts;
     std::function<void(vcl::TForm* owner, uint64_t directoryKind)> directories;
@@ -237,6 +245,11 @@ private:
 // in the register's order), so that the sample stays small; nothing can be undone
 // and nothing travels to other copies. Returns how many were removed.
 int TrimDemoTransactions(TDataBase& db);
+
+// The demo database of the data folder (CreateDemoDatabase): a copy made just now
+// is trimmed in its file (TrimDemoTransactions); a copy that was there already, which
+// the user may have worked in, is left whole. Returns its path.
+std::u16string ProvideDemoDatabase();
 
 // The demo databases that come with the program carry one of these ids.
 constexpr uint64_t kDemoDatabaseIds[2] = {14267767157316ULL, 14268674716414ULL};

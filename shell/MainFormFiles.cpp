@@ -102,6 +102,21 @@ int TrimDemoTransactions(TDataBase& db)
     return static_cast<int>(removed.size());
 }
 
+std::u16string ProvideDemoDatabase()
+{
+    bool created = false;
+    const std::u16string path = CreateDemoDatabase(&created);
+    if (!created)
+        return path; // a copy the user may have worked in: left as it is
+    TDataBase demo;
+    if (demo.Open(path) == drDone && demo.Login(0) &&
+        (demo.header.databaseId == kDemoDatabaseIds[0] || demo.header.databaseId == kDemoDatabaseIds[1])) {
+        TrimDemoTransactions(demo);
+        demo.Save(); // a failed save leaves the whole sample, which is no loss
+    }
+    return path;
+}
+
 // ---- Saving --------------------------------------------------------------------------
 
 TSaveResult TFormMain::SaveDatabase(bool mergeFirst)
@@ -305,8 +320,7 @@ void TFormMain::AfterOpen(const std::u16string& path, bool demo, const std::u16s
         db.PeriodFrom = kelbo::ADate(static_cast<int32_t>(rtl::DaysFromCivil(today.year, today.month, 1)));
         db.PeriodTo = kelbo::ADate(
             static_cast<int32_t>(rtl::DaysFromCivil(today.year, today.month, rtl::DaysInMonth(today.year, today.month))));
-        if (db.header.databaseId == kDemoDatabaseIds[0] || db.header.databaseId == kDemoDatabaseIds[1])
-            TrimDemoTransactions(db);
+        // The sample was trimmed when its copy was made (ProvideDemoDatabase).
     }
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     if (settings.ReadInteger(u"Settings", u"SummaryStartPage", 0) == 0)

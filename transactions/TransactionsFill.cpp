@@ -54,7 +54,7 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
 {
     if (!FBound || !FDatabase)
         return;
-    TBusyCursor busy;
+    vcl::TBusyCursor busy;
     ReloadPanels(true);
     FFromDay = fromDay;
     FToDay = toDay;
@@ -92,7 +92,7 @@ void TTransactionsFrame::ReloadScheduledFromFilters(bool stateFilterOn, bool act
 {
     if (!FBound || !FDatabase)
         return;
-    TBusyCursor busy;
+    vcl::TBusyCursor busy;
     ReloadPanels(true);
     FAccounts.clear();
     FCurrencyId = FDatabase->DefaultCurrencyId;
@@ -119,7 +119,7 @@ void TTransactionsFrame::ShowEntries(const kelbo::TTransactions& entries, uint64
 {
     if (!FDatabase)
         FDatabase = &GetDatabase();
-    TBusyCursor busy;
+    vcl::TBusyCursor busy;
     ReloadPanels(false);
     FilterPanel->SetVisible(false);
     FCurrencyId = currencyId;

@@ -89,9 +89,10 @@ void HookFailure(const std::string& what)
     throw hooks::ETestHook(what);
 }
 
-void RecordMessage(const std::u16string& caption, const std::u16string& text, uint32_t buttons, int result)
+void RecordMessage(const std::u16string& caption, const std::u16string& text, uint32_t buttons, int result,
+                   uint32_t defaultButton)
 {
-    State().shown.push_back(hooks::TShownMessage{caption, text, buttons, result});
+    State().shown.push_back(hooks::TShownMessage{caption, text, buttons, result, defaultButton});
 }
 
 std::optional<std::function<void(TForm&)>> TakeModalAnswer()
@@ -104,16 +105,17 @@ std::optional<std::function<void(TForm&)>> TakeModalAnswer()
     return answer;
 }
 
-int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons)
+int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons,
+                      uint32_t defaultButton)
 {
     auto& q = State().messages;
     if (q.empty()) {
-        RecordMessage(caption, text, buttons, 0);
+        RecordMessage(caption, text, buttons, 0, defaultButton);
         HookFailure("message box \"" + U8(text) + "\" [" + ButtonsText(buttons) + "] shown without a queued answer");
     }
     const int result = q.front();
     q.pop_front();
-    RecordMessage(caption, text, buttons, result);
+    RecordMessage(caption, text, buttons, result, defaultButton);
     if (!(ButtonOfResult(result) & buttons))
         HookFailure("message box \"" + U8(text) + "\" [" + ButtonsText(buttons) + "] has no button for the answer " +
                     std::to_string(result));

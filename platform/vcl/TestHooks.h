@@ -53,6 +53,7 @@ struct TShownMessage {
     std::u16string Text;
     uint32_t Buttons = 0; // TMsgDlgButtons
     int Result = 0;
+    uint32_t DefaultButton = 0; // the button Enter chooses, when the caller named one
 };
 // The next message box returns this result (mrOk, mrYes, ...; it must be one of its buttons).
 void AnswerMessage(int result);

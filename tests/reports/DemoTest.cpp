@@ -19,8 +19,7 @@ protected:
     }
     TFrameReportsView* Open()
     {
-        SetClockToTheDemosDay(PlaceDemoDatabase());
-        parts.arguments = {u"--demo"};
+        PlaceDemoDatabaseOnItsDay();
         Create();
         form->SetBounds(0, 0, 1280, 760);
         Start();

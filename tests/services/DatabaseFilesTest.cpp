@@ -221,6 +221,14 @@ TEST_F(DatabaseFiles, DemoAndTemplateDatabases)
     program_.Write("Data/Sample budget.kbf", "user's changes");
     EXPECT_EQ(CreateDemoDatabase(), target);
     EXPECT_EQ(program_.Read("Data/Sample budget.kbf"), "user's changes");
+    // Whether this call made the copy.
+    bool created = true;
+    EXPECT_EQ(CreateDemoDatabase(&created), target);
+    EXPECT_FALSE(created);
+    std::filesystem::remove(program_.Path() / "Data" / "Sample budget.kbf");
+    EXPECT_EQ(CreateDemoDatabase(&created), target);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(program_.Read("Data/Sample budget.kbf"), "english demo");
     EXPECT_EQ(GetTemplateDatabasePath(), Program() + u"Demo/template_en.kbf");
 
     GetSettingsStorage().SetLocaleFileName(u"Lang\\Ukrainian.txt");

@@ -75,14 +75,16 @@ protected:
         EXPECT_TRUE(rtl::CopyFileSafe(KELBO_DEMO_DATABASE, demo, false));
         return demo;
     }
-    // The demo is dated relative to the day it was made (its header's stamp): the clock
-    // is set to noon of that day.
-    void SetClockToTheDemosDay(const std::filesystem::path& demo)
+    // The same, with the clock on the day the demo was made (its entries are dated
+    // relative to it) and "--demo" among the arguments.
+    void PlaceDemoDatabaseOnItsDay()
     {
+        const auto demo = PlaceDemoDatabase();
         TDataBase made;
         ASSERT_EQ(made.Open(demo.u16string()), drDone);
         const rtl::CivilDate day = rtl::CivilFromDays(static_cast<int64_t>(made.header.headerStamp / 10000 / 86400));
         time.Clock().Set(day.year, day.month, day.day, 12);
+        parts.arguments = {u"--demo"};
     }
 #endif
 

@@ -30,6 +30,7 @@ namespace testing_support {
 struct FakeRequest {
     std::string method;
     std::string path;
+    std::string target; // the path with the query, as sent
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers; // by name, case-insensitively sorted
 

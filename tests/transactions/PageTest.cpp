@@ -331,8 +331,7 @@ protected:
     // panel in every list as app/ wires them, showing the Transactions page.
     void StartOnTheDemo(int width, int height)
     {
-        SetClockToTheDemosDay(PlaceDemoDatabase());
-        parts.arguments = {u"--demo"};
+        PlaceDemoDatabaseOnItsDay();
         listpanels::SetListPanelMakers(
             {[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* { return new TFrameFilters(parent); },
              [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* { return new TFrameActions(parent); }});

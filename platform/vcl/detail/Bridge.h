@@ -66,9 +66,11 @@ bool InTestMode();
 // Tells the failure handler without throwing.
 void ReportFailure(const std::string& what);
 // Records a message box shown in test mode.
-void RecordMessage(const std::u16string& caption, const std::u16string& text, uint32_t buttons, int result);
+void RecordMessage(const std::u16string& caption, const std::u16string& text, uint32_t buttons, int result,
+                   uint32_t defaultButton = 0);
 // A message box (test mode: the queued answer); returns the mr... value.
-int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                   TMsgDlgButtons defaultButton = 0);
 // "&File" -> "File", "&&" -> "&".
 std::u16string StripAccel(const std::u16string& caption);
 
@@ -160,7 +162,8 @@ struct FileAnswer {
     int encodingIndex = -1;
 };
 std::optional<std::function<void(TForm&)>> TakeModalAnswer();
-int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons);
+int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons,
+                      uint32_t defaultButton = 0);
 std::optional<std::u16string> TakePopupPick(); // nullopt: none queued; empty: dismiss
 // A queued pick of two characters starting with this one is a character typed into the
 // open menu (hooks::TypeIntoPopupMenu).
