@@ -72,12 +72,26 @@ void TAmountFields::Mark(TEdit* edit)
     edit->SetShowHint(!readable);
 }
 
+namespace {
+// A field the user can see and type into (a field on a hidden panel is not asked of
+// him: its editor reads it as before).
+bool Open(const TControl* c)
+{
+    if (!c->Enabled())
+        return false;
+    for (; c; c = c->Parent())
+        if (!c->Visible())
+            return false;
+    return true;
+}
+} // namespace
+
 TEdit* TAmountFields::Check()
 {
     TEdit* first = nullptr;
     for (TEdit* edit : edits_) {
         Mark(edit);
-        if (!first && !Readable(edit))
+        if (!first && !Readable(edit) && Open(edit))
             first = edit;
     }
     return first;

@@ -32,7 +32,8 @@ public:
     // The field's amount; 0 while it does not read (OK cannot close then).
     double Value(const vcl::TEdit* edit) const;
     bool Readable(const vcl::TEdit* edit) const;
-    // Marks or unmarks every field; the first field that does not read, or null.
+    // Marks or unmarks every field; the first field that does not read, or null (a
+    // field that is hidden or disabled does not hold OK back).
     vcl::TEdit* Check();
     // The message of a text that does not read.
     static std::u16string ErrorText(const std::u16string& text);
