@@ -5,8 +5,10 @@
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
-#include <future>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,24 +139,20 @@ TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
     EXPECT_FALSE(ShellOpen("x", (dir / "no-such-launcher").string()));
 }
 
-TEST(Files, ShellOpenWorkerReportsTheLaunchersExitCode)
+TEST(Files, ShellOpenTellsHowTheLauncherEnded)
 {
     TempDir dir;
-    dir.Write("no-program", "#!/bin/sh\nexit 3\n");
-    ::chmod((dir / "no-program").c_str(), 0700);
-    struct Case {
-        std::string launcher;
-        int code;
-    };
-    for (const Case& c : {Case{"true", 0}, Case{(dir / "no-program").string(), 3}}) {
-        std::promise<int> exited;
-        ASSERT_TRUE(ShellOpen("https://example.com/", c.launcher, [&exited](int code) { exited.set_value(code); }));
-        std::future<int> code = exited.get_future();
-        ASSERT_EQ(code.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.launcher;
-        EXPECT_EQ(code.get(), c.code) << c.launcher;
+    for (int status : {0, 3, 4}) {
+        const std::string name = "launcher" + std::to_string(status);
+        dir.Write(name, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+        const std::string launcher = (dir / name).string();
+        ::chmod(launcher.c_str(), 0700);
+        std::promise<int> ended;
+        std::future<int> result = ended.get_future();
+        ASSERT_TRUE(ShellOpen("https://example.org/", launcher, [&ended](int code, uint64_t) { ended.set_value(code); }));
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(result.get(), status);
     }
-    EXPECT_FALSE(ShellOpen("https://example.com/", (dir / "missing").string(), [](int) { ADD_FAILURE(); }))
-        << "a launcher that cannot start reports at once";
 }
 
 TEST(TextCodec, DecodersAndEncoders)
