@@ -209,7 +209,6 @@ bool TFormLoginToCloud::Execute()
         return false;
     }
     Font().SetSize(GetSettingsStorage().GetFontSize());
-    LbTitle->Font().SetHeight(21);
     SetCaption(u"Kelbo Finance Cloud");
     LbTitle->SetCaption(u"Kelbo Finance Cloud");
     BtLogin->SetCaption(Translate(613, u"Login using Google or Apple account"));
