@@ -255,6 +255,8 @@ int TTextLines::DetectEncoding()
 
 bool TTextLines::Next(std::u16string& line, TImportReport& report)
 {
+    if (report.bytesRead)
+        report.bytesRead->store(consumed_, std::memory_order_relaxed);
     if (nulSeen_ || !open_)
         return false;
     if (!started_) {
