@@ -6,6 +6,7 @@
 #include "directories/ExRatesDownload.h"
 #include "directories/TypesForms.h"
 #include "directories/UsersForm.h"
+#include "exchange/dialogs/ExportDialogs.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
 #include "reports/ReportsPage.h"
@@ -61,6 +62,8 @@ TMainFormParts ProgramParts()
         vcl::TObjectPtr<TFormTypes> window(new TFormTypes(owner));
         window->Execute(kind);
     };
+    parts.importFile = ImportFileOfType;
+    parts.exportFile = ExportFileOfType;
     parts.currencies = RunCurrenciesWindow;
     AccountEditorServices().currencies = RunCurrenciesWindow;
     parts.users = [](vcl::TForm* owner) {

@@ -20,6 +20,8 @@ public:
     void FileWritten() override { driver_.FileWritten(); }
     void BeforeClose() override { driver_.BeforeClose(); }
     void Stop() override { driver_.Stop(); }
+    void ImportStepOpened() override { driver_.ImportStepOpened(); }
+    void ImportStepClosed() override { driver_.ImportStepClosed(); }
 
 private:
     static kelbo::TSyncCallbacks Callbacks(TFormMain& window)

@@ -13,6 +13,9 @@
 //   BeforeClose      one last cycle before the last save at close
 //   Stop             before the open database is closed (another open, close) and
 //                    before the window is destroyed: nothing may run afterwards
+//   ImportStepOpened an import attempt opened its undo step (OK .. the preview's
+//   ImportStepClosed answer and the commit): nothing is merged or written until
+//                    every such step is closed
 //
 // Without a channel the window itself merges the sync folder's full copy and
 // change files after an open (MergeSyncFolder), and nothing else happens.
@@ -29,6 +32,8 @@ public:
     virtual void FileWritten() = 0;
     virtual void BeforeClose() = 0;
     virtual void Stop() = 0;
+    virtual void ImportStepOpened() {}
+    virtual void ImportStepClosed() {}
 };
 
 // The sync folder of a database file (ending with "/"), as the synchronisation

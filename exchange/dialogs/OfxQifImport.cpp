@@ -1,0 +1,317 @@
+// The OFX and QIF import dialogs.
+#include "exchange/dialogs/ImportDialogs.h"
+
+#include "exchange/formats/OfxReader.h"
+#include "exchange/formats/QifReader.h"
+#include "platform/rtl/Utf.h"
+#include "services/Clamp.h"
+#include "services/Localization.h"
+#include "services/Parsing.h"
+#include "services/SettingsStorage.h"
+#include "shell/EntryDrawing.h"
+
+using namespace vcl;
+using namespace ExportUtils;
+
+namespace {
+
+constexpr int kLabelWidth = 150;
+constexpr int kFieldLeft = 170;
+constexpr int kFieldWidth = 258;
+constexpr int kClientWidth = 440;
+
+const std::u16string kOfxSection = u"OFXImport";
+const std::u16string kQifSection = u"QIFImport";
+
+// A label and its field on one row of a dialog.
+TComboBox* Row(TImportDialog* form, TLabel*& label, const std::u16string& name, int top, TComboBoxStyle style,
+               int width = kFieldWidth)
+{
+    label = importui::Label(form, u"Lb" + name, 12, top + 4, kLabelWidth);
+    return importui::Combo(form, u"CB" + name, kFieldLeft, top, width, style);
+}
+
+void SetUpDialog(TImportDialog& form, const std::u16string& name, int clientHeight)
+{
+    form.SetName(name);
+    form.SetBorderStyle(TFormBorderStyle::bsDialog);
+    form.SetPosition(TPosition::poOwnerFormCenter);
+    form.SetClientWidth(kClientWidth);
+    form.SetClientHeight(clientHeight);
+}
+
+// The offered accounts, one empty item each; false when there is none.
+bool OfferAccounts(TDataBase& db, std::vector<kelbo::TAccount>& accounts, TComboBox* combo, uint64_t accountId)
+{
+    accounts = ImportAccounts(db);
+    combo->Items().Clear();
+    if (accounts.empty())
+        return false;
+    for (size_t i = 0; i < accounts.size(); ++i)
+        combo->Items().Add(u"");
+    importui::SelectAccount(combo, accounts, accountId);
+    return true;
+}
+
+int ReadIndex(const std::u16string& section, const std::u16string& key, int defaultValue, int last)
+{
+    return Clamp(GetSettingsStorage().ReadInteger(section, key, defaultValue), 0, last);
+}
+
+} // namespace
+
+// ---- OFX ---------------------------------------------------------------------------------
+
+TFormImportFromOFX::TFormImportFromOFX(TComponent* owner) : TImportDialog(owner)
+{
+    SetUpDialog(*this, u"FormImportFromOFX", 354);
+    CBAccounts = Row(this, LbAccount, u"Accounts", 12, TComboBoxStyle::csOwnerDrawFixed);
+    LbAccount->SetName(u"LbAccount");
+    importui::MakeAccountList(CBAccounts, accounts_);
+    CBDecimalSeparator = Row(this, LbDecimalSeparator, u"DecimalSeparator", 54, TComboBoxStyle::csDropDown, 60);
+    CBDecimalSeparator->SetMaxLength(1);
+    CBDecimalSeparator->Items().Add(u".");
+    CBDecimalSeparator->Items().Add(u",");
+    CBDecimalSeparator->SetText(u".");
+    CBEncoding = Row(this, LbEncoding, u"Encoding", 88, TComboBoxStyle::csDropDownList);
+    importui::FillImportEncodings(CBEncoding);
+    CBEncoding->SetItemIndex(0);
+    CBMemo = Row(this, LbMemo, u"Memo", 128, TComboBoxStyle::csDropDownList);
+    CBTransactionID = Row(this, LbTransactionID, u"TransactionID", 162, TComboBoxStyle::csDropDownList);
+    CBCheckNum = Row(this, LbCheckNum, u"CheckNum", 196, TComboBoxStyle::csDropDownList);
+    CBPayee = Row(this, LbPayee, u"Payee", 230, TComboBoxStyle::csDropDownList);
+    PlaceBottomRow(kClientWidth, ClientHeight(), 270);
+}
+
+void TFormImportFromOFX::Localize()
+{
+    Font().SetSize(GetSettingsStorage().GetFontSize());
+    texts_.Localize();
+    SetCaption(Translate(19032, u"Import from OFX"));
+    LbAccount->SetCaption(Translate(409, u"Account"));
+    LbDecimalSeparator->SetCaption(Translate(18030, u"Decimal separator"));
+    LbMemo->SetCaption(u"Memo");
+    LbTransactionID->SetCaption(Translate(19033, u"Transaction ID"));
+    LbCheckNum->SetCaption(Translate(18028, u"Check number"));
+    LbPayee->SetCaption(u"Payee");
+    LbEncoding->SetCaption(Translate(18029, u"Encoding"));
+    CBDuplicates->SetCaption(Translate(19024, u"Detect duplicates"));
+    BtOK->SetCaption(Translate(1, u"OK"));
+    BtCancel->SetCaption(Translate(2, u"Cancel"));
+    const std::u16string comment = Translate(405, u"Comment"), notes = Translate(405, u"Notes");
+    importui::FillRoutings(CBMemo, *db_, comment, true);
+    importui::FillRoutings(CBTransactionID, *db_, notes, false);
+    importui::FillRoutings(CBCheckNum, *db_, notes, false);
+    importui::FillRoutings(CBPayee, *db_, comment, true);
+    const int encoding = CBEncoding->ItemIndex();
+    importui::FillImportEncodings(CBEncoding);
+    CBEncoding->SetItemIndex(encoding);
+}
+
+bool TFormImportFromOFX::Execute(const std::u16string& fileName, uint64_t accountId)
+{
+    fileName_ = fileName;
+    TDataBase& db = GetDatabase();
+    if (!db.IsOpen())
+        return false;
+    db_ = &db;
+    Localize();
+    if (!OfferAccounts(db, accounts_, CBAccounts, accountId))
+        return false;
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    CBDecimalSeparator->SetText(settings.ReadString(kOfxSection, u"DecimalSeparator", CBDecimalSeparator->Text()));
+    CBDuplicates->SetChecked(settings.ReadInteger(kOfxSection, u"DetectDuplicates", 1) == 1);
+    CBEncoding->SetItemIndex(ReadIndex(kOfxSection, u"Encoding", 0, 4));
+    CBMemo->SetItemIndex(ReadIndex(kOfxSection, u"Memo", itDescription, 5));
+    CBTransactionID->SetItemIndex(ReadIndex(kOfxSection, u"TransactionID", itCustom1, 4));
+    CBCheckNum->SetItemIndex(ReadIndex(kOfxSection, u"CheckNumType", itCustom2, 4));
+    CBPayee->SetItemIndex(ReadIndex(kOfxSection, u"PayeeType", itPayee, 5));
+
+    if (ShowModal() != mrOk)
+        return false;
+    settings.WriteString(kOfxSection, u"DecimalSeparator", CBDecimalSeparator->Text());
+    settings.WriteInteger(kOfxSection, u"DetectDuplicates", CBDuplicates->Checked() ? 1 : 0);
+    settings.WriteInteger(kOfxSection, u"Encoding", CBEncoding->ItemIndex());
+    settings.WriteInteger(kOfxSection, u"Memo", CBMemo->ItemIndex());
+    settings.WriteInteger(kOfxSection, u"TransactionID", CBTransactionID->ItemIndex());
+    settings.WriteInteger(kOfxSection, u"CheckNumType", CBCheckNum->ItemIndex());
+    settings.WriteInteger(kOfxSection, u"PayeeType", CBPayee->ItemIndex());
+    FinishImport();
+    return true;
+}
+
+TImportDialog::TBuild TFormImportFromOFX::BuildCandidates()
+{
+    const int index = CBAccounts->ItemIndex();
+    if (index < 0 || index >= static_cast<int>(accounts_.size()))
+        return TBuild::Cancelled;
+    TOfxImportOptions options;
+    options.accountId = accounts_[static_cast<size_t>(index)].Id();
+    options.memo = CBMemo->ItemIndex();
+    options.transactionId = CBTransactionID->ItemIndex();
+    options.checkNumber = CBCheckNum->ItemIndex();
+    options.payee = CBPayee->ItemIndex();
+    const char16_t separator = importui::FirstChar(CBDecimalSeparator->Text(), u'.');
+    const int encoding = CBEncoding->ItemIndex();
+    const std::u16string path = fileName_;
+
+    TOfxCandidateBuilder builder(*db_, options);
+    Progress->Begin(Translate(19040, u"Reading the file..."));
+    TImportWorker worker([path, separator, encoding](TImportWorker& w) {
+        return ReadOfxFile(path, separator, encoding, w.Records(), w.Report());
+    });
+    const bool read = Progress->RunWorker(worker, ImportFileSize(path), [&](TImportWorker::TBatch& batch) {
+        for (const ImportTransactionInfo& r : batch.records) {
+            if (!Progress->Step())
+                return;
+            candidates_.push_back(builder.Build(r));
+        }
+    });
+    if (Progress->Cancelled())
+        return TBuild::Cancelled;
+    if (!read) {
+        failure_ = !worker.Report().error.empty() ? worker.Report().error : rtl::FromUtf8(worker.FatalException());
+        return TBuild::Failed;
+    }
+    problems_ = worker.Report().problems;
+    return TBuild::Built;
+}
+
+// ---- QIF ---------------------------------------------------------------------------------
+
+TFormImportFromQIF::TFormImportFromQIF(TComponent* owner) : TImportDialog(owner)
+{
+    SetUpDialog(*this, u"FormImportFromQIF", 366);
+    CBAccounts = Row(this, LbAccount, u"Accounts", 12, TComboBoxStyle::csOwnerDrawFixed);
+    LbAccount->SetName(u"LbAccount");
+    importui::MakeAccountList(CBAccounts, accounts_);
+    CBDateFormat = Row(this, LbDateFormat, u"DateFormat", 54, TComboBoxStyle::csDropDown, 140);
+    for (const char16_t* f : {u"dd/MM/yy", u"MM/dd/yy", u"dd.MM.yyyy", u"yyyy-mm-dd", u""})
+        CBDateFormat->Items().Add(f);
+    CBDateFormat->SetText(u"dd/MM/yy");
+    CBDateFormat->OnChange = [this](TObject*) { CBDateFormatChange(); };
+    LbDateFormatExample = importui::Label(this, u"LbDateFormatExample", kFieldLeft + 150, 58, 108);
+    LbDateFormatExample->Font().SetColor(clEntryGrey);
+    CBDecimalSeparator = Row(this, LbDecimalSeparator, u"DecimalSeparator", 88, TComboBoxStyle::csDropDown, 60);
+    CBDecimalSeparator->SetMaxLength(1);
+    CBDecimalSeparator->Items().Add(u".");
+    CBDecimalSeparator->Items().Add(u",");
+    CBDecimalSeparator->SetText(u".");
+    CBCheckNum = Row(this, LbCheckNum, u"CheckNum", 128, TComboBoxStyle::csDropDownList);
+    CBPayee = Row(this, LbPayee, u"Payee", 162, TComboBoxStyle::csDropDownList);
+    CBEncoding = Row(this, LbEncoding, u"Encoding", 196, TComboBoxStyle::csDropDownList);
+    importui::FillImportEncodings(CBEncoding);
+    CBEncoding->SetItemIndex(0);
+    PlaceBottomRow(kClientWidth, ClientHeight(), 236);
+    CBSkipOpeningBalance = importui::Check(this, u"CBSkipOpeningBalance", 12, 260, kClientWidth - 24);
+    CBSkipOpeningBalance->SetChecked(true);
+}
+
+void TFormImportFromQIF::Localize()
+{
+    Font().SetSize(GetSettingsStorage().GetFontSize());
+    texts_.Localize();
+    SetCaption(Translate(19023, u"Import from QIF"));
+    LbAccount->SetCaption(Translate(409, u"Account"));
+    LbDateFormat->SetCaption(Translate(18026, u"Date format"));
+    LbDecimalSeparator->SetCaption(Translate(18030, u"Decimal separator"));
+    LbCheckNum->SetCaption(Translate(18028, u"Check number"));
+    LbPayee->SetCaption(u"Payee");
+    LbEncoding->SetCaption(Translate(18029, u"Encoding"));
+    CBDuplicates->SetCaption(Translate(19024, u"Detect duplicates"));
+    CBSkipOpeningBalance->SetCaption(Translate(19030, u"Skip opening balance"));
+    BtOK->SetCaption(Translate(1, u"OK"));
+    BtCancel->SetCaption(Translate(2, u"Cancel"));
+    const std::u16string comment = Translate(405, u"Comment");
+    importui::FillRoutings(CBCheckNum, *db_, comment, false);
+    importui::FillRoutings(CBPayee, *db_, comment, true);
+    const int encoding = CBEncoding->ItemIndex();
+    importui::FillImportEncodings(CBEncoding);
+    CBEncoding->SetItemIndex(encoding);
+}
+
+void TFormImportFromQIF::CBDateFormatChange()
+{
+    LbDateFormatExample->SetCaption(FormatDateAs(kelbo::ADate::Today().ToDateTime(), CBDateFormat->Text()));
+}
+
+bool TFormImportFromQIF::Execute(const std::u16string& fileName, uint64_t accountId)
+{
+    fileName_ = fileName;
+    TDataBase& db = GetDatabase();
+    if (!db.IsOpen())
+        return false;
+    db_ = &db;
+    Localize();
+    if (!OfferAccounts(db, accounts_, CBAccounts, accountId))
+        return false;
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    CBDateFormat->SetText(settings.ReadString(kQifSection, u"DateFormat", CBDateFormat->Text()));
+    CBCheckNum->SetItemIndex(ReadIndex(kQifSection, u"CheckNumType", itCustom2, 4));
+    CBPayee->SetItemIndex(ReadIndex(kQifSection, u"PayeeType", itPayee, 5));
+    CBDuplicates->SetChecked(settings.ReadInteger(kQifSection, u"DetectDuplicates", 1) == 1);
+    CBSkipOpeningBalance->SetChecked(settings.ReadInteger(kQifSection, u"SkipOpeningBalance", 1) == 1);
+    CBDecimalSeparator->SetText(settings.ReadString(kQifSection, u"DecimalSeparator", CBDecimalSeparator->Text()));
+    CBEncoding->SetItemIndex(ReadIndex(kQifSection, u"Encoding", CBEncoding->ItemIndex(), 4));
+    CBDateFormatChange();
+
+    if (ShowModal() != mrOk)
+        return false;
+    settings.WriteString(kQifSection, u"DateFormat", CBDateFormat->Text());
+    settings.WriteInteger(kQifSection, u"CheckNumType", CBCheckNum->ItemIndex());
+    settings.WriteInteger(kQifSection, u"PayeeType", CBPayee->ItemIndex());
+    settings.WriteInteger(kQifSection, u"DetectDuplicates", CBDuplicates->Checked() ? 1 : 0);
+    settings.WriteInteger(kQifSection, u"SkipOpeningBalance", CBSkipOpeningBalance->Checked() ? 1 : 0);
+    settings.WriteString(kQifSection, u"DecimalSeparator", CBDecimalSeparator->Text());
+    settings.WriteInteger(kQifSection, u"Encoding", CBEncoding->ItemIndex());
+    FinishImport();
+    return true;
+}
+
+TImportDialog::TBuild TFormImportFromQIF::BuildCandidates()
+{
+    const int index = CBAccounts->ItemIndex();
+    if (index < 0 || index >= static_cast<int>(accounts_.size()))
+        return TBuild::Cancelled;
+    TQifImportOptions options;
+    options.accountId = accounts_[static_cast<size_t>(index)].Id();
+    options.checkNumber = CBCheckNum->ItemIndex();
+    options.payee = CBPayee->ItemIndex();
+    options.skipOpeningBalance = CBSkipOpeningBalance->Checked();
+    options.openingBalanceText = Translate(19031, u"Opening balance");
+    options.accounts = accounts_;
+    const std::u16string path = fileName_, dateFormat = CBDateFormat->Text();
+    const char16_t separator = importui::FirstChar(CBDecimalSeparator->Text(), u'.');
+    const int encoding = CBEncoding->ItemIndex();
+
+    TImportReport built;
+    TQifCandidateBuilder builder(*db_, options, built);
+    Progress->Begin(Translate(19040, u"Reading the file..."));
+    TImportWorker worker([path, dateFormat, separator, encoding](TImportWorker& w) {
+        return ReadQifFile(path, dateFormat, separator, encoding, w.Records(), w.Categories(), w.Report());
+    });
+    const bool read = Progress->RunWorker(worker, ImportFileSize(path), [&](TImportWorker::TBatch& batch) {
+        for (const std::u16string& category : batch.categories)
+            builder.AddCategory(category);
+        kelbo::TTransaction t;
+        for (const ImportTransactionInfo& r : batch.records) {
+            if (!Progress->Step())
+                return;
+            if (builder.Build(r, t))
+                candidates_.push_back(std::move(t));
+        }
+    });
+    if (Progress->Cancelled())
+        return TBuild::Cancelled;
+    if (!read) {
+        failure_ = !worker.Report().error.empty() ? worker.Report().error : rtl::FromUtf8(worker.FatalException());
+        return TBuild::Failed;
+    }
+    problems_ = MergedProblems(worker.Report().problems, built.problems);
+    return TBuild::Built;
+}
+
+TImportCounts TFormImportFromQIF::CommitCandidates()
+{
+    return CommitQifCandidates(*db_, candidates_, CBPayee->ItemIndex());
+}
