@@ -42,6 +42,10 @@ struct TSnapshot {
     uint32_t redo = 0;
     uint64_t undoSerial = 0;
     bool operator==(const TSnapshot&) const = default;
+    friend void PrintTo(const TSnapshot& s, std::ostream* os)
+    {
+        *os << s.stamps.size() << " entries, undo " << s.undo << " (step " << s.undoSerial << "), redo " << s.redo;
+    }
 
     static TSnapshot Of(TDataBase& db)
     {
