@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_set>
 
 using namespace vcl;
 using namespace ExportUtils;
@@ -274,10 +273,9 @@ void TFormImportFromCSV::FormClose()
 
 void TFormImportFromCSV::WriteProfileNames()
 {
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
     int n = 0;
     for (const std::u16string& name : profileNames_)
-        settings.WriteString(kWindowSection, kProfileNameKey + rtl::IntToText(n++), name);
+        importui::WriteSetting(kWindowSection, kProfileNameKey + rtl::IntToText(n++), name);
 }
 
 void TFormImportFromCSV::FillProfileCombo()
@@ -336,14 +334,13 @@ void TFormImportFromCSV::SaveProfile()
     if (profileNames_.insert(name).second)
         FillProfileCombo();
     section_ = kProfilePrefix + name;
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    settings.WriteInteger(section_, u"Encoding", CBEncoding->ItemIndex());
-    settings.WriteString(section_, u"Delimiter", CBDelimiter->Text());
-    settings.WriteString(section_, u"DateFormat", CBDateFormat->Text());
-    settings.WriteString(section_, u"DecimalSeparator", CBDecimalSeparator->Text());
-    settings.WriteInteger(section_, u"FirstRow", RowUpDown->Position());
+    importui::WriteSetting(section_, u"Encoding", CBEncoding->ItemIndex());
+    importui::WriteSetting(section_, u"Delimiter", CBDelimiter->Text());
+    importui::WriteSetting(section_, u"DateFormat", CBDateFormat->Text());
+    importui::WriteSetting(section_, u"DecimalSeparator", CBDecimalSeparator->Text());
+    importui::WriteSetting(section_, u"FirstRow", RowUpDown->Position());
     for (size_t i = 0; i < columnTypes_.size(); ++i)
-        settings.WriteInteger(section_, u"ColType_" + rtl::UIntToText(i), columnTypes_[i]);
+        importui::WriteSetting(section_, u"ColType_" + rtl::UIntToText(i), columnTypes_[i]);
     // The names go with every saved profile, so that one saved by an import is
     // listed at the next opening even if the window is not closed normally.
     WriteProfileNames();
@@ -458,28 +455,27 @@ void TFormImportFromCSV::FillGrid()
     };
     const uint32_t first = FirstRow();
     firstShown_ = first == 0 ? 0 : std::min<size_t>(first - 1, rows_.size());
-    // The widest row number is the last one; every other text is measured once.
+    // The widest row number is the last one; of the fields, the widest few of each
+    // column are measured.
     if (firstShown_ < rows_.size())
         widen(0, canvas.TextWidth(rtl::UIntToText(rows_.size())));
-    std::vector<std::unordered_set<std::u16string>> seen(columnCount_);
+    TColumnTexts texts(canvas);
     Progress->SetText(Translate(19042, u"Preparing the preview..."));
     PreviewGrid->BeginUpdate();
     for (size_t i = firstShown_; i < rows_.size(); ++i) {
         vt::PVirtualNode node = PreviewGrid->AddChild(nullptr);
         *PreviewGrid->GetNodeData<uint32_t>(node) = static_cast<uint32_t>(i);
         const CsvRow& row = rows_[i];
-        for (size_t k = 0; k < row.size(); ++k) {
-            const int column = static_cast<int>(k) + 1;
-            if (row[k].empty() || columns[column]->Width() >= kMaxCellWidth || !seen[k].insert(row[k]).second)
-                continue;
-            widen(column, canvas.TextWidth(row[k]));
-        }
-        if ((i & 127) == 127) {
+        for (size_t k = 0; k < row.size(); ++k)
+            texts.Offer(k, row[k]);
+        if ((i & 63) == 63) {
             Progress->SetFraction(static_cast<double>(i) / static_cast<double>(rows_.size()));
             Progress->Step(); // a Cancel here only ends the reading of the next refresh
         }
     }
     PreviewGrid->EndUpdate();
+    for (uint32_t k = 0; k < columnCount_; ++k)
+        widen(static_cast<int>(k) + 1, texts.Widest(k));
     columns.EndUpdate();
     UpdateColumnHeaders();
     PreviewGrid->SetEnabled(true);
@@ -623,6 +619,7 @@ TImportDialog::TBuild TFormImportFromCSV::BuildCandidates()
     options.accounts = accounts_;
     TCsvCandidateBuilder builder(*db_, options);
     TImportReport mapped;
+    TCandidateBlocks built;
     Progress->Begin(Translate(19043, u"Building the transactions..."));
     if (!Progress->Turn())
         return TBuild::Cancelled;
@@ -631,13 +628,12 @@ TImportDialog::TBuild TFormImportFromCSV::BuildCandidates()
         const uint32_t number = static_cast<uint32_t>(i + 1);
         const uint32_t line = i < rowLines_.size() ? rowLines_[i] : number;
         if (mapper.Map(rows_[i], number, line, record, mapped))
-            candidates_.push_back(builder.Build(record));
-        if ((i & 63) == 63) {
+            built.Add(builder.Build(record));
+        if ((i & 63) == 63)
             Progress->SetFraction(static_cast<double>(i) / static_cast<double>(rows_.size()));
-            if (!Progress->Step())
-                return TBuild::Cancelled;
-        }
+        if (!Progress->Step())
+            return TBuild::Cancelled;
     }
     problems_ = MergedProblems(readReport_.problems, mapped.problems);
-    return TBuild::Built;
+    return built.Into(candidates_, *Progress) ? TBuild::Built : TBuild::Cancelled;
 }

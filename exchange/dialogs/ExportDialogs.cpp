@@ -192,10 +192,10 @@ bool TFormExportToQIF::Execute(const std::u16string& fileName, int encoding, uin
 
     if (ShowModal() != mrOk)
         return false;
-    settings.WriteString(kQifSection, u"DateFormat", CBDateFormat->Text());
-    settings.WriteInteger(kQifSection, u"CheckNumType", CBCheckNum->ItemIndex());
-    settings.WriteInteger(kQifSection, u"ExportTransactions", CBExportTransactions->Checked() ? 1 : 0);
-    settings.WriteInteger(kQifSection, u"ExportCategories", CBExportCategories->Checked() ? 1 : 0);
+    importui::WriteSetting(kQifSection, u"DateFormat", CBDateFormat->Text());
+    importui::WriteSetting(kQifSection, u"CheckNumType", CBCheckNum->ItemIndex());
+    importui::WriteSetting(kQifSection, u"ExportTransactions", CBExportTransactions->Checked() ? 1 : 0);
+    importui::WriteSetting(kQifSection, u"ExportCategories", CBExportCategories->Checked() ? 1 : 0);
 
     const uint64_t account = accounts_[static_cast<size_t>(std::max(0, CBAccounts->ItemIndex()))].Id();
     TQifExport options;
@@ -410,10 +410,10 @@ bool TFormExportToCSV::Execute(const std::u16string& fileName, int mode, int enc
     if (ShowModal() != mrOk)
         return false;
     ColumnsFrame1->SaveColumns();
-    settings.WriteString(kCsvSection, u"DateFormat", CBDateFormat->Text());
-    settings.WriteString(kCsvSection, u"TimeFormat", CBTimeFormat->Text());
-    settings.WriteString(kCsvSection, u"DecimalSeparator", CBDecimalSeparator->Text());
-    settings.WriteString(kCsvSection, u"Delimiter", CBDelimiter->Text());
+    importui::WriteSetting(kCsvSection, u"DateFormat", CBDateFormat->Text());
+    importui::WriteSetting(kCsvSection, u"TimeFormat", CBTimeFormat->Text());
+    importui::WriteSetting(kCsvSection, u"DecimalSeparator", CBDecimalSeparator->Text());
+    importui::WriteSetting(kCsvSection, u"Delimiter", CBDelimiter->Text());
 
     ReadLayout(layout);
     std::vector<Settings::TColumn> columns;

@@ -10,9 +10,9 @@
 #include "storage/DataBase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
-#include <unordered_set>
 
 using namespace vcl;
 using kelbo::TTransaction;
@@ -216,8 +216,12 @@ bool TFormImportPreview::Execute(kelbo::TTransactions& candidates, bool detectDu
         return false;
     importui::ReadWindowGeometry(*this, kSection, 500, 200);
     UpdateSummary();
-    if (progress)
+    if (progress) {
         progress->End();
+        // The list is ready: the window shows right after this turn.
+        if (!progress->Turn())
+            return false;
+    }
     const int result = ShowModal();
     importui::WriteWindowGeometry(*this, kSection);
     accepted = result == mrOk;
@@ -236,9 +240,9 @@ bool TFormImportPreview::Prepare(bool detectDuplicates, TImportProgress* progres
             const auto start = std::chrono::steady_clock::now();
             const bool more = marker.Step(step);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            if (ms < 2)
+            if (ms < 1)
                 step *= 2;
-            else if (ms > 6 && step > 16)
+            else if (ms > 3 && step > 16)
                 step /= 2;
             if (progress) {
                 progress->SetFraction(static_cast<double>(marker.Marked()) / static_cast<double>(marker.Total()));
@@ -268,7 +272,7 @@ bool TFormImportPreview::FillList(TImportProgress* progress)
         vt::PVirtualNode node = PreviewGrid->AddChild(nullptr);
         *PreviewGrid->GetNodeData<uint32_t>(node) = static_cast<uint32_t>(r);
         nodes_.push_back(node);
-        if (progress && (r & 255) == 255) {
+        if (progress && (r & 63) == 63) {
             progress->SetFraction(static_cast<double>(r) / static_cast<double>(rows_.size()) * 0.5);
             going = progress->Step();
         }
@@ -295,47 +299,52 @@ bool TFormImportPreview::MeasureColumns(TImportProgress* progress)
     columns.BeginUpdate();
     for (int i = 1; i < pcCount; ++i)
         columns[i]->SetWidth(0);
-    // Each distinct text is measured once, and none once a column is as wide as a
-    // fitted column may get.
-    std::vector<std::unordered_set<std::u16string>> seen(pcCount);
-    auto fit = [&](int column, const std::u16string& text) {
-        if (text.empty() || columns[column]->Width() >= kMaxFitWidth)
-            return;
-        if (seen[static_cast<size_t>(column)].insert(text).second)
-            FitColumnWidths(column, text);
-    };
     auto fitWidth = [&](int column, int width) {
         if (width > 0 && columns[column]->Width() < width + 10)
             columns[column]->SetWidth(std::min(width + 10, kMaxFitWidth));
     };
+    // The free texts: their widest few are measured (TColumnTexts); names and
+    // dates: each distinct one once; amounts: the largest of each account and sign.
+    TColumnTexts texts(canvas);
     std::set<int32_t> days;
     std::set<uint32_t> seconds;
     std::set<uint64_t> entries[4];
-    // The widest amount of an account is the one of most digits: the largest
-    // magnitude of each account and sign is formatted, no other.
     std::map<std::pair<uint64_t, bool>, double> largest[2];
     bool flagSet = false, notCleared = false;
+    // Neighbouring rows mostly share their day, time, accounts and entries: the
+    // sets are asked only when a value differs from the row before.
+    int32_t lastDay = 0;
+    uint32_t lastSecond = 0;
+    std::pair<uint64_t, bool> lastKey[2];
+    double* lastMost[2] = {nullptr, nullptr};
+    uint64_t lastId[4] = {0, 0, 0, 0};
     for (size_t r = 0; r < rows_.size(); ++r) {
         const TTransaction& t = rows_[r];
-        fit(pcDescription, t.description);
-        days.insert(t.date.value);
-        seconds.insert(t.timeOfDay / 1000);
+        texts.Offer(pcDescription, t.description);
+        texts.Offer(pcComment, t.comment);
+        texts.Offer(pcCustom1, t.customText1);
+        texts.Offer(pcCustom2, t.customText3);
+        if (r == 0 || t.date.value != lastDay)
+            days.insert(lastDay = t.date.value);
+        if (r == 0 || t.timeOfDay / 1000 != lastSecond)
+            seconds.insert(lastSecond = t.timeOfDay / 1000);
         const double amounts[2] = {t.sourceAmount, t.targetAmount};
         const uint64_t owners[2] = {t.sourceAccountId, t.targetAccountId};
         for (int side = 0; side < 2; ++side) {
-            double& most = largest[side][{owners[side], amounts[side] < 0}];
-            most = std::max(most, std::abs(amounts[side]));
+            const std::pair<uint64_t, bool> key{owners[side], amounts[side] < 0};
+            if (!lastMost[side] || key != lastKey[side]) {
+                lastKey[side] = key;
+                lastMost[side] = &largest[side][key];
+            }
+            *lastMost[side] = std::max(*lastMost[side], std::abs(amounts[side]));
         }
-        fit(pcComment, t.comment);
         const uint64_t ids[4] = {t.tags.categoryId, t.tags.familyMemberId, t.tags.payeeId, t.tags.projectId};
         for (int k = 0; k < 4; ++k)
-            if (ids[k] != 0)
-                entries[k].insert(ids[k]);
-        fit(pcCustom1, t.customText1);
-        fit(pcCustom2, t.customText3);
+            if (ids[k] != 0 && ids[k] != lastId[k])
+                entries[k].insert(lastId[k] = ids[k]);
         flagSet = flagSet || t.customCheck != 0;
         notCleared = notCleared || t.status != kelbo::tsCleared;
-        if (progress && (r & 255) == 255) {
+        if (progress && (r & 63) == 63) {
             progress->SetFraction(0.5 + static_cast<double>(r) / static_cast<double>(rows_.size()) * 0.5);
             if (!progress->Step()) {
                 columns.EndUpdate();
@@ -343,32 +352,55 @@ bool TFormImportPreview::MeasureColumns(TImportProgress* progress)
             }
         }
     }
+    for (int column : {pcDescription, pcComment, pcCustom1, pcCustom2})
+        fitWidth(column, texts.Widest(static_cast<size_t>(column)));
     if (!rows_.empty()) {
-        int dayWidth = 0, timeWidth = 0;
-        for (int32_t day : days)
-            dayWidth = std::max(dayWidth, canvas.TextWidth(GetSettingsStorage().FormatDate(kelbo::ADate(day).ToDateTime())));
-        for (uint32_t s : seconds)
-            timeWidth = std::max(timeWidth, canvas.TextWidth(GetSettingsStorage().FormatTime(s * 1000)));
-        fitWidth(pcDate, dayWidth + canvas.TextWidth(u" ") + timeWidth);
+        // The days and the times of day apart: each distinct one is formatted once.
+        TColumnTexts dates(canvas);
+        size_t done = 0;
+        for (int32_t day : days) {
+            dates.Offer(0, GetSettingsStorage().FormatDate(kelbo::ADate(day).ToDateTime()));
+            if (progress && (++done & 31) == 0 && !progress->Step()) {
+                columns.EndUpdate();
+                return false;
+            }
+        }
+        for (uint32_t s : seconds) {
+            dates.Offer(1, GetSettingsStorage().FormatTime(s * 1000));
+            if (progress && (++done & 31) == 0 && !progress->Step()) {
+                columns.EndUpdate();
+                return false;
+            }
+        }
+        fitWidth(pcDate, dates.Widest(0) + canvas.TextWidth(u" ") + dates.Widest(1));
     }
-    // Account names by side: only the accounts used on that side.
     for (int side = 0; side < 2; ++side) {
         const int column = side == 0 ? pcSourceAccount : pcTargetAccount;
         for (const auto& [key, most] : largest[side]) {
             if (key.first != 0)
-                fit(column, db.GetAccountName(key.first));
+                FitColumnWidths(column, db.GetAccountName(key.first));
             const double amount = key.second ? -most : most;
-            fit(side == 0 ? pcSourceAmount : pcTargetAmount, db.FormatAccountAmount(amount, key.first, true));
+            FitColumnWidths(side == 0 ? pcSourceAmount : pcTargetAmount,
+                            db.FormatAccountAmount(amount, key.first, true));
+            if (progress && !progress->Step()) {
+                columns.EndUpdate();
+                return false;
+            }
         }
     }
     const int entryColumns[4] = {pcCategory, pcMember, pcPayee, pcProject};
     for (int k = 0; k < 4; ++k)
-        for (uint64_t id : entries[k])
-            fit(entryColumns[k], db.GetCategoryName(id));
+        for (uint64_t id : entries[k]) {
+            FitColumnWidths(entryColumns[k], db.GetCategoryName(id));
+            if (progress && !progress->Step()) {
+                columns.EndUpdate();
+                return false;
+            }
+        }
     if (flagSet)
-        fit(pcCustomFlag, u"X");
+        FitColumnWidths(pcCustomFlag, u"X");
     if (notCleared)
-        fit(pcStatus, u"X");
+        FitColumnWidths(pcStatus, u"X");
 
     // Room for the pictures, then the titles of the columns that show.
     for (int column : {pcDescription, pcSourceAccount, pcTargetAccount, pcCategory, pcMember, pcPayee, pcProject})
@@ -460,7 +492,7 @@ void TFormImportPreview::DrawCell(const vt::TVTPaintInfo& info)
     auto account = [&](uint64_t id) {
         if (id == 0)
             return;
-        DrawAccountComboItem(c, static_cast<int>(r), cell, selected ? odSelected : 0, *AccountOf(id),
+        DrawAccountComboItem(c, static_cast<int>(r), cell, selected ? TOwnerDrawState(odSelected) : TOwnerDrawState(0), *AccountOf(id),
                              SmallEntryIcons(), false);
         c.Brush().SetStyle(TBrushStyle::bsClear);
     };

@@ -149,6 +149,81 @@ bool TImportProgress::RunWorker(ExportUtils::TImportWorker& worker, uint64_t fil
     return worker.Result() && !cancelled_;
 }
 
+// ---- candidates in blocks -----------------------------------------------------------------
+
+void TCandidateBlocks::Add(kelbo::TTransaction&& candidate)
+{
+    if (blocks_.empty() || blocks_.back().size() == kBlock) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(kBlock);
+    }
+    blocks_.back().push_back(std::move(candidate));
+    ++count_;
+}
+
+bool TCandidateBlocks::Into(kelbo::TTransactions& list, TImportProgress& progress)
+{
+    list.clear();
+    list.reserve(count_);
+    for (kelbo::TTransactions& block : blocks_) {
+        for (kelbo::TTransaction& t : block)
+            list.push_back(std::move(t));
+        kelbo::TTransactions().swap(block);
+        if (!progress.Step())
+            return false;
+    }
+    blocks_.clear();
+    count_ = 0;
+    return true;
+}
+
+// ---- column widths ------------------------------------------------------------------------
+
+int TColumnTexts::Approx(const std::u16string& text)
+{
+    int width = 0;
+    for (char16_t c : text) {
+        int16_t& advance = advance_[c];
+        if (advance < 0)
+            advance = static_cast<int16_t>(std::clamp(canvas_.TextWidth(std::u16string(1, c)), 0, 1000));
+        width += advance;
+    }
+    return width;
+}
+
+void TColumnTexts::Offer(size_t column, const std::u16string& text)
+{
+    if (text.empty())
+        return;
+    if (column >= kept_.size())
+        kept_.resize(column + 1);
+    std::array<TKept, kKept>& kept = kept_[column];
+    const int approx = Approx(text);
+    // The kept texts are ordered widest first; a text enters when it beats the last.
+    if (approx <= kept[kKept - 1].approx)
+        return;
+    for (const TKept& k : kept)
+        if (k.approx == approx && k.text == text)
+            return;
+    size_t at = kKept - 1;
+    while (at > 0 && kept[at - 1].approx < approx) {
+        kept[at] = std::move(kept[at - 1]);
+        --at;
+    }
+    kept[at] = {approx, text};
+}
+
+int TColumnTexts::Widest(size_t column)
+{
+    if (column >= kept_.size())
+        return 0;
+    int widest = 0;
+    for (const TKept& k : kept_[column])
+        if (k.approx >= 0)
+            widest = std::max(widest, canvas_.TextWidth(k.text));
+    return widest;
+}
+
 // ---- texts and messages ------------------------------------------------------------------
 
 void TImportTexts::Localize()
@@ -292,6 +367,20 @@ void FillRoutings(TComboBox* combo, TDataBase& db, const std::u16string& fourth,
 
 char16_t FirstChar(const std::u16string& text, char16_t fallback) { return text.empty() ? fallback : text[0]; }
 
+void WriteSetting(const std::u16string& section, const std::u16string& key, const std::u16string& value)
+{
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    // Each write rewrites the settings file: one that would store what is there is left out.
+    const std::u16string absent(1, u'\x01');
+    if (settings.ReadString(section, key, absent) != value)
+        settings.WriteString(section, key, value);
+}
+
+void WriteSetting(const std::u16string& section, const std::u16string& key, int32_t value)
+{
+    WriteSetting(section, key, rtl::IntToText(value));
+}
+
 void ReadWindowGeometry(TForm& form, const std::u16string& section, int minWidth, int minHeight)
 {
     Settings::CSettingsStorage& settings = GetSettingsStorage();
@@ -306,13 +395,12 @@ void ReadWindowGeometry(TForm& form, const std::u16string& section, int minWidth
 
 void WriteWindowGeometry(TForm& form, const std::u16string& section)
 {
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
     const bool maximized = form.WindowState() == TWindowState::wsMaximized;
     if (!maximized && form.WindowState() != TWindowState::wsMinimized) {
-        settings.WriteInteger(section, kKeyWindowWidth, form.Width());
-        settings.WriteInteger(section, kKeyWindowHeight, form.Height());
+        WriteSetting(section, kKeyWindowWidth, form.Width());
+        WriteSetting(section, kKeyWindowHeight, form.Height());
     }
-    settings.WriteInteger(section, kKeyWindowMaximized, maximized ? 1 : 0);
+    WriteSetting(section, kKeyWindowMaximized, maximized ? 1 : 0);
 }
 
 } // namespace importui

@@ -10,6 +10,7 @@
 #include "shell/MainForm.h"
 #include "storage/DataBase.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -90,12 +91,53 @@ private:
     void PaintBar();
 
     std::chrono::steady_clock::time_point lastTurn_;
-    std::chrono::steady_clock::duration slice_ = std::chrono::milliseconds(8);
+    std::chrono::steady_clock::duration slice_ = std::chrono::milliseconds(4);
     double longestMs_ = 0;
     int turns_ = 0;
     double fraction_ = 0;
     bool cancelled_ = false;
     bool busy_ = false;
+};
+
+// Column widths of long lists without measuring every cell: each character's
+// advance is measured once and a text's width taken as their sum; the few texts
+// of a column that come out widest are measured exactly at the end.
+class TColumnTexts {
+public:
+    explicit TColumnTexts(vcl::TCanvas& canvas) : canvas_(canvas), advance_(65536, -1) {}
+    // Offers a text of the column.
+    void Offer(size_t column, const std::u16string& text);
+    // The exact width of the widest text offered for the column (0 when none).
+    int Widest(size_t column);
+    vcl::TCanvas& Canvas() { return canvas_; }
+
+private:
+    static constexpr size_t kKept = 3;
+    struct TKept {
+        int approx = -1;
+        std::u16string text;
+    };
+    int Approx(const std::u16string& text);
+
+    vcl::TCanvas& canvas_;
+    std::vector<int16_t> advance_; // by UTF-16 unit; -1 not measured yet
+    std::vector<std::array<TKept, kKept>> kept_;
+};
+
+// Candidates gathered in blocks while a file is read, so that no long list is moved
+// at once when it grows; Into puts them in one list in slices.
+class TCandidateBlocks {
+public:
+    void Add(kelbo::TTransaction&& candidate);
+    size_t Count() const { return count_; }
+    // Moves every candidate into the list (emptied first), turning the event loop
+    // between blocks; false when cancelled.
+    bool Into(kelbo::TTransactions& list, TImportProgress& progress);
+
+private:
+    static constexpr size_t kBlock = 2048;
+    std::vector<kelbo::TTransactions> blocks_;
+    size_t count_ = 0;
 };
 
 // Texts every import dialog shows, translated once.
@@ -136,6 +178,9 @@ void SelectAccount(vcl::TComboBox* combo, const std::vector<kelbo::TAccount>& ac
 void FillRoutings(vcl::TComboBox* combo, TDataBase& db, const std::u16string& fourth, bool payee);
 // The first character of the text, the fallback when it is empty.
 char16_t FirstChar(const std::u16string& text, char16_t fallback);
+// Writes a setting unless it holds that value already.
+void WriteSetting(const std::u16string& section, const std::u16string& key, const std::u16string& value);
+void WriteSetting(const std::u16string& section, const std::u16string& key, int32_t value);
 // Window size from the settings section (clamped to the minimum and the screen),
 // and back (the size only when the window is not maximised).
 void ReadWindowGeometry(vcl::TForm& form, const std::u16string& section, int minWidth, int minHeight);

@@ -129,13 +129,13 @@ bool TFormImportFromOFX::Execute(const std::u16string& fileName, uint64_t accoun
 
     if (ShowModal() != mrOk)
         return false;
-    settings.WriteString(kOfxSection, u"DecimalSeparator", CBDecimalSeparator->Text());
-    settings.WriteInteger(kOfxSection, u"DetectDuplicates", CBDuplicates->Checked() ? 1 : 0);
-    settings.WriteInteger(kOfxSection, u"Encoding", CBEncoding->ItemIndex());
-    settings.WriteInteger(kOfxSection, u"Memo", CBMemo->ItemIndex());
-    settings.WriteInteger(kOfxSection, u"TransactionID", CBTransactionID->ItemIndex());
-    settings.WriteInteger(kOfxSection, u"CheckNumType", CBCheckNum->ItemIndex());
-    settings.WriteInteger(kOfxSection, u"PayeeType", CBPayee->ItemIndex());
+    importui::WriteSetting(kOfxSection, u"DecimalSeparator", CBDecimalSeparator->Text());
+    importui::WriteSetting(kOfxSection, u"DetectDuplicates", CBDuplicates->Checked() ? 1 : 0);
+    importui::WriteSetting(kOfxSection, u"Encoding", CBEncoding->ItemIndex());
+    importui::WriteSetting(kOfxSection, u"Memo", CBMemo->ItemIndex());
+    importui::WriteSetting(kOfxSection, u"TransactionID", CBTransactionID->ItemIndex());
+    importui::WriteSetting(kOfxSection, u"CheckNumType", CBCheckNum->ItemIndex());
+    importui::WriteSetting(kOfxSection, u"PayeeType", CBPayee->ItemIndex());
     FinishImport();
     return true;
 }
@@ -156,6 +156,7 @@ TImportDialog::TBuild TFormImportFromOFX::BuildCandidates()
     const std::u16string path = fileName_;
 
     TOfxCandidateBuilder builder(*db_, options);
+    TCandidateBlocks built;
     Progress->Begin(Translate(19040, u"Reading the file..."));
     TImportWorker worker([path, separator, encoding](TImportWorker& w) {
         return ReadOfxFile(path, separator, encoding, w.Records(), w.Report());
@@ -164,7 +165,7 @@ TImportDialog::TBuild TFormImportFromOFX::BuildCandidates()
         for (const ImportTransactionInfo& r : batch.records) {
             if (!Progress->Step())
                 return;
-            candidates_.push_back(builder.Build(r));
+            built.Add(builder.Build(r));
         }
     });
     if (Progress->Cancelled())
@@ -174,7 +175,7 @@ TImportDialog::TBuild TFormImportFromOFX::BuildCandidates()
         return TBuild::Failed;
     }
     problems_ = worker.Report().problems;
-    return TBuild::Built;
+    return built.Into(candidates_, *Progress) ? TBuild::Built : TBuild::Cancelled;
 }
 
 // ---- QIF ---------------------------------------------------------------------------------
@@ -257,13 +258,13 @@ bool TFormImportFromQIF::Execute(const std::u16string& fileName, uint64_t accoun
 
     if (ShowModal() != mrOk)
         return false;
-    settings.WriteString(kQifSection, u"DateFormat", CBDateFormat->Text());
-    settings.WriteInteger(kQifSection, u"CheckNumType", CBCheckNum->ItemIndex());
-    settings.WriteInteger(kQifSection, u"PayeeType", CBPayee->ItemIndex());
-    settings.WriteInteger(kQifSection, u"DetectDuplicates", CBDuplicates->Checked() ? 1 : 0);
-    settings.WriteInteger(kQifSection, u"SkipOpeningBalance", CBSkipOpeningBalance->Checked() ? 1 : 0);
-    settings.WriteString(kQifSection, u"DecimalSeparator", CBDecimalSeparator->Text());
-    settings.WriteInteger(kQifSection, u"Encoding", CBEncoding->ItemIndex());
+    importui::WriteSetting(kQifSection, u"DateFormat", CBDateFormat->Text());
+    importui::WriteSetting(kQifSection, u"CheckNumType", CBCheckNum->ItemIndex());
+    importui::WriteSetting(kQifSection, u"PayeeType", CBPayee->ItemIndex());
+    importui::WriteSetting(kQifSection, u"DetectDuplicates", CBDuplicates->Checked() ? 1 : 0);
+    importui::WriteSetting(kQifSection, u"SkipOpeningBalance", CBSkipOpeningBalance->Checked() ? 1 : 0);
+    importui::WriteSetting(kQifSection, u"DecimalSeparator", CBDecimalSeparator->Text());
+    importui::WriteSetting(kQifSection, u"Encoding", CBEncoding->ItemIndex());
     FinishImport();
     return true;
 }
@@ -284,8 +285,9 @@ TImportDialog::TBuild TFormImportFromQIF::BuildCandidates()
     const char16_t separator = importui::FirstChar(CBDecimalSeparator->Text(), u'.');
     const int encoding = CBEncoding->ItemIndex();
 
-    TImportReport built;
-    TQifCandidateBuilder builder(*db_, options, built);
+    TImportReport notes;
+    TQifCandidateBuilder builder(*db_, options, notes);
+    TCandidateBlocks built;
     Progress->Begin(Translate(19040, u"Reading the file..."));
     TImportWorker worker([path, dateFormat, separator, encoding](TImportWorker& w) {
         return ReadQifFile(path, dateFormat, separator, encoding, w.Records(), w.Categories(), w.Report());
@@ -298,7 +300,7 @@ TImportDialog::TBuild TFormImportFromQIF::BuildCandidates()
             if (!Progress->Step())
                 return;
             if (builder.Build(r, t))
-                candidates_.push_back(std::move(t));
+                built.Add(std::move(t));
         }
     });
     if (Progress->Cancelled())
@@ -307,8 +309,8 @@ TImportDialog::TBuild TFormImportFromQIF::BuildCandidates()
         failure_ = !worker.Report().error.empty() ? worker.Report().error : rtl::FromUtf8(worker.FatalException());
         return TBuild::Failed;
     }
-    problems_ = MergedProblems(worker.Report().problems, built.problems);
-    return TBuild::Built;
+    problems_ = MergedProblems(worker.Report().problems, notes.problems);
+    return built.Into(candidates_, *Progress) ? TBuild::Built : TBuild::Cancelled;
 }
 
 TImportCounts TFormImportFromQIF::CommitCandidates()

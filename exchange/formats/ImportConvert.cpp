@@ -414,11 +414,20 @@ void MatchDay(const std::vector<TTransaction*>& candidates, const TTransaction* 
 TDuplicateMarker::TDuplicateMarker(TKelboDB& db, TTransactions& candidates) : db_(db)
 {
     order_.reserve(candidates.size());
-    for (TTransaction& c : candidates)
+    uint64_t last[2] = {0, 0};
+    for (TTransaction& c : candidates) {
         order_.push_back(&c);
-    std::stable_sort(order_.begin(), order_.end(), [](const TTransaction* a, const TTransaction* b) {
-        return a->date < b->date;
-    });
+        const uint64_t accounts[2] = {c.sourceAccountId, c.targetAccountId};
+        for (int side = 0; side < 2; ++side)
+            if (accounts[side] != 0 && accounts[side] != last[side]) {
+                accounts_.insert(accounts[side]);
+                last[side] = accounts[side];
+            }
+    }
+    // Statements come in date order mostly: then there is nothing to sort.
+    const auto byDay = [](const TTransaction* a, const TTransaction* b) { return a->date < b->date; };
+    if (!std::is_sorted(order_.begin(), order_.end(), byDay))
+        std::stable_sort(order_.begin(), order_.end(), byDay);
 }
 
 bool TDuplicateMarker::Step(size_t count)
@@ -432,7 +441,11 @@ bool TDuplicateMarker::Step(size_t count)
         ++end;
     const ADate from = order_[first]->date, to = order_[end - 1]->date;
     TTransactions stored;
-    db_.QueryTransactions(stored, db_.DefaultCurrencyId, from, to, {}, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
+    // A candidate without any account is copied by no stored row: the register
+    // holds only rows that touch an account.
+    if (!accounts_.empty())
+        db_.QueryTransactions(stored, db_.DefaultCurrencyId, from, to, accounts_, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0,
+                              0, 0);
     // The register comes in date order, so the rows of one day are one range,
     // walked in the register's order; the candidates of one day keep list order.
     const auto byDay = [](const TTransaction& a, const TTransaction& b) { return a.date < b.date; };

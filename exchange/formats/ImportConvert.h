@@ -6,6 +6,7 @@
 #include "exchange/formats/ImportRecord.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,9 @@ public:
 private:
     kelbo::TKelboDB& db_;
     std::vector<kelbo::TTransaction*> order_; // the candidates by day, list order within a day
+    // The accounts of the candidates: a stored copy has the same ones, so the
+    // register of these alone holds every copy.
+    std::set<uint64_t> accounts_;
     size_t next_ = 0;
 };
 

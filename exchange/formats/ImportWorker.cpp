@@ -1,5 +1,6 @@
 #include "exchange/formats/ImportWorker.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace ExportUtils {
@@ -15,6 +16,9 @@ TImportWorker::TImportWorker(TJob job, size_t maxPending) : job_(std::move(job))
 {
     if (maxPending_ == 0)
         maxPending_ = 1;
+    // Handed over in batches of a quarter of the room: the two threads meet
+    // seldom, and the reader never waits for a batch that is being taken.
+    batch_ = std::max<size_t>(1, maxPending_ / 4);
     recordSink_ = [this](ImportTransactionInfo&& record) { Put(std::move(record)); };
     categorySink_ = [this](const std::u16string& path) { PutCategory(path); };
     report_.bytesRead = &bytesRead_;
@@ -41,7 +45,7 @@ void TImportWorker::Put(ImportTransactionInfo&& record)
     if (Terminated())
         throw TReadCancelled{};
     pending_.records.push_back(std::move(record));
-    if (pending_.records.size() == 1)
+    if (pending_.records.size() == batch_)
         changed_.notify_all();
 }
 
@@ -82,7 +86,9 @@ bool TImportWorker::Take(TBatch& out)
 void TImportWorker::WaitForWork(int ms)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ended_ || !pending_.Empty(); });
+    changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+        return ended_ || pending_.records.size() >= batch_ || !pending_.categories.empty();
+    });
 }
 
 void TImportWorker::Cancel()

@@ -32,7 +32,7 @@ public:
     // read, with the reason in Report()).
     using TJob = std::function<bool(TImportWorker& worker)>;
     // maxPending: records read but not yet taken before the reader waits.
-    explicit TImportWorker(TJob job, size_t maxPending = 16384);
+    explicit TImportWorker(TJob job, size_t maxPending = 1024);
     ~TImportWorker() override;
 
     // ---- the job's side (worker thread)
@@ -54,7 +54,8 @@ public:
     // Hands over what was read since the last call (the batch is emptied first).
     // False once the job ended and everything was taken.
     bool Take(TBatch& out);
-    // Waits at most ms until something can be taken or the job ended.
+    // Waits at most ms until a batch worth taking was read (a few hundred records,
+    // or a category path) or the job ended.
     void WaitForWork(int ms);
     // Stops the reading; the job ends at its next record.
     void Cancel();
@@ -73,6 +74,7 @@ private:
 
     TJob job_;
     size_t maxPending_;
+    size_t batch_;
     RecordSink recordSink_;
     CategorySink categorySink_;
     TImportReport report_;
