@@ -370,8 +370,20 @@ void TFormImportFromCSV::ResetPreviewGrid()
 
 void TFormImportFromCSV::RefreshPreview()
 {
-    if (!initialized_ || Progress->Busy())
+    if (!initialized_)
         return;
+    if (Busy()) {
+        refreshPending_ = true; // a change made while the file is read: read it again after
+        return;
+    }
+    do {
+        refreshPending_ = false;
+        ReadPreview();
+    } while (refreshPending_);
+}
+
+void TFormImportFromCSV::ReadPreview()
+{
     ResetPreviewGrid();
     rows_.clear();
     rowLines_.clear();
@@ -444,10 +456,8 @@ void TFormImportFromCSV::FillGrid()
     }
     columns[0]->SetText(u"#");
 
-    TBitmap measure(4, 4);
-    TCanvas& canvas = measure.Canvas();
-    canvas.Font().SetName(GetUiFontName());
-    canvas.Font().SetSize(GetSettingsStorage().FontSize);
+    TCanvas& canvas = *PreviewGrid->Canvas(); // measures as the grid paints
+    canvas.Font().Assign(PreviewGrid->Font());
     auto widen = [&](int column, int width) {
         const int wanted = std::min(width + 12, kMaxCellWidth);
         if (columns[column]->Width() < wanted)
@@ -484,10 +494,8 @@ void TFormImportFromCSV::FillGrid()
 void TFormImportFromCSV::UpdateColumnHeaders()
 {
     vt::TVirtualTreeColumns& columns = PreviewGrid->Header().Columns();
-    TBitmap measure(4, 4);
-    TCanvas& canvas = measure.Canvas();
-    canvas.Font().SetName(GetUiFontName());
-    canvas.Font().SetSize(GetSettingsStorage().FontSize);
+    TCanvas& canvas = *PreviewGrid->Canvas(); // measures as the grid paints
+    canvas.Font().Assign(PreviewGrid->Font());
     for (size_t i = 0; i < columnTypes_.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
         if (column >= columns.Count())
@@ -563,9 +571,9 @@ void TFormImportFromCSV::EdSkipRowsChange()
     lastFirstRow_ = static_cast<uint32_t>(number);
     if (number >= 1 && number <= 32767)
         RowUpDown->SetPosition(static_cast<int>(number));
-    if (!initialized_ || Progress->Busy())
+    if (!initialized_)
         return;
-    if (!readOk_) {
+    if (Busy() || !readOk_) {
         RefreshPreview();
         return;
     }

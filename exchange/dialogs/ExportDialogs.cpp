@@ -81,7 +81,7 @@ TFormExportToQIF::TFormExportToQIF(TComponent* owner) : TForm(owner)
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetPosition(TPosition::poOwnerFormCenter);
     SetClientWidth(432);
-    SetClientHeight(364);
+    SetClientHeight(336);
     constexpr int kLabelWidth = 140, kLeft = 160, kWidth = 260;
     LbTimeRange = RightLabel(this, u"LbTimeRange", 8, 16, kLabelWidth);
     BtTimeRange = importui::Button(this, u"BtTimeRange", kLeft, 10, kWidth, mrNone);
@@ -108,9 +108,9 @@ TFormExportToQIF::TFormExportToQIF(TComponent* owner) : TForm(owner)
     CBExportTransactions = importui::Check(this, u"CBExportTransactions", kLeft, 262, kWidth);
     CBExportTransactions->SetChecked(true);
     CBExportTransactions->OnClick = [this](TObject*) { UpdateControls(); };
-    BtOK = importui::Button(this, u"BtOK", 432 - 212, 364 - 40, 96, mrOk);
+    BtOK = importui::Button(this, u"BtOK", 432 - 212, 336 - 40, 96, mrOk);
     BtOK->SetDefault(true);
-    BtCancel = importui::Button(this, u"BtCancel", 432 - 108, 364 - 40, 96, mrCancel);
+    BtCancel = importui::Button(this, u"BtCancel", 432 - 108, 336 - 40, 96, mrCancel);
     BtCancel->SetCancel(true);
     monthNames_.assign(12, std::u16string());
 }

@@ -130,6 +130,7 @@ protected:
     TBuild BuildCandidates() override;
 
 private:
+    void ReadPreview();
     void FillGrid();
     void SaveProfile();
     void WriteProfileNames();
@@ -152,6 +153,7 @@ private:
     uint32_t lastFirstRow_ = 1;
     bool initialized_ = false;
     bool loadingProfile_ = false;
+    bool refreshPending_ = false;
     size_t firstShown_ = 0;
     int designedWidth_ = 0;
     int designedHeight_ = 0;

@@ -126,8 +126,6 @@ TFormImportPreview::TFormImportPreview(TComponent* owner) : TForm(owner)
         GridMouseDown(button, x, y);
     };
 
-    measure_ = std::make_unique<TBitmap>(4, 4);
-    measure_->Canvas().Font().SetName(GetUiFontName());
 }
 
 TFormImportPreview::~TFormImportPreview() = default;
@@ -138,7 +136,6 @@ void TFormImportPreview::Localize()
     const int gridSize = GetSettingsStorage().FontSize;
     PreviewGrid->Font().SetSize(gridSize);
     PreviewGrid->Header().Font().SetSize(gridSize);
-    measure_->Canvas().Font().SetSize(gridSize);
     BtOk->SetCaption(Translate(1, u"OK"));
     BtCancel->SetCaption(Translate(2, u"Cancel"));
     SetCaption(Translate(19008, u"Preview"));
@@ -281,12 +278,20 @@ bool TFormImportPreview::FillList(TImportProgress* progress)
     return going;
 }
 
+TCanvas& TFormImportPreview::MeasureCanvas()
+{
+    // The list's own canvas in its font: texts measure as they are painted.
+    TCanvas& canvas = *PreviewGrid->Canvas();
+    canvas.Font().Assign(PreviewGrid->Font());
+    return canvas;
+}
+
 void TFormImportPreview::FitColumnWidths(int column, const std::u16string& text)
 {
     if (text.empty() || column < 0 || column >= pcCount)
         return;
     vt::TVirtualTreeColumn* c = PreviewGrid->Header().Columns()[column];
-    const int wanted = measure_->Canvas().TextWidth(text) + 10;
+    const int wanted = MeasureCanvas().TextWidth(text) + 10;
     if (c->Width() < wanted)
         c->SetWidth(std::min(wanted, kMaxFitWidth));
 }
@@ -294,7 +299,7 @@ void TFormImportPreview::FitColumnWidths(int column, const std::u16string& text)
 bool TFormImportPreview::MeasureColumns(TImportProgress* progress)
 {
     TDataBase& db = *db_;
-    TCanvas& canvas = measure_->Canvas();
+    TCanvas& canvas = MeasureCanvas();
     vt::TVirtualTreeColumns& columns = PreviewGrid->Header().Columns();
     columns.BeginUpdate();
     for (int i = 1; i < pcCount; ++i)
@@ -402,10 +407,12 @@ bool TFormImportPreview::MeasureColumns(TImportProgress* progress)
     if (notCleared)
         FitColumnWidths(pcStatus, u"X");
 
-    // Room for the pictures, then the titles of the columns that show.
+    // Room for the pictures (an account row also keeps a margin at its right end),
+    // then the titles of the columns that show.
     for (int column : {pcDescription, pcSourceAccount, pcTargetAccount, pcCategory, pcMember, pcPayee, pcProject})
         if (columns[column]->Width() > 0)
-            columns[column]->SetWidth(columns[column]->Width() + 30);
+            columns[column]->SetWidth(columns[column]->Width() + 30 +
+                                      (column == pcSourceAccount || column == pcTargetAccount ? 6 : 0));
     for (int i = 1; i < pcCount; ++i) {
         if (columns[i]->Width() > 0)
             FitColumnWidths(i, titles_[static_cast<size_t>(i)]);

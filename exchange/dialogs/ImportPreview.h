@@ -82,6 +82,7 @@ private:
     void UpdateSummary();
     const kelbo::TAccount* AccountOf(uint64_t id);
     const TEntryLook& EntryOf(uint64_t id);
+    vcl::TCanvas& MeasureCanvas();
 
     TDataBase* db_ = nullptr;
     kelbo::TTransactions rows_;
@@ -89,7 +90,6 @@ private:
     std::vector<vt::PVirtualNode> nodes_;
     std::unordered_map<uint64_t, kelbo::TAccount> accounts_;
     std::unordered_map<uint64_t, TEntryLook> entries_;
-    std::unique_ptr<vcl::TBitmap> measure_;
     int designedWidth_ = 0;
     int designedHeight_ = 0;
 };

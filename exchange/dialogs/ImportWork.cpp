@@ -411,7 +411,7 @@ TImportDialog::TImportDialog(TComponent* owner) : TForm(owner)
 {
     Font().SetName(GetUiFontName());
     OnCloseQuery = [this](TObject*, bool& canClose) {
-        if (Progress && Progress->Busy()) {
+        if (Busy()) {
             Progress->Cancel(); // the work stops; the dialog stays
             canClose = false;
         }
@@ -436,7 +436,7 @@ void TImportDialog::PlaceBottomRow(int clientWidth, int clientHeight, int duplic
     BtCancel->SetCancel(true);
     BtCancel->SetAnchors(akRight | akBottom);
     BtCancel->OnClick = [this](TObject*) {
-        if (Progress && Progress->Busy()) {
+        if (Busy()) {
             Progress->Cancel(); // stops the work, keeps the dialog
             SetModalResult(mrNone);
         }
@@ -449,7 +449,8 @@ void TImportDialog::PlaceBottomRow(int clientWidth, int clientHeight, int duplic
 void TImportDialog::SetBusy(bool busy)
 {
     if (busy) {
-        disabled_.clear();
+        if (busyDepth_++ > 0)
+            return;
         // Every input but Cancel and the progress row (and the panels that hold them).
         auto holds = [](const TControl* c, const TControl* target) {
             for (const TControl* p = target; p; p = p->Parent())
@@ -457,30 +458,37 @@ void TImportDialog::SetBusy(bool busy)
                     return true;
             return false;
         };
+        disabled_.clear();
+        std::vector<TControl*> inputs;
         for (int i = 0; i < ControlCount(); ++i) {
             TControl* c = Controls(i);
-            if (holds(c, BtCancel) || holds(c, Progress->Status) || holds(c, Progress->Bar) || !c->Enabled())
-                continue;
-            c->SetEnabled(false);
-            disabled_.push_back(c);
+            if (!holds(c, BtCancel) && !holds(c, Progress->Status) && !holds(c, Progress->Bar))
+                inputs.push_back(c);
         }
-        if (BtOK->Enabled()) {
-            BtOK->SetEnabled(false);
-            disabled_.push_back(BtOK);
+        if (std::find(inputs.begin(), inputs.end(), BtOK) == inputs.end())
+            inputs.push_back(BtOK); // OK shares a panel with Cancel
+        for (TControl* c : inputs) {
+            if (!c->Enabled())
+                continue;
+            disabled_.push_back(c); // recorded first: turning it off may run handlers
+            c->SetEnabled(false);
         }
         Screen->SetCursor(crAppStart);
-    } else {
-        for (TControl* c : disabled_)
-            c->SetEnabled(true);
-        disabled_.clear();
-        Progress->End();
-        Screen->SetCursor(crDefault);
+        return;
     }
+    if (busyDepth_ == 0 || --busyDepth_ > 0)
+        return;
+    const std::vector<TControl*> disabled = std::move(disabled_);
+    disabled_.clear();
+    for (TControl* c : disabled)
+        c->SetEnabled(true);
+    Progress->End();
+    Screen->SetCursor(crDefault);
 }
 
 void TImportDialog::RunAttempt()
 {
-    if (Progress->Busy() || !db_)
+    if (Busy() || !db_)
         return;
     SetModalResult(mrNone);
     candidates_.clear();

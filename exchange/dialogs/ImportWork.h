@@ -199,6 +199,8 @@ public:
     const kelbo::TTransactions& Candidates() const { return candidates_; }
     // The problems listed above the last preview.
     const ExportUtils::ImportProblems& Problems() const { return problems_; }
+    // Work runs (an attempt, or reading the file for a grid): the inputs are off.
+    bool Busy() const { return busyDepth_ > 0; }
 
     vcl::TButton* BtOK = nullptr;
     vcl::TButton* BtCancel = nullptr;
@@ -217,7 +219,9 @@ protected:
     void RunAttempt();
     // After the dialog closed with OK: the commit inside the attempt, then the counts.
     void FinishImport();
-    // Work with the inputs disabled and the progress row shown.
+    // Work with the inputs disabled and the progress row shown; calls nest (the
+    // outermost one turns the inputs off and on), so a handler that runs while the
+    // inputs are being turned off cannot leave any of them off.
     void SetBusy(bool busy);
     // The buttons, the duplicates box and the progress row along the bottom.
     void PlaceBottomRow(int clientWidth, int clientHeight, int duplicatesTop);
@@ -233,4 +237,5 @@ protected:
 
 private:
     std::vector<vcl::TControl*> disabled_;
+    int busyDepth_ = 0;
 };

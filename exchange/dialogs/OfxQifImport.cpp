@@ -182,7 +182,7 @@ TImportDialog::TBuild TFormImportFromOFX::BuildCandidates()
 
 TFormImportFromQIF::TFormImportFromQIF(TComponent* owner) : TImportDialog(owner)
 {
-    SetUpDialog(*this, u"FormImportFromQIF", 366);
+    SetUpDialog(*this, u"FormImportFromQIF", 332);
     CBAccounts = Row(this, LbAccount, u"Accounts", 12, TComboBoxStyle::csOwnerDrawFixed);
     LbAccount->SetName(u"LbAccount");
     importui::MakeAccountList(CBAccounts, accounts_);

@@ -2,6 +2,7 @@
 // preview's answer, and what ends up in the database and the settings.
 #include "tests/exchange/dialogs/DialogsFixture.h"
 
+#include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
 
@@ -529,4 +530,34 @@ TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
     hooks::AnswerMessage(mrOk);
     EXPECT_TRUE(dialog->Execute(path, 0));
     EXPECT_EQ(LastMessage(), u"Import complete\n\nTransactions: 0\nTransactions imported: 0");
+}
+
+TEST_F(ImportDialogs, ACsvOptionChangedWhileTheFileIsReadIsReadAgainAndNoInputStaysOff)
+{
+    const std::u16string path = WriteFile("two-ways.csv", "a,b;c\r\nd,e;f\r\n");
+    TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+    TFormImportFromCSV* d = dialog.get();
+    // The user picks another delimiter while the first reading of the file runs.
+    rtl::QueueMainCall([d] {
+        EXPECT_TRUE(d->Busy());
+        EXPECT_FALSE(d->CBDelimiter->Enabled());
+        d->CBDelimiter->SetText(u",");
+        d->CBDelimiterChange();
+        d->EdSkipRows->SetText(u"2");
+    });
+    hooks::AnswerModal([](TForm& f) {
+        auto& c = dynamic_cast<TFormImportFromCSV&>(f);
+        EXPECT_FALSE(c.Busy());
+        EXPECT_EQ(c.PreviewRows().size(), 2u);
+        ASSERT_EQ(c.PreviewRows()[0].size(), 2u) << "read again with the comma";
+        EXPECT_EQ(c.PreviewRows()[0][1], u"b;c");
+        EXPECT_EQ(c.ShownRowNumber(0), 2u);
+        for (TControl* input : std::vector<TControl*>{c.CBProfile, c.BtSaveProfile, c.CBEncoding, c.CBDateFormat,
+                                                      c.CBAccounts, c.EdSkipRows, c.RowUpDown, c.CBDelimiter,
+                                                      c.CBTimeFormat, c.CBDecimalSeparator, c.PreviewGrid, c.BtOK,
+                                                      c.CBDuplicates})
+            EXPECT_TRUE(input->Enabled()) << rtl::ToUtf8(input->Name());
+        f.SetModalResult(mrCancel);
+    });
+    EXPECT_FALSE(dialog->Execute(path, 0, 0));
 }
