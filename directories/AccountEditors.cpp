@@ -5,6 +5,7 @@
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
+#include "shell/Calculator.h"
 #include "shell/EntryDrawing.h"
 #include "storage/DataBase.h"
 
@@ -413,14 +414,8 @@ void TFormEditAccount::BtCalcClick() { RunCalculator(0); }
 
 void TFormEditAccount::EdInitialBalanceKeyPress(char16_t& key)
 {
-    if (key != u'*' && key != u'+' && key != u'-' && key != u'/' && key != u'=')
-        return;
-    // A minus sign typed first is the amount's sign.
-    if (key == u'-' && EdInitialBalance->SelStart() == 0)
-        return;
-    const char16_t first = key;
-    key = 0;
-    RunCalculator(first);
+    if (const char16_t operation = CalculatorKeyOf(*EdInitialBalance, key))
+        RunCalculator(operation);
 }
 
 void TFormEditAccount::EdInitialBalanceEnter()

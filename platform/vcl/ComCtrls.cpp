@@ -3,6 +3,8 @@
 #include "platform/vcl/detail/Bridge.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QDateTimeEdit>
 #include <QLocale>
 #include <QMenu>
@@ -299,6 +301,79 @@ void TDateTimePicker::SetFormat(const std::u16string& format)
         edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     else
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
+}
+
+namespace {
+QCheckBox* PickerCheckbox(const TDateTimePicker& picker)
+{
+    return picker.Impl().widget->findChild<QCheckBox*>(QStringLiteral("check"), Qt::FindDirectChildrenOnly);
+}
+QLineEdit* PickerLineEdit(const TDateTimePicker& picker)
+{
+    return picker.Impl().widget->findChild<QLineEdit*>();
+}
+} // namespace
+
+void TDateTimePicker::SetShowCheckbox(bool value)
+{
+    if (showCheckbox_ == value)
+        return;
+    showCheckbox_ = value;
+    QCheckBox* box = PickerCheckbox(*this);
+    if (!box && value) {
+        box = new QCheckBox(Impl().widget);
+        box->setObjectName(QStringLiteral("check"));
+        box->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(box, &QCheckBox::clicked, box, [this] { detail::Fire(this, [this] { ClickCheckbox(); }); });
+    }
+    if (box)
+        box->setVisible(value);
+    if (QLineEdit* line = PickerLineEdit(*this))
+        line->setTextMargins(value ? 22 : 0, 0, 0, 0);
+    Resize();
+    ApplyChecked();
+}
+
+void TDateTimePicker::SetChecked(bool value)
+{
+    checked_ = value;
+    ApplyChecked();
+}
+
+void TDateTimePicker::ApplyChecked()
+{
+    QCheckBox* box = PickerCheckbox(*this);
+    if (box) {
+        const QSignalBlocker block(box);
+        box->setChecked(checked_);
+    }
+    // Unchecked: the date shows greyed and cannot be edited.
+    const bool editable = !showCheckbox_ || checked_;
+    if (QLineEdit* line = PickerLineEdit(*this)) {
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::Text, editable ? QColor(0x23, 0x26, 0x2B) : detail::QColorOf(clGrayText));
+        line->setPalette(pal);
+    }
+    static_cast<QDateTimeEdit*>(Impl().widget)->setReadOnly(!editable);
+}
+
+void TDateTimePicker::ClickCheckbox()
+{
+    if (!showCheckbox_)
+        return;
+    checked_ = !checked_;
+    ApplyChecked();
+    if (OnChange)
+        OnChange(this);
+}
+
+void TDateTimePicker::Resize()
+{
+    if (QCheckBox* box = PickerCheckbox(*this)) {
+        const QSize hint = box->sizeHint();
+        box->setGeometry(5, std::max(0, (Height() - hint.height()) / 2), hint.width(), hint.height());
+    }
+    TWinControl::Resize();
 }
 
 void TDateTimePicker::SetMinDate(double value)

@@ -74,7 +74,10 @@ private:
 enum class TDateTimeKind { dtkDate, dtkTime };
 
 // A date (or time) field with a drop-down calendar. Dates are date-time values (days
-// since 1899-12-30); OnChange fires when the user changes the value.
+// since 1899-12-30); OnChange fires when the user changes the value. With
+// ShowCheckbox a check box stands in front of the date: unchecked, the date is shown
+// greyed and cannot be edited (it keeps its value), and the user's click on the box
+// fires OnChange as well.
 class TDateTimePicker : public TWinControl {
 public:
     explicit TDateTimePicker(TComponent* owner);
@@ -91,12 +94,23 @@ public:
     double MaxDate() const { return maxDate_; }
     void SetMinDate(double value);
     void SetMaxDate(double value);
+    bool ShowCheckbox() const { return showCheckbox_; }
+    void SetShowCheckbox(bool value);
+    // The check box's state (true when it is not shown); setting it fires nothing.
+    bool Checked() const { return checked_; }
+    void SetChecked(bool value);
     TNotifyEvent OnChange;
 
     void WidgetChanged();
+    // The user's click on the check box (toggles it and fires OnChange).
+    void ClickCheckbox();
+    void Resize() override;
 
 private:
     void Apply();
+    void ApplyChecked();
+    bool showCheckbox_ = false;
+    bool checked_ = true;
     double value_ = 0;
     double minDate_ = 0;
     double maxDate_ = 0;
@@ -231,8 +245,9 @@ public:
     void SetBottomLine(bool value);
     int ButtonCount() const;
     TToolButton* Buttons(int index) const;
-    // Lays the buttons out again.
+    // Lays the buttons out again (also after a button's size was set by code).
     void AlignControls(TRect& rect) override;
+    bool ArrangesChildren() const override { return true; }
     void Paint() override;
 
 protected:

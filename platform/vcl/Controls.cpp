@@ -4,6 +4,7 @@
 #include "platform/vcl/detail/Bridge.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -533,7 +534,8 @@ void TControl::SetBoundsCore(int left, int top, int width, int height, bool from
         impl_->widget->setGeometry(left, top, width, height);
     if (resized)
         Resize();
-    if ((moved || resized) && !fromLayout && align_ != TAlign::alNone && parent_ && !parent_->Destroying())
+    if ((moved || resized) && !fromLayout && parent_ && !parent_->Destroying() &&
+        (align_ != TAlign::alNone || parent_->ArrangesChildren()))
         parent_->RealignFor(this);
 }
 
@@ -639,7 +641,7 @@ void TControl::SetVisible(bool visible)
     visible_ = visible;
     if (parent_) {
         impl_->widget->setVisible(visible);
-        if (align_ != TAlign::alNone)
+        if (align_ != TAlign::alNone || parent_->ArrangesChildren())
             RequestParentAlign();
     }
 }
@@ -702,14 +704,16 @@ void TControl::FontChanged()
 {
     QFont f = detail::QFontOf(font_);
     impl_->widget->setFont(f);
-    if (font_.Color() != clWindowText && font_.Color() != clDefault) {
-        QPalette pal = impl_->widget->palette();
-        const QColor c = detail::QColorOf(font_.Color());
-        pal.setColor(QPalette::WindowText, c);
-        pal.setColor(QPalette::Text, c);
-        pal.setColor(QPalette::ButtonText, c);
-        impl_->widget->setPalette(pal);
-    }
+    const bool ownColor = font_.Color() != clWindowText && font_.Color() != clDefault;
+    QPalette pal = impl_->widget->palette();
+    // A colour set back to the default takes the application's again.
+    const QPalette standard = QApplication::palette(impl_->widget);
+    const QColor c = detail::QColorOf(font_.Color());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        if (ownColor || pal.color(role) != standard.color(role)) {
+            pal.setColor(role, ownColor ? c : standard.color(role));
+            impl_->widget->setPalette(pal);
+        }
     if (auto* wc = dynamic_cast<TWinControl*>(this))
         for (int i = 0; i < wc->ControlCount(); ++i)
             if (wc->Controls(i)->ParentFont())
@@ -885,7 +889,7 @@ void TWinControl::RemoveControl(TControl* control)
     tabOrder_.erase(std::remove(tabOrder_.begin(), tabOrder_.end(), control), tabOrder_.end());
     if (TForm* form = GetParentForm(this))
         form->ForgetControl(control);
-    if (!Destroying() && control->Align() != TAlign::alNone)
+    if (!Destroying() && (control->Align() != TAlign::alNone || ArrangesChildren()))
         Realign();
 }
 

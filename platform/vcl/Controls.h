@@ -281,6 +281,10 @@ public:
     void Realign();
     // Lays out after `moved` was placed by code: on a tie of positions it goes first.
     void RealignFor(TControl* moved);
+    // True for containers that place every child themselves (flow and grid panels,
+    // panel groups): a child's size or visibility set by code lays them out again,
+    // whatever the child's Align.
+    virtual bool ArrangesChildren() const { return false; }
 
     // ---- layer internals
     void InsertControl(TControl* control);

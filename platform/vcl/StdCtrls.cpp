@@ -397,6 +397,17 @@ void TEdit::SetPasswordChar(char16_t c)
     static_cast<QLineEdit*>(Impl().widget)->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
 }
 
+void TEdit::SetAlignment(TAlignment value)
+{
+    alignment_ = value;
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    if (value == TAlignment::taRightJustify)
+        horizontal = Qt::AlignRight;
+    else if (value == TAlignment::taCenter)
+        horizontal = Qt::AlignHCenter;
+    static_cast<QLineEdit*>(Impl().widget)->setAlignment(horizontal | Qt::AlignVCenter);
+}
+
 void TEdit::SetReadOnly(bool value)
 {
     readOnly_ = value;
