@@ -10,6 +10,7 @@
 //   import-commit-100k             accepting the preview to the rows stored, over the
 //                                  engine's commit of the same candidates
 // Each is the worst of the three formats. "--quick" uses 20,000 rows.
+#include "bench/support/ImportFiles.h"
 #include "bench/support/Measure.h"
 #include "exchange/dialogs/ImportDialogs.h"
 #include "exchange/dialogs/ImportPreview.h"
@@ -43,76 +44,6 @@ namespace {
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Believable rows from fixed lists, dated over the ten years the database spans.
-struct TRows {
-    size_t count;
-    uint64_t state = 88172645463325252ull;
-    uint64_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    std::string Payee() { return "Payee " + std::to_string(Next() % 300); }
-    std::string Category()
-    {
-        static const char* const kTop[] = {"Food", "Home", "Car", "Health", "Leisure", "Bills"};
-        return std::string(kTop[Next() % 6]) + ":Sub " + std::to_string(Next() % 8);
-    }
-    std::string Amount()
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", (static_cast<long>(Next() % 200000) - 150000) / 100.0);
-        return text;
-    }
-    kelbo::ADate Day(size_t row) const
-    {
-        return kelbo::ADate(static_cast<int32_t>(kelbo::ADate::FromYmd(2014, 2, 20) + row * 3640 / count));
-    }
-    std::string Date(size_t row, bool ofx) const
-    {
-        const kelbo::ADate d = Day(row);
-        char text[32];
-        if (ofx)
-            std::snprintf(text, sizeof text, "%04d%02d%02d120000", d.Year(), d.Month() + 1, d.Day());
-        else
-            std::snprintf(text, sizeof text, "%02d/%02d/%04d", d.Day(), d.Month() + 1, d.Year());
-        return text;
-    }
-};
-
-std::string OfxFile(size_t n)
-{
-    TRows s{n};
-    std::string text = "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>\r\n<BANKTRANLIST>\r\n";
-    for (size_t i = 0; i < n; ++i)
-        text += "<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>" + s.Date(i, true) + "\r\n<TRNAMT>" + s.Amount() +
-                "\r\n<FITID>" + std::to_string(1000000 + i) + "\r\n<NAME>" + s.Payee() + "\r\n<MEMO>Card payment " +
-                std::to_string(i % 97) + "\r\n</STMTTRN>\r\n";
-    return text + "</BANKTRANLIST>\r\n</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
-}
-
-std::string QifFile(size_t n)
-{
-    TRows s{n};
-    std::string text = "!Type:Bank\r\n";
-    for (size_t i = 0; i < n; ++i)
-        text += "D" + s.Date(i, false) + "\r\nT" + s.Amount() + "\r\nC*\r\nP" + s.Payee() + "\r\nL" + s.Category() +
-                "\r\nMNote " + std::to_string(i % 97) + "\r\n^\r\n";
-    return text;
-}
-
-std::string CsvFile(size_t n)
-{
-    TRows s{n};
-    std::string text = "Date;Name;Amount;Category;Payee;Status\r\n";
-    for (size_t i = 0; i < n; ++i)
-        text += s.Date(i, false) + ";\"Note " + std::to_string(i % 97) + "\";" + s.Amount() + ";" + s.Category() +
-                ";" + s.Payee() + ";C\r\n";
-    return text;
-}
-
 struct TFigures {
     double engine = 0;      // read, candidates, duplicates
     double dialog = 0;      // to the filled preview
@@ -135,7 +66,7 @@ void Forget(TDataBase& db)
 void MeasureEngine(TDataBase& db, const std::function<void(kelbo::TTransactions&)>& build,
                    const std::function<TImportCounts(const kelbo::TTransactions&)>& commit, TFigures& f)
 {
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 4; ++run) {
         const uint64_t step = db.BeginUndoStep(kelbo::ukImport);
         kelbo::TTransactions candidates;
         const Clock::time_point start = Clock::now();
@@ -162,7 +93,7 @@ void MeasureDialog(TDataBase& db, TFigures& f, bool fromOpening, const TOpen& op
 {
     auto* owner = new vcl::TForm(nullptr);
     f.commit = 1e30;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 4; ++run) {
         const bool accept = run > 0;
         Clock::time_point start = Clock::now(), accepted;
         double dialog = 0, stall = 0;
@@ -247,9 +178,11 @@ int main(int argc, char** argv)
         std::ofstream(path, std::ios::binary) << text;
         return path.u16string();
     };
-    const std::u16string ofx = write("statement.ofx", OfxFile(rows));
-    const std::u16string qif = write("bank.qif", QifFile(rows));
-    const std::u16string csv = write("bank.csv", CsvFile(rows));
+    // Dated over the ten years the database spans.
+    auto files = [rows] { return bench::TImportRows{rows, kelbo::ADate::FromYmd(2014, 2, 20), 3640}; };
+    const std::u16string ofx = write("statement.ofx", files().OfxFile());
+    const std::u16string qif = write("bank.qif", files().QifFile());
+    const std::u16string csv = write("bank.csv", files().CsvFile());
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     settings.WriteString(u"QIFImport", u"DateFormat", u"dd/MM/yyyy");
     const std::u16string profile = u"CSVImportProfile_Default";

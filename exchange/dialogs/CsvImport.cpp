@@ -612,8 +612,8 @@ TImportDialog::TBuild TFormImportFromCSV::BuildCandidates()
                                               : Translate(19048, u"The file holds no rows that can be imported.");
         return TBuild::Failed;
     }
-    const int index = CBAccounts->ItemIndex();
-    if (index < 0 || index >= static_cast<int>(accounts_.size()))
+    const kelbo::TAccount* account = ChosenAccount(CBAccounts);
+    if (!account)
         return TBuild::Cancelled;
     TCsvMapping mapping;
     mapping.columnTypes = columnTypes_;
@@ -623,7 +623,7 @@ TImportDialog::TBuild TFormImportFromCSV::BuildCandidates()
     mapping.decimalSeparator = importui::FirstChar(CBDecimalSeparator->Text(), u'.');
     TCsvMapper mapper(mapping);
     TCsvImportOptions options;
-    options.defaultAccountId = accounts_[static_cast<size_t>(index)].Id();
+    options.defaultAccountId = account->Id();
     options.accounts = accounts_;
     TCsvCandidateBuilder builder(*db_, options);
     TImportReport mapped;

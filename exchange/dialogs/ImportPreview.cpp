@@ -202,10 +202,9 @@ bool TFormImportPreview::Execute(kelbo::TTransactions& candidates, bool detectDu
             if (!accepted)
                 for (size_t i = 0; i < self.rows_.size() && i < flags.size(); ++i)
                     self.rows_[i].importKeep = flags[i];
+            // The list's nodes stay until the window goes: they only point at rows.
             list = std::move(self.rows_);
             self.rows_.clear();
-            self.PreviewGrid->Clear();
-            self.nodes_.clear();
         }
     } giveBack{*this, candidates, flags, accepted};
 

@@ -2,6 +2,7 @@
 #include "exchange/dialogs/ImportPreview.h"
 
 #include "platform/rtl/Text.h"
+#include "platform/rtl/Utf.h"
 #include "services/Clamp.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
@@ -504,6 +505,9 @@ void TImportDialog::RunAttempt()
             TObjectPtr<TFormImportPreview> preview(new TFormImportPreview(this));
             preview->SetProblems(problems_);
             accepted = preview->Execute(candidates_, CBDuplicates->Checked(), Progress);
+            // An accepted preview's long list is freed after the commit, not before it.
+            if (accepted)
+                acceptedPreview_ = std::move(preview);
         }
     } catch (...) {
         SetBusy(false);
@@ -521,6 +525,33 @@ void TImportDialog::RunAttempt()
         ShowImportFailed(texts_, failure_, fileName_);
 }
 
+TImportDialog::TBuild TImportDialog::ReadAndBuild(
+    const ExportUtils::TImportWorker::TJob& job,
+    const std::function<void(ExportUtils::TImportWorker::TBatch&, TCandidateBlocks&)>& take,
+    const ExportUtils::TImportReport* notes)
+{
+    TCandidateBlocks built;
+    Progress->Begin(Translate(19040, u"Reading the file..."));
+    ExportUtils::TImportWorker worker(job);
+    const bool read = Progress->RunWorker(worker, ImportFileSize(fileName_),
+                                          [&](ExportUtils::TImportWorker::TBatch& batch) { take(batch, built); });
+    if (Progress->Cancelled())
+        return TBuild::Cancelled;
+    if (!read) {
+        failure_ = !worker.Report().error.empty() ? worker.Report().error : rtl::FromUtf8(worker.FatalException());
+        return TBuild::Failed;
+    }
+    problems_ = notes ? MergedProblems(worker.Report().problems, notes->problems) : worker.Report().problems;
+    return built.Into(candidates_, *Progress) ? TBuild::Built : TBuild::Cancelled;
+}
+
+const kelbo::TAccount* TImportDialog::ChosenAccount(TComboBox* list) const
+{
+    const int index = list->ItemIndex();
+    return index >= 0 && index < static_cast<int>(accounts_.size()) ? &accounts_[static_cast<size_t>(index)]
+                                                                     : nullptr;
+}
+
 ExportUtils::TImportCounts TImportDialog::CommitCandidates()
 {
     return ExportUtils::CommitCandidates(*db_, candidates_);
@@ -536,5 +567,6 @@ void TImportDialog::FinishImport()
     if (attempt_)
         attempt_->Keep();
     attempt_.reset(); // the hold ends: a save that waited runs at the next turn
+    acceptedPreview_.reset();
     ShowImportCounts(texts_, counts);
 }

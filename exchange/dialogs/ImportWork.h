@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class TFormImportPreview;
+
 // One import attempt: BeginUndoStep(ukImport) at OK, with the main window's hold
 // (the automatic save and the synchronisation merges wait) until it ends. Unless
 // kept, it is reverted when it ends: its own step is undone when it is the current
@@ -214,6 +216,14 @@ protected:
     virtual TBuild BuildCandidates() = 0;
     // Adds the kept candidates inside the attempt's step.
     virtual ExportUtils::TImportCounts CommitCandidates();
+    // Reads the file on a worker with the job while `take` turns each batch into
+    // candidates; then the candidates and the problems of the reading (and of the
+    // notes the building made, read afterwards) become the attempt's.
+    TBuild ReadAndBuild(const ExportUtils::TImportWorker::TJob& job,
+                        const std::function<void(ExportUtils::TImportWorker::TBatch&, TCandidateBlocks&)>& take,
+                        const ExportUtils::TImportReport* notes = nullptr);
+    // The offered account chosen in the list; null when none is.
+    const kelbo::TAccount* ChosenAccount(vcl::TComboBox* list) const;
 
     // The handler of OK: one attempt, the preview, and OK when it was accepted.
     void RunAttempt();
@@ -234,6 +244,7 @@ protected:
     std::u16string failure_;
     TImportTexts texts_;
     std::unique_ptr<TImportAttempt> attempt_;
+    vcl::TObjectPtr<TFormImportPreview> acceptedPreview_;
 
 private:
     std::vector<vcl::TControl*> disabled_;

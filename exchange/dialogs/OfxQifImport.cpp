@@ -142,11 +142,11 @@ bool TFormImportFromOFX::Execute(const std::u16string& fileName, uint64_t accoun
 
 TImportDialog::TBuild TFormImportFromOFX::BuildCandidates()
 {
-    const int index = CBAccounts->ItemIndex();
-    if (index < 0 || index >= static_cast<int>(accounts_.size()))
+    const kelbo::TAccount* account = ChosenAccount(CBAccounts);
+    if (!account)
         return TBuild::Cancelled;
     TOfxImportOptions options;
-    options.accountId = accounts_[static_cast<size_t>(index)].Id();
+    options.accountId = account->Id();
     options.memo = CBMemo->ItemIndex();
     options.transactionId = CBTransactionID->ItemIndex();
     options.checkNumber = CBCheckNum->ItemIndex();
@@ -154,28 +154,18 @@ TImportDialog::TBuild TFormImportFromOFX::BuildCandidates()
     const char16_t separator = importui::FirstChar(CBDecimalSeparator->Text(), u'.');
     const int encoding = CBEncoding->ItemIndex();
     const std::u16string path = fileName_;
-
     TOfxCandidateBuilder builder(*db_, options);
-    TCandidateBlocks built;
-    Progress->Begin(Translate(19040, u"Reading the file..."));
-    TImportWorker worker([path, separator, encoding](TImportWorker& w) {
-        return ReadOfxFile(path, separator, encoding, w.Records(), w.Report());
-    });
-    const bool read = Progress->RunWorker(worker, ImportFileSize(path), [&](TImportWorker::TBatch& batch) {
-        for (const ImportTransactionInfo& r : batch.records) {
-            if (!Progress->Step())
-                return;
-            built.Add(builder.Build(r));
-        }
-    });
-    if (Progress->Cancelled())
-        return TBuild::Cancelled;
-    if (!read) {
-        failure_ = !worker.Report().error.empty() ? worker.Report().error : rtl::FromUtf8(worker.FatalException());
-        return TBuild::Failed;
-    }
-    problems_ = worker.Report().problems;
-    return built.Into(candidates_, *Progress) ? TBuild::Built : TBuild::Cancelled;
+    return ReadAndBuild(
+        [path, separator, encoding](TImportWorker& w) {
+            return ReadOfxFile(path, separator, encoding, w.Records(), w.Report());
+        },
+        [&](TImportWorker::TBatch& batch, TCandidateBlocks& built) {
+            for (const ImportTransactionInfo& r : batch.records) {
+                if (!Progress->Step())
+                    return;
+                built.Add(builder.Build(r));
+            }
+        });
 }
 
 // ---- QIF ---------------------------------------------------------------------------------
@@ -271,11 +261,11 @@ bool TFormImportFromQIF::Execute(const std::u16string& fileName, uint64_t accoun
 
 TImportDialog::TBuild TFormImportFromQIF::BuildCandidates()
 {
-    const int index = CBAccounts->ItemIndex();
-    if (index < 0 || index >= static_cast<int>(accounts_.size()))
+    const kelbo::TAccount* account = ChosenAccount(CBAccounts);
+    if (!account)
         return TBuild::Cancelled;
     TQifImportOptions options;
-    options.accountId = accounts_[static_cast<size_t>(index)].Id();
+    options.accountId = account->Id();
     options.checkNumber = CBCheckNum->ItemIndex();
     options.payee = CBPayee->ItemIndex();
     options.skipOpeningBalance = CBSkipOpeningBalance->Checked();
@@ -284,33 +274,24 @@ TImportDialog::TBuild TFormImportFromQIF::BuildCandidates()
     const std::u16string path = fileName_, dateFormat = CBDateFormat->Text();
     const char16_t separator = importui::FirstChar(CBDecimalSeparator->Text(), u'.');
     const int encoding = CBEncoding->ItemIndex();
-
-    TImportReport notes;
+    TImportReport notes; // transfers to no known account
     TQifCandidateBuilder builder(*db_, options, notes);
-    TCandidateBlocks built;
-    Progress->Begin(Translate(19040, u"Reading the file..."));
-    TImportWorker worker([path, dateFormat, separator, encoding](TImportWorker& w) {
-        return ReadQifFile(path, dateFormat, separator, encoding, w.Records(), w.Categories(), w.Report());
-    });
-    const bool read = Progress->RunWorker(worker, ImportFileSize(path), [&](TImportWorker::TBatch& batch) {
-        for (const std::u16string& category : batch.categories)
-            builder.AddCategory(category);
-        kelbo::TTransaction t;
-        for (const ImportTransactionInfo& r : batch.records) {
-            if (!Progress->Step())
-                return;
-            if (builder.Build(r, t))
-                built.Add(std::move(t));
-        }
-    });
-    if (Progress->Cancelled())
-        return TBuild::Cancelled;
-    if (!read) {
-        failure_ = !worker.Report().error.empty() ? worker.Report().error : rtl::FromUtf8(worker.FatalException());
-        return TBuild::Failed;
-    }
-    problems_ = MergedProblems(worker.Report().problems, notes.problems);
-    return built.Into(candidates_, *Progress) ? TBuild::Built : TBuild::Cancelled;
+    return ReadAndBuild(
+        [path, dateFormat, separator, encoding](TImportWorker& w) {
+            return ReadQifFile(path, dateFormat, separator, encoding, w.Records(), w.Categories(), w.Report());
+        },
+        [&](TImportWorker::TBatch& batch, TCandidateBlocks& built) {
+            for (const std::u16string& category : batch.categories)
+                builder.AddCategory(category);
+            kelbo::TTransaction t;
+            for (const ImportTransactionInfo& r : batch.records) {
+                if (!Progress->Step())
+                    return;
+                if (builder.Build(r, t))
+                    built.Add(std::move(t));
+            }
+        },
+        &notes);
 }
 
 TImportCounts TFormImportFromQIF::CommitCandidates()
