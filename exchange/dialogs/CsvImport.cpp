@@ -212,18 +212,8 @@ void TFormImportFromCSV::Localize()
 
 bool TFormImportFromCSV::Execute(const std::u16string& fileName, int fileKind, uint64_t accountId)
 {
-    fileName_ = fileName;
     fileKind_ = fileKind == 0 ? 0 : 1;
-    TDataBase& db = GetDatabase();
-    if (!db.IsOpen())
-        return false;
-    db_ = &db;
-    accounts_ = ImportAccounts(db);
-    CBAccounts->Items().Clear();
-    for (size_t i = 0; i < accounts_.size(); ++i)
-        CBAccounts->Items().Add(u"");
-    importui::SelectAccount(CBAccounts, accounts_, accountId);
-    return Run();
+    return Start(fileName, CBAccounts, accountId) && Run();
 }
 
 bool TFormImportFromCSV::Run()

@@ -21,7 +21,7 @@ public:
     // True when an import was accepted and committed; false without a database,
     // without an account to offer, or when cancelled.
     bool Execute(const std::u16string& fileName, uint64_t accountId);
-    void Localize();
+    void Localize() override;
 
     vcl::TLabel* LbAccount = nullptr;
     vcl::TComboBox* CBAccounts = nullptr;
@@ -46,7 +46,7 @@ class TFormImportFromQIF : public TImportDialog {
 public:
     explicit TFormImportFromQIF(vcl::TComponent* owner);
     bool Execute(const std::u16string& fileName, uint64_t accountId);
-    void Localize();
+    void Localize() override;
     void CBDateFormatChange();
 
     vcl::TLabel* LbAccount = nullptr;
@@ -78,7 +78,7 @@ public:
     // fileKind 0: a CSV file, 1: a text file (the caption only).
     bool Execute(const std::u16string& fileName, int fileKind, uint64_t accountId);
     bool Run();
-    void Localize();
+    void Localize() override;
 
     // The preview grid: the file's rows from the first row on, each column headed
     // by its column type.

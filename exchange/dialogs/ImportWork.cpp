@@ -545,6 +545,22 @@ TImportDialog::TBuild TImportDialog::ReadAndBuild(
     return built.Into(candidates_, *Progress) ? TBuild::Built : TBuild::Cancelled;
 }
 
+bool TImportDialog::Start(const std::u16string& fileName, TComboBox* accountList, uint64_t accountId)
+{
+    fileName_ = fileName;
+    TDataBase& db = GetDatabase();
+    if (!db.IsOpen())
+        return false;
+    db_ = &db;
+    Localize();
+    accounts_ = ExportUtils::ImportAccounts(db);
+    accountList->Items().Clear();
+    for (size_t i = 0; i < accounts_.size(); ++i)
+        accountList->Items().Add(u"");
+    importui::SelectAccount(accountList, accounts_, accountId);
+    return !accounts_.empty();
+}
+
 const kelbo::TAccount* TImportDialog::ChosenAccount(TComboBox* list) const
 {
     const int index = list->ItemIndex();

@@ -209,8 +209,14 @@ public:
     vcl::TCheckBox* CBDuplicates = nullptr;
     TImportProgress* Progress = nullptr;
 
+    virtual void Localize() = 0;
+
 protected:
     enum class TBuild { Built, Failed, Cancelled };
+    // The start of an Execute: the file, the open database, the texts and the offered
+    // accounts in the list (the one of the id chosen); false, with nothing shown,
+    // without a database or an account to offer.
+    bool Start(const std::u16string& fileName, vcl::TComboBox* accountList, uint64_t accountId);
     // Fills candidates_ (and problems_) inside the open attempt; Failed with the
     // reason in failure_.
     virtual TBuild BuildCandidates() = 0;

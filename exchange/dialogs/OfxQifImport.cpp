@@ -40,19 +40,6 @@ void SetUpDialog(TImportDialog& form, const std::u16string& name, int clientHeig
     form.SetClientHeight(clientHeight);
 }
 
-// The offered accounts, one empty item each; false when there is none.
-bool OfferAccounts(TDataBase& db, std::vector<kelbo::TAccount>& accounts, TComboBox* combo, uint64_t accountId)
-{
-    accounts = ImportAccounts(db);
-    combo->Items().Clear();
-    if (accounts.empty())
-        return false;
-    for (size_t i = 0; i < accounts.size(); ++i)
-        combo->Items().Add(u"");
-    importui::SelectAccount(combo, accounts, accountId);
-    return true;
-}
-
 int ReadIndex(const std::u16string& section, const std::u16string& key, int defaultValue, int last)
 {
     return Clamp(GetSettingsStorage().ReadInteger(section, key, defaultValue), 0, last);
@@ -110,13 +97,7 @@ void TFormImportFromOFX::Localize()
 
 bool TFormImportFromOFX::Execute(const std::u16string& fileName, uint64_t accountId)
 {
-    fileName_ = fileName;
-    TDataBase& db = GetDatabase();
-    if (!db.IsOpen())
-        return false;
-    db_ = &db;
-    Localize();
-    if (!OfferAccounts(db, accounts_, CBAccounts, accountId))
+    if (!Start(fileName, CBAccounts, accountId))
         return false;
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     CBDecimalSeparator->SetText(settings.ReadString(kOfxSection, u"DecimalSeparator", CBDecimalSeparator->Text()));
@@ -228,13 +209,7 @@ void TFormImportFromQIF::CBDateFormatChange()
 
 bool TFormImportFromQIF::Execute(const std::u16string& fileName, uint64_t accountId)
 {
-    fileName_ = fileName;
-    TDataBase& db = GetDatabase();
-    if (!db.IsOpen())
-        return false;
-    db_ = &db;
-    Localize();
-    if (!OfferAccounts(db, accounts_, CBAccounts, accountId))
+    if (!Start(fileName, CBAccounts, accountId))
         return false;
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     CBDateFormat->SetText(settings.ReadString(kQifSection, u"DateFormat", CBDateFormat->Text()));
