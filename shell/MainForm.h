@@ -126,6 +126,9 @@ public:
     void BtPrintClick();
     void BtOpenUpdatesPageClick();
     void BtSynchronizeClick();
+    // "Sync now" with no service linked: the application settings dialog, where a
+    // database is linked; without that dialog, a message that says so.
+    void SyncNotLinked();
 
     // ---- status bar
     void UpdateStatusBar();

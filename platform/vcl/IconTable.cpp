@@ -4,6 +4,9 @@
 // window needs a picture. Every row is checked by a test against the installed theme.
 // The two entry-icon lists ("CategoriesIcons16", "CategoriesIcons24") are not here:
 // they come from the entry-icon catalogue (EntryIconTable.cpp).
+//
+// A transaction's status has one picture in every list, menu and button: uncleared
+// "chronometer", cleared "checkbox", reconciled "view-financial-transfer-reconciled".
 #include "platform/vcl/ImgList.h"
 
 namespace vcl {
@@ -87,9 +90,9 @@ const std::vector<TIconEntry>& IconTable()
         {"ToolBarImages", 5, "tag"},
         {"ToolBarImages", 6, "favorite"},
         {"ToolBarImages", 7, "rating-unrated"},
-        {"ToolBarImages", 8, "checkbox"},
-        {"ToolBarImages", 9, "task-complete"},
-        {"ToolBarImages", 10, "view-financial-transfer-reconcile"},
+        {"ToolBarImages", 8, "chronometer"},
+        {"ToolBarImages", 9, "checkbox"},
+        {"ToolBarImages", 10, "view-financial-transfer-reconciled"},
         {"ToolBarImages", 11, "arrow-down-double"},
         {"ToolBarImages", 12, "arrow-down"},
         {"ToolBarImages", 13, "flag"},
@@ -106,9 +109,9 @@ const std::vector<TIconEntry>& IconTable()
         {"ActionButtonIcons", 3, "tag"},
         {"ActionButtonIcons", 4, "favorite"},
         {"ActionButtonIcons", 5, "rating-unrated"},
-        {"ActionButtonIcons", 6, "checkbox"},
-        {"ActionButtonIcons", 7, "task-complete"},
-        {"ActionButtonIcons", 8, "view-financial-transfer-reconcile"},
+        {"ActionButtonIcons", 6, "chronometer"},
+        {"ActionButtonIcons", 7, "checkbox"},
+        {"ActionButtonIcons", 8, "view-financial-transfer-reconciled"},
         {"ActionButtonIcons", 9, "edit-rename"},
         {"ActionButtonIcons", 10, "object-locked"},
         {"ActionButtonIcons", 11, "view-visible"},
@@ -393,7 +396,7 @@ const std::vector<TIconEntry>& IconTable()
 
         // The accounts panel's balance card: the future line, the uncleared line.
         {"AccountHintIcons", 0, "view-calendar-day"},
-        {"AccountHintIcons", 1, "clock"},
+        {"AccountHintIcons", 1, "chronometer"},
         // The account editors: add a group, the currencies window; the calculator
         // button of the initial balance (disabled, hot, normal, pressed).
         {"AccountEditorIcons", 0, "list-add"},

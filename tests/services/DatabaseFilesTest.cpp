@@ -279,6 +279,29 @@ TEST_F(DatabaseFiles, HelpAndWebPagesByLanguage)
     }
 }
 
+TEST_F(DatabaseFiles, ATargetThatCannotBeOpenedIsNeverPassedOverInSilence)
+{
+    std::vector<std::u16string> failed;
+    SetDocumentOpenFailed([&](const std::u16string& target) { failed.push_back(target); });
+    // An opener that succeeds: nothing to tell.
+    EXPECT_TRUE(OpenHomePage());
+    EXPECT_TRUE(failed.empty());
+    // One that refuses: the handler hears the address at once.
+    SetDocumentOpener([](const std::u16string&) { return false; });
+    EXPECT_FALSE(OpenSupportPage());
+    EXPECT_EQ(failed, std::vector<std::u16string>{GetSupportPageAddress()});
+    // The desktop's opener refuses a help file that is not there, without starting
+    // anything.
+    SetDocumentOpener(nullptr);
+    failed.clear();
+    ASSERT_FALSE(rtl::FileExists(rtl::ToPath(GetHelpFilePath())));
+    EXPECT_FALSE(OpenHelp());
+    EXPECT_EQ(failed, std::vector<std::u16string>{GetHelpFilePath()});
+    const std::u16string text = DocumentOpenFailedText(GetHelpFilePath());
+    EXPECT_NE(text.find(GetHelpFilePath()), std::u16string::npos) << "the message names the path";
+    SetDocumentOpenFailed(nullptr);
+}
+
 TEST_F(DatabaseFiles, UpdatePageCarriesVersionBuildAndPlatform)
 {
     const std::u16string version = u"version=" + GetVersionString(false) + u"&build=" + GetBuildNumber();

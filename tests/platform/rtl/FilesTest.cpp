@@ -6,6 +6,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +117,22 @@ TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
     ::close(fd);
     EXPECT_EQ(got, "1|" + target);
     EXPECT_FALSE(ShellOpen("x", (dir / "no-such-launcher").string()));
+}
+
+TEST(Files, ShellOpenTellsHowTheLauncherEnded)
+{
+    TempDir dir;
+    for (int status : {0, 3, 4}) {
+        const std::string name = "launcher" + std::to_string(status);
+        dir.Write(name, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+        const std::string launcher = (dir / name).string();
+        ::chmod(launcher.c_str(), 0700);
+        std::promise<int> ended;
+        std::future<int> result = ended.get_future();
+        ASSERT_TRUE(ShellOpen("https://example.org/", launcher, [&ended](int code, uint64_t) { ended.set_value(code); }));
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(result.get(), status);
+    }
 }
 
 TEST(TextCodec, DecodersAndEncoders)
