@@ -93,7 +93,7 @@ private:
     void PaintBar();
 
     std::chrono::steady_clock::time_point lastTurn_;
-    std::chrono::steady_clock::duration slice_ = std::chrono::milliseconds(4);
+    std::chrono::steady_clock::duration slice_ = std::chrono::milliseconds(3);
     double longestMs_ = 0;
     int turns_ = 0;
     double fraction_ = 0;
