@@ -9,6 +9,7 @@
 #include "editing/TransactionForm.h"
 #include "events/EditEvent.h"
 #include "events/EventsPage.h"
+#include "exchange/dialogs/ExportDialogs.h"
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
@@ -131,6 +132,8 @@ TMainFormParts ProgramParts()
         ShowCalculator(owner, value, 0);
     };
     AccountEditorServices().calculator = ShowCalculator;
+    parts.importFile = ImportFileOfType;
+    parts.exportFile = ExportFileOfType;
     parts.currencies = RunCurrenciesWindow;
     AccountEditorServices().currencies = RunCurrenciesWindow;
     parts.users = [](vcl::TForm* owner) {
