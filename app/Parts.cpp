@@ -151,8 +151,9 @@ TMainFormParts ProgramParts()
                     before(sender);
             };
         }
-        KBUtils::StartStartupExRatesDownload(holder->runner, GetDatabase(), ReadExRatesService(),
-                                             [&window] { window.RefreshCurrentView(); });
+        KBUtils::StartStartupExRatesDownload(
+            holder->runner, GetDatabase(), ReadExRatesService(), [&window] { window.RefreshCurrentView(); },
+            [&window](std::function<void()> apply) { window.RunOutsideImportSteps(std::move(apply)); });
     };
     parts.reconciliation = [](vcl::TForm* owner) {
         vcl::TObjectPtr<TFormReconciliation> dialog(new TFormReconciliation(owner));

@@ -109,6 +109,11 @@ public:
     void ImportStepOpened();
     void ImportStepClosed();
     int ImportStepsOpen() const { return importSteps_; }
+    // Runs a change that opens an undo step of its own (a downloaded rate, say) at once,
+    // or, while an import attempt's step is open, after the last such step closed: it
+    // would otherwise take the attempt's place, and the attempt's revert or commit would
+    // hit the wrong step.
+    void RunOutsideImportSteps(std::function<void()> change);
 
     // ---- pages and commands
     void ShowView(int page);
@@ -251,6 +256,7 @@ private:
     bool saving_ = false;
     int importSteps_ = 0;
     bool autoSaveWaiting_ = false;
+    std::vector<std::function<void()>> waitingForImport_;
     bool autoSaveFailureShown_ = false;
     bool closed_ = false;
 

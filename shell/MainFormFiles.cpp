@@ -442,10 +442,23 @@ void TFormMain::ImportStepClosed()
     --importSteps_;
     if (sync_)
         sync_->ImportStepClosed();
+    if (importSteps_ == 0) {
+        for (std::function<void()>& change : waitingForImport_)
+            rtl::QueueMainCall(CallToken(), std::move(change));
+        waitingForImport_.clear();
+    }
     if (importSteps_ == 0 && autoSaveWaiting_) {
         autoSaveWaiting_ = false;
         rtl::QueueMainCall(CallToken(), [this] { AutoSaveTimerTimer(); });
     }
+}
+
+void TFormMain::RunOutsideImportSteps(std::function<void()> change)
+{
+    if (importSteps_ > 0)
+        waitingForImport_.push_back(std::move(change));
+    else
+        change();
 }
 
 TImportStepHold::TImportStepHold(vcl::TComponent* owner)
