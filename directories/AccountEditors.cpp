@@ -5,6 +5,7 @@
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
+#include "shell/Calculator.h"
 #include "shell/EntryDrawing.h"
 #include "storage/DataBase.h"
 
@@ -148,16 +149,6 @@ TDataBase& OpenEditor(TForm& form, TFrameAccessRestrictions& bar)
     bar.Init(form.Handle());
     return GetDatabase();
 }
-
-void RunIconPicker(TForm* owner, int32_t& icon, TBitBtn* button)
-{
-    TFormImagePicker* picker = new TFormImagePicker(owner);
-    int32_t chosen = icon;
-    if (picker->Execute(LargeEntryIcons(), chosen)) {
-        icon = chosen;
-        SetButtonImage(button, LargeEntryIcons(), icon);
-    }
-}
 } // namespace
 
 TAccountEditorServices& AccountEditorServices()
@@ -258,7 +249,7 @@ void TFormEditAccGroup::BtCurrencyClick()
     FillCurrencies();
 }
 
-void TFormEditAccGroup::BtIconClick() { RunIconPicker(this, group_.icon, BtIcon); }
+void TFormEditAccGroup::BtIconClick() { PickEntryIcon(this, group_.icon, BtIcon); }
 
 // ---- the account editor -----------------------------------------------------------------
 
@@ -290,6 +281,8 @@ TFormEditAccount::TFormEditAccount(TComponent* owner) : TForm(owner)
     EdInitialBalance->OnRightButtonClick = [this](TObject*) { BtCalcClick(); };
     EdInitialBalance->OnKeyPress = [this](TObject*, char16_t& key) { EdInitialBalanceKeyPress(key); };
     EdInitialBalance->OnEnter = [this](TObject*) { EdInitialBalanceEnter(); };
+    Amounts = new TAmountFields(this);
+    Amounts->Add(EdInitialBalance);
     CBHideAccount = new TCheckBox(this);
     CBHideAccount->SetName(u"CBHideAccount");
     CBHideAccount->SetParent(this);
@@ -336,7 +329,7 @@ uint64_t TFormEditAccount::Execute(uint64_t accountId)
     FrameAccessRestrictions1->ApplyTo(account_);
     account_.name = EdName->Text();
     account_.comment = MComment->Text();
-    account_.initialBalance = ParseAmount(EdInitialBalance->Text(), 0.0);
+    account_.initialBalance = Amounts->Value(EdInitialBalance);
     account_.shown = CBHideAccount->Checked() ? 0 : 1;
     account_.currencyId = ChosenCurrencyId(*CBCurrency, currencies_, account_.currencyId);
     account_.groupId = GroupOfItem(CBGroup->ItemIndex());
@@ -402,7 +395,7 @@ void TFormEditAccount::BtCurrencyClick()
     FillCurrencies();
 }
 
-void TFormEditAccount::BtIconClick() { RunIconPicker(this, account_.icon, BtIcon); }
+void TFormEditAccount::BtIconClick() { PickEntryIcon(this, account_.icon, BtIcon); }
 
 uint64_t TFormEditAccount::ChosenCurrency() const
 {
@@ -423,14 +416,8 @@ void TFormEditAccount::BtCalcClick() { RunCalculator(0); }
 
 void TFormEditAccount::EdInitialBalanceKeyPress(char16_t& key)
 {
-    if (key != u'*' && key != u'+' && key != u'-' && key != u'/' && key != u'=')
-        return;
-    // A minus sign typed first is the amount's sign.
-    if (key == u'-' && EdInitialBalance->SelStart() == 0)
-        return;
-    const char16_t first = key;
-    key = 0;
-    RunCalculator(first);
+    if (const char16_t operation = CalculatorKeyOf(*EdInitialBalance, key))
+        RunCalculator(operation);
 }
 
 void TFormEditAccount::EdInitialBalanceEnter()

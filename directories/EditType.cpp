@@ -143,12 +143,7 @@ uint64_t TFormEditType::Execute(uint64_t id, uint64_t parentId)
 
 void TFormEditType::BtIconClick()
 {
-    TFormImagePicker* picker = new TFormImagePicker(this);
-    int32_t icon = entry_.icon;
-    if (picker->Execute(LargeEntryIcons(), icon)) {
-        entry_.icon = icon;
-        SetButtonImage(BtIcon, LargeEntryIcons(), icon);
-    }
+    PickEntryIcon(this, entry_.icon, BtIcon);
 }
 
 void TFormEditType::SetScope(uint64_t parentId)

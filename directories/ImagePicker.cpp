@@ -321,3 +321,14 @@ void TFormImagePicker::LBCategoryDrawItem(int index, const TRect& rect, TOwnerDr
                rect.Top + offset, count);
     c.Font().SetColor(clBlack);
 }
+
+bool PickEntryIcon(TForm* owner, int32_t& icon, TButton* button)
+{
+    TFormImagePicker* picker = new TFormImagePicker(owner); // freed with its owner
+    int32_t chosen = icon;
+    if (!picker->Execute(LargeEntryIcons(), chosen))
+        return false;
+    icon = chosen;
+    SetButtonImage(button, LargeEntryIcons(), icon);
+    return true;
+}

@@ -99,3 +99,8 @@ private:
     int designedWidth_ = 0;
     int designedHeight_ = 0;
 };
+
+// An editor's icon button: runs the picker over the large entry icons from the
+// entry's icon; after OK the icon takes the choice and the button shows it. True
+// when the icon was chosen.
+bool PickEntryIcon(vcl::TForm* owner, int32_t& icon, vcl::TButton* button);

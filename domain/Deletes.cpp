@@ -310,4 +310,75 @@ bool TKelboDB::DeleteCategoryChecked(uint64_t id, bool withChildren)
     return RemoveCategory(id) && ok;
 }
 
+bool TKelboDB::MayDeleteCurrency(uint64_t id, std::u16string* refusal)
+{
+    TReadGuard guard(DatabaseLock());
+    if (id == DefaultCurrencyId || id == header.defaultCurrency) {
+        Refuse(refusal, 3016, u"Can't delete the default currency. Set another currency as the default first.");
+        return false;
+    }
+    // Every stored entry counts, also those the current user does not see: a
+    // currency deleted under them would leave their amounts without a currency.
+    struct TUse {
+        uint32_t textId = 0;
+        const char16_t* english = nullptr;
+    } found;
+    auto note = [&found](uint32_t textId, const char16_t* english) {
+        if (found.textId == 0)
+            found = {textId, english};
+    };
+    for (const auto& [entryId, e] : PartitionEntries(kPartDirectories)) {
+        switch (e->ClassCode()) {
+        case kAccountCode:
+            if (static_cast<const TAccount&>(*e).currencyId == id)
+                note(3004, u"Can't delete currency, at least one account use it. Delete account(s) first.");
+            break;
+        case kAccGroupCode:
+            if (static_cast<const TAccGroup&>(*e).currencyId == id)
+                note(3010, u"Can't delete currency, at least one account group uses it.");
+            break;
+        case kLoanCode:
+            if (static_cast<const TLoan&>(*e).currencyId == id)
+                note(3011, u"Can't delete currency, at least one loan uses it.");
+            break;
+        case kBudgetCode:
+            if (static_cast<const TBudget&>(*e).currencyId == id)
+                note(3012, u"Can't delete currency, at least one budget uses it.");
+            break;
+        case kScheduledTransactionCode:
+            if (static_cast<const TScheduledTransaction&>(*e).currencyId == id)
+                note(3014, u"Can't delete currency, at least one scheduled transaction uses it.");
+            break;
+        default: break;
+        }
+    }
+    if (found.textId == 0)
+        for (const auto& [entryId, e] : PartitionEntries(kPartTransactions))
+            if (e->ClassCode() == kTransactionCode && static_cast<const TTransaction&>(*e).currencyId == id) {
+                note(3013, u"Can't delete currency, at least one transaction uses it.");
+                break;
+            }
+    if (found.textId == 0)
+        for (const auto& [entryId, e] : PartitionEntries(kPartUsers))
+            if (e->ClassCode() == kUserCode && static_cast<const TUser&>(*e).defaultCurrencyId == id) {
+                note(3015, u"Can't delete currency, it is the default currency of a user.");
+                break;
+            }
+    if (found.textId != 0) {
+        Refuse(refusal, found.textId, found.english);
+        return false;
+    }
+    return true;
+}
+
+bool TKelboDB::RemoveUser(uint64_t userId)
+{
+    if (CurrentUser() != 0 || userId == 0)
+        return false;
+    const TBaseEntry* stored = FindEntry(userId, kPartUsers);
+    if (!stored || stored->ClassCode() != kUserCode)
+        return false;
+    return RemoveEntry(kPartUsers, userId);
+}
+
 } // namespace kelbo

@@ -30,6 +30,38 @@ void TKelboDB::RebuildExRateCache()
         });
 }
 
+void TKelboDB::ExRateInserted(const TBaseEntry& entry)
+{
+    if (entry.ClassCode() != kExRateCode || !IsUnlocked() || !VisibleToUser(entry))
+        return;
+    const auto& r = static_cast<const TExRate&>(entry);
+    TExRateHeader key;
+    const bool swapped = TExRateHeader::Make(key, r.fromCurrencyId, r.toCurrencyId);
+    TExRateHistory& history = ExRateCache[key];
+    const TExRateValue value{r.Id(), r.date, swapped ? Inverse(r.rate) : r.rate};
+    // By day, equal days by id: the place after every value that sorts before it.
+    const auto place = std::upper_bound(history.begin(), history.end(), value,
+                                        [](const TExRateValue& a, const TExRateValue& b) {
+                                            return a.day != b.day ? a.day < b.day : a.id < b.id;
+                                        });
+    history.insert(place, value);
+}
+
+void TKelboDB::ExRateExtracted(const TBaseEntry& entry)
+{
+    if (entry.ClassCode() != kExRateCode)
+        return;
+    const auto& r = static_cast<const TExRate&>(entry);
+    TExRateHeader key;
+    TExRateHeader::Make(key, r.fromCurrencyId, r.toCurrencyId);
+    auto it = ExRateCache.find(key);
+    if (it == ExRateCache.end())
+        return;
+    std::erase_if(it->second, [&r](const TExRateValue& v) { return v.id == r.Id(); });
+    if (it->second.empty())
+        ExRateCache.erase(it);
+}
+
 double TKelboDB::GetExRate(uint64_t fromCurrency, uint64_t toCurrency) const
 {
     if (fromCurrency == toCurrency)

@@ -14,6 +14,7 @@
 #include "storage/CoreDB.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -261,7 +262,10 @@ public:
     bool RemoveExRate(uint64_t id, const TExRate& entry);
 
     // ---- Copy getters (worker-safe): copies in ascending id order of what the
-    // current user may see; false (empty list) before the first login ----
+    // current user may see; false (empty list) before the first login. Besides an
+    // entry's own hidden flag, accounts are hidden through their group, categories
+    // through their ancestors, transactions as the register hides rows and events
+    // through their classification ----
     bool GetExRates(std::vector<TExRate>& out, bool loadTexts);
     bool GetAccounts(std::vector<TAccount>& out, bool loadTexts);
     bool GetCategories(TCategories& out, bool loadTexts);
@@ -309,6 +313,12 @@ public:
     bool IsSplitIdReadOnly(uint64_t splitId) const;
     // The split or transaction of the id, or one of the split's lines, is read-only.
     bool IsTransactionIdReadOnly(uint64_t id) const;
+    // Whether the entry of the id in partition 0 is one the lists leave out for the
+    // current user, so that no cell or export shows its name: an account hidden
+    // itself or through its group, a category (or tag, payee...) hidden itself or
+    // through an ancestor, a loan hidden itself or through its classification, any
+    // other entry hidden itself. False for an id naming nothing.
+    bool IsEntryIdHidden(uint64_t id) const;
 
     // ---- Removal by id and category references ----
     bool RemoveTransaction(uint64_t id);
@@ -343,6 +353,15 @@ public:
     // entry (with its sub-entries when asked); false with the message otherwise.
     // Changes nothing, so a caller deleting several entries checks them all first.
     bool MayDeleteCategory(uint64_t id, bool withChildren, std::u16string* refusal = nullptr);
+    // Whether a currency may be deleted: false, with what uses it in refusal, when any
+    // stored entry refers to it, whoever owns it and whether the current user sees it
+    // or not (an account, an account group, a loan, a budget, a transaction's or a
+    // scheduled transaction's second currency, a user's default currency), and when
+    // it is the default currency in force or the file's. Changes nothing.
+    bool MayDeleteCurrency(uint64_t id, std::u16string* refusal = nullptr);
+    // Removes a stored user with its texts inside the caller's undo step; false when
+    // the current user is not the administrator or the id names no stored user.
+    bool RemoveUser(uint64_t userId);
 
     // ---- Queries ----
     // The visible accounts in the user's order with balances up to today and the
@@ -377,17 +396,39 @@ public:
     const TStoreIndex& Index() const { return index_; }
 
 protected:
-    void EntryInserted(int partition, const TBaseEntry& entry) override { index_.Inserted(partition, entry); }
-    void EntryExtracted(int partition, const TBaseEntry& entry) override { index_.Extracted(partition, entry); }
-    void StoreCleared() override { index_.Clear(); }
+    void EntryInserted(int partition, const TBaseEntry& entry) override
+    {
+        index_.Inserted(partition, entry);
+        if (partition == kPartRates)
+            ExRateInserted(entry);
+    }
+    void EntryExtracted(int partition, const TBaseEntry& entry) override
+    {
+        index_.Extracted(partition, entry);
+        if (partition == kPartRates)
+            ExRateExtracted(entry);
+    }
+    void StoreCleared() override
+    {
+        index_.Clear();
+        ExRateCache.clear();
+    }
     void BeginBulkLoad() override { index_.BeginBulk(); }
     void EndBulkLoad() override { index_.EndBulk(); }
 
 private:
     TStoreIndex index_;
 
+    // Keep the rate cache exact when rates come and go by any road (undo and redo,
+    // merges, removals), not only through SetExRate.
+    void ExRateInserted(const TBaseEntry& entry);
+    void ExRateExtracted(const TBaseEntry& entry);
+
+    // Copies of the entries GetEntries serves, less those the predicate (when given)
+    // finds hidden from the user through other entries.
     template <class T, class List>
-    bool CopyEntries(uint32_t classCode, int partition, List& out, bool loadTexts);
+    bool CopyEntries(uint32_t classCode, int partition, List& out, bool loadTexts,
+                     const std::function<bool(const T&)>& hiddenThroughLinks = {});
     // Whether GetEntries would serve the entry to the current user.
     bool VisibleToUser(const TBaseEntry& entry) const;
     // The stored category of the id, or null.

@@ -3,6 +3,7 @@
 #include "listview/VTUtils.h"
 #include "platform/rtl/Text.h"
 #include "services/SettingsStorage.h"
+#include "domain/KelboDB.h"
 #include "storage/CoreDB.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ void ResetCell(VTColumn& c)
     c.value = 0;
     c.intValue = 0;
     c.negative = false;
+    c.keepStart = false;
     c.chips.clear();
 }
 
@@ -549,7 +551,7 @@ void VTExpandAll(vt::TBaseVirtualTree& tree)
     tree.EndUpdate();
 }
 
-kelbo::TCategory VTGetCategoryById(kelbo::TCoreDB& db, uint64_t id, VTCategoryCache& cache)
+kelbo::TCategory VTGetCategoryById(kelbo::TKelboDB& db, uint64_t id, VTCategoryCache& cache)
 {
     auto it = cache.find(id);
     if (it != cache.end())
@@ -557,13 +559,18 @@ kelbo::TCategory VTGetCategoryById(kelbo::TCoreDB& db, uint64_t id, VTCategoryCa
     const kelbo::TBaseEntry* e = db.FindEntry(id, kelbo::kPartDirectories);
     if (!e || e->ClassCode() != kelbo::kCategoryCode)
         return kelbo::TCategory();
+    // An entry hidden from the user shows as none, as the lists leave it out.
+    if (db.IsCategoryHidden(*static_cast<const kelbo::TCategory*>(e))) {
+        cache.emplace(id, kelbo::TCategory());
+        return kelbo::TCategory();
+    }
     kelbo::TCategory copy = *static_cast<const kelbo::TCategory*>(e);
     copy.LoadTexts(db);
     cache.emplace(id, copy);
     return copy;
 }
 
-VTChips::Chip VTGetChipById(kelbo::TCoreDB& db, uint64_t id, VTChipCache& cache)
+VTChips::Chip VTGetChipById(kelbo::TKelboDB& db, uint64_t id, VTChipCache& cache)
 {
     auto [it, added] = cache.try_emplace(id);
     if (added) {

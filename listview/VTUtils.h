@@ -31,6 +31,7 @@
 
 namespace kelbo {
 class TCoreDB;
+class TKelboDB;
 }
 
 namespace VTUtils {
@@ -138,6 +139,9 @@ struct VTColumn {
     int8_t kind = ckText;
     bool rightAligned = false;
     bool negative = false;                // number below 0; for a progress cell the over-limit colour
+    // A right-aligned text too wide for its column keeps its beginning and ends with
+    // "…" (a text of two amounts), where a number keeps its end after a leading "…".
+    bool keepStart = false;
     int32_t columnId = 0;
     vcl::TImageList* imageList = nullptr; // not owned
     std::vector<int32_t> imageIndexes;    // icons drawn before the text
@@ -310,10 +314,10 @@ void VTAddRowCaptionChip(VTRow& row, const kelbo::TCategory& chip);
 void VTCollapseAll(vt::TBaseVirtualTree& tree);
 void VTExpandAll(vt::TBaseVirtualTree& tree);
 // A copy of the category with its texts, through the caller's cache (one fill); an
-// empty category for an id that names none.
-kelbo::TCategory VTGetCategoryById(kelbo::TCoreDB& db, uint64_t id, VTCategoryCache& cache);
-// The category as a shared chip with its texts, through the caller's cache; an empty
-// category for an id that names none.
-VTChips::Chip VTGetChipById(kelbo::TCoreDB& db, uint64_t id, VTChipCache& cache);
+// empty category for an id that names none or one hidden from the current user.
+kelbo::TCategory VTGetCategoryById(kelbo::TKelboDB& db, uint64_t id, VTCategoryCache& cache);
+// The category as a shared chip with its texts, through the caller's cache, by the
+// same rules (an empty category for an id it gives none for).
+VTChips::Chip VTGetChipById(kelbo::TKelboDB& db, uint64_t id, VTChipCache& cache);
 
 } // namespace VTUtils

@@ -190,6 +190,49 @@ kelbo::TPostResult TDropboxAuth::Post(const TServiceHost& host, const std::strin
     return send();
 }
 
+bool TransientReply(const kelbo::TPostResult& reply, bool transportFailures, int64_t* namedWaitMs)
+{
+    if (namedWaitMs)
+        *namedWaitMs = -1;
+    if (reply.result != 0)
+        return transportFailures && reply.result == net::kRequestSendFailed && reply.failure != net::Failure::Cancelled;
+    const bool rateLimited = reply.status == 429;
+    const bool serverError = reply.status >= 500 && reply.status <= 599;
+    if (reply.status != 409 && !rateLimited && !serverError)
+        return false;
+    const std::string text = kelbo::ReplyToText(reply.reply);
+    // A write that met others in the user's Dropbox: "too_many_write_operations/..",
+    // "path/too_many_write_operations/.." and the like.
+    const bool busy =
+        rtl::ToUtf8(JsonGetString(text, "$|error_summary")).find("too_many_write_operations") != std::string::npos;
+    if (!rateLimited && !serverError && !busy)
+        return false;
+    double seconds = 0;
+    if (namedWaitMs && reply.retryAfterMs >= 0)
+        *namedWaitMs = reply.retryAfterMs;
+    else if (namedWaitMs && kelbo::JsonGetNumber(text, "$|error|retry_after", &seconds) && seconds >= 0)
+        *namedWaitMs = static_cast<int64_t>(std::min(seconds, 86400.0) * 1000);
+    return true;
+}
+
+kelbo::TPostResult TDropboxAuth::Send(const TServiceHost& host, const std::string& path,
+                                      const std::vector<net::Header>& headers, const std::vector<uint8_t>& body,
+                                      net::CancelToken& cancel)
+{
+    for (int attempt = 1;; ++attempt) {
+        kelbo::TPostResult reply = Post(host, path, headers, body, cancel);
+        int64_t named = -1;
+        if (!TransientReply(reply, Retry.transportFailures, &named) || (Retry.attempts > 0 && attempt >= Retry.attempts))
+            return reply;
+        // The wait the service names comes first; when it keeps refusing, the wait grows.
+        const int64_t wait = named >= 0 ? std::max(named, Retry.backoff.DelayMs(attempt - 1))
+                                        : Retry.backoff.DelayMs(attempt);
+        if (!kelbo::Pause(Retry.pause, wait, cancel))
+            return reply;
+        ++Retries;
+    }
+}
+
 // ---- Calls ----
 
 void TGetTokenThread::Execute(net::CancelToken& cancel)
@@ -231,14 +274,21 @@ void TUploadFileThread::Execute(net::CancelToken& cancel)
 {
     Result = 0;
     ReplyText.clear();
-    std::vector<uint8_t> bytes;
-    if (!rtl::ReadFileBytes(rtl::ToPath(LocalPath), bytes)) {
+    Requests = 0;
+    rtl::TFileStream file;
+    if (!file.Open(rtl::ToPath(LocalPath), rtl::TFileStream::Mode::Read)) {
         Result = kUnexpectedStatus;
         return;
     }
-    auto reply = Post(Host, "2/files/upload",
-                      {{"Dropbox-API-Arg", UploadArg(RemotePath)}, {"Content-Type", "application/octet-stream"}}, bytes,
-                      cancel);
+    const uint64_t size = file.Size();
+    if (size <= std::max<uint64_t>(MaxRequestBytes, 1))
+        Upload(file, size, cancel);
+    else
+        UploadInSession(file, size, cancel);
+}
+
+void TUploadFileThread::TakeReply(const kelbo::TPostResult& reply)
+{
     if (reply.result != 0) {
         Result = reply.result;
         return;
@@ -248,11 +298,95 @@ void TUploadFileThread::Execute(net::CancelToken& cancel)
         Result = kMissingValue;
 }
 
+namespace {
+
+const net::Header kOctetType{"Content-Type", "application/octet-stream"};
+
+bool ReadPiece(rtl::TFileStream& file, uint64_t count, std::vector<uint8_t>& piece)
+{
+    piece.resize(static_cast<size_t>(count));
+    return count == 0 || file.Read(piece.data(), piece.size()) == piece.size();
+}
+
+std::string SessionCursor(const std::string& session, uint64_t offset)
+{
+    return "{\"session_id\": \"" + session + "\", \"offset\": " + std::to_string(offset) + "}";
+}
+
+} // namespace
+
+void TUploadFileThread::Upload(rtl::TFileStream& file, uint64_t size, net::CancelToken& cancel)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadPiece(file, size, bytes)) {
+        Result = kUnexpectedStatus;
+        return;
+    }
+    ++Requests;
+    TakeReply(Send(Host, "2/files/upload", {{"Dropbox-API-Arg", UploadArg(RemotePath)}, kOctetType}, bytes, cancel));
+}
+
+void TUploadFileThread::UploadInSession(rtl::TFileStream& file, uint64_t size, net::CancelToken& cancel)
+{
+    const uint64_t piece = std::max<uint64_t>(1, std::min(PieceBytes, std::max<uint64_t>(MaxRequestBytes, 1)));
+    std::vector<uint8_t> bytes;
+    if (!ReadPiece(file, piece, bytes)) {
+        Result = kUnexpectedStatus;
+        return;
+    }
+    ++Requests;
+    kelbo::TPostResult reply = Send(Host, "2/files/upload_session/start",
+                                    {{"Dropbox-API-Arg", "{\"close\": false}"}, kOctetType}, bytes, cancel);
+    TakeReply(reply);
+    if (Result != 0)
+        return;
+    std::string session;
+    if (!RawStringAt(ReplyText, "$|session_id", session) || session.empty()) {
+        Result = kMissingValue;
+        return;
+    }
+    uint64_t offset = piece;
+    while (size - offset > piece) {
+        if (!ReadPiece(file, piece, bytes)) {
+            Result = kUnexpectedStatus;
+            return;
+        }
+        ++Requests;
+        reply = Send(Host, "2/files/upload_session/append_v2",
+                     {{"Dropbox-API-Arg", "{\"cursor\": " + SessionCursor(session, offset) + ", \"close\": false}"},
+                      kOctetType},
+                     bytes, cancel);
+        // A piece sent again after its answer was lost is already there: the service
+        // names the offset it holds.
+        double held = -1;
+        const bool arrived = reply.result == 0 && reply.status == 409 &&
+                             kelbo::JsonGetNumber(kelbo::ReplyToText(reply.reply), "$|error|correct_offset", &held) &&
+                             held == static_cast<double>(offset + piece);
+        if (!arrived) {
+            TakeReply(reply);
+            if (Result != 0)
+                return;
+        }
+        offset += piece;
+    }
+    if (!ReadPiece(file, size - offset, bytes)) {
+        Result = kUnexpectedStatus;
+        return;
+    }
+    ++Requests;
+    const std::string commit =
+        "{\"path\": \"" + RemotePath + "\", \"mode\": \"overwrite\", \"mute\": true}";
+    TakeReply(Send(Host, "2/files/upload_session/finish",
+                   {{"Dropbox-API-Arg", "{\"cursor\": " + SessionCursor(session, offset) + ", \"commit\": " + commit + "}"},
+                    kOctetType},
+                   bytes, cancel));
+}
+
 void TDownloadFileThread::Execute(net::CancelToken& cancel)
 {
     Result = 0;
     ReplyText.clear();
-    auto reply = Post(Host, "2/files/download", {{"Dropbox-API-Arg", DownloadArg(RemotePath)}}, {}, cancel);
+    auto reply = Send(Host, "2/files/download", {{"Dropbox-API-Arg", DownloadArg(RemotePath)}}, {}, cancel);
     if (reply.result != 0) {
         Result = reply.result;
         return;
@@ -292,7 +426,7 @@ void TListFilesThread::Execute(net::CancelToken& cancel)
     ReplyText.clear();
     Files.clear();
     Folders.clear();
-    auto reply = Post(Host, "2/files/list_folder", {kJsonType}, Bytes(PathBody(FolderPath)), cancel);
+    auto reply = Send(Host, "2/files/list_folder", {kJsonType}, Bytes(PathBody(FolderPath)), cancel);
     if (reply.result == 0 && reply.status == 409 &&
         rtl::ToUtf8(JsonGetString(kelbo::ReplyToText(reply.reply), "$|error_summary")).rfind("path/not_found", 0) == 0) {
         return; // the folder is not there yet: nothing has been written to it
@@ -300,7 +434,7 @@ void TListFilesThread::Execute(net::CancelToken& cancel)
     if (reply.result == 0 && reply.status == 200) {
         std::string cursor = ParseListFolderReply(reply.reply);
         while (!cursor.empty()) {
-            reply = Post(Host, "2/files/list_folder/continue", {kJsonType}, Bytes(CursorBody(cursor)), cancel);
+            reply = Send(Host, "2/files/list_folder/continue", {kJsonType}, Bytes(CursorBody(cursor)), cancel);
             if (reply.result != 0 || reply.status != 200)
                 break;
             cursor = ParseListFolderReply(reply.reply);
@@ -313,12 +447,34 @@ void TListFilesThread::Execute(net::CancelToken& cancel)
     Result = reply.result == 0 && reply.status != 200 ? kUnexpectedStatus : reply.result;
 }
 
+bool ParseLongPollReply(std::string_view reply, bool& changes, int64_t& backoffMs)
+{
+    const int type = kelbo::JsonFind(reply, "$|changes", nullptr, nullptr);
+    if (type != kelbo::kJsonTrue && type != kelbo::kJsonFalse)
+        return false;
+    changes = type == kelbo::kJsonTrue;
+    double seconds = 0;
+    backoffMs = kelbo::JsonGetNumber(reply, "$|backoff", &seconds) && seconds > 0
+                    ? static_cast<int64_t>(std::min(seconds, 86400.0) * 1000)
+                    : 0;
+    return true;
+}
+
 void TLongPollThread::Execute(net::CancelToken& cancel)
 {
-    std::string cursor = Cursor;
-    if (cursor.empty()) {
+    Result = 0;
+    ReplyText.clear();
+    Changes = false;
+    BackoffMs = 0;
+    RetryAfterMs = -1;
+    Reset = false;
+    if (!kelbo::Pause(Retry.pause, DelayMs, cancel)) {
+        Result = net::kRequestSendFailed;
+        return;
+    }
+    if (Cursor.empty()) {
         auto reply =
-            Post(Host, "2/files/list_folder/get_latest_cursor", {kJsonType}, Bytes(PathBody(FolderPath)), cancel);
+            Send(Host, "2/files/list_folder/get_latest_cursor", {kJsonType}, Bytes(PathBody(FolderPath)), cancel);
         Result = reply.result;
         if (reply.result != 0 || reply.status != 200) {
             ReplyText = kelbo::ReplyToText(reply.reply);
@@ -326,26 +482,114 @@ void TLongPollThread::Execute(net::CancelToken& cancel)
                 Result = kUnexpectedStatus;
             return;
         }
-        if (!RawStringAt(kelbo::ReplyToText(reply.reply), "$|cursor", cursor)) {
+        if (!RawStringAt(kelbo::ReplyToText(reply.reply), "$|cursor", Cursor)) {
             Result = kMissingValue;
             return;
         }
     }
     // The wait carries no token.
-    auto wait = kelbo::HttpsPost(NotifyHost, "2/files/list_folder/longpoll", {kJsonType}, Bytes(CursorBody(cursor)),
+    auto wait = kelbo::HttpsPost(NotifyHost, "2/files/list_folder/longpoll", {kJsonType}, Bytes(CursorBody(Cursor)),
                                  &cancel, KelboSync::UserAgent());
     Result = wait.result;
-    if (Result == 0 && wait.status != 200)
+    if (Result != 0)
+        return;
+    ReplyText = kelbo::ReplyToText(wait.reply);
+    if (wait.status != 200) {
         Result = kUnexpectedStatus;
+        int64_t named = -1;
+        if (TransientReply(wait, false, &named))
+            RetryAfterMs = named;
+        Reset = wait.status == 409 &&
+                rtl::ToUtf8(JsonGetString(ReplyText, "$|error_summary")).rfind("reset", 0) == 0;
+        return;
+    }
+    if (!ParseLongPollReply(ReplyText, Changes, BackoffMs))
+        Result = kMissingValue;
 }
 
 void TDeleteFilesThread::Execute(net::CancelToken& cancel)
 {
-    auto reply = Post(Host, "2/files/delete_batch", {kJsonType}, Bytes(DeleteBody(Paths)), cancel);
-    Result = reply.result;
-    ReplyText = kelbo::ReplyToText(reply.reply);
-    if (Result == 0 && reply.status != 200)
+    Result = 0;
+    ReplyText.clear();
+    Deleted.clear();
+    NotDeleted.clear();
+    const int rounds = Retry.attempts > 0 ? Retry.attempts : 5;
+    std::vector<std::u16string> todo = Paths;
+    for (int round = 1; !todo.empty(); ++round) {
+        std::vector<std::u16string> again;
+        if (!Round(todo, again, cancel))
+            break; // a request failed: what was not confirmed stays
+        todo = std::move(again);
+        if (todo.empty() || round >= rounds || !kelbo::Pause(Retry.pause, Retry.backoff.DelayMs(round), cancel))
+            break;
+    }
+    NotDeleted.insert(NotDeleted.end(), todo.begin(), todo.end());
+    if (!NotDeleted.empty() && Result == 0)
         Result = kUnexpectedStatus;
+}
+
+bool TDeleteFilesThread::Round(const std::vector<std::u16string>& paths, std::vector<std::u16string>& again,
+                               net::CancelToken& cancel)
+{
+    auto accept = [&](const kelbo::TPostResult& reply) {
+        Result = reply.result;
+        if (Result != 0)
+            return false;
+        ReplyText = kelbo::ReplyToText(reply.reply);
+        if (reply.status != 200) {
+            Result = kUnexpectedStatus;
+            return false;
+        }
+        return true;
+    };
+    if (!accept(Send(Host, "2/files/delete_batch", {kJsonType}, Bytes(DeleteBody(paths)), cancel)))
+        return false;
+    std::string tag;
+    RawStringAt(ReplyText, "$|.tag", tag);
+    // The job runs on at the service: check it, more slowly each time, until it ends.
+    constexpr int kMaxChecks = 30;
+    std::string job;
+    if (tag == "in_progress" || (tag == "async_job_id" && (!RawStringAt(ReplyText, "$|async_job_id", job) || job.empty()))) {
+        Result = kMissingValue;
+        return false;
+    }
+    for (int checks = 0; tag == "async_job_id" || tag == "in_progress"; ++checks) {
+        if (checks >= kMaxChecks) {
+            Result = kMissingValue;
+            return false;
+        }
+        if (!kelbo::Pause(Retry.pause, std::min<int64_t>(int64_t(500) << std::min(checks, 5), 10000), cancel)) {
+            Result = net::kRequestSendFailed;
+            return false;
+        }
+        if (!accept(Send(Host, "2/files/delete_batch/check", {kJsonType},
+                         Bytes("{\"async_job_id\": \"" + job + "\"}"), cancel)))
+            return false;
+        tag.clear();
+        RawStringAt(ReplyText, "$|.tag", tag);
+    }
+    if (tag == "failed") { // the whole job met too many write operations
+        again = paths;
+        return true;
+    }
+    if (tag != "complete") {
+        Result = kMissingValue;
+        return false;
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string at = "$|entries[" + std::to_string(i) + "]|";
+        std::string entry, failure, lookup;
+        RawStringAt(ReplyText, at + ".tag", entry);
+        RawStringAt(ReplyText, at + "failure|.tag", failure);
+        RawStringAt(ReplyText, at + "failure|path_lookup|.tag", lookup);
+        if (entry == "success" || (failure == "path_lookup" && lookup == "not_found"))
+            Deleted.push_back(paths[i]); // gone (or never there)
+        else if (entry == "failure" && failure == "too_many_write_operations")
+            again.push_back(paths[i]);
+        else
+            NotDeleted.push_back(paths[i]);
+    }
+    return true;
 }
 
 // ---- Stored credentials ----

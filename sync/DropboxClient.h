@@ -10,11 +10,19 @@
 // Access tokens of the PKCE flow are short-lived: a request answered 401 renews
 // the token once with the stored refresh token and is sent again; the new token is
 // handed back (NewToken) for the main thread to store.
+//
+// Paths follow the service's rules: they start with "/" and never end in "/" (the
+// app folder's root is ""). Answers that may succeed later (429 rate limits, 5xx,
+// too_many_write_operations) are sent again after the wait the service names
+// ("Retry-After", or "retry_after" in the JSON error) or a growing, capped delay, as
+// often as the call's TRetryPolicy allows; every other failure ends the call at once.
+#include "platform/rtl/Stream.h"
 #include "sync/Credentials.h"
 #include "sync/Requests.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Dropbox {
@@ -31,6 +39,25 @@ struct FileInfo {
     std::u16string name;
     std::u16string rev;
 };
+
+// The largest body the service takes in one request (150 MiB); larger files go
+// through an upload session in pieces.
+constexpr uint64_t kMaxRequestBytes = uint64_t(150) << 20;
+constexpr uint64_t kSessionPieceBytes = uint64_t(8) << 20;
+
+// When a call sends a request again.
+struct TRetryPolicy {
+    kelbo::TBackoff backoff;          // the delay when the service names none
+    int attempts = 1;                 // sends in all (1: none again); 0: until it succeeds or is cancelled
+    bool transportFailures = false;   // also when no reply arrived (connection lost, time-out)
+    kelbo::TPauseFn pause;            // how the thread waits (empty: it sleeps)
+};
+
+// True when a reply may succeed if the request is sent again later: 429, 5xx and
+// too_many_write_operations (and, when asked, a request that got no reply at all).
+// The wait the service names ("Retry-After", else "retry_after" of the JSON error)
+// goes to namedWaitMs, -1 when it names none.
+bool TransientReply(const kelbo::TPostResult& reply, bool transportFailures, int64_t* namedWaitMs);
 
 // The string at the path with its quotes removed and "\u" escapes decoded (other
 // escapes stay as written); empty when the path holds no string.
@@ -56,12 +83,17 @@ struct TDropboxAuth {
     std::string AppKey;
     std::string AppSecret;
     std::string NewToken;      // out: the renewed access token, empty when none was needed
+    TRetryPolicy Retry;
+    int Retries = 0;           // out: requests sent again after a transient answer
 
     // Fills the fields from the endpoints and stored credentials.
     void Assign(const kelbo::TStoredCredentials& credentials, const kelbo::TSyncEndpoints& endpoints);
     // POST with "Authorization: Bearer <token>" before the given headers; a 401 with a
     // refresh token renews the token once and sends the request again.
     kelbo::TPostResult Post(const TServiceHost& host, const std::string& path, const std::vector<net::Header>& headers,
+                            const std::vector<uint8_t>& body, net::CancelToken& cancel);
+    // Post, sent again after transient answers as Retry allows.
+    kelbo::TPostResult Send(const TServiceHost& host, const std::string& path, const std::vector<net::Header>& headers,
                             const std::vector<uint8_t>& body, net::CancelToken& cancel);
 };
 
@@ -88,14 +120,25 @@ struct TGetAccountThread : TDropboxAuth {
     void Execute(net::CancelToken& cancel);
 };
 
+// Uploads a file (replacing the remote one). A file larger than MaxRequestBytes goes
+// through an upload session (start, append_v2, finish) in pieces of at most
+// PieceBytes; every request stays within MaxRequestBytes.
 struct TUploadFileThread : TDropboxAuth {
     TServiceHost Host;          // content host
     int32_t Result = 0;
     std::string ReplyText;
     std::u16string LocalPath;
     std::string RemotePath;     // escaped
+    uint64_t MaxRequestBytes = kMaxRequestBytes;
+    uint64_t PieceBytes = kSessionPieceBytes;
+    int Requests = 0;           // out: requests that carried the file's bytes
 
     void Execute(net::CancelToken& cancel);
+
+private:
+    void Upload(rtl::TFileStream& file, uint64_t size, net::CancelToken& cancel);
+    void UploadInSession(rtl::TFileStream& file, uint64_t size, net::CancelToken& cancel);
+    void TakeReply(const kelbo::TPostResult& reply);
 };
 
 struct TDownloadFileThread : TDropboxAuth {
@@ -127,27 +170,51 @@ struct TListFilesThread : TDropboxAuth {
     std::string ParseListFolderReply(const std::vector<uint8_t>& reply);
 };
 
-// Waits for a change of the folder. Ends with Result 0 once the notification host
-// answers a wait with 200; a failed request ends it with the failure (the caller
-// starts the next one after a growing delay). Cancelling stops it at once.
+// Waits for a change of the folder after the cursor: first DelayMs (the back-off the
+// service asked for, or the caller's delay after a failure), then one wait at the
+// notification host. Result 0 means the service answered the wait: Changes tells
+// whether something changed, BackoffMs how long to wait before the next wait. A
+// failed request ends it with the failure; Reset says the cursor is no longer valid
+// (the folder must be listed anew). Cancelling stops it at once.
 struct TLongPollThread : TDropboxAuth {
     TServiceHost Host;          // API host (cursor)
     TServiceHost NotifyHost;    // notification host (wait)
     std::string FolderPath;     // escaped
-    std::string Cursor;         // a listing's cursor; empty: ask for the latest one
+    std::string Cursor;         // in: a listing's cursor; empty: ask for the latest one (out: the one waited on)
+    int64_t DelayMs = 0;
     int32_t Result = 0;
     std::string ReplyText;
+    bool Changes = false;
+    int64_t BackoffMs = 0;
+    int64_t RetryAfterMs = -1;  // a refused wait's "Retry-After" (or "retry_after"), -1 when none
+    bool Reset = false;
 
     void Execute(net::CancelToken& cancel);
 };
 
+// A long poll's answer: false when it holds no "changes" boolean.
+bool ParseLongPollReply(std::string_view reply, bool& changes, int64_t& backoffMs);
+
+// Deletes files with files/delete_batch, which usually starts a job that is then
+// checked with files/delete_batch/check until it completes. Entries refused with
+// too_many_write_operations (or a job that failed so) are sent again after a delay, as
+// often as Retry.attempts allows (a few rounds when it is 0). A path counts as deleted
+// only when the service says so (or says it is not there). Result 0: every path is
+// gone; otherwise the code of the failed request or -6, with NotDeleted listing what
+// stays.
 struct TDeleteFilesThread : TDropboxAuth {
     TServiceHost Host;          // API host
     std::vector<std::u16string> Paths;
     int32_t Result = 0;
     std::string ReplyText;
+    std::vector<std::u16string> Deleted;
+    std::vector<std::u16string> NotDeleted;
 
     void Execute(net::CancelToken& cancel);
+
+private:
+    // One batch; the paths to send again go to `again`, refused ones to NotDeleted.
+    bool Round(const std::vector<std::u16string>& paths, std::vector<std::u16string>& again, net::CancelToken& cancel);
 };
 
 // Request texts.

@@ -255,8 +255,16 @@ int JsonWalk(std::string_view text, JsonWalkCallback callback, void* userData)
 void JsonFindCallback(int token, const char* text, int offset, int length, void* state)
 {
     auto& s = *static_cast<JsonFindState*>(state);
-    if (s.foundType != kJsonNone)
+    if (s.foundType != kJsonNone || s.gaveUp)
         return;
+    // The value at the matched position must be the kind of container the path
+    // goes on into; anything else means the path leads nowhere.
+    const bool value = token == '[' || token == '{' || (token >= 11 && token <= 19);
+    if (value && s.depth == s.matchedDepth && !PathAtEnd(s) &&
+        !((token == '[' && PathContinuesWith(s, '[')) || (token == '{' && PathContinuesWith(s, '|')))) {
+        s.gaveUp = true;
+        return;
+    }
     switch (token) {
     case '[':
         if (s.depth == s.matchedDepth && PathContinuesWith(s, '[')) {
@@ -299,10 +307,16 @@ void JsonFindCallback(int token, const char* text, int offset, int length, void*
     case ']':
     case '}': {
         const int before = s.depth--;
-        if (PathAtEnd(s) && before == s.matchedDepth + 1 && s.candidateStart >= 0) {
+        if (before != s.matchedDepth + 1)
+            return;
+        if (PathAtEnd(s) && s.candidateStart >= 0) {
             s.foundType = token == ']' ? kJsonArray : kJsonObject;
             s.foundStart = s.candidateStart;
             s.foundLength = offset + 1 - s.candidateStart;
+        } else if (!PathAtEnd(s)) {
+            // The container the path was matching in ends without the member or
+            // element it names: the lookup stays inside it and finds nothing.
+            s.gaveUp = true;
         }
         return;
     }

@@ -13,9 +13,10 @@
 // Paths: "$" is the top-level value; "|name" selects a member (the name runs to the
 // next "|", "[" or the end; compared byte for byte with the key's raw text between
 // its quotes); "[n]" selects element n of an array. Example: "$[0]|history[2]|id".
-// The lookup never gives up a matched segment: when the member or element named
-// next is missing where it was expected, matching goes on in later containers at
-// the same depth (so "$|a|b" may find the "b" of a later sibling of "a").
+// A lookup stays inside what it matched: when the member or element named next is
+// missing from the container where it was expected (or the value there is not a
+// container of the kind the path goes on into), nothing is found; a later sibling's
+// member of the same name is never taken instead.
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -75,6 +76,7 @@ struct JsonFindState {
     int foundStart = 0;
     int foundLength = 0;
     int foundType = kJsonNone;
+    bool gaveUp = false;       // the path leads nowhere in this text
 };
 void JsonFindCallback(int token, const char* text, int offset, int length, void* state);
 

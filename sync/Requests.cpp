@@ -1,7 +1,9 @@
 #include "sync/Requests.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace kelbo {
 
@@ -36,8 +38,39 @@ TPostResult HttpsPost(const TServiceHost& host, const std::string& path, std::ve
             out.timestamp = *stamp;
             out.hasTimestamp = true;
         }
+        // Only the delay-seconds form; an HTTP date is left to the caller's back-off.
+        if (const std::string* after = response.FindHeader("Retry-After")) {
+            int64_t seconds = 0;
+            size_t i = 0;
+            while (i < after->size() && (*after)[i] == ' ')
+                ++i;
+            const size_t first = i;
+            while (i < after->size() && (*after)[i] >= '0' && (*after)[i] <= '9' && seconds < 86400)
+                seconds = seconds * 10 + ((*after)[i++] - '0');
+            if (i > first)
+                out.retryAfterMs = std::min<int64_t>(seconds, 86400) * 1000;
+        }
     }
     return out;
+}
+
+bool Pause(const TPauseFn& pause, int64_t ms, net::CancelToken& cancel)
+{
+    if (cancel.Cancelled())
+        return false;
+    if (ms <= 0)
+        return true;
+    if (pause)
+        return pause(ms, cancel) && !cancel.Cancelled();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (cancel.Cancelled())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(20)));
+    }
 }
 
 std::string ReplyToText(const std::vector<uint8_t>& reply)

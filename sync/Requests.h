@@ -43,6 +43,7 @@ struct TPostResult {
     std::vector<uint8_t> reply;
     std::string timestamp; // the "timestamp" reply header
     bool hasTimestamp = false;
+    int64_t retryAfterMs = -1; // the "Retry-After" reply header (seconds) in ms; -1 when none
     net::Failure failure = net::Failure::None;
 };
 TPostResult HttpsPost(const TServiceHost& host, const std::string& path, std::vector<net::Header> headers,
@@ -51,6 +52,14 @@ TPostResult HttpsPost(const TServiceHost& host, const std::string& path, std::ve
 
 // The bytes of a reply as text, each 1024-byte piece cut at its first zero byte.
 std::string ReplyToText(const std::vector<uint8_t>& reply);
+
+// How a request waits on its own thread (before a retry, between long polls): given
+// the wait in milliseconds and the request's cancel token, it returns false when the
+// request was cancelled meanwhile. Empty: Pause sleeps, waking within a few
+// milliseconds of a cancel. Tests pass a shorter one so that they never sleep for real
+// seconds.
+using TPauseFn = std::function<bool(int64_t ms, net::CancelToken& cancel)>;
+bool Pause(const TPauseFn& pause, int64_t ms, net::CancelToken& cancel);
 
 // Starts request objects (classes with `void Execute(net::CancelToken&)`) on worker
 // threads.

@@ -29,6 +29,10 @@ constexpr size_t kCompactionBase = 110;
 constexpr int kCompactionSpread = 55;
 constexpr size_t kChangeFilesKept = 55;
 
+// Sends of one Dropbox listing, download or batch delete when the service answers
+// with a rate limit or a server error.
+constexpr int kDropboxAttempts = 4;
+
 std::u16string Number(int64_t value) { return rtl::IntToText(value); }
 
 } // namespace
@@ -243,10 +247,18 @@ void TSyncDriver::Stop()
     longPollTask_.reset();
     dropboxListing_ = false;
     dropboxRelist_ = false;
+    dropboxUserSyncPending_ = false;
     dropboxDownloads_.clear();
     dropboxUploads_.clear();
-    cloudPollBudget_ = dropboxPollBudget_ = kLongPollsPerCycle;
-    cloudPollDeferred_ = dropboxPollDeferred_ = false;
+    dropboxUploadQueue_.clear();
+    dropboxUploadRunning_ = false;
+    dropboxCursor_.clear();
+    exchangeCursor_.clear();
+    exchangeFailures_ = 0;
+    nextPollDelayMs_ = 0;
+    relistSerial_ = 0;
+    cloudPollBudget_ = kLongPollsPerCycle;
+    cloudPollDeferred_ = false;
 }
 
 bool TSyncDriver::Tick()
@@ -255,17 +267,11 @@ bool TSyncDriver::Tick()
         return false;
     if (importSteps_ > 0)
         return true; // nothing is written or merged while an import step is open
-    cloudPollBudget_ = dropboxPollBudget_ = kLongPollsPerCycle;
+    cloudPollBudget_ = kLongPollsPerCycle;
     if (cloudFailures_ > 0 || cloudPollDeferred_)
         StartCloudSync();
-    if (!longPollTask_ && longPollFailures_ > 0 && NowMs() >= longPollRetryAtMs_) {
-        StartLongPoll();
-    } else if (!longPollTask_ && dropboxPollDeferred_ && longPollFailures_ == 0) {
-        dropboxPollDeferred_ = false;
-        dropboxReportErrors_ = false;
-        dropboxForceMain_ = false;
-        StartDropboxListFiles(); // its end starts the long poll from its cursor
-    }
+    // The Dropbox channel keeps itself going (long poll, delayed listings, retried
+    // uploads): the cycle only writes and sends change files.
     if (!db_.journal.empty())
         WriteChanges();
     MergeFileChangedOnDisk();
@@ -322,7 +328,7 @@ void TSyncDriver::Compact(const std::vector<std::u16string>& names, const std::u
     std::vector<std::u16string> remote;
     for (size_t i = kChangeFilesKept; i < names.size(); ++i) {
         rtl::DeleteFileAt(rtl::ToPath(sync + names[i]));
-        remote.push_back(DropboxFolderPath() + names[i]);
+        remote.push_back(DropboxRemotePath(names[i]));
     }
     if (!SyncOn() || !HasDropboxToken())
         return;
@@ -353,7 +359,12 @@ void TSyncDriver::SyncNow()
     } else if (HasDropboxToken()) {
         dropboxReportErrors_ = true;
         dropboxForceMain_ = true;
-        StartDropboxListFiles();
+        // An automatic exchange that runs now (perhaps with credentials replaced since)
+        // ends first; then this one runs, and only its failures are shown.
+        if (dropboxListing_)
+            dropboxUserSyncPending_ = true;
+        else
+            StartDropboxListFiles();
     } else if (callbacks_.openSettings) {
         callbacks_.openSettings();
     }
@@ -504,8 +515,44 @@ void TSyncDriver::TakeRenewedToken(const Dropbox::TDropboxAuth& auth)
     CredentialStore().Set(DatabaseCredentialsKey(db_.header.databaseId), c);
 }
 
+namespace {
+
+// A request that only waits; its end handler is a delayed call on the main thread.
+struct TWaitRequest {
+    int64_t Ms = 0;
+    TPauseFn PauseFn;
+    void Execute(net::CancelToken& cancel) { Pause(PauseFn, Ms, cancel); }
+};
+
+// Upload order: change files by number, then the full copy.
+bool UploadsBefore(const std::u16string& a, const std::u16string& b, uint64_t id)
+{
+    const uint64_t na = ChangeNumberOf(a, id), nb = ChangeNumberOf(b, id);
+    if ((na == 0) != (nb == 0))
+        return na != 0;
+    return na != nb ? na < nb : a < b;
+}
+
+} // namespace
+
+Dropbox::TRetryPolicy TSyncDriver::RetryPolicy(int attempts, bool transportFailures) const
+{
+    Dropbox::TRetryPolicy policy;
+    policy.backoff = Endpoints().backoff;
+    policy.attempts = attempts;
+    policy.transportFailures = transportFailures;
+    policy.pause = env_.pause;
+    return policy;
+}
+
+std::u16string TSyncDriver::DropboxRemotePath(const std::u16string& name) const
+{
+    return DropboxFilePathOf(DropboxFolderPath(), name);
+}
+
 void TSyncDriver::StopLongPoll()
 {
+    relistSerial_ = 0;
     if (!longPollTask_)
         return;
     longPollTask_->Detach();
@@ -517,32 +564,42 @@ void TSyncDriver::RestartLongPoll()
 {
     StopLongPoll();
     longPollFailures_ = 0;
-    // A running listing starts it when it ends, from the state it saw.
+    // A running exchange starts it when it ends, from the state it saw.
     if (!dropboxListing_)
         StartLongPoll();
 }
 
-void TSyncDriver::StartLongPoll(const std::string& cursor)
+void TSyncDriver::StartLongPoll(int64_t delayMs)
 {
     if (longPollTask_ || !db_.IsOpen() || !SyncOn() || !HasDropboxToken())
         return;
+    // Without a cursor a wait could only start from the folder's present state and
+    // would miss what changed since the last listing: list the folder instead.
+    if (dropboxCursor_.empty()) {
+        ScheduleRelist(delayMs);
+        return;
+    }
+    relistSerial_ = 0;
     const TSyncEndpoints endpoints = Endpoints();
     auto r = std::make_shared<Dropbox::TLongPollThread>();
     AssignDropbox(*r);
     r->Host = TServiceHost::Of(endpoints.dropboxApi, endpoints);
     r->NotifyHost = TServiceHost::Of(endpoints.dropboxNotify, endpoints, true);
     r->FolderPath = Dropbox::EscapedPath(DropboxFolderPath());
-    r->Cursor = cursor;
+    r->Cursor = dropboxCursor_;
+    r->DelayMs = delayMs;
+    r->Retry = RetryPolicy(1, false);
+    longPollStartedMs_ = NowMs() + static_cast<uint64_t>(std::max<int64_t>(delayMs, 0));
     const uint64_t generation = generation_;
-    std::shared_ptr<net::Task> task;
     // The handler knows its own task, so a stopped long poll that still reports is ignored.
     auto self = std::make_shared<std::weak_ptr<net::Task>>();
-    task = runner_.Start<Dropbox::TLongPollThread>(r, [this, generation, r, self](Dropbox::TLongPollThread&) {
-        Deliver(generation, [this, r, self] {
-            if (longPollTask_ && longPollTask_ == self->lock())
-                OnLongPollDone(*r);
+    std::shared_ptr<net::Task> task =
+        runner_.Start<Dropbox::TLongPollThread>(r, [this, generation, r, self](Dropbox::TLongPollThread&) {
+            Deliver(generation, [this, r, self] {
+                if (longPollTask_ && longPollTask_ == self->lock())
+                    OnLongPollDone(*r);
+            });
         });
-    });
     *self = task;
     longPollTask_ = task;
 }
@@ -553,23 +610,68 @@ void TSyncDriver::OnLongPollDone(Dropbox::TLongPollThread& r)
     TakeRenewedToken(r);
     if (!db_.IsOpen() || !SyncOn())
         return;
+    const TBackoff backoff = Endpoints().backoff;
     if (r.Result != 0) {
         ++longPollFailures_;
-        longPollRetryAtMs_ = NowMs() + static_cast<uint64_t>(Endpoints().backoff.DelayMs(longPollFailures_));
-        return; // the cycle starts the next one when the delay has passed
+        if (r.Reset)
+            dropboxCursor_.clear(); // the service forgot the cursor: the next listing makes a new one
+        StartLongPoll(std::max(backoff.DelayMs(longPollFailures_), r.RetryAfterMs));
+        return;
     }
     longPollFailures_ = 0;
-    if (dropboxPollBudget_ <= 0) {
-        dropboxPollDeferred_ = true;
+    // The next wait comes after the back-off the service asked for, and never sooner
+    // than the first back-off step after the start of this one, so a service that
+    // answers at once is not asked again and again.
+    const int64_t elapsed = static_cast<int64_t>(NowMs() - std::min(NowMs(), longPollStartedMs_));
+    nextPollDelayMs_ = std::max<int64_t>(r.BackoffMs, backoff.firstMs - elapsed);
+    if (!r.Changes) {
+        StartLongPoll(nextPollDelayMs_);
         return;
     }
-    --dropboxPollBudget_;
-    // The next long poll starts from the cursor of the listing that follows, so no
-    // change made between the listing and the next wait goes unnoticed.
     if (dropboxListing_) {
-        dropboxRelist_ = true;
+        dropboxRelist_ = true; // the running exchange lists again when it ends
         return;
     }
+    StartAutomaticListing();
+}
+
+void TSyncDriver::ContinueWatching(bool exchangeFailed)
+{
+    if (longPollTask_ || !db_.IsOpen() || !SyncOn() || !HasDropboxToken())
+        return;
+    const TBackoff backoff = Endpoints().backoff;
+    if (exchangeFailed) {
+        // From the last good cursor: the service reports the change that woke the failed
+        // exchange again, and the folder is listed anew.
+        StartLongPoll(backoff.DelayMs(exchangeFailures_));
+    } else if (dropboxCursor_.empty()) {
+        // No folder yet (the full copy this exchange sends makes it): look again soon.
+        ScheduleRelist(backoff.DelayMs(exchangeFailures_));
+    } else {
+        StartLongPoll(nextPollDelayMs_);
+    }
+}
+
+void TSyncDriver::ScheduleRelist(int64_t delayMs)
+{
+    if (relistSerial_ != 0 || dropboxListing_)
+        return;
+    const uint64_t serial = ++relistCounter_;
+    relistSerial_ = serial;
+    auto wait = std::make_shared<TWaitRequest>();
+    wait->Ms = delayMs;
+    wait->PauseFn = env_.pause;
+    Run<TWaitRequest>(wait, [this, serial](TWaitRequest&) {
+        if (relistSerial_ != serial)
+            return; // stopped or replaced meanwhile
+        relistSerial_ = 0;
+        if (!longPollTask_ && SyncOn())
+            StartAutomaticListing();
+    });
+}
+
+void TSyncDriver::StartAutomaticListing()
+{
     dropboxReportErrors_ = false;
     dropboxForceMain_ = false;
     StartDropboxListFiles();
@@ -579,14 +681,19 @@ void TSyncDriver::StartDropboxListFiles()
 {
     if (dropboxListing_ || !HasDropboxToken())
         return;
+    relistSerial_ = 0;
     dropboxError_ = 0;
     dropboxErrorText_.clear();
     dropboxListing_ = true;
+    exchangeUserStarted_ = dropboxReportErrors_;
+    exchangeRequestFailed_ = false;
+    exchangeCursor_.clear();
     const TSyncEndpoints endpoints = Endpoints();
     auto r = std::make_shared<Dropbox::TListFilesThread>();
     AssignDropbox(*r);
     r->Host = TServiceHost::Of(endpoints.dropboxApi, endpoints);
     r->FolderPath = Dropbox::EscapedPath(DropboxFolderPath());
+    r->Retry = RetryPolicy(kDropboxAttempts, false);
     Run<Dropbox::TListFilesThread>(r, [this](Dropbox::TListFilesThread& done) { OnListFilesDone(done); });
 }
 
@@ -596,7 +703,9 @@ void TSyncDriver::OnListFilesDone(Dropbox::TListFilesThread& r)
     if (r.Result != 0) {
         dropboxError_ = r.Result;
         dropboxErrorText_ = r.ReplyText;
+        exchangeRequestFailed_ = true;
     } else {
+        exchangeCursor_ = r.LastCursor;
         dropboxFileRev_ = SettingsStore().ReadString(Section(), kKeyDropboxFileRev, u"");
         const std::u16string sync = SyncFolder();
         bool mainSeen = false;
@@ -616,8 +725,6 @@ void TSyncDriver::OnListFilesDone(Dropbox::TListFilesThread& r)
         if (!mainSeen)
             dropboxForceMain_ = true;
     }
-    if (!longPollTask_ && (longPollFailures_ == 0 || NowMs() >= longPollRetryAtMs_))
-        StartLongPoll(r.Result == 0 ? r.LastCursor : std::string());
     FinishDropboxSync();
 }
 
@@ -630,8 +737,9 @@ void TSyncDriver::StartDropboxDownload(const std::u16string& name, bool fullCopy
     auto r = std::make_shared<Dropbox::TDownloadFileThread>();
     AssignDropbox(*r);
     r->Host = TServiceHost::Of(endpoints.dropboxContent, endpoints);
-    r->RemotePath = Dropbox::EscapedPath(DropboxFolderPath() + name);
+    r->RemotePath = Dropbox::EscapedPath(DropboxRemotePath(name));
     r->LocalPath = local;
+    r->Retry = RetryPolicy(kDropboxAttempts, false);
     Run<Dropbox::TDownloadFileThread>(
         r, [this, fullCopy](Dropbox::TDownloadFileThread& done) { OnDownloadDone(done, fullCopy); });
 }
@@ -643,6 +751,7 @@ void TSyncDriver::OnDownloadDone(Dropbox::TDownloadFileThread& r, bool fullCopy)
     if (r.Result != 0) {
         dropboxError_ = r.Result;
         dropboxErrorText_ = r.ReplyText;
+        exchangeRequestFailed_ = true;
     } else {
         const int merged = MergeQuietly(r.LocalPath, fullCopy);
         if (merged != drDone) {
@@ -665,7 +774,19 @@ void TSyncDriver::FinishDropboxSync()
         return;
     dropboxListing_ = false;
     Refresh();
-    if (dropboxError_ == 0) {
+    const bool failed = dropboxError_ != 0;
+    // Everything up to this listing's cursor was fetched: the next wait starts there.
+    // A request that failed leaves the last good cursor, so that what it missed is
+    // listed again; a file that arrived but could not be merged does not (it is
+    // fetched again with the next change, as a file that will never merge would
+    // otherwise be fetched again and again).
+    if (!exchangeRequestFailed_) {
+        dropboxCursor_ = exchangeCursor_;
+        exchangeFailures_ = dropboxCursor_.empty() ? exchangeFailures_ + 1 : 0;
+    } else {
+        ++exchangeFailures_;
+    }
+    if (!failed) {
         StoreLastSyncDate();
         if (dropboxForceMain_) {
             if (db_.SaveCopyTo(UploadFolder() + kMainFileName) == drDone)
@@ -673,40 +794,75 @@ void TSyncDriver::FinishDropboxSync()
             else
                 LogError(u"Synchronisation: the full copy for Dropbox cannot be written.");
         }
-    } else if (dropboxReportErrors_) {
+    } else if (exchangeUserStarted_) {
         const std::u16string detail = dropboxErrorText_.empty() ? Translate(27003, u"Can't establish connection.")
                                                                 : rtl::FromUtf8(dropboxErrorText_);
         ShowError(Translate(1116, u"Synchronization failed") + u" (" + Number(dropboxError_) + u")\n\n" + detail);
     }
+    exchangeCursor_.clear();
+    if (dropboxUserSyncPending_) {
+        dropboxUserSyncPending_ = false;
+        dropboxRelist_ = false; // the user's listing sees the change that asked for one
+        dropboxReportErrors_ = true;
+        dropboxForceMain_ = true;
+        StartDropboxListFiles();
+        return;
+    }
     if (dropboxRelist_) {
         dropboxRelist_ = false;
-        dropboxReportErrors_ = false;
-        dropboxForceMain_ = false;
-        StartDropboxListFiles();
+        StartAutomaticListing();
+        return;
     }
+    ContinueWatching(exchangeRequestFailed_);
 }
 
 void TSyncDriver::UploadToDropbox()
 {
     if (!HasDropboxToken())
         return;
-    const TSyncEndpoints endpoints = Endpoints();
+    const uint64_t id = db_.header.databaseId;
     const std::u16string upload = UploadFolder();
-    for (const rtl::TDirEntry& e : rtl::ListDirectory(rtl::ToPath(upload))) {
-        if (!e.isRegular || e.isHidden || !IsSyncFileName(e.name, db_.header.databaseId, false))
+    std::vector<std::u16string> names;
+    for (const rtl::TDirEntry& e : rtl::ListDirectory(rtl::ToPath(upload)))
+        if (e.isRegular && !e.isHidden && IsSyncFileName(e.name, id, false))
+            names.push_back(e.name);
+    std::sort(names.begin(), names.end(),
+              [id](const std::u16string& a, const std::u16string& b) { return UploadsBefore(a, b, id); });
+    for (const std::u16string& name : names)
+        if (dropboxUploads_.insert(upload + name).second) // not already waiting or on its way
+            dropboxUploadQueue_.push_back(upload + name);
+    StartNextDropboxUpload();
+}
+
+void TSyncDriver::StartNextDropboxUpload()
+{
+    // One upload at a time: writes to one Dropbox that overlap are refused
+    // (too_many_write_operations), so they are sent in turn.
+    while (!dropboxUploadRunning_ && !dropboxUploadQueue_.empty()) {
+        const std::u16string local = dropboxUploadQueue_.front();
+        dropboxUploadQueue_.pop_front();
+        const auto path = rtl::ToPath(local);
+        if (!rtl::FileExists(path) || !HasDropboxToken()) {
+            dropboxUploads_.erase(local); // sent meanwhile by the other channel
             continue;
-        const std::u16string local = upload + e.name;
-        if (!dropboxUploads_.insert(local).second)
-            continue; // already on its way
+        }
+        const TSyncEndpoints endpoints = Endpoints();
+        const std::u16string name = rtl::FileNameOf(local);
         auto r = std::make_shared<Dropbox::TUploadFileThread>();
         AssignDropbox(*r);
         r->Host = TServiceHost::Of(endpoints.dropboxContent, endpoints);
         r->LocalPath = local;
-        r->RemotePath = Dropbox::EscapedPath(DropboxFolderPath() + e.name);
-        const int64_t stamp = rtl::FileModificationTimeNs(rtl::ToPath(local)).value_or(0);
+        r->RemotePath = Dropbox::EscapedPath(DropboxRemotePath(name));
+        r->MaxRequestBytes = endpoints.dropboxUploadLimitBytes;
+        r->PieceBytes = std::min<uint64_t>(Dropbox::kSessionPieceBytes, endpoints.dropboxUploadLimitBytes);
+        // Sent again until the service takes it: a change that stays here reaches
+        // the other installations only with the next edit.
+        r->Retry = RetryPolicy(0, true);
+        const int64_t stamp = rtl::FileModificationTimeNs(path).value_or(0);
         std::vector<std::u16string> deletes;
-        if (IsMainName(e.name, false))
+        if (IsMainName(name, false))
             deletes.swap(pendingRemoteDeletes_);
+        dropboxUploadRunning_ = true;
         Run<Dropbox::TUploadFileThread>(r, [this, stamp, deletes](Dropbox::TUploadFileThread& done) {
             OnDropboxUploadDone(done, stamp, deletes);
         });
@@ -716,23 +872,35 @@ void TSyncDriver::UploadToDropbox()
 void TSyncDriver::OnDropboxUploadDone(Dropbox::TUploadFileThread& r, int64_t stamp,
                                       std::vector<std::u16string> remoteDeletes)
 {
+    dropboxUploadRunning_ = false;
     dropboxUploads_.erase(r.LocalPath);
     TakeRenewedToken(r);
     if (r.Result != 0) {
         // The file stays for the next upload, and so do the remote deletions that wait for it.
         pendingRemoteDeletes_.insert(pendingRemoteDeletes_.end(), remoteDeletes.begin(), remoteDeletes.end());
+        StartNextDropboxUpload();
         return;
     }
     const auto path = rtl::ToPath(r.LocalPath);
-    if (rtl::FileModificationTimeNs(path).value_or(-1) == stamp)
-        rtl::DeleteFileAt(path); // a file written anew since the upload began waits for the next
-    if (!IsMainName(rtl::FileNameOf(r.LocalPath), true))
-        return;
-    dropboxFileRev_ = Dropbox::JsonGetString(r.ReplyText, "$|rev");
-    if (!dropboxFileRev_.empty())
-        SettingsStore().WriteString(Section(), kKeyDropboxFileRev, dropboxFileRev_);
-    if (!remoteDeletes.empty())
-        DeleteRemoteFiles(std::move(remoteDeletes));
+    if (rtl::FileModificationTimeNs(path).value_or(-1) == stamp) {
+        rtl::DeleteFileAt(path);
+    } else if (rtl::FileExists(path) && dropboxUploads_.insert(r.LocalPath).second) {
+        dropboxUploadQueue_.push_back(r.LocalPath); // written anew since the upload began
+    }
+    if (IsMainName(rtl::FileNameOf(r.LocalPath), true)) {
+        dropboxFileRev_ = Dropbox::JsonGetString(r.ReplyText, "$|rev");
+        if (!dropboxFileRev_.empty())
+            SettingsStore().WriteString(Section(), kKeyDropboxFileRev, dropboxFileRev_);
+        if (!remoteDeletes.empty())
+            DeleteRemoteFiles(std::move(remoteDeletes));
+        // The first full copy makes the folder: from now on it can be watched.
+        if (dropboxCursor_.empty() && relistSerial_ != 0 && !dropboxListing_) {
+            relistSerial_ = 0;
+            if (SyncOn())
+                StartAutomaticListing();
+        }
+    }
+    StartNextDropboxUpload();
 }
 
 void TSyncDriver::DeleteRemoteFiles(std::vector<std::u16string> paths)
@@ -742,11 +910,15 @@ void TSyncDriver::DeleteRemoteFiles(std::vector<std::u16string> paths)
     AssignDropbox(*r);
     r->Host = TServiceHost::Of(endpoints.dropboxApi, endpoints);
     r->Paths = std::move(paths);
+    r->Retry = RetryPolicy(kDropboxAttempts, false);
     Run<Dropbox::TDeleteFilesThread>(r, [this](Dropbox::TDeleteFilesThread& done) {
         TakeRenewedToken(done);
-        if (done.Result != 0)
-            LogError(u"Synchronisation: old change files could not be removed from Dropbox (" + Number(done.Result) +
-                     u").");
+        if (done.NotDeleted.empty())
+            return;
+        // Only what the service confirmed is gone; the rest goes with the next full copy.
+        pendingRemoteDeletes_.insert(pendingRemoteDeletes_.end(), done.NotDeleted.begin(), done.NotDeleted.end());
+        LogError(u"Synchronisation: " + Number(static_cast<int64_t>(done.NotDeleted.size())) +
+                 u" old change files could not be removed from Dropbox (" + Number(done.Result) + u").");
     });
 }
 

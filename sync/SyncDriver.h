@@ -24,10 +24,20 @@
 // preview holds its undo step open (ImportStepOpened .. ImportStepClosed) nothing is
 // merged: the cycle waits and the end handlers are kept until the step is closed.
 //
-// A long poll that fails (or whose answer could not be merged) is started again by
-// the cycle after a growing delay (TBackoff); one that comes back at once every time
-// is renewed at most a few times between two cycles. The Dropbox long poll waits on
-// the cursor of the listing before it, so no change between the two is missed.
+// A cloud long poll that fails (or whose answer could not be merged) is started
+// again by the cycle after a growing delay (TBackoff); one that comes back at once
+// every time is renewed at most a few times between two cycles.
+//
+// The Dropbox channel keeps itself going without the cycle, so changes arrive also
+// while the window is inactive: the long poll waits on the cursor of the last
+// exchange that ended without error, and lists the folder only when the service
+// says something changed; the next wait starts after the back-off the service asked
+// for (and never sooner than the first back-off step after the one before). A failed
+// long poll or exchange waits a growing delay and resumes from that last good cursor,
+// so the change that woke it is seen again; without a cursor (no folder yet, or a
+// cursor the service reset) the folder is listed again after the delay. Uploads go
+// one at a time and are sent again after rate limits, server errors and lost
+// connections without waiting for another edit.
 #include "sync/CloudClient.h"
 #include "sync/Credentials.h"
 #include "sync/DropboxClient.h"
@@ -35,6 +45,7 @@
 #include "sync/SyncSettings.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +68,7 @@ struct TSyncEnvironment {
     std::u16string cacheFolder;                     // empty: GetCacheFolder()
     std::optional<bool> portable;                   // unset: GetInstallMode() != 0
     std::optional<TSyncEndpoints> endpoints;        // unset: the settings, read at each use
+    TPauseFn pause;                                 // how requests wait (empty: they sleep)
 };
 
 // What the driver asks of its window.
@@ -160,17 +172,25 @@ private:
     void ReportCloudFailure(int32_t result, int32_t status, bool acceptNoContent);
 
     // Dropbox channel.
+    Dropbox::TRetryPolicy RetryPolicy(int attempts, bool transportFailures) const;
+    std::u16string DropboxRemotePath(const std::u16string& name) const;
     void RestartLongPoll();
     void StopLongPoll();
-    // From a listing's cursor, or (empty) from the latest cursor of the folder.
-    void StartLongPoll(const std::string& cursor = {});
+    // Waits on the last good cursor after the delay; without one, lists the folder
+    // again after the delay instead.
+    void StartLongPoll(int64_t delayMs = 0);
     void OnLongPollDone(Dropbox::TLongPollThread& request);
+    // What follows an exchange: the next long poll, or a listing after a delay.
+    void ContinueWatching(bool exchangeFailed);
+    void ScheduleRelist(int64_t delayMs);
+    void StartAutomaticListing();
     void StartDropboxListFiles();
     void OnListFilesDone(Dropbox::TListFilesThread& request);
     void StartDropboxDownload(const std::u16string& name, bool fullCopy);
     void OnDownloadDone(Dropbox::TDownloadFileThread& request, bool fullCopy);
     void FinishDropboxSync();
     void UploadToDropbox();
+    void StartNextDropboxUpload();
     void OnDropboxUploadDone(Dropbox::TUploadFileThread& request, int64_t stamp,
                              std::vector<std::u16string> remoteDeletes);
     void DeleteRemoteFiles(std::vector<std::u16string> paths);
@@ -184,29 +204,38 @@ private:
     std::vector<std::function<void()>> deferred_;
 
     int64_t fileStamp_ = 0;
-    // Long polls that come back at once every time (a service that misbehaves) are
-    // renewed at most this often between two cycles; the rest wait for the cycle.
+    // Cloud long polls that come back at once every time (a service that misbehaves)
+    // are renewed at most this often between two cycles; the rest wait for the cycle.
     static constexpr int kLongPollsPerCycle = 20;
     int cloudPollBudget_ = kLongPollsPerCycle;
     bool cloudPollDeferred_ = false;
-    int dropboxPollBudget_ = kLongPollsPerCycle;
-    bool dropboxPollDeferred_ = false;
     bool cloudSyncRunning_ = false;
     int cloudFailures_ = 0;
     uint64_t cloudRetryAtMs_ = 0;
 
     std::shared_ptr<net::Task> longPollTask_;
     int longPollFailures_ = 0;
-    uint64_t longPollRetryAtMs_ = 0;
+    uint64_t longPollStartedMs_ = 0;
+    int64_t nextPollDelayMs_ = 0;  // the back-off the service asked for, for the next long poll
+    std::string dropboxCursor_;    // cursor of the last exchange that ended without error
+    std::string exchangeCursor_;   // cursor of the running exchange's listing
+    int exchangeFailures_ = 0;     // exchanges in a row that failed or found no folder
+    uint64_t relistSerial_ = 0;    // the pending delayed listing (0: none)
+    uint64_t relistCounter_ = 0;
     bool dropboxListing_ = false;
     bool dropboxRelist_ = false; // the long poll woke while an exchange ran: list again after it
+    bool dropboxUserSyncPending_ = false; // "Sync now" came while an exchange ran: it follows
+    bool exchangeUserStarted_ = false;    // the running exchange shows its failures
+    bool exchangeRequestFailed_ = false;  // its listing or a download failed as a request
     bool dropboxReportErrors_ = false;
     bool dropboxForceMain_ = false;
     int32_t dropboxError_ = 0;
     std::string dropboxErrorText_;
     std::u16string dropboxFileRev_;
     std::set<std::u16string> dropboxDownloads_;
-    std::set<std::u16string> dropboxUploads_;       // local paths being uploaded
+    std::set<std::u16string> dropboxUploads_;       // local paths waiting or being uploaded
+    std::deque<std::u16string> dropboxUploadQueue_; // waiting, in sending order
+    bool dropboxUploadRunning_ = false;
     std::vector<std::u16string> pendingRemoteDeletes_; // waiting for the next full copy upload
 };
 

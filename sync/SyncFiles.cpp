@@ -30,7 +30,12 @@ std::u16string DropboxFolderPathOf(const std::u16string& databasePath)
     const size_t dot = name.rfind(u'.');
     if (dot != std::u16string::npos)
         name.resize(dot);
-    return u"/" + name + u".sync/";
+    return u"/" + name + u".sync";
+}
+
+std::u16string DropboxFilePathOf(const std::u16string& folderPath, const std::u16string& name)
+{
+    return folderPath + u"/" + name;
 }
 
 std::u16string DatabaseIdText(uint64_t databaseId) { return rtl::UIntToText(databaseId); }

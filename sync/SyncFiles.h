@@ -6,7 +6,7 @@
 // files ("<database id>.<change number>", each a partial file of the changes of one
 // interval) and "main", a full copy received from the other side. Files waiting to
 // be sent lie in its "upload" folder. Remotely, Dropbox keeps the files of a
-// database in the folder "/<file name>.sync/".
+// database in the folder "/<file name>.sync" (a Dropbox path never ends in "/").
 //
 // Names that come from a server become local files only when they are "main" or a
 // change file of the database; anything else (paths, dots, other databases) is
@@ -32,8 +32,11 @@ inline const std::u16string kUploadFolderName = u"upload";
 std::u16string SyncFolderOf(const std::u16string& cacheFolder, const std::u16string& databasePath, bool portable);
 // The upload folder inside a sync folder, ending with "/", created when missing.
 std::u16string UploadFolderOf(const std::u16string& syncFolder);
-// "/" + the file name with its extension replaced by ".sync" + "/".
+// "/" + the file name with its extension replaced by ".sync", without a trailing "/"
+// (Dropbox refuses a path that ends in one).
 std::u16string DropboxFolderPathOf(const std::u16string& databasePath);
+// The Dropbox path of a file in that folder: folder + "/" + name.
+std::u16string DropboxFilePathOf(const std::u16string& folderPath, const std::u16string& name);
 
 std::u16string DatabaseIdText(uint64_t databaseId);
 // "<database id>.<number>".

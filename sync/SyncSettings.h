@@ -64,6 +64,9 @@ struct TSyncEndpoints {
     int idleTimeoutMs = 120000;      // ordinary requests: longest silence
     int longPollTimeoutMs = 600000;  // long polls: longest wait for the answer
     TBackoff backoff;
+    // The largest Dropbox request body (the service's single-request limit); larger
+    // files are uploaded in a session. Not a setting: tests make it small.
+    uint64_t dropboxUploadLimitBytes = uint64_t(150) << 20;
 };
 
 // The values of the settings store (defaults for missing keys), or the override.

@@ -33,6 +33,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -65,6 +66,14 @@ constexpr int32_t Expenses = 0, Income = 1, Transfers = 2, Loans = 3, Descriptio
                   AwaitingApproval = 18, ScheduledDate = 19, ScheduledNoDate = 20, FutureEntry = 21,
                   EntryUncleared = 22;
 }
+
+// The split editor, set by the program once it exists: opens it with the frame as
+// owner on a copy (copy true) or an edit of the split of splitId (0: a new split),
+// the date of a new one, the line to focus (0: none) and the account to preselect;
+// true when it stored something. Unset, the split commands do nothing.
+using TSplitEditorCall = std::function<bool(vcl::TComponent* owner, bool copy, double date, uint64_t lineId,
+                                            uint64_t splitId, uint64_t accountId)>;
+TSplitEditorCall& SplitEditor();
 
 class TTransactionsFrame : public vcl::TFrame {
 public:
@@ -109,15 +118,17 @@ public:
     void ExecuteCommand(int command);
 
     // ---- reconciliation ----------------------------------------------------------
-    // The sum of the amounts of the ticked top-level rows.
+    // The sum of the amounts of the ticked rows (the rows with check boxes: entries
+    // and splits, at any depth below the group rows).
     double CheckedAmountSum() const;
-    // Ticks or clears every top-level row, without check events.
+    // Ticks or clears every row that carries a check box, without check events.
     void CheckAll(bool tick);
     // Writes the ticks back: a ticked entry or split becomes reconciled, an unticked
     // one uncleared (a split's lines take its status). Entries the user may not change
-    // are passed over; the changes form one undo step of the reconciliation kind,
-    // opened before the first write. The list is not refilled.
-    void ApplyReconciliation();
+    // are passed over. The changes form one undo step of the reconciliation kind,
+    // opened before the first write, or with ownUndoStep false go into the step the
+    // caller opened. The list is not refilled.
+    void ApplyReconciliation(bool ownUndoStep = true);
 
     // ---- columns -----------------------------------------------------------------
     std::u16string ColumnCaption(int32_t columnId) const;
@@ -130,9 +141,21 @@ public:
     // ---- commands ----------------------------------------------------------------
     void RefreshLater();
     void EnableButtons();
+    // Add, copy and edit: each opens the transaction editor (or the split editor) and
+    // rebuilds the list (RefreshLater) when the editor stored something.
     void BtAddClick();
+    // A choice of the Add button's menu (the item's Tag: 0 transaction, 1 split): it is
+    // remembered for later clicks of Add and adds at once.
+    void BtAddTransactionClick(vcl::TObject* sender);
+    void AddChosenKind();
+    void BtMenuAddClick();
+    void BtMenuAddTransactionClick();
+    void BtMenuAddSplitClick();
     void BtCopyClick();
     void BtEditClick();
+    // The date of a new entry: the last one an editor stored, or the list's day when
+    // its period is a single day.
+    double DefaultEntryDate() const;
     void BtDeleteClick();
     void BtApplyClick();
     // Applies a bulk action to the selected rows with the actions panel's values (or
@@ -266,10 +289,6 @@ private:
     void ApplyActionToTransaction(int32_t code, kelbo::TTransaction& entry,
                                   const listpanels::TBulkActionValues& values) const;
     void ApplyActionToSplit(int32_t code, uint64_t splitId, const listpanels::TBulkActionValues& values);
-    // The header.
-    void HeaderClick(const vt::TVTHeaderHitInfo& hit);
-    void HeaderDragged();
-    void IncrementalSearch(vt::PVirtualNode node, const std::u16string& text, int& result);
     int HintHeight(const std::vector<HintLine>& lines) const;
     void LayoutButtons();
 

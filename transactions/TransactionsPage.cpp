@@ -18,20 +18,10 @@ using namespace vcl;
 namespace {
 
 constexpr int kTopHeight = 48;
-constexpr int kGap = 8;
-constexpr int kMinSpacer = 16;
+constexpr int kPageGap = 8;
 const std::u16string kAccountsSection = u"Accounts";
 const std::u16string kShowHiddenKey = u"ShowHiddenAccounts";
 const std::u16string kPanelVisibleKey = u"AccountsPanelVisible";
-
-TPanel* PlainPanel(TComponent* owner, TWinControl* parent, const std::u16string& name)
-{
-    auto* p = new TPanel(owner);
-    p->SetName(name);
-    p->SetParent(parent);
-    p->SetBevelOuter(TBevelCut::bvNone);
-    return p;
-}
 
 } // namespace
 
@@ -47,50 +37,28 @@ TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner) : TPageFrame(o
     AccountsMenu->SetName(u"AccountsMenu");
 
     // ---- the top strip: Accounts button, spacer, tool bar
-    TopPanel = PlainPanel(this, this, u"TopPanel");
-    TopPanel->SetBounds(0, 0, Width(), kTopHeight);
-    TopPanel->SetAlign(TAlign::alTop);
-
-    AccountToolBar = new TToolBar(this);
-    AccountToolBar->SetName(u"AccountToolBar");
-    AccountToolBar->SetParent(TopPanel);
-    AccountToolBar->SetBounds(0, 0, 120, kTopHeight);
-    AccountToolBar->SetAlign(TAlign::alLeft);
-    AccountToolBar->SetAlignWithMargins(true);
-    AccountToolBar->SetMargins(kGap, kGap, 0, 6);
-    AccountToolBar->SetImages(PageIcons);
-    AccountToolBar->SetButtonHeight(30);
-    AccountToolBar->SetList(true);
-    AccountToolBar->SetShowCaptions(true);
-    AccountToolBar->SetAutoSize(true);
-    AccountToolBar->SetBottomLine(false);
-    BtAccounts = new TToolButton(this);
-    BtAccounts->SetName(u"BtAccounts");
-    BtAccounts->SetParent(AccountToolBar);
-    BtAccounts->SetStyle(TToolButtonStyle::tbsDropDown);
-    BtAccounts->SetImageIndex(0);
+    const TPageTopStrip strip = BuildPageTopStrip(*this, kTopHeight, PageIcons, AccountsMenu, u"BtAccounts", u"Panel1");
+    TopPanel = strip.panel;
+    AccountToolBar = strip.toolBar;
+    BtAccounts = strip.button;
+    Panel1 = strip.spacer;
     BtAccounts->SetCaption(u"Accounts");
-    BtAccounts->SetDropdownMenu(AccountsMenu);
     BtAccounts->OnClick = [this](TObject*) { BtAccountsClick(); };
 
-    Panel1 = PlainPanel(this, TopPanel, u"Panel1");
-    Panel1->SetBounds(200, 0, kMinSpacer, kTopHeight);
-    Panel1->SetAlign(TAlign::alLeft);
-
-    FiltersPanel = PlainPanel(this, TopPanel, u"FiltersPanel");
+    FiltersPanel = NewPagePanel(this, TopPanel, u"FiltersPanel");
     FiltersPanel->SetAlign(TAlign::alClient);
     FiltersPanel->SetAlignWithMargins(true);
-    FiltersPanel->SetMargins(kGap, kGap, kGap, kGap);
+    FiltersPanel->SetMargins(kPageGap, kPageGap, kPageGap, kPageGap);
     FrameTransactionsFilters1 = new TFrameTransactionsFilters(this);
     FrameTransactionsFilters1->SetParent(FiltersPanel);
     FrameTransactionsFilters1->SetAlign(TAlign::alClient);
 
     // ---- the accounts tree at the left, the list filling the rest
-    LeftPanel = PlainPanel(this, this, u"LeftPanel");
+    LeftPanel = NewPagePanel(this, this, u"LeftPanel");
     LeftPanel->SetBounds(0, kTopHeight, 250, 400);
     LeftPanel->SetAlign(TAlign::alLeft);
     LeftPanel->SetAlignWithMargins(true);
-    LeftPanel->SetMargins(kGap, 0, 0, 0);
+    LeftPanel->SetMargins(kPageGap, 0, 0, 0);
     AccountsFrame1 = new TAccountsFrame(this);
     AccountsFrame1->SetParent(LeftPanel);
     AccountsFrame1->SetAlign(TAlign::alClient);
@@ -98,16 +66,16 @@ TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner) : TPageFrame(o
     LeftSplitter = new TSplitter(this);
     LeftSplitter->SetName(u"LeftSplitter");
     LeftSplitter->SetParent(this);
-    LeftSplitter->SetBounds(300, kTopHeight, kGap, 400);
+    LeftSplitter->SetBounds(300, kTopHeight, kPageGap, 400);
     LeftSplitter->SetAlign(TAlign::alLeft);
     LeftSplitter->SetMinSize(180);
     LeftSplitter->OnMoved = [this](TObject*) { LeftSplitterMoved(); };
     LeftSplitter->OnCanResize = [this](TObject*, int& size, bool& accept) { LeftSplitterCanResize(size, accept); };
 
-    TransactionsPanel = PlainPanel(this, this, u"TransactionsPanel");
+    TransactionsPanel = NewPagePanel(this, this, u"TransactionsPanel");
     TransactionsPanel->SetAlign(TAlign::alClient);
     TransactionsPanel->SetAlignWithMargins(true);
-    TransactionsPanel->SetMargins(0, 0, kGap, kGap);
+    TransactionsPanel->SetMargins(0, 0, kPageGap, kPageGap);
     TransactionsFrame1 = new TTransactionsFrame(this);
     TransactionsFrame1->SetParent(TransactionsPanel);
     TransactionsFrame1->SetAlign(TAlign::alClient);
@@ -168,20 +136,8 @@ void TTransactionsViewFrame::Print()
     TObjectPtr<TPrintDialog> dialog(new TPrintDialog(this));
     if (!dialog->Execute())
         return;
-    TPrinter* printer = Printer();
-    printer->SetTitle(Translate(1048, u"Kelbo Personal Finance report"));
-    if (!printer->BeginDoc())
-        return;
-    TCanvas& canvas = printer->Canvas();
-    canvas.Font().SetName(Font().Name());
-    canvas.Font().SetSize(8);
-    canvas.Font().SetStyle(0);
-    canvas.Font().SetColor(clBlack);
-    const int m = canvas.TextHeight(u"T");
-    int y = m;
-    TransactionsFrame1->PrintList(y, m);
-    VTUtils::VTPrintPageFooter(m);
-    printer->EndDoc();
+    VTUtils::VTPrintDocument(Translate(1048, u"Kelbo Personal Finance report"), Font().Name(), false,
+                             [this](int& y, int m) { TransactionsFrame1->PrintList(y, m); });
 }
 
 void TTransactionsViewFrame::SaveSettings()
@@ -320,16 +276,14 @@ void TTransactionsViewFrame::LayoutAccountsPanel()
     LeftSplitter->SetVisible(accountsPanelVisible_);
     if (accountsPanelVisible_)
         LeftSplitter->SetLeft(LeftPanel->Left() + LeftPanel->Width());
-    TransactionsPanel->SetMargins(accountsPanelVisible_ ? 0 : kGap, 0, kGap, kGap);
+    TransactionsPanel->SetMargins(accountsPanelVisible_ ? 0 : kPageGap, 0, kPageGap, kPageGap);
     LeftSplitterMoved();
 }
 
 void TTransactionsViewFrame::LeftSplitterMoved()
 {
-    int width = kMinSpacer;
-    if (LeftPanel->Visible())
-        width = std::max(LeftPanel->Width() + LeftSplitter->Width() - BtAccounts->Width() - kGap, kMinSpacer);
-    Panel1->SetWidth(width);
+    Panel1->SetWidth(PageSpacerWidth(LeftPanel->Visible(), LeftPanel->Width(), LeftSplitter->Width(),
+                                     BtAccounts->Width()));
 }
 
 void TTransactionsViewFrame::LeftSplitterCanResize(int& newSize, bool& accept)

@@ -245,10 +245,14 @@ TTransaction TCsvCandidateBuilder::Build(const ImportTransactionInfo& record)
                 s = defaultAccount_;
         }
     }
+    // A Debit column holds money going out and a Credit column money coming in,
+    // whatever sign the bank writes ("(29.99)", "29.99-", "-29.99"): only their
+    // magnitude counts. An Amount column keeps its sign.
+    const double debit = std::fabs(r.Debit), credit = std::fabs(r.Credit);
     if (s != 0 && d == 0) {
-        t.sourceAmount = hasAmount ? amountRead : r.Debit;
+        t.sourceAmount = hasAmount ? amountRead : debit;
     } else if (d != 0 && s == 0) {
-        t.targetAmount = hasAmount ? amountRead : r.Credit;
+        t.targetAmount = hasAmount ? amountRead : credit;
     } else if (s == 0 && d == 0) {
         if (const uint64_t named = account(r.Account); named != 0)
             defaultAccount_ = named; // for this record and the ones after it
@@ -260,23 +264,24 @@ TTransaction TCsvCandidateBuilder::Build(const ImportTransactionInfo& record)
                 d = defaultAccount_;
                 t.targetAmount = std::fabs(amountRead);
             }
-        } else if (r.HasDebit) {
+        } else if (r.HasDebit && (debit != 0 || !r.HasCredit)) {
+            // A statement that fills both columns writes 0 in the one not used.
             s = defaultAccount_;
-            t.sourceAmount = r.Debit;
+            t.sourceAmount = debit;
         } else if (r.HasCredit) {
             d = defaultAccount_;
-            t.targetAmount = r.Credit;
+            t.targetAmount = credit;
         }
     } else if (r.HasDebit && r.HasCredit) {
-        t.sourceAmount = std::fabs(r.Debit);
-        t.targetAmount = std::fabs(r.Credit);
+        t.sourceAmount = debit;
+        t.targetAmount = credit;
     } else {
         double amount = amountRead;
         if (!hasAmount) {
             if (r.HasDebit)
-                amount = -std::fabs(r.Debit);
+                amount = -debit;
             else if (r.HasCredit)
-                amount = std::fabs(r.Credit);
+                amount = credit;
         }
         if (amount < 0) {
             t.sourceAmount = std::fabs(amount);
@@ -336,26 +341,133 @@ bool IsDuplicate(const TTransaction& candidate, const TTransaction& stored)
            same(candidate.customText1, stored.customText1) && same(candidate.customText3, stored.customText3);
 }
 
-void MarkDuplicates(TKelboDB& db, TTransactions& candidates)
+namespace {
+
+// Pairs the candidates of one day with the stored rows of that day that they
+// duplicate, each candidate and each row in one pair at most, and clears the kept
+// flag of the paired candidates only: two equal rows of a statement, one of them
+// imported before, leave one candidate kept. First each candidate in list order
+// takes the first free row it duplicates; then a candidate left over takes a row
+// from a paired candidate that can move on to another free row (a search for an
+// augmenting path), so that as many copies as possible are found.
+void MatchDay(const std::vector<TTransaction*>& candidates, const TTransaction* stored, size_t rows)
 {
-    ADate from = ADate::Today(), to = from;
-    if (!candidates.empty())
-        from = to = candidates.front().date;
-    for (const TTransaction& c : candidates) {
-        from = std::min<int32_t>(from, c.date);
-        to = std::max<int32_t>(to, c.date);
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    const size_t count = candidates.size();
+    std::vector<size_t> rowOf(count, kNone), candidateOf(rows, kNone);
+    for (size_t c = 0; c < count; ++c) {
+        for (size_t j = 0; j < rows; ++j) {
+            if (candidateOf[j] == kNone && IsDuplicate(*candidates[c], stored[j])) {
+                rowOf[c] = j;
+                candidateOf[j] = c;
+                break;
+            }
+        }
     }
+    // The rows a failed search reached stay marked until a pair changes: no later
+    // search can get further through them.
+    std::vector<uint8_t> reached(rows, 0);
+    struct TStep {
+        size_t candidate;
+        size_t next; // the next row it tries
+    };
+    std::vector<TStep> path;
+    std::vector<size_t> taken; // the row each step of the path takes
+    for (size_t root = 0; root < count; ++root) {
+        if (rowOf[root] != kNone)
+            continue;
+        path.assign(1, {root, 0});
+        taken.clear();
+        bool found = false;
+        while (!path.empty() && !found) {
+            TStep& step = path.back();
+            if (step.next == rows) {
+                path.pop_back();
+                if (!taken.empty())
+                    taken.pop_back();
+                continue;
+            }
+            const size_t j = step.next++;
+            if (reached[j] || !IsDuplicate(*candidates[step.candidate], stored[j]))
+                continue;
+            reached[j] = 1;
+            taken.push_back(j);
+            if (candidateOf[j] == kNone)
+                found = true;
+            else
+                path.push_back({candidateOf[j], 0});
+        }
+        if (!found)
+            continue;
+        for (size_t k = 0; k < path.size(); ++k) {
+            rowOf[path[k].candidate] = taken[k];
+            candidateOf[taken[k]] = path[k].candidate;
+        }
+        std::fill(reached.begin(), reached.end(), uint8_t(0));
+    }
+    for (size_t c = 0; c < count; ++c)
+        candidates[c]->importKeep = rowOf[c] == kNone ? 1 : 0;
+}
+
+} // namespace
+
+TDuplicateMarker::TDuplicateMarker(TKelboDB& db, TTransactions& candidates) : db_(db)
+{
+    order_.reserve(candidates.size());
+    uint64_t last[2] = {0, 0};
+    for (TTransaction& c : candidates) {
+        order_.push_back(&c);
+        const uint64_t accounts[2] = {c.sourceAccountId, c.targetAccountId};
+        for (int side = 0; side < 2; ++side)
+            if (accounts[side] != 0 && accounts[side] != last[side]) {
+                accounts_.insert(accounts[side]);
+                last[side] = accounts[side];
+            }
+    }
+    // Statements come in date order mostly: then there is nothing to sort.
+    const auto byDay = [](const TTransaction* a, const TTransaction* b) { return a->date < b->date; };
+    if (!std::is_sorted(order_.begin(), order_.end(), byDay))
+        std::stable_sort(order_.begin(), order_.end(), byDay);
+}
+
+bool TDuplicateMarker::Step(size_t count)
+{
+    if (next_ >= order_.size())
+        return false;
+    // Whole days from the next candidate on, until about `count` candidates.
+    const size_t first = next_;
+    size_t end = first;
+    while (end < order_.size() && (end - first < count || order_[end]->date == order_[end - 1]->date))
+        ++end;
+    const ADate from = order_[first]->date, to = order_[end - 1]->date;
     TTransactions stored;
-    db.QueryTransactions(stored, db.DefaultCurrencyId, from, to, {}, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
+    // A candidate without any account is copied by no stored row: the register
+    // holds only rows that touch an account.
+    if (!accounts_.empty())
+        db_.QueryTransactions(stored, db_.DefaultCurrencyId, from, to, accounts_, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0,
+                              0, 0);
     // The register comes in date order, so the rows of one day are one range,
-    // walked in the register's order.
+    // walked in the register's order; the candidates of one day keep list order.
     const auto byDay = [](const TTransaction& a, const TTransaction& b) { return a.date < b.date; };
     std::stable_sort(stored.begin(), stored.end(), byDay);
-    for (TTransaction& c : candidates) {
-        auto [first, last] = std::equal_range(stored.begin(), stored.end(), c, byDay);
-        const bool duplicate =
-            std::any_of(first, last, [&](const TTransaction& s) { return IsDuplicate(c, s); });
-        c.importKeep = duplicate ? 0 : 1;
+    std::vector<TTransaction*> day;
+    for (size_t i = first; i < end;) {
+        size_t dayEnd = i;
+        while (dayEnd < end && order_[dayEnd]->date == order_[i]->date)
+            ++dayEnd;
+        day.assign(order_.begin() + static_cast<ptrdiff_t>(i), order_.begin() + static_cast<ptrdiff_t>(dayEnd));
+        const auto [lo, hi] = std::equal_range(stored.begin(), stored.end(), *order_[i], byDay);
+        MatchDay(day, stored.data() + (lo - stored.begin()), static_cast<size_t>(hi - lo));
+        i = dayEnd;
+    }
+    next_ = end;
+    return next_ < order_.size();
+}
+
+void MarkDuplicates(TKelboDB& db, TTransactions& candidates)
+{
+    TDuplicateMarker marker(db, candidates);
+    while (marker.Step(static_cast<size_t>(-1))) {
     }
 }
 

@@ -5,6 +5,7 @@
 // directory entries.
 #include "domain/KelboDB.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,9 +17,11 @@
 
 namespace ExportUtils {
 
-// Encodings of the readers: 0 by the byte-order mark (UTF-8, UTF-16 LE or BE),
-// else ANSI; any value outside 1..4 reads as 0.
+// Encodings of the readers; any value outside 1..4 reads as 0.
 enum ImportEncoding : int {
+    // A byte-order mark (UTF-8, UTF-16 LE or BE); else an XML declaration in UTF-16
+    // names its byte order; else bytes that are valid UTF-8 with at least one
+    // multi-byte sequence are UTF-8, whatever the file's header declares; else ANSI.
     ieAuto = 0,
     ieAnsi = 1,    // Windows-1252, no mark looked for
     ieUtf16Le = 2, // a leading FF FE is skipped
@@ -114,6 +117,9 @@ struct TImportReport {
     bool missing = false;  // no file at the path
     std::u16string error;  // why the file could not be read (empty when it was)
     ImportProblems problems;
+    // When set, the bytes of the file read so far, kept up to date while the file
+    // is read (a reader on a worker thread tells the window its progress).
+    std::atomic<uint64_t>* bytesRead = nullptr;
 
     void Problem(uint32_t line, std::u16string text) { problems.push_back({line, std::move(text)}); }
     // The usual ones: a date read as today, an amount read as 0, a time as midnight.

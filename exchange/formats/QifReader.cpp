@@ -4,6 +4,9 @@
 #include "services/Parsing.h"
 #include "platform/rtl/FormatSettings.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace ExportUtils {
 namespace {
 
@@ -13,6 +16,43 @@ enum class Section { Transactions, Accounts, Categories, Other };
 std::u16string Bracketed(std::u16string_view value)
 {
     return value.size() >= 2 ? std::u16string(value.substr(1, value.size() - 2)) : std::u16string();
+}
+
+// Headers of the sections whose transactions move money of the account itself:
+// bank, cash, credit card, other asset and other liability. Investment sections
+// are not among them: their buys and sells are no cash transactions.
+bool IsCashSection(const std::u16string& upperName)
+{
+    return upperName == u"TYPE:BANK" || upperName == u"TYPE:CASH" || upperName == u"TYPE:CCARD" ||
+           upperName == u"TYPE:OTH A" || upperName == u"TYPE:OTH L";
+}
+
+// Whether an amount holds only what amounts are written with: digits, the
+// separators of decimals and thousands, signs and brackets. Anything else (a
+// letter, a currency sign, a slash) makes the amount unreadable rather than be
+// dropped.
+bool IsAmountText(std::u16string_view text, char16_t separator)
+{
+    for (char16_t c : text) {
+        const bool allowed = rtl::IsAsciiDigit(c) || c == separator || c == u'.' || c == u',' || c == u'\'' ||
+                             c == u' ' || c == u'\u00a0' || c == u'\u202f' || c == u'+' || c == u'-' ||
+                             c == u'(' || c == u')';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+// An amount for a message: at least two decimals, more when it has them.
+std::u16string AmountText(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f", value);
+    std::string text = buffer;
+    const size_t point = text.find('.');
+    while (point != std::string::npos && text.size() > point + 3 && text.back() == '0')
+        text.pop_back();
+    return rtl::Ascii(text);
 }
 
 class TQifParser {
@@ -32,10 +72,11 @@ public:
             line_ = lines.LineNumber();
             Line(rtl::TrimControl(text));
         }
-        if (recordLine_ != 0)
-            report_.Problem(recordLine_, u"The transaction that begins here is not ended by \"^\"; it is left out.");
+        // The end of the file ends the last record as "^" would.
+        if (hasData_)
+            EndRecord();
         if (!entryName_.empty())
-            report_.Problem(entryLine_, u"The category that begins here is not ended by \"^\"; it is left out.");
+            categories_(entryName_);
     }
 
 private:
@@ -46,27 +87,66 @@ private:
         const char16_t code = text.front();
         const std::u16string_view value = text.substr(1);
         if (code == u'!') {
-            Header(rtl::ToUpper(value));
+            Header(value);
             return;
         }
         switch (section_) {
         case Section::Transactions: TransactionLine(code, value); break;
         case Section::Categories: CategoryLine(code, value); break;
-        default: break; // account lists and other sections are skipped
+        case Section::Accounts: AccountLine(code, value); break;
+        default:
+            // A section that is left out is named once, at its first line of data.
+            if (!leftOut_.empty()) {
+                report_.Problem(leftOutLine_, std::move(leftOut_));
+                leftOut_.clear();
+            }
+            break;
         }
     }
 
-    void Header(const std::u16string& name)
+    void Header(std::u16string_view written)
     {
-        if (name == u"TYPE:BANK" || name == u"TYPE:CASH" || name == u"TYPE:CCARD" || name == u"TYPE:INVST" ||
-            name == u"TYPE:OTH A" || name == u"TYPE:OTH L")
-            section_ = Section::Transactions;
-        else if (name == u"ACCOUNT")
+        const std::u16string name = rtl::ToUpper(written);
+        leftOut_.clear();
+        leftOutLine_ = line_;
+        if (IsCashSection(name)) {
+            // The account of the file is the one its first transaction section
+            // belongs to; the transactions of any other account are not the chosen
+            // account's. A section before any account is named belongs to the file's.
+            if (fileAccount_.empty())
+                fileAccount_ = account_;
+            if (account_.empty() || rtl::ToUpper(account_) == rtl::ToUpper(fileAccount_)) {
+                section_ = Section::Transactions;
+            } else {
+                section_ = Section::Other;
+                leftOut_ = u"The section \"!" + std::u16string(written) + u"\" of the account \"" + account_ +
+                           u"\" is left out: only the transactions of \"" + fileAccount_ +
+                           u"\", the first account of the file, are imported.";
+            }
+        } else if (name == u"ACCOUNT") {
             section_ = Section::Accounts;
-        else if (name == u"TYPE:CAT")
+        } else if (name == u"TYPE:CAT") {
             section_ = Section::Categories;
-        else
+        } else {
+            // Investment transactions, memorized transactions, classes, securities,
+            // prices and options.
+            if (name == u"OPTION:AUTOSWITCH")
+                accountList_ = true;
+            else if (name == u"CLEAR:AUTOSWITCH")
+                accountList_ = false;
             section_ = Section::Other;
+            leftOut_ = u"The section \"!" + std::u16string(written) +
+                       u"\" is left out: it holds no bank, cash, card, asset or liability transactions.";
+        }
+    }
+
+    // An account block names the account whose transactions follow, unless it is
+    // part of a list of accounts (between "!Option:AutoSwitch" and
+    // "!Clear:AutoSwitch").
+    void AccountLine(char16_t code, std::u16string_view value)
+    {
+        if (code == u'N' && !accountList_)
+            account_ = rtl::TrimControl(value);
     }
 
     void TransactionLine(char16_t code, std::u16string_view value)
@@ -79,6 +159,8 @@ private:
             return;
         if (recordLine_ == 0)
             recordLine_ = line_;
+        if (std::u16string_view(u"DTCPMNLSE$%").find(code) != std::u16string_view::npos)
+            hasData_ = true;
         switch (code) {
         case u'D':
             if (std::optional<double> date = dates_.Read(std::u16string(value))) {
@@ -88,7 +170,10 @@ private:
                 report_.BadDate(line_, value);
             }
             break;
-        case u'T': amount_ = Amount(value); break;
+        case u'T':
+            amount_ = Amount(value);
+            hasTotal_ = true;
+            break;
         case u'C': {
             const std::u16string upper = rtl::ToUpper(value);
             status_ = (upper == u"R" || upper == u"X") ? 2 : (value == u"*" || upper == u"C") ? 1 : 0;
@@ -135,8 +220,9 @@ private:
 
     double Amount(std::u16string_view value)
     {
-        if (std::optional<double> amount = ReadImportAmount(value, separator_))
-            return *amount;
+        if (IsAmountText(value, separator_))
+            if (std::optional<double> amount = ReadImportAmount(value, separator_))
+                return *amount;
         report_.BadAmount(line_, value);
         return 0.0;
     }
@@ -181,15 +267,22 @@ private:
 
     void DeliverSplitLine()
     {
+        splitSum_ += splitAmount_;
         Deliver(group_, splitAmount_, splitTransfer_, splitMemo_, memo_, splitCategory_, splitLine_);
     }
 
     void EndRecord()
     {
-        if (hasSplits_)
+        if (hasSplits_) {
             DeliverSplitLine();
-        else
+            // The lines are what is imported; a total they do not make is shown.
+            if (hasTotal_ && std::fabs(splitSum_ - amount_) > 0.005)
+                report_.Problem(recordLine_, u"The split lines add up to " + AmountText(splitSum_) +
+                                                 u", not to the total " + AmountText(amount_) +
+                                                 u"; the lines are imported as they are.");
+        } else {
             Deliver(0, amount_, transfer_, memo_, std::u16string(), category_, recordLine_);
+        }
         ResetTransaction();
     }
 
@@ -214,6 +307,9 @@ private:
         category_.clear();
         transfer_.clear();
         hasSplits_ = false;
+        hasTotal_ = false;
+        hasData_ = false;
+        splitSum_ = 0;
         recordLine_ = 0;
         ClearSplitLine();
     }
@@ -222,7 +318,6 @@ private:
     {
         if (code == u'N') {
             entryName_ = rtl::TrimControl(value);
-            entryLine_ = line_;
         } else if (code == u'^') {
             if (!entryName_.empty())
                 categories_(entryName_);
@@ -243,17 +338,25 @@ private:
     uint8_t status_ = 1;
     std::u16string memo_, payee_, number_, category_, transfer_;
     uint32_t recordLine_ = 0;
+    bool hasTotal_ = false; // a "T" line was read
+    bool hasData_ = false;  // a line the import uses was read since the last "^"
 
     bool hasSplits_ = false;
     uint64_t groups_ = 0; // never reset within a file
     uint64_t group_ = 0;
     double splitAmount_ = 0;
+    double splitSum_ = 0; // of the lines delivered so far
     std::u16string splitCategory_, splitTransfer_, splitMemo_;
     bool seen_[4] = {false, false, false, false};
     uint32_t splitLine_ = 0;
 
     std::u16string entryName_;
-    uint32_t entryLine_ = 0;
+
+    std::u16string account_;     // named by the last account block
+    std::u16string fileAccount_; // the account of the first transaction section
+    bool accountList_ = false;   // account blocks list accounts, they name none
+    std::u16string leftOut_;     // the note of a section left out, until its first data
+    uint32_t leftOutLine_ = 0;
 };
 
 } // namespace

@@ -1,9 +1,13 @@
 #pragma once
 // The reader of Quicken Interchange Format files: a line-oriented state machine
-// over the QIF code letters. Transaction sections (bank, cash, credit card,
-// investment, other asset and liability) give one record per plain transaction
-// and one per line of a split transaction; category lists give the paths of
-// their entries, which the import creates in the transaction categories.
+// over the QIF code letters. Transaction sections (bank, cash, credit card, other
+// asset and liability) of the file's account give one record per plain
+// transaction and one per line of a split transaction; category lists give the
+// paths of their entries, which the import creates in the transaction categories.
+// Sections of other kinds (investments, memorized transactions, classes...) and
+// the transaction sections of any account but the file's first are left out, each
+// named once in the problems; so are split lines that miss their total. The end
+// of the file ends the last record.
 #include "exchange/formats/ImportRecord.h"
 
 #include <functional>

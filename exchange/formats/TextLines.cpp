@@ -17,6 +17,81 @@ bool HasPrefix(const uint8_t* data, size_t size, std::initializer_list<uint8_t> 
     return std::equal(mark.begin(), mark.end(), data);
 }
 
+// Whether bytes, fed in pieces, are well-formed UTF-8 up to the end or the first
+// NUL (where the text ends), and hold at least one multi-byte sequence.
+class TUtf8Check {
+public:
+    void Feed(const uint8_t* p, size_t n)
+    {
+        size_t i = 0;
+        while (i < n && !stopped_) {
+            if (need_ == 0) {
+                // Plain ASCII eight bytes at a time: no high bit and no zero byte.
+                constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+                while (i + 8 <= n) {
+                    uint64_t w;
+                    std::memcpy(&w, p + i, 8);
+                    if ((w & kHigh) != 0 || ((w - kOnes) & ~w & kHigh) != 0)
+                        break;
+                    i += 8;
+                }
+                if (i == n)
+                    break;
+                Lead(p[i++]);
+            } else {
+                const uint8_t b = p[i++];
+                if (b < low_ || b > high_) {
+                    Stop(false);
+                } else {
+                    --need_;
+                    low_ = 0x80;
+                    high_ = 0xBF;
+                }
+            }
+        }
+    }
+    // Whether further bytes could still change the answer.
+    bool Open() const { return !stopped_; }
+    bool IsUtf8() const { return valid_ && need_ == 0 && multiByte_; }
+
+private:
+    void Lead(uint8_t b)
+    {
+        if (b == 0) {
+            Stop(true);
+        } else if (b < 0x80) {
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            Expect(1, 0x80, 0xBF);
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            // No overlong forms (E0) and no surrogates (ED).
+            Expect(2, b == 0xE0 ? 0xA0 : 0x80, b == 0xED ? 0x9F : 0xBF);
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            // No overlong forms (F0) and nothing above U+10FFFF (F4).
+            Expect(3, b == 0xF0 ? 0x90 : 0x80, b == 0xF4 ? 0x8F : 0xBF);
+        } else {
+            Stop(false);
+        }
+    }
+    void Expect(int count, uint8_t low, uint8_t high)
+    {
+        multiByte_ = true;
+        need_ = count;
+        low_ = low;
+        high_ = high;
+    }
+    void Stop(bool valid)
+    {
+        stopped_ = true;
+        valid_ = valid;
+    }
+
+    int need_ = 0; // continuation bytes still owed
+    uint8_t low_ = 0x80, high_ = 0xBF;
+    bool multiByte_ = false;
+    bool stopped_ = false;
+    bool valid_ = true;
+};
+
 } // namespace
 
 bool TTextSource::Open(TTextLines& lines, int encoding, TImportReport& report) const
@@ -37,6 +112,11 @@ bool TTextLines::OpenFile(const std::u16string& path, int encoding, TImportRepor
     if (path.empty() || !std::filesystem::exists(p, ec)) {
         report.missing = true;
         report.error = u"The file does not exist.";
+        return false;
+    }
+    // A folder reads as nothing and a pipe or device may never end: only files are read.
+    if (!std::filesystem::is_regular_file(p, ec)) {
+        report.error = u"Cannot open the file: it is not a regular file.";
         return false;
     }
     auto file = std::make_unique<rtl::TFileStream>();
@@ -105,7 +185,17 @@ bool TTextLines::Fill()
 bool TTextLines::Decode(size_t from, size_t to, std::u16string& line, TImportReport& report)
 {
     const uint8_t* data = data_ + from;
-    const size_t size = to - from;
+    size_t size = to - from;
+    const bool wide = encoding_ == ieUtf16Le || encoding_ == ieUtf16Be;
+    // In an 8-bit text the line ends at a NUL byte before it is decoded, so that
+    // the bytes after it are not taken for part of the text.
+    bool nul = false;
+    if (!wide) {
+        if (const void* at = std::memchr(data, 0, size)) {
+            size = static_cast<size_t>(static_cast<const uint8_t*>(at) - data);
+            nul = true;
+        }
+    }
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     switch (encoding_) {
     case ieUtf16Le:
@@ -124,33 +214,62 @@ bool TTextLines::Decode(size_t from, size_t to, std::u16string& line, TImportRep
         line = rtl::DecodeAnsi(bytes);
         break;
     }
-    const size_t nul = line.find(u'\0');
-    if (nul == std::u16string::npos)
+    if (const size_t at = line.find(u'\0'); at != std::u16string::npos) {
+        line.resize(at);
+        nul = true;
+    }
+    if (!nul)
         return true;
     // The text ends here; what follows is not read.
     nulSeen_ = true;
     report.Problem(line_, u"The text ends at a NUL character; the rest of the file is not read.");
-    line.resize(nul);
-    return nul > 0;
+    return !line.empty();
+}
+
+int TTextLines::DetectEncoding()
+{
+    const uint8_t* d = data_;
+    if (HasPrefix(d, end_, {0xFF, 0xFE}))
+        return ieUtf16Le;
+    if (HasPrefix(d, end_, {0xFE, 0xFF}))
+        return ieUtf16Be;
+    if (HasPrefix(d, end_, {0xEF, 0xBB, 0xBF}))
+        return ieUtf8;
+    // An XML declaration written in UTF-16 without a mark can be read only in its
+    // own byte order.
+    if (HasPrefix(d, end_, {'<', 0, '?', 0, 'x', 0, 'm', 0, 'l', 0}))
+        return ieUtf16Le;
+    if (HasPrefix(d, end_, {0, '<', 0, '?', 0, 'x', 0, 'm', 0, 'l'}))
+        return ieUtf16Be;
+    // Bytes that are UTF-8 throughout, with at least one character beyond ASCII,
+    // are UTF-8 whatever a header claims: files that declare a code page and hold
+    // UTF-8 are common, while text in a code page is practically never valid UTF-8.
+    // The whole source is looked at; a file is read a second time in chunks.
+    TUtf8Check check;
+    check.Feed(d, end_);
+    if (file_ && !eof_ && check.Open()) {
+        const uint64_t resume = file_->Position();
+        std::vector<uint8_t> scratch(kChunk);
+        size_t got = 0;
+        while (check.Open() && (got = file_->Read(scratch.data(), scratch.size())) > 0)
+            check.Feed(scratch.data(), got);
+        file_->Seek(resume);
+    }
+    return check.IsUtf8() ? ieUtf8 : ieAnsi;
 }
 
 bool TTextLines::Next(std::u16string& line, TImportReport& report)
 {
+    if (report.bytesRead)
+        report.bytesRead->store(consumed_, std::memory_order_relaxed);
     if (nulSeen_ || !open_)
         return false;
     if (!started_) {
-        while (end_ < 3 && Fill()) {
+        while (end_ < 10 && Fill()) {
         }
         const uint8_t* d = data_;
-        if (encoding_ == ieAuto) {
-            encoding_ = ieAnsi;
-            if (HasPrefix(d, end_, {0xFF, 0xFE}))
-                encoding_ = ieUtf16Le;
-            else if (HasPrefix(d, end_, {0xFE, 0xFF}))
-                encoding_ = ieUtf16Be;
-            else if (HasPrefix(d, end_, {0xEF, 0xBB, 0xBF}))
-                encoding_ = ieUtf8;
-        }
+        if (encoding_ == ieAuto)
+            encoding_ = DetectEncoding();
         if (encoding_ == ieUtf16Le && HasPrefix(d, end_, {0xFF, 0xFE}))
             begin_ = 2;
         else if (encoding_ == ieUtf16Be && HasPrefix(d, end_, {0xFE, 0xFF}))

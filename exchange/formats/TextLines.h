@@ -54,6 +54,9 @@ public:
 
 private:
     void Start(int encoding);
+    // The encoding of "Auto", from the bytes at the start and, without a mark,
+    // from all of them.
+    int DetectEncoding();
     bool Fill();
     bool Decode(size_t from, size_t to, std::u16string& line, TImportReport& report);
 

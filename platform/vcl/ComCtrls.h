@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QWidget; // the tool bar's chevron (the toolkit's widget)
+
 namespace vcl {
 
 class TPopupMenu;
@@ -74,7 +76,10 @@ private:
 enum class TDateTimeKind { dtkDate, dtkTime };
 
 // A date (or time) field with a drop-down calendar. Dates are date-time values (days
-// since 1899-12-30); OnChange fires when the user changes the value.
+// since 1899-12-30); OnChange fires when the user changes the value. With
+// ShowCheckbox a check box stands in front of the date: unchecked, the date is shown
+// greyed and cannot be edited (it keeps its value), and the user's click on the box
+// fires OnChange as well.
 class TDateTimePicker : public TWinControl {
 public:
     explicit TDateTimePicker(TComponent* owner);
@@ -91,12 +96,23 @@ public:
     double MaxDate() const { return maxDate_; }
     void SetMinDate(double value);
     void SetMaxDate(double value);
+    bool ShowCheckbox() const { return showCheckbox_; }
+    void SetShowCheckbox(bool value);
+    // The check box's state (true when it is not shown); setting it fires nothing.
+    bool Checked() const { return checked_; }
+    void SetChecked(bool value);
     TNotifyEvent OnChange;
 
     void WidgetChanged();
+    // The user's click on the check box (toggles it and fires OnChange).
+    void ClickCheckbox();
+    void Resize() override;
 
 private:
     void Apply();
+    void ApplyChecked();
+    bool showCheckbox_ = false;
+    bool checked_ = true;
     double value_ = 0;
     double minDate_ = 0;
     double maxDate_ = 0;
@@ -205,7 +221,10 @@ private:
     TPopupMenu* dropdownMenu_ = nullptr;
 };
 
-// A row of tool buttons, laid out left to right in the order they were added.
+// A row of tool buttons, laid out left to right in the order they were added. Buttons
+// that do not fit the bar's width are left out of it, last first, and offered in a
+// menu behind a chevron button at the bar's end, as desktop tool bars do (a bar sized
+// to its buttons at a side of its parent gives way the same when the room is short).
 class TToolBar : public TWinControl {
 public:
     explicit TToolBar(TComponent* owner);
@@ -231,14 +250,32 @@ public:
     void SetBottomLine(bool value);
     int ButtonCount() const;
     TToolButton* Buttons(int index) const;
-    // Lays the buttons out again.
+    // Lays the buttons out again (also after a button's size was set by code).
     void AlignControls(TRect& rect) override;
+    bool ArrangesChildren() const override { return true; }
     void Paint() override;
+    int AlignedWidth(int room) override;
+
+    // The width of every visible button side by side, with the padding: what the bar
+    // takes when it has the room.
+    int NaturalWidth() const;
+    // The visible buttons left out for want of room (separators aside), in bar order.
+    std::vector<TToolButton*> OverflowButtons() const;
+    // The menu of the buttons left out, made anew from them: an item per button, named
+    // as the button, with its caption (or hint), picture, check mark and enabled state;
+    // a drop-down button's item holds the button itself and then its menu's items.
+    // A click on an item is the button's click (or the menu item's).
+    TPopupMenu* OverflowMenu();
+    // The chevron's click: drops the overflow menu down under it.
+    void ShowOverflowMenu();
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    int ButtonWidthOf(TToolButton* b) const;
+    void PlaceChevron(int x, int y, bool shown);
+
     TImageList* images_ = nullptr;
     TImageList* disabledImages_ = nullptr;
     bool showCaptions_ = false;
@@ -247,6 +284,10 @@ private:
     int buttonHeight_ = 22;
     bool autoSize_ = false;
     bool bottomLine_ = true;
+    int room_ = -1; // the width a side bar may take, -1 unlimited
+    std::vector<TToolButton*> overflow_;
+    TPopupMenu* overflowMenu_ = nullptr;
+    QWidget* chevron_ = nullptr;
 };
 
 enum class TStatusPanelStyle { psText, psOwnerDraw };

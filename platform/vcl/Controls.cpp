@@ -3,11 +3,14 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/detail/Bridge.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -325,6 +328,15 @@ bool EventBridge::eventFilter(QObject* obj, QEvent* e)
         Guard([&] { c->MouseMove(ShiftOf(me->modifiers(), me->buttons()), p.X, p.Y); });
         break;
     }
+    case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(e);
+        const TPoint p = Local(obj, we->position());
+        bool handled = false;
+        Guard([&] { handled = c->MouseWheel(ShiftOf(we->modifiers(), we->buttons()), we->angleDelta().y(), p); });
+        if (handled)
+            return true;
+        break;
+    }
     case QEvent::ContextMenu: {
         for (TControl* t = c; t; t = t->Parent())
             if (TPopupMenu* menu = t->PopupMenu()) {
@@ -522,7 +534,8 @@ void TControl::SetBoundsCore(int left, int top, int width, int height, bool from
         impl_->widget->setGeometry(left, top, width, height);
     if (resized)
         Resize();
-    if ((moved || resized) && !fromLayout && align_ != TAlign::alNone && parent_ && !parent_->Destroying())
+    if ((moved || resized) && !fromLayout && parent_ && !parent_->Destroying() &&
+        (align_ != TAlign::alNone || parent_->ArrangesChildren()))
         parent_->RealignFor(this);
 }
 
@@ -628,7 +641,7 @@ void TControl::SetVisible(bool visible)
     visible_ = visible;
     if (parent_) {
         impl_->widget->setVisible(visible);
-        if (align_ != TAlign::alNone)
+        if (align_ != TAlign::alNone || parent_->ArrangesChildren())
             RequestParentAlign();
     }
 }
@@ -691,14 +704,16 @@ void TControl::FontChanged()
 {
     QFont f = detail::QFontOf(font_);
     impl_->widget->setFont(f);
-    if (font_.Color() != clWindowText && font_.Color() != clDefault) {
-        QPalette pal = impl_->widget->palette();
-        const QColor c = detail::QColorOf(font_.Color());
-        pal.setColor(QPalette::WindowText, c);
-        pal.setColor(QPalette::Text, c);
-        pal.setColor(QPalette::ButtonText, c);
-        impl_->widget->setPalette(pal);
-    }
+    const bool ownColor = font_.Color() != clWindowText && font_.Color() != clDefault;
+    QPalette pal = impl_->widget->palette();
+    // A colour set back to the default takes the application's again.
+    const QPalette standard = QApplication::palette(impl_->widget);
+    const QColor c = detail::QColorOf(font_.Color());
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        if (ownColor || pal.color(role) != standard.color(role)) {
+            pal.setColor(role, ownColor ? c : standard.color(role));
+            impl_->widget->setPalette(pal);
+        }
     if (auto* wc = dynamic_cast<TWinControl*>(this))
         for (int i = 0; i < wc->ControlCount(); ++i)
             if (wc->Controls(i)->ParentFont())
@@ -761,9 +776,20 @@ TCanvas* TControl::Canvas()
     return canvas_.get();
 }
 
-void TControl::Invalidate() { impl_->widget->update(); }
+void TControl::Invalidate()
+{
+    impl_->widget->update();
+    // Lists and other scrolling widgets draw their content in their viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(impl_->widget))
+        area->viewport()->update();
+}
 
-void TControl::Repaint() { impl_->widget->repaint(); }
+void TControl::Repaint()
+{
+    impl_->widget->repaint();
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(impl_->widget))
+        area->viewport()->repaint();
+}
 
 void TControl::BringToFront() { impl_->widget->raise(); }
 
@@ -797,6 +823,14 @@ void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (OnMouseDown)
         OnMouseDown(this, button, shift, x, y);
+}
+
+bool TControl::MouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+    return handled;
 }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -855,7 +889,7 @@ void TWinControl::RemoveControl(TControl* control)
     tabOrder_.erase(std::remove(tabOrder_.begin(), tabOrder_.end(), control), tabOrder_.end());
     if (TForm* form = GetParentForm(this))
         form->ForgetControl(control);
-    if (!Destroying() && control->Align() != TAlign::alNone)
+    if (!Destroying() && (control->Align() != TAlign::alNone || ArrangesChildren()))
         Realign();
 }
 
@@ -1031,13 +1065,14 @@ void TWinControl::AlignControls(TRect& rect)
     }
     for (TControl* c : ordered(TAlign::alLeft)) {
         const TMargins m = marginsOf(c);
-        c->PlaceBounds(rect.Left + m.Left, rect.Top + m.Top, c->Width(), rect.Height() - m.Top - m.Bottom);
+        const int w = c->AlignedWidth(rect.Width() - m.Left - m.Right);
+        c->PlaceBounds(rect.Left + m.Left, rect.Top + m.Top, w, rect.Height() - m.Top - m.Bottom);
         rect.Left += c->Width() + m.Left + m.Right;
     }
     for (TControl* c : ordered(TAlign::alRight)) {
         const TMargins m = marginsOf(c);
-        c->PlaceBounds(rect.Right - m.Right - c->Width(), rect.Top + m.Top, c->Width(),
-                       rect.Height() - m.Top - m.Bottom);
+        const int w = c->AlignedWidth(rect.Width() - m.Left - m.Right);
+        c->PlaceBounds(rect.Right - m.Right - w, rect.Top + m.Top, w, rect.Height() - m.Top - m.Bottom);
         rect.Right -= c->Width() + m.Left + m.Right;
     }
     for (TControl* c : ordered(TAlign::alClient)) {
@@ -1081,6 +1116,17 @@ TPaintBox::TPaintBox(TComponent* owner) : TControl(owner, new detail::ControlImp
     Impl().paintsOnly = true;
     Impl().clicksOnMouseUp = true;
     PlaceBounds(0, 0, 105, 105);
+}
+
+// ---- TCustomControl ------------------------------------------------------------------
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QWidget))
+{
+    Impl().paints = true;
+    Impl().paintsOnly = true;
+    Impl().widget->setFocusPolicy(Qt::StrongFocus);
+    Impl().defaultFocusPolicy = Qt::StrongFocus;
+    PlaceBounds(0, 0, 185, 41);
 }
 
 } // namespace vcl

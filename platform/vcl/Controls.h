@@ -54,6 +54,11 @@ using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shi
 using TKeyPressEvent = std::function<void(TObject* sender, char16_t& key)>;
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+// The mouse wheel turned over a control: the delta is 120 per notch (positive away from
+// the user), the point in the control's coordinates; setting handled stops the default
+// scrolling.
+using TMouseWheelEvent =
+    std::function<void(TObject* sender, TShiftState shift, int wheelDelta, TPoint mousePos, bool& handled)>;
 // Owner drawing of list items (combo and list boxes): paint on control->Canvas().
 using TDrawItemEvent = std::function<void(TWinControl* control, int index, const TRect& rect, TOwnerDrawState state)>;
 using TMeasureItemEvent = std::function<void(TWinControl* control, int index, int& height)>;
@@ -158,6 +163,7 @@ public:
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    TMouseWheelEvent OnMouseWheel;
     // Paint on Canvas() (after the control's own drawing).
     TNotifyEvent OnPaint;
 
@@ -178,6 +184,8 @@ public:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
+    // Fires OnMouseWheel; true when the event was handled.
+    virtual bool MouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos);
     // The toolkit resized or moved a window (forms).
     void WidgetResized(int width, int height);
     void WidgetMoved(int left, int top);
@@ -190,6 +198,10 @@ public:
     virtual void ColorChanged();
     // Recomputes the size of auto-sized controls.
     virtual void AdjustSize() {}
+    // The width a control aligned to the left or right takes when `room` pixels are
+    // left beside its aligned siblings (a tool bar sized to its buttons gives up the
+    // buttons that do not fit); by default its own width.
+    virtual int AlignedWidth(int room) { return (void)room, Width(); }
 
 protected:
     // Controls are created by derived classes, which pass their widget's bridge.
@@ -273,6 +285,10 @@ public:
     void Realign();
     // Lays out after `moved` was placed by code: on a tie of positions it goes first.
     void RealignFor(TControl* moved);
+    // True for containers that place every child themselves (flow and grid panels,
+    // panel groups): a child's size or visibility set by code lays them out again,
+    // whatever the child's Align.
+    virtual bool ArrangesChildren() const { return false; }
 
     // ---- layer internals
     void InsertControl(TControl* control);
@@ -311,6 +327,13 @@ private:
 class TPaintBox : public TControl {
 public:
     explicit TPaintBox(TComponent* owner);
+};
+
+// A focusable control that draws itself entirely in Paint (views of their own, such as
+// charts); it takes the keyboard focus on a click.
+class TCustomControl : public TWinControl {
+public:
+    explicit TCustomControl(TComponent* owner);
 };
 
 // The form a control sits on (null when none).

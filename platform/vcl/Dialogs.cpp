@@ -61,12 +61,15 @@ std::u16string WithDefaultExt(const std::u16string& path, const std::u16string& 
 
 namespace detail {
 
-int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons)
+int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                   TMsgDlgButtons defaultButton)
 {
     if (buttons == 0)
         buttons = mbOK;
+    if (!(defaultButton & buttons))
+        defaultButton = 0;
     if (InTestMode())
-        return TakeMessageAnswer(caption, text, buttons);
+        return TakeMessageAnswer(caption, text, buttons, defaultButton);
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(Q(caption.empty() ? Application->Title() : caption));
     box.setText(Q(text));
@@ -82,6 +85,9 @@ int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TM
         if (buttons & b.button)
             qtButtons |= b.qt;
     box.setStandardButtons(qtButtons);
+    for (const auto& b : kButtons)
+        if (defaultButton == b.button)
+            box.setDefaultButton(b.qt);
     const int chosen = box.exec();
     for (const auto& b : kButtons)
         if ((buttons & b.button) && chosen == b.qt)
@@ -94,6 +100,11 @@ int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TM
 int MessageDlg(const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     return detail::ShowMessageBox(Application->Title(), text, type, buttons);
+}
+
+int MessageDlg(const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgButtons defaultButton)
+{
+    return detail::ShowMessageBox(Application->Title(), text, type, buttons, defaultButton);
 }
 
 void ShowMessage(const std::u16string& text) { MessageDlg(text, TMsgDlgType::mtCustom, mbOK); }

@@ -31,6 +31,8 @@ enum : uint32_t {
 // A message box with the given buttons; returns the mr... value of the button chosen
 // (mrCancel when closed otherwise).
 int MessageDlg(const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// The same with the button that Enter chooses (one of the buttons, e.g. mbNo).
+int MessageDlg(const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgButtons defaultButton);
 // An information box with OK.
 void ShowMessage(const std::u16string& text);
 

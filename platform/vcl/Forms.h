@@ -63,7 +63,8 @@ public:
     // The default (Enter) and cancel (Escape) buttons on the form, or null.
     TButton* DefaultButton() const;
     TButton* CancelButton() const;
-    // Clicks the main-menu item with this shortcut; true when one was found.
+    // Clicks the main-menu item with this shortcut, else runs the action of an action
+    // list the form owns (ActnList.h); true when one was found.
     bool IsShortCut(WORD key, TShiftState shift);
     // Keyboard handling shared by every control of the form (layer internals).
     bool HandleKeyDown(TWinControl* target, WORD& key, TShiftState shift);
@@ -194,6 +195,18 @@ private:
     TCursor cursor_ = crDefault;
     TForm* activeForm_ = nullptr;
     std::vector<TForm*> forms_;
+};
+
+// The hourglass for the life of the object (a long rebuild), then the cursor before it.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+private:
+    TCursor previous_;
 };
 
 extern TApplication* const Application;

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPolygon>
+#include <QTransform>
 
 #include <cmath>
 
@@ -180,14 +181,25 @@ void TFont::Changed()
 
 namespace {
 
+QColor WithOpacity(TColor color, uint8_t opacity)
+{
+    QColor c = QColorOf(color);
+    c.setAlpha(opacity);
+    return c;
+}
+
 QPainter* Prepare(detail::CanvasImpl& impl, TCanvas& c, bool usePen, bool useBrush)
 {
     QPainter* p = impl.P();
     if (!p)
         return nullptr;
-    p->setRenderHint(QPainter::Antialiasing, false);
+    if (c.Scale() != 1.0)
+        p->setTransform(QTransform::fromScale(c.Scale(), c.Scale()));
+    else if (p->transform().isScaling())
+        p->resetTransform();
+    p->setRenderHint(QPainter::Antialiasing, c.Smoothing());
     if (usePen && c.Pen().Style() != TPenStyle::psClear) {
-        QPen pen(QColorOf(c.Pen().Color()));
+        QPen pen(WithOpacity(c.Pen().Color(), c.Pen().Opacity()));
         pen.setWidth(c.Pen().Width());
         switch (c.Pen().Style()) {
         case TPenStyle::psDash: pen.setStyle(Qt::DashLine); break;
@@ -200,7 +212,7 @@ QPainter* Prepare(detail::CanvasImpl& impl, TCanvas& c, bool usePen, bool useBru
         p->setPen(Qt::NoPen);
     }
     if (useBrush && c.Brush().Style() == TBrushStyle::bsSolid)
-        p->setBrush(QColorOf(c.Brush().Color()));
+        p->setBrush(WithOpacity(c.Brush().Color(), c.Brush().Opacity()));
     else
         p->setBrush(Qt::NoBrush);
     if (impl.clip)
@@ -263,6 +275,9 @@ void TCanvas::RecordOp(TCanvasOp op)
     op.fontStyle = font_.Style();
     op.fontColor = font_.Color();
     op.page = impl_->page;
+    op.brushOpacity = brush_.Opacity();
+    op.penOpacity = pen_.Opacity();
+    op.smoothing = smoothing_;
     recorder_(op);
 }
 
@@ -287,7 +302,7 @@ void TCanvas::FillRect(const TRect& r)
     if (recorder_)
         RecordOp(Op(TCanvasOp::Kind::FillRect, r));
     if (QPainter* p = Prepare(*impl_, *this, false, true))
-        p->fillRect(detail::QRectOf(r), QColorOf(brush_.Color()));
+        p->fillRect(detail::QRectOf(r), WithOpacity(brush_.Color(), brush_.Opacity()));
 }
 
 void TCanvas::FrameRect(const TRect& r)
@@ -361,6 +376,21 @@ void TCanvas::Polyline(const std::vector<TPoint>& points)
     }
     if (!points.empty())
         penPos_ = points.back();
+}
+
+void TCanvas::Pie(const TRect& r, double startAngle, double sweepAngle)
+{
+    if (r.IsEmpty())
+        return;
+    if (recorder_) {
+        TCanvasOp op = Op(TCanvasOp::Kind::Pie, r);
+        op.startAngle = startAngle;
+        op.sweepAngle = sweepAngle;
+        RecordOp(std::move(op));
+    }
+    if (QPainter* p = Prepare(*impl_, *this, true, true))
+        p->drawPie(QRectF(r.Left, r.Top, r.Width(), r.Height()), static_cast<int>(std::lround(startAngle * 16)),
+                   static_cast<int>(std::lround(sweepAngle * 16)));
 }
 
 void TCanvas::LineTo(int x, int y)

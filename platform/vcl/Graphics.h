@@ -58,10 +58,14 @@ public:
     void SetColor(TColor color) { color_ = color; }
     TBrushStyle Style() const { return style_; }
     void SetStyle(TBrushStyle style) { style_ = style; }
+    // 255 opaque .. 0 invisible: fills blend with what lies below.
+    uint8_t Opacity() const { return opacity_; }
+    void SetOpacity(uint8_t opacity) { opacity_ = opacity; }
 
 private:
     TColor color_ = clWhite;
     TBrushStyle style_ = TBrushStyle::bsSolid;
+    uint8_t opacity_ = 255;
 };
 
 enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psClear };
@@ -73,11 +77,15 @@ public:
     void SetWidth(int width) { width_ = width < 1 ? 1 : width; }
     TPenStyle Style() const { return style_; }
     void SetStyle(TPenStyle style) { style_ = style; }
+    // 255 opaque .. 0 invisible.
+    uint8_t Opacity() const { return opacity_; }
+    void SetOpacity(uint8_t opacity) { opacity_ = opacity; }
 
 private:
     TColor color_ = clBlack;
     int width_ = 1;
     TPenStyle style_ = TPenStyle::psSolid;
+    uint8_t opacity_ = 255;
 };
 
 // Flags of TCanvas::DrawText, with the meaning of the Windows function of that name.
@@ -96,7 +104,7 @@ class TBitmap;
 struct TCanvasOp {
     enum class Kind {
         FillRect, FrameRect, Rectangle, RoundRect, Ellipse, Polygon, Polyline, Line, Text, Draw, StretchDraw,
-        Pixel, NewPage,
+        Pixel, NewPage, Pie,
     };
     Kind kind = Kind::FillRect;
     TRect rect;                 // the shape, a text's clipping rectangle or an image's target
@@ -113,6 +121,11 @@ struct TCanvasOp {
     TFontStyles fontStyle = 0;
     TColor fontColor = 0;
     int page = 0;               // the printer's page number on a printer canvas, else 0
+    uint8_t brushOpacity = 255;
+    uint8_t penOpacity = 255;
+    bool smoothing = false;     // edges anti-aliased
+    double startAngle = 0;      // a pie slice: degrees from three o'clock, counter-clockwise
+    double sweepAngle = 0;
 };
 
 class TCanvas {
@@ -138,6 +151,18 @@ public:
     void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
     void Polygon(const std::vector<TPoint>& points);
     void Polyline(const std::vector<TPoint>& points);
+    // A slice of the ellipse that fills the rectangle, outlined with the pen and filled
+    // with the brush: from startAngle, sweeping sweepAngle degrees (0 at three o'clock,
+    // positive counter-clockwise).
+    void Pie(const TRect& r, double startAngle, double sweepAngle);
+    // Smoothing: shapes, lines and slices drawn from now on get anti-aliased edges.
+    bool Smoothing() const { return smoothing_; }
+    void SetSmoothing(bool value) { smoothing_ = value; }
+    // Scale: every coordinate, pen and font of the calls that follow is enlarged by this
+    // factor on the surface (a picture drawn in screen units onto a larger bitmap);
+    // text is measured in the unscaled units. 1 by default.
+    double Scale() const { return scale_; }
+    void SetScale(double value) { scale_ = value > 0 ? value : 1.0; }
     void MoveTo(int x, int y) { penPos_ = TPoint{x, y}; }
     // A line from the pen position to (x, y), the end point excluded; moves the pen.
     void LineTo(int x, int y);
@@ -185,6 +210,8 @@ private:
     TBrush brush_;
     TPen pen_;
     TPoint penPos_;
+    bool smoothing_ = false;
+    double scale_ = 1.0;
     std::function<void(const TCanvasOp&)> recorder_;
     std::unique_ptr<detail::CanvasImpl> impl_;
 };

@@ -4,6 +4,9 @@
 // window needs a picture. Every row is checked by a test against the installed theme.
 // The two entry-icon lists ("CategoriesIcons16", "CategoriesIcons24") are not here:
 // they come from the entry-icon catalogue (EntryIconTable.cpp).
+//
+// A transaction's status has one picture in every list, menu and button: uncleared
+// "chronometer", cleared "checkbox", reconciled "view-financial-transfer-reconciled".
 #include "platform/vcl/ImgList.h"
 
 namespace vcl {
@@ -70,6 +73,19 @@ const std::vector<TIconEntry>& IconTable()
         {"MainMenuIcons", 38, "im-user"},
         {"MainMenuIcons", 57, "database-index"},
 
+        // The shell's dialogs: the first-run chooser's three choices, the About box's
+        // picture, the browse button of the settings dialog's backup folder.
+        {"OpenDemoWizardImages", 0, "financial-report"},
+        {"OpenDemoWizardImages", 1, "document-new"},
+        {"OpenDemoWizardImages", 2, "folder-cloud"},
+        {"AboutImages", 0, "financial-account"},
+        {"BrowseImages", 0, "document-open-folder"},
+
+        // The cloud download dialog: sign out, list again, the database of a row.
+        {"CloudDownloadIcons", 0, "network-disconnect"},
+        {"CloudDownloadIcons", 1, "view-refresh"},
+        {"CloudDownloadIcons", 2, "server-database"},
+
         // The filter bar's buttons and status menus.
         {"ToolBarImages", 0, "view-financial-account"},
         {"ToolBarImages", 1, "view-financial-category-expense"},
@@ -79,9 +95,9 @@ const std::vector<TIconEntry>& IconTable()
         {"ToolBarImages", 5, "tag"},
         {"ToolBarImages", 6, "favorite"},
         {"ToolBarImages", 7, "rating-unrated"},
-        {"ToolBarImages", 8, "checkbox"},
-        {"ToolBarImages", 9, "task-complete"},
-        {"ToolBarImages", 10, "view-financial-transfer-reconcile"},
+        {"ToolBarImages", 8, "chronometer"},
+        {"ToolBarImages", 9, "checkbox"},
+        {"ToolBarImages", 10, "view-financial-transfer-reconciled"},
         {"ToolBarImages", 11, "arrow-down-double"},
         {"ToolBarImages", 12, "arrow-down"},
         {"ToolBarImages", 13, "flag"},
@@ -98,9 +114,9 @@ const std::vector<TIconEntry>& IconTable()
         {"ActionButtonIcons", 3, "tag"},
         {"ActionButtonIcons", 4, "favorite"},
         {"ActionButtonIcons", 5, "rating-unrated"},
-        {"ActionButtonIcons", 6, "checkbox"},
-        {"ActionButtonIcons", 7, "task-complete"},
-        {"ActionButtonIcons", 8, "view-financial-transfer-reconcile"},
+        {"ActionButtonIcons", 6, "chronometer"},
+        {"ActionButtonIcons", 7, "checkbox"},
+        {"ActionButtonIcons", 8, "view-financial-transfer-reconciled"},
         {"ActionButtonIcons", 9, "edit-rename"},
         {"ActionButtonIcons", 10, "object-locked"},
         {"ActionButtonIcons", 11, "view-visible"},
@@ -186,12 +202,88 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionIcons", 22, "chronometer"},
         {"TransactionIcons", 23, "checkbox"},
         {"TransactionIcons", 24, "view-financial-transfer-reconciled"},
+        // The import preview's rows: expense, income, transfer, tick, split line,
+        // uncleared, cleared, reconciled.
+        {"ImportPreviewIcons", 0, "view-financial-category-expense"},
+        {"ImportPreviewIcons", 1, "view-financial-category-income"},
+        {"ImportPreviewIcons", 2, "exchange-positions"},
+        {"ImportPreviewIcons", 3, "checkmark"},
+        {"ImportPreviewIcons", 4, "view-split-left-right"},
+        {"ImportPreviewIcons", 5, "task-process-0"},
+        {"ImportPreviewIcons", 6, "task-complete"},
+        {"ImportPreviewIcons", 7, "view-financial-transfer-reconciled"},
+        // The import dialogs' buttons: OK, Cancel (each also disabled), select all,
+        // clear all, save the profile.
+        {"ImportButtonIcons", 0, "dialog-ok"},
+        {"ImportButtonIcons", 1, "dialog-ok"},
+        {"ImportButtonIcons", 2, "dialog-cancel"},
+        {"ImportButtonIcons", 3, "dialog-cancel"},
+        {"ImportButtonIcons", 4, "edit-select-all"},
+        {"ImportButtonIcons", 5, "edit-clear-all"},
+        {"ImportButtonIcons", 6, "document-save"},
         // The transactions list's buttons: add, add split, copy, edit, delete.
         {"TransactionButtonIcons", 0, "list-add"},
         {"TransactionButtonIcons", 1, "view-split-left-right"},
         {"TransactionButtonIcons", 2, "edit-copy"},
         {"TransactionButtonIcons", 3, "document-edit"},
         {"TransactionButtonIcons", 4, "edit-delete"},
+
+        // The events list: task, event, attached files, read only, hidden, occurrence of a
+        // scheduled event, day row, awaiting approval, scheduled event with and without
+        // a next occurrence; statuses and priorities of tasks; buttons and menu items.
+        {"EventIcons", 0, "view-calendar-tasks"},
+        {"EventIcons", 1, "view-pim-calendar"},
+        {"EventIcons", 2, "mail-attachment"},
+        {"EventIcons", 3, "object-locked"},
+        {"EventIcons", 4, "view-hidden"},
+        {"EventIcons", 5, "view-calendar-upcoming-days"},
+        {"EventIcons", 6, "view-calendar-day"},
+        {"EventIcons", 7, "task-reminder"},
+        {"EventIcons", 8, "view-calendar-upcoming-events"},
+        {"EventIcons", 9, "view-calendar"},
+        {"EventStatusIcons", 0, "dialog-error"},
+        {"EventStatusIcons", 1, "task-reminder"},
+        {"EventStatusIcons", 2, "task-complete"},
+        {"EventPriorityIcons", 0, "arrow-down-double"},
+        {"EventPriorityIcons", 1, "arrow-down"},
+        {"EventPriorityIcons", 2, "flag"},
+        {"EventPriorityIcons", 3, "arrow-up"},
+        {"EventPriorityIcons", 4, "arrow-up-double"},
+        {"EventButtonIcons", 0, "list-add"},
+        {"EventButtonIcons", 2, "edit-copy"},
+        {"EventButtonIcons", 3, "document-edit"},
+        {"EventButtonIcons", 4, "edit-delete"},
+        {"EventButtonIcons", 5, "dialog-close"},
+        {"EventButtonIcons", 6, "document-edit"},
+        {"EventButtonIcons", 7, "edit-delete"},
+        {"EventButtonIcons", 8, "expand-all"},
+        {"EventButtonIcons", 9, "collapse-all"},
+        {"EventButtonIcons", 10, "media-playback-start"},
+        // The event editor: Event, Task and Advanced settings (large); the side panel's
+        // sections (categories, files, schedule; each with its hot picture).
+        {"EventEditorIcons", 0, "view-pim-calendar"},
+        {"EventEditorIcons", 1, "view-calendar-tasks"},
+        {"EventEditorIcons", 2, "view-right-new"},
+        {"EventEditorPanelIcons", 0, "view-financial-category"},
+        {"EventEditorPanelIcons", 1, "view-financial-category"},
+        {"EventEditorPanelIcons", 4, "mail-attachment"},
+        {"EventEditorPanelIcons", 5, "mail-attachment"},
+        {"EventEditorPanelIcons", 6, "view-calendar-upcoming-days"},
+        {"EventEditorPanelIcons", 7, "view-calendar-upcoming-days"},
+        // The events tool bar: View, the five groupings, Filters, the three statuses,
+        // Actions and the column chooser.
+        {"EventsToolBarIcons", 0, "view-list-details"},
+        {"EventsToolBarIcons", 1, "view-list-text"},
+        {"EventsToolBarIcons", 2, "view-financial-category"},
+        {"EventsToolBarIcons", 3, "user-group-properties"},
+        {"EventsToolBarIcons", 4, "user-identity"},
+        {"EventsToolBarIcons", 5, "view-pim-tasks"},
+        {"EventsToolBarIcons", 6, "view-filter"},
+        {"EventsToolBarIcons", 7, "dialog-error"},
+        {"EventsToolBarIcons", 8, "task-reminder"},
+        {"EventsToolBarIcons", 9, "task-complete"},
+        {"EventsToolBarIcons", 10, "view-form-action"},
+        {"EventsToolBarIcons", 11, "object-columns"},
 
         // The period selector: previous and next, then the standard periods of its menu.
         {"PeriodIcons", 0, "go-previous"},
@@ -220,8 +312,74 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionsToolBarIcons", 11, "checkbox"},
         {"TransactionsToolBarIcons", 12, "view-financial-transfer-reconciled"},
 
+        // The report tool bar: chart kinds, groupings, periods, the page's buttons.
+        {"ReportToolBarIcons", 0, "office-chart-pie"},
+        {"ReportToolBarIcons", 1, "office-chart-bar-stacked"},
+        {"ReportToolBarIcons", 2, "office-chart-area-stacked"},
+        {"ReportToolBarIcons", 3, "office-chart-line"},
+        {"ReportToolBarIcons", 4, "office-chart-bar"},
+        {"ReportToolBarIcons", 5, "office-chart-area"},
+        {"ReportToolBarIcons", 6, "view-financial-list"},
+        {"ReportToolBarIcons", 7, "view-financial-category"},
+        {"ReportToolBarIcons", 8, "user-group-properties"},
+        {"ReportToolBarIcons", 9, "user-identity"},
+        {"ReportToolBarIcons", 10, "view-calendar-day"},
+        {"ReportToolBarIcons", 11, "view-calendar-week"},
+        {"ReportToolBarIcons", 12, "view-calendar-month"},
+        {"ReportToolBarIcons", 13, "view-calendar-list"},
+        {"ReportToolBarIcons", 14, "view-calendar"},
+        {"ReportToolBarIcons", 15, "view-financial-account"},
+        {"ReportToolBarIcons", 16, "view-statistics"},
+        {"ReportToolBarIcons", 17, "office-report"},
+        {"ReportToolBarIcons", 18, "view-pim-tasks"},
+        {"ReportToolBarIcons", 19, "view-filter"},
+        {"ReportToolBarIcons", 20, "view-list-details"},
+        {"ReportToolBarIcons", 21, "edit-select-all"},
+        {"ReportToolBarIcons", 22, "edit-select-none"},
+        {"ReportToolBarIcons", 23, "go-up"},
+        {"ReportToolBarIcons", 24, "zoom-in"},
+        {"ReportToolBarIcons", 25, "zoom-out"},
+        {"ReportToolBarIcons", 26, "draw-text"},
+        {"ReportToolBarIcons", 27, "view-financial-list"},
+        // The Reports page's legend menu: select all, clear all, level up.
+        {"ReportLegendIcons", 0, "edit-select-all"},
+        {"ReportLegendIcons", 1, "edit-select-none"},
+        {"ReportLegendIcons", 2, "go-up"},
+        // The chart frame's zoom menu.
+        {"ChartZoomIcons", 0, "zoom-in"},
+        {"ChartZoomIcons", 1, "zoom-out"},
+
         // The Transactions page's Accounts button.
         {"TransactionsPageIcons", 0, "view-financial-account"},
+
+        // The Today tool bar: groupings, columns, View, Filters, Actions, the three
+        // transaction statuses, the three event statuses, projects.
+        {"TodayToolBarIcons", 2, "view-list-text"},
+        {"TodayToolBarIcons", 3, "view-financial-category"},
+        {"TodayToolBarIcons", 4, "user-group-properties"},
+        {"TodayToolBarIcons", 5, "user-identity"},
+        {"TodayToolBarIcons", 7, "object-columns"},
+        {"TodayToolBarIcons", 8, "view-list-details"},
+        {"TodayToolBarIcons", 11, "view-filter"},
+        {"TodayToolBarIcons", 12, "view-form-action"},
+        {"TodayToolBarIcons", 13, "chronometer"},
+        {"TodayToolBarIcons", 14, "checkbox"},
+        {"TodayToolBarIcons", 15, "view-financial-transfer-reconciled"},
+        {"TodayToolBarIcons", 16, "dialog-error"},
+        {"TodayToolBarIcons", 17, "task-reminder"},
+        {"TodayToolBarIcons", 18, "task-complete"},
+        {"TodayToolBarIcons", 19, "view-pim-tasks"},
+        // The Today page: its Calendar button; the summary rows (overall balance,
+        // loans, total).
+        {"TodayPageIcons", 0, "view-calendar-month"},
+        {"TodaySummaryIcons", 0, "view-bank"},
+        {"TodaySummaryIcons", 1, "view-financial-account-loan"},
+        {"TodaySummaryIcons", 2, "view-financial-list"},
+        // The reconciliation dialog's buttons: OK, Cancel, Select all, Clear all.
+        {"ReconciliationButtons", 0, "dialog-ok"},
+        {"ReconciliationButtons", 1, "dialog-cancel"},
+        {"ReconciliationButtons", 2, "edit-select-all"},
+        {"ReconciliationButtons", 3, "edit-select-none"},
         // Attached files by kind: any file, picture, PDF, spreadsheet, document, archive.
         {"FileIcons", 1, "application-octet-stream"},
         {"FileIcons", 2, "image-x-generic"},
@@ -243,7 +401,7 @@ const std::vector<TIconEntry>& IconTable()
 
         // The accounts panel's balance card: the future line, the uncleared line.
         {"AccountHintIcons", 0, "view-calendar-day"},
-        {"AccountHintIcons", 1, "clock"},
+        {"AccountHintIcons", 1, "chronometer"},
         // The account editors: add a group, the currencies window; the calculator
         // button of the initial balance (disabled, hot, normal, pressed).
         {"AccountEditorIcons", 0, "list-add"},
@@ -252,6 +410,59 @@ const std::vector<TIconEntry>& IconTable()
         {"CalcIcons", 1, "accessories-calculator"},
         {"CalcIcons", 2, "accessories-calculator"},
         {"CalcIcons", 3, "accessories-calculator"},
+        // The transaction editor's amount field: show the price and tax rows (4, hot 6),
+        // hide them (5, hot 7); its description field: the history (8 to 11).
+        {"CalcIcons", 4, "arrow-down-double"},
+        {"CalcIcons", 5, "arrow-up-double"},
+        {"CalcIcons", 6, "arrow-down-double"},
+        {"CalcIcons", 7, "arrow-up-double"},
+        {"CalcIcons", 8, "view-history"},
+        {"CalcIcons", 9, "view-history"},
+        {"CalcIcons", 10, "view-history"},
+        {"CalcIcons", 11, "view-history"},
+        // The transaction editor's tool bar: expense, income, transfer, history, the
+        // right-hand panels.
+        {"TransactionTypeImages", 0, "view-financial-category-expense"},
+        {"TransactionTypeImages", 1, "view-financial-category-income"},
+        {"TransactionTypeImages", 2, "exchange-positions"},
+        {"TransactionTypeImages", 3, "view-history"},
+        {"TransactionTypeImages", 4, "view-right-new"},
+        // The tags of the category selector: add, remove.
+        {"TagButtonIcons", 0, "list-add"},
+        {"TagButtonIcons", 1, "list-remove"},
+        // Transaction status: uncleared, cleared, reconciled.
+        {"StatusIcons", 0, "chronometer"},
+        {"StatusIcons", 1, "checkbox"},
+        {"StatusIcons", 2, "view-financial-transfer-reconciled"},
+        // Headers of the collapsible panels of the editors: categories, extra fields,
+        // files, schedule, loan, second currency; then the same six when hot.
+        {"PanelImages", 0, "view-financial-category"},
+        {"PanelImages", 1, "document-properties"},
+        {"PanelImages", 2, "mail-attachment"},
+        {"PanelImages", 3, "view-calendar-upcoming-days"},
+        {"PanelImages", 4, "view-financial-account-loan"},
+        {"PanelImages", 5, "view-currency-list"},
+        {"PanelImages", 6, "view-financial-category"},
+        {"PanelImages", 7, "document-properties"},
+        {"PanelImages", 8, "mail-attachment"},
+        {"PanelImages", 9, "view-calendar-upcoming-days"},
+        {"PanelImages", 10, "view-financial-account-loan"},
+        {"PanelImages", 11, "view-currency-list"},
+        // The currencies window's buttons: add, edit, delete, close, edit and delete
+        // disabled, download, set default, exchange rates, set default disabled,
+        // enable, disable.
+        {"CurrenciesButtons", 0, "list-add"},
+        {"CurrenciesButtons", 1, "document-edit"},
+        {"CurrenciesButtons", 2, "edit-delete"},
+        {"CurrenciesButtons", 3, "window-close"},
+        {"CurrenciesButtons", 4, "document-edit"},
+        {"CurrenciesButtons", 5, "edit-delete"},
+        {"CurrenciesButtons", 6, "cloud-download"},
+        {"CurrenciesButtons", 7, "favorite"},
+        {"CurrenciesButtons", 8, "view-currency-list"},
+        {"CurrenciesButtons", 10, "favorite"},
+        {"CurrenciesButtons", 11, "view-visible"},
+        {"CurrenciesButtons", 12, "view-hidden"},
         // The accounts manager's buttons: add, account, edit, delete, close, edit and
         // delete disabled, group, the mark of a hidden account, down (disabled,
         // enabled), up (disabled, enabled).

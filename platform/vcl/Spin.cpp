@@ -54,6 +54,13 @@ void TSpinEdit::SetIncrement(int value)
     Apply();
 }
 
+void TSpinEdit::SetEditorEnabled(bool value)
+{
+    editorEnabled_ = value;
+    if (QLineEdit* edit = static_cast<QSpinBox*>(Impl().widget)->findChild<QLineEdit*>())
+        edit->setReadOnly(!value);
+}
+
 void TSpinEdit::WidgetChanged(int value)
 {
     if (value == value_)

@@ -17,6 +17,9 @@ public:
     void SetMaxValue(int value);
     int Increment() const { return increment_; }
     void SetIncrement(int value);
+    // False: the number cannot be typed, only stepped with the arrows and keys.
+    bool EditorEnabled() const { return editorEnabled_; }
+    void SetEditorEnabled(bool value);
     TNotifyEvent OnChange;
 
     void WidgetChanged(int value);
@@ -27,6 +30,7 @@ private:
     int min_ = 0;
     int max_ = 0;
     int increment_ = 1;
+    bool editorEnabled_ = true;
 };
 
 } // namespace vcl

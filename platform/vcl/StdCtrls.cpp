@@ -397,6 +397,17 @@ void TEdit::SetPasswordChar(char16_t c)
     static_cast<QLineEdit*>(Impl().widget)->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
 }
 
+void TEdit::SetAlignment(TAlignment value)
+{
+    alignment_ = value;
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    if (value == TAlignment::taRightJustify)
+        horizontal = Qt::AlignRight;
+    else if (value == TAlignment::taCenter)
+        horizontal = Qt::AlignHCenter;
+    static_cast<QLineEdit*>(Impl().widget)->setAlignment(horizontal | Qt::AlignVCenter);
+}
+
 void TEdit::SetReadOnly(bool value)
 {
     readOnly_ = value;
@@ -1144,8 +1155,16 @@ void TCheckListBox::SetChecked(int index, bool value)
     }
 }
 
-void TCheckListBox::ItemCheckChanged(int)
+void TCheckListBox::ItemCheckChanged(int index)
 {
+    // As a click on its check box does, the item becomes the current one (the
+    // selection stays as it is), so the handler finds it through ItemIndex.
+    auto* list = static_cast<QListWidget*>(Impl().widget);
+    if (index >= 0 && index < list->count() && list->currentRow() != index) {
+        SetSyncing(true);
+        list->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+        SetSyncing(false);
+    }
     if (OnClickCheck)
         OnClickCheck(this);
 }

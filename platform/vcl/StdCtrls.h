@@ -107,6 +107,9 @@ public:
     void SetMaxLength(int value);
     const std::u16string& TextHint() const { return textHint_; }
     void SetTextHint(const std::u16string& hint);
+    // Where the text stands in the field (amounts: at the right).
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment value);
     void SelectAll();
     int SelStart() const;
     int SelLength() const;
@@ -128,6 +131,7 @@ private:
     bool readOnly_ = false;
     int maxLength_ = 0;
     std::u16string textHint_;
+    TAlignment alignment_ = TAlignment::taLeftJustify;
 };
 
 // An edit with a button inside its left and right ends (search box: magnifier and clear).

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <deque>
@@ -88,9 +89,10 @@ void HookFailure(const std::string& what)
     throw hooks::ETestHook(what);
 }
 
-void RecordMessage(const std::u16string& caption, const std::u16string& text, uint32_t buttons, int result)
+void RecordMessage(const std::u16string& caption, const std::u16string& text, uint32_t buttons, int result,
+                   uint32_t defaultButton)
 {
-    State().shown.push_back(hooks::TShownMessage{caption, text, buttons, result});
+    State().shown.push_back(hooks::TShownMessage{caption, text, buttons, result, defaultButton});
 }
 
 std::optional<std::function<void(TForm&)>> TakeModalAnswer()
@@ -103,16 +105,17 @@ std::optional<std::function<void(TForm&)>> TakeModalAnswer()
     return answer;
 }
 
-int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons)
+int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons,
+                      uint32_t defaultButton)
 {
     auto& q = State().messages;
     if (q.empty()) {
-        RecordMessage(caption, text, buttons, 0);
+        RecordMessage(caption, text, buttons, 0, defaultButton);
         HookFailure("message box \"" + U8(text) + "\" [" + ButtonsText(buttons) + "] shown without a queued answer");
     }
     const int result = q.front();
     q.pop_front();
-    RecordMessage(caption, text, buttons, result);
+    RecordMessage(caption, text, buttons, result, defaultButton);
     if (!(ButtonOfResult(result) & buttons))
         HookFailure("message box \"" + U8(text) + "\" [" + ButtonsText(buttons) + "] has no button for the answer " +
                     std::to_string(result));
@@ -357,6 +360,16 @@ void MouseClick(TControl& control, int x, int y, TMouseButton button)
     QCoreApplication::sendEvent(w, &release);
 }
 
+void MouseWheel(TControl& control, int delta)
+{
+    QWidget* w = control.Impl().widget;
+    const QPointF local(w->width() / 2, w->height() / 2);
+    const QPointF global = w->mapToGlobal(local.toPoint());
+    QWheelEvent wheel(local, global, QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(w, &wheel);
+}
+
 bool RenderToPng(TControl& control, const std::u16string& path)
 {
     QWidget* w = control.Impl().widget;
@@ -388,6 +401,20 @@ bool RenderMenuToPng(TMenuItem& item, const std::u16string& path)
 {
     detail::RebuildSubMenu(&item);
     return RenderQMenu(item.Impl().menu, path);
+}
+
+TRect MenuItemRect(TMenuItem& item)
+{
+    TMenuItem* parent = item.Parent();
+    if (!parent || !item.Visible())
+        return TRect{};
+    detail::RebuildSubMenu(parent);
+    QMenu* menu = parent->Impl().menu;
+    if (!menu)
+        return TRect{};
+    menu->ensurePolished();
+    menu->adjustSize();
+    return detail::RectOf(menu->actionGeometry(detail::ActionOf(&item)));
 }
 
 } // namespace hooks

@@ -53,6 +53,7 @@ struct TShownMessage {
     std::u16string Text;
     uint32_t Buttons = 0; // TMsgDlgButtons
     int Result = 0;
+    uint32_t DefaultButton = 0; // the button Enter chooses, when the caller named one
 };
 // The next message box returns this result (mrOk, mrYes, ...; it must be one of its buttons).
 void AnswerMessage(int result);
@@ -101,6 +102,9 @@ void ClickItem(TListBox& list, int index, TShiftState shift = 0);
 void ClickCheck(TCheckListBox& list, int index);
 // Mouse clicks at a point of the control.
 void MouseClick(TControl& control, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+// Turns the mouse wheel over the middle of the control (120 per notch, positive away
+// from the user).
+void MouseWheel(TControl& control, int delta);
 
 // ---- printing
 // Pages printed by the last print job of test mode without an output file.
@@ -115,5 +119,8 @@ bool RenderToPng(TControl& control, const std::u16string& path);
 // Renders a menu (a pop-up menu or an item's sub-menu) as it would drop down.
 bool RenderMenuToPng(TPopupMenu& menu, const std::u16string& path);
 bool RenderMenuToPng(TMenuItem& item, const std::u16string& path);
+// Where an item's row lies in its menu as that drops down (in the menu's pixels; an
+// empty rectangle for an item without a parent or a hidden one).
+TRect MenuItemRect(TMenuItem& item);
 
 } // namespace vcl::hooks

@@ -310,6 +310,21 @@ void TVTHeader::SetOptions(TVTHeaderOptions options)
         tree_->HeaderChanged();
 }
 
+void TVTHeader::SetAutoSizeIndex(int index)
+{
+    autoSizeIndex_ = index;
+    if (tree_)
+        tree_->HeaderChanged();
+}
+
+int TVTHeader::AutoSizeColumn() const
+{
+    if (!(options_ & hoAutoResize))
+        return NoColumn;
+    const TVirtualTreeColumn* c = columns_.Items(autoSizeIndex_);
+    return c && c->Visible() ? autoSizeIndex_ : NoColumn;
+}
+
 void TVTHeader::SetSortColumn(int column)
 {
     if (column < NoColumn || column >= columns_.Count())
@@ -1301,7 +1316,7 @@ void TBaseVirtualTree::Sort(PVirtualNode node, int column, TSortDirection direct
             }
             const bool descending = direction == TSortDirection::sdDescending;
             // Equal nodes keep their order of creation, whatever the direction.
-            const auto before = [&](PVirtualNode a, PVirtualNode b) {
+            auto less = [&](PVirtualNode a, PVirtualNode b) {
                 int r = 0;
                 if (OnCompareNodes)
                     OnCompareNodes(this, a, b, column, r);
@@ -1311,15 +1326,9 @@ void TBaseVirtualTree::Sort(PVirtualNode node, int column, TSortDirection direct
                     return r < 0;
                 return a->Seq < b->Seq;
             };
-            // Children already in order (a refill of a sorted list) cost one pass.
-            if (std::is_sorted(kids.begin(), kids.end(), before)) {
-                if (recursive)
-                    for (PVirtualNode c : kids)
-                        if (c->ChildCount > 0)
-                            stack.push_back(c);
-                continue;
-            }
-            std::stable_sort(kids.begin(), kids.end(), before);
+            // A list refilled with the same rows is in order already: one pass tells.
+            if (!std::is_sorted(kids.begin(), kids.end(), less))
+                std::stable_sort(kids.begin(), kids.end(), less);
             PVirtualNode prev = nullptr;
             uint32_t i = 0;
             for (PVirtualNode c : kids) {

@@ -128,3 +128,27 @@ TEST_F(ExRates, AccountsConvertThroughTheirCurrencies)
     EXPECT_EQ(db.GetAccountsExRate(inA, alsoA), 1.0);
     EXPECT_EQ(db.GetAccountsExRate(12345, 67890), 1.0);
 }
+
+TEST_F(ExRates, TheCacheFollowsEveryChangeOfTheRates)
+{
+    // Rates that come and go by undo, redo or a plain removal change the conversion
+    // at once, without a rebuild.
+    db.BeginUndoStep(ukEdit);
+    ASSERT_TRUE(db.SetExRate(a, b, 2.0));
+    db.BeginUndoStep(ukEdit);
+    ASSERT_TRUE(db.SetExRate(a, b, 3.0));
+    db.Undo();
+    EXPECT_EQ(db.GetExRate(a, b), 2.0);
+    db.Undo();
+    EXPECT_EQ(db.GetExRate(a, b), 1.0);
+    db.Redo();
+    EXPECT_EQ(db.GetExRate(b, a), 0.5);
+    const uint64_t older = StoreRate(a, c, 4.0, kToday - 3);
+    const uint64_t newer = StoreRate(c, a, 0.125, kToday);
+    EXPECT_EQ(db.GetExRate(a, c), 8.0);
+    db.RemoveExRate(newer, TExRate());
+    EXPECT_EQ(db.GetExRate(a, c), 4.0);
+    db.RemoveExRate(older, TExRate());
+    EXPECT_EQ(db.GetExRate(a, c), 1.0);
+    EXPECT_TRUE(db.ExRateCache.find({a, c}) == db.ExRateCache.end());
+}

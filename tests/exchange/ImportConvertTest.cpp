@@ -321,7 +321,8 @@ TEST_F(ImportConvertTest, MarkDuplicatesAgainstTheStore)
     std::vector<int> kept;
     for (const TTransaction& t : candidates)
         kept.push_back(t.importKeep);
-    EXPECT_EQ(kept, (std::vector<int>{0, 0, 1, 1, 0}));
+    // One stored row stands for one candidate: of the two on the 5th one is kept.
+    EXPECT_EQ(kept, (std::vector<int>{0, 1, 1, 1, 0}));
     TTransactions none;
     MarkDuplicates(db, none); // an empty list is fine
 }
@@ -432,4 +433,203 @@ TEST_F(ImportConvertTest, StreamingGivesTheSameCandidatesAsRecords)
     same(batch, streamed);
     EXPECT_EQ(batch[0].sourceAccountId, cash);
     EXPECT_EQ(batch[1].targetAccountId, bank);
+}
+
+TEST_F(ImportConvertTest, CsvDebitAndCreditColumnsTakeTheirMagnitude)
+{
+    // A Debit column is money going out and a Credit column money coming in,
+    // however the bank signs them; an Amount column keeps its sign.
+    struct Row {
+        const char* name;
+        std::vector<int32_t> types;
+        const char* row;
+        char direction; // 'o' money out of the default account, 'i' into it, 't' from Cash to Bank
+        uint64_t account; // the account money leaves or reaches; 0 for the default
+    };
+    const std::vector<int32_t> debit = {ccDebit}, credit = {ccCredit}, both = {ccDebit, ccCredit},
+                               amount = {ccAmount};
+    const Row rows[] = {
+        {"debit in brackets", debit, "(29.99)", 'o', 0},
+        {"debit with a trailing minus", debit, "29.99-", 'o', 0},
+        {"debit with a leading minus", debit, "-29.99", 'o', 0},
+        {"debit unsigned", debit, "29.99", 'o', 0},
+        {"credit in brackets", credit, "(29.99)", 'i', 0},
+        {"credit with a trailing minus", credit, "29.99-", 'i', 0},
+        {"credit with a leading minus", credit, "-29.99", 'i', 0},
+        {"credit unsigned", credit, "29.99", 'i', 0},
+        {"both columns, no debit", both, "0.00;29.99", 'i', 0},
+        {"both columns, no credit", both, "(29.99);0.00", 'o', 0},
+        {"both columns, credit empty", both, "-29.99;", 'o', 0},
+        {"amount in brackets", amount, "(29.99)", 'o', 0},
+        {"amount with a trailing minus", amount, "29.99-", 'o', 0},
+        {"amount unsigned", amount, "29.99", 'i', 0},
+        {"debit of a named withdraw account", {ccWithdrawAccount, ccDebit}, "Bank;-29.99", 'o', 1},
+        {"credit of a named target account", {ccTargetAccount, ccCredit}, "Bank;(29.99)", 'i', 1},
+        {"debit of a transfer", {ccWithdrawAccount, ccTargetAccount, ccDebit}, "Cash;Bank;(29.99)", 't', 0},
+        {"credit of a transfer", {ccWithdrawAccount, ccTargetAccount, ccCredit}, "Cash;Bank;29.99-", 't', 0},
+    };
+    for (const Row& c : rows) {
+        SCOPED_TRACE(c.name);
+        TCsvMapping mapping;
+        mapping.columnTypes = c.types;
+        ImportRecords records;
+        TImportReport report;
+        const std::string text = std::string(c.row) + "\n";
+        ASSERT_TRUE(ImportCsvBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), u';', ieAuto,
+                                   mapping, records, report));
+        EXPECT_TRUE(report.problems.empty());
+        TCsvImportOptions options;
+        options.defaultAccountId = cash;
+        TTransactions out;
+        CsvRecordsToCandidates(db, records, options, out);
+        ASSERT_EQ(out.size(), 1u);
+        const TTransaction& t = out[0];
+        const uint64_t account = c.account ? bank : cash;
+        switch (c.direction) {
+        case 'o':
+            EXPECT_EQ(t.sourceAccountId, account);
+            EXPECT_EQ(t.targetAccountId, 0u);
+            EXPECT_NEAR(t.sourceAmount, 29.99, 1e-9);
+            break;
+        case 'i':
+            EXPECT_EQ(t.sourceAccountId, 0u);
+            EXPECT_EQ(t.targetAccountId, account);
+            EXPECT_NEAR(t.targetAmount, 29.99, 1e-9);
+            break;
+        default:
+            EXPECT_EQ(t.sourceAccountId, cash);
+            EXPECT_EQ(t.targetAccountId, bank);
+            EXPECT_NEAR(t.sourceAmount, 29.99, 1e-9);
+            EXPECT_NEAR(t.targetAmount, 29.99, 1e-9);
+            break;
+        }
+    }
+}
+
+TEST_F(ImportConvertTest, DuplicatesPairOneToOne)
+{
+    // A statement of two equal rows, imported after a download that held one of
+    // them: one of the two is new.
+    const std::string download = "<BANKTRANLIST><STMTTRN><DTPOSTED>20240305<TRNAMT>-4.50<NAME>Kiosk</STMTTRN>"
+                                 "</BANKTRANLIST>";
+    const std::string statement = "<BANKTRANLIST><STMTTRN><DTPOSTED>20240305<TRNAMT>-4.50<NAME>Kiosk</STMTTRN>"
+                                  "<STMTTRN><DTPOSTED>20240305<TRNAMT>-4.50<NAME>Kiosk</STMTTRN>"
+                                  "<STMTTRN><DTPOSTED>20240306<TRNAMT>-4.50<NAME>Kiosk</STMTTRN>"
+                                  "</BANKTRANLIST>";
+    TOfxImportOptions options;
+    options.accountId = cash;
+    auto candidatesOf = [&](const std::string& ofx) {
+        ImportRecords records;
+        TImportReport report;
+        EXPECT_TRUE(ReadOfxBytes(reinterpret_cast<const uint8_t*>(ofx.data()), ofx.size(), u'.', ieAuto, records,
+                                 report));
+        TTransactions candidates;
+        OfxRecordsToCandidates(db, records, options, candidates);
+        MarkDuplicates(db, candidates);
+        return candidates;
+    };
+    auto kept = [](const TTransactions& candidates) {
+        std::vector<int> flags;
+        for (const TTransaction& t : candidates)
+            flags.push_back(t.importKeep);
+        return flags;
+    };
+    TTransactions first = candidatesOf(download);
+    EXPECT_EQ(kept(first), (std::vector<int>{1}));
+    EXPECT_EQ(CommitCandidates(db, first).imported, 1u);
+    TTransactions second = candidatesOf(statement);
+    EXPECT_EQ(kept(second), (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(CommitCandidates(db, second).imported, 2u);
+    // Imported again, the statement is all copies.
+    EXPECT_EQ(kept(candidatesOf(statement)), (std::vector<int>{0, 0, 0}));
+
+    // Pairs by table: stored rows of one day, candidates of that day.
+    const uint64_t food = AddCategory(u"Food", dkExpense);
+    auto row = [&](const char16_t* text, uint64_t category) {
+        TTransaction t;
+        t.sourceAccountId = bank;
+        t.sourceAmount = 3;
+        t.description = text;
+        t.tags.categoryId = category;
+        t.importKeep = 1;
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::vector<TTransaction> stored;
+        TTransactions candidates;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        {"one stored, two equal candidates", {row(u"Tea", 0)}, {row(u"Tea", 0), row(u"Tea", 0)}, {0, 1}},
+        {"two stored, one candidate", {row(u"Tea", 0), row(u"Tea", 0)}, {row(u"Tea", 0)}, {0}},
+        {"two stored, three candidates", {row(u"Tea", 0), row(u"Tea", 0)},
+         {row(u"Tea", 0), row(u"Tea", 0), row(u"Tea", 0)}, {0, 0, 1}},
+        // A candidate without text fits either stored row; it must not take the
+        // only one the candidate after it fits.
+        {"a loose candidate gives way", {row(u"Tea", 0), row(u"Coffee", 0)}, {row(u"", 0), row(u"Tea", 0)}, {0, 0}},
+        {"a loose candidate gives way along a chain",
+         {row(u"Tea", food), row(u"Tea", 0), row(u"Cake", 0)},
+         {row(u"Tea", 0), row(u"", 0), row(u"Tea", food)}, {0, 0, 0}},
+        {"no pair at all", {row(u"Tea", 0)}, {row(u"Coffee", 0)}, {1}},
+    };
+    int day = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a day of its own.
+        const ADate date = ADate::FromYmd(2024, 4, static_cast<uint16_t>(++day));
+        for (TTransaction t : c.stored) {
+            t.date = date;
+            Store(t);
+        }
+        TTransactions candidates = c.candidates;
+        for (TTransaction& t : candidates)
+            t.date = date;
+        MarkDuplicates(db, candidates);
+        EXPECT_EQ(kept(candidates), c.kept);
+    }
+}
+
+TEST_F(ImportConvertTest, SteppedDuplicateMarkingEqualsOneQuery)
+{
+    // Stored copies on some days, candidates over a span with gaps; each step size
+    // must pair exactly as the one query over the whole span does.
+    auto row = [&](int day, double amount, const char16_t* text) {
+        TTransaction t;
+        t.sourceAccountId = cash;
+        t.sourceAmount = amount;
+        t.date = ADate::FromYmd(2024, 5, static_cast<uint16_t>(day));
+        t.description = text;
+        t.importKeep = 1;
+        return t;
+    };
+    for (const TTransaction& t : {row(1, 5, u"A"), row(1, 5, u"A"), row(3, 7, u"B"), row(8, 2, u"C"),
+                                  row(9, 2, u"C"), row(20, 4, u"D")})
+        Store(t);
+    const TTransactions candidates = {row(9, 2, u"C"), row(1, 5, u"A"), row(3, 7, u"B"), row(1, 5, u"A"),
+                                      row(1, 5, u"A"), row(4, 7, u"B"), row(8, 2, u""),  row(20, 4, u"D"),
+                                      row(20, 4, u"D"), row(21, 4, u"D")};
+    TTransactions once = candidates;
+    MarkDuplicates(db, once);
+    std::vector<int> expected;
+    for (const TTransaction& t : once)
+        expected.push_back(t.importKeep);
+    EXPECT_EQ(expected, (std::vector<int>{0, 0, 0, 0, 1, 1, 0, 0, 1, 1}));
+    for (size_t step : {size_t(1), size_t(2), size_t(3), size_t(100)}) {
+        SCOPED_TRACE(step);
+        TTransactions stepped = candidates;
+        TDuplicateMarker marker(db, stepped);
+        size_t steps = 1;
+        while (marker.Step(step))
+            ++steps;
+        EXPECT_EQ(marker.Marked(), marker.Total());
+        std::vector<int> kept;
+        for (const TTransaction& t : stepped)
+            kept.push_back(t.importKeep);
+        EXPECT_EQ(kept, expected);
+        // A step takes whole days: a step of one candidate still takes the three of the 1st.
+        if (step == 1) {
+            EXPECT_EQ(steps, 7u);
+        }
+    }
 }

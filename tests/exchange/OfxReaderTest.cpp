@@ -172,3 +172,27 @@ TEST_F(OfxReaderTest, FilesAndEncodings)
         EXPECT_TRUE(report.problems.empty());
     }
 }
+
+TEST_F(OfxReaderTest, HeadersThatMisnameTheEncoding)
+{
+    // Statements often declare a code page and hold UTF-8 all the same; a header
+    // that declares UTF-8 over code-page bytes does not turn them into UTF-8.
+    const std::string body = "<BANKTRANLIST><STMTTRN><TRNAMT>-1<NAME>M\xC3\xBCller</STMTTRN></BANKTRANLIST>\n";
+    const std::string latin = "<BANKTRANLIST><STMTTRN><TRNAMT>-1<NAME>M\xFCller</STMTTRN></BANKTRANLIST>\n";
+    const std::string headers[] = {
+        "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nENCODING:USASCII\r\nCHARSET:1252\r\n\r\n",
+        "OFXHEADER:100\r\nENCODING:UTF-8\r\nCHARSET:NONE\r\n\r\n",
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<?OFX OFXHEADER=\"200\" VERSION=\"211\"?>\n",
+        "",
+    };
+    for (const std::string& header : headers) {
+        for (const std::string& statement : {body, latin}) {
+            SCOPED_TRACE(header + statement);
+            TImportReport report;
+            const ImportRecords r = Read(header + statement, u'.', &report);
+            ASSERT_EQ(r.size(), 1u);
+            EXPECT_EQ(r[0].Payee, u"M\u00fcller");
+            EXPECT_TRUE(report.problems.empty());
+        }
+    }
+}

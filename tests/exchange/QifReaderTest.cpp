@@ -25,6 +25,14 @@ protected:
         EXPECT_TRUE(ReadQifBytes(bytes.data(), bytes.size(), format, separator, ieAuto, records, categories, report));
         return records;
     }
+
+    static std::vector<double> Amounts(const ImportRecords& records)
+    {
+        std::vector<double> amounts;
+        for (const ImportTransactionInfo& r : records)
+            amounts.push_back(r.Amount);
+        return amounts;
+    }
 };
 
 } // namespace
@@ -63,7 +71,8 @@ TEST_F(QifReaderTest, Amounts)
         {"-1,234.56", u'.', -1234.56, ikExpense}, {"-1,234.56", u',', -1.23456, ikExpense},
         {"1.234,56", u',', 1234.56, ikIncome},    {"(12.00)", u'.', -12, ikExpense},
         {"12.00-", u'.', -12, ikExpense},         {"0.00", u'.', 0, ikIncome},
-        {"$ 1 000.5", u'.', 1000.5, ikIncome},
+        {"1 000.5", u'.', 1000.5, ikIncome},      {"1'000.5", u'.', 1000.5, ikIncome},
+        {"+7", u'.', 7, ikIncome},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -178,14 +187,15 @@ TEST_F(QifReaderTest, DamagedFileImportsWhatIsSound)
                                  "D02/03/24\n$x\nSA\n^\n"     // a split amount that is no number
                                  "\x01\x02 garbage \xFF\n"    // a line of no known code
                                  "D03/03/24\nT-3\n^\n"
-                                 "D04/03/24\nT-4\n");         // never ended
-    ASSERT_EQ(r.size(), 4u);
+                                 "D04/03/24\nT-4\n");         // ended by the end of the file
+    ASSERT_EQ(r.size(), 5u);
     EXPECT_EQ(r[0].Date, Day(2024, 3, 15));
     EXPECT_EQ(r[0].Amount, -1);
     EXPECT_EQ(r[1].Amount, 0);
     EXPECT_EQ(r[2].Amount, 0);
     EXPECT_EQ(r[3].Amount, -3);
-    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2, 6, 9, 16}));
+    EXPECT_EQ(r[4].Amount, -4);
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2, 6, 9}));
 }
 
 TEST_F(QifReaderTest, FilesAndEncodings)
@@ -206,5 +216,119 @@ TEST_F(QifReaderTest, FilesAndEncodings)
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].Payee, u"Caf\u00e9 \u20ac");
         EXPECT_EQ(records[0].Amount, -1.5);
+    }
+}
+
+TEST_F(QifReaderTest, TheEndOfTheFileEndsTheLastRecord)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<double> amounts;
+        std::vector<std::u16string> categories;
+    };
+    const Case cases[] = {
+        {"a transaction", "!Type:Bank\nD01/03/24\nT-5\n^\nD02/03/24\nT-6\nPShop", {-5, -6}, {}},
+        {"a transaction ended by a break", "!Type:Bank\nD01/03/24\nT-6\r\n", {-6}, {}},
+        {"a split", "!Type:Bank\nD01/03/24\nT-9\nSA\n$-4\nSB\n$-5\n", {-4, -5}, {}},
+        {"nothing after the last \"^\"", "!Type:Bank\nT-5\n^\n\n  \n", {-5}, {}},
+        {"only letters the import does not use", "!Type:Bank\nT-5\n^\nU-5\n", {-5}, {}},
+        {"a category", "!Type:Cat\nNAuto\n^\nNAuto:Fuel\nE", {}, {u"Auto", u"Auto:Fuel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        categories.clear();
+        EXPECT_EQ(Amounts(Read(c.text)), c.amounts);
+        EXPECT_EQ(categories, c.categories);
+        EXPECT_TRUE(report.problems.empty());
+    }
+    const ImportRecords r = Read("!Type:Bank\nD01/03/24\nT-5\nPShop\nMmilk");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].Payee, u"Shop");
+    EXPECT_EQ(r[0].Name, u"milk");
+    EXPECT_EQ(r[0].Date, Day(2024, 3, 1));
+    EXPECT_EQ(r[0].Line, 2u);
+}
+
+TEST_F(QifReaderTest, SectionsOfOtherKindsAndAccountsAreLeftOutAndNamed)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<double> amounts;
+        std::vector<uint32_t> problemLines;
+        const char16_t* named; // in the first problem
+    };
+    const Case cases[] = {
+        {"an investment section",
+         "!Type:Bank\nD01/03/24\nT-1\n^\n!Type:Invst\nD02/03/24\nNBuy\nYACME\nI10\nQ5\nT50\n$50\nL[Bank]\n^\n"
+         "D03/03/24\nNSell\nT40\n$40\n^\n",
+         {-1}, {5}, u"!Type:Invst"},
+        {"a memorized list", "!Type:Memorized\nKC\nT-5\nPRent\n^\nKP\nT-7\n^\n", {}, {1}, u"!Type:Memorized"},
+        {"a class list", "!Type:Class\nNHome\nDhome things\n^\n!Type:Bank\nT-1\n^\n", {-1}, {1}, u"!Type:Class"},
+        {"another account",
+         "!Account\nNChecking\nTBank\n^\n!Type:Bank\nT-1\n^\n"
+         "!Account\nNSavings\nTBank\n^\n!Type:Bank\nT-2\n^\nT-3\n^\n"
+         "!Account\nNCHECKING\nTBank\n^\n!Type:Bank\nT-4\n^\n",
+         {-1, -4}, {12}, u"Savings"},
+        {"transactions before any account belong to the first one",
+         "!Type:Bank\nT-1\n^\n!Account\nNChecking\n^\n!Type:CCard\nT-2\n^\n"
+         "!Account\nNVisa\n^\n!Type:CCard\nT-3\n^\n",
+         {-1, -2}, {13}, u"Visa"},
+        {"a list of accounts switches to none",
+         "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\nNSavings\nTBank\n^\n!Clear:AutoSwitch\n"
+         "!Account\nNChecking\nTBank\n^\n!Type:Bank\nT-1\n^\n!Type:Oth A\nT-2\n^\n!Type:Oth L\nT-3\n^\n"
+         "!Type:Cash\nT-4\n^\n",
+         {-1, -2, -3, -4}, {}, nullptr},
+        {"a header without lines leaves nothing out", "!Type:Bank\nT-1\n^\n!Type:Invst\n", {-1}, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Amounts(Read(c.text)), c.amounts);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.problemLines);
+        if (c.named && !report.problems.empty()) {
+            const std::u16string& text = report.problems[0].text;
+            EXPECT_NE(text.find(c.named), std::u16string::npos) << rtl::ToUtf8(text);
+        }
+    }
+}
+
+TEST_F(QifReaderTest, SplitLinesThatMissTheirTotalAreNamed)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<double> amounts;
+        std::vector<uint32_t> problemLines;
+    };
+    const Case cases[] = {
+        {"lines short of the total", "D01/03/24\nT-80.00\nSA\n$-20.00\nSB\n$-30.00\n^\n", {-20, -30}, {1}},
+        {"lines that make the total", "D01/03/24\nT-50.00\nSA\n$-20.00\nSB\n$-30.00\n^\n", {-20, -30}, {}},
+        {"within half a cent", "T-50.004\n$-20\n$-30\n^\n", {-20, -30}, {}},
+        {"a cent apart", "T-50.01\n$-20\n$-30\n^\n", {-20, -30}, {1}},
+        {"no total to compare", "SA\n$-20\nSB\n$-30\n^\n", {-20, -30}, {}},
+        {"percentages", "T-80\nSA\n%25\nSB\n%75\n^\n", {-20, -60}, {}},
+        {"a line that cannot be read", "T-50\nSA\n$-2O.00\nSB\n$-30\n^\n", {0, -30}, {3, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Amounts(Read(c.text)), c.amounts);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.problemLines);
+    }
+    Read("T-80.00\n$-20.00\n$-30.005\n^\n");
+    ASSERT_EQ(report.problems.size(), 1u);
+    const std::u16string& text = report.problems[0].text;
+    EXPECT_NE(text.find(u"-50.005"), std::u16string::npos) << rtl::ToUtf8(text);
+    EXPECT_NE(text.find(u"-80.00"), std::u16string::npos) << rtl::ToUtf8(text);
+}
+
+TEST_F(QifReaderTest, AmountsWithForeignCharactersAreUnreadable)
+{
+    for (const char* text : {"$ 1 000.5", "12/34", "1e3", "-20.00 USD", "twelve", "12.5%"}) {
+        SCOPED_TRACE(text);
+        const ImportRecords r = Read(std::string("!Type:Bank\nT") + text + "\n^\n");
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].Amount, 0);
+        EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2}));
     }
 }

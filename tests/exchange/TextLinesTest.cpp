@@ -4,6 +4,8 @@
 #include "tests/exchange/ExchangeFixture.h"
 #include "tests/support/TempDir.h"
 
+#include <sys/stat.h>
+
 using namespace ExportUtils;
 using exchange_test::Bytes;
 using exchange_test::Encode;
@@ -146,4 +148,92 @@ TEST(TextLines, MissingAndUnreadableFiles)
     EXPECT_FALSE(reader.OpenFile(dir.Path().u16string(), ieAuto, report)); // a folder
     EXPECT_FALSE(report.missing);
     EXPECT_FALSE(report.error.empty());
+    // A named pipe nobody writes to would block the reader for ever: refused at once.
+    const auto fifo = dir / "statement.ofx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    report = {};
+    EXPECT_FALSE(reader.OpenFile(fifo.u16string(), ieAuto, report));
+    EXPECT_FALSE(report.missing);
+    EXPECT_EQ(report.error, u"Cannot open the file: it is not a regular file.");
+}
+
+TEST(TextLines, AutoReadsUtf8WithoutMarkWhateverTheHeaderSays)
+{
+    const std::string utf8 = "M\xC3\xBCller \xE2\x82\xAC";     // "Müller €" in UTF-8
+    const std::string latin = "M\xFCller \x80";                 // the same in Windows-1252
+    const std::u16string text = u"M\u00fcller \u20ac";
+    const std::string utf16Xml = std::string("<\0?\0x\0m\0l\0", 10);
+    const auto Chars = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Texts lines;
+        size_t problems = 0;
+    };
+    const Case cases[] = {
+        {"UTF-8 without mark or header", utf8, {text}},
+        {"UTF-8 under an OFX header naming a code page", "CHARSET:1252\r\n" + utf8, {u"CHARSET:1252", text}},
+        {"UTF-8 under an XML declaration naming Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + utf8,
+         {u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", text}},
+        {"UTF-8 under a header that says so", "ENCODING:UTF-8\n" + utf8, {u"ENCODING:UTF-8", text}},
+        {"Latin-1 under a header naming UTF-8", "ENCODING:UTF-8\n" + latin, {u"ENCODING:UTF-8", text}},
+        {"Latin-1 without header", latin, {text}},
+        {"valid UTF-8 first, then a Latin-1 byte", utf8 + "\n" + latin, {u"M\u00c3\u00bcller \u00e2\u201a\u00ac", text}},
+        {"plain ASCII", "Miller\n", {u"Miller"}},
+        {"an overlong form is no UTF-8", "\xC0\xAF" "a", {u"\u00c0\u00af" u"a"}},
+        {"an encoded surrogate is no UTF-8", "\xED\xA0\x80", {u"\u00ed\u00a0\u20ac"}},
+        {"a sequence cut at the end is no UTF-8", "M\xC3", {u"M\u00c3"}},
+        {"bytes after the NUL end are not looked at", std::string("M\xC3\xBC\0\xFF", 5), {u"M\u00fc"}, 1},
+        {"a UTF-8 mark wins over a code-page header", "\xEF\xBB\xBF" "CHARSET:1252\n" + utf8, {u"CHARSET:1252", text}},
+        {"a UTF-16 mark wins over a UTF-8 declaration",
+         Chars(Encode(u"<?xml encoding=UTF-8", ieUtf16Le, true)),
+         {u"<?xml encoding=UTF-8"}},
+        {"an XML declaration in UTF-16 LE without mark", utf16Xml + std::string("?\0>\0\n\0x\0", 8), {u"<?xml?>", u"x"}},
+        {"an XML declaration in UTF-16 BE without mark",
+         std::string("\0<\0?\0x\0m\0l\0?\0>", 14), {u"<?xml?>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImportReport report;
+        EXPECT_EQ(Lines(Bytes(c.bytes), ieAuto, &report), c.lines);
+        EXPECT_EQ(report.problems.size(), c.problems); // the NUL end is noted, nothing else
+    }
+    // Explicit encodings stay as chosen.
+    EXPECT_EQ(Lines(Bytes(utf8), ieAnsi), (Texts{u"M\u00c3\u00bcller \u00e2\u201a\u00ac"}));
+    EXPECT_EQ(Lines(Bytes(latin), ieAnsi), (Texts{text}));
+}
+
+TEST(TextLines, AutoLooksAtTheWholeFile)
+{
+    // What decides lies beyond the first chunk of a file: a Latin-1 byte after a
+    // megabyte of UTF-8, and the first UTF-8 character after a megabyte of ASCII.
+    const std::string filler(size_t(3) << 19, 'a');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::u16string first, last;
+    };
+    const Case cases[] = {
+        {"UTF-8, then Latin-1", "\xC3\xBC\n" + filler + "\n\xFC\n", u"\u00c3\u00bc", u"\u00fc"},
+        {"ASCII, then UTF-8", "\xFC\n" + filler + "\n\xC3\xBC\n", u"\u00fc", u"\u00c3\u00bc"},
+        {"ASCII, then UTF-8 only", "x\n" + filler + "\n\xC3\xBC\n", u"x", u"\u00fc"},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("big.txt", c.text);
+        TTextLines reader;
+        TImportReport report;
+        ASSERT_TRUE(reader.OpenFile((dir / "big.txt").u16string(), ieAuto, report));
+        Texts lines;
+        std::u16string line;
+        while (reader.Next(line, report))
+            lines.push_back(line);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], c.first);
+        EXPECT_EQ(lines[1].size(), filler.size());
+        EXPECT_EQ(lines[2], c.last);
+        EXPECT_EQ(reader.BytesRead(), c.text.size()); // looking ahead is not reading
+    }
 }

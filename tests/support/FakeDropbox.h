@@ -1,26 +1,41 @@
 #pragma once
 // A fake of the Dropbox API version 2, in memory, on one local HTTPS server that
 // plays the API, content and notification hosts. Each account has its own app folder.
+// It refuses what the service refuses, so that a client that passes against it
+// speaks the real protocol.
 //
 // Requests (all POST):
 //   /oauth2/token                        form body; grant_type authorization_code (with
 //                                        client_secret, or code_verifier for a PKCE code)
 //                                        or refresh_token -> 200 {"access_token", ...} |
 //                                        400 {"error", "error_description"}
-//   /2/users/get_current_account         bearer -> {"account_id", "name", "email", ...}
-//   /2/files/list_folder                 {"path", "limit"?} -> {"entries", "cursor", "has_more"}
+//   /2/users/get_current_account         bearer, no body -> {"account_id", "name", "email", ...}
+//   /2/files/list_folder                 ListFolderArg -> {"entries", "cursor", "has_more"}
 //   /2/files/list_folder/continue        {"cursor"} -> next page; at the end, the changes since
-//   /2/files/list_folder/get_latest_cursor {"path"} -> {"cursor"}
-//   /2/files/list_folder/longpoll        {"cursor", "timeout"?}, no bearer -> {"changes": bool}
-//                                        once the folder changes or the wait ends
-//   /2/files/upload                      Dropbox-API-Arg {"path", "mode"}, octet-stream body
+//   /2/files/list_folder/get_latest_cursor ListFolderArg -> {"cursor"}
+//   /2/files/list_folder/longpoll        {"cursor", "timeout"?}, no bearer -> {"changes": bool,
+//                                        "backoff"?} once the folder changes or the wait ends
+//   /2/files/upload                      Dropbox-API-Arg CommitInfo, octet-stream body
 //                                        -> file metadata with "rev"
-//   /2/files/download                    Dropbox-API-Arg {"path"} -> the bytes, metadata in
-//                                        the Dropbox-API-Result header
-//   /2/files/delete_batch                {"entries": [{"path"}, ...]} -> {".tag": "complete", ...}
-// Errors as Dropbox answers them: 400 text for a malformed call, 401 JSON for a bad or
-// expired token, 409 JSON with "error_summary" and "error" for path errors.
-// Paths compare case-insensitively (ASCII); a trailing "/" on a folder path is ignored.
+//   /2/files/upload_session/start        Dropbox-API-Arg {"close"?}, body -> {"session_id"}
+//   /2/files/upload_session/append_v2    Dropbox-API-Arg {"cursor": {"session_id", "offset"}, "close"?}
+//   /2/files/upload_session/finish       Dropbox-API-Arg {"cursor", "commit": CommitInfo} -> metadata
+//   /2/files/download                    Dropbox-API-Arg {"path"}, no body -> the bytes, metadata
+//                                        in the Dropbox-API-Result header
+//   /2/files/delete_batch                {"entries": [{"path"}, ...]} -> {".tag": "async_job_id", ...}
+//   /2/files/delete_batch/check          {"async_job_id"} -> in_progress | complete with one
+//                                        success or failure per entry
+//
+// Strictness, as the service: request JSON is read by a strict parser of the fake's
+// own (not the client's) and refused (400) when it is not valid JSON, has a field the
+// call does not know, lacks a required one or has one of the wrong type; the
+// Content-Type must fit the call (RPC calls JSON; uploads octet-stream; download none
+// or text/plain; get_current_account no body at all). Paths start with "/"; "/" as
+// the root is refused with 400 (the root is ""); a path ending in "/" or whitespace is
+// refused with 409 path/malformed_path. Other errors as Dropbox answers them: 401 JSON
+// for a bad or expired token, 409 JSON with "error_summary" and "error" for path
+// errors, 429 with "Retry-After" and "retry_after" for rate limits, 413 for a body
+// above the upload limit. Paths compare case-insensitively (ASCII).
 #include "tests/support/FakeHttpsServer.h"
 
 #include <cstdint>
@@ -55,12 +70,42 @@ public:
     void SetLongPollMs(int ms);      // longest wait of a long poll (default 30 s)
     void SetNowMs(int64_t ms);       // modification times (default: the test clock at creation)
 
+    // How many milliseconds one second of the service's own waits ("Retry-After",
+    // "backoff") lasts here (default 1000); tests whose client waits shortened
+    // seconds shorten them here too.
+    void SetSecondMs(int ms);
+    // Every long poll answer asks for this back-off in seconds (0: none). A long poll
+    // on the same cursor that comes before the back-off ended is refused with 429 and
+    // counted (BackoffViolations).
+    void SetLongPollBackoff(int seconds);
+    // The next `times` requests to the path are refused with 429: the JSON error names
+    // the reason and "retry_after"; with `header` the "Retry-After" header too.
+    void RateLimit(const std::string& path, int times, int retryAfterSeconds, bool header = true,
+                   const std::string& reason = "too_many_requests");
+    // With `on`: a write (upload, session finish, batch delete) that meets another
+    // write of the same account is refused with 429 too_many_write_operations, and a
+    // listing that meets an identical one still running with 429 too_many_requests
+    // (both with "Retry-After: 1"). Writes and listings last holdMs, so they can meet.
+    void SetConcurrencyLimits(bool on, int holdMs = 0);
+    // Largest body of one upload request (default 150 MiB); a larger one gets 413.
+    void SetUploadLimit(uint64_t bytes);
+    // A batch delete job answers "in_progress" this many times before it completes (default 1).
+    void SetDeleteJobChecks(int checks);
+    // The next `count` entries batch deletes process fail with the tag and stay.
+    void FailDeleteEntries(int count, const std::string& tag = "too_many_write_operations");
+
+    size_t RateLimited() const;       // 429 answers given so far
+    size_t BackoffViolations() const; // long polls that came before their back-off ended
+    size_t LongPolls() const;         // long polls answered (with changes or not)
+
     // Files of an account's app folder; PutFile returns the new revision.
     std::string PutFile(const std::string& email, const std::string& path, std::string bytes);
     bool DeleteFile(const std::string& email, const std::string& path);
     std::optional<std::string> FileBytes(const std::string& email, const std::string& path) const;
     std::string FileRev(const std::string& email, const std::string& path) const; // "" when missing
     std::vector<std::string> Paths(const std::string& email) const;               // display paths, sorted
+
+    struct Value; // a parsed request argument (strict JSON)
 
 private:
     struct File {
@@ -80,16 +125,36 @@ private:
         std::string accountId;
         std::map<std::string, File> files; // by lower-case path
         std::vector<Deletion> deletions;
+        int writing = 0;                   // writes in progress
     };
     struct Cursor {
         std::string email;
         std::string folder;               // lower-case, "" for the root
         std::vector<std::string> pending; // entries not returned yet
         uint64_t serial = 0;              // changes after this are news
+        int64_t quietUntilMs = 0;         // the back-off its last long poll asked for (steady ms)
     };
     struct Code {
         std::string email;
         std::string challenge;
+    };
+    struct Session {
+        std::string email;
+        std::string bytes;
+        bool closed = false;
+    };
+    struct Job {
+        std::string email;
+        std::vector<std::string> paths; // as sent
+        int checksLeft = 0;
+        bool done = false;
+        std::string result;
+    };
+    struct Limit {
+        int times = 0;
+        int seconds = 1;
+        bool header = true;
+        std::string reason;
     };
 
     void Install();
@@ -105,6 +170,17 @@ private:
     std::vector<std::string> ChangesLocked(const Account& account, const std::string& folder, uint64_t since) const;
     std::string NewCursorLocked(Cursor cursor, bool& hasMore, std::string& page);
     std::string NewAccessTokenLocked(const std::string& email);
+    // A rate limit on demand for this request: true when it answered 429.
+    bool RateLimitedLocked(const FakeRequest& rq, FakeReply& rp);
+    void TooManyLocked(FakeReply& rp, const std::string& reason, int seconds, bool header);
+    // An upload body of the wrong type or above the limit: true when it answered 400 or 413.
+    bool ContentRefusedLocked(const FakeRequest& rq, FakeReply& rp, const std::string& call);
+    // Holds a write or listing of the account for holdMs, the lock released meanwhile.
+    void HoldLocked(std::unique_lock<std::mutex>& lock);
+    // The upload session a cursor names, or a 409 reply (finish: as lookup_failed).
+    Session* FindSessionLocked(const Value& cursor, const std::string& email, FakeReply& rp, bool finish);
+    // Stores an upload's bytes at the path as CommitInfo asks; the metadata or an error reply.
+    bool CommitLocked(Account& account, const Value& commit, std::string bytes, FakeReply& rp, std::string& metadata);
 
     void OnToken(const FakeRequest& rq, FakeReply& rp);
     void OnAccount(const FakeRequest& rq, FakeReply& rp);
@@ -113,8 +189,12 @@ private:
     void OnLatestCursor(const FakeRequest& rq, FakeReply& rp);
     void OnLongPoll(const FakeRequest& rq, FakeReply& rp);
     void OnUpload(const FakeRequest& rq, FakeReply& rp);
+    void OnSessionStart(const FakeRequest& rq, FakeReply& rp);
+    void OnSessionAppend(const FakeRequest& rq, FakeReply& rp);
+    void OnSessionFinish(const FakeRequest& rq, FakeReply& rp);
     void OnDownload(const FakeRequest& rq, FakeReply& rp);
     void OnDeleteBatch(const FakeRequest& rq, FakeReply& rp);
+    void OnDeleteCheck(const FakeRequest& rq, FakeReply& rp);
 
     std::string appKey_ = "kelbotestappkey";
     std::string appSecret_;
@@ -124,11 +204,26 @@ private:
     std::map<std::string, std::string> refreshTokens_;
     std::map<std::string, Code> codes_;
     std::map<std::string, Cursor> cursors_;
+    std::map<std::string, Session> sessions_;
+    std::map<std::string, Job> jobs_;
+    std::map<std::string, Limit> limits_;         // by request path
+    std::multiset<std::string> listingsRunning_;  // account + call + body
     uint64_t serial_ = 0;
     uint64_t counter_ = 0;
     int pageSize_ = 100;
     int longPollMs_ = 30000;
     int64_t nowMs_ = 0;
+    int secondMs_ = 1000;
+    int longPollBackoff_ = 0;
+    bool concurrencyLimits_ = false;
+    int holdMs_ = 0;
+    uint64_t uploadLimit_ = uint64_t(150) << 20;
+    int deleteJobChecks_ = 1;
+    int failDeleteEntries_ = 0;
+    std::string failDeleteTag_;
+    size_t rateLimited_ = 0;
+    size_t backoffViolations_ = 0;
+    size_t longPolls_ = 0;
 };
 
 } // namespace testing_support

@@ -172,6 +172,7 @@ struct FakeHttpsServer::Impl {
         FakeRequest request;
         request.method = rq.method;
         request.path = rq.path;
+        request.target = rq.target;
         request.body = rq.body;
         for (const auto& [name, value] : rq.headers)
             if (!IsPseudoHeader(name))

@@ -33,6 +33,7 @@ inline bool StartsWith(std::string_view text, std::string_view prefix) { return 
 struct FakeRequest {
     std::string method;
     std::string path;
+    std::string target; // the path with the query, as sent
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers; // by name, case-insensitively sorted
 

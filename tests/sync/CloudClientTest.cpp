@@ -360,7 +360,8 @@ TEST_F(CloudClientTest, DownloadListAndDelete)
 TEST_F(CloudClientTest, ListReplyLookupQuirks)
 {
     TListFilesThread list;
-    // The second database has no "history": the lookup goes on into the next one.
+    // The second database has no "history": it lists none (it never takes the
+    // versions of the next database).
     list.ReplyText = R"([{"database_id": "1", "name": "A.kbf", "size": 4294967297, "history": [{"id": "a1", "date_ms": 5, "size": 6}]},
         {"database_id": "2", "name": "B\"x.kbf", "size": 2},
         {"database_id": "3", "name": "C.kbf", "size": 3, "history": [{"id": "c1", "date_ms": 7, "size": 8}]}])";
@@ -368,8 +369,9 @@ TEST_F(CloudClientTest, ListReplyLookupQuirks)
     ASSERT_EQ(list.Files.size(), 3u);
     EXPECT_EQ(list.Files[0].size, 1) << "the low 32 bits";
     EXPECT_EQ(list.Files[1].name, u"B\\\"x.kbf") << "escapes are kept";
-    ASSERT_EQ(list.Files[1].history.size(), 1u);
-    EXPECT_EQ(list.Files[1].history[0].id, u"c1");
+    EXPECT_TRUE(list.Files[1].history.empty());
+    ASSERT_EQ(list.Files[2].history.size(), 1u);
+    EXPECT_EQ(list.Files[2].history[0].id, u"c1");
     list.ReplyText = "[{\"name\": ";
     list.ParseReply();
     EXPECT_TRUE(list.Files.empty());

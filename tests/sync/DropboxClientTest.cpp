@@ -1,6 +1,7 @@
 // The Dropbox client's calls against the fake Dropbox: request texts, the code
-// exchange with PKCE or a secret, listing with continuation, transfers, long poll,
-// batch delete and the renewal of an expired token.
+// exchange with PKCE or a secret, listing with continuation, transfers (upload
+// sessions above the size limit), long poll, batch delete jobs, requests sent again
+// after rate limits and server errors, and the renewal of an expired token.
 #include "sync/DropboxClient.h"
 
 #include "platform/rtl/Files.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace dropbox_client_test {
@@ -173,7 +176,7 @@ TEST_F(DropboxClientTest, ListingFollowsContinueAndKeepsOnlyFilesAndFolders)
         dropbox.PutFile(kEmail, std::string("/Home.sync/") + name, name);
     dropbox.PutFile(kEmail, "/Home.sync/sub/inner", "i");
     TListFilesThread list = Make<TListFilesThread>();
-    list.FolderPath = EscapedPath(u"/Home.sync/");
+    list.FolderPath = EscapedPath(u"/Home.sync");
     RunRequest(list);
     EXPECT_EQ(list.Result, 0) << list.ReplyText;
     std::vector<std::u16string> names;
@@ -204,9 +207,10 @@ TEST_F(DropboxClientTest, ListingFollowsContinueAndKeepsOnlyFilesAndFolders)
         size_t files;
     };
     const Case cases[] = {
-        {"a folder not made yet is empty", u"/New.sync/", kToken, 0, 0},
+        {"a folder not made yet is empty", u"/New.sync", kToken, 0, 0},
         {"a file is no folder", u"/Home.sync/main", kToken, kUnexpectedStatus, 0},
-        {"bad token", u"/Home.sync/", "wrong", kUnexpectedStatus, 0},
+        {"bad token", u"/Home.sync", "wrong", kUnexpectedStatus, 0},
+        {"a folder path ending in / is refused", u"/Home.sync/", kToken, kUnexpectedStatus, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +280,7 @@ TEST_F(DropboxClientTest, UploadDownloadAndDelete)
 
     TDeleteFilesThread del = Make<TDeleteFilesThread>();
     del.Paths = {remote, u"/Home.sync/7.6"};
+    del.Retry.pause = ShortPauses().Fn();
     RunRequest(del);
     EXPECT_EQ(del.Result, 0);
     EXPECT_TRUE(dropbox.Paths(kEmail).empty());
@@ -290,17 +295,19 @@ TEST_F(SyncThreadsDropboxClient, LongPollEndsWithAChangeOrACancel)
     dropbox.SetLongPollMs(10000);
     kelbo::TRequestRunner runner;
     auto poll = std::make_shared<TLongPollThread>(Make<TLongPollThread>());
-    poll->FolderPath = EscapedPath(u"/Home.sync/");
+    poll->FolderPath = EscapedPath(u"/Home.sync");
     poll->NotifyHost = Host(20000);
     auto task = runner.Start<TLongPollThread>(poll);
     ASSERT_TRUE(dropbox.WaitForWaiting(1, 5000));
     dropbox.PutFile(kEmail, "/Home.sync/7.1", "b");
     ASSERT_TRUE(task->WaitWorkDone(5000));
     EXPECT_EQ(poll->Result, 0);
+    EXPECT_TRUE(poll->Changes);
+    EXPECT_FALSE(poll->Cursor.empty()) << "the cursor it waited on";
     EXPECT_EQ(dropbox.Requests("/2/files/list_folder/longpoll").at(0).Header("Authorization"), nullptr);
 
     auto second = std::make_shared<TLongPollThread>(*poll);
-    second->Result = 0;
+    second->Cursor.clear();
     auto task2 = runner.Start<TLongPollThread>(second);
     ASSERT_TRUE(dropbox.WaitForWaiting(1, 5000));
     const auto start = std::chrono::steady_clock::now();
@@ -311,10 +318,220 @@ TEST_F(SyncThreadsDropboxClient, LongPollEndsWithAChangeOrACancel)
 
     // No cursor for a folder that does not exist: the failure ends the poll at once.
     auto missing = std::make_shared<TLongPollThread>(*poll);
-    missing->FolderPath = EscapedPath(u"/Missing.sync/");
+    missing->Cursor.clear();
+    missing->FolderPath = EscapedPath(u"/Missing.sync");
     RunRequest(*missing);
     EXPECT_EQ(missing->Result, kUnexpectedStatus);
     EXPECT_NE(missing->ReplyText.find("not_found"), std::string::npos);
+}
+
+TEST_F(DropboxClientTest, LongPollAnswers)
+{
+    struct Parse {
+        const char* reply;
+        bool ok;
+        bool changes;
+        int64_t backoffMs;
+    };
+    const Parse parses[] = {
+        {R"({"changes": false})", true, false, 0},
+        {R"({"changes": true, "backoff": 5})", true, true, 5000},
+        {R"({"backoff": 60, "changes": false})", true, false, 60000},
+        {R"({"changes": "yes"})", false, false, 0},
+        {R"({"backoff": 3})", false, false, 0},
+        {R"({"changes": fal)", false, false, 0},
+    };
+    for (const Parse& p : parses) {
+        SCOPED_TRACE(p.reply);
+        bool changes = false;
+        int64_t backoff = 0;
+        EXPECT_EQ(ParseLongPollReply(p.reply, changes, backoff), p.ok);
+        if (p.ok) {
+            EXPECT_EQ(changes, p.changes);
+            EXPECT_EQ(backoff, p.backoffMs);
+        }
+    }
+
+    dropbox.PutFile(kEmail, "/Home.sync/main", "a");
+    dropbox.SetLongPollMs(30);
+    dropbox.SetLongPollBackoff(7);
+    dropbox.SetSecondMs(1); // as the short pauses below
+    TLongPollThread quiet = Make<TLongPollThread>();
+    quiet.FolderPath = EscapedPath(u"/Home.sync");
+    quiet.NotifyHost = Host();
+    RunRequest(quiet);
+    EXPECT_EQ(quiet.Result, 0) << quiet.ReplyText;
+    EXPECT_FALSE(quiet.Changes) << "the wait ended without a change";
+    EXPECT_EQ(quiet.BackoffMs, 7000);
+
+    // A cursor the service no longer knows: reset, the folder must be listed anew.
+    TLongPollThread reset = quiet;
+    reset.Cursor = "forgotten";
+    RunRequest(reset);
+    EXPECT_EQ(reset.Result, kUnexpectedStatus);
+    EXPECT_TRUE(reset.Reset);
+
+    // A refused wait hands on the service's wait.
+    dropbox.RateLimit("/2/files/list_folder/longpoll", 1, 9);
+    TLongPollThread limited = quiet;
+    RunRequest(limited);
+    EXPECT_EQ(limited.Result, kUnexpectedStatus);
+    EXPECT_EQ(limited.RetryAfterMs, 9000);
+    EXPECT_FALSE(limited.Reset);
+
+    // The delay (here the back-off the service asked for) comes first.
+    ShortPauses pauses;
+    TLongPollThread delayed = quiet;
+    delayed.DelayMs = 7000;
+    delayed.Retry.pause = pauses.Fn();
+    RunRequest(delayed);
+    EXPECT_EQ(delayed.Result, 0);
+    EXPECT_EQ(pauses.Waits(), std::vector<int64_t>{7000});
+}
+
+TEST_F(DropboxClientTest, TransientAnswersAreSentAgainAfterTheirWait)
+{
+    dropbox.PutFile(kEmail, "/Home.sync/main", "a");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int attempts;
+        int32_t result;
+        std::vector<int64_t> waits;
+    };
+    const Case cases[] = {
+        {"Retry-After header", [&] { dropbox.RateLimit("/2/files/list_folder", 2, 3); }, 4, 0, {3000, 3000}},
+        {"retry_after of the JSON error", [&] { dropbox.RateLimit("/2/files/list_folder", 1, 2, false); }, 4, 0, {2000}},
+        {"too many write operations", [&] {
+             dropbox.RateLimit("/2/files/list_folder", 1, 1, true, "too_many_write_operations");
+         }, 4, 0, {1000}},
+        {"server errors: a growing delay", [&] { dropbox.AddFault("/2/files/list_folder", Fault::Status(503), 2); }, 4,
+         0, {100, 200}},
+        {"given up after the attempts", [&] { dropbox.RateLimit("/2/files/list_folder", 5, 1); }, 3, kUnexpectedStatus,
+         {1000, 1000}},
+        {"a refusal is not sent again", [&] { dropbox.AddFault("/2/files/list_folder", Fault::Status(400, "no"), 1); },
+         4, kUnexpectedStatus, {}},
+        {"without retries", [&] { dropbox.RateLimit("/2/files/list_folder", 1, 1); }, 1, kUnexpectedStatus, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dropbox.ClearFaults();
+        dropbox.RateLimit("/2/files/list_folder", 0, 0);
+        c.arrange();
+        ShortPauses pauses;
+        TListFilesThread list = Make<TListFilesThread>();
+        list.FolderPath = EscapedPath(u"/Home.sync");
+        list.Retry.backoff = {100, 1000};
+        list.Retry.attempts = c.attempts;
+        list.Retry.pause = pauses.Fn();
+        RunRequest(list);
+        EXPECT_EQ(list.Result, c.result) << list.ReplyText;
+        EXPECT_EQ(pauses.Waits(), c.waits);
+        EXPECT_EQ(list.Retries, static_cast<int>(c.waits.size()));
+        EXPECT_EQ(list.Files.size(), c.result == 0 ? 1u : 0u);
+    }
+}
+
+TEST_F(DropboxClientTest, UploadsAboveTheLimitGoThroughASession)
+{
+    dropbox.SetUploadLimit(4);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> calls; // upload paths in order
+    };
+    const Case cases[] = {
+        {"at the limit: one request", "abcd", {"/2/files/upload"}},
+        {"above: start, append, finish", "abcdefghij",
+         {"/2/files/upload_session/start", "/2/files/upload_session/append_v2", "/2/files/upload_session/finish"}},
+        {"a whole number of pieces", "abcdefgh", {"/2/files/upload_session/start", "/2/files/upload_session/finish"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dropbox.ClearRequests();
+        dir.Write("big", c.bytes);
+        TUploadFileThread up = Make<TUploadFileThread>();
+        up.LocalPath = (dir / "big").u16string();
+        up.RemotePath = EscapedPath(u"/Home.sync/main");
+        up.MaxRequestBytes = 4;
+        RunRequest(up);
+        ASSERT_EQ(up.Result, 0) << up.ReplyText;
+        EXPECT_EQ(dropbox.FileBytes(kEmail, "/Home.sync/main"), c.bytes);
+        EXPECT_EQ(rtl::ToUtf8(JsonGetString(up.ReplyText, "$|rev")), dropbox.FileRev(kEmail, "/Home.sync/main"));
+        std::vector<std::string> calls;
+        for (const FakeRequest& rq : dropbox.Requests())
+            calls.push_back(rq.path);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(up.Requests, static_cast<int>(c.calls.size()));
+    }
+
+    // A piece whose answer was lost is sent again; the service says it has it.
+    dir.Write("big", "0123456789");
+    dropbox.AddFault("/2/files/upload_session/append_v2", Fault::DropMidBody(0));
+    ShortPauses pauses;
+    TUploadFileThread lost = Make<TUploadFileThread>();
+    lost.LocalPath = (dir / "big").u16string();
+    lost.RemotePath = EscapedPath(u"/Home.sync/7.1");
+    lost.MaxRequestBytes = 4;
+    lost.Retry = {{100, 1000}, 0, true, pauses.Fn()};
+    RunRequest(lost);
+    EXPECT_EQ(lost.Result, 0) << lost.ReplyText;
+    EXPECT_EQ(dropbox.FileBytes(kEmail, "/Home.sync/7.1"), "0123456789");
+    EXPECT_EQ(lost.Retries, 1);
+
+    // A request the service can never take is not sent again, however patient the upload.
+    dropbox.ClearRequests();
+    TUploadFileThread tooBig = lost;
+    tooBig.RemotePath = EscapedPath(u"/Home.sync/7.2");
+    tooBig.MaxRequestBytes = kMaxRequestBytes;
+    RunRequest(tooBig);
+    EXPECT_EQ(tooBig.Result, kMissingValue);
+    EXPECT_NE(tooBig.ReplyText.find("too large"), std::string::npos);
+    EXPECT_EQ(dropbox.RequestCount("/2/files/upload"), 1u);
+    EXPECT_FALSE(dropbox.FileBytes(kEmail, "/Home.sync/7.2"));
+}
+
+TEST_F(DropboxClientTest, BatchDeleteChecksItsJobAndSendsRefusedEntriesAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        int32_t result;
+        std::vector<std::u16string> notDeleted;
+        size_t batches;
+    };
+    const Case cases[] = {
+        {"a job that takes a while", [&] { dropbox.SetDeleteJobChecks(3); }, 0, {}, 1},
+        {"an entry refused for too many writes is sent again", [&] { dropbox.FailDeleteEntries(1); }, 0, {}, 2},
+        {"a refusal that stays", [&] { dropbox.FailDeleteEntries(1, "path_write"); }, kUnexpectedStatus,
+         {u"/Home.sync/7.1"}, 1},
+        {"refused for too many writes every time", [&] { dropbox.FailDeleteEntries(100); }, kUnexpectedStatus,
+         {u"/Home.sync/7.1", u"/Home.sync/7.2", u"/Home.sync/7.3", u"/Home.sync/7.9"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dropbox.SetDeleteJobChecks(1);
+        dropbox.FailDeleteEntries(0);
+        dropbox.ClearRequests();
+        for (const char* name : {"7.1", "7.2", "7.3", "main"})
+            dropbox.PutFile(kEmail, std::string("/Home.sync/") + name, name);
+        c.arrange();
+        ShortPauses pauses;
+        TDeleteFilesThread del = Make<TDeleteFilesThread>();
+        del.Paths = {u"/Home.sync/7.1", u"/Home.sync/7.2", u"/Home.sync/7.3", u"/Home.sync/7.9"};
+        del.Retry = {{100, 1000}, 3, false, pauses.Fn()};
+        RunRequest(del);
+        EXPECT_EQ(del.Result, c.result) << del.ReplyText;
+        EXPECT_EQ(del.NotDeleted, c.notDeleted);
+        EXPECT_EQ(del.Deleted.size() + del.NotDeleted.size(), 4u) << "a missing file counts as gone";
+        EXPECT_EQ(dropbox.RequestCount("/2/files/delete_batch"), c.batches);
+        EXPECT_GE(dropbox.RequestCount("/2/files/delete_batch/check"), c.batches);
+        for (const std::u16string& path : {u"/Home.sync/7.1", u"/Home.sync/7.2", u"/Home.sync/7.3"})
+            EXPECT_EQ(dropbox.FileBytes(kEmail, rtl::ToUtf8(path)).has_value(),
+                      std::find(c.notDeleted.begin(), c.notDeleted.end(), path) != c.notDeleted.end())
+                << rtl::ToUtf8(path);
+        dropbox.FailDeleteEntries(0);
+    }
 }
 
 TEST_F(DropboxClientTest, AnExpiredTokenIsRenewedOnce)

@@ -69,8 +69,17 @@ TEST(JsonFind, PathTable)
         {R"([1,2])", "$[99999999999]", kJsonNone, ""},     // index beyond int
         {R"({"a\/b":1})", "$|a/b", kJsonNone, ""},         // escapes in keys are not decoded
         {R"({"a\/b":1})", R"($|a\/b)", kJsonNumber, "1"},  // the raw key text matches
-        // A matched segment is never given up: b of a later sibling of a.
-        {R"({"a":{"x":1},"b":{"b":2}})", "$|a|b", kJsonNumber, "2"},
+        // A lookup stays inside what it matched: never the b of a later sibling of a,
+        // nor the member of a container that follows a scalar or the wrong kind.
+        {R"({"a":{"x":1},"b":{"b":2}})", "$|a|b", kJsonNone, ""},
+        {R"({"a":{"x":1},"b":{"b":2}})", "$|b|b", kJsonNumber, "2"},
+        {R"({"a":1,"b":{"b":2}})", "$|a|b", kJsonNone, ""},
+        {R"([1,{"x":2}])", "$[0]|x", kJsonNone, ""},
+        {R"([1,{"x":2}])", "$[1]|x", kJsonNumber, "2"},
+        {R"({"a":{"k":[1]},"b":[7]})", "$|a[0]", kJsonNone, ""},
+        {R"({"a":[[1],[2,3]]})", "$|a[0][1]", kJsonNone, ""},
+        {R"({"a":[[1],[2,3]]})", "$|a[1][1]", kJsonNumber, "3"},
+        {R"([[1],[2]])", "$[5]", kJsonNone, ""},
         // Trailing commas are accepted.
         {"[1,2,]", "$[1]", kJsonNumber, "2"},
         {R"({"a":1,})", "$|a", kJsonNumber, "1"},
@@ -91,13 +100,13 @@ TEST(JsonFind, PathTable)
 
 TEST(JsonFind, ListReplyShapes)
 {
-    // The cloud's database list: a database without "history" takes the history of a
-    // later database (the lookup does not give up a matched segment).
+    // The cloud's database list: a database without "history" has none (it never
+    // takes the history of a later database).
     const std::string list = R"([{"name":"A","history":[{"id":"h1"},{"id":"h2"}]},)"
                              R"({"name":"B"},{"name":"C","history":[{"id":"h3"}]}])";
     EXPECT_EQ(Find(list, "$[0]|history[1]|id").text, R"("h2")");
     EXPECT_EQ(Find(list, "$[1]|name").text, R"("B")");
-    EXPECT_EQ(Find(list, "$[1]|history[0]|id").text, R"("h3")");
+    EXPECT_EQ(Find(list, "$[1]|history[0]|id").type, kJsonNone);
     EXPECT_EQ(Find(list, "$[2]|history[0]|id").text, R"("h3")");
     EXPECT_EQ(Find(list, "$[3]|name").type, kJsonNone);
     // A Dropbox listing page.
@@ -107,6 +116,12 @@ TEST(JsonFind, ListReplyShapes)
     EXPECT_EQ(Find(page, "$|entries[1]|name").text, R"("sub")");
     EXPECT_EQ(Find(page, "$|entries[2]|.tag").type, kJsonNone);
     EXPECT_EQ(Find(page, "$|has_more").type, kJsonTrue);
+    // A folder entry has no revision: it does not take the next file's.
+    const std::string mixed = R"({"entries": [{".tag": "folder", "name": "sub", "id": "id:1"},)"
+                              R"( {".tag": "file", "name": "main", "rev": "015a"}], "has_more": false})";
+    EXPECT_EQ(Find(mixed, "$|entries[0]|rev").type, kJsonNone);
+    EXPECT_EQ(Find(mixed, "$|entries[1]|rev").text, R"("015a")");
+    EXPECT_EQ(Find(mixed, "$|entries[0]|cursor").type, kJsonNone);
 }
 
 TEST(JsonFind, StringLengthCountsQuotesAndKeepsEscapes)

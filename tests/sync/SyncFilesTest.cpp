@@ -63,9 +63,11 @@ TEST(SyncFiles, FoldersAreNamedByTheCrcOfThePath)
     EXPECT_EQ(SyncFolderOf(cache, u"X/home/me/Family.kbf", true), SyncFolderOf(cache, u"Y/home/me/Family.kbf", true));
     EXPECT_NE(SyncFolderOf(cache, u"X/home/me/Family.kbf", false), SyncFolderOf(cache, u"Y/home/me/Family.kbf", false));
 
-    EXPECT_EQ(DropboxFolderPathOf(u"/home/me/Family.kbf"), u"/Family.sync/");
-    EXPECT_EQ(DropboxFolderPathOf(u"/home/me/Family"), u"/Family.sync/");
-    EXPECT_EQ(DropboxFolderPathOf(u"/home/me/Budget 2023.old.kbf"), u"/Budget 2023.old.sync/");
+    // Dropbox refuses a folder path that ends in "/": the "/" comes only before a file name.
+    EXPECT_EQ(DropboxFolderPathOf(u"/home/me/Family.kbf"), u"/Family.sync");
+    EXPECT_EQ(DropboxFolderPathOf(u"/home/me/Family"), u"/Family.sync");
+    EXPECT_EQ(DropboxFolderPathOf(u"/home/me/Budget 2023.old.kbf"), u"/Budget 2023.old.sync");
+    EXPECT_EQ(DropboxFilePathOf(DropboxFolderPathOf(u"/home/me/Family.kbf"), u"main"), u"/Family.sync/main");
 }
 
 TEST(SyncFiles, RecordSizesAreBoundedByTheBytesThatRemain)

@@ -21,10 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -58,6 +60,68 @@ inline void MakeOriginDatabase(const std::filesystem::path& path)
     origin.header.autoSync = 1;
     ASSERT_EQ(origin.Save(), drDone);
 }
+
+// Waits of the requests, shortened and recorded: a second lasts msPerSecond
+// milliseconds. While held, every wait lasts until it is released (or its request is
+// cancelled). Copies share one state, so the function may outlive this object.
+class ShortPauses {
+public:
+    explicit ShortPauses(int msPerSecond = 1) : state_(std::make_shared<State>()) { state_->msPerSecond = msPerSecond; }
+
+    kelbo::TPauseFn Fn() const
+    {
+        return [state = state_](int64_t ms, net::CancelToken& cancel) {
+            std::unique_lock<std::mutex> lock(state->lock);
+            state->waits.push_back(ms);
+            ++state->waiting;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(ms * state->msPerSecond);
+            bool ok = true;
+            while (ok) {
+                if (cancel.Cancelled())
+                    ok = false;
+                else if (!state->held && std::chrono::steady_clock::now() >= end)
+                    break;
+                else
+                    state->changed.wait_for(lock, std::chrono::milliseconds(1));
+            }
+            --state->waiting;
+            return ok;
+        };
+    }
+    std::vector<int64_t> Waits() const
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        return state_->waits;
+    }
+    void Hold()
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        state_->held = true;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        state_->held = false;
+        state_->changed.notify_all();
+    }
+    // Waits going on now.
+    int Waiting() const
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        return state_->waiting;
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<int64_t> waits;
+        int msPerSecond = 1;
+        bool held = false;
+        int waiting = 0;
+    };
+    std::shared_ptr<State> state_;
+};
 
 // Runs a request object on this thread.
 template <class R>
@@ -100,7 +164,8 @@ struct Snapshot {
 class Installation {
 public:
     // A copy of the database file at source (a new database when it is empty).
-    Installation(const std::filesystem::path& source, std::optional<kelbo::TSyncEndpoints> endpoints)
+    Installation(const std::filesystem::path& source, std::optional<kelbo::TSyncEndpoints> endpoints,
+                 kelbo::TPauseFn pause = {})
     {
         kelbo::SetPasswordHashCost(4);
         path = (dir / "home.kbf").u16string();
@@ -120,6 +185,7 @@ public:
         env.cacheFolder = (dir / "cache").u16string() + u"/";
         env.portable = false;
         env.endpoints = std::move(endpoints);
+        env.pause = std::move(pause);
         kelbo::TSyncCallbacks callbacks;
         callbacks.refreshView = [this] { ++refreshes; };
         callbacks.showError = [this](const std::u16string& text) { errors.push_back(rtl::ToUtf8(text)); };

@@ -1,7 +1,9 @@
 // Installations of one database kept in step through the fake Dropbox by the
 // synchronisation driver: edits, deletions, concurrent edits, a rebuilt installation,
-// compaction, names the driver refuses, faults, back-off, token renewal, and where
-// the tokens may be found.
+// compaction, names the driver refuses, faults, back-off, token renewal, where the
+// tokens may be found, and the long poll as the service answers it (no change, its
+// back-off, many polls while the window sleeps), rate limits, failed listings, batch
+// deletes that fail in part and uploads above the size limit.
 #include "services/DatabaseFiles.h"
 #include "services/Logger.h"
 #include "services/SharedHeaderConstants.h"
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace dropbox_threads_test {
 
 using namespace testing_support;
@@ -20,7 +24,7 @@ using namespace testing_support;
 namespace {
 
 const char kEmail[] = "me@example.com";
-const char kFolder[] = "/home.sync/";
+const char kFolder[] = "/home.sync/"; // the folder as file paths start
 
 class SyncThreadsDropbox : public ::testing::Test {
 protected:
@@ -35,7 +39,14 @@ protected:
         endpoints.idleTimeoutMs = 5000;
         endpoints.longPollTimeoutMs = 30000;
         endpoints.backoff = {1000, 4000};
+        // Waits last a thousandth of their length here and at the service.
+        dropbox.SetSecondMs(1);
         MakeOriginDatabase(originDir / "home.kbf");
+    }
+
+    std::unique_ptr<Installation> NewInstallation()
+    {
+        return std::make_unique<Installation>(originDir / "home.kbf", endpoints, pauses.Fn());
     }
 
     // An installation linked with a token of its own and opened; waits until its
@@ -43,7 +54,7 @@ protected:
     std::unique_ptr<Installation> Open(const std::string& token, bool waitForLongPoll = true)
     {
         dropbox.AddToken(token, kEmail);
-        auto inst = std::make_unique<Installation>(originDir / "home.kbf", endpoints);
+        auto inst = NewInstallation();
         EXPECT_TRUE(inst->driver->LinkDropbox(rtl::FromUtf8(kEmail), rtl::FromUtf8(token), u""));
         const size_t waiting = dropbox.Waiting();
         inst->driver->DatabaseOpened();
@@ -54,17 +65,10 @@ protected:
         return inst;
     }
 
-    // The long poll of the installation waits at the service (restarted after its
-    // delay when a cursor request found no folder yet).
+    // The long poll of the installation waits at the service (by itself: no cycle runs).
     bool LongPollWaits(Installation& inst, size_t waiting)
     {
-        const bool ok = Pump([&] {
-            if (!inst.driver->LongPollRunning() && inst.driver->LongPollFailures() > 0) {
-                time.Clock().Advance(endpoints.backoff.maxMs);
-                inst.driver->Tick();
-            }
-            return inst.driver->LongPollRunning() && dropbox.Waiting() >= waiting;
-        });
+        const bool ok = Pump([&] { return inst.driver->LongPollRunning() && dropbox.Waiting() >= waiting; });
         EXPECT_TRUE(ok) << "long poll running " << inst.driver->LongPollRunning() << ", failures "
                         << inst.driver->LongPollFailures() << ", waiting " << dropbox.Waiting();
         return ok;
@@ -76,6 +80,7 @@ protected:
     }
 
     FixedTime time{2024, 3, 15, 10};
+    ShortPauses pauses;
     FakeDropbox dropbox;
     TempDir originDir;
     kelbo::TSyncEndpoints endpoints;
@@ -122,7 +127,7 @@ TEST_F(SyncThreadsDropbox, CompactionDeletesRemoteChangeFilesOnlyAfterTheFullCop
 {
     // Linked but not opened through the driver: no long poll, only the cycle acts.
     dropbox.AddToken("tok-a", kEmail);
-    auto a = std::make_unique<Installation>(originDir / "home.kbf", endpoints);
+    auto a = NewInstallation();
     a->driver->LinkDropbox(rtl::FromUtf8(kEmail), u"tok-a", u"");
     const uint64_t id = a->db.header.databaseId;
     const std::u16string sync = a->driver->SyncFolder();
@@ -137,27 +142,31 @@ TEST_F(SyncThreadsDropbox, CompactionDeletesRemoteChangeFilesOnlyAfterTheFullCop
     };
     ASSERT_EQ(listed().size(), 170u);
 
-    // The full copy's upload fails: the remote change files stay.
-    const size_t uploads = dropbox.RequestCount("/2/files/upload");
+    // The uploads meet server errors and wait to be sent again: the remote change
+    // files stay until the full copy that holds them arrived.
+    pauses.Hold();
     dropbox.AddFault("/2/files/upload", Fault::Status(500), 2);
     a->AddAccount(u"Compacted");
     a->driver->Tick();
-    ASSERT_TRUE(Pump([&] { return dropbox.RequestCount("/2/files/upload") == uploads + 2 && a->Idle(); }));
+    ASSERT_TRUE(Pump([&] { return dropbox.RequestCount("/2/files/upload") == 1 && pauses.Waiting() == 1; }));
     EXPECT_EQ(listed().size(), 56u) << "the 55 newest and the new change file";
     EXPECT_EQ(dropbox.RequestCount("/2/files/delete_batch"), 0u);
     EXPECT_TRUE(dropbox.FileBytes(kEmail, Remote(*a, 1)));
     EXPECT_TRUE(rtl::FileExists(rtl::ToPath(a->driver->UploadFolder() + u"main")));
 
-    // With the next cycle the full copy arrives, and then the old files go.
+    // Without another edit the uploads go through, and then the old files go, also
+    // when the service refuses some of them at first (too many write operations).
     const std::string mainBefore = dropbox.FileRev(kEmail, "/home.sync/main");
-    a->AddAccount(u"Next");
-    a->driver->Tick();
-    ASSERT_TRUE(Pump([&] { return dropbox.RequestCount("/2/files/delete_batch") == 1 && a->Idle(); }));
+    dropbox.FailDeleteEntries(3);
+    pauses.Release();
+    ASSERT_TRUE(Pump([&] { return dropbox.RequestCount("/2/files/delete_batch") == 2 && a->Idle(); }));
     EXPECT_NE(dropbox.FileRev(kEmail, "/home.sync/main"), mainBefore);
     EXPECT_FALSE(dropbox.FileBytes(kEmail, Remote(*a, 1)));
+    EXPECT_FALSE(dropbox.FileBytes(kEmail, Remote(*a, 2))) << "refused at first, deleted the second time";
     EXPECT_FALSE(dropbox.FileBytes(kEmail, Remote(*a, 115)));
     EXPECT_TRUE(dropbox.FileBytes(kEmail, Remote(*a, 116)));
     EXPECT_TRUE(a->UploadFolderEmpty());
+    EXPECT_EQ(dropbox.RequestCount("/2/files/upload"), 4u) << "two refused, then the change file and the full copy";
 }
 
 TEST_F(SyncThreadsDropbox, NamesThatAreNoFilesOfTheDatabaseAreNotFetched)
@@ -202,12 +211,16 @@ TEST_F(SyncThreadsDropbox, FaultsLeaveTheDatabaseIntactAndAreReportedForSyncNow)
         const char* path;
         Fault fault;
         const char* message;
+        int times = 1;
     };
     const Case cases[] = {
         {"hung listing", "/2/files/list_folder", Fault::Hang(), "Synchronization failed (-5)\n\nCan't establish"},
         {"dropped listing", "/2/files/list_folder", Fault::DropBeforeReply(), "Synchronization failed (-5)"},
         {"listing not HTTP", "/2/files/list_folder", Fault::GarbageReply(), "Synchronization failed (-5)"},
-        {"listing refused", "/2/files/list_folder", Fault::Status(500, "oops"), "Synchronization failed (-6)\n\noops"},
+        {"listing refused", "/2/files/list_folder", Fault::Status(400, "oops"), "Synchronization failed (-6)\n\noops"},
+        {"listing refused again and again", "/2/files/list_folder", Fault::Status(500, "down"),
+         "Synchronization failed (-6)\n\ndown", -1},
+        {"a server error that passes is not reported", "/2/files/list_folder", Fault::Status(503), nullptr, 2},
         {"dropped download", "/2/files/download", Fault::DropMidBody(3), "Synchronization failed (-5)"},
         {"garbage download", "/2/files/download", Fault::GarbageBody(), "Synchronization failed (-1)"},
         {"a listing of names that are no files here", "/2/files/list_folder",
@@ -219,7 +232,7 @@ TEST_F(SyncThreadsDropbox, FaultsLeaveTheDatabaseIntactAndAreReportedForSyncNow)
         Installation::Step(); // a sync time recorded now would differ
         const double lastSync = b->driver->LastSyncDate();
         b->errors.clear();
-        dropbox.AddFault(c.path, c.fault);
+        dropbox.AddFault(c.path, c.fault, c.times);
         b->driver->SyncNow();
         ASSERT_TRUE(Pump([&] { return !b->driver->DropboxExchangeRunning(); }, 10000));
         dropbox.ReleaseHangs();
@@ -229,6 +242,8 @@ TEST_F(SyncThreadsDropbox, FaultsLeaveTheDatabaseIntactAndAreReportedForSyncNow)
             ASSERT_EQ(b->errors.size(), 1u);
             EXPECT_EQ(b->errors[0].rfind(c.message, 0), 0u) << b->errors[0];
             EXPECT_EQ(b->driver->LastSyncDate(), lastSync) << "no sync time for a failed exchange";
+        } else {
+            EXPECT_TRUE(b->errors.empty()) << b->errors[0];
         }
         EXPECT_FALSE(rtl::FileExists(b->dir / "evil"));
         EXPECT_FALSE(rtl::FileExists(b->dir / "cache" / "evil"));
@@ -251,23 +266,18 @@ TEST_F(SyncThreadsDropbox, FaultsLeaveTheDatabaseIntactAndAreReportedForSyncNow)
 
 TEST_F(SyncThreadsDropbox, ARefusedTokenBacksOffAndARenewedOneIsStored)
 {
-    // A token the service does not know: every long poll fails; the next waits.
-    auto a = std::make_unique<Installation>(originDir / "home.kbf", endpoints);
+    // A token the service does not know: every listing fails; the next one waits a
+    // growing delay, without any cycle.
+    auto a = NewInstallation();
     a->driver->LinkDropbox(rtl::FromUtf8(kEmail), u"unknown-token", u"");
     a->driver->DatabaseOpened();
-    ASSERT_TRUE(Pump([&] { return a->driver->LongPollFailures() == 1 && a->Idle(); }));
-    auto cursors = [&] { return dropbox.RequestCount("/2/files/list_folder/get_latest_cursor"); };
-    EXPECT_EQ(cursors(), 1u);
-    for (int64_t delay : {1000, 2000, 4000, 4000}) {
-        const size_t sent = cursors();
-        time.Clock().Advance(delay - 1);
-        a->driver->Tick();
-        EXPECT_EQ(cursors(), sent);
-        time.Clock().Advance(1);
-        a->driver->Tick();
-        ASSERT_TRUE(Pump([&] { return cursors() == sent + 1 && a->Idle(); }));
-    }
-    EXPECT_EQ(a->driver->LongPollFailures(), 5);
+    auto listings = [&] { return dropbox.RequestCount("/2/files/list_folder"); };
+    ASSERT_TRUE(Pump([&] { return listings() >= 5; }));
+    const std::vector<int64_t> waits = pauses.Waits();
+    ASSERT_GE(waits.size(), 4u);
+    EXPECT_EQ(std::vector<int64_t>(waits.begin(), waits.begin() + 4), (std::vector<int64_t>{1000, 2000, 4000, 4000}));
+    EXPECT_EQ(dropbox.RequestCount("/2/files/list_folder/get_latest_cursor"), 0u)
+        << "no wait starts from a cursor that skips what changed";
     EXPECT_TRUE(a->errors.empty()) << "automatic synchronisation fails silently";
 
     // A short-lived token with its refresh token: renewed once it expires, and kept.
@@ -284,7 +294,7 @@ TEST_F(SyncThreadsDropbox, ARefusedTokenBacksOffAndARenewedOneIsStored)
     a->driver->SettingsChanged();
     a->driver->SyncNow();
     ASSERT_TRUE(Pump([&] { return !a->driver->DropboxExchangeRunning() && a->UploadFolderEmpty(); }));
-    // The folder exists now (the full copy made it): the long poll runs after its delay.
+    // The folder exists now (the full copy made it): the long poll runs.
     ASSERT_TRUE(LongPollWaits(*a, 1));
     const kelbo::TStoredCredentials renewed = a->driver->Credentials();
     EXPECT_NE(renewed.token, rtl::FromUtf8(exchange->Text));
@@ -322,6 +332,171 @@ TEST_F(SyncThreadsDropbox, TheTokensReachNoFileButTheCredentialsFiles)
         EXPECT_EQ(installations[i]->credentials->Get(kelbo::DatabaseCredentialsKey(a->db.header.databaseId)).token,
                   rtl::FromUtf8(tokens[i]));
     }
+}
+
+TEST_F(SyncThreadsDropbox, ALongPollThatSaysNoChangeListsNothing)
+{
+    dropbox.SetLongPollMs(20);
+    auto a = Open("tok-a");
+    const size_t listings = dropbox.RequestCount("/2/files/list_folder");
+    const size_t downloads = dropbox.RequestCount("/2/files/download");
+    const size_t polls = dropbox.LongPolls();
+    ASSERT_TRUE(Pump([&] { return dropbox.LongPolls() >= polls + 5; }));
+    EXPECT_EQ(dropbox.RequestCount("/2/files/list_folder"), listings);
+    EXPECT_EQ(dropbox.RequestCount("/2/files/list_folder/continue"), 0u);
+    EXPECT_EQ(dropbox.RequestCount("/2/files/download"), downloads);
+    EXPECT_EQ(dropbox.RequestCount("/2/files/list_folder/get_latest_cursor"), 0u);
+    // Each wait after a quiet answer keeps at least the first back-off step from the one before.
+    const std::vector<int64_t> waits = pauses.Waits();
+    ASSERT_FALSE(waits.empty());
+    EXPECT_EQ(*std::min_element(waits.begin(), waits.end()), endpoints.backoff.firstMs);
+}
+
+TEST_F(SyncThreadsDropbox, TheBackoffTheServiceAsksForIsRespected)
+{
+    dropbox.SetLongPollMs(20);
+    dropbox.SetLongPollBackoff(30);
+    auto a = Open("tok-a");
+    auto b = Open("tok-b");
+    const size_t polls = dropbox.LongPolls();
+    ASSERT_TRUE(Pump([&] { return dropbox.LongPolls() >= polls + 6; }));
+    EXPECT_EQ(dropbox.BackoffViolations(), 0u);
+    const std::vector<int64_t> waits = pauses.Waits();
+    EXPECT_GE(std::count(waits.begin(), waits.end(), 30000), 4) << "each next wait waits the 30 seconds asked for";
+    // A change still arrives; the listing it wakes is followed by a wait that keeps the back-off.
+    const uint64_t id = a->AddAccount(u"Patient");
+    a->driver->Tick();
+    ASSERT_TRUE(Pump([&] { return b->AccountName(id).has_value(); }));
+    const size_t after = dropbox.LongPolls();
+    ASSERT_TRUE(Pump([&] { return dropbox.LongPolls() >= after + 4; }));
+    EXPECT_EQ(dropbox.BackoffViolations(), 0u);
+}
+
+TEST_F(SyncThreadsDropbox, ManyPollsWithoutTheCycleStillDeliverARemoteChange)
+{
+    // The receiving window is inactive: its cycle never runs, its long polls go on.
+    dropbox.SetLongPollMs(5);
+    auto a = Open("tok-a");
+    auto b = Open("tok-b");
+    const size_t polls = dropbox.LongPolls();
+    ASSERT_TRUE(Pump([&] { return dropbox.LongPolls() >= polls + 50; }));
+    const uint64_t id = a->AddAccount(u"While b sleeps");
+    a->driver->Tick();
+    ASSERT_TRUE(Pump([&] { return b->AccountName(id) == u"While b sleeps"; }));
+    EXPECT_TRUE(b->driver->LongPollRunning() || b->driver->DropboxExchangeRunning());
+}
+
+TEST_F(SyncThreadsDropbox, ARateLimitedChangeFileUploadArrivesWithoutAnotherEdit)
+{
+    auto a = Open("tok-a");
+    auto b = Open("tok-b");
+    struct Case {
+        const char* name;
+        int times;
+        bool header;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Retry-After", 2, true, "too_many_requests"},
+        {"retry_after in the JSON error", 1, false, "too_many_write_operations"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t limited = dropbox.RateLimited();
+        dropbox.RateLimit("/2/files/upload", c.times, 7, c.header, c.reason);
+        const uint64_t id = a->AddAccount(rtl::FromUtf8(c.name));
+        a->driver->Tick(); // the only cycle with this change
+        ASSERT_TRUE(Pump([&] { return b->AccountName(id).has_value(); }));
+        EXPECT_EQ(dropbox.RateLimited(), limited + static_cast<size_t>(c.times));
+        ASSERT_TRUE(Pump([&] { return a->UploadFolderEmpty(); }));
+        const std::vector<int64_t> waits = pauses.Waits();
+        EXPECT_NE(std::find(waits.begin(), waits.end(), 7000), waits.end()) << "the wait the service named";
+    }
+    EXPECT_TRUE(a->errors.empty());
+}
+
+TEST_F(SyncThreadsDropbox, EditsTravelWhenTheServiceRefusesOverlappingWrites)
+{
+    auto a = Open("tok-a");
+    auto b = Open("tok-b");
+    // Writes and identical listings that meet are refused (429) and sent again.
+    dropbox.SetConcurrencyLimits(true, 20);
+    ExpectEditsTravel(*a, *b, [] { return true; });
+    EXPECT_EQ(dropbox.BackoffViolations(), 0u);
+}
+
+TEST_F(SyncThreadsDropbox, AFailedListingResumesFromTheLastGoodCursorAndMissesNothing)
+{
+    auto a = Open("tok-a");
+    // The other installation is linked but not opened: only its cycle sends changes,
+    // so every listing the service sees is a's.
+    dropbox.AddToken("tok-b", kEmail);
+    auto b = NewInstallation();
+    b->driver->LinkDropbox(rtl::FromUtf8(kEmail), u"tok-b", u"");
+    const size_t listings = dropbox.RequestCount("/2/files/list_folder");
+
+    // The listing the change wakes fails (a refusal, not sent again by the request).
+    dropbox.AddFault("/2/files/list_folder", Fault::Status(400, "refused"));
+    const uint64_t id = b->AddAccount(u"Not to be missed");
+    b->driver->Tick();
+    // The next wait starts from the cursor before the change: the service reports it
+    // again at once and the folder is listed anew.
+    ASSERT_TRUE(Pump([&] { return a->AccountName(id).has_value(); }));
+    EXPECT_EQ(dropbox.RequestCount("/2/files/list_folder"), listings + 2);
+    EXPECT_EQ(dropbox.RequestCount("/2/files/list_folder/get_latest_cursor"), 0u);
+    EXPECT_TRUE(a->errors.empty()) << "automatic synchronisation fails silently";
+    ASSERT_TRUE(LongPollWaits(*a, 1));
+
+    // A cursor the service reset: the folder is listed anew, and a later change arrives.
+    dropbox.RateLimit("/2/files/list_folder/longpoll", 0, 0);
+    const uint64_t later = b->AddAccount(u"After the reset");
+    dropbox.AddFault("/2/files/list_folder/longpoll", Fault::Status(409, "{\"error_summary\": \"reset/..\", "
+                                                                         "\"error\": {\".tag\": \"reset\"}}",
+                                                                  "application/json"));
+    b->driver->Tick();
+    ASSERT_TRUE(Pump([&] { return a->AccountName(later).has_value(); }));
+}
+
+TEST_F(SyncThreadsDropbox, AFullCopyAboveTheUploadLimitTravelsInASession)
+{
+    endpoints.dropboxUploadLimitBytes = 400;
+    dropbox.SetUploadLimit(400);
+    auto a = Open("tok-a");
+    const std::string main = *dropbox.FileBytes(kEmail, "/home.sync/main");
+    ASSERT_GT(main.size(), 3 * 400u) << "start, appends and finish";
+    EXPECT_EQ(dropbox.RequestCount("/2/files/upload"), 0u) << "the full copy never went in one request";
+    EXPECT_GE(dropbox.RequestCount("/2/files/upload_session/finish"), 1u);
+    EXPECT_GE(dropbox.RequestCount("/2/files/upload_session/start"), 1u);
+    for (const FakeRequest& rq : dropbox.Requests())
+        EXPECT_LE(rq.body.size(), 400u) << rq.path;
+    EXPECT_EQ(a->settings->ReadString(kelbo::DatabaseIdText(a->db.header.databaseId), kKeyDropboxFileRev, u""),
+              rtl::FromUtf8(dropbox.FileRev(kEmail, "/home.sync/main")));
+
+    // A new installation takes the full copy and the changes from there.
+    const uint64_t id = a->AddAccount(u"Big");
+    a->driver->Tick();
+    ASSERT_TRUE(Pump([&] { return a->UploadFolderEmpty(); }));
+    a->driver->SyncNow();
+    ASSERT_TRUE(Pump([&] { return !a->driver->DropboxExchangeRunning() && a->UploadFolderEmpty(); }));
+    auto c = Open("tok-c");
+    ASSERT_TRUE(Pump([&] { return c->AccountName(id).has_value(); }));
+    EXPECT_EQ(Snapshot(c->db), Snapshot(a->db));
+}
+
+TEST_F(SyncThreadsDropbox, AChangeFileThatCannotBeMergedIsNotListedAgainAndAgain)
+{
+    dropbox.SetLongPollMs(20);
+    auto a = Open("tok-a");
+    const size_t downloads = dropbox.RequestCount("/2/files/download");
+    dropbox.PutFile(kEmail, Remote(*a, 999), "not a change file");
+    ASSERT_TRUE(Pump([&] { return dropbox.RequestCount("/2/files/download") == downloads + 1; }));
+    const size_t listings = dropbox.RequestCount("/2/files/list_folder");
+    const size_t polls = dropbox.LongPolls();
+    ASSERT_TRUE(Pump([&] { return dropbox.LongPolls() >= polls + 5; }));
+    EXPECT_EQ(dropbox.RequestCount("/2/files/list_folder"), listings) << "the wait goes on from the new state";
+    EXPECT_EQ(dropbox.RequestCount("/2/files/download"), downloads + 1);
+    EXPECT_FALSE(rtl::FileExists(rtl::ToPath(a->driver->SyncFolder() + kelbo::ChangeFileName(a->db.header.databaseId, 999))));
+    EXPECT_TRUE(a->errors.empty());
 }
 
 } // namespace dropbox_threads_test

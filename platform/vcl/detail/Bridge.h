@@ -26,6 +26,7 @@
 #include <vector>
 
 class QMenu;
+class QStyle;
 class QPrinter;
 class QAction;
 class QWidgetAction;
@@ -65,9 +66,11 @@ bool InTestMode();
 // Tells the failure handler without throwing.
 void ReportFailure(const std::string& what);
 // Records a message box shown in test mode.
-void RecordMessage(const std::u16string& caption, const std::u16string& text, uint32_t buttons, int result);
+void RecordMessage(const std::u16string& caption, const std::u16string& text, uint32_t buttons, int result,
+                   uint32_t defaultButton = 0);
 // A message box (test mode: the queued answer); returns the mr... value.
-int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                   TMsgDlgButtons defaultButton = 0);
 // "&File" -> "File", "&&" -> "&".
 std::u16string StripAccel(const std::u16string& caption);
 
@@ -137,6 +140,15 @@ struct MenuItemImpl {
 
 // The toolkit action that stands for a menu item (with its sub-menu).
 QAction* ActionOf(TMenuItem* item);
+// The one look of menu rows, plain and owner-drawn alike: the height of a row, and
+// where a row's picture and caption begin (owner-drawn items draw at the same places).
+constexpr int kMenuRowHeight = 22; // at least; a row is 6 pixels taller than its font
+int MenuRowHeight(const QFontMetrics& metrics);
+constexpr int kMenuSeparatorHeight = 8;
+constexpr int kMenuIconLeft = 6;
+constexpr int kMenuTextLeft = 32;
+// The application's style: the base style with menu rows drawn in that one look.
+QStyle* MakeApplicationStyle(QStyle* base);
 // Fills an item's sub-menu from its visible sub-items.
 void RebuildSubMenu(TMenuItem* item);
 // Runs a handler of a control unless it is being destroyed; exceptions as in Guard.
@@ -150,7 +162,8 @@ struct FileAnswer {
     int encodingIndex = -1;
 };
 std::optional<std::function<void(TForm&)>> TakeModalAnswer();
-int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons);
+int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons,
+                      uint32_t defaultButton = 0);
 std::optional<std::u16string> TakePopupPick(); // nullopt: none queued; empty: dismiss
 // A queued pick of two characters starting with this one is a character typed into the
 // open menu (hooks::TypeIntoPopupMenu).

@@ -1,5 +1,6 @@
 // The remaining controls: page control, scroll box, buttoned edit, memo lines, menu
-// editing, the main menu bar of a form and its client area.
+// editing, the main menu bar of a form and its client area, radio group, labelled edit,
+// the default button of a message box.
 #include "SampleForms.h"
 #include "tests/support/UiTest.h"
 
@@ -357,6 +358,75 @@ TEST_F(Widgets, CheckListBoxReportsTheUsersChecks)
     EXPECT_EQ(clicks, 1);
     list->Items().Put(2, u"Net balance"); // renaming is no check
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Widgets, RadioGroupOneButtonPerItem)
+{
+    auto* group = new TRadioGroup(form);
+    group->SetParent(form);
+    group->SetBounds(10, 10, 200, 90);
+    std::vector<int> clicks;
+    group->OnClick = [&](TObject*) { clicks.push_back(group->ItemIndex()); };
+    group->Items().Add(u"Left");
+    group->Items().Add(u"Right");
+    group->Items().Add(u"Centre");
+    EXPECT_EQ(group->ItemIndex(), -1);
+    ASSERT_NE(group->Buttons(2), nullptr);
+    EXPECT_EQ(group->Buttons(1)->Caption(), u"Right");
+    // The buttons stand one below the other inside the frame.
+    EXPECT_LT(group->Buttons(0)->Top(), group->Buttons(1)->Top());
+    EXPECT_LE(group->Buttons(2)->Top() + group->Buttons(2)->Height(), group->ClientHeight());
+
+    group->SetItemIndex(1);
+    EXPECT_EQ(group->ItemIndex(), 1);
+    EXPECT_TRUE(group->Buttons(1)->Checked());
+    hooks::MouseClick(*group->Buttons(0), 8, 8); // the user's click
+    EXPECT_FALSE(group->Buttons(1)->Checked());
+    group->SetItemIndex(0);     // no change: no event
+    EXPECT_EQ(clicks, (std::vector<int>{1, 0}));
+    group->SetItemIndex(7);     // past the items: none
+    EXPECT_EQ(group->ItemIndex(), -1);
+    EXPECT_FALSE(group->Buttons(0)->Checked());
+
+    group->SetColumns(2);
+    EXPECT_EQ(group->Buttons(0)->Left(), group->Buttons(1)->Left());
+    EXPECT_GT(group->Buttons(2)->Left(), group->Buttons(0)->Left());
+    group->Items().Delete(2);
+    EXPECT_EQ(group->Buttons(2), nullptr);
+    group->SetItemIndex(1);
+    group->Items().Clear();
+    EXPECT_EQ(group->ItemIndex(), -1);
+}
+
+TEST_F(Widgets, LabeledEditCarriesItsLabel)
+{
+    auto* edit = new TLabeledEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(20, 60, 150, 25);
+    edit->EditLabel()->SetCaption(u"Code");
+    TLabel* label = edit->EditLabel();
+    EXPECT_EQ(label->Parent(), form);
+    EXPECT_EQ(label->Left(), 20);
+    EXPECT_EQ(label->Top() + label->Height() + edit->LabelSpacing(), 60);
+    edit->SetBounds(40, 100, 150, 25);
+    EXPECT_EQ(label->Left(), 40);
+    EXPECT_EQ(label->Top() + label->Height() + edit->LabelSpacing(), 100);
+    edit->SetEnabled(false);
+    EXPECT_FALSE(label->Enabled());
+    edit->Hide();
+    EXPECT_FALSE(label->Visible());
+    EXPECT_EQ(label->FocusControl(), edit);
+}
+
+TEST_F(Widgets, MessageBoxTellsItsDefaultButton)
+{
+    hooks::AnswerMessage(mrNo);
+    EXPECT_EQ(MessageDlg(u"Delete?", TMsgDlgType::mtConfirmation, mbYesNo, mbNo), mrNo);
+    ASSERT_FALSE(hooks::ShownMessages().empty());
+    EXPECT_EQ(hooks::ShownMessages().back().DefaultButton, static_cast<uint32_t>(mbNo));
+    hooks::AnswerMessage(mrOk);
+    MessageDlg(u"Done", TMsgDlgType::mtInformation, mbOK);
+    EXPECT_EQ(hooks::ShownMessages().back().DefaultButton, 0u);
 }
 
 TEST_F(Widgets, ImagePlacesItsPicture)

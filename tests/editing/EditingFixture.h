@@ -1,0 +1,145 @@
+#pragma once
+// Fixture of the editor tests: a fixed clock (15 March 2024), a settings store and the
+// process-wide database in a temporary folder with the administrator logged in, the
+// shared entry icons, a window to own the editors, and a host that records the
+// program's messages posted to it.
+#include "model/Directory.h"
+#include "model/Schedules.h"
+#include "model/Transactions.h"
+#include "platform/rtl/Thread.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/TestHooks.h"
+#include "services/SettingsStorage.h"
+#include "shell/EntryDrawing.h"
+#include "storage/DataBase.h"
+#include "tests/support/FixedTime.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UiDatabase.h"
+#include "tests/support/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editing_test {
+
+class EditingTest : public testing_support::UiTest {
+protected:
+    testing_support::FixedTime time{2024, 3, 15, 10};
+    testing_support::TempDir dir;
+    TDataBase* db = nullptr;
+    vcl::TForm* owner = nullptr;
+    testing_support::TRecordingHost* host = nullptr;
+
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        db = &testing_support::OpenUiDatabase(dir);
+        // A new database's first account would be offered by every list.
+        db->BeginUndoStep(kelbo::ukDelete);
+        ASSERT_TRUE(db->RemoveEntry(kelbo::kPartDirectories, db->FocusedAccountId));
+        db->FocusedAccountId = 0;
+        db->ClearUndoHistory();
+        owner = new vcl::TForm(nullptr);
+        owner->SetBounds(0, 0, 1000, 800);
+        auto* small = new vcl::TImageList(owner, 18, 18);
+        small->LoadIconSet(u"CategoriesIcons16");
+        auto* large = new vcl::TImageList(owner, 24, 24);
+        large->LoadIconSet(u"CategoriesIcons24");
+        SetEntryIcons(small, large);
+        host = new testing_support::TRecordingHost(owner);
+    }
+
+    void TearDown() override
+    {
+        vcl::hooks::DrainMessages();
+        SetEntryIcons(nullptr, nullptr);
+        vcl::FreeAndNil(owner);
+        // Balance workers end and free themselves before the database goes.
+        rtl::TThread::WaitForAllThreads(10000);
+        vcl::hooks::DrainMessages();
+        testing_support::CloseUiDatabase();
+        UiTest::TearDown();
+    }
+
+    // ---- entries, each stored in an undo step of its own
+    template <class T>
+    uint64_t Store(T entry)
+    {
+        db->BeginUndoStep(kelbo::ukAdd);
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
+        return db->AddEntry(e, 0, kelbo::CurrentStamp());
+    }
+    uint64_t Currency(const std::u16string& code, uint8_t shown = 1, uint8_t decimals = 2)
+    {
+        kelbo::TCurrency c;
+        c.name = code;
+        c.symbol = code == u"USD" ? u"$" : code;
+        c.SetCode(code);
+        c.shown = shown;
+        c.decimals = decimals;
+        return Store(c);
+    }
+    uint64_t Account(const std::u16string& name, uint64_t currency = 0, uint8_t shown = 1, uint64_t ownerId = 0,
+                     uint8_t readOnly = 0, uint8_t hidden = 0)
+    {
+        kelbo::TAccount a;
+        a.name = name;
+        a.currencyId = currency ? currency : db->DefaultCurrencyId;
+        a.shown = shown;
+        a.SetAccess(readOnly, hidden, ownerId);
+        return Store(a);
+    }
+    uint64_t Category(const std::u16string& name, uint64_t parent, int32_t icon = 0, uint64_t ownerId = 0,
+                      uint8_t readOnly = 0, uint8_t hidden = 0)
+    {
+        kelbo::TCategory c;
+        c.name = name;
+        c.parentId = parent;
+        c.icon = icon;
+        c.SetAccess(readOnly, hidden, ownerId);
+        return Store(c);
+    }
+    void Rate(uint64_t from, uint64_t to, double rate)
+    {
+        db->BeginUndoStep(kelbo::ukEdit);
+        ASSERT_TRUE(db->SetExRate(from, to, rate));
+    }
+    uint64_t AddTransaction(kelbo::TTransaction t)
+    {
+        db->BeginUndoStep(kelbo::ukAdd);
+        return db->AddTransaction(t);
+    }
+    // A copy of the stored entry of the class with its texts; a default one when none.
+    template <class T>
+    T Stored(uint64_t id, uint32_t classCode, int partition) const
+    {
+        const kelbo::TBaseEntry* e = db->FindEntry(id, partition);
+        if (!e || e->ClassCode() != classCode)
+            return T();
+        T copy = *static_cast<const T*>(e);
+        copy.LoadTexts(*db);
+        return copy;
+    }
+    kelbo::TTransaction StoredTransaction(uint64_t id) const
+    {
+        return Stored<kelbo::TTransaction>(id, kelbo::kTransactionCode, kelbo::kPartTransactions);
+    }
+    kelbo::TScheduledTransaction StoredSchedule(uint64_t id) const
+    {
+        return Stored<kelbo::TScheduledTransaction>(id, kelbo::kScheduledTransactionCode, kelbo::kPartDirectories);
+    }
+    // Messages of one kind among those the host received since the last call.
+    static int Count(const std::vector<testing_support::TRecordingHost::Msg>& messages, uint32_t msg)
+    {
+        int n = 0;
+        for (const auto& m : messages)
+            n += m.msg == msg;
+        return n;
+    }
+};
+
+} // namespace editing_test
