@@ -52,12 +52,14 @@ endif()
 set(KELBO_PCH_STD
   <algorithm> <array> <atomic> <cstdint> <cstring> <functional> <map> <memory> <mutex>
   <optional> <set> <string> <string_view> <unordered_map> <unordered_set> <utility> <vector>)
+# Project headers are named as the sources include them (through the project folder),
+# so that #pragma once knows them for the same files.
 set(KELBO_PCH_DATA ${KELBO_PCH_STD}
-  "${PROJECT_SOURCE_DIR}/storage/DataBase.h"
-  "${PROJECT_SOURCE_DIR}/services/SettingsStorage.h")
+  [["storage/DataBase.h"]]
+  [["services/SettingsStorage.h"]])
 set(KELBO_PCH_UI ${KELBO_PCH_DATA}
-  "${PROJECT_SOURCE_DIR}/platform/vcl/Vcl.h"
-  "${PROJECT_SOURCE_DIR}/platform/vt/VirtualTrees.h")
+  [["platform/vcl/Vcl.h"]]
+  [["platform/vt/VirtualTrees.h"]])
 set(KELBO_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
 
 # The targets defined in a folder and the folders below it.

@@ -27,6 +27,7 @@ namespace kelbo {
 // closed database serve the next one. Sanitizer builds use the general heap, so
 // that they see every entity's life.
 
+#ifndef KELBO_SANITIZED
 namespace {
 
 constexpr size_t kSlotGrain = 8;
@@ -57,6 +58,7 @@ char* NewBlock()
 }
 
 } // namespace
+#endif
 
 void* TBaseEntry::operator new(size_t size)
 {
@@ -83,6 +85,7 @@ void* TBaseEntry::operator new(size_t size)
 
 void TBaseEntry::operator delete(void* entity, size_t size)
 {
+    (void)size; // unused where the sanitizers see every entity on the general heap
     if (!entity)
         return;
 #ifndef KELBO_SANITIZED
@@ -92,7 +95,7 @@ void TBaseEntry::operator delete(void* entity, size_t size)
         return;
     }
 #endif
-    ::operator delete(entity, size);
+    ::operator delete(entity);
 }
 
 void THeader::Encode(uint8_t* out) const

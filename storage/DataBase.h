@@ -149,7 +149,9 @@ private:
     void FillAdministrator();
     void CopyCurrentValuesToHeader();
     bool WriteDatabaseTo(rtl::TStream& target);
-    int LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId);
+    // The body of the file's bytes, or, for a current file opened into an empty
+    // store, of the source stream (positioned at the body).
+    int LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId, rtl::TStream* source = nullptr);
     // 0 when the file at the path holds this database (3 another, or the header
     // check's result).
     int CheckDatabaseIdOfFile(const std::u16string& path) const;

@@ -40,6 +40,33 @@ int ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes)
     return rtl::ReadFileBytes(file, bytes) ? drDone : drCannotOpen;
 }
 
+// Opens a file as ReadWholeFile reads it, but reads only its first `count` bytes: the
+// rest stays in the stream, which keeps writers out until it is closed.
+int ReadFileStart(const std::u16string& path, size_t count, rtl::TFileStream& stream, std::vector<uint8_t>& bytes)
+{
+    const std::filesystem::path file(path);
+    std::error_code ec;
+    if (!rtl::FileExists(file))
+        return drCannotOpen;
+    const uint64_t size = std::filesystem::file_size(file, ec);
+    const uint64_t limit = MaxInflatedSize();
+    if (!ec && size > limit + limit / 512 + kFileHeaderSize + 64)
+        return drTooLarge;
+    if (!stream.Open(file, rtl::TFileStream::Mode::Read))
+        return drCannotOpen;
+    bytes.resize(static_cast<size_t>(std::min<uint64_t>(stream.Size(), count)));
+    return stream.Read(bytes.data(), bytes.size()) == bytes.size() ? drDone : drCannotOpen;
+}
+
+// Reads the rest of the stream behind the bytes read so far.
+bool ReadFileRest(rtl::TFileStream& stream, std::vector<uint8_t>& bytes)
+{
+    const size_t start = bytes.size();
+    bytes.resize(static_cast<size_t>(stream.Size()));
+    stream.Seek(start);
+    return stream.Read(bytes.data() + start, bytes.size() - start) == bytes.size() - start;
+}
+
 bool IsUpgradeVersion(uint32_t version) { return version >= 400 && version < kFormatVersion; }
 
 // The older layouts hold five text ids in the slot table; where a current file
@@ -112,10 +139,10 @@ int TDataBase::ReadFileHeader(IInputStream& in, TDatabaseHeader& target, uint32_
     return version == kFormatVersion ? drDone : drUpgraded;
 }
 
-int TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId)
+int TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId, rtl::TStream* source)
 {
     const uint8_t* body = file.data() + kFileHeaderSize;
-    const size_t size = file.size() - kFileHeaderSize;
+    const size_t size = source ? 0 : file.size() - kFileHeaderSize;
     lastLoadReport_ = TRecordLoadReport();
     auto loaded = [this] { return lastLoadReport_.Clean() ? drDone : drDamaged; };
     if (version < 430) {
@@ -126,8 +153,8 @@ int TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool
     if (resetLastId) {
         // Opening into an empty store: stream the records straight out of the
         // inflater; a damaged stream is found at its end and the store cleared.
-        rtl::TByteView source(body, size);
-        InflateInput in(source, true);
+        rtl::TByteView bytes(body, size);
+        InflateInput in(source ? *source : bytes, true);
         LoadRecords(*this, in, resetLastId, &lastLoadReport_);
         // The loader stops at the end of the data; whatever it left unread must
         // still end the stream properly.
@@ -153,8 +180,11 @@ int TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool
 int TDataBase::Open(const std::u16string& path)
 {
     Close();
+    // The file header first: the body of a current file inflates straight from the
+    // disk, so its compressed bytes are never held whole.
     std::vector<uint8_t> file;
-    if (const int read = ReadWholeFile(path, file); read != drDone)
+    rtl::TFileStream stream;
+    if (const int read = ReadFileStart(path, kFileHeaderSize, stream, file); read != drDone)
         return read;
 
     TDatabaseHeader incoming;
@@ -167,6 +197,9 @@ int TDataBase::Open(const std::u16string& path)
         return check;
     if (file.size() < kFileHeaderSize)
         return drNotDatabase;
+    const bool streamed = version == kFormatVersion;
+    if (!streamed && !ReadFileRest(stream, file))
+        return drCannotOpen;
     // A current file whose version number was damaged must not pass for an older
     // one: its slot table would be misread and its body lost in the upgrade.
     if (IsUpgradeVersion(version) && !OldSlotTableIsPlain(file))
@@ -175,7 +208,9 @@ int TDataBase::Open(const std::u16string& path)
     header = incoming;
     BeginUndoStep(ukImport);
     ReadSlots(file.data() + kSlotsOffset, version, stringSlots);
-    const int body = LoadBody(file, version, true);
+    if (streamed)
+        stream.Seek(kFileHeaderSize);
+    const int body = LoadBody(file, version, true, streamed ? &stream : nullptr);
     // An older layout is upgraded only when its body reads whole; a body that
     // does not inflate, or inflates beyond any database, opens nothing.
     if (body == drNotDatabase || body == drTooLarge || (body == drDamaged && IsUpgradeVersion(version))) {
