@@ -267,6 +267,19 @@ int MemoryChild(const fs::path& file, const std::string& what)
     return 0;
 }
 
+// A new database at the path, open and logged in, with generated data.
+testing_support::TGeneratedDatabase Generate(TDataBase& db, const fs::path& file, size_t transactions)
+{
+    db.CreateNew(file.u16string());
+    db.Open(file.u16string());
+    db.Login(0);
+    testing_support::TGeneratorOptions options;
+    options.transactions = transactions;
+    testing_support::TGeneratedDatabase generated = testing_support::GenerateDatabase(db, options);
+    db.Login(0);
+    return generated;
+}
+
 // Runs this program in a child mode and reads the number it prints.
 long Child(const fs::path& file, const char* what)
 {
@@ -293,15 +306,8 @@ int main(int argc, char** argv)
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const fs::path folder = fs::temp_directory_path() / ("kelbo-list-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    const fs::path file = folder / "list.kbf";
     TDataBase db;
-    db.CreateNew(file.u16string());
-    db.Open(file.u16string());
-    db.Login(0);
-    testing_support::TGeneratorOptions options;
-    options.transactions = 0;
-    const testing_support::TGeneratedDatabase generated = testing_support::GenerateDatabase(db, options);
-    db.Login(0);
+    const testing_support::TGeneratedDatabase generated = Generate(db, folder / "list.kbf", 0);
     const uint64_t currency = generated.currencies.front();
     std::vector<uint64_t> categories = generated.expenseCategories;
     categories.insert(categories.end(), generated.incomeCategories.begin(), generated.incomeCategories.end());
@@ -315,13 +321,7 @@ int main(int argc, char** argv)
         const fs::path million = folder / "million.kbf";
         {
             TDataBase big;
-            big.CreateNew(million.u16string());
-            big.Open(million.u16string());
-            big.Login(0);
-            testing_support::TGeneratorOptions bigOptions;
-            bigOptions.transactions = 1000000;
-            testing_support::GenerateDatabase(big, bigOptions);
-            big.Login(0);
+            Generate(big, million, 1000000);
             big.Save();
         }
         databaseBytes = Child(million, "database");

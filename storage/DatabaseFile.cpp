@@ -26,7 +26,10 @@ constexpr size_t kPartialPrefixSize = 7 + 4 + 8;
 // Reads a whole file, sharing it with readers and keeping writers out meanwhile:
 // 0, -2 when it cannot be read, -8 when it is larger than the data of any
 // database can be (checked before anything is allocated).
-int ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes)
+// Opens a file, sharing it with readers and keeping writers out while the stream is
+// open, and reads its first `count` bytes: 0, -2 when it cannot be read, -8 when it is
+// larger than the data of any database can be (checked before anything is allocated).
+int ReadFileStart(const std::u16string& path, size_t count, rtl::TFileStream& stream, std::vector<uint8_t>& bytes)
 {
     const std::filesystem::path file(path);
     std::error_code ec;
@@ -37,25 +40,17 @@ int ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes)
     const uint64_t limit = MaxInflatedSize();
     if (!ec && size > limit + limit / 512 + kFileHeaderSize + 64)
         return drTooLarge;
-    return rtl::ReadFileBytes(file, bytes) ? drDone : drCannotOpen;
-}
-
-// Opens a file as ReadWholeFile reads it, but reads only its first `count` bytes: the
-// rest stays in the stream, which keeps writers out until it is closed.
-int ReadFileStart(const std::u16string& path, size_t count, rtl::TFileStream& stream, std::vector<uint8_t>& bytes)
-{
-    const std::filesystem::path file(path);
-    std::error_code ec;
-    if (!rtl::FileExists(file))
-        return drCannotOpen;
-    const uint64_t size = std::filesystem::file_size(file, ec);
-    const uint64_t limit = MaxInflatedSize();
-    if (!ec && size > limit + limit / 512 + kFileHeaderSize + 64)
-        return drTooLarge;
     if (!stream.Open(file, rtl::TFileStream::Mode::Read))
         return drCannotOpen;
     bytes.resize(static_cast<size_t>(std::min<uint64_t>(stream.Size(), count)));
     return stream.Read(bytes.data(), bytes.size()) == bytes.size() ? drDone : drCannotOpen;
+}
+
+// Reads a whole file as ReadFileStart reads its start.
+int ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes)
+{
+    rtl::TFileStream stream;
+    return ReadFileStart(path, SIZE_MAX, stream, bytes);
 }
 
 // Reads the rest of the stream behind the bytes read so far.

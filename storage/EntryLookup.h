@@ -18,19 +18,8 @@ public:
     // The entity of the id, or null (id 0 is never found).
     TBaseEntry* Find(uint64_t id) const
     {
-        if (id == 0 || count_ == 0)
-            return nullptr;
-        const uint32_t hash = HashOf(id);
-        size_t i = Home(hash);
-        for (uint32_t distance = 0;; ++distance, i = Next(i)) {
-            const TSlot& slot = slots_[i];
-            TBaseEntry* entry = slot.Entry();
-            // Robin Hood order: past a slot nearer its home than we are, the id is absent.
-            if (!entry || Distance(i, slot.hash) < distance)
-                return nullptr;
-            if (slot.hash == hash && entry->Id() == id)
-                return entry;
-        }
+        const size_t i = Locate(id);
+        return i == kNone ? nullptr : slots_[i].Entry();
     }
 
     // Starts loading the slot where a lookup of the id begins.
@@ -74,6 +63,24 @@ private:
     static_assert(sizeof(TSlot) == 12);
     static_assert(sizeof(uintptr_t) <= 8);
 
+    static constexpr size_t kNone = ~size_t{0};
+    // The slot of the id, or kNone.
+    size_t Locate(uint64_t id) const
+    {
+        if (id == 0 || count_ == 0)
+            return kNone;
+        const uint32_t hash = HashOf(id);
+        size_t i = Home(hash);
+        for (uint32_t distance = 0;; ++distance, i = Next(i)) {
+            const TSlot& slot = slots_[i];
+            const TBaseEntry* entry = slot.Entry();
+            // Robin Hood order: past a slot nearer its home than we are, the id is absent.
+            if (!entry || Distance(i, slot.hash) < distance)
+                return kNone;
+            if (slot.hash == hash && entry->Id() == id)
+                return i;
+        }
+    }
     static uint32_t HashOf(uint64_t id) { return static_cast<uint32_t>((id * 0x9E3779B97F4A7C15ull) >> 32); }
     size_t Home(uint32_t hash) const { return static_cast<size_t>(hash >> (32 - bits_)); }
     size_t Next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
@@ -125,18 +132,9 @@ inline void TEntryLookup::Put(TBaseEntry* entity)
     if (id == 0)
         return;
     const uint32_t hash = HashOf(id);
-    if (count_ > 0) {
-        size_t i = Home(hash);
-        for (uint32_t distance = 0;; ++distance, i = Next(i)) {
-            TSlot& slot = slots_[i];
-            TBaseEntry* entry = slot.Entry();
-            if (!entry || Distance(i, slot.hash) < distance)
-                break;
-            if (slot.hash == hash && entry->Id() == id) {
-                slot.Set(hash, entity);
-                return;
-            }
-        }
+    if (const size_t i = Locate(id); i != kNone) {
+        slots_[i].Set(hash, entity);
+        return;
     }
     if ((count_ + 1) * 8 > slots_.size() * 7)
         Grow();
@@ -148,18 +146,9 @@ inline void TEntryLookup::Put(TBaseEntry* entity)
 
 inline void TEntryLookup::Erase(uint64_t id)
 {
-    if (id == 0 || count_ == 0)
+    size_t i = Locate(id);
+    if (i == kNone)
         return;
-    const uint32_t hash = HashOf(id);
-    size_t i = Home(hash);
-    for (uint32_t distance = 0;; ++distance, i = Next(i)) {
-        const TSlot& slot = slots_[i];
-        TBaseEntry* entry = slot.Entry();
-        if (!entry || Distance(i, slot.hash) < distance)
-            return;
-        if (slot.hash == hash && entry->Id() == id)
-            break;
-    }
     // Shift the following slots back by one until one sits at its home or is empty.
     for (size_t next = Next(i);; i = next, next = Next(next)) {
         const TSlot& after = slots_[next];
