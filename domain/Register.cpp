@@ -51,8 +51,7 @@ void PrefetchRows(const TKelboDB& db, const std::vector<TCandidate>& rows, size_
         db.PrefetchLinks(t->Id());
     }
     if (const TTransaction* t = stored(kEntry))
-        if (const TBaseEntry* e = db.FindEntry(t->descriptionId, kPartTexts))
-            Prefetch(e, sizeof(TStringEntry));
+        db.PrefetchEntity(t->descriptionId, kPartTexts);
     if (const TTransaction* t = stored(kText))
         if (const TBaseEntry* e = db.FindEntry(t->descriptionId, kPartTexts); e && e->ClassCode() == kStringEntryCode)
             __builtin_prefetch(static_cast<const TStringEntry*>(e)->text.data());

@@ -76,13 +76,18 @@ public:
         const TTxRecord* Get() const { return chunk_ < list_->chunks_.size() ? list_->chunks_[chunk_][pos_] : nullptr; }
         void Advance()
         {
-            if (++pos_ >= list_->chunks_[chunk_].size()) {
+            const std::vector<TTxRecord*>& chunk = list_->chunks_[chunk_];
+            // Records of one account lie apart in memory: start loading those ahead.
+            if (pos_ + kAhead < chunk.size())
+                __builtin_prefetch(chunk[pos_ + kAhead]);
+            if (++pos_ >= chunk.size()) {
                 ++chunk_;
                 pos_ = 0;
             }
         }
 
     private:
+        static constexpr size_t kAhead = 8;
         friend class TTxList;
         Cursor(const TTxList* list, size_t chunk, size_t pos) : list_(list), chunk_(chunk), pos_(pos) {}
         const TTxList* list_;

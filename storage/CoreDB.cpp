@@ -84,6 +84,12 @@ void TCoreDB::PrefetchEntry(uint64_t id, int partition) const
         lookup_[partition].Prefetch(id);
 }
 
+void TCoreDB::PrefetchEntity(uint64_t id, int partition) const
+{
+    if (ValidPartition(partition))
+        lookup_[partition].PrefetchEntity(id);
+}
+
 bool TCoreDB::EntryExists(uint64_t id, int partition) const { return FindEntry(id, partition) != nullptr; }
 
 bool TCoreDB::GetEntries(uint32_t classCode, int partition, TEntryList& out) const

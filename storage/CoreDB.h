@@ -111,6 +111,8 @@ public:
     // Hints for queries that will look up many scattered ids: start loading the
     // place where a lookup of the id (or of the links of an owner) will read.
     void PrefetchEntry(uint64_t id, int partition) const;
+    // The next stage, once that place is loaded: start loading the entity itself.
+    void PrefetchEntity(uint64_t id, int partition) const;
     void PrefetchLinks(uint64_t ownerId) const { linkIndex.Prefetch(ownerId); }
     // Appends borrowed pointers of the class's entities the current user may see.
     // The lookups take no lock: a worker thread calls them only while it holds

@@ -1,15 +1,18 @@
 #pragma once
-// Stored entities by id: a hash table of 12-byte slots (the entity's address and 32
-// bits of its id's hash) with Robin Hood probing, filled up to seven eighths. The id
-// itself is read from the entity, on the cache line the caller goes on to read, so a
-// slot needs no copy of it; the hash bits let a probe pass other entities without
-// reading them, and let the table grow and shift slots without reading any entity.
+// Stored entities by id: a hash table of (id, entity) slots filled up to seven
+// eighths, with one control byte a slot (7 bits of the id's hash, or empty, or
+// deleted) kept apart, so that a lookup compares the bytes of 16 slots at once and
+// usually reads one slot: its branches go the same way whatever the load, which keeps
+// many lookups of a query in flight together.
 #include "model/Entry.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelbo {
 
@@ -19,14 +22,24 @@ public:
     TBaseEntry* Find(uint64_t id) const
     {
         const size_t i = Locate(id);
-        return i == kNone ? nullptr : slots_[i].Entry();
+        return i == kNone ? nullptr : slots_[i].entry;
     }
 
-    // Starts loading the slot where a lookup of the id begins.
+    // Starts loading the control bytes where a lookup of the id begins.
     void Prefetch(uint64_t id) const
     {
-        if (!slots_.empty())
-            __builtin_prefetch(&slots_[Home(HashOf(id))]);
+        if (!slots_.empty()) {
+            const size_t home = Home(HashOf(id));
+            __builtin_prefetch(&control_[home]);
+            __builtin_prefetch(&slots_[home]);
+        }
+    }
+
+    // Starts loading the entity filed under the id (its place is best loaded first).
+    void PrefetchEntity(uint64_t id) const
+    {
+        if (const size_t i = Locate(id); i != kNone)
+            __builtin_prefetch(slots_[i].entry);
     }
 
     // Files the entity under its id (not 0), in place of an entity of the same id.
@@ -35,95 +48,131 @@ public:
     void Erase(uint64_t id);
     void Clear()
     {
+        control_ = std::vector<uint8_t>();
         slots_ = std::vector<TSlot>();
-        count_ = 0;
+        count_ = deleted_ = 0;
         bits_ = 0;
     }
     size_t Size() const { return count_; }
 
 private:
-#pragma pack(push, 4)
     struct TSlot {
-        uint32_t hash = 0;
-        uint32_t low = 0; // the entity's address in two halves, so a slot takes 12 bytes
-        uint32_t high = 0;
-        TBaseEntry* Entry() const
-        {
-            return reinterpret_cast<TBaseEntry*>(static_cast<uintptr_t>(low) | (static_cast<uintptr_t>(high) << 32));
-        }
-        void Set(uint32_t h, TBaseEntry* entry)
-        {
-            const auto address = reinterpret_cast<uintptr_t>(entry);
-            hash = h;
-            low = static_cast<uint32_t>(address);
-            high = static_cast<uint32_t>(address >> 32);
-        }
+        uint64_t id = 0;
+        TBaseEntry* entry = nullptr;
     };
-#pragma pack(pop)
-    static_assert(sizeof(TSlot) == 12);
-    static_assert(sizeof(uintptr_t) <= 8);
-
     static constexpr size_t kNone = ~size_t{0};
+    static constexpr size_t kGroup = 16;
+    static constexpr uint8_t kEmpty = 0x80;
+    static constexpr uint8_t kDeleted = 0xFE;
+
+    static uint64_t HashOf(uint64_t id) { return id * 0x9E3779B97F4A7C15ull; }
+    // The slot a probe starts at (the hash's top bits), and the control byte of a
+    // filled slot (7 bits from the middle of the hash).
+    size_t Home(uint64_t hash) const { return static_cast<size_t>(hash >> (64 - bits_)); }
+    static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>((hash >> 32) & 0x7F); }
+    size_t Mask() const { return slots_.size() - 1; }
+
+    // The slots of the group at `at` whose control bytes equal the byte, as bits.
+    uint32_t Match(size_t at, uint8_t byte) const
+    {
+#if defined(__SSE2__)
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&control_[at]));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8(static_cast<char>(byte)))));
+#else
+        uint32_t bits = 0;
+        for (size_t k = 0; k < kGroup; ++k)
+            bits |= static_cast<uint32_t>(control_[at + k] == byte) << k;
+        return bits;
+#endif
+    }
+    // The slots of the group that hold no entity (empty or deleted), as bits.
+    uint32_t Free(size_t at) const
+    {
+#if defined(__SSE2__)
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&control_[at]));
+        return static_cast<uint32_t>(_mm_movemask_epi8(group));
+#else
+        uint32_t bits = 0;
+        for (size_t k = 0; k < kGroup; ++k)
+            bits |= static_cast<uint32_t>(control_[at + k] >> 7) << k;
+        return bits;
+#endif
+    }
+
     // The slot of the id, or kNone.
     size_t Locate(uint64_t id) const
     {
         if (id == 0 || count_ == 0)
             return kNone;
-        const uint32_t hash = HashOf(id);
-        size_t i = Home(hash);
-        for (uint32_t distance = 0;; ++distance, i = Next(i)) {
-            const TSlot& slot = slots_[i];
-            const TBaseEntry* entry = slot.Entry();
-            // Robin Hood order: past a slot nearer its home than we are, the id is absent.
-            if (!entry || Distance(i, slot.hash) < distance)
+        const uint64_t hash = HashOf(id);
+        const uint8_t tag = Tag(hash);
+        size_t at = Home(hash);
+        for (size_t probed = 0; probed < slots_.size(); probed += kGroup) {
+            for (uint32_t m = Match(at, tag); m != 0; m &= m - 1) {
+                const size_t i = (at + static_cast<size_t>(__builtin_ctz(m))) & Mask();
+                if (slots_[i].id == id)
+                    return i;
+            }
+            // A group with an empty slot ends every probe that passed it.
+            if (Match(at, kEmpty) != 0)
                 return kNone;
-            if (slot.hash == hash && entry->Id() == id)
-                return i;
+            at = (at + kGroup) & Mask();
         }
+        return kNone;
     }
-    static uint32_t HashOf(uint64_t id) { return static_cast<uint32_t>((id * 0x9E3779B97F4A7C15ull) >> 32); }
-    size_t Home(uint32_t hash) const { return static_cast<size_t>(hash >> (32 - bits_)); }
-    size_t Next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
-    uint32_t Distance(size_t i, uint32_t hash) const
-    {
-        return static_cast<uint32_t>((i - Home(hash)) & (slots_.size() - 1));
-    }
-    // Places a slot that is not in the table yet.
-    void Place(TSlot slot);
-    void Grow();
 
+    // Sets a slot's control byte, and its copy behind the end for the groups that
+    // wrap around.
+    void SetControl(size_t i, uint8_t byte)
+    {
+        control_[i] = byte;
+        if (i < kGroup)
+            control_[slots_.size() + i] = byte;
+    }
+    // Files an id that is not in the table into the first free slot of its probe.
+    void Place(uint64_t id, TBaseEntry* entity);
+    // Makes room: a larger table, or the same size without deleted slots.
+    void Rehash(size_t capacity);
+
+    std::vector<uint8_t> control_; // one byte a slot, then a copy of the first group
     std::vector<TSlot> slots_;
     size_t count_ = 0;
+    size_t deleted_ = 0;
     int bits_ = 0; // the table holds 2^bits_ slots
 };
 
-inline void TEntryLookup::Place(TSlot slot)
+inline void TEntryLookup::Place(uint64_t id, TBaseEntry* entity)
 {
-    size_t i = Home(slot.hash);
-    for (uint32_t distance = 0;; ++distance, i = Next(i)) {
-        TSlot& here = slots_[i];
-        if (!here.Entry()) {
-            here = slot;
+    const uint64_t hash = HashOf(id);
+    size_t at = Home(hash);
+    for (;;) {
+        if (const uint32_t free = Free(at); free != 0) {
+            const size_t i = (at + static_cast<size_t>(__builtin_ctz(free))) & Mask();
+            if (control_[i] == kDeleted)
+                --deleted_;
+            SetControl(i, Tag(hash));
+            slots_[i] = TSlot{id, entity};
+            ++count_;
             return;
         }
-        // The richer slot (nearer its home) gives its place up.
-        const uint32_t hereDistance = Distance(i, here.hash);
-        if (hereDistance < distance) {
-            std::swap(here, slot);
-            distance = hereDistance;
-        }
+        at = (at + kGroup) & Mask();
     }
 }
 
-inline void TEntryLookup::Grow()
+inline void TEntryLookup::Rehash(size_t capacity)
 {
     std::vector<TSlot> old;
     old.swap(slots_);
-    bits_ = old.empty() ? 4 : bits_ + 1;
-    slots_.resize(size_t{1} << bits_);
-    for (const TSlot& slot : old)
-        if (slot.Entry())
-            Place(slot);
+    const std::vector<uint8_t> oldControl = std::move(control_);
+    bits_ = 0;
+    while ((size_t{1} << bits_) < capacity)
+        ++bits_;
+    slots_.assign(size_t{1} << bits_, TSlot());
+    control_.assign(slots_.size() + kGroup, kEmpty);
+    count_ = deleted_ = 0;
+    for (size_t i = 0; i < old.size(); ++i)
+        if (oldControl[i] < kEmpty)
+            Place(old[i].id, old[i].entry);
 }
 
 inline void TEntryLookup::Put(TBaseEntry* entity)
@@ -131,34 +180,27 @@ inline void TEntryLookup::Put(TBaseEntry* entity)
     const uint64_t id = entity->Id();
     if (id == 0)
         return;
-    const uint32_t hash = HashOf(id);
     if (const size_t i = Locate(id); i != kNone) {
-        slots_[i].Set(hash, entity);
+        slots_[i].entry = entity;
         return;
     }
-    if ((count_ + 1) * 8 > slots_.size() * 7)
-        Grow();
-    TSlot slot;
-    slot.Set(hash, entity);
-    Place(slot);
-    ++count_;
+    // Seven eighths at most, deleted slots included.
+    if ((count_ + deleted_ + 1) * 8 > slots_.size() * 7)
+        Rehash(slots_.empty() ? kGroup : (count_ + 1) * 16 > slots_.size() * 7 ? slots_.size() * 2 : slots_.size());
+    Place(id, entity);
 }
 
 inline void TEntryLookup::Erase(uint64_t id)
 {
-    size_t i = Locate(id);
+    const size_t i = Locate(id);
     if (i == kNone)
         return;
-    // Shift the following slots back by one until one sits at its home or is empty.
-    for (size_t next = Next(i);; i = next, next = Next(next)) {
-        const TSlot& after = slots_[next];
-        if (!after.Entry() || Distance(next, after.hash) == 0) {
-            slots_[i] = TSlot();
-            break;
-        }
-        slots_[i] = after;
-    }
+    // The slot stays marked for the probes that go on past it; the next rehash drops
+    // the marks.
+    SetControl(i, kDeleted);
+    slots_[i] = TSlot();
     --count_;
+    ++deleted_;
 }
 
 } // namespace kelbo
