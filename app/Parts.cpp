@@ -6,6 +6,7 @@
 #include "directories/ExRatesDownload.h"
 #include "directories/TypesForms.h"
 #include "directories/UsersForm.h"
+#include "editing/SplitEditor.h"
 #include "editing/TransactionForm.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
@@ -18,6 +19,7 @@
 #include "transactions/EditorServices.h"
 #include "transactions/FiltersFrame.h"
 #include "transactions/ReconciliationForm.h"
+#include "transactions/TransactionsFrame.h"
 #include "transactions/TransactionsForm.h"
 #include "transactions/TransactionsPage.h"
 
@@ -126,6 +128,12 @@ TMainFormParts ProgramParts()
         return editor->ExecutePrefilled(preset.scheduled, preset.description, preset.copyId, preset.date,
                                         preset.sourceAccountId, preset.targetAccountId, preset.categoryId,
                                         preset.familyMemberId, preset.payeeId, preset.amount);
+    };
+    // The register's Add split, and Copy and Edit of a split or of one of its lines.
+    SplitEditor() = [](vcl::TComponent* owner, bool copy, double date, uint64_t lineId, uint64_t splitId,
+                       uint64_t accountId) {
+        vcl::TObjectPtr<TFormBatchTransactions> editor(new TFormBatchTransactions(owner));
+        return editor->Execute(copy, accountId, splitId, lineId, date);
     };
     // The month calendar and the events list of the Today page
     // (calendarpanels::SetCalendarPanelMakers) are set here once they exist.
