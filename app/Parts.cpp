@@ -8,12 +8,17 @@
 #include "directories/UsersForm.h"
 #include "editing/SplitEditor.h"
 #include "editing/TransactionForm.h"
+#include "events/EditEvent.h"
+#include "events/EventsPage.h"
+#include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
 #include "reports/ReportsPage.h"
 #include "shell/Calculator.h"
+#include "shell/ShellDialogs.h"
 #include "shell/TransactionsWindow.h"
 #include "storage/DataBase.h"
+#include "sync/dialogs/SyncDialogs.h"
 #include "today/TodayPage.h"
 #include "transactions/ActionsFrame.h"
 #include "transactions/EditorServices.h"
@@ -51,7 +56,53 @@ TMainFormParts ProgramParts()
                                     [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* {
                                         return new TFrameActions(parent);
                                     }});
+    // Add, Copy and Edit of the events list open the event editor.
+    SetEventEditor([](vcl::TComponent* owner, const TEventEditRequest& r) -> uint64_t {
+        vcl::TObjectPtr<TFormEditEvent> editor(new TFormEditEvent(owner));
+        switch (r.kind) {
+        case TEventEditRequest::ekAdd: return editor->AddEvent(r.scheduled, r.date);
+        case TEventEditRequest::ekEdit: return editor->EditEvent(r.scheduled, r.id);
+        case TEventEditRequest::ekAddLike:
+            return editor->AddEventLike(r.scheduled, r.id, r.date, r.categoryId, r.familyMemberId, r.payeeId,
+                                        r.projectId);
+        }
+        return 0;
+    });
+    // The events list and window for the pages that embed or open them; the month grid
+    // comes with the Calendar page.
+    calendarpanels::SetCalendarPanelMakers({nullptr,
+                                            [](vcl::TWinControl* parent) -> calendarpanels::IEventsList* {
+                                                auto* list = new TEventsFrame(parent);
+                                                list->SetParent(parent);
+                                                return list;
+                                            },
+                                            [](vcl::TComponent* owner, kelbo::ADate first, kelbo::ADate last) {
+                                                vcl::TObjectPtr<TFormEvents> window(new TFormEvents(owner));
+                                                window->Execute(first, last);
+                                            }});
     parts.createSyncChannel = CreateSyncChannel;
+    // The first-run chooser, the new-database wizard, the settings dialog and About.
+    AddShellDialogs(parts);
+    // The synchronisation dialogs: File > Download from cloud (and the chooser's
+    // download), and the cloud sign-in and Dropbox authorisation of the settings dialog.
+    parts.downloadFromCloud = [](vcl::TForm* owner, std::u16string& path) {
+        vcl::TObjectPtr<TDownloadFromCloud> dialog(new TDownloadFromCloud(owner));
+        if (!dialog->Execute())
+            return false;
+        path = dialog->DownloadedFile();
+        return true;
+    };
+    parts.cloudLogin = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TFormLoginToCloud> dialog(new TFormLoginToCloud(owner));
+        return dialog->Execute();
+    };
+    parts.dropboxAuthorisation = [](vcl::TForm* owner, kelbo::TStoredCredentials& credentials) {
+        vcl::TObjectPtr<TFormAutoSynchronize> dialog(new TFormAutoSynchronize(owner));
+        if (!dialog->Execute())
+            return false;
+        credentials = {kelbo::TSyncChannel::Dropbox, dialog->Account, dialog->Token, dialog->RefreshToken};
+        return true;
+    };
     // The Reports page lists a report's rows in the transactions window's report mode.
     SetReportRowsViewer([](vcl::TComponent* owner, const kelbo::TTransactions& rows, int32_t groupMode,
                            uint64_t currencyId) {
@@ -63,6 +114,7 @@ TMainFormParts ProgramParts()
         case pgToday: return new TTodayViewFrame(owner);
         case pgTransactions: return new TTransactionsViewFrame(owner);
         case pgReports: return new TFrameReportsView(owner);
+        case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty
         }
     };
@@ -135,8 +187,6 @@ TMainFormParts ProgramParts()
         vcl::TObjectPtr<TFormBatchTransactions> editor(new TFormBatchTransactions(owner));
         return editor->Execute(copy, accountId, splitId, lineId, date);
     };
-    // The month calendar and the events list of the Today page
-    // (calendarpanels::SetCalendarPanelMakers) are set here once they exist.
     return parts;
 }
 

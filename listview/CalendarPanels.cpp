@@ -14,4 +14,10 @@ void SetCalendarPanelMakers(TCalendarPanelMakers makers) { Makers() = std::move(
 
 const TCalendarPanelMakers& CalendarPanelMakers() { return Makers(); }
 
+void ShowEventsWindow(vcl::TComponent* owner, kelbo::ADate first, kelbo::ADate last)
+{
+    if (Makers().eventsWindow)
+        Makers().eventsWindow(owner, first, last);
+}
+
 } // namespace calendarpanels

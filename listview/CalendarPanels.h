@@ -1,9 +1,10 @@
 #pragma once
 // The two views a page embeds from the calendar and events folders: the month grid
-// and the events list. Pages below those folders (the Today page) know them through
-// these interfaces; the frames that implement them register their makers once at
-// start-up (SetCalendarPanelMakers), and a page made while no maker is set has an
-// empty place instead.
+// and the events list, and the events window the month grid opens. Pages beside those
+// folders (the Today, Calendar and Scheduler pages) know them through these
+// interfaces; the frames that implement them register their makers once at start-up
+// (SetCalendarPanelMakers), and a page made while no maker is set has an empty place
+// instead (and no events window opens).
 //
 // Both views talk to their host by posted messages (shell/WindowMessages.h): they post
 // UM_REFRESH after their own changes (the grid also passes on its filter bar's), and
@@ -60,6 +61,9 @@ public:
     // Fills the list with the events and tasks of the period (ends swapped when
     // reversed); status 0 failed, 1 in progress, 2 completed.
     virtual void ShowPeriod(bool statusFilterOn, int32_t status, kelbo::ADate from, kelbo::ADate to) = 0;
+    // Fills the list with the scheduled events at their next occurrence; with the state
+    // filter, only those with one (active) or only those without.
+    virtual void ShowScheduled(bool stateFilterOn, bool active) = 0;
     virtual void Release() = 0;
     virtual void Localize() = 0;
     // Prints the rows between the host's BeginDoc and EndDoc; y ends below the last row.
@@ -73,12 +77,16 @@ public:
     virtual void FocusList() = 0;
 };
 
-// Makers of the two views, each given the control that is its owner and parent.
+// Makers of the two views, each given the control that is its owner and parent, and
+// the modal events window for a period of its own (the month grid passes one day).
 struct TCalendarPanelMakers {
     std::function<IMonthCalendar*(vcl::TWinControl* parent)> monthCalendar;
     std::function<IEventsList*(vcl::TWinControl* parent)> eventsList;
+    std::function<void(vcl::TComponent* owner, kelbo::ADate first, kelbo::ADate last)> eventsWindow;
 };
 void SetCalendarPanelMakers(TCalendarPanelMakers makers);
 const TCalendarPanelMakers& CalendarPanelMakers();
+// Runs the registered events window; nothing without one.
+void ShowEventsWindow(vcl::TComponent* owner, kelbo::ADate first, kelbo::ADate last);
 
 } // namespace calendarpanels

@@ -9,6 +9,7 @@
 // rebuilds the list afterwards (RefreshLater).
 #include "model/Schedules.h"
 #include "storage/DataBase.h"
+#include "storage/StoredCopy.h"
 #include "transactions/StoredEntries.h"
 #include "transactions/TransactionsFrame.h"
 
@@ -21,26 +22,6 @@ using listpanels::TBulkActionValues;
 using namespace transactions_detail;
 
 namespace {
-
-// Opens the command's undo step before its first change.
-class TLazyUndoStep {
-public:
-    TLazyUndoStep(TDataBase& db, uint32_t kind) : db_(db), kind_(kind) {}
-    void Open()
-    {
-        if (!open_)
-            db_.BeginUndoStep(kind_);
-        open_ = true;
-    }
-    bool IsOpen() const { return open_; }
-    // Writes into the step the caller opened.
-    void Adopt() { open_ = true; }
-
-private:
-    TDataBase& db_;
-    uint32_t kind_;
-    bool open_ = false;
-};
 
 // Stores a new object of the entry's class made from the working copy.
 template <class T>
@@ -118,7 +99,7 @@ void TTransactionsFrame::BtDeleteClick()
     TDataBase& db = *FDatabase;
     std::vector<PVirtualNode> nodes;
     VTCollectSelectedNodes(tree, nullptr, nodes);
-    TLazyUndoStep step(db, kelbo::ukDelete);
+    kelbo::TLazyUndoStep step(db, kelbo::ukDelete);
     for (PVirtualNode node : nodes) {
         const VTRow* row = VTGetRow(tree, node);
         if (!row)
@@ -172,7 +153,7 @@ void TTransactionsFrame::ApplyActionToSelection(int32_t code, const TBulkActionV
     TDataBase& db = *FDatabase;
     std::vector<PVirtualNode> nodes;
     VTCollectSelectedNodes(tree, nullptr, nodes);
-    TLazyUndoStep step(db, kelbo::ukEdit);
+    kelbo::TLazyUndoStep step(db, kelbo::ukEdit);
     std::set<uint64_t> schedulesDone, splitsDone;
 
     // Tests, changes and stores one transaction or scheduled transaction.
@@ -371,7 +352,7 @@ void TTransactionsFrame::ApplyReconciliation(bool ownUndoStep)
     if (!FDatabase)
         return;
     TDataBase& db = *FDatabase;
-    TLazyUndoStep step(db, kelbo::ukReconciliation);
+    kelbo::TLazyUndoStep step(db, kelbo::ukReconciliation);
     if (!ownUndoStep)
         step.Adopt();
     std::vector<PVirtualNode> rows;

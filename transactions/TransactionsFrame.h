@@ -267,10 +267,6 @@ private:
     void ApplyActionToTransaction(int32_t code, kelbo::TTransaction& entry,
                                   const listpanels::TBulkActionValues& values) const;
     void ApplyActionToSplit(int32_t code, uint64_t splitId, const listpanels::TBulkActionValues& values);
-    // The header.
-    void HeaderClick(const vt::TVTHeaderHitInfo& hit);
-    void HeaderDragged();
-    void IncrementalSearch(vt::PVirtualNode node, const std::u16string& text, int& result);
     int HintHeight(const std::vector<HintLine>& lines) const;
     void LayoutButtons();
 

@@ -4,6 +4,9 @@
 // window needs a picture. Every row is checked by a test against the installed theme.
 // The two entry-icon lists ("CategoriesIcons16", "CategoriesIcons24") are not here:
 // they come from the entry-icon catalogue (EntryIconTable.cpp).
+//
+// A transaction's status has one picture in every list, menu and button: uncleared
+// "chronometer", cleared "checkbox", reconciled "view-financial-transfer-reconciled".
 #include "platform/vcl/ImgList.h"
 
 namespace vcl {
@@ -70,6 +73,19 @@ const std::vector<TIconEntry>& IconTable()
         {"MainMenuIcons", 38, "im-user"},
         {"MainMenuIcons", 57, "database-index"},
 
+        // The shell's dialogs: the first-run chooser's three choices, the About box's
+        // picture, the browse button of the settings dialog's backup folder.
+        {"OpenDemoWizardImages", 0, "financial-report"},
+        {"OpenDemoWizardImages", 1, "document-new"},
+        {"OpenDemoWizardImages", 2, "folder-cloud"},
+        {"AboutImages", 0, "financial-account"},
+        {"BrowseImages", 0, "document-open-folder"},
+
+        // The cloud download dialog: sign out, list again, the database of a row.
+        {"CloudDownloadIcons", 0, "network-disconnect"},
+        {"CloudDownloadIcons", 1, "view-refresh"},
+        {"CloudDownloadIcons", 2, "server-database"},
+
         // The filter bar's buttons and status menus.
         {"ToolBarImages", 0, "view-financial-account"},
         {"ToolBarImages", 1, "view-financial-category-expense"},
@@ -79,9 +95,9 @@ const std::vector<TIconEntry>& IconTable()
         {"ToolBarImages", 5, "tag"},
         {"ToolBarImages", 6, "favorite"},
         {"ToolBarImages", 7, "rating-unrated"},
-        {"ToolBarImages", 8, "checkbox"},
-        {"ToolBarImages", 9, "task-complete"},
-        {"ToolBarImages", 10, "view-financial-transfer-reconcile"},
+        {"ToolBarImages", 8, "chronometer"},
+        {"ToolBarImages", 9, "checkbox"},
+        {"ToolBarImages", 10, "view-financial-transfer-reconciled"},
         {"ToolBarImages", 11, "arrow-down-double"},
         {"ToolBarImages", 12, "arrow-down"},
         {"ToolBarImages", 13, "flag"},
@@ -98,9 +114,9 @@ const std::vector<TIconEntry>& IconTable()
         {"ActionButtonIcons", 3, "tag"},
         {"ActionButtonIcons", 4, "favorite"},
         {"ActionButtonIcons", 5, "rating-unrated"},
-        {"ActionButtonIcons", 6, "checkbox"},
-        {"ActionButtonIcons", 7, "task-complete"},
-        {"ActionButtonIcons", 8, "view-financial-transfer-reconcile"},
+        {"ActionButtonIcons", 6, "chronometer"},
+        {"ActionButtonIcons", 7, "checkbox"},
+        {"ActionButtonIcons", 8, "view-financial-transfer-reconciled"},
         {"ActionButtonIcons", 9, "edit-rename"},
         {"ActionButtonIcons", 10, "object-locked"},
         {"ActionButtonIcons", 11, "view-visible"},
@@ -192,6 +208,63 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionButtonIcons", 2, "edit-copy"},
         {"TransactionButtonIcons", 3, "document-edit"},
         {"TransactionButtonIcons", 4, "edit-delete"},
+
+        // The events list: task, event, attached files, read only, hidden, occurrence of a
+        // scheduled event, day row, awaiting approval, scheduled event with and without
+        // a next occurrence; statuses and priorities of tasks; buttons and menu items.
+        {"EventIcons", 0, "view-calendar-tasks"},
+        {"EventIcons", 1, "view-pim-calendar"},
+        {"EventIcons", 2, "mail-attachment"},
+        {"EventIcons", 3, "object-locked"},
+        {"EventIcons", 4, "view-hidden"},
+        {"EventIcons", 5, "view-calendar-upcoming-days"},
+        {"EventIcons", 6, "view-calendar-day"},
+        {"EventIcons", 7, "task-reminder"},
+        {"EventIcons", 8, "view-calendar-upcoming-events"},
+        {"EventIcons", 9, "view-calendar"},
+        {"EventStatusIcons", 0, "dialog-error"},
+        {"EventStatusIcons", 1, "task-reminder"},
+        {"EventStatusIcons", 2, "task-complete"},
+        {"EventPriorityIcons", 0, "arrow-down-double"},
+        {"EventPriorityIcons", 1, "arrow-down"},
+        {"EventPriorityIcons", 2, "flag"},
+        {"EventPriorityIcons", 3, "arrow-up"},
+        {"EventPriorityIcons", 4, "arrow-up-double"},
+        {"EventButtonIcons", 0, "list-add"},
+        {"EventButtonIcons", 2, "edit-copy"},
+        {"EventButtonIcons", 3, "document-edit"},
+        {"EventButtonIcons", 4, "edit-delete"},
+        {"EventButtonIcons", 5, "dialog-close"},
+        {"EventButtonIcons", 6, "document-edit"},
+        {"EventButtonIcons", 7, "edit-delete"},
+        {"EventButtonIcons", 8, "expand-all"},
+        {"EventButtonIcons", 9, "collapse-all"},
+        {"EventButtonIcons", 10, "media-playback-start"},
+        // The event editor: Event, Task and Advanced settings (large); the side panel's
+        // sections (categories, files, schedule; each with its hot picture).
+        {"EventEditorIcons", 0, "view-pim-calendar"},
+        {"EventEditorIcons", 1, "view-calendar-tasks"},
+        {"EventEditorIcons", 2, "view-right-new"},
+        {"EventEditorPanelIcons", 0, "view-financial-category"},
+        {"EventEditorPanelIcons", 1, "view-financial-category"},
+        {"EventEditorPanelIcons", 4, "mail-attachment"},
+        {"EventEditorPanelIcons", 5, "mail-attachment"},
+        {"EventEditorPanelIcons", 6, "view-calendar-upcoming-days"},
+        {"EventEditorPanelIcons", 7, "view-calendar-upcoming-days"},
+        // The events tool bar: View, the five groupings, Filters, the three statuses,
+        // Actions and the column chooser.
+        {"EventsToolBarIcons", 0, "view-list-details"},
+        {"EventsToolBarIcons", 1, "view-list-text"},
+        {"EventsToolBarIcons", 2, "view-financial-category"},
+        {"EventsToolBarIcons", 3, "user-group-properties"},
+        {"EventsToolBarIcons", 4, "user-identity"},
+        {"EventsToolBarIcons", 5, "view-pim-tasks"},
+        {"EventsToolBarIcons", 6, "view-filter"},
+        {"EventsToolBarIcons", 7, "dialog-error"},
+        {"EventsToolBarIcons", 8, "task-reminder"},
+        {"EventsToolBarIcons", 9, "task-complete"},
+        {"EventsToolBarIcons", 10, "view-form-action"},
+        {"EventsToolBarIcons", 11, "object-columns"},
 
         // The period selector: previous and next, then the standard periods of its menu.
         {"PeriodIcons", 0, "go-previous"},
@@ -309,7 +382,7 @@ const std::vector<TIconEntry>& IconTable()
 
         // The accounts panel's balance card: the future line, the uncleared line.
         {"AccountHintIcons", 0, "view-calendar-day"},
-        {"AccountHintIcons", 1, "clock"},
+        {"AccountHintIcons", 1, "chronometer"},
         // The account editors: add a group, the currencies window; the calculator
         // button of the initial balance (disabled, hot, normal, pressed).
         {"AccountEditorIcons", 0, "list-add"},

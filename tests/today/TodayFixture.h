@@ -82,6 +82,7 @@ public:
     void SetContent(bool kindGroups, bool dayGroups) override { content = {kindGroups, dayGroups}; }
     void SetGrouping(bool c, bool f, bool p, bool r) override { grouping = {c, f, p, r}; }
     void ShowPeriod(bool on, int32_t status, ADate from, ADate to) override { shows.push_back({on, status, from, to}); }
+    void ShowScheduled(bool, bool) override { ++scheduledShows; }
     void Release() override
     {
         bound = false;
@@ -103,7 +104,7 @@ public:
     std::u16string section;
     std::vector<bool> flags, content, grouping;
     bool bound = false, filterPanel = false, actionsPanel = false;
-    int releases = 0, columnChoosers = 0, focused = 0, printedAt = -1;
+    int releases = 0, columnChoosers = 0, focused = 0, printedAt = -1, scheduledShows = 0;
     std::vector<int> commands;
     std::vector<ShowCall> shows;
 };
