@@ -63,7 +63,6 @@ TFormBatchTransactions::TFormBatchTransactions(TComponent* owner) : TForm(owner)
     SetClientWidth(907);
     SetClientHeight(758);
     SetConstraints(kMinWidth, kMinHeight);
-    SetKeyPreview(true);
     BuildForm();
     BuildSidePanel();
     BuildMenus();
@@ -72,22 +71,21 @@ TFormBatchTransactions::TFormBatchTransactions(TComponent* owner) : TForm(owner)
     OnResize = [this](TObject*) { FormResize(); };
     OnDestroy = [this](TObject*) { FormDestroy(); };
     // The actions: Insert, Shift+Del, Alt+C and Esc anywhere in the window.
-    OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
-        const TShiftState mods = shift & (ssShift | ssCtrl | ssAlt);
-        if (key == VK_INSERT && mods == 0) {
-            NewExecute();
-            key = 0;
-        } else if (key == VK_DELETE && mods == ssShift) {
-            DeleteExecute();
-            key = 0;
-        } else if (key == 'C' && mods == ssAlt) {
-            CopyExecute();
-            key = 0;
-        } else if (key == VK_ESCAPE && mods == 0) {
-            NextLineExecute();
-            key = 0;
-        }
+    ActionList1 = new TActionList(this);
+    ActionList1->SetName(u"ActionList1");
+    auto action = [this](const std::u16string& name, const std::u16string& caption, TShortCut key,
+                         void (TFormBatchTransactions::*run)()) {
+        auto* a = new TAction(ActionList1);
+        a->SetName(name);
+        a->SetCaption(caption);
+        a->SetShortCut(key);
+        a->OnExecute = [this, run](TObject*) { (this->*run)(); };
+        return a;
     };
+    New = action(u"New", u"&New", ShortCut(VK_INSERT, 0), &TFormBatchTransactions::NewExecute);
+    Delete = action(u"Delete", u"Delete", ShortCut(VK_DELETE, ssShift), &TFormBatchTransactions::DeleteExecute);
+    Copy = action(u"Copy", u"&Copy", ShortCut('C', ssAlt), &TFormBatchTransactions::CopyExecute);
+    NextLine = action(u"NextLine", u"NextLine", ShortCut(VK_ESCAPE, 0), &TFormBatchTransactions::NextLineExecute);
 }
 
 TFormBatchTransactions::~TFormBatchTransactions() { FormDestroy(); }

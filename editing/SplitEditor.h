@@ -19,6 +19,7 @@
 #include "directories/AccessRestrictions.h"
 #include "editing/SplitEditorModel.h"
 #include "listview/SmallControls.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -213,6 +214,11 @@ public:
     vcl::TMenuItem* BtCheck = nullptr;
     vcl::TMenuItem* BtUncheck = nullptr;
     vcl::TPopupMenu* QuickExpensesMenu = nullptr;
+    vcl::TActionList* ActionList1 = nullptr;
+    vcl::TAction* New = nullptr;
+    vcl::TAction* Delete = nullptr;
+    vcl::TAction* Copy = nullptr;
+    vcl::TAction* NextLine = nullptr;
     // The line editor (owned by and laid on the grid).
     vcl::TPanel* nameWraperPanel = nullptr;
     TMyEdit* EdTransactionName = nullptr;
