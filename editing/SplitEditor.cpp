@@ -67,6 +67,8 @@ TFormBatchTransactions::TFormBatchTransactions(TComponent* owner) : TForm(owner)
     BuildSidePanel();
     BuildMenus();
     BuildLineEditor();
+    // Columns that come into view as the grid widens get their controls.
+    TransactionsGrid->OnResize = [this](TObject*) { PlaceLineEditor(SelectedRow()); };
     OnShow = [this](TObject*) { FormShow(); };
     OnResize = [this](TObject*) { FormResize(); };
     OnDestroy = [this](TObject*) { FormDestroy(); };
@@ -122,24 +124,8 @@ void TFormBatchTransactions::BuildForm()
             SetModalResult(mrNone);
     };
 
-    AdvancedSettingsPanel = new TCategoryPanelGroup(this);
-    AdvancedSettingsPanel->SetName(u"AdvancedSettingsPanel");
-    AdvancedSettingsPanel->SetParent(this);
-    AdvancedSettingsPanel->SetBounds(ClientWidth() - kPanelWidth - 9, 9, kPanelWidth, 700);
-    AdvancedSettingsPanel->SetAlign(TAlign::alRight);
-    AdvancedSettingsPanel->SetAlignWithMargins(true);
-    AdvancedSettingsPanel->SetMargins(0, 9, 9, 0);
-    AdvancedSettingsPanel->SetImages(PanelImages);
-    AdvancedSettingsPanel->HeaderFont().SetName(u"Tahoma");
-    AdvancedSettingsPanel->HeaderFont().SetHeight(13);
-    AdvancedSettingsPanel->HeaderFont().SetStyle(fsBold);
-    AdvancedSettingsPanel->SetGradient(clWindow, RGB(214, 214, 214));
-    Splitter1 = new TSplitter(this);
-    Splitter1->SetName(u"Splitter1");
-    Splitter1->SetParent(this);
-    Splitter1->SetAlign(TAlign::alRight);
-    Splitter1->SetBounds(ClientWidth() - kPanelWidth - 17, 9, 8, 700);
-    Splitter1->SetMinSize(kSplitterMin);
+    AdvancedSettingsPanel =
+        MakeSidePanelGroup(*this, PanelImages, kPanelWidth, 9, u"Splitter1", kSplitterMin, Splitter1);
 
     TransactionsGrid = new TSplitGrid(this);
     TransactionsGrid->SetName(u"TransactionsGrid");
@@ -177,15 +163,8 @@ void TFormBatchTransactions::BuildForm()
 void TFormBatchTransactions::BuildSidePanel()
 {
     auto panel = [this](const std::u16string& name, int tag, int image, int height) {
-        auto* p = new TCategoryPanel(this);
-        p->SetName(name);
-        p->SetParent(AdvancedSettingsPanel);
-        p->SetTag(tag);
-        p->SetImageIndex(image);
-        p->SetHotImageIndex(image + 6);
-        p->SetHeight(height);
-        p->OnExpand = [this](TObject* sender) { BasicSettingsPanelExpand(sender); };
-        return p;
+        return MakeSidePanel(*this, AdvancedSettingsPanel, name, tag, image, height, false,
+                             [this](TObject* sender) { BasicSettingsPanelExpand(sender); });
     };
     BasicSettingsPanel = panel(u"BasicSettingsPanel", 0, 0, kBasicPanelMinHeight);
     ExtraFieldsPanel = panel(u"ExtraFieldsPanel", 1, 1, 194);
@@ -711,6 +690,8 @@ bool TFormBatchTransactions::Execute(bool copy, uint64_t accountId, uint64_t spl
     }
 
     LoadColumns();
+    const int firstColumn = std::min(3, TransactionsGrid->ColCount() - 1);
+    TransactionsGrid->SetSelection(TGridRect{firstColumn, 1, firstColumn, 1});
     RefreshRows();
     if (!Model.MayChange(db))
         FrameAccessRestrictions1->Lock();

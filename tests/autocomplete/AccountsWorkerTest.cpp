@@ -41,6 +41,22 @@ protected:
         worker->Start();
         return worker;
     }
+    // Starts a worker whose end handler counts itself and a sum of all balances that
+    // is not the expected one.
+    void StartSumCheck(const rtl::TCallToken& token, double expected, int& handled, std::atomic<int>& wrongSums)
+    {
+        auto* worker = new TAccountsLoadThread(db);
+        worker->FreeOnTerminate = true;
+        worker->SetOnTerminate(token, [expected, &handled, &wrongSums](rtl::TThread& t) {
+            ++handled;
+            double sum = 0;
+            for (const kelbo::TAccount& a : static_cast<TAccountsLoadThread&>(t).Accounts())
+                sum += a.Balance;
+            if (std::abs(sum - expected) > 1e-6)
+                ++wrongSums;
+        });
+        worker->Start();
+    }
     static void Finish()
     {
         ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
@@ -122,17 +138,7 @@ TEST_F(AccountsWorker, ReadsWhileTheMainThreadEdits)
     int handled = 0;
     std::vector<uint64_t> added;
     for (int round = 0; round < 40; ++round) {
-        auto* worker = new TAccountsLoadThread(db);
-        worker->FreeOnTerminate = true;
-        worker->SetOnTerminate(window.Token(), [&](rtl::TThread& t) {
-            ++handled;
-            double sum = 0;
-            for (const kelbo::TAccount& a : static_cast<TAccountsLoadThread&>(t).Accounts())
-                sum += a.Balance;
-            if (std::abs(sum - initial) > 1e-6)
-                ++wrongSums;
-        });
-        worker->Start();
+        StartSumCheck(window.Token(), initial, handled, wrongSums);
         // Meanwhile the main thread adds, changes and removes transfers, and undoes.
         added.push_back(AddTransaction(accounts[round % 5], accounts[(round + 2) % 5], 1.0 + round,
                                        ADate::Today() - round % 7));
@@ -163,17 +169,7 @@ TEST_F(AccountsWorker, ReadsWhileTheSplitEditorSavesSplits)
     std::atomic<int> wrongSums{0};
     int handled = 0;
     for (int round = 0; round < 30; ++round) {
-        auto* worker = new TAccountsLoadThread(db);
-        worker->FreeOnTerminate = true;
-        worker->SetOnTerminate(window.Token(), [&](rtl::TThread& t) {
-            ++handled;
-            double sum = 0;
-            for (const kelbo::TAccount& a : static_cast<TAccountsLoadThread&>(t).Accounts())
-                sum += a.Balance;
-            if (std::abs(sum - initial) > 1e-6)
-                ++wrongSums;
-        });
-        worker->Start();
+        StartSumCheck(window.Token(), initial, handled, wrongSums);
         kelbo::TSplit split;
         split.accountId = accounts[round % 4];
         split.date = ADate::Today() - round % 5;
