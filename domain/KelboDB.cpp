@@ -56,6 +56,9 @@ TKelboDB::TKelboDB() : PeriodFrom(ADate::Today()), PeriodTo(ADate::Today()) {}
 
 TKelboDB::~TKelboDB()
 {
+    // Readers stop while the indexes they read still exist.
+    NotifyReset();
+    DropResetListeners();
     SortOrderCache.Clear();
 }
 

@@ -34,8 +34,8 @@ public:
 
     // Starts Execute on a new thread (once).
     void Start();
-    // Sets the termination flag that Execute polls.
-    void Terminate() { terminated_.store(true, std::memory_order_release); }
+    // Sets the termination flag that Execute polls, and ends a Pause at once.
+    void Terminate();
     bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
     // Waits until Execute has returned.
     void WaitFor();
@@ -72,6 +72,9 @@ protected:
     virtual void Execute() = 0;
     // From Execute: runs a call on the main thread under the end handler's token.
     void Queue(std::function<void()> call);
+    // From Execute: waits the given time, or less when Terminate is called meanwhile;
+    // true when the whole time passed without Terminate.
+    bool Pause(int milliseconds);
 
 private:
     struct Shared;
