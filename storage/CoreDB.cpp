@@ -569,6 +569,17 @@ void TCoreDB::DropUndoStep()
     --undoStep;
 }
 
+void TCoreDB::ChangeOutsideUndo(const std::function<void()>& change)
+{
+    std::map<uint32_t, TUndoHistoryItem> redo;
+    while (!undoHistory.empty() && undoHistory.rbegin()->first > undoStep)
+        redo.insert(undoHistory.extract(undoHistory.rbegin()->first));
+    BeginUndoStep(ukEdit);
+    change();
+    DropUndoStep();
+    undoHistory.merge(redo);
+}
+
 void TCoreDB::ClearUndoHistory()
 {
     undoHistory.clear();

@@ -143,6 +143,9 @@ public:
     void Redo();
     void DropUndoStep();
     void ClearUndoHistory();
+    // Runs a change that stays outside the undo history: it is recorded in a step of
+    // its own that is then dropped, and the steps that could be redone stay.
+    void ChangeOutsideUndo(const std::function<void()>& change);
     uint32_t CanUndo();
     uint32_t CanRedo() const;
     // Undoes the current step only when it is the step of that serial; a caller

@@ -275,4 +275,20 @@ TEST_F(ThreadTest, PauseEndsEarlyOnTerminate)
     DrainMainCalls();
 }
 
+TEST_F(ThreadTest, ARememberedThreadReadsNullOnceItFreedItself)
+{
+    auto* t = new TCountThread(10);
+    t->FreeOnTerminate = true;
+    TThreadRef<TCountThread> ref(t);
+    const TThreadRef<TCountThread> copy = ref;
+    EXPECT_EQ(ref.Get(), t);
+    t->Start();
+    t->WaitFor();
+    EXPECT_TRUE(copy); // the end call that frees it has not run yet
+    DrainMainCalls();
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(ref.Get(), nullptr);
+    EXPECT_EQ(TThreadRef<TCountThread>().Get(), nullptr);
+}
+
 } // namespace
