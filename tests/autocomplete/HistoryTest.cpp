@@ -396,13 +396,15 @@ TEST_F(HistoryWorker, ClosingLoggingInOrOpeningStopsTheWorkersAndEmptiesTheLists
         TSearchHistoryThread::PauseMs = 60 * 60 * 1000;
         rtl::TCallTarget frame;
         std::vector<int> runs;
-        Start(frame.Token(), 1, runs);
-        auto* balances = new TAccountsLoadThread(db);
+        const rtl::TThreadRef<TSearchHistoryThread> search = Start(frame.Token(), 1, runs);
+        const rtl::TThreadRef<TAccountsLoadThread> balances = new TAccountsLoadThread(db);
         balances->FreeOnTerminate = true;
         balances->SetOnTerminate(frame.Token(), [&runs](rtl::TThread&) { runs.push_back(-1); });
         balances->Start();
         c.reset(); // returns once they ended
-        EXPECT_EQ(rtl::TThread::RunningCount(), 0);
+        ASSERT_TRUE(search && balances);
+        EXPECT_TRUE(search->Finished());
+        EXPECT_TRUE(balances->Finished());
         Finish();
         EXPECT_TRUE(runs.empty()) << "a stopped worker never reports";
         EXPECT_EQ(HistoryWorkerCount(), 0u);
@@ -423,13 +425,17 @@ TEST_F(HistoryWorker, TheDatabaseGoesWithWorkersRunning)
     TSearchHistoryThread::PauseMs = 60 * 60 * 1000;
     rtl::TCallTarget frame;
     std::vector<int> runs;
-    auto* search = new TSearchHistoryThread(*other, u"cof", 1, 0, cash, 0);
+    const rtl::TThreadRef<TSearchHistoryThread> search = new TSearchHistoryThread(*other, u"cof", 1, 0, cash, 0);
     search->FreeOnTerminate = true;
     search->SetOnTerminate(frame.Token(), [&runs](rtl::TThread&) { runs.push_back(1); });
     search->Start();
-    StartHistoryLoader(*other);
+    auto* loader = new THistoryLoadThread(*other);
+    const rtl::TThreadRef<THistoryLoadThread> loaderRef = loader;
+    loader->Start();
     other.reset(); // the program's shutdown: the workers end before the database goes
-    EXPECT_EQ(rtl::TThread::RunningCount(), 0);
+    ASSERT_TRUE(search && loaderRef);
+    EXPECT_TRUE(search->Finished());
+    EXPECT_TRUE(loaderRef->Finished());
     Finish();
     EXPECT_TRUE(runs.empty());
     EXPECT_EQ(HistoryWorkerCount(), 0u);
@@ -488,8 +494,10 @@ TEST_F(ConcurrencyHistory, WorkersReadDuringAddsEditsUndoAndMerges)
         balances->FreeOnTerminate = true;
         balances->Start();
 
-        // Meanwhile the main thread adds, edits, undoes and merges.
-        added.push_back(Describe(round % 2 ? cash : 0, round % 2 ? 0 : cash, round % 3 ? food : 0, item(round)));
+        // Meanwhile the main thread adds, edits, undoes and merges: transactions and
+        // the categories the searches look up.
+        const uint64_t category = Entry(u"Category " + item(round), round % 2 ? food : kelbo::dkExpense);
+        added.push_back(Describe(round % 2 ? cash : 0, round % 2 ? 0 : cash, round % 3 ? category : food, item(round)));
         kelbo::TTransaction changed;
         {
             const auto* stored = static_cast<const kelbo::TTransaction*>(
