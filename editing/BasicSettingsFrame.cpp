@@ -380,6 +380,8 @@ void TTransactionBasicSettingsFrame::SetTransaction(const TTransaction& t)
 {
     if (!initialized_)
         return;
+    // A fill of the frame's own is no typing: a search still running shows nothing.
+    CancelSearch();
     TDataBase& db = *database_;
     CBAccount->Clear();
     CBTargetAccount->Clear();
