@@ -1,7 +1,8 @@
 // The parts the program hands to its windows: the calculator of the Tools menu and of
-// the account editor.
+// the account editor, the extra fields' names dialog.
 #include "app/Parts.h"
 #include "directories/AccountEditors.h"
+#include "editing/CustomFields.h"
 #include "listview/ListPanels.h"
 #include "shell/Calculator.h"
 #include "tests/support/TempDir.h"
@@ -46,6 +47,24 @@ TEST_F(Parts, TheCalculatorOpensFromTheMenuAndTheAccountEditor)
     double value = 40;
     EXPECT_TRUE(AccountEditorServices().calculator(owner.get(), value, u'+'));
     EXPECT_DOUBLE_EQ(value, 42);
+    owner.reset();
+    testing_support::CloseUiDatabase();
+}
+
+TEST_F(Parts, TheExtraFieldsCommandOpensTheNamesDialog)
+{
+    testing_support::TempDir dir;
+    TDataBase& db = testing_support::OpenUiDatabase(dir);
+    const TMainFormParts parts = ProgramParts();
+    ASSERT_TRUE(parts.extraFields);
+    TObjectPtr<TForm> owner(new TForm(nullptr));
+    hooks::AnswerModal([](TForm& f) {
+        auto& dialog = dynamic_cast<TCustomFieldsForm&>(f);
+        dialog.CustomFieldsFrame1->EdCustom1Name->SetText(u"Receipt");
+        dialog.BtOk->Click();
+    });
+    parts.extraFields(owner.get());
+    EXPECT_EQ(db.GetStringProperty(0), u"Receipt");
     owner.reset();
     testing_support::CloseUiDatabase();
 }
