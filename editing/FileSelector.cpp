@@ -101,6 +101,7 @@ void TFrameFileSelector::Init(HWND host)
     missingFileText_ = Translate(2060, u"file not found (deleted or moved)");
     LbFiles->SetCaption(Translate(2062, u"Click + to add file"));
     LbFiles->Font().SetColor(clGrayText);
+    OpenDialog1->Title = Translate(2075, u"Attach a file");
     BtAdd->SetHint(Translate(2076, u"Add a file"));
     BtDel->SetHint(Translate(2077, u"Remove the selected files"));
     BtOpenFolder->SetHint(Translate(2078, u"Open the folder"));
