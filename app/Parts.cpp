@@ -8,13 +8,23 @@
 #include "directories/UsersForm.h"
 #include "editing/CustomFields.h"
 #include "editing/EditorFields.h"
+#include "editing/TransactionForm.h"
+#include "events/EditEvent.h"
+#include "events/EventsPage.h"
+#include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
 #include "reports/ReportsPage.h"
 #include "shell/Calculator.h"
+#include "shell/ShellDialogs.h"
+#include "shell/TransactionsWindow.h"
 #include "storage/DataBase.h"
+#include "today/TodayPage.h"
 #include "transactions/ActionsFrame.h"
+#include "transactions/EditorServices.h"
 #include "transactions/FiltersFrame.h"
+#include "transactions/ReconciliationForm.h"
+#include "transactions/TransactionsForm.h"
 #include "transactions/TransactionsPage.h"
 
 namespace {
@@ -46,14 +56,45 @@ TMainFormParts ProgramParts()
                                     [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* {
                                         return new TFrameActions(parent);
                                     }});
+    // Add, Copy and Edit of the events list open the event editor.
+    SetEventEditor([](vcl::TComponent* owner, const TEventEditRequest& r) -> uint64_t {
+        vcl::TObjectPtr<TFormEditEvent> editor(new TFormEditEvent(owner));
+        switch (r.kind) {
+        case TEventEditRequest::ekAdd: return editor->AddEvent(r.scheduled, r.date);
+        case TEventEditRequest::ekEdit: return editor->EditEvent(r.scheduled, r.id);
+        case TEventEditRequest::ekAddLike:
+            return editor->AddEventLike(r.scheduled, r.id, r.date, r.categoryId, r.familyMemberId, r.payeeId,
+                                        r.projectId);
+        }
+        return 0;
+    });
+    // The events list and window for the pages that embed or open them; the month grid
+    // comes with the Calendar page.
+    calendarpanels::SetCalendarPanelMakers({nullptr,
+                                            [](vcl::TWinControl* parent) -> calendarpanels::IEventsList* {
+                                                auto* list = new TEventsFrame(parent);
+                                                list->SetParent(parent);
+                                                return list;
+                                            },
+                                            [](vcl::TComponent* owner, kelbo::ADate first, kelbo::ADate last) {
+                                                vcl::TObjectPtr<TFormEvents> window(new TFormEvents(owner));
+                                                window->Execute(first, last);
+                                            }});
     parts.createSyncChannel = CreateSyncChannel;
-    // The Reports page lists a report's rows in the transactions window's report mode;
-    // that window is not built yet, so its Transactions command only rebuilds the report.
-    SetReportRowsViewer(nullptr);
+    // The first-run chooser, the new-database wizard, the settings dialog and About.
+    AddShellDialogs(parts);
+    // The Reports page lists a report's rows in the transactions window's report mode.
+    SetReportRowsViewer([](vcl::TComponent* owner, const kelbo::TTransactions& rows, int32_t groupMode,
+                           uint64_t currencyId) {
+        vcl::TObjectPtr<TFormTransactions> window(new TFormTransactions(owner));
+        window->ExecuteWithReportList(rows, groupMode, currencyId);
+    });
     parts.createPage = [](int page, vcl::TComponent* owner) -> TPageFrame* {
         switch (page) {
+        case pgToday: return new TTodayViewFrame(owner);
         case pgTransactions: return new TTransactionsViewFrame(owner);
         case pgReports: return new TFrameReportsView(owner);
+        case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty
         }
     };
@@ -95,6 +136,34 @@ TMainFormParts ProgramParts()
         }
         KBUtils::StartStartupExRatesDownload(holder->runner, GetDatabase(), ReadExRatesService(),
                                              [&window] { window.RefreshCurrentView(); });
+    };
+    parts.reconciliation = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TFormReconciliation> dialog(new TFormReconciliation(owner));
+        dialog->Execute();
+    };
+    // The drill-downs of the calendar, budget and reports pages.
+    TTransactionsWindowOpeners& transactionsWindow = TransactionsWindow();
+    transactionsWindow.withFilter = [](vcl::TForm* owner, kelbo::ADate from, kelbo::ADate to,
+                                       const std::set<uint64_t>& accounts, uint64_t currency) {
+        vcl::TObjectPtr<TFormTransactions> window(new TFormTransactions(owner));
+        return window->ExecuteWithFilter(from, to, accounts, currency);
+    };
+    transactionsWindow.withList = [](vcl::TForm* owner, const kelbo::TTransactions& rows, bool progress,
+                                     uint64_t currency) {
+        vcl::TObjectPtr<TFormTransactions> window(new TFormTransactions(owner));
+        return window->ExecuteWithList(rows, progress, currency);
+    };
+    transactionsWindow.withReportList = [](vcl::TForm* owner, const kelbo::TTransactions& rows, int32_t grouping,
+                                           uint64_t currency) {
+        vcl::TObjectPtr<TFormTransactions> window(new TFormTransactions(owner));
+        return window->ExecuteWithReportList(rows, grouping, currency);
+    };
+    // The reconciliation's adjustment opens the transaction editor on a preset entry.
+    TransactionEditorServices().executePrefilled = [](vcl::TForm* owner, const TPrefilledTransaction& preset) {
+        vcl::TObjectPtr<TFormTransaction> editor(new TFormTransaction(owner));
+        return editor->ExecutePrefilled(preset.scheduled, preset.description, preset.copyId, preset.date,
+                                        preset.sourceAccountId, preset.targetAccountId, preset.categoryId,
+                                        preset.familyMemberId, preset.payeeId, preset.amount);
     };
     return parts;
 }

@@ -15,6 +15,7 @@
 #include "storage/CoreDB.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -262,7 +263,10 @@ public:
     bool RemoveExRate(uint64_t id, const TExRate& entry);
 
     // ---- Copy getters (worker-safe): copies in ascending id order of what the
-    // current user may see; false (empty list) before the first login ----
+    // current user may see; false (empty list) before the first login. Besides an
+    // entry's own hidden flag, accounts are hidden through their group, categories
+    // through their ancestors, transactions as the register hides rows and events
+    // through their classification ----
     bool GetExRates(std::vector<TExRate>& out, bool loadTexts);
     bool GetAccounts(std::vector<TAccount>& out, bool loadTexts);
     bool GetCategories(TCategories& out, bool loadTexts);
@@ -310,6 +314,12 @@ public:
     bool IsSplitIdReadOnly(uint64_t splitId) const;
     // The split or transaction of the id, or one of the split's lines, is read-only.
     bool IsTransactionIdReadOnly(uint64_t id) const;
+    // Whether the entry of the id in partition 0 is one the lists leave out for the
+    // current user, so that no cell or export shows its name: an account hidden
+    // itself or through its group, a category (or tag, payee...) hidden itself or
+    // through an ancestor, a loan hidden itself or through its classification, any
+    // other entry hidden itself. False for an id naming nothing.
+    bool IsEntryIdHidden(uint64_t id) const;
 
     // ---- The editors' history (worker-safe; each holds the lock shared for its
     // whole run) ----
@@ -436,8 +446,11 @@ private:
     void ExRateInserted(const TBaseEntry& entry);
     void ExRateExtracted(const TBaseEntry& entry);
 
+    // Copies of the entries GetEntries serves, less those the predicate (when given)
+    // finds hidden from the user through other entries.
     template <class T, class List>
-    bool CopyEntries(uint32_t classCode, int partition, List& out, bool loadTexts);
+    bool CopyEntries(uint32_t classCode, int partition, List& out, bool loadTexts,
+                     const std::function<bool(const T&)>& hiddenThroughLinks = {});
     // Whether GetEntries would serve the entry to the current user.
     bool VisibleToUser(const TBaseEntry& entry) const;
     // The stored category of the id, or null.

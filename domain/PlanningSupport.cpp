@@ -1,4 +1,5 @@
 #include "domain/PlanningSupport.h"
+#include "domain/QueryHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,14 +170,30 @@ TTransactions RegisterRows(TKelboDB& db, ADate from, ADate to, bool loansOnly)
     TTransactions occurrences;
     db.ExpandScheduledTransactions(to, occurrences, true);
 
+    // Rows outside the period, or without a loan when only loan rows are wanted, are
+    // passed over before they are copied.
+    auto wanted = [&](const TTransaction& t) {
+        return t.date.value >= from.value && t.date.value <= to.value && (!loansOnly || t.loanId != 0);
+    };
     TTransactions rows;
-    TCoreDB::TEntryList stored;
-    db.GetEntries(kTransactionCode, kPartTransactions, stored);
-    rows.reserve(stored.size() + occurrences.size());
-    for (const TBaseEntry* e : stored)
-        rows.push_back(*static_cast<const TTransaction*>(e));
+    if (loansOnly) {
+        // The register index marks the rows linked to a loan: only those are read.
+        TReadGuard guard(db.DatabaseLock());
+        const uint64_t user = db.CurrentUser();
+        if (db.IsUnlocked())
+            for (TTxList::Cursor c = db.Index().Transactions().Begin(); const TTxRecord* r = c.Get(); c.Advance())
+                if (r->loan && ServedTo(*r, user) && wanted(*r->row))
+                    rows.push_back(*r->row);
+    } else {
+        TCoreDB::TEntryList stored;
+        db.GetEntries(kTransactionCode, kPartTransactions, stored);
+        for (const TBaseEntry* e : stored)
+            if (const auto& t = *static_cast<const TTransaction*>(e); wanted(t))
+                rows.push_back(t);
+    }
     for (TTransaction& o : occurrences)
-        rows.push_back(std::move(o));
+        if (wanted(o))
+            rows.push_back(std::move(o));
 
     std::erase_if(rows, [&](const TTransaction& t) {
         if (t.date.value < from.value || t.date.value > to.value)

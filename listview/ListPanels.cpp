@@ -1,4 +1,8 @@
 #include "listview/ListPanels.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <algorithm>
 
 namespace listpanels {
 
@@ -13,5 +17,49 @@ TListPanelMakers& Makers()
 void SetListPanelMakers(TListPanelMakers makers) { Makers() = std::move(makers); }
 
 const TListPanelMakers& ListPanelMakers() { return Makers(); }
+
+namespace {
+template <class Panel>
+Panel* Placed(Panel* panel, vcl::TWinControl* parent)
+{
+    if (panel && panel->Control()) {
+        panel->Control()->SetParent(parent);
+        panel->Control()->SetAlign(vcl::TAlign::alClient);
+    }
+    return panel;
+}
+} // namespace
+
+IListFilterBar* MakeFilterBar(vcl::TWinControl* parent)
+{
+    return Makers().filterBar ? Placed(Makers().filterBar(parent), parent) : nullptr;
+}
+
+IBulkActionsPanel* MakeActionsPanel(vcl::TWinControl* parent)
+{
+    return Makers().actionsPanel ? Placed(Makers().actionsPanel(parent), parent) : nullptr;
+}
+
+int ButtonsColumnWidth(vcl::TCanvas& canvas, std::initializer_list<const vcl::TButton*> buttons, int categorizeWidth)
+{
+    int w = 50;
+    bool first = true;
+    for (const vcl::TButton* b : buttons) {
+        if (b)
+            w = std::max(w, canvas.TextWidth(b->Caption()) + (first ? 12 : 0));
+        first = false;
+    }
+    return std::clamp(std::max(w + 36, categorizeWidth), 100, 250);
+}
+
+void StackButtons(const vcl::TWinControl& panel, std::initializer_list<vcl::TButton*> buttons, int height, int step)
+{
+    const int width = panel.ClientWidth();
+    int top = 0;
+    for (vcl::TButton* b : buttons) {
+        b->SetBounds(0, top, width, height);
+        top += step;
+    }
+}
 
 } // namespace listpanels

@@ -12,9 +12,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace vcl {
+class TButton;
+class TCanvas;
+} // namespace vcl
 
 namespace listpanels {
 
@@ -164,5 +170,19 @@ struct TListPanelMakers {
 };
 void SetListPanelMakers(TListPanelMakers makers);
 const TListPanelMakers& ListPanelMakers();
+
+// The panels of the registered makers, each filling the parent it was made in; null
+// while no maker is registered.
+IListFilterBar* MakeFilterBar(vcl::TWinControl* parent);
+IBulkActionsPanel* MakeActionsPanel(vcl::TWinControl* parent);
+
+// The width of a list's buttons column: the widest caption of the buttons (the first
+// one's with 12 pixels more for its drop-down arrow, at least 50; null buttons do not
+// count) plus 36, at least the actions panel's categorize button, kept between 100 and
+// 250.
+int ButtonsColumnWidth(vcl::TCanvas& canvas, std::initializer_list<const vcl::TButton*> buttons,
+                       int categorizeWidth);
+// Stacks the buttons across the panel's width, `step` pixels apart.
+void StackButtons(const vcl::TWinControl& panel, std::initializer_list<vcl::TButton*> buttons, int height, int step);
 
 } // namespace listpanels

@@ -1,6 +1,10 @@
 #include "listview/VTHeader.h"
+#include "platform/vcl/SysUtils.h"
 #include "platform/rtl/Text.h"
 #include "services/SharedHeaderConstants.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace VTUtils {
 
@@ -101,6 +105,84 @@ std::vector<Settings::TColumn> VTMakePrintColumns(vt::TBaseVirtualTree& tree, in
         out.push_back(std::move(p));
     }
     return out;
+}
+
+void VTSortByHeaderClick(vt::TBaseVirtualTree& tree, int column, const std::u16string& section)
+{
+    vt::TVTHeader& header = tree.Header();
+    if (column < 0 || column >= header.Columns().Count())
+        return;
+    if (column != header.SortColumn())
+        header.SetSortColumn(column);
+    else
+        header.SetSortDirection(header.SortDirection() == vt::TSortDirection::sdAscending
+                                    ? vt::TSortDirection::sdDescending
+                                    : vt::TSortDirection::sdAscending);
+    if (!section.empty())
+        VTWriteSortState(tree, section);
+    tree.SortTree(column, header.SortDirection());
+    bool stripe = true;
+    VTAssignStripes(tree, nullptr, stripe);
+    tree.Invalidate();
+}
+
+void VTWireListHeader(vt::TBaseVirtualTree& tree, TVTListHeader list)
+{
+    auto shared = std::make_shared<TVTListHeader>(std::move(list));
+    vt::TBaseVirtualTree* t = &tree;
+    tree.OnHeaderClick = [t, shared](vt::TVTHeader*, const vt::TVTHeaderHitInfo& hit) {
+        if (hit.Button == vcl::TMouseButton::mbRight) {
+            if (shared->customize)
+                shared->customize();
+        } else if (hit.Button == vcl::TMouseButton::mbLeft) {
+            VTSortByHeaderClick(*t, hit.Column, shared->section());
+        }
+    };
+    tree.OnHeaderDragged = [t, shared](vt::TVTHeader*, int, int) {
+        const std::u16string section = shared->section();
+        if (section.empty())
+            return;
+        VTWriteColumnOrder(*t, section);
+        if (shared->rebuild)
+            shared->rebuild();
+    };
+    tree.OnColumnResize = [t, shared](vt::TVTHeader*, int column) {
+        const std::u16string section = shared->section();
+        if (!section.empty() && column >= 0 && column < t->Header().Columns().Count())
+            VTWriteColumnWidth(*t, section, column);
+    };
+    tree.OnHeaderDrawQueryElements = [](vt::TVTHeader*, vt::THeaderPaintInfo&, vt::THeaderPaintElements& elements) {
+        elements |= vt::hpeText;
+    };
+    tree.OnAdvancedHeaderDraw = [shared](vt::TVTHeader*, vt::THeaderPaintInfo& info, vt::THeaderPaintElements elements) {
+        if (!(elements & vt::hpeText) || !info.Column || !info.TargetCanvas)
+            return;
+        vcl::TCanvas& canvas = *info.TargetCanvas;
+        const std::u16string caption = shared->caption(static_cast<int32_t>(info.Column->Tag()));
+        canvas.Brush().SetStyle(vcl::TBrushStyle::bsClear);
+        const vcl::TRect& r = info.PaintRectangle;
+        const int y = r.Top + std::max(0, (r.Height() - canvas.TextHeight(caption)) / 2);
+        if (info.Column->Alignment() == vcl::TAlignment::taRightJustify)
+            canvas.TextOut(r.Right - 2 - canvas.TextWidth(caption), y, caption);
+        else
+            canvas.TextOut(r.Left + 2, y, caption);
+    };
+    auto restripe = [t](vt::TBaseVirtualTree*, vt::PVirtualNode) {
+        bool stripe = true;
+        VTAssignStripes(*t, nullptr, stripe);
+        t->Invalidate();
+    };
+    tree.OnExpanded = restripe;
+    tree.OnCollapsed = restripe;
+    tree.OnIncrementalSearch = [t](vt::TBaseVirtualTree*, vt::PVirtualNode node, const std::u16string& text,
+                                   int& result) {
+        const VTRow* row = VTGetRow(*t, node);
+        if (!row || row->cells.empty())
+            return;
+        const std::u16string& cell = row->cells.front().text;
+        const size_t n = std::min(text.size(), cell.size());
+        result = vcl::AnsiCompareText(cell.substr(0, n), text.substr(0, n));
+    };
 }
 
 } // namespace VTUtils

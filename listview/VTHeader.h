@@ -36,4 +36,29 @@ void VTWriteColumnWidth(vt::TBaseVirtualTree& tree, const std::u16string& sectio
 std::vector<Settings::TColumn> VTMakePrintColumns(vt::TBaseVirtualTree& tree, int pageWidth, int margin,
                                                   const std::function<std::u16string(int32_t)>& caption);
 
+// What a list tells the header events wired by VTWireListHeader.
+struct TVTListHeader {
+    // The caption of a column id (drawn by the list, translated).
+    std::function<std::u16string(int32_t columnId)> caption;
+    // The list's column section; empty while the list is unbound (nothing is stored).
+    std::function<std::u16string()> section;
+    // A right click on the header: the list's column chooser.
+    std::function<void()> customize;
+    // After the user dragged a column (the order is already stored): the list reloads
+    // its layout and asks to be filled again.
+    std::function<void()> rebuild;
+};
+
+// Wires the header of a list tree as every list has it: the captions drawn from the
+// list's caption function, a left click on a column sorts by it (the sort column's
+// direction flips, another column keeps the direction) and stores the sort state, a
+// right click opens the column chooser, a dragged column stores the order and
+// rebuilds, a resized column stores its width. Clicks and resizes of an index outside
+// the header do nothing. Also the rows' events that go with it: the stripes anew after
+// every expand and collapse, and the incremental search (a row's first cell compared
+// without case with the typed text, over the shorter length).
+void VTWireListHeader(vt::TBaseVirtualTree& tree, TVTListHeader list);
+// The left click of VTWireListHeader alone (also for tests).
+void VTSortByHeaderClick(vt::TBaseVirtualTree& tree, int column, const std::u16string& section);
+
 } // namespace VTUtils

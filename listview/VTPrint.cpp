@@ -316,4 +316,27 @@ void VTPrintPageFooter(int m)
     canvas.Font().SetSize(oldSize);
 }
 
+bool VTPrintDocument(const std::u16string& title, const std::u16string& fontName, bool titleLine,
+                     const std::function<void(int& y, int m)>& body)
+{
+    vcl::TPrinter* printer = vcl::Printer();
+    printer->SetTitle(title);
+    if (!printer->BeginDoc())
+        return false;
+    TCanvas& canvas = printer->Canvas();
+    canvas.Font().SetName(fontName);
+    canvas.Font().SetSize(8);
+    canvas.Font().SetStyle(0);
+    canvas.Font().SetColor(vcl::clBlack);
+    const int m = canvas.TextHeight(u"T");
+    int y = m;
+    if (titleLine)
+        VTPrintTitle(y, m);
+    if (body)
+        body(y, m);
+    VTPrintPageFooter(m);
+    printer->EndDoc();
+    return true;
+}
+
 } // namespace VTUtils

@@ -17,6 +17,8 @@
 #include "listview/VTUtils.h"
 #include "services/SettingsStorage.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace VTUtils {
@@ -36,5 +38,13 @@ void VTPrintProgressCell(vcl::TCanvas& canvas, int left, int top, int right, int
                          bool overLimit);
 void VTPrintRowAsLines(const VTRow& row, int& y, int m, const std::vector<Settings::TColumn>& columns);
 void VTPrintPageFooter(int m);
+
+// One print job of a page or window after its print dialog was confirmed: the job's
+// title, the printer font (the font name, 8 points, regular, black), the line height
+// of "T" as margin, the start one line down, the title line when asked for, the body
+// (which prints from y with the margin), the page footer. False when the printer
+// refused to start the document.
+bool VTPrintDocument(const std::u16string& title, const std::u16string& fontName, bool titleLine,
+                     const std::function<void(int& y, int m)>& body);
 
 } // namespace VTUtils

@@ -27,6 +27,7 @@
 
 namespace kelbo {
 class TCoreDB;
+class TKelboDB;
 }
 
 namespace VTUtils {
@@ -200,7 +201,7 @@ void VTAddRowCaptionChip(VTRow& row, const kelbo::TCategory& chip);
 void VTCollapseAll(vt::TBaseVirtualTree& tree);
 void VTExpandAll(vt::TBaseVirtualTree& tree);
 // A copy of the category with its texts, through the caller's cache (one fill); an
-// empty category for an id that names none.
-kelbo::TCategory VTGetCategoryById(kelbo::TCoreDB& db, uint64_t id, VTCategoryCache& cache);
+// empty category for an id that names none or one hidden from the current user.
+kelbo::TCategory VTGetCategoryById(kelbo::TKelboDB& db, uint64_t id, VTCategoryCache& cache);
 
 } // namespace VTUtils

@@ -85,7 +85,7 @@ bool TAccount::WriteBody(IOutputStream& out)
 {
     BodyWriter w(kBodySize);
     w.U64(nameId).U64(commentId).U64(currencyId).U64(groupId);
-    w.I32(icon).U32(reserved36).F64(initialBalance).U32(reserved48).U8(shown);
+    w.I32(icon).U32(reserved36).F64(initialBalance).Date(lastReconciliation).U8(shown);
     w.Bytes(reserved53.data(), reserved53.size());
     return w.WriteTo(out);
 }
@@ -104,7 +104,7 @@ bool TAccount::ReadBody(IInputStream& in, uint32_t version)
     icon = r.I32();
     reserved36 = r.U32();
     initialBalance = r.F64();
-    reserved48 = r.U32();
+    lastReconciliation = r.Date();
     shown = r.U8();
     r.Bytes(reserved53.data(), reserved53.size());
     if (version == 0)

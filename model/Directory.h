@@ -95,7 +95,7 @@ public:
     int32_t icon = 0;
     uint32_t reserved36 = 0;
     double initialBalance = 0.0;
-    uint32_t reserved48 = 0;
+    ADate lastReconciliation; // the statement date of the last reconciliation; day 0 none
     uint8_t shown = 1;
     std::array<uint8_t, 3> reserved53{};
 

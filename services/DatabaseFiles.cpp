@@ -130,23 +130,28 @@ std::u16string GetDatabaseErrorText(int32_t code)
     case 1: return Translate(1107, u"Version mismatch. Update data base file first.");
     case 3: return Translate(1108, u"Data base ID mismatch, synchronization impossible.");
     case 4: return Translate(1058, u"Invalid password!");
+    case 7: return Translate(9120, u"The file is damaged: some of its records could not be read.");
     case -1: return Translate(1109, u"This is not a valid Kelbo Finance data base file.");
     case -2: return Translate(1052, u"Can't open file");
     case -3: return Translate(1111, u"Update failed.");
     case -4: return Translate(1112, u"Can't create backup file. Update failed.");
     case -5: return Translate(1113, u"Data base version too old. Update impossible.");
     case -6: return Translate(1114, u"Unknown data base version. Update software to latest version to open this file.");
+    case -8: return Translate(9121, u"The file holds more data than any database can; it was not read.");
     default: return u"Error code: " + rtl::IntToText(code);
     }
 }
 
-std::u16string CreateDemoDatabase()
+std::u16string CreateDemoDatabase(bool* created)
 {
     const std::u16string source = DemoFolder() + (LanguageRow() == 1 ? u"demo_ru.kbf" : u"demo_en.kbf");
     const std::u16string name = SafeFileName(Translate(80, u"Sample budget"), u"Sample budget");
     const std::u16string target = GetDataFolder() + name + u".kbf";
+    bool copied = false;
     if (!rtl::FileExists(rtl::ToPath(target)))
-        rtl::CopyFileSafe(rtl::ToPath(source), rtl::ToPath(target), true);
+        copied = rtl::CopyFileSafe(rtl::ToPath(source), rtl::ToPath(target), true);
+    if (created)
+        *created = copied;
     return target;
 }
 

@@ -12,8 +12,9 @@
 std::u16string GetDatabaseErrorText(int32_t code);
 
 // A private copy of the demo database in the data folder (copied only when no
-// file of that name exists there); its path.
-std::u16string CreateDemoDatabase();
+// file of that name exists there); its path. `created` (when given) tells whether
+// the copy was made by this call.
+std::u16string CreateDemoDatabase(bool* created = nullptr);
 // The template database for new databases (not tested for existence).
 std::u16string GetTemplateDatabasePath();
 

@@ -506,7 +506,7 @@ void TFormMain::FormActivate()
     const std::vector<std::u16string>& args = parts_.arguments;
     if (!args.empty() && args[0] == u"--demo") {
         // The sample database, opened as the first-run chooser's "Open demo database" does.
-        OpenDatabase(CreateDemoDatabase(), true);
+        OpenDatabase(ProvideDemoDatabase(), true);
     } else if (settings.ReadInteger(kMain, u"OpenBaseWizard", 1) == 1 && args.empty() && parts_.firstRunChooser) {
         std::u16string chosen;
         const int result = parts_.firstRunChooser(this, chosen);

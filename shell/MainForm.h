@@ -36,6 +36,14 @@ struct TMainFormParts {
     std::function<bool(vcl::TForm* owner, std::u16string& path)> newDatabaseWizard;
     // The cloud download: true with the path of the downloaded file.
     std::function<bool(vcl::TForm* owner, std::u16string& path)> downloadFromCloud;
+    // The cloud sign-in (run by the settings dialog): true after a successful
+    // sign-in, which has stored the account and its access code as the
+    // installation's cloud login (KelboSync::SetCloudLogin, read by GetCloudLogin).
+    std::function<bool(vcl::TForm* owner)> cloudLogin;
+    // The Dropbox authorisation (run by the settings dialog): true with the account,
+    // the access token and the refresh token it obtained (channel Dropbox); it stores
+    // nothing itself, the dialog links them through the sync channel.
+    std::function<bool(vcl::TForm* owner, kelbo::TStoredCredentials& credentials)> dropboxAuthorisation;
     std::function<void(vcl::TForm* owner)> currencies;
     std::function<void(vcl::TForm* owner)> accounts;
     std::function<void(vcl::TForm* owner, uint64_t directoryKind)> directories;
@@ -76,8 +84,10 @@ public:
     // Writes the open database to its file: first the file on disk is merged in when
     // another writer changed it since this window's last open or save (mergeFirst), or
     // only its database id is checked; a file that holds another database, or that
-    // does not read as one, is never overwritten.
-    TSaveResult SaveDatabase(bool mergeFirst);
+    // does not read as one, is never overwritten. A database opened from a damaged
+    // file replaces it only when the user agrees (asked with askDamaged, else not
+    // saved).
+    TSaveResult SaveDatabase(bool mergeFirst, bool askDamaged = true);
     void BtSaveClick();
     void AutoSaveTimerTimer();
     void BtSaveAsClick();
@@ -210,6 +220,10 @@ private:
     std::u16string SaveErrorText(const TSaveResult& result) const;
     // Opens the full copy of the sync folder in place of an unreadable file.
     int RecoverFromSyncCopy(const std::u16string& path, const std::u16string& syncFolder);
+    // Tells what a damaged file lost, keeps a copy of it aside (unless recovered,
+    // when it was moved aside already) and asks whether what could be read may
+    // replace it.
+    void ReportDamagedFile(const std::u16string& path, bool recovered);
     void AfterOpen(const std::u16string& path, bool demo, const std::u16string& syncFolder);
     std::u16string RememberedPath(const std::u16string& path) const;
     std::u16string ResolveStartPath(const std::u16string& path) const;
@@ -234,6 +248,11 @@ private:
 // in the register's order), so that the sample stays small; nothing can be undone
 // and nothing travels to other copies. Returns how many were removed.
 int TrimDemoTransactions(TDataBase& db);
+
+// The demo database of the data folder (CreateDemoDatabase): a copy made just now
+// is trimmed in its file (TrimDemoTransactions); a copy that was there already, which
+// the user may have worked in, is left whole. Returns its path.
+std::u16string ProvideDemoDatabase();
 
 // The demo databases that come with the program carry one of these ids.
 constexpr uint64_t kDemoDatabaseIds[2] = {14267767157316ULL, 14268674716414ULL};

@@ -24,22 +24,6 @@ using namespace vcl;
 
 namespace {
 
-// 0 when the file at the path may be replaced by the open database without a merge:
-// it holds the same database. Otherwise the reason it must stay (3 another
-// database, -1 no database file, ...).
-int CheckDatabaseIdOfFile(const TDataBase& db, const std::u16string& path)
-{
-    kelbo::InputStream in;
-    if (!in.Open(path))
-        return drCannotOpen;
-    kelbo::TDatabaseHeader header;
-    uint32_t version = 0;
-    const int check = TDataBase::ReadFileHeader(in, header, version);
-    if (check != drDone && check != drUpgraded)
-        return check;
-    return header.databaseId == db.header.databaseId ? drDone : drOtherDatabase;
-}
-
 // A name beside the file that nothing uses yet: "<path>.broken", "<path>.2.broken", ...
 std::u16string UnusedBrokenName(const std::u16string& path)
 {
@@ -102,27 +86,41 @@ int TrimDemoTransactions(TDataBase& db)
     return static_cast<int>(removed.size());
 }
 
+std::u16string ProvideDemoDatabase()
+{
+    bool created = false;
+    const std::u16string path = CreateDemoDatabase(&created);
+    if (!created)
+        return path; // a copy the user may have worked in: left as it is
+    TDataBase demo;
+    if (demo.Open(path) == drDone && demo.Login(0) &&
+        (demo.header.databaseId == kDemoDatabaseIds[0] || demo.header.databaseId == kDemoDatabaseIds[1])) {
+        TrimDemoTransactions(demo);
+        demo.Save(); // a failed save leaves the whole sample, which is no loss
+    }
+    return path;
+}
+
 // ---- Saving --------------------------------------------------------------------------
 
-TSaveResult TFormMain::SaveDatabase(bool mergeFirst)
+TSaveResult TFormMain::SaveDatabase(bool mergeFirst, bool askDamaged)
 {
     TDataBase& db = GetDatabase();
     if (!db.IsOpen())
         return {};
     TSaveResult result{drDone, db.FileName()};
-    const int64_t stamp = GetFileStamp(result.path);
-    // Unchanged since this window's last open or save: the file is our own.
-    if (stamp != 0 && stamp != DatabaseFileStamp) {
-        result.code = mergeFirst ? db.MergeFile(result.path) : CheckDatabaseIdOfFile(db, result.path);
-        if (!result.Ok())
-            return result; // the file stays as it is
+    if (db.IsDamaged()) {
+        if (!askDamaged ||
+            MessageDlg(Translate(9126, u"The database was opened from a damaged file. Replace that file with what "
+                                       u"could be read?") +
+                           u"\n" + result.path,
+                       TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+            return {drDamaged, result.path};
+        db.AcceptDamage();
     }
-    result.code = db.Save();
-    if (result.Ok()) {
-        DatabaseFileStamp = GetFileStamp(result.path);
-        if (sync_)
-            sync_->FileWritten();
-    }
+    result.code = db.SaveMerging(DatabaseFileStamp, mergeFirst);
+    if (result.Ok() && sync_)
+        sync_->FileWritten();
     return result;
 }
 
@@ -134,6 +132,8 @@ std::u16string TFormMain::SaveErrorText(const TSaveResult& result) const
         reason = Translate(9102, u"The file now holds another database; it was not overwritten.");
         break;
     case drCannotOpen: reason = Translate(9101, u"The database file could not be written."); break;
+    case drDamaged: reason = Translate(9127, u"The file is damaged; it was not overwritten."); break;
+    case drTooLarge: reason = GetDatabaseErrorText(drTooLarge); break;
     default:
         reason = Translate(9103, u"The file on disk is not a database this program can read; it was not "
                                  u"overwritten.");
@@ -173,7 +173,8 @@ void TFormMain::BtSaveClick()
 
 void TFormMain::AutoSaveTimerTimer()
 {
-    if (!GetDatabase().IsOpen() || saving_)
+    // A database opened from a damaged file waits for the user's word on it.
+    if (!GetDatabase().IsOpen() || GetDatabase().IsDamaged() || saving_)
         return;
     saving_ = true;
     SetCursorBusy(true);
@@ -224,7 +225,7 @@ int TFormMain::RecoverFromSyncCopy(const std::u16string& path, const std::u16str
         return drNotDatabase; // no copy to fall back on: the file's own error stands
     TDataBase& db = GetDatabase();
     const int result = db.Open(copy);
-    if (result != drDone && result != drUpgraded) {
+    if (result != drDone && result != drUpgraded && result != drDamaged) {
         db.fileName = path;
         return result;
     }
@@ -242,6 +243,31 @@ int TFormMain::RecoverFromSyncCopy(const std::u16string& path, const std::u16str
         note += Translate(9107, u"The damaged file could not be moved aside; it will not be overwritten.");
     MessageDlg(note, TMsgDlgType::mtWarning, mbOK);
     return result;
+}
+
+void TFormMain::ReportDamagedFile(const std::u16string& path, bool recovered)
+{
+    TDataBase& db = GetDatabase();
+    std::u16string note = Translate(9122, u"The file is damaged: %1 of its records could not be read and are "
+                                          u"missing from what was opened.");
+    const size_t mark = note.find(u"%1");
+    if (mark != std::u16string::npos)
+        note.replace(mark, 2, rtl::UIntToText(db.DamagedRecords()));
+    if (db.LastLoadReport().endedEarly)
+        note += u"\n" + Translate(9123, u"The data ends early; whatever followed the damage is missing too.");
+    note += u"\n" + path + u"\n\n";
+    if (!recovered) {
+        // The file itself stays in place, untouched, until the user agrees.
+        const std::u16string broken = UnusedBrokenName(path);
+        if (rtl::CopyFileSafe(rtl::ToPath(path), rtl::ToPath(broken), true))
+            note += Translate(9106, u"The damaged file was kept as:") + u"\n" + broken + u"\n\n";
+        else
+            note += Translate(9124, u"No copy of the damaged file could be made.") + u"\n\n";
+    }
+    note += Translate(9125, u"Replace the file with what could be read when the database is next saved? With No, "
+                            u"nothing is saved over the file until you agree.");
+    if (MessageDlg(note, TMsgDlgType::mtWarning, mbYesNo) == mrYes)
+        db.AcceptDamage();
 }
 
 void TFormMain::OpenDatabase(const std::u16string& path, bool demo)
@@ -269,6 +295,10 @@ void TFormMain::OpenDatabase(const std::u16string& path, bool demo)
     }
     if (result == drUpgraded) {
         MessageDlg(textUpgraded_ + u"\n" + db.FileName() + u".backup", TMsgDlgType::mtInformation, mbOK);
+        result = drDone;
+    }
+    if (result == drDamaged) {
+        ReportDamagedFile(path, recovered);
         result = drDone;
     }
     if (result != drDone && !path.empty())
@@ -305,8 +335,7 @@ void TFormMain::AfterOpen(const std::u16string& path, bool demo, const std::u16s
         db.PeriodFrom = kelbo::ADate(static_cast<int32_t>(rtl::DaysFromCivil(today.year, today.month, 1)));
         db.PeriodTo = kelbo::ADate(
             static_cast<int32_t>(rtl::DaysFromCivil(today.year, today.month, rtl::DaysInMonth(today.year, today.month))));
-        if (db.header.databaseId == kDemoDatabaseIds[0] || db.header.databaseId == kDemoDatabaseIds[1])
-            TrimDemoTransactions(db);
+        // The sample was trimmed when its copy was made (ProvideDemoDatabase).
     }
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     if (settings.ReadInteger(u"Settings", u"SummaryStartPage", 0) == 0)

@@ -14,7 +14,11 @@
 // Pages that are not shown hear nothing of data changes; they rebuild in Activate.
 // A page reaches the database through GetDatabase() and the window through
 // GetParentForm(this).
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 
 #include <cstdint>
 #include <string>
@@ -65,6 +69,25 @@ private:
 
 // The caption of a page (its tool button's text), translated.
 std::u16string PageCaption(int pageNumber);
+
+// A panel without bevel or caption, as pages lay themselves out with.
+vcl::TPanel* NewPagePanel(vcl::TComponent* owner, vcl::TWinControl* parent, const std::u16string& name);
+
+// The top strip of a page with a side panel: a panel of the given height at the top; at
+// its left a tool bar (margins 8, 8, 0, 6; captions beside 30-pixel buttons) with the
+// side panel's drop-down button (picture 0 of the images); then a spacer that keeps the
+// page's tool bar, which the page adds as the strip's client, above its list.
+struct TPageTopStrip {
+    vcl::TPanel* panel = nullptr;
+    vcl::TToolBar* toolBar = nullptr;
+    vcl::TToolButton* button = nullptr;
+    vcl::TPanel* spacer = nullptr;
+};
+TPageTopStrip BuildPageTopStrip(TPageFrame& page, int height, vcl::TImageList* images, vcl::TPopupMenu* menu,
+                                const std::u16string& buttonName, const std::u16string& spacerName);
+// The spacer's width: the side panel and its splitter less the button and a gap, at
+// least 16; 16 while the side panel is hidden.
+int PageSpacerWidth(bool sidePanelVisible, int sidePanelWidth, int splitterWidth, int buttonWidth);
 
 // A page without content yet: it shows its title and records the protocol calls it
 // receives (tests read them).

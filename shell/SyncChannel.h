@@ -14,8 +14,15 @@
 //   Stop             before the open database is closed (another open, close) and
 //                    before the window is destroyed: nothing may run afterwards
 //
+// The settings dialog links and unlinks the open database through the channel
+// (LinkCloud, LinkDropbox, Unlink) and reads what is linked (Credentials). The
+// access tokens go to the credential store in the settings folder, never into the
+// database file; a link that cannot be stored returns false and changes nothing.
+//
 // Without a channel the window itself merges the sync folder's full copy and
 // change files after an open (MergeSyncFolder), and nothing else happens.
+#include "sync/Credentials.h"
+
 #include <string>
 
 class ISyncChannel {
@@ -29,6 +36,20 @@ public:
     virtual void FileWritten() = 0;
     virtual void BeforeClose() = 0;
     virtual void Stop() = 0;
+
+    // Links the open database to the cloud account or to Dropbox; each link replaces
+    // the other channel's. False when the credentials cannot be stored (or the
+    // channel cannot link). Linking does not switch synchronisation on.
+    virtual bool LinkCloud(const std::u16string& /*account*/, const std::u16string& /*token*/) { return false; }
+    virtual bool LinkDropbox(const std::u16string& /*account*/, const std::u16string& /*token*/,
+                             const std::u16string& /*refreshToken*/)
+    {
+        return false;
+    }
+    // Removes the stored credentials of either channel and switches synchronisation off.
+    virtual bool Unlink() { return false; }
+    // What the open database is linked to (channel None when nothing).
+    virtual kelbo::TStoredCredentials Credentials() const { return {}; }
 };
 
 // The sync folder of a database file (ending with "/"), as the synchronisation

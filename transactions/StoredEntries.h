@@ -4,30 +4,22 @@
 #include "model/Schedules.h"
 #include "model/Transactions.h"
 #include "storage/DataBase.h"
+#include "storage/StoredCopy.h"
 
 #include <cstdint>
 
 namespace transactions_detail {
 
-// The stored entry of the id when it is of the class; null otherwise.
 template <class T>
 const T* StoredEntry(TDataBase& db, uint64_t id, uint32_t classCode, int partition)
 {
-    const kelbo::TBaseEntry* e = db.FindEntry(id, partition);
-    return e && e->ClassCode() == classCode ? static_cast<const T*>(e) : nullptr;
+    return kelbo::StoredOfClass<T>(db, id, classCode, partition);
 }
 
-// A copy of the stored entry with its texts and tags; false (out untouched) when the
-// id names no entry of the class.
 template <class T>
 bool LoadStored(TDataBase& db, uint64_t id, uint32_t classCode, int partition, T& out)
 {
-    const T* e = StoredEntry<T>(db, id, classCode, partition);
-    if (!e)
-        return false;
-    out = *e;
-    out.LoadTexts(db);
-    return true;
+    return kelbo::LoadStoredCopy(db, id, classCode, partition, out);
 }
 
 inline bool LoadTransaction(TDataBase& db, uint64_t id, kelbo::TTransaction& out)

@@ -9,6 +9,7 @@
 // rebuilds the list afterwards (RefreshLater).
 #include "model/Schedules.h"
 #include "storage/DataBase.h"
+#include "storage/StoredCopy.h"
 #include "transactions/StoredEntries.h"
 #include "transactions/TransactionsFrame.h"
 
@@ -21,24 +22,6 @@ using listpanels::TBulkActionValues;
 using namespace transactions_detail;
 
 namespace {
-
-// Opens the command's undo step before its first change.
-class TLazyUndoStep {
-public:
-    TLazyUndoStep(TDataBase& db, uint32_t kind) : db_(db), kind_(kind) {}
-    void Open()
-    {
-        if (!open_)
-            db_.BeginUndoStep(kind_);
-        open_ = true;
-    }
-    bool IsOpen() const { return open_; }
-
-private:
-    TDataBase& db_;
-    uint32_t kind_;
-    bool open_ = false;
-};
 
 // Stores a new object of the entry's class made from the working copy.
 template <class T>
@@ -116,7 +99,7 @@ void TTransactionsFrame::BtDeleteClick()
     TDataBase& db = *FDatabase;
     std::vector<PVirtualNode> nodes;
     VTCollectSelectedNodes(tree, nullptr, nodes);
-    TLazyUndoStep step(db, kelbo::ukDelete);
+    kelbo::TLazyUndoStep step(db, kelbo::ukDelete);
     for (PVirtualNode node : nodes) {
         const VTRow* row = VTGetRow(tree, node);
         if (!row)
@@ -170,7 +153,7 @@ void TTransactionsFrame::ApplyActionToSelection(int32_t code, const TBulkActionV
     TDataBase& db = *FDatabase;
     std::vector<PVirtualNode> nodes;
     VTCollectSelectedNodes(tree, nullptr, nodes);
-    TLazyUndoStep step(db, kelbo::ukEdit);
+    kelbo::TLazyUndoStep step(db, kelbo::ukEdit);
     std::set<uint64_t> schedulesDone, splitsDone;
 
     // Tests, changes and stores one transaction or scheduled transaction.
@@ -331,32 +314,50 @@ void TTransactionsFrame::DropOn(PVirtualNode targetNode)
 
 // ---- reconciliation --------------------------------------------------------------------------
 
+// The rows that carry a check box: entries and split rows at any depth (under the
+// fixed group rows too); a split's lines carry none.
+namespace {
+template <class F>
+void ForEachCheckable(const vt::TVirtualDrawTree& tree, F&& f)
+{
+    for (PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+        if (tree.CheckType(n) == vt::TCheckType::ctCheckBox)
+            f(n);
+}
+} // namespace
+
 double TTransactionsFrame::CheckedAmountSum() const
 {
     const vt::TVirtualDrawTree& tree = *TransactionsTreeView;
     double sum = 0;
-    for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
+    ForEachCheckable(tree, [&](PVirtualNode n) {
         if (const VTRow* row = VTGetRow(tree, n); row && vt::IsChecked(tree.CheckState(n)))
             sum += row->amount;
+    });
     return sum;
 }
 
 void TTransactionsFrame::CheckAll(bool tick)
 {
     vt::TVirtualDrawTree& tree = *TransactionsTreeView;
-    for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
+    ForEachCheckable(tree, [&](PVirtualNode n) {
         tree.SetCheckState(n, tick ? vt::TCheckState::csCheckedNormal : vt::TCheckState::csUncheckedNormal);
+    });
     tree.Invalidate();
 }
 
-void TTransactionsFrame::ApplyReconciliation()
+void TTransactionsFrame::ApplyReconciliation(bool ownUndoStep)
 {
     vt::TVirtualDrawTree& tree = *TransactionsTreeView;
     if (!FDatabase)
         return;
     TDataBase& db = *FDatabase;
-    TLazyUndoStep step(db, kelbo::ukReconciliation);
-    for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling) {
+    kelbo::TLazyUndoStep step(db, kelbo::ukReconciliation);
+    if (!ownUndoStep)
+        step.Adopt();
+    std::vector<PVirtualNode> rows;
+    ForEachCheckable(tree, [&](PVirtualNode n) { rows.push_back(n); });
+    for (PVirtualNode n : rows) {
         const VTRow* row = VTGetRow(tree, n);
         if (!row)
             continue;

@@ -39,13 +39,7 @@ TTransactionsFrame::TTransactionsFrame(TComponent* owner) : TFrame(owner)
     WireTree();
     FMonthNames.fill(u"");
     // The filter bar of the slot, when its maker is registered.
-    if (const auto& make = listpanels::ListPanelMakers().filterBar) {
-        FFilters = make(FilterPanel);
-        if (FFilters && FFilters->Control()) {
-            FFilters->Control()->SetParent(FilterPanel);
-            FFilters->Control()->SetAlign(TAlign::alClient);
-        }
-    }
+    FFilters = listpanels::MakeFilterBar(FilterPanel);
 }
 
 TTransactionsFrame::~TTransactionsFrame()
@@ -151,13 +145,7 @@ void TTransactionsFrame::BuildControls()
     ActionsPanel->SetAlign(TAlign::alTop);
     ActionsPanel->SetAlignWithMargins(true);
     ActionsPanel->SetMargins(0, 8, 0, 0);
-    if (const auto& make = listpanels::ListPanelMakers().actionsPanel) {
-        FrameActions1 = make(ActionsPanel);
-        if (FrameActions1 && FrameActions1->Control()) {
-            FrameActions1->Control()->SetParent(ActionsPanel);
-            FrameActions1->Control()->SetAlign(TAlign::alClient);
-        }
-    }
+    FrameActions1 = listpanels::MakeActionsPanel(ActionsPanel);
     ActionsPanel->SetVisible(FrameActions1 != nullptr);
 
     BtClose = new TButton(this);
@@ -236,37 +224,14 @@ void TTransactionsFrame::WireTree()
         if (FCheckBoxes && FHostWindow)
             PostMessage(FHostWindow, UM_CHECK_CHANGED, 0, 0);
     };
-    tree->OnIncrementalSearch = [this](vt::TBaseVirtualTree*, PVirtualNode node, const std::u16string& text,
-                                       int& result) { IncrementalSearch(node, text, result); };
-    auto restripe = [this](vt::TBaseVirtualTree*, PVirtualNode) {
-        bool stripe = true;
-        VTAssignStripes(*TransactionsTreeView, nullptr, stripe);
-        TransactionsTreeView->Invalidate();
-    };
-    tree->OnExpanded = restripe;
-    tree->OnCollapsed = restripe;
-    tree->OnHeaderClick = [this](vt::TVTHeader*, const vt::TVTHeaderHitInfo& hit) { HeaderClick(hit); };
-    tree->OnHeaderDragged = [this](vt::TVTHeader*, int, int) { HeaderDragged(); };
-    tree->OnColumnResize = [this](vt::TVTHeader*, int column) {
-        if (FBound && column >= 0 && column < TransactionsTreeView->Header().Columns().Count())
-            VTWriteColumnWidth(*TransactionsTreeView, ColumnSection(), column);
-    };
-    tree->OnHeaderDrawQueryElements = [](vt::TVTHeader*, vt::THeaderPaintInfo&, vt::THeaderPaintElements& elements) {
-        elements |= vt::hpeText;
-    };
-    tree->OnAdvancedHeaderDraw = [this](vt::TVTHeader*, vt::THeaderPaintInfo& info, vt::THeaderPaintElements elements) {
-        if (!(elements & vt::hpeText) || !info.Column || !info.TargetCanvas)
-            return;
-        TCanvas& canvas = *info.TargetCanvas;
-        const std::u16string caption = ColumnCaption(static_cast<int32_t>(info.Column->Tag()));
-        canvas.Brush().SetStyle(TBrushStyle::bsClear);
-        const TRect& r = info.PaintRectangle;
-        const int y = r.Top + std::max(0, (r.Height() - canvas.TextHeight(caption)) / 2);
-        if (info.Column->Alignment() == TAlignment::taRightJustify)
-            canvas.TextOut(r.Right - 2 - canvas.TextWidth(caption), y, caption);
-        else
-            canvas.TextOut(r.Left + 2, y, caption);
-    };
+    VTWireListHeader(*tree, {[this](int32_t id) { return ColumnCaption(id); },
+                             [this] { return FBound ? ColumnSection() : std::u16string(); },
+                             [this] { CustomizeColumns(); },
+                             [this] {
+                                 TransactionsTreeView->Clear();
+                                 LoadColumnSettings();
+                                 RefreshLater();
+                             }});
     tree->OnGetHintSize = [this](vt::TBaseVirtualTree*, PVirtualNode node, int, TRect& r) { r = HintSize(node); };
     tree->OnDrawHint = [this](vt::TBaseVirtualTree*, TCanvas* canvas, PVirtualNode node, const TRect& r, int) {
         if (canvas)
@@ -388,13 +353,9 @@ void TTransactionsFrame::Localize()
     // The buttons column fits the longest caption.
     TCanvas& canvas = *Canvas();
     canvas.Font().Assign(Font());
-    int w = std::max(50, canvas.TextWidth(BtAdd->Caption()) + 12);
-    for (TButton* b : {BtCopy, BtEdit, BtDelete})
-        w = std::max(w, canvas.TextWidth(b->Caption()));
-    if (BtClose->Visible())
-        w = std::max(w, canvas.TextWidth(BtClose->Caption()));
     const int categorize = FrameActions1 ? FrameActions1->CategorizeButtonWidth() : 0;
-    ButtonsPanel->SetWidth(Clamp(std::max(w + 36, categorize), 100, 250));
+    TButton* close = BtClose->Visible() ? BtClose : nullptr;
+    ButtonsPanel->SetWidth(listpanels::ButtonsColumnWidth(canvas, {BtAdd, BtCopy, BtEdit, BtDelete, close}, categorize));
     LayoutButtons();
 }
 
@@ -406,12 +367,8 @@ void TTransactionsFrame::Resize()
 
 void TTransactionsFrame::LayoutButtons()
 {
-    if (!Panel1)
-        return;
-    const int width = Panel1->ClientWidth();
-    int i = 0;
-    for (TButton* b : {BtAdd, BtCopy, BtEdit, BtDelete})
-        b->SetBounds(0, (i++) * kButtonStep, width, kButtonHeight);
+    if (Panel1)
+        listpanels::StackButtons(*Panel1, {BtAdd, BtCopy, BtEdit, BtDelete}, kButtonHeight, kButtonStep);
 }
 
 void TTransactionsFrame::SetGroupRows(bool byDay, bool incomeExpenseApart, bool transfersGroup, bool loansGroup,
@@ -536,16 +493,6 @@ void TTransactionsFrame::BtApplyClick()
     RefreshLater();
 }
 
-void TTransactionsFrame::IncrementalSearch(PVirtualNode node, const std::u16string& text, int& result)
-{
-    const VTRow* row = VTGetRow(*TransactionsTreeView, node);
-    if (!row || row->cells.empty())
-        return;
-    const std::u16string& cell = row->cells.front().text;
-    const size_t n = std::min(text.size(), cell.size());
-    result = AnsiCompareText(cell.substr(0, n), text.substr(0, n));
-}
-
 // ---- message map ---------------------------------------------------------------------------
 
 void TTransactionsFrame::Dispatch(TMessage& message)
@@ -644,41 +591,6 @@ void TTransactionsFrame::LoadColumnSettings()
     }
     VTSetupHeaderColumns(*TransactionsTreeView, layout, VTReadSortColumnId(section));
     TransactionsTreeView->Header().SetSortDirection(VTReadSortDirection(section));
-}
-
-void TTransactionsFrame::HeaderClick(const vt::TVTHeaderHitInfo& hit)
-{
-    vt::TVTHeader& header = TransactionsTreeView->Header();
-    if (hit.Button == TMouseButton::mbRight) {
-        CustomizeColumns();
-        return;
-    }
-    if (hit.Button != TMouseButton::mbLeft)
-        return;
-    if (hit.Column < 0 || hit.Column >= header.Columns().Count())
-        return;
-    if (hit.Column != header.SortColumn())
-        header.SetSortColumn(hit.Column);
-    else
-        header.SetSortDirection(header.SortDirection() == vt::TSortDirection::sdAscending
-                                    ? vt::TSortDirection::sdDescending
-                                    : vt::TSortDirection::sdAscending);
-    if (FBound)
-        VTWriteSortState(*TransactionsTreeView, ColumnSection());
-    TransactionsTreeView->SortTree(hit.Column, header.SortDirection());
-    bool stripe = true;
-    VTAssignStripes(*TransactionsTreeView, nullptr, stripe);
-    TransactionsTreeView->Invalidate();
-}
-
-void TTransactionsFrame::HeaderDragged()
-{
-    if (!FBound)
-        return;
-    VTWriteColumnOrder(*TransactionsTreeView, ColumnSection());
-    TransactionsTreeView->Clear();
-    LoadColumnSettings();
-    RefreshLater();
 }
 
 void TTransactionsFrame::CustomizeColumns()

@@ -116,15 +116,17 @@ public:
     void ExecuteCommand(int command);
 
     // ---- reconciliation ----------------------------------------------------------
-    // The sum of the amounts of the ticked top-level rows.
+    // The sum of the amounts of the ticked rows (the rows with check boxes: entries
+    // and splits, at any depth below the group rows).
     double CheckedAmountSum() const;
-    // Ticks or clears every top-level row, without check events.
+    // Ticks or clears every row that carries a check box, without check events.
     void CheckAll(bool tick);
     // Writes the ticks back: a ticked entry or split becomes reconciled, an unticked
     // one uncleared (a split's lines take its status). Entries the user may not change
-    // are passed over; the changes form one undo step of the reconciliation kind,
-    // opened before the first write. The list is not refilled.
-    void ApplyReconciliation();
+    // are passed over. The changes form one undo step of the reconciliation kind,
+    // opened before the first write, or with ownUndoStep false go into the step the
+    // caller opened. The list is not refilled.
+    void ApplyReconciliation(bool ownUndoStep = true);
 
     // ---- columns -----------------------------------------------------------------
     std::u16string ColumnCaption(int32_t columnId) const;
@@ -265,10 +267,6 @@ private:
     void ApplyActionToTransaction(int32_t code, kelbo::TTransaction& entry,
                                   const listpanels::TBulkActionValues& values) const;
     void ApplyActionToSplit(int32_t code, uint64_t splitId, const listpanels::TBulkActionValues& values);
-    // The header.
-    void HeaderClick(const vt::TVTHeaderHitInfo& hit);
-    void HeaderDragged();
-    void IncrementalSearch(vt::PVirtualNode node, const std::u16string& text, int& result);
     int HintHeight(const std::vector<HintLine>& lines) const;
     void LayoutButtons();
 

@@ -19,19 +19,9 @@ namespace {
 
 constexpr int kTopHeight = 48;
 constexpr int kGap = 8;
-constexpr int kMinSpacer = 16;
 const std::u16string kAccountsSection = u"Accounts";
 const std::u16string kShowHiddenKey = u"ShowHiddenAccounts";
 const std::u16string kPanelVisibleKey = u"AccountsPanelVisible";
-
-TPanel* PlainPanel(TComponent* owner, TWinControl* parent, const std::u16string& name)
-{
-    auto* p = new TPanel(owner);
-    p->SetName(name);
-    p->SetParent(parent);
-    p->SetBevelOuter(TBevelCut::bvNone);
-    return p;
-}
 
 } // namespace
 
@@ -47,37 +37,15 @@ TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner) : TPageFrame(o
     AccountsMenu->SetName(u"AccountsMenu");
 
     // ---- the top strip: Accounts button, spacer, tool bar
-    TopPanel = PlainPanel(this, this, u"TopPanel");
-    TopPanel->SetBounds(0, 0, Width(), kTopHeight);
-    TopPanel->SetAlign(TAlign::alTop);
-
-    AccountToolBar = new TToolBar(this);
-    AccountToolBar->SetName(u"AccountToolBar");
-    AccountToolBar->SetParent(TopPanel);
-    AccountToolBar->SetBounds(0, 0, 120, kTopHeight);
-    AccountToolBar->SetAlign(TAlign::alLeft);
-    AccountToolBar->SetAlignWithMargins(true);
-    AccountToolBar->SetMargins(kGap, kGap, 0, 6);
-    AccountToolBar->SetImages(PageIcons);
-    AccountToolBar->SetButtonHeight(30);
-    AccountToolBar->SetList(true);
-    AccountToolBar->SetShowCaptions(true);
-    AccountToolBar->SetAutoSize(true);
-    AccountToolBar->SetBottomLine(false);
-    BtAccounts = new TToolButton(this);
-    BtAccounts->SetName(u"BtAccounts");
-    BtAccounts->SetParent(AccountToolBar);
-    BtAccounts->SetStyle(TToolButtonStyle::tbsDropDown);
-    BtAccounts->SetImageIndex(0);
+    const TPageTopStrip strip = BuildPageTopStrip(*this, kTopHeight, PageIcons, AccountsMenu, u"BtAccounts", u"Panel1");
+    TopPanel = strip.panel;
+    AccountToolBar = strip.toolBar;
+    BtAccounts = strip.button;
+    Panel1 = strip.spacer;
     BtAccounts->SetCaption(u"Accounts");
-    BtAccounts->SetDropdownMenu(AccountsMenu);
     BtAccounts->OnClick = [this](TObject*) { BtAccountsClick(); };
 
-    Panel1 = PlainPanel(this, TopPanel, u"Panel1");
-    Panel1->SetBounds(200, 0, kMinSpacer, kTopHeight);
-    Panel1->SetAlign(TAlign::alLeft);
-
-    FiltersPanel = PlainPanel(this, TopPanel, u"FiltersPanel");
+    FiltersPanel = NewPagePanel(this, TopPanel, u"FiltersPanel");
     FiltersPanel->SetAlign(TAlign::alClient);
     FiltersPanel->SetAlignWithMargins(true);
     FiltersPanel->SetMargins(kGap, kGap, kGap, kGap);
@@ -86,7 +54,7 @@ TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner) : TPageFrame(o
     FrameTransactionsFilters1->SetAlign(TAlign::alClient);
 
     // ---- the accounts tree at the left, the list filling the rest
-    LeftPanel = PlainPanel(this, this, u"LeftPanel");
+    LeftPanel = NewPagePanel(this, this, u"LeftPanel");
     LeftPanel->SetBounds(0, kTopHeight, 250, 400);
     LeftPanel->SetAlign(TAlign::alLeft);
     LeftPanel->SetAlignWithMargins(true);
@@ -104,7 +72,7 @@ TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner) : TPageFrame(o
     LeftSplitter->OnMoved = [this](TObject*) { LeftSplitterMoved(); };
     LeftSplitter->OnCanResize = [this](TObject*, int& size, bool& accept) { LeftSplitterCanResize(size, accept); };
 
-    TransactionsPanel = PlainPanel(this, this, u"TransactionsPanel");
+    TransactionsPanel = NewPagePanel(this, this, u"TransactionsPanel");
     TransactionsPanel->SetAlign(TAlign::alClient);
     TransactionsPanel->SetAlignWithMargins(true);
     TransactionsPanel->SetMargins(0, 0, kGap, kGap);
@@ -168,20 +136,8 @@ void TTransactionsViewFrame::Print()
     TObjectPtr<TPrintDialog> dialog(new TPrintDialog(this));
     if (!dialog->Execute())
         return;
-    TPrinter* printer = Printer();
-    printer->SetTitle(Translate(1048, u"Kelbo Personal Finance report"));
-    if (!printer->BeginDoc())
-        return;
-    TCanvas& canvas = printer->Canvas();
-    canvas.Font().SetName(Font().Name());
-    canvas.Font().SetSize(8);
-    canvas.Font().SetStyle(0);
-    canvas.Font().SetColor(clBlack);
-    const int m = canvas.TextHeight(u"T");
-    int y = m;
-    TransactionsFrame1->PrintList(y, m);
-    VTUtils::VTPrintPageFooter(m);
-    printer->EndDoc();
+    VTUtils::VTPrintDocument(Translate(1048, u"Kelbo Personal Finance report"), Font().Name(), false,
+                             [this](int& y, int m) { TransactionsFrame1->PrintList(y, m); });
 }
 
 void TTransactionsViewFrame::SaveSettings()
@@ -326,10 +282,8 @@ void TTransactionsViewFrame::LayoutAccountsPanel()
 
 void TTransactionsViewFrame::LeftSplitterMoved()
 {
-    int width = kMinSpacer;
-    if (LeftPanel->Visible())
-        width = std::max(LeftPanel->Width() + LeftSplitter->Width() - BtAccounts->Width() - kGap, kMinSpacer);
-    Panel1->SetWidth(width);
+    Panel1->SetWidth(PageSpacerWidth(LeftPanel->Visible(), LeftPanel->Width(), LeftSplitter->Width(),
+                                     BtAccounts->Width()));
 }
 
 void TTransactionsViewFrame::LeftSplitterCanResize(int& newSize, bool& accept)

@@ -44,6 +44,117 @@ constexpr std::array<FlagKey, 6> kFlags = {{
 
 } // namespace
 
+// ---- the pieces of the page tool bars ------------------------------------------------------
+
+namespace pagetoolbar {
+
+TPopupMenu* NewMenu(TComponent* owner, const std::u16string& name, TImageList* images)
+{
+    auto* m = new TPopupMenu(owner);
+    m->SetName(name);
+    m->SetImages(images);
+    return m;
+}
+
+TMenuItem* AddItem(TComponent* owner, TPopupMenu* menu, const std::u16string& name, const std::u16string& caption,
+                   int image)
+{
+    auto* i = new TMenuItem(owner);
+    i->SetName(name);
+    i->SetCaption(caption);
+    i->SetImageIndex(image);
+    menu->Items()->Add(i);
+    return i;
+}
+
+TMenuItem* AddChoice(TComponent* owner, TPopupMenu* menu, uint8_t radioGroup, const std::u16string& name,
+                     const std::u16string& caption, int image, bool checked, std::function<void()> click)
+{
+    TMenuItem* i = AddItem(owner, menu, name, caption, image);
+    if (radioGroup != 0) {
+        i->SetRadioItem(true);
+        i->SetGroupIndex(radioGroup);
+    }
+    i->SetAutoCheck(true);
+    i->SetChecked(checked);
+    i->OnClick = [click = std::move(click)](TObject*) { click(); };
+    return i;
+}
+
+TToolButton* AddButton(TComponent* owner, TToolBar* bar, const std::u16string& name, TToolButtonStyle style,
+                       int image)
+{
+    auto* b = new TToolButton(owner);
+    b->SetName(name);
+    b->SetParent(bar);
+    b->SetStyle(style);
+    b->SetImageIndex(image);
+    return b;
+}
+
+TParts Build(TFrame& frame, TImageList* images, TPopupMenu* viewMenu, int viewImage, TPopupMenu* groupMenu,
+             int groupImage, std::function<void()> filtersPanelResize)
+{
+    TParts parts;
+    auto listBar = [&](const std::u16string& name, TWinControl* parent, TAlign align) {
+        auto* bar = new TToolBar(&frame);
+        bar->SetName(name);
+        bar->SetParent(parent);
+        bar->SetAlign(align);
+        bar->SetBottomLine(false);
+        bar->SetImages(images);
+        bar->SetButtonHeight(kButtonHeight);
+        bar->SetList(true);
+        bar->SetShowCaptions(true);
+        bar->SetAutoSize(true);
+        return bar;
+    };
+    parts.viewBar = listBar(u"ViewToolBar", &frame, TAlign::alLeft);
+    parts.viewBar->SetBounds(0, 0, 200, frame.Height());
+    auto dropDown = [&](const std::u16string& name, TPopupMenu* menu, int image) {
+        TToolButton* b = AddButton(&frame, parts.viewBar, name, TToolButtonStyle::tbsDropDown, image);
+        b->SetDropdownMenu(menu);
+        b->OnClick = [b](TObject*) { b->DropDown(); };
+        return b;
+    };
+    parts.viewButton = dropDown(u"BtView", viewMenu, viewImage);
+    parts.groupButton = dropDown(u"BtGroup", groupMenu, groupImage);
+
+    parts.dateFrame = new TDateFrame(&frame);
+    parts.dateFrame->SetParent(&frame);
+    parts.dateFrame->SetBounds(400, 0, kPeriodWidth, frame.Height());
+    parts.dateFrame->SetAlign(TAlign::alLeft);
+    parts.dateFrame->SetWidth(kPeriodWidth);
+    parts.dateFrame->SetAlignWithMargins(true);
+    parts.dateFrame->SetMargins(24, 0, 24, 2);
+
+    parts.filtersPanel = new TPanel(&frame);
+    parts.filtersPanel->SetName(u"FiltersPanel");
+    parts.filtersPanel->SetParent(&frame);
+    parts.filtersPanel->SetAlign(TAlign::alClient);
+    parts.filtersPanel->SetBevelOuter(TBevelCut::bvNone);
+    parts.filtersPanel->OnResize = [resize = std::move(filtersPanelResize)](TObject*) {
+        if (resize)
+            resize();
+    };
+    parts.actionsBar = listBar(u"ActionsToolBar", parts.filtersPanel, TAlign::alRight);
+
+    parts.totalLabel = new TLabel(&frame);
+    parts.totalLabel->SetName(u"LbTotalAmount");
+    parts.totalLabel->SetParent(parts.filtersPanel);
+    parts.totalLabel->SetAutoSize(false);
+    parts.totalLabel->SetAlign(TAlign::alClient);
+    parts.totalLabel->SetAlignment(TAlignment::taRightJustify);
+    parts.totalLabel->SetLayout(TTextLayout::tlCenter);
+    parts.totalLabel->SetAlignWithMargins(true);
+    parts.totalLabel->SetMargins(0, 6, 24, 6);
+    return parts;
+}
+
+} // namespace pagetoolbar
+
+// ---- the tool bar -------------------------------------------------------------------------------
+
 TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame(owner)
 {
     SetName(u"FrameTransactionsFilters1");
@@ -54,38 +165,17 @@ TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame
     ImageList1->LoadIconSet(u"TransactionsToolBarIcons");
 
     // ---- menus
-    auto menu = [this](const std::u16string& name) {
-        auto* m = new TPopupMenu(this);
-        m->SetName(name);
-        m->SetImages(ImageList1);
-        return m;
-    };
+    using namespace pagetoolbar;
+    auto menu = [this](const std::u16string& name) { return NewMenu(this, name, ImageList1); };
     auto item = [this](TPopupMenu* m, const std::u16string& name, const std::u16string& caption, int image) {
-        auto* i = new TMenuItem(this);
-        i->SetName(name);
-        i->SetCaption(caption);
-        i->SetImageIndex(image);
-        m->Items()->Add(i);
-        return i;
+        return AddItem(this, m, name, caption, image);
+    };
+    auto choice = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
+                         int image, bool checked) {
+        return AddChoice(this, m, group, name, caption, image, checked, [this] { BtUpdateDataClick(); });
     };
     auto check = [&](TPopupMenu* m, const std::u16string& name, const std::u16string& caption, int image,
-                     bool checked) {
-        TMenuItem* i = item(m, name, caption, image);
-        i->SetAutoCheck(true);
-        i->SetChecked(checked);
-        i->OnClick = [this](TObject*) { BtUpdateDataClick(); };
-        return i;
-    };
-    auto radio = [&](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
-                     int image, bool checked) {
-        TMenuItem* i = item(m, name, caption, image);
-        i->SetRadioItem(true);
-        i->SetGroupIndex(group);
-        i->SetAutoCheck(true);
-        i->SetChecked(checked);
-        i->OnClick = [this](TObject*) { BtUpdateDataClick(); };
-        return i;
-    };
+                     bool checked) { return choice(m, 0, name, caption, image, checked); };
 
     ViewMenu = menu(u"ViewMenu");
     BtIncomeExpense = check(ViewMenu, u"BtIncomeExpense", u"Income and expenses", -1, true);
@@ -99,76 +189,35 @@ TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame
     BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
 
     GroupMenu = menu(u"GroupMenu");
-    BtFlat = radio(GroupMenu, kGroupRadio, u"BtFlat", u"List (none)", Icon::Flat, false);
-    BtCategories = radio(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icon::Categories, true);
-    BtFamily = radio(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icon::Family, false);
-    BtPayee = radio(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icon::Payee, false);
-    BtProjects = radio(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icon::Projects, false);
-    BtSplit = radio(GroupMenu, kGroupRadio, u"BtSplit", u"Split", Icon::Split, false);
+    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"List (none)", Icon::Flat, false);
+    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icon::Categories, true);
+    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icon::Family, false);
+    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icon::Payee, false);
+    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icon::Projects, false);
+    BtSplit = choice(GroupMenu, kGroupRadio, u"BtSplit", u"Split", Icon::Split, false);
     item(GroupMenu, u"N3", u"-", -1);
     BtGroupByName = check(GroupMenu, u"BtGroupByName", u"Description", -1, false);
 
     FiltersMenu = menu(u"FiltersMenu");
-    BtFilterNone = radio(FiltersMenu, kStatusRadio, u"BtFilterNone", u"none", -1, true);
+    BtFilterNone = choice(FiltersMenu, kStatusRadio, u"BtFilterNone", u"none", -1, true);
     item(FiltersMenu, u"N4", u"-", -1);
-    BtUncleared = radio(FiltersMenu, kStatusRadio, u"BtUncleared", u"Uncleared", Icon::Uncleared, false);
-    BtCleared = radio(FiltersMenu, kStatusRadio, u"BtCleared", u"Cleared", Icon::Cleared, false);
-    BtReconciled = radio(FiltersMenu, kStatusRadio, u"BtReconciled", u"Reconciled", Icon::Reconciled, false);
+    BtUncleared = choice(FiltersMenu, kStatusRadio, u"BtUncleared", u"Uncleared", Icon::Uncleared, false);
+    BtCleared = choice(FiltersMenu, kStatusRadio, u"BtCleared", u"Cleared", Icon::Cleared, false);
+    BtReconciled = choice(FiltersMenu, kStatusRadio, u"BtReconciled", u"Reconciled", Icon::Reconciled, false);
 
-    // ---- View and Group by at the left
+    // ---- View and Group by, the period, the selection sum, Filters and Actions
+    const TParts parts =
+        Build(*this, ImageList1, ViewMenu, Icon::View, GroupMenu, Icon::Categories, [this] { FiltersPanelResize(); });
+    ViewToolBar = parts.viewBar;
+    BtView = parts.viewButton;
+    BtGroup = parts.groupButton;
+    DateFrame1 = parts.dateFrame;
+    FiltersPanel = parts.filtersPanel;
+    ActionsToolBar = parts.actionsBar;
+    LbTotalAmount = parts.totalLabel;
     auto button = [this](TToolBar* bar, const std::u16string& name, TToolButtonStyle style, int image) {
-        auto* b = new TToolButton(this);
-        b->SetName(name);
-        b->SetParent(bar);
-        b->SetStyle(style);
-        b->SetImageIndex(image);
-        return b;
+        return AddButton(this, bar, name, style, image);
     };
-    ViewToolBar = new TToolBar(this);
-    ViewToolBar->SetName(u"ViewToolBar");
-    ViewToolBar->SetParent(this);
-    ViewToolBar->SetBounds(0, 0, 200, Height());
-    ViewToolBar->SetAlign(TAlign::alLeft);
-    ViewToolBar->SetBottomLine(false);
-    ViewToolBar->SetImages(ImageList1);
-    ViewToolBar->SetButtonHeight(kButtonHeight);
-    ViewToolBar->SetList(true);
-    ViewToolBar->SetShowCaptions(true);
-    ViewToolBar->SetAutoSize(true);
-    BtView = button(ViewToolBar, u"BtView", TToolButtonStyle::tbsDropDown, Icon::View);
-    BtView->SetDropdownMenu(ViewMenu);
-    BtView->OnClick = [this](TObject*) { BtViewClick(); };
-    BtGroup = button(ViewToolBar, u"BtGroup", TToolButtonStyle::tbsDropDown, Icon::Categories);
-    BtGroup->SetDropdownMenu(GroupMenu);
-    BtGroup->OnClick = [this](TObject*) { BtGroupClick(); };
-
-    // ---- the period
-    DateFrame1 = new TDateFrame(this);
-    DateFrame1->SetParent(this);
-    DateFrame1->SetBounds(400, 0, kPeriodWidth, Height());
-    DateFrame1->SetAlign(TAlign::alLeft);
-    DateFrame1->SetWidth(kPeriodWidth);
-    DateFrame1->SetAlignWithMargins(true);
-    DateFrame1->SetMargins(24, 0, 24, 2);
-
-    // ---- the selection sum, Filters and Actions at the right
-    FiltersPanel = new TPanel(this);
-    FiltersPanel->SetName(u"FiltersPanel");
-    FiltersPanel->SetParent(this);
-    FiltersPanel->SetAlign(TAlign::alClient);
-    FiltersPanel->SetBevelOuter(TBevelCut::bvNone);
-    FiltersPanel->OnResize = [this](TObject*) { FiltersPanelResize(); };
-
-    ActionsToolBar = new TToolBar(this);
-    ActionsToolBar->SetName(u"ActionsToolBar");
-    ActionsToolBar->SetParent(FiltersPanel);
-    ActionsToolBar->SetAlign(TAlign::alRight);
-    ActionsToolBar->SetBottomLine(false);
-    ActionsToolBar->SetImages(ImageList1);
-    ActionsToolBar->SetButtonHeight(kButtonHeight);
-    ActionsToolBar->SetList(true);
-    ActionsToolBar->SetShowCaptions(true);
-    ActionsToolBar->SetAutoSize(true);
     BtFilters = button(ActionsToolBar, u"BtFilters", TToolButtonStyle::tbsDropDown, Icon::Filters);
     BtFilters->SetDropdownMenu(FiltersMenu);
     BtFilters->OnClick = [this](TObject*) { BtFiltersClick(); };
@@ -176,16 +225,6 @@ TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame
     BtActions = button(ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, Icon::Actions);
     BtActions->SetDown(true);
     BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
-
-    LbTotalAmount = new TLabel(this);
-    LbTotalAmount->SetName(u"LbTotalAmount");
-    LbTotalAmount->SetParent(FiltersPanel);
-    LbTotalAmount->SetAutoSize(false);
-    LbTotalAmount->SetAlign(TAlign::alClient);
-    LbTotalAmount->SetAlignment(TAlignment::taRightJustify);
-    LbTotalAmount->SetLayout(TTextLayout::tlCenter);
-    LbTotalAmount->SetAlignWithMargins(true);
-    LbTotalAmount->SetMargins(0, 6, 24, 6);
 }
 
 TMenuItem* TFrameTransactionsFilters::GroupItem(int mode) const
@@ -385,17 +424,21 @@ void TFrameTransactionsFilters::BtFiltersClick() { PostMessage(Handle(), UM_TOGG
 
 void TFrameTransactionsFilters::BtActionsClick() { Post(UM_SHOW_ACTIONS, BtActions->Down() ? 1 : 0); }
 
+void ApplyToolBarCaptionRule(TToolBar& bar, const TControl& panel, int& rememberedWidth)
+{
+    if (bar.ShowCaptions()) {
+        rememberedWidth = bar.Width();
+        if (panel.Width() < rememberedWidth)
+            bar.SetShowCaptions(false);
+    } else if (rememberedWidth < panel.Width() - 10) {
+        bar.SetShowCaptions(true);
+    }
+}
+
 void TFrameTransactionsFilters::FiltersPanelResize()
 {
-    if (!ActionsToolBar)
-        return;
-    if (ActionsToolBar->ShowCaptions()) {
-        rememberedWidth_ = ActionsToolBar->Width();
-        if (FiltersPanel->Width() < rememberedWidth_)
-            ActionsToolBar->SetShowCaptions(false);
-    } else if (rememberedWidth_ < FiltersPanel->Width() - 10) {
-        ActionsToolBar->SetShowCaptions(true);
-    }
+    if (ActionsToolBar)
+        ApplyToolBarCaptionRule(*ActionsToolBar, *FiltersPanel, rememberedWidth_);
 }
 
 void TFrameTransactionsFilters::Dispatch(TMessage& message)

@@ -29,9 +29,50 @@
 #include "shell/DateFrame.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TDataBase;
+
+// Pieces the page tool bars (this one and the Today page's) are built from.
+namespace pagetoolbar {
+
+vcl::TPopupMenu* NewMenu(vcl::TComponent* owner, const std::u16string& name, vcl::TImageList* images);
+// An item at the end of the menu ("-" as caption: a separator).
+vcl::TMenuItem* AddItem(vcl::TComponent* owner, vcl::TPopupMenu* menu, const std::u16string& name,
+                        const std::u16string& caption, int image);
+// An item that ticks itself and then runs the click: a check item with radio group 0,
+// else a radio item of that group.
+vcl::TMenuItem* AddChoice(vcl::TComponent* owner, vcl::TPopupMenu* menu, uint8_t radioGroup,
+                          const std::u16string& name, const std::u16string& caption, int image, bool checked,
+                          std::function<void()> click);
+vcl::TToolButton* AddButton(vcl::TComponent* owner, vcl::TToolBar* bar, const std::u16string& name,
+                            vcl::TToolButtonStyle style, int image);
+
+// The common layout, built on the frame (its owner): at the left a tool bar with the
+// View and Group by buttons (drop-down buttons named "BtView" and "BtGroup" whose
+// button part drops their menu too), then the period selector (300 wide, margins 24,
+// 0, 24, 2), then a panel filling the rest with a tool bar at its right (the Filters
+// and Actions buttons, added by the caller) and the right-justified label of the
+// selection sum.
+struct TParts {
+    vcl::TToolBar* viewBar = nullptr;
+    vcl::TToolButton* viewButton = nullptr;
+    vcl::TToolButton* groupButton = nullptr;
+    TDateFrame* dateFrame = nullptr;
+    vcl::TPanel* filtersPanel = nullptr;
+    vcl::TToolBar* actionsBar = nullptr;
+    vcl::TLabel* totalLabel = nullptr;
+};
+TParts Build(vcl::TFrame& frame, vcl::TImageList* images, vcl::TPopupMenu* viewMenu, int viewImage,
+             vcl::TPopupMenu* groupMenu, int groupImage, std::function<void()> filtersPanelResize);
+
+} // namespace pagetoolbar
+
+// The width rule of a right-hand tool bar: while its captions are shown its width is
+// remembered, and they are hidden once the panel holding it is narrower; hidden, they
+// come back when the remembered width is less than the panel's width minus 10.
+void ApplyToolBarCaptionRule(vcl::TToolBar& bar, const vcl::TControl& panel, int& rememberedWidth);
 
 class TFrameTransactionsFilters : public vcl::TFrame {
 public:

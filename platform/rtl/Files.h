@@ -28,8 +28,9 @@ bool DirectoryExists(const std::filesystem::path& path);
 bool CreateDirectoryOneLevel(const std::filesystem::path& path, unsigned mode = 0777);
 
 // Writes the bytes to a temporary file beside the path, flushes it to the disk and
-// renames it over the path; the permissions of a file being replaced are kept.
-// On failure the previous file is untouched and the temporary file removed.
+// renames it over the path (WriteFileReplacing); the permissions of a file being
+// replaced are kept. On failure the previous file is untouched and the temporary
+// file removed.
 bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 // The same for a file only its owner may read or write (mode 0600 from the moment
 // it is created, also when it replaces a file with wider permissions).
@@ -40,6 +41,33 @@ bool CopyFileSafe(const std::filesystem::path& from, const std::filesystem::path
 bool DeleteFileAt(const std::filesystem::path& path);
 // Renames, replacing an existing target.
 bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// An advisory lock (flock) on "<name>.lock" beside the real file of a path, held
+// from construction until the object goes. It keeps other processes, and other
+// lock objects of this process, that lock the same file waiting: two copies of the
+// program that merge the file and save it do so one after the other. The lock file
+// is made when missing and stays.
+class TFileLock {
+public:
+    enum class State {
+        Held,        // the lock is ours
+        Busy,        // another holder kept it for the whole wait
+        Unavailable, // no lock file could be opened or made (a read-only folder)
+    };
+    // Waits up to waitMs milliseconds for the lock.
+    explicit TFileLock(const std::filesystem::path& path, int waitMs = 10000);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+    State GetState() const { return state_; }
+    // The lock file of a path.
+    static std::filesystem::path LockFileOf(const std::filesystem::path& path);
+
+private:
+    int fd_ = -1;
+    State state_ = State::Unavailable;
+};
 
 struct TDirEntry {
     std::u16string name;

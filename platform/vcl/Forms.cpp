@@ -1,4 +1,5 @@
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -553,9 +554,16 @@ TButton* TForm::CancelButton() const { return FindButton(this, false); }
 
 bool TForm::IsShortCut(WORD key, TShiftState shift)
 {
-    if (!menu_ || key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU)
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU)
         return false;
-    return menu_->IsShortCut(ShortCut(key, shift));
+    const TShortCut shortcut = ShortCut(key, shift);
+    if (menu_ && menu_->IsShortCut(shortcut))
+        return true;
+    // Then the action lists the form owns, in the order they were made.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* list = dynamic_cast<TActionList*>(Components(i)); list && list->IsShortCut(shortcut))
+            return true;
+    return false;
 }
 
 bool TForm::HandleKeyDown(TWinControl* target, WORD& key, TShiftState shift)

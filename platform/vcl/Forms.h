@@ -63,7 +63,8 @@ public:
     // The default (Enter) and cancel (Escape) buttons on the form, or null.
     TButton* DefaultButton() const;
     TButton* CancelButton() const;
-    // Clicks the main-menu item with this shortcut; true when one was found.
+    // Clicks the main-menu item with this shortcut, else runs the action of an action
+    // list the form owns (ActnList.h); true when one was found.
     bool IsShortCut(WORD key, TShiftState shift);
     // Keyboard handling shared by every control of the form (layer internals).
     bool HandleKeyDown(TWinControl* target, WORD& key, TShiftState shift);

@@ -70,6 +70,14 @@ const std::vector<TIconEntry>& IconTable()
         {"MainMenuIcons", 38, "im-user"},
         {"MainMenuIcons", 57, "database-index"},
 
+        // The shell's dialogs: the first-run chooser's three choices, the About box's
+        // picture, the browse button of the settings dialog's backup folder.
+        {"OpenDemoWizardImages", 0, "financial-report"},
+        {"OpenDemoWizardImages", 1, "document-new"},
+        {"OpenDemoWizardImages", 2, "folder-cloud"},
+        {"AboutImages", 0, "financial-account"},
+        {"BrowseImages", 0, "document-open-folder"},
+
         // The filter bar's buttons and status menus.
         {"ToolBarImages", 0, "view-financial-account"},
         {"ToolBarImages", 1, "view-financial-category-expense"},
@@ -193,6 +201,63 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionButtonIcons", 3, "document-edit"},
         {"TransactionButtonIcons", 4, "edit-delete"},
 
+        // The events list: task, event, attached files, read only, hidden, occurrence of a
+        // scheduled event, day row, awaiting approval, scheduled event with and without
+        // a next occurrence; statuses and priorities of tasks; buttons and menu items.
+        {"EventIcons", 0, "view-calendar-tasks"},
+        {"EventIcons", 1, "view-pim-calendar"},
+        {"EventIcons", 2, "mail-attachment"},
+        {"EventIcons", 3, "object-locked"},
+        {"EventIcons", 4, "view-hidden"},
+        {"EventIcons", 5, "view-calendar-upcoming-days"},
+        {"EventIcons", 6, "view-calendar-day"},
+        {"EventIcons", 7, "task-reminder"},
+        {"EventIcons", 8, "view-calendar-upcoming-events"},
+        {"EventIcons", 9, "view-calendar"},
+        {"EventStatusIcons", 0, "dialog-error"},
+        {"EventStatusIcons", 1, "task-reminder"},
+        {"EventStatusIcons", 2, "task-complete"},
+        {"EventPriorityIcons", 0, "arrow-down-double"},
+        {"EventPriorityIcons", 1, "arrow-down"},
+        {"EventPriorityIcons", 2, "flag"},
+        {"EventPriorityIcons", 3, "arrow-up"},
+        {"EventPriorityIcons", 4, "arrow-up-double"},
+        {"EventButtonIcons", 0, "list-add"},
+        {"EventButtonIcons", 2, "edit-copy"},
+        {"EventButtonIcons", 3, "document-edit"},
+        {"EventButtonIcons", 4, "edit-delete"},
+        {"EventButtonIcons", 5, "dialog-close"},
+        {"EventButtonIcons", 6, "document-edit"},
+        {"EventButtonIcons", 7, "edit-delete"},
+        {"EventButtonIcons", 8, "expand-all"},
+        {"EventButtonIcons", 9, "collapse-all"},
+        {"EventButtonIcons", 10, "media-playback-start"},
+        // The event editor: Event, Task and Advanced settings (large); the side panel's
+        // sections (categories, files, schedule; each with its hot picture).
+        {"EventEditorIcons", 0, "view-pim-calendar"},
+        {"EventEditorIcons", 1, "view-calendar-tasks"},
+        {"EventEditorIcons", 2, "view-right-new"},
+        {"EventEditorPanelIcons", 0, "view-financial-category"},
+        {"EventEditorPanelIcons", 1, "view-financial-category"},
+        {"EventEditorPanelIcons", 4, "mail-attachment"},
+        {"EventEditorPanelIcons", 5, "mail-attachment"},
+        {"EventEditorPanelIcons", 6, "view-calendar-upcoming-days"},
+        {"EventEditorPanelIcons", 7, "view-calendar-upcoming-days"},
+        // The events tool bar: View, the five groupings, Filters, the three statuses,
+        // Actions and the column chooser.
+        {"EventsToolBarIcons", 0, "view-list-details"},
+        {"EventsToolBarIcons", 1, "view-list-text"},
+        {"EventsToolBarIcons", 2, "view-financial-category"},
+        {"EventsToolBarIcons", 3, "user-group-properties"},
+        {"EventsToolBarIcons", 4, "user-identity"},
+        {"EventsToolBarIcons", 5, "view-pim-tasks"},
+        {"EventsToolBarIcons", 6, "view-filter"},
+        {"EventsToolBarIcons", 7, "dialog-error"},
+        {"EventsToolBarIcons", 8, "task-reminder"},
+        {"EventsToolBarIcons", 9, "task-complete"},
+        {"EventsToolBarIcons", 10, "view-form-action"},
+        {"EventsToolBarIcons", 11, "object-columns"},
+
         // The period selector: previous and next, then the standard periods of its menu.
         {"PeriodIcons", 0, "go-previous"},
         {"PeriodIcons", 1, "go-next"},
@@ -259,6 +324,35 @@ const std::vector<TIconEntry>& IconTable()
 
         // The Transactions page's Accounts button.
         {"TransactionsPageIcons", 0, "view-financial-account"},
+
+        // The Today tool bar: groupings, columns, View, Filters, Actions, the three
+        // transaction statuses, the three event statuses, projects.
+        {"TodayToolBarIcons", 2, "view-list-text"},
+        {"TodayToolBarIcons", 3, "view-financial-category"},
+        {"TodayToolBarIcons", 4, "user-group-properties"},
+        {"TodayToolBarIcons", 5, "user-identity"},
+        {"TodayToolBarIcons", 7, "object-columns"},
+        {"TodayToolBarIcons", 8, "view-list-details"},
+        {"TodayToolBarIcons", 11, "view-filter"},
+        {"TodayToolBarIcons", 12, "view-form-action"},
+        {"TodayToolBarIcons", 13, "chronometer"},
+        {"TodayToolBarIcons", 14, "checkbox"},
+        {"TodayToolBarIcons", 15, "view-financial-transfer-reconciled"},
+        {"TodayToolBarIcons", 16, "dialog-error"},
+        {"TodayToolBarIcons", 17, "task-reminder"},
+        {"TodayToolBarIcons", 18, "task-complete"},
+        {"TodayToolBarIcons", 19, "view-pim-tasks"},
+        // The Today page: its Calendar button; the summary rows (overall balance,
+        // loans, total).
+        {"TodayPageIcons", 0, "view-calendar-month"},
+        {"TodaySummaryIcons", 0, "view-bank"},
+        {"TodaySummaryIcons", 1, "view-financial-account-loan"},
+        {"TodaySummaryIcons", 2, "view-financial-list"},
+        // The reconciliation dialog's buttons: OK, Cancel, Select all, Clear all.
+        {"ReconciliationButtons", 0, "dialog-ok"},
+        {"ReconciliationButtons", 1, "dialog-cancel"},
+        {"ReconciliationButtons", 2, "edit-select-all"},
+        {"ReconciliationButtons", 3, "edit-select-none"},
         // Attached files by kind: any file, picture, PDF, spreadsheet, document, archive.
         {"FileIcons", 1, "application-octet-stream"},
         {"FileIcons", 2, "image-x-generic"},

@@ -397,6 +397,17 @@ void TEdit::SetPasswordChar(char16_t c)
     static_cast<QLineEdit*>(Impl().widget)->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
 }
 
+void TEdit::SetAlignment(TAlignment value)
+{
+    alignment_ = value;
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    if (value == TAlignment::taRightJustify)
+        horizontal = Qt::AlignRight;
+    else if (value == TAlignment::taCenter)
+        horizontal = Qt::AlignHCenter;
+    static_cast<QLineEdit*>(Impl().widget)->setAlignment(horizontal | Qt::AlignVCenter);
+}
+
 void TEdit::SetReadOnly(bool value)
 {
     readOnly_ = value;
@@ -408,15 +419,6 @@ void TEdit::SetMaxLength(int value)
     maxLength_ = value < 0 ? 0 : value;
     static_cast<QLineEdit*>(Impl().widget)->setMaxLength(maxLength_ > 0 ? maxLength_ : 32767);
     WidgetTextChanged();
-}
-
-void TEdit::SetAlignment(TAlignment value)
-{
-    alignment_ = value;
-    const Qt::Alignment h = value == TAlignment::taRightJustify ? Qt::AlignRight
-                            : value == TAlignment::taCenter      ? Qt::AlignHCenter
-                                                                 : Qt::AlignLeft;
-    static_cast<QLineEdit*>(Impl().widget)->setAlignment(h | Qt::AlignVCenter);
 }
 
 void TEdit::SetTextHint(const std::u16string& hint)

@@ -1,5 +1,6 @@
 #pragma once
 // The whole user-interface layer.
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"

@@ -1216,7 +1216,7 @@ void TBaseVirtualTree::Sort(PVirtualNode node, int column, TSortDirection direct
             }
             const bool descending = direction == TSortDirection::sdDescending;
             // Equal nodes keep their order of creation, whatever the direction.
-            std::stable_sort(kids.begin(), kids.end(), [&](PVirtualNode a, PVirtualNode b) {
+            auto less = [&](PVirtualNode a, PVirtualNode b) {
                 int r = 0;
                 if (OnCompareNodes)
                     OnCompareNodes(this, a, b, column, r);
@@ -1225,7 +1225,10 @@ void TBaseVirtualTree::Sort(PVirtualNode node, int column, TSortDirection direct
                 if (r != 0)
                     return r < 0;
                 return a->Seq < b->Seq;
-            });
+            };
+            // A list refilled with the same rows is in order already: one pass tells.
+            if (!std::is_sorted(kids.begin(), kids.end(), less))
+                std::stable_sort(kids.begin(), kids.end(), less);
             PVirtualNode prev = nullptr;
             uint32_t i = 0;
             for (PVirtualNode c : kids) {

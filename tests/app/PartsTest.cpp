@@ -1,13 +1,21 @@
 // The parts the program hands to its windows: the calculator of the Tools menu and of
-// the account editor, the extra fields' names dialog.
+// The parts the program hands to its windows: the calculator of the Tools menu and of
+// the account editor, the extra fields' names dialog, the pages it makes, and the
+// events list and window it hands to pages of other folders.
 #include "app/Parts.h"
 #include "directories/AccountEditors.h"
 #include "editing/CustomFields.h"
+#include "events/EditEvent.h"
+#include "events/EventsFrame.h"
+#include "events/EventsPage.h"
+#include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "shell/Calculator.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
+#include "transactions/FiltersFrame.h"
+#include "transactions/TransactionsPage.h"
 
 using namespace vcl;
 
@@ -18,6 +26,8 @@ protected:
     void TearDown() override
     {
         listpanels::SetListPanelMakers({});
+        calendarpanels::SetCalendarPanelMakers({});
+        SetEventEditor(nullptr);
         AccountEditorServices() = TAccountEditorServices();
         UiTest::TearDown();
     }
@@ -66,6 +76,42 @@ TEST_F(Parts, TheExtraFieldsCommandOpensTheNamesDialog)
     parts.extraFields(owner.get());
     EXPECT_EQ(db.GetStringProperty(0), u"Receipt");
     owner.reset();
+    testing_support::CloseUiDatabase();
+}
+
+TEST_F(Parts, PagesAndTheEventsListForOtherPages)
+{
+    testing_support::TempDir dir;
+    testing_support::OpenUiDatabase(dir);
+    TObjectPtr<TForm> form(new TForm(nullptr));
+    TMainFormParts parts = ProgramParts();
+    ASSERT_TRUE(parts.createPage);
+    EXPECT_NE(dynamic_cast<TTransactionsViewFrame*>(parts.createPage(pgTransactions, form.get())), nullptr);
+    EXPECT_NE(dynamic_cast<TEventsViewFrame*>(parts.createPage(pgEvents, form.get())), nullptr);
+    EXPECT_EQ(parts.createPage(pgBudget, form.get()), nullptr) << "still empty";
+
+    // The Today and Scheduler pages make the list through the slot: the events list,
+    // with the program's filter bar, placed in the panel given.
+    auto* panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    auto* frame = dynamic_cast<TEventsFrame*>(calendarpanels::CalendarPanelMakers().eventsList(panel));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Parent(), panel);
+    EXPECT_NE(dynamic_cast<TFrameFilters*>(frame->FFilters), nullptr);
+    EXPECT_TRUE(calendarpanels::CalendarPanelMakers().eventsWindow);
+
+    // The list's editor seam opens the event editor: an edit of an id that names no
+    // event shows nothing and stores nothing; a cancelled Add stores nothing.
+    TEventEditRequest edit;
+    edit.kind = TEventEditRequest::ekEdit;
+    edit.id = 424242;
+    EXPECT_EQ(RunEventEditor(form.get(), edit), 0u);
+    hooks::AnswerModal([](TForm& f) {
+        EXPECT_NE(dynamic_cast<TFormEditEvent*>(&f), nullptr);
+        f.SetModalResult(mrCancel);
+    });
+    EXPECT_EQ(RunEventEditor(form.get(), TEventEditRequest{}), 0u);
+    form.reset();
     testing_support::CloseUiDatabase();
 }
 

@@ -297,7 +297,7 @@ std::vector<LayoutCase> Cases()
             EXPECT_EQ(a.icon, icon);
             EXPECT_EQ(a.reserved36, reserved);
             EXPECT_EQ(a.initialBalance, 1234.5);
-            EXPECT_EQ(a.reserved48, 0x28u);
+            EXPECT_EQ(a.lastReconciliation.value, 0x28);
             EXPECT_EQ(a.shown, 0);
             EXPECT_EQ(a.reserved53, (std::array<uint8_t, 3>{1, 2, 3}));
         };

@@ -49,6 +49,8 @@ TEST_F(DatabaseFiles, ResultTexts)
         {-4, u"Can't create backup file. Update failed."},
         {-5, u"Data base version too old. Update impossible."},
         {-6, u"Unknown data base version. Update software to latest version to open this file."},
+        {7, u"The file is damaged: some of its records could not be read."},
+        {-8, u"The file holds more data than any database can; it was not read."},
         {0, u"Error code: 0"},
         {2, u"Error code: 2"},
         {6, u"Error code: 6"},
@@ -221,6 +223,14 @@ TEST_F(DatabaseFiles, DemoAndTemplateDatabases)
     program_.Write("Data/Sample budget.kbf", "user's changes");
     EXPECT_EQ(CreateDemoDatabase(), target);
     EXPECT_EQ(program_.Read("Data/Sample budget.kbf"), "user's changes");
+    // Whether this call made the copy.
+    bool created = true;
+    EXPECT_EQ(CreateDemoDatabase(&created), target);
+    EXPECT_FALSE(created);
+    std::filesystem::remove(program_.Path() / "Data" / "Sample budget.kbf");
+    EXPECT_EQ(CreateDemoDatabase(&created), target);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(program_.Read("Data/Sample budget.kbf"), "english demo");
     EXPECT_EQ(GetTemplateDatabasePath(), Program() + u"Demo/template_en.kbf");
 
     GetSettingsStorage().SetLocaleFileName(u"Lang\\Ukrainian.txt");

@@ -5,6 +5,7 @@
 #include "model/Directory.h"
 #include "model/Transactions.h"
 #include "model/Users.h"
+#include "platform/rtl/Calendar.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Text.h"
@@ -73,6 +74,17 @@ protected:
         const std::filesystem::path demo = dir / "program" / "Demo" / "demo_en.kbf";
         EXPECT_TRUE(rtl::CopyFileSafe(KELBO_DEMO_DATABASE, demo, false));
         return demo;
+    }
+    // The same, with the clock on the day the demo was made (its entries are dated
+    // relative to it) and "--demo" among the arguments.
+    void PlaceDemoDatabaseOnItsDay()
+    {
+        const auto demo = PlaceDemoDatabase();
+        TDataBase made;
+        ASSERT_EQ(made.Open(demo.u16string()), drDone);
+        const rtl::CivilDate day = rtl::CivilFromDays(static_cast<int64_t>(made.header.headerStamp / 10000 / 86400));
+        time.Clock().Set(day.year, day.month, day.day, 12);
+        parts.arguments = {u"--demo"};
     }
 #endif
 

@@ -1,5 +1,6 @@
 #include "tests/support/DataGenerator.h"
 
+#include "model/Events.h"
 #include "model/StringEntry.h"
 #include "model/Tags.h"
 
@@ -115,6 +116,78 @@ std::u16string RepeatedDescription(size_t n)
     const size_t second = (n / std::size(kFirst)) % std::size(kSecond);
     const size_t number = n / (std::size(kFirst) * std::size(kSecond));
     return Numbered((std::u16string(kFirst[first]) + u" " + kSecond[second] + u" ").c_str(), number + 1);
+}
+
+} // namespace
+
+namespace {
+
+// The event body every generated event and scheduled event shares: texts, a task or an
+// event with its status and priority, classification and tags.
+void FillEvent(TLoader& load, const TGeneratedDatabase& out, TEvent& e, const std::u16string& name)
+{
+    TSequence& seq = load.Seq();
+    e.nameId = load.Text(name);
+    e.commentId = seq.Percent(20) ? load.Text(u"Remember the papers") : 0;
+    e.filesId = seq.Percent(5) ? load.Text(u"/home/user/scan.pdf") : 0;
+    e.task = seq.Percent(60) ? 1 : 0;
+    e.status = e.task ? static_cast<uint8_t>(seq.Below(3)) : esInProgress;
+    e.priority = e.task ? static_cast<uint8_t>(seq.Below(5)) : epMedium;
+    e.tags.categoryId = seq.Percent(80) ? seq.Pick(out.eventCategories) : 0;
+    e.tags.payeeId = seq.Percent(30) ? seq.Pick(out.payees) : 0;
+    load.Access(e);
+}
+
+void GenerateEvents(TLoader& load, const TGeneratorOptions& options, TGeneratedDatabase& out)
+{
+    if (options.events == 0 && options.scheduledEvents == 0)
+        return;
+    TSequence& seq = load.Seq();
+    for (size_t i = 0; i < 6; ++i)
+        out.eventCategories.push_back(load.Category(dkEventCategories, Numbered(u"Occasion ", i)));
+    for (size_t i = 0; i < 6; ++i)
+        out.eventCategories.push_back(load.Category(out.eventCategories[i], Numbered(u"Sub-occasion ", i)));
+    const int32_t span = std::max(options.days, 1);
+    auto tagged = [&](uint64_t id) {
+        if (!out.tags.empty() && seq.Percent(options.tagged))
+            load.Tag(id, seq.Pick(out.tags));
+    };
+    for (size_t n = 0; n < options.events; ++n) {
+        auto e = std::make_unique<TEvent>();
+        FillEvent(load, out, *e, Numbered(u"Event ", n));
+        e->date = out.firstDay + static_cast<int32_t>(seq.Below(static_cast<size_t>(span)));
+        e->secondDate = e->date;
+        const uint64_t id = load.Load(std::move(e));
+        tagged(id);
+        out.events.push_back(id);
+    }
+    for (size_t n = 0; n < options.scheduledEvents; ++n) {
+        auto s = std::make_unique<TScheduledEvent>();
+        FillEvent(load, out, *s, Numbered(u"Recurring ", n));
+        TScheduleRule& r = s->rule;
+        static constexpr uint8_t kKinds[] = {srNotSet, srRegular, srWeekly, srMonthly};
+        r.kind = kKinds[n % 4];
+        r.startDay = out.firstDay + static_cast<int32_t>(seq.Below(static_cast<size_t>(span)));
+        r.hasEnd = seq.Percent(30) ? 1 : 0;
+        r.endDay = r.startDay + static_cast<int32_t>(30 + seq.Below(static_cast<size_t>(span)));
+        r.virtualFlag = seq.Percent(10) ? 1 : 0;
+        if (r.kind == srRegular) {
+            r.intervalOrDay = static_cast<uint16_t>(7 + seq.Below(54));
+        } else if (r.kind == srWeekly) {
+            r.weekdays.fill(0);
+            r.weekdays[seq.Below(7)] = 1;
+            r.weekSelector = static_cast<uint8_t>(seq.Below(3));
+        } else if (r.kind == srMonthly) {
+            r.intervalOrDay = static_cast<uint16_t>(1 + seq.Below(33));
+            for (uint8_t& m : r.months)
+                m = seq.Percent(50) ? 1 : 0;
+        }
+        s->date = r.startDay;
+        s->secondDate = r.startDay;
+        const uint64_t id = load.Load(std::move(s));
+        tagged(id);
+        out.scheduledEvents.push_back(id);
+    }
 }
 
 } // namespace
@@ -256,6 +329,7 @@ TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& optio
                 load.Tag(id, second);
         }
     }
+    GenerateEvents(load, options, out);
     return out;
 }
 

@@ -41,6 +41,11 @@ struct TGeneratorOptions {
     uint64_t users = 0;
     int hidden = 5;
     int readOnly = 5;
+    // Events and tasks dated over the same span as the transactions, and scheduled
+    // events of every rule kind (not set, every N days, weekly, monthly) whose rules
+    // start within the span; a share of the rules ends, a share is virtual.
+    size_t events = 0;
+    size_t scheduledEvents = 0;
 };
 
 struct TGeneratedDatabase {
@@ -53,6 +58,9 @@ struct TGeneratedDatabase {
     std::vector<uint64_t> tags;
     std::vector<uint64_t> splits;
     std::vector<uint64_t> loans;
+    std::vector<uint64_t> eventCategories; // top level first, then sub-categories
+    std::vector<uint64_t> events;
+    std::vector<uint64_t> scheduledEvents;
     kelbo::ADate firstDay;
     kelbo::ADate lastDay;
 };

@@ -6,13 +6,22 @@
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/TestHooks.h"
 #include "services/SettingsStorage.h"
+#include "model/Directory.h"
+#include "model/Users.h"
 #include "storage/DataBase.h"
 #include "storage/Passwords.h"
+#include "platform/rtl/Stream.h"
+#include "platform/rtl/Thread.h"
+#include "storage/Streams.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -33,8 +42,57 @@ inline TDataBase& OpenUiDatabase(const TempDir& dir)
     return db;
 }
 
+// Every stored entry's class, owner, flags and body, by partition and id: the store's
+// content without the stamps that undo renews (an undone change compares equal).
+inline std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> StoreSnapshot(kelbo::TCoreDB& db)
+{
+    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> out;
+    for (int p = 0; p < kelbo::kPartitionCount; ++p)
+        for (const auto& [id, e] : db.PartitionEntries(p)) {
+            rtl::TMemoryStream m;
+            kelbo::StreamOutput o(m);
+            const uint64_t owner = e->Owner();
+            const uint8_t access[3] = {uint8_t(e->ClassCode()), e->Hidden(), e->ReadOnly()};
+            o.Write(access, 3);
+            o.Write(&owner, sizeof owner);
+            e->Clone()->WriteBody(o);
+            out[{p, id}] = m.Take();
+        }
+    return out;
+}
+
+// Adds a copy of the entry in an undo step of its own; its new id.
+template <class T>
+uint64_t AddEntry(TDataBase& db, T entry)
+{
+    db.BeginUndoStep(kelbo::ukAdd);
+    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
+    return db.AddEntry(e, 0, kelbo::CurrentStamp());
+}
+
+// A directory entry below the parent (a directory kind or an entry), with an icon.
+inline uint64_t AddDirectoryEntry(TDataBase& db, std::u16string name, uint64_t parent, int32_t icon = 0)
+{
+    kelbo::TCategory c;
+    c.name = std::move(name);
+    c.parentId = parent;
+    c.icon = icon;
+    return AddEntry(db, c);
+}
+
+inline uint64_t AddUserEntry(TDataBase& db, std::u16string name)
+{
+    kelbo::TUser u;
+    u.name = std::move(name);
+    return AddEntry(db, u);
+}
+
 inline void CloseUiDatabase()
 {
+    // Workers an editor started (account balances, searches) read the database: they
+    // end, and their end calls run, before it goes.
+    rtl::TThread::WaitForAllThreads(10000);
+    vcl::hooks::DrainMessages();
     FreeDatabase();
     DestroySettingsStorage();
 }

@@ -332,15 +332,7 @@ protected:
 
 TEST_F(TransactionsPage, TheMainWindowShowsTheDemoRegister)
 {
-    const auto demo = PlaceDemoDatabase();
-    {
-        // The demo is dated relative to the day it was made.
-        TDataBase made;
-        ASSERT_EQ(made.Open(demo.u16string()), drDone);
-        const rtl::CivilDate day = rtl::CivilFromDays(static_cast<int64_t>(made.header.headerStamp / 10000 / 86400));
-        time.Clock().Set(day.year, day.month, day.day, 12);
-    }
-    parts.arguments = {u"--demo"};
+    PlaceDemoDatabaseOnItsDay();
     // The program's filter bar and actions panel in every list, as app/ wires them.
     listpanels::SetListPanelMakers(
         {[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* { return new TFrameFilters(parent); },

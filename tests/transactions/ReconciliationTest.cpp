@@ -139,4 +139,40 @@ TEST_F(Reconciliation, AnEmptyListWritesNothing)
     EXPECT_DOUBLE_EQ(list->CheckedAmountSum(), 0);
 }
 
+// With group rows (as the reconciliation dialog has them) the entries sit below the
+// Income and expenses and Transfers rows: their ticks count and are written all the
+// same, and a caller's open step takes the writes.
+TEST_F(Reconciliation, TicksBelowGroupRowsCountAndGoIntoTheCallersStep)
+{
+    const uint64_t transfer = AddTx({.from = checking, .to = savings, .amount = 50, .date = March(6),
+                                     .description = u"Move", .status = kelbo::tsUncleared});
+    db().ClearUndoHistory();
+    list->SetGroupRows(false, false, true, false, false, true);
+    Show();
+    ASSERT_NE(list->TransfersNode(), nullptr);
+    EXPECT_EQ(EntryNode(transfer)->Parent, list->TransfersNode());
+    EXPECT_DOUBLE_EQ(list->CheckedAmountSum(), -7);
+    Tick(transfer, true);
+    Tick(in, true);
+    EXPECT_DOUBLE_EQ(list->CheckedAmountSum(), -7 - 50 + 100);
+    list->CheckAll(true);
+    EXPECT_DOUBLE_EQ(list->CheckedAmountSum(), 100 - 40 - 10.5 - 7 - 7 - 50 - 2 * 30) << "the gym twice";
+    Tick(out1, false);
+
+    const uint64_t account = AddAccount(u"Touched in the same step", usd, 1);
+    db().ClearUndoHistory();
+    const auto before = Snapshot();
+    db().BeginUndoStep(kelbo::ukReconciliation);
+    kelbo::TAccount a = Load<kelbo::TAccount>(account, kelbo::kPartDirectories);
+    a.lastReconciliation = today;
+    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(a);
+    db().StoreEntry(e, kelbo::CurrentStamp());
+    list->ApplyReconciliation(false);
+    EXPECT_EQ(Stored(transfer).status, kelbo::tsReconciled);
+    EXPECT_EQ(Stored(out1).status, kelbo::tsUncleared);
+    EXPECT_EQ(db().UndoStepNumber(), 1u) << "one step for the account and the ticks";
+    db().Undo();
+    EXPECT_EQ(Snapshot(), before);
+}
+
 } // namespace

@@ -20,6 +20,7 @@
 #include "storage/DataBase.h"
 #include "storage/Passwords.h"
 #include "storage/RecordStream.h"
+#include "tests/support/FakeListPanels.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiDatabase.h"
@@ -64,57 +65,8 @@ public:
     std::vector<uint32_t> received;
 };
 
-class TFakeFilterBar : public vcl::TPanel, public listpanels::IListFilterBar {
-public:
-    explicit TFakeFilterBar(vcl::TComponent* owner) : TPanel(owner) {}
-    vcl::TControl* Control() override { return this; }
-    void Init(vcl::HWND h, const std::u16string& s, uint64_t kind, const listpanels::TFilterBarButtons& b) override
-    {
-        host = h;
-        section = s;
-        categoryKind = kind;
-        shown = b;
-        ++inits;
-    }
-    void Reload() override { ++reloads; }
-    void Detach() override { host = 0; }
-    void Localize() override {}
-    listpanels::TFilterBarValues Values() const override { return values; }
-    void FocusSearch() override { ++searchFocus; }
-
-    vcl::HWND host = 0;
-    std::u16string section;
-    uint64_t categoryKind = 0;
-    listpanels::TFilterBarButtons shown;
-    listpanels::TFilterBarValues values;
-    int inits = 0, reloads = 0, searchFocus = 0;
-};
-
-class TFakeActionsPanel : public vcl::TPanel, public listpanels::IBulkActionsPanel {
-public:
-    explicit TFakeActionsPanel(vcl::TComponent* owner) : TPanel(owner) {}
-    vcl::TControl* Control() override { return this; }
-    void Init(vcl::HWND h, uint64_t kind, const listpanels::TActionsPanelButtons& b) override
-    {
-        host = h;
-        categoryKind = kind;
-        shown = b;
-        ++inits;
-    }
-    void Reload() override {}
-    void Detach() override { host = 0; }
-    void Localize() override {}
-    int CategorizeButtonWidth() const override { return 140; }
-    listpanels::TBulkActionValues Values() const override { return values; }
-    // What the real panel does after a choice.
-    void Post(int32_t code) const { vcl::PostMessage(host, UM_BULK_ACTION, code, code); }
-
-    vcl::HWND host = 0;
-    uint64_t categoryKind = 0;
-    listpanels::TActionsPanelButtons shown;
-    listpanels::TBulkActionValues values;
-    int inits = 0;
-};
+using testing_support::TFakeActionsPanel;
+using testing_support::TFakeFilterBar;
 
 // A transaction as the tests write it.
 struct Tx {
@@ -178,18 +130,8 @@ protected:
         tagB = AddCategory(u"Beta", kelbo::dkTags);
         tagC = AddCategory(u"Gamma", kelbo::dkTags);
         db.ClearUndoHistory();
-        entryIcons = std::make_unique<vcl::TImageList>(nullptr, 18, 18);
-        entryIcons->LoadIconSet(u"CategoriesIcons16");
-        SetSharedEntryIcons(entryIcons.get(), entryIcons.get());
-
-        listpanels::SetListPanelMakers({[this](vcl::TWinControl* parent) {
-                                            filterBar = new TFakeFilterBar(parent);
-                                            return filterBar;
-                                        },
-                                        [this](vcl::TWinControl* parent) {
-                                            actions = new TFakeActionsPanel(parent);
-                                            return actions;
-                                        }});
+        entryIcons = testing_support::InstallSharedEntryIcons();
+        testing_support::InstallFakeListPanels(filterBar, actions);
         host = new THostForm(nullptr);
         host->SetBounds(0, 0, 1000, 600);
         list = new TTransactionsFrame(host);
@@ -236,9 +178,7 @@ protected:
     template <class T>
     uint64_t Add(T entry)
     {
-        db().BeginUndoStep(kelbo::ukAdd);
-        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
-        return db().AddEntry(e, 0, kelbo::CurrentStamp());
+        return testing_support::AddEntry(db(), std::move(entry));
     }
     uint64_t AddCurrency(std::u16string code, std::u16string symbol)
     {
@@ -259,18 +199,9 @@ protected:
     }
     uint64_t AddCategory(std::u16string name, uint64_t parent, int32_t icon = 0)
     {
-        kelbo::TCategory c;
-        c.name = std::move(name);
-        c.parentId = parent;
-        c.icon = icon;
-        return Add(c);
+        return testing_support::AddDirectoryEntry(db(), std::move(name), parent, icon);
     }
-    uint64_t AddUser(std::u16string name)
-    {
-        kelbo::TUser u;
-        u.name = std::move(name);
-        return Add(u);
-    }
+    uint64_t AddUser(std::u16string name) { return testing_support::AddUserEntry(db(), std::move(name)); }
     static kelbo::TTransaction Make(const Tx& s)
     {
         kelbo::TTransaction t;
@@ -351,24 +282,8 @@ protected:
         return out;
     }
 
-    // Every stored entry's class, owner, flags and body: the store's content without
-    // the stamps that undo renews.
-    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot()
-    {
-        std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> out;
-        for (int p = 0; p < kelbo::kPartitionCount; ++p)
-            for (const auto& [id, e] : db().PartitionEntries(p)) {
-                rtl::TMemoryStream m;
-                kelbo::StreamOutput o(m);
-                const uint64_t owner = e->Owner();
-                const uint8_t access[3] = {uint8_t(e->ClassCode()), e->Hidden(), e->ReadOnly()};
-                o.Write(access, 3);
-                o.Write(&owner, sizeof owner);
-                e->Clone()->WriteBody(o);
-                out[{p, id}] = m.Take();
-            }
-        return out;
-    }
+    // The store's content without the stamps that undo renews.
+    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot() { return testing_support::StoreSnapshot(db()); }
 
     // ---- the tree
     vt::TVirtualDrawTree& Tree() { return *list->TransactionsTreeView; }

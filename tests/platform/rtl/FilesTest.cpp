@@ -173,3 +173,26 @@ TEST(Text, CharacterClasses)
     EXPECT_EQ(ToUpper(u"lang\\ukrainian.txt"), u"LANG\\UKRAINIAN.TXT");
     EXPECT_TRUE(EqualsIgnoreCase(u"ÄÖÜ ЖЁ", u"äöü жё"));
 }
+
+TEST(Files, LockExcludesOtherHoldersUntilReleased)
+{
+    TempDir dir;
+    dir.Write("real/home.kbf", "data");
+    ::chmod((dir / "real/home.kbf").c_str(), 0640);
+    std::filesystem::create_symlink(dir / "real/home.kbf", dir / "home.kbf");
+    {
+        TFileLock first(dir / "home.kbf");
+        ASSERT_EQ(first.GetState(), TFileLock::State::Held);
+        // The lock lies beside the real file, whichever name reached it.
+        EXPECT_TRUE(std::filesystem::exists(dir / "real/home.kbf.lock"));
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "real/home.kbf.lock").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << "whoever may write the file may lock it";
+        TFileLock second(dir / "real/home.kbf", 30);
+        EXPECT_EQ(second.GetState(), TFileLock::State::Busy);
+    }
+    TFileLock again(dir / "real/home.kbf", 0);
+    EXPECT_EQ(again.GetState(), TFileLock::State::Held);
+    TFileLock nowhere(dir / "missing/home.kbf", 0);
+    EXPECT_EQ(nowhere.GetState(), TFileLock::State::Unavailable);
+}

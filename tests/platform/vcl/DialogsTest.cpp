@@ -221,6 +221,52 @@ TEST_F(Dialogs, MenuShortcutsComeBeforeTheControl)
     EXPECT_EQ(TextToShortCut(u"Alt+F4"), ShortCut(VK_F4, ssAlt));
 }
 
+TEST_F(Dialogs, ActionShortcutsOfAWindowWithoutMenu)
+{
+    TObjectPtr<TForm> window(new TForm(nullptr));
+    TForm* form = window.get();
+    auto* list = new TActionList(form);
+    std::vector<std::u16string> ran;
+    auto action = [&](const std::u16string& name, WORD key, TShiftState shift) {
+        TAction* a = new TAction(list);
+        a->SetCaption(name);
+        a->SetShortCut(ShortCut(key, shift));
+        a->OnExecute = [&ran, a](TObject* sender) {
+            EXPECT_EQ(sender, a);
+            ran.push_back(a->Caption());
+        };
+        return a;
+    };
+    action(u"Add", VK_INSERT, 0);
+    TAction* next = action(u"Next", VK_RIGHT, ssAlt);
+    TAction* edit = action(u"Edit", VK_RETURN, 0);
+    EXPECT_EQ(list->ActionCount(), 3);
+    auto* box = new TEdit(form);
+    box->SetParent(form);
+    int boxKeys = 0;
+    box->OnKeyDown = [&](TObject*, WORD&, TShiftState) { ++boxKeys; };
+
+    hooks::PressKey(*box, VK_INSERT);
+    hooks::PressKey(*box, VK_RIGHT, ssAlt);
+    hooks::PressKey(*box, VK_RIGHT); // no action: the edit gets it
+    next->SetEnabled(false);
+    hooks::PressKey(*box, VK_RIGHT, ssAlt); // a disabled action passes the key on
+    hooks::PressKey(*box, VK_RETURN);
+    EXPECT_EQ(ran, (std::vector<std::u16string>{u"Add", u"Next", u"Edit"}));
+    EXPECT_EQ(boxKeys, 2);
+
+    // An action freed before its list leaves it; a list freed first lets its actions go.
+    edit->Free();
+    EXPECT_EQ(list->ActionCount(), 2);
+    auto* loose = new TAction(form);
+    loose->SetActionList(list);
+    EXPECT_EQ(list->ActionCount(), 3);
+    list->Free();
+    EXPECT_EQ(loose->ActionList(), nullptr);
+    hooks::PressKey(*box, VK_INSERT);
+    EXPECT_EQ(ran.size(), 3u);
+}
+
 TEST_F(Dialogs, FileAndFolderDialogs)
 {
     TSaveDialog save(nullptr);

@@ -343,4 +343,41 @@ TEST_F(Paint, MoreControlsRenderTidily)
     form.Hide();
 }
 
+// An amount field shows its text at the right end, a plain one at the left.
+TEST_F(Paint, EditTextStandsWhereItsAlignmentSays)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 320, 120);
+    auto inkColumns = [&](TAlignment alignment) {
+        auto* edit = new TEdit(&form);
+        edit->SetParent(&form);
+        edit->SetBounds(10, 10, 240, 26);
+        edit->SetAlignment(alignment);
+        edit->SetText(u"1,234.56");
+        const std::u16string path = PicturePath("edit-alignment.png");
+        EXPECT_TRUE(hooks::RenderToPng(*edit, path));
+        TBitmap picture;
+        EXPECT_TRUE(picture.LoadFromFile(path));
+        // The leftmost and rightmost columns with dark pixels (the text's ink).
+        int first = picture.Width(), last = -1;
+        for (int x = 4; x < picture.Width() - 4; ++x)
+            for (int y = 4; y < picture.Height() - 4; ++y) {
+                const TColor c = picture.Canvas().GetPixel(x, y);
+                if ((c & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && ((c >> 16) & 0xFF) < 100) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        edit->Free();
+        return std::pair<int, int>(first, last);
+    };
+    const auto left = inkColumns(TAlignment::taLeftJustify);
+    const auto right = inkColumns(TAlignment::taRightJustify);
+    ASSERT_GE(left.second, 0);
+    ASSERT_GE(right.second, 0);
+    EXPECT_LT(left.first, 40);
+    EXPECT_GT(right.first, 120);
+    EXPECT_GT(right.second, 200);
+}
+
 } // namespace

@@ -1,0 +1,534 @@
+#include "events/EditEvent.h"
+
+#include "directories/WindowSettings.h"
+#include "platform/rtl/Text.h"
+#include "platform/vcl/Dialogs.h"
+#include "services/Localization.h"
+#include "services/SettingsStorage.h"
+#include "shell/WindowMessages.h"
+#include "storage/DataBase.h"
+#include "storage/StoredCopy.h"
+
+#include <algorithm>
+
+using namespace vcl;
+
+namespace {
+
+constexpr int kGap = 8;
+constexpr int kRowPanelHeight = 82;
+constexpr int kSplitterWidth = 9;
+constexpr int kComboItemHeight = 18;
+const std::u16string kRightPanelWidthKey = u"RightPanelWidth";
+const std::u16string kRightPanelVisibleKey = u"RightPanelVisible";
+
+// Pictures of the tool bar, the side panel's headers, statuses and priorities.
+namespace Icon {
+constexpr int Event = 0, Task = 1, Advanced = 2;
+constexpr int Categories = 0, CategoriesHot = 1, Files = 4, FilesHot = 5, Schedule = 6, ScheduleHot = 7;
+} // namespace Icon
+
+// A grid of two columns (40 % labels, 60 % fields) and rows of equal height.
+TGridPanel* MakeGrid(TComponent* owner, TWinControl* parent, const std::u16string& name, int rows, TAlign align,
+                     int height)
+{
+    auto* grid = new TGridPanel(owner);
+    grid->SetName(name);
+    grid->SetParent(parent);
+    grid->SetBounds(0, 0, parent->ClientWidth(), height);
+    grid->SetAlign(align);
+    grid->SetColumns({{TSizeStyle::ssPercent, 40}, {TSizeStyle::ssPercent, 60}});
+    std::vector<TCellItem> cells(static_cast<size_t>(rows), TCellItem{TSizeStyle::ssPercent, 100.0 / rows});
+    grid->SetRows(cells);
+    return grid;
+}
+
+TLabel* CellLabel(TComponent* owner, TGridPanel* grid, const std::u16string& name, int row)
+{
+    auto* l = new TLabel(owner);
+    l->SetName(name);
+    l->SetParent(grid);
+    l->SetAutoSize(false);
+    l->SetAlignment(TAlignment::taRightJustify);
+    l->SetLayout(TTextLayout::tlCenter);
+    l->SetBounds(0, 0, 100, 22);
+    l->SetAnchors(akLeft | akRight);
+    l->SetAlignWithMargins(true);
+    l->SetMargins(0, 0, kGap, 0);
+    grid->PlaceControl(l, 0, row);
+    return l;
+}
+
+template <class T>
+T* CellField(T* field, TGridPanel* grid, const std::u16string& name, int row, int height)
+{
+    field->SetName(name);
+    field->SetParent(grid);
+    field->SetBounds(0, 0, 200, height);
+    field->SetAnchors(akLeft | akRight);
+    field->SetAlignWithMargins(true);
+    field->SetMargins(0, 0, kGap, 0);
+    grid->PlaceControl(field, 1, row);
+    return field;
+}
+
+} // namespace
+
+TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
+{
+    SetUpDialog(*this, u"FormEditEvent", 943, 820, kMinWidth, kMinHeight);
+    SetCaption(u"Event");
+
+    auto icons = [this](const std::u16string& name, const std::u16string& set, int size) {
+        auto* list = new TImageList(this, size, size);
+        list->SetName(name);
+        list->LoadIconSet(set);
+        return list;
+    };
+    ToolBarImages = icons(u"ToolBarImages", u"EventEditorIcons", 24);
+    PanelImages = icons(u"PanelImages", u"EventEditorPanelIcons", 16);
+    StatusIcons = icons(u"StatusIcons", u"EventStatusIcons", 16);
+    PriorityIcons = icons(u"PriorityIcons", u"EventPriorityIcons", 16);
+
+    // ---- the bottom bar: access, OK, Cancel
+    BottomPanel = new TPanel(this);
+    BottomPanel->SetName(u"BottomPanel");
+    BottomPanel->SetParent(this);
+    BottomPanel->SetBounds(0, ClientHeight() - 44, ClientWidth(), 44);
+    BottomPanel->SetAlign(TAlign::alBottom);
+    FrameAccessRestrictions1 = new TFrameAccessRestrictions(this);
+    FrameAccessRestrictions1->SetParent(BottomPanel);
+    FrameAccessRestrictions1->SetAlign(TAlign::alClient);
+
+    // ---- the tool bar: Task, Event, and Advanced settings at the right end
+    TransactionType = new TToolBar(this);
+    TransactionType->SetName(u"TransactionType");
+    TransactionType->SetParent(this);
+    TransactionType->SetBounds(0, 0, ClientWidth(), 36);
+    TransactionType->SetAlign(TAlign::alTop);
+    TransactionType->SetAlignWithMargins(true);
+    TransactionType->SetMargins(kGap, kGap, kGap, kGap);
+    TransactionType->SetImages(ToolBarImages);
+    TransactionType->SetButtonHeight(30);
+    TransactionType->SetList(true);
+    TransactionType->SetShowCaptions(true);
+    TransactionType->SetAutoSize(true);
+    TransactionType->SetBottomLine(false);
+    auto button = [this](const std::u16string& name, TToolButtonStyle style, int image) {
+        auto* b = new TToolButton(this);
+        b->SetName(name);
+        b->SetParent(TransactionType);
+        b->SetStyle(style);
+        b->SetImageIndex(image);
+        b->SetAutoSize(true);
+        return b;
+    };
+    BtTask = button(u"BtTask", TToolButtonStyle::tbsCheck, Icon::Task);
+    BtEvent = button(u"BtEvent", TToolButtonStyle::tbsCheck, Icon::Event);
+    for (TToolButton* b : {BtTask, BtEvent})
+        b->SetGrouped(true);
+    BtSeparator = button(u"BtSeparator", TToolButtonStyle::tbsSeparator, -1);
+    BtSeparator->SetAutoSize(false);
+    BtExSettings = button(u"BtExSettings", TToolButtonStyle::tbsCheck, Icon::Advanced);
+    BtTask->OnClick = [this](TObject*) { BtTaskClick(); };
+    BtEvent->OnClick = [this](TObject*) { BtEventClick(); };
+    BtExSettings->OnClick = [this](TObject*) { BtExSettingsClick(); };
+    TransactionType->OnResize = [this](TObject*) { TransactionTypeResize(); };
+
+    // ---- the side panel: categories, files, schedule
+    AdvancedSettingsPanel = new TCategoryPanelGroup(this);
+    AdvancedSettingsPanel->SetName(u"AdvancedSettingsPanel");
+    AdvancedSettingsPanel->SetParent(this);
+    AdvancedSettingsPanel->SetBounds(ClientWidth() - 300, 50, 300, 700);
+    AdvancedSettingsPanel->SetAlign(TAlign::alRight);
+    AdvancedSettingsPanel->SetImages(PanelImages);
+    auto panel = [this](const std::u16string& name, int tag, int image, int hot) {
+        auto* p = new TCategoryPanel(this);
+        p->SetName(name);
+        p->SetParent(AdvancedSettingsPanel);
+        p->SetTag(tag);
+        p->SetImageIndex(image);
+        p->SetHotImageIndex(hot);
+        p->SetHeight(200);
+        p->OnExpand = [this](TObject* sender) { CategoriesPanelExpand(sender); };
+        return p;
+    };
+    CategoriesPanel = panel(u"CategoriesPanel", 0, Icon::Categories, Icon::CategoriesHot);
+    FilesPanel = panel(u"FilesPanel", 1, Icon::Files, Icon::FilesHot);
+    SchedulePanel = panel(u"SchedulePanel", 2, Icon::Schedule, Icon::ScheduleHot);
+    // No files section yet: the entry's files pass through as they are.
+    FilesPanel->SetVisible(false);
+    FrameCategorySelector1 = new TFrameCategorySelector(CategoriesPanel);
+    FrameCategorySelector1->SetParent(CategoriesPanel);
+    FrameCategorySelector1->SetAlign(TAlign::alClient);
+    FrameCategorySelector1->SetAlignWithMargins(true);
+    FrameCategorySelector1->SetMargins(9, 9, 9, 9);
+    FrameSchedule1 = new TFrameSchedule(SchedulePanel);
+    FrameSchedule1->SetParent(SchedulePanel);
+    FrameSchedule1->SetAlign(TAlign::alClient);
+
+    RightSplitter = new TSplitter(this);
+    RightSplitter->SetName(u"RightSplitter");
+    RightSplitter->SetParent(this);
+    RightSplitter->SetBounds(ClientWidth() - 300 - kSplitterWidth, 50, kSplitterWidth, 700);
+    RightSplitter->SetAlign(TAlign::alRight);
+    RightSplitter->SetMinSize(kMinLeftWidth);
+
+    // ---- the entry's fields at the left
+    LeftPanel = new TPanel(this);
+    LeftPanel->SetName(u"LeftPanel");
+    LeftPanel->SetParent(this);
+    LeftPanel->SetAlign(TAlign::alClient);
+    IntervalPanel = MakeGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop, kRowPanelHeight);
+    LbName = CellLabel(this, IntervalPanel, u"LbName", 0);
+    EdName = CellField(new TEdit(this), IntervalPanel, u"EdName", 0, 25);
+    LbDate = CellLabel(this, IntervalPanel, u"LbDate", 1);
+    EdDate = CellField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 1, 25);
+    EdDate->SetFormat(GetSettingsStorage().FormatSettings.longDateFormat);
+
+    StatusPanel = MakeGrid(this, LeftPanel, u"StatusPanel", 2, TAlign::alTop, kRowPanelHeight);
+    StatusPanel->SetTop(kRowPanelHeight);
+    LbStatus = CellLabel(this, StatusPanel, u"LbStatus", 0);
+    CBStatus = CellField(new TComboBox(this), StatusPanel, u"CBStatus", 0, 25);
+    LbPriority = CellLabel(this, StatusPanel, u"LbPriority", 1);
+    CBPriority = CellField(new TComboBox(this), StatusPanel, u"CBPriority", 1, 25);
+    for (TComboBox* c : {CBStatus, CBPriority}) {
+        c->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
+        c->SetItemHeight(kComboItemHeight);
+    }
+    CBStatus->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState) {
+        DrawStatusOrPriority(*CBStatus, *StatusIcons, index, rect);
+    };
+    CBPriority->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState) {
+        DrawStatusOrPriority(*CBPriority, *PriorityIcons, index, rect);
+    };
+
+    GridPanel2 = MakeGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient, 200);
+    LbComment = CellLabel(this, GridPanel2, u"LbComment", 0);
+    LbComment->SetLayout(TTextLayout::tlTop);
+    LbComment->SetAnchors(akLeft | akRight | akTop);
+    auto* comment = new TMemo(this);
+    comment->SetScrollBars(TScrollStyle::ssVertical);
+    comment->SetWantReturns(true);
+    EdComment = CellField(comment, GridPanel2, u"EdComment", 0, 100);
+    EdComment->SetAlign(TAlign::alClient);
+
+    OnShow = [this](TObject*) { FormShow(); };
+    OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
+    OnActivate = [this](TObject*) { TransactionTypeResize(); };
+    OnResize = [this](TObject*) { FormResize(); };
+}
+
+// ---- binding and captions ---------------------------------------------------------------
+
+void TFormEditEvent::Localize()
+{
+    if (FLocalized)
+        return;
+    Font().SetSize(GetSettingsStorage().GetFontSize());
+    FDatabase = &GetDatabase();
+    FTextSchedule = Translate(2040, u"Schedule");
+    FTextNotSet = Translate(17001, u"Not set");
+    FTextWeekly = Translate(17003, u"Weekly");
+    FTextMonthly = Translate(17004, u"Monthly");
+    FTextRegular = Translate(17002, u"Regular");
+    FTextFiles = Translate(2057, u"Files");
+    SetCaption(Translate(34014, u"Event"));
+    BtTask->SetCaption(Translate(34015, u"Task"));
+    BtEvent->SetCaption(Translate(34014, u"Event"));
+    BtExSettings->SetCaption(Translate(50, u"Advanced settings"));
+    LbName->SetCaption(Translate(34003, u"Title"));
+    LbDate->SetCaption(Translate(2010, u"Date"));
+    LbStatus->SetCaption(Translate(414, u"Status"));
+    LbPriority->SetCaption(Translate(428, u"Priority"));
+    LbComment->SetCaption(Translate(2008, u"Comment"));
+    CategoriesPanel->SetCaption(Translate(2069, u"Categorize"));
+    FilesPanel->SetCaption(FTextFiles);
+    SchedulePanel->SetCaption(FTextSchedule);
+    CBStatus->Items().Clear();
+    for (const std::u16string& s : {Translate(34006, u"Failed"), Translate(34007, u"In progress"),
+                                    Translate(34005, u"Completed")})
+        CBStatus->Items().Add(s);
+    CBPriority->Items().Clear();
+    for (const std::u16string& s : {Translate(34008, u"Very low"), Translate(34009, u"Low"),
+                                    Translate(34010, u"Medium"), Translate(34011, u"Hi"),
+                                    Translate(34012, u"Very hi")})
+        CBPriority->Items().Add(s);
+
+    FrameSchedule1->Init(Handle());
+    FrameCategorySelector1->Init(Handle(), kelbo::dkEventCategories);
+    FrameAccessRestrictions1->Init(Handle());
+
+    ReadWindowSettings(*this, FSection, 600, kMinHeight);
+    AdvancedSettingsPanel->SetWidth(GetSettingsStorage().ReadInteger(FSection, kRightPanelWidthKey, 300));
+    FLocalized = true;
+}
+
+uint64_t TFormEditEvent::CurrentUser() const { return FDatabase ? FDatabase->CurrentUser() : 0; }
+
+int TFormEditEvent::FileCount() const
+{
+    int count = 0;
+    size_t start = 0;
+    const std::u16string& files = FEvent.files;
+    while (start <= files.size()) {
+        const size_t end = std::min(files.find(u';', start), files.size());
+        if (end > start)
+            ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+// ---- loading and saving -------------------------------------------------------------------
+
+void TFormEditEvent::LoadEvent()
+{
+    const bool task = FEvent.task != 0;
+    BtTask->SetDown(task);
+    BtEvent->SetDown(!task);
+    StatusPanel->SetVisible(task);
+    FrameAccessRestrictions1->SetAccess(FEvent.ReadOnly(), FEvent.Hidden(), FEvent.Owner());
+    FrameCategorySelector1->SetSelection(FEvent.tags);
+    FrameSchedule1->SetSchedule(FScheduledEvent.rule);
+    EdName->SetText(FEvent.name);
+    EdComment->SetText(FEvent.comment);
+    EdDate->SetDateTime(FEvent.date.ToDateTime());
+    // Stored bytes read as signed, shown at the nearer end of their range.
+    CBStatus->SetItemIndex(std::clamp<int>(static_cast<int8_t>(FEvent.status), 0, 2));
+    CBPriority->SetItemIndex(std::clamp<int>(static_cast<int8_t>(FEvent.priority), 0, 4));
+    FrameAccessRestrictions1->EnableOk(!FDatabase->IsAnyCategoryReadOnly(FEvent.tags));
+}
+
+void TFormEditEvent::SaveEvent()
+{
+    FrameAccessRestrictions1->ApplyTo(FEvent);
+    FrameCategorySelector1->GetSelection(FEvent.tags);
+    FrameSchedule1->GetSchedule(FScheduledEvent.rule);
+    FEvent.name = EdName->Text();
+    FEvent.comment = EdComment->Text();
+    FEvent.task = BtTask->Down() ? 1 : 0;
+    FEvent.date = kelbo::ADate::FromDateTime(EdDate->DateTime());
+    FEvent.reservedFlag = 0;
+    FEvent.secondDate = FEvent.date;
+    if (FEvent.task) {
+        FEvent.status = static_cast<uint8_t>(std::max(CBStatus->ItemIndex(), 0));
+        FEvent.priority = static_cast<uint8_t>(std::max(CBPriority->ItemIndex(), 0));
+    } else {
+        FEvent.status = kelbo::esInProgress;
+        FEvent.priority = kelbo::epMedium;
+    }
+}
+
+uint64_t TFormEditEvent::Store(uint32_t undoKind, bool scheduled, uint64_t editedId)
+{
+    TDataBase& db = *FDatabase;
+    const uint64_t step = db.BeginUndoStep(undoKind);
+    uint64_t stored = 0;
+    if (scheduled) {
+        kelbo::TScheduledEvent::AssignEvent(FScheduledEvent, FEvent);
+        stored = editedId != 0 ? (db.UpdateScheduledEvent(FScheduledEvent) ? editedId : 0)
+                               : db.AddScheduledEvent(FScheduledEvent);
+    } else {
+        stored = editedId != 0 ? (db.UpdateEvent(FEvent) ? editedId : 0) : db.AddEvent(FEvent);
+    }
+    if (stored == 0) {
+        // Nothing is reported as done that was not: the step goes, and the user hears why.
+        db.UndoStepOf(step);
+        MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
+                   TMsgDlgType::mtError, mbOK);
+        return 0;
+    }
+    GetSettingsStorage().LastEntryDate = FEvent.date.ToDateTime();
+    return stored;
+}
+
+// ---- the three operations ------------------------------------------------------------------
+
+uint64_t TFormEditEvent::AddEvent(bool scheduledMode, double date)
+{
+    FScheduledMode = scheduledMode;
+    Localize();
+    FEvent.SetAccess(0, 0, CurrentUser());
+    FEvent.date.SetDateTime(date);
+    FEvent.secondDate = FEvent.date;
+    LoadEvent();
+    if (ShowModal() != mrOk)
+        return 0;
+    SaveEvent();
+    return Store(kelbo::ukAdd, FScheduledMode || FScheduledEvent.rule.kind != kelbo::srNotSet, 0);
+}
+
+uint64_t TFormEditEvent::EditEvent(bool scheduled, uint64_t id)
+{
+    FScheduledMode = scheduled;
+    Localize();
+    TDataBase& db = *FDatabase;
+    if (scheduled) {
+        if (!kelbo::LoadStoredCopy(db, id, kelbo::kScheduledEventCode, kelbo::kPartDirectories, FScheduledEvent))
+            return 0;
+        // The series keeps its text entries: they are written again in place.
+        kelbo::TScheduledEvent::ToEvent(FScheduledEvent, FEvent, true);
+        EdDate->SetVisible(false);
+        LbDate->SetVisible(false);
+    } else {
+        if (!kelbo::LoadStoredCopy(db, id, kelbo::kEventCode, kelbo::kPartEvents, FEvent))
+            return 0;
+        // A stored event is given no recurrence here.
+        SchedulePanel->SetVisible(false);
+    }
+    LoadEvent();
+    if (db.IsAnyCategoryReadOnly(FEvent.tags))
+        FrameAccessRestrictions1->Lock();
+    if (ShowModal() != mrOk)
+        return 0;
+    SaveEvent();
+    return Store(kelbo::ukEdit, scheduled, id);
+}
+
+uint64_t TFormEditEvent::AddEventLike(bool sourceScheduled, uint64_t sourceId, double date, uint64_t categoryId,
+                                      uint64_t familyMemberId, uint64_t payeeId, uint64_t projectId)
+{
+    Localize();
+    FScheduledMode = false;
+    TDataBase& db = *FDatabase;
+    if (sourceId != 0 && sourceScheduled) {
+        if (kelbo::LoadStoredCopy(db, sourceId, kelbo::kScheduledEventCode, kelbo::kPartDirectories,
+                                  FScheduledEvent)) {
+            kelbo::TScheduledEvent::ToEvent(FScheduledEvent, FEvent, false);
+            FEvent.scheduledId = 0;
+            FScheduledEvent.rule.kind = kelbo::srNotSet;
+        }
+    } else if (sourceId != 0) {
+        kelbo::LoadStoredCopy(db, sourceId, kelbo::kEventCode, kelbo::kPartEvents, FEvent);
+    }
+    if (sourceId != 0) {
+        FEvent.nameId = FEvent.commentId = FEvent.filesId = 0;
+    } else {
+        FEvent.tags.categoryId = categoryId;
+        FEvent.tags.familyMemberId = familyMemberId;
+        FEvent.tags.payeeId = payeeId;
+        FEvent.tags.projectId = projectId;
+    }
+    FEvent.date.SetDateTime(date);
+    FEvent.SetAccess(0, 0, CurrentUser());
+    LoadEvent();
+    if (ShowModal() != mrOk)
+        return 0;
+    SaveEvent();
+    return Store(kelbo::ukAdd, FScheduledEvent.rule.kind != kelbo::srNotSet, 0);
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+void TFormEditEvent::UpdateLayout()
+{
+    EdDate->SetEnabled(FrameSchedule1->Kind() == kelbo::srNotSet);
+    SchedulePanel->SetClientHeight(FrameSchedule1->GetPreferredHeight());
+    FrameSchedule1->AdjustListHeight();
+    CategoriesPanel->SetHeight(FrameCategorySelector1->GetContentHeight());
+    kelbo::TScheduleRule rule;
+    FrameSchedule1->GetSchedule(rule);
+    const std::u16string type = rule.kind == kelbo::srWeekly    ? FTextWeekly
+                                : rule.kind == kelbo::srMonthly ? FTextMonthly
+                                : rule.kind == kelbo::srRegular ? FTextRegular
+                                                                : FTextNotSet;
+    SchedulePanel->SetCaption(FTextSchedule + u": " + type);
+    FilesPanel->SetCaption(FTextFiles + u" (" + rtl::IntToText(FileCount()) + u")");
+    FrameCategorySelector1->GetSelection(FEvent.tags);
+    FrameAccessRestrictions1->EnableOk(!FDatabase->IsAnyCategoryReadOnly(FEvent.tags));
+}
+
+void TFormEditEvent::ShowAdvancedSettings()
+{
+    AdvancedSettingsPanel->SetVisible(FAdvancedShown);
+    RightSplitter->SetVisible(FAdvancedShown);
+    if (FAdvancedShown)
+        RightSplitter->SetLeft(AdvancedSettingsPanel->Left() - kSplitterWidth);
+    BtExSettings->SetDown(FAdvancedShown);
+}
+
+void TFormEditEvent::Dispatch(TMessage& message)
+{
+    if (message.Msg == UM_REFRESH) {
+        UpdateLayout();
+        return;
+    }
+    TForm::Dispatch(message);
+}
+
+// ---- handlers ----------------------------------------------------------------------------------
+
+void TFormEditEvent::BtTaskClick() { StatusPanel->SetVisible(true); }
+
+void TFormEditEvent::BtEventClick() { StatusPanel->SetVisible(false); }
+
+void TFormEditEvent::BtExSettingsClick()
+{
+    FAdvancedShown = !FAdvancedShown;
+    ShowAdvancedSettings();
+}
+
+void TFormEditEvent::CategoriesPanelExpand(TObject* sender)
+{
+    const auto* expanded = dynamic_cast<const TCategoryPanel*>(sender);
+    if (!expanded)
+        return;
+    switch (expanded->Tag()) {
+    case 0: CategoriesPanel->SetHeight(FrameCategorySelector1->GetContentHeight()); break;
+    case 2:
+        SchedulePanel->SetClientHeight(FrameSchedule1->GetPreferredHeight());
+        FrameSchedule1->AdjustListHeight();
+        break;
+    default: break;
+    }
+    // At most one section open at a time.
+    for (TCategoryPanel* p : {CategoriesPanel, FilesPanel, SchedulePanel})
+        if (p != expanded)
+            p->SetCollapsed(true);
+    AdvancedSettingsPanel->ScrollBy(0, 0);
+}
+
+void TFormEditEvent::FormShow()
+{
+    FAdvancedShown =
+        FScheduledMode || GetSettingsStorage().ReadInteger(FSection, kRightPanelVisibleKey, 0) == 1;
+    ShowAdvancedSettings();
+    CategoriesPanel->SetCollapsed(FScheduledMode);
+    FilesPanel->SetCollapsed(true);
+    SchedulePanel->SetCollapsed(!FScheduledMode);
+    if (EdName->CanFocus())
+        EdName->SetFocus();
+}
+
+void TFormEditEvent::FormClose()
+{
+    WriteWindowSettings(*this, FSection);
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    settings.WriteInteger(FSection, kRightPanelWidthKey, AdvancedSettingsPanel->Width());
+    settings.WriteInteger(FSection, kRightPanelVisibleKey, FAdvancedShown ? 1 : 0);
+}
+
+void TFormEditEvent::TransactionTypeResize()
+{
+    const int used = BtTask->Width() + BtEvent->Width() + BtExSettings->Width();
+    BtSeparator->SetWidth(std::max(0, TransactionType->ClientWidth() - used));
+}
+
+void TFormEditEvent::FormResize()
+{
+    // The fields keep at least 250 pixels beside the side panel.
+    if (RightSplitter && AdvancedSettingsPanel && RightSplitter->Visible() && RightSplitter->Left() < kMinLeftWidth)
+        AdvancedSettingsPanel->SetWidth(std::max(0, ClientWidth() - kMinLeftWidth - RightSplitter->Width()));
+}
+
+void TFormEditEvent::DrawStatusOrPriority(TComboBox& combo, TImageList& icons, int index, const TRect& rect)
+{
+    if (index < 0 || index >= combo.Items().Count())
+        return;
+    TCanvas& canvas = *combo.Canvas();
+    canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+    canvas.FillRect(rect);
+    canvas.TextOut(rect.Left + 20, rect.Top + 1, combo.Items().Get(index));
+    icons.Draw(canvas, rect.Left + 2, rect.Top + 1, index, true);
+}

@@ -1,0 +1,117 @@
+// The program's own parts in the main window: the first start, "Sync now" with
+// nothing linked, and the date format of the settings dialog in the register.
+#include "app/Parts.h"
+#include "listview/ListPanels.h"
+#include "listview/SharedImages.h"
+#include "listview/VTUtils.h"
+#include "shell/ApplicationSettings.h"
+#include "shell/NewBaseWizard.h"
+#include "sync/Credentials.h"
+#include "tests/shell/ShellTest.h"
+#include "transactions/TransactionsFrame.h"
+#include "transactions/TransactionsPage.h"
+
+using namespace shell_test;
+using namespace vcl;
+using namespace VTUtils;
+
+namespace {
+
+class ProgramDialogs : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        kelbo::ResetDefaultCredentialStore();
+        parts = ProgramParts();
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        listpanels::SetListPanelMakers({});
+        SetSharedEntryIcons(nullptr, nullptr);
+        kelbo::ResetDefaultCredentialStore();
+    }
+    void CreateProgramWindow(bool settled)
+    {
+        Create(settled);
+        SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
+    }
+    // The date shown in the register for the entry of that description.
+    std::u16string RegisterDate(const std::u16string& description)
+    {
+        auto* page = dynamic_cast<TTransactionsViewFrame*>(form->Page(pgTransactions));
+        if (!page)
+            return u"<no page>";
+        vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
+        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n)) {
+            VTRow* row = VTGetRow(tree, n);
+            const VTColumn* name = row ? VTCellOf(*row, TransactionColumn::Name) : nullptr;
+            if (row && row->kind == rkEntry && name && name->text == description)
+                if (const VTColumn* date = VTCellOf(*row, TransactionColumn::Date))
+                    return date->text;
+        }
+        return u"<not shown>";
+    }
+};
+
+TEST_F(ProgramDialogs, FirstStartShowsTheSettingsThenTheChooserWhichOpensTheDemo)
+{
+    PlaceDemoDatabase();
+    CreateProgramWindow(false);
+    std::vector<std::string> shown;
+    hooks::AnswerModal([&](TForm& f) {
+        auto& settings = dynamic_cast<TFormApplicationSettings&>(f);
+        shown.push_back("settings");
+        EXPECT_FALSE(settings.CBFirstDayOfWeek->Enabled()) << "no database yet";
+        f.SetModalResult(mrOk);
+    });
+    hooks::AnswerModal([&](TForm& f) {
+        shown.push_back("chooser");
+        dynamic_cast<TFormOpenDemoWizard&>(f).BtOpenDemo->Click();
+    });
+    Start();
+    EXPECT_EQ(shown, (std::vector<std::string>{"settings", "chooser"}));
+    ASSERT_TRUE(GetDatabase().IsOpen());
+    EXPECT_EQ(GetDatabase().FileName(), GetDataFolder() + u"Sample budget.kbf");
+    EXPECT_EQ(GetDatabase().header.databaseId, kDemoDatabaseIds[0]);
+}
+
+TEST_F(ProgramDialogs, SyncNowWithNothingLinkedOpensTheSettings)
+{
+    CreateProgramWindow(true);
+    OpenAsAdministrator(MakeDatabase("home.kbf"));
+    bool shown = false;
+    hooks::AnswerModal([&](TForm& f) {
+        shown = dynamic_cast<TFormApplicationSettings*>(&f) != nullptr;
+        auto& settings = dynamic_cast<TFormApplicationSettings&>(f);
+        EXPECT_TRUE(settings.CBAutoSync->Enabled()) << "linked through the window's channel";
+        f.SetModalResult(mrCancel);
+    });
+    form->BtSynchronize->Click();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(ProgramDialogs, RegisterDatesFollowTheDateFormat)
+{
+    parts.arguments = {MakeDatabase("home.kbf")};
+    AnswerLogin(0, u"");
+    CreateProgramWindow(true);
+    Start();
+    GetDatabase().BeginUndoStep(kelbo::ukAdd);
+    AddTransaction(GetDatabase(), u"Lunch"); // today, 15 March 2024
+    form->BtTransactions->Click();
+    hooks::DrainMessages();
+    ASSERT_NE(RegisterDate(u"Lunch"), u"<not shown>");
+    EXPECT_NE(RegisterDate(u"Lunch"), u"2024-03-15");
+
+    hooks::AnswerModal([](TForm& f) {
+        dynamic_cast<TFormApplicationSettings&>(f).CBDateFormat->SetText(u"yyyy-MM-dd");
+        f.SetModalResult(mrOk);
+    });
+    form->BtSettings->Click();
+    hooks::DrainMessages();
+    EXPECT_EQ(RegisterDate(u"Lunch"), u"2024-03-15");
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+#include "today/TodayToolBar.h"
+
+#include "services/Localization.h"
+#include "services/SettingsStorage.h"
+#include "shell/WindowMessages.h"
+#include "storage/DataBase.h"
+#include "transactions/TransactionsToolBar.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace vcl;
+
+namespace {
+
+constexpr int kButtonHeight = 30;
+
+constexpr uint8_t kViewRadio = 1;
+constexpr uint8_t kGroupRadio = 2;
+constexpr uint8_t kStatusRadio = 3;
+constexpr uint8_t kEventStatusRadio = 4;
+
+// The Group by button's picture for each "GroupMode" value.
+constexpr std::array<int, 5> kGroupIcons = {TTodayFiltersFrame::Icons::Flat, TTodayFiltersFrame::Icons::Categories,
+                                            TTodayFiltersFrame::Icons::Family, TTodayFiltersFrame::Icons::Payee,
+                                            TTodayFiltersFrame::Icons::Projects};
+
+// The checked status of a menu whose three status items follow "none": 1..3, else 0.
+int CheckedStatus(TMenuItem* first, TMenuItem* second, TMenuItem* third)
+{
+    if (first->Checked())
+        return 1;
+    if (second->Checked())
+        return 2;
+    if (third->Checked())
+        return 3;
+    return 0;
+}
+
+void CheckStatus(int mode, TMenuItem* none, TMenuItem* first, TMenuItem* second, TMenuItem* third)
+{
+    const std::array<TMenuItem*, 4> items = {none, first, second, third};
+    items[static_cast<size_t>(std::clamp(mode, 0, 3))]->SetChecked(true);
+}
+
+} // namespace
+
+TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
+{
+    SetName(u"TodayFiltersFrame1");
+    SetBounds(0, 0, 900, kButtonHeight + 2);
+
+    ImageList1 = new TImageList(this, 16, 16);
+    ImageList1->SetName(u"ImageList1");
+    ImageList1->LoadIconSet(u"TodayToolBarIcons");
+
+    // ---- menus
+    using namespace pagetoolbar;
+    auto menu = [this](const std::u16string& name) { return NewMenu(this, name, ImageList1); };
+    auto item = [this](TPopupMenu* m, const std::u16string& name, const std::u16string& caption, int image) {
+        return AddItem(this, m, name, caption, image);
+    };
+    auto radio = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
+                        int image, bool checked) {
+        return AddChoice(this, m, group, name, caption, image, checked, [this] { BtUpdateDataClick(); });
+    };
+
+    ViewMenu = menu(u"ViewMenu");
+    BtTransactions = radio(ViewMenu, kViewRadio, u"BtTransactions", u"Transactions", -1, true);
+    BtEvents = radio(ViewMenu, kViewRadio, u"BtEvents", u"Events", -1, false);
+    item(ViewMenu, u"N1", u"-", -1);
+    BtCustomizeColumns = item(ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icons::Columns);
+    BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
+
+    GroupMenu = menu(u"GroupMenu");
+    BtFlat = radio(GroupMenu, kGroupRadio, u"BtFlat", u"List (none)", Icons::Flat, true);
+    BtCategories = radio(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icons::Categories, false);
+    BtFamily = radio(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icons::Family, false);
+    BtPayee = radio(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icons::Payee, false);
+    BtProjects = radio(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icons::Projects, false);
+
+    FiltersMenu = menu(u"FiltersMenu");
+    BtFilterNone = radio(FiltersMenu, kStatusRadio, u"BtFilterNone", u"none", -1, true);
+    item(FiltersMenu, u"N2", u"-", -1);
+    BtUncleared = radio(FiltersMenu, kStatusRadio, u"BtUncleared", u"Uncleared", Icons::Uncleared, false);
+    BtCleared = radio(FiltersMenu, kStatusRadio, u"BtCleared", u"Cleared", Icons::Cleared, false);
+    BtReconciled = radio(FiltersMenu, kStatusRadio, u"BtReconciled", u"Reconciled", Icons::Reconciled, false);
+
+    EventFiltersMenu = menu(u"EventFiltersMenu");
+    BtEventFilterNone = radio(EventFiltersMenu, kEventStatusRadio, u"BtEventFilterNone", u"none", -1, true);
+    item(EventFiltersMenu, u"N3", u"-", -1);
+    BtFailed = radio(EventFiltersMenu, kEventStatusRadio, u"BtFailed", u"Failed", Icons::Failed, false);
+    BtInProgress =
+        radio(EventFiltersMenu, kEventStatusRadio, u"BtInProgress", u"In progress", Icons::InProgress, false);
+    BtCompleted = radio(EventFiltersMenu, kEventStatusRadio, u"BtCompleted", u"Completed", Icons::Completed, false);
+
+    // ---- View and Group by, the period, the selection sum, the two Filters buttons and
+    // Actions
+    const TParts parts = Build(*this, ImageList1, ViewMenu, Icons::View, GroupMenu, Icons::Categories,
+                               [this] { FiltersPanelResize(); });
+    ViewToolBar = parts.viewBar;
+    BtView = parts.viewButton;
+    BtGroup = parts.groupButton;
+    DateFrame1 = parts.dateFrame;
+    FiltersPanel = parts.filtersPanel;
+    ActionsToolBar = parts.actionsBar;
+    LbTotalAmount = parts.totalLabel;
+    auto button = [this](TToolBar* bar, const std::u16string& name, TToolButtonStyle style, int image) {
+        return AddButton(this, bar, name, style, image);
+    };
+    BtEventFilters = button(ActionsToolBar, u"BtEventFilters", TToolButtonStyle::tbsDropDown, Icons::Filters);
+    BtEventFilters->SetDropdownMenu(EventFiltersMenu);
+    BtEventFilters->SetTag(0);
+    BtEventFilters->OnClick = [this](TObject*) { BtFiltersClick(BtEventFilters); };
+    BtFilters = button(ActionsToolBar, u"BtFilters", TToolButtonStyle::tbsDropDown, Icons::Filters);
+    BtFilters->SetDropdownMenu(FiltersMenu);
+    BtFilters->SetTag(1);
+    BtFilters->OnClick = [this](TObject*) { BtFiltersClick(BtFilters); };
+    ToolButton1 = button(ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
+    BtActions = button(ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, Icons::Actions);
+    BtActions->SetDown(false);
+    BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
+}
+
+TMenuItem* TTodayFiltersFrame::GroupItem(int mode) const
+{
+    const std::array<TMenuItem*, 5> items = {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects};
+    return items[static_cast<size_t>(std::clamp(mode, 0, 4))];
+}
+
+void TTodayFiltersFrame::Post(uint32_t message, int64_t lParam)
+{
+    if (bound_)
+        PostMessage(host_, message, 0, lParam);
+}
+
+void TTodayFiltersFrame::Write(const std::u16string& key, int32_t value)
+{
+    if (bound_)
+        GetSettingsStorage().WriteInteger(section_, key, value);
+}
+
+// ---- binding ------------------------------------------------------------------------------
+
+void TTodayFiltersFrame::Init(HWND hostWindow, const std::u16string& section)
+{
+    if (bound_)
+        return;
+    host_ = hostWindow;
+    section_ = section;
+    db_ = &GetDatabase();
+    filterPanelShown_ = eventFilterPanelShown_ = false;
+    BtFilters->SetDown(false);
+    BtEventFilters->SetDown(false);
+    DateFrame1->Init(Handle(), false);
+
+    const Settings::CSettingsStorage& settings = GetSettingsStorage();
+    GroupItem(settings.ReadInteger(section_, u"GroupMode", 0))->SetChecked(true);
+    const int32_t view = settings.ReadInteger(section_, u"ViewMode", 0);
+    BtTransactions->SetChecked(view == 0);
+    BtEvents->SetChecked(view == 1);
+    CheckStatus(settings.ReadInteger(section_, u"FilterMode", 0), BtFilterNone, BtUncleared, BtCleared,
+                BtReconciled);
+    CheckStatus(settings.ReadInteger(section_, u"EventFilterMode", 0), BtEventFilterNone, BtFailed, BtInProgress,
+                BtCompleted);
+    Localize();
+    bound_ = true;
+}
+
+void TTodayFiltersFrame::Reload()
+{
+    if (!bound_)
+        return;
+    ApplyViewMode();
+    ApplyGroupMode();
+    ApplyFilterModes();
+    DateFrame1->SetPeriod(db_->PeriodFrom, db_->PeriodTo);
+    FiltersPanelResize();
+    Post(UM_SHOW_ACTIONS, BtActions->Down() ? 1 : 0);
+}
+
+void TTodayFiltersFrame::Detach()
+{
+    DateFrame1->Detach();
+    host_ = 0;
+    db_ = nullptr;
+    bound_ = false;
+}
+
+void TTodayFiltersFrame::Localize()
+{
+    BtView->SetCaption(Translate(12010, u"View"));
+    BtView->SetHint(BtView->Caption());
+    BtGroup->SetCaption(Translate(23033, u"Group by"));
+    BtGroup->SetHint(BtGroup->Caption());
+    BtTransactions->SetCaption(Translate(1011, u"Transactions"));
+    BtEvents->SetCaption(Translate(1110, u"Events and tasks"));
+    BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
+    BtFlat->SetCaption(Translate(2030, u"<none>"));
+    BtCategories->SetCaption(Translate(1007, u"Categories"));
+    BtFamily->SetCaption(Translate(7005, u"Family members"));
+    BtPayee->SetCaption(Translate(33004, u"Payee"));
+    BtProjects->SetCaption(Translate(57, u"Projects"));
+    for (TToolButton* b : {BtFilters, BtEventFilters}) {
+        b->SetCaption(Translate(59, u"Filters"));
+        b->SetHint(b->Caption());
+    }
+    BtActions->SetHint(Translate(51, u"Actions"));
+    BtFilterNone->SetCaption(Translate(2030, u"<none>"));
+    BtEventFilterNone->SetCaption(BtFilterNone->Caption());
+    BtUncleared->SetCaption(Translate(2066, u"Uncleared"));
+    BtCleared->SetCaption(Translate(2050, u"Cleared"));
+    BtReconciled->SetCaption(Translate(2067, u"Reconciled"));
+    BtFailed->SetCaption(Translate(34006, u"Failed"));
+    BtInProgress->SetCaption(Translate(34007, u"In progress"));
+    BtCompleted->SetCaption(Translate(34005, u"Completed"));
+    DateFrame1->Localize();
+    FiltersPanelResize();
+}
+
+void TTodayFiltersFrame::SetTotalText(const std::u16string& text) { LbTotalAmount->SetCaption(text); }
+
+bool TTodayFiltersFrame::IsStatusFilterActive() const
+{
+    return !filterPanelShown_ && CheckedStatus(BtUncleared, BtCleared, BtReconciled) != 0;
+}
+
+int32_t TTodayFiltersFrame::GetStatusFilter() const
+{
+    if (BtUncleared->Checked())
+        return 0;
+    if (BtCleared->Checked())
+        return 1;
+    return 2;
+}
+
+bool TTodayFiltersFrame::IsEventStatusFilterActive() const
+{
+    return !eventFilterPanelShown_ && CheckedStatus(BtFailed, BtInProgress, BtCompleted) != 0;
+}
+
+int32_t TTodayFiltersFrame::GetEventStatusFilter() const
+{
+    if (BtFailed->Checked())
+        return 0;
+    if (BtInProgress->Checked())
+        return 1;
+    return 2;
+}
+
+void TTodayFiltersFrame::HandleAction(int command) { DateFrame1->HandleAction(command); }
+
+// ---- the apply steps -----------------------------------------------------------------------
+
+void TTodayFiltersFrame::ApplyViewMode()
+{
+    if (BtTransactions->Checked()) {
+        Write(u"ViewMode", 0);
+        BtFilters->SetVisible(true);
+        BtEventFilters->SetVisible(false);
+    } else if (BtEvents->Checked()) {
+        Write(u"ViewMode", 1);
+        BtEventFilters->SetVisible(true);
+        BtFilters->SetVisible(false);
+    }
+}
+
+void TTodayFiltersFrame::ApplyGroupMode()
+{
+    for (int mode = 0; mode < 5; ++mode)
+        if (GroupItem(mode)->Checked()) {
+            Write(u"GroupMode", mode);
+            BtGroup->SetImageIndex(kGroupIcons[static_cast<size_t>(mode)]);
+            return;
+        }
+}
+
+void TTodayFiltersFrame::ApplyFilterModes()
+{
+    if (BtFilters->Down()) {
+        BtFilters->SetImageIndex(Icons::Filters);
+    } else {
+        const int mode = CheckedStatus(BtUncleared, BtCleared, BtReconciled);
+        Write(u"FilterMode", mode);
+        constexpr std::array<int, 4> icons = {Icons::Filters, Icons::Uncleared, Icons::Cleared, Icons::Reconciled};
+        BtFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
+    }
+    if (BtEventFilters->Down()) {
+        BtEventFilters->SetImageIndex(Icons::Filters);
+    } else {
+        const int mode = CheckedStatus(BtFailed, BtInProgress, BtCompleted);
+        Write(u"EventFilterMode", mode);
+        constexpr std::array<int, 4> icons = {Icons::Filters, Icons::Failed, Icons::InProgress, Icons::Completed};
+        BtEventFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
+    }
+}
+
+// ---- handlers ---------------------------------------------------------------------------------
+
+void TTodayFiltersFrame::ToggleFilterPanel(int64_t lParam)
+{
+    bool shown = false;
+    if (lParam != 0) {
+        filterPanelShown_ = !filterPanelShown_;
+        BtFilters->SetDown(filterPanelShown_);
+        shown = filterPanelShown_;
+    } else {
+        eventFilterPanelShown_ = !eventFilterPanelShown_;
+        BtEventFilters->SetDown(eventFilterPanelShown_);
+        shown = eventFilterPanelShown_;
+    }
+    Post(UM_SHOW_FILTERS, shown ? 1 : 0);
+    ApplyFilterModes();
+}
+
+void TTodayFiltersFrame::PeriodChanged()
+{
+    if (db_) {
+        db_->PeriodFrom = DateFrame1->FromDay();
+        db_->PeriodTo = DateFrame1->ToDay();
+    }
+    Post(UM_REFRESH);
+}
+
+void TTodayFiltersFrame::BtUpdateDataClick()
+{
+    ApplyViewMode();
+    ApplyGroupMode();
+    ApplyFilterModes();
+    Post(UM_REFRESH);
+}
+
+void TTodayFiltersFrame::BtCustomizeColumnsClick() { Post(UM_CUSTOMIZE_COLUMNS); }
+
+void TTodayFiltersFrame::BtViewClick() { BtView->DropDown(); }
+
+void TTodayFiltersFrame::BtGroupClick() { BtGroup->DropDown(); }
+
+void TTodayFiltersFrame::BtFiltersClick(TToolButton* button)
+{
+    PostMessage(Handle(), UM_TOGGLE, 0, button ? button->Tag() : 0);
+}
+
+void TTodayFiltersFrame::BtActionsClick() { Post(UM_SHOW_ACTIONS, BtActions->Down() ? 1 : 0); }
+
+void TTodayFiltersFrame::FiltersPanelResize()
+{
+    if (ActionsToolBar)
+        ApplyToolBarCaptionRule(*ActionsToolBar, *FiltersPanel, rememberedWidth_);
+}
+
+void TTodayFiltersFrame::Dispatch(TMessage& message)
+{
+    if (message.Msg == UM_TOGGLE) {
+        ToggleFilterPanel(message.LParam);
+        return;
+    }
+    if (message.Msg == UM_REFRESH) {
+        PeriodChanged();
+        return;
+    }
+    TFrame::Dispatch(message);
+}

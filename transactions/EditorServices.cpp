@@ -1,0 +1,7 @@
+#include "transactions/EditorServices.h"
+
+TTransactionEditorServices& TransactionEditorServices()
+{
+    static TTransactionEditorServices services;
+    return services;
+}
