@@ -117,19 +117,23 @@ TAttachedFilesPlaces TFrameFileSelector::Places() const
 
 // ---- the list -------------------------------------------------------------------------------------
 
+TFrameFileSelector::FileInfo TFrameFileSelector::Describe(const std::u16string& path)
+{
+    FileInfo info;
+    info.FullPath = path;
+    info.FileName = rtl::FileNameOf(path);
+    info.Folder = path.substr(0, path.size() - info.FileName.size());
+    info.Exists = rtl::FileExists(rtl::ToPath(path));
+    info.IconIndex = AttachedFileIcon(path);
+    return info;
+}
+
 void TFrameFileSelector::SetFileList(const std::u16string& text)
 {
     Files.clear();
     const TAttachedFilesPlaces places = Places();
-    for (const std::u16string& path : AttachedFilesText::Read(text, places)) {
-        FileInfo info;
-        info.FullPath = path;
-        info.FileName = rtl::FileNameOf(path);
-        info.Folder = path.substr(0, path.size() - info.FileName.size());
-        info.Exists = rtl::FileExists(rtl::ToPath(path));
-        info.IconIndex = AttachedFileIcon(path);
-        Files.push_back(std::move(info));
-    }
+    for (const std::u16string& path : AttachedFilesText::Read(text, places))
+        Files.push_back(Describe(path));
     RefreshList();
 }
 
@@ -137,14 +141,7 @@ void TFrameFileSelector::AddFile(const std::u16string& stored)
 {
     if (stored.empty())
         return;
-    const std::u16string path = AttachedFilesText::Expand(stored, Places());
-    FileInfo info;
-    info.FullPath = path;
-    info.FileName = rtl::FileNameOf(path);
-    info.Folder = path.substr(0, path.size() - info.FileName.size());
-    info.Exists = rtl::FileExists(rtl::ToPath(path));
-    info.IconIndex = AttachedFileIcon(path);
-    Files.push_back(std::move(info));
+    Files.push_back(Describe(AttachedFilesText::Expand(stored, Places())));
 }
 
 std::u16string TFrameFileSelector::GetFileList() const

@@ -90,6 +90,8 @@ public:
 
 private:
     TAttachedFilesPlaces Places() const;
+    // A full path as a listed file: its name, folder, picture, and whether it exists.
+    static FileInfo Describe(const std::u16string& path);
 
     vcl::HWND host_ = 0;
     std::u16string missingFileText_;
