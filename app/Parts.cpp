@@ -6,6 +6,8 @@
 #include "directories/ExRatesDownload.h"
 #include "directories/TypesForms.h"
 #include "directories/UsersForm.h"
+#include "editing/CustomFields.h"
+#include "editing/EditorFields.h"
 #include "editing/TransactionForm.h"
 #include "events/EditEvent.h"
 #include "events/EventsPage.h"
@@ -48,6 +50,7 @@ void RunCurrenciesWindow(vcl::TForm* owner)
 TMainFormParts ProgramParts()
 {
     TMainFormParts parts;
+    InstallEditorServices();
     // Every list made from now on carries the filter bar and the bulk-actions panel.
     listpanels::SetListPanelMakers({[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* {
                                         return new TFrameFilters(parent);
@@ -136,6 +139,10 @@ TMainFormParts ProgramParts()
     parts.exportFile = ExportFileOfType;
     parts.currencies = RunCurrenciesWindow;
     AccountEditorServices().currencies = RunCurrenciesWindow;
+    parts.extraFields = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TCustomFieldsForm> dialog(new TCustomFieldsForm(owner));
+        dialog->Execute();
+    };
     parts.users = [](vcl::TForm* owner) {
         vcl::TObjectPtr<TFormUsers> window(new TFormUsers(owner));
         window->Execute();

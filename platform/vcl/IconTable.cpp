@@ -387,6 +387,10 @@ const std::vector<TIconEntry>& IconTable()
         {"FileIcons", 4, "x-office-spreadsheet"},
         {"FileIcons", 5, "x-office-document"},
         {"FileIcons", 6, "application-x-archive"},
+        // The attached-files frame's buttons: add, remove, open the folder.
+        {"FileSelectorImages", 0, "list-add"},
+        {"FileSelectorImages", 1, "list-remove"},
+        {"FileSelectorImages", 2, "document-open-folder"},
 
         // The column chooser's buttons: down, up, to the bottom, to the top (each twice:
         // the picture of the disabled button, then of the enabled one).
