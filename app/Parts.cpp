@@ -6,10 +6,13 @@
 #include "directories/ExRatesDownload.h"
 #include "directories/TypesForms.h"
 #include "directories/UsersForm.h"
+#include "editing/CustomFields.h"
+#include "editing/EditorFields.h"
 #include "editing/SplitEditor.h"
 #include "editing/TransactionForm.h"
 #include "events/EditEvent.h"
 #include "events/EventsPage.h"
+#include "exchange/dialogs/ExportDialogs.h"
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
@@ -49,6 +52,7 @@ void RunCurrenciesWindow(vcl::TForm* owner)
 TMainFormParts ProgramParts()
 {
     TMainFormParts parts;
+    InstallEditorServices();
     // Every list made from now on carries the filter bar and the bulk-actions panel.
     listpanels::SetListPanelMakers({[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* {
                                         return new TFrameFilters(parent);
@@ -133,8 +137,14 @@ TMainFormParts ProgramParts()
         ShowCalculator(owner, value, 0);
     };
     AccountEditorServices().calculator = ShowCalculator;
+    parts.importFile = ImportFileOfType;
+    parts.exportFile = ExportFileOfType;
     parts.currencies = RunCurrenciesWindow;
     AccountEditorServices().currencies = RunCurrenciesWindow;
+    parts.extraFields = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TCustomFieldsForm> dialog(new TCustomFieldsForm(owner));
+        dialog->Execute();
+    };
     parts.users = [](vcl::TForm* owner) {
         vcl::TObjectPtr<TFormUsers> window(new TFormUsers(owner));
         window->Execute();
@@ -150,8 +160,9 @@ TMainFormParts ProgramParts()
                     before(sender);
             };
         }
-        KBUtils::StartStartupExRatesDownload(holder->runner, GetDatabase(), ReadExRatesService(),
-                                             [&window] { window.RefreshCurrentView(); });
+        KBUtils::StartStartupExRatesDownload(
+            holder->runner, GetDatabase(), ReadExRatesService(), [&window] { window.RefreshCurrentView(); },
+            [&window](std::function<void()> apply) { window.RunOutsideImportSteps(std::move(apply)); });
     };
     parts.reconciliation = [](vcl::TForm* owner) {
         vcl::TObjectPtr<TFormReconciliation> dialog(new TFormReconciliation(owner));

@@ -1,8 +1,9 @@
 // The parts the program hands to its windows: the calculator of the Tools menu and of
-// the account editor, the pages it makes, the events list and window it hands to pages
-// of other folders, and the register's split editor.
+// the account editor, the extra fields' names dialog, the pages it makes, the events
+// list and window it hands to pages of other folders, and the register's split editor.
 #include "app/Parts.h"
 #include "directories/AccountEditors.h"
+#include "editing/CustomFields.h"
 #include "editing/SplitEditor.h"
 #include "events/EditEvent.h"
 #include "events/EventsFrame.h"
@@ -84,6 +85,24 @@ TEST_F(Parts, TheRegisterOpensTheSplitEditor)
     owner.reset();
     rtl::TThread::WaitForAllThreads(10000);
     hooks::DrainMessages();
+    testing_support::CloseUiDatabase();
+}
+
+TEST_F(Parts, TheExtraFieldsCommandOpensTheNamesDialog)
+{
+    testing_support::TempDir dir;
+    TDataBase& db = testing_support::OpenUiDatabase(dir);
+    const TMainFormParts parts = ProgramParts();
+    ASSERT_TRUE(parts.extraFields);
+    TObjectPtr<TForm> owner(new TForm(nullptr));
+    hooks::AnswerModal([](TForm& f) {
+        auto& dialog = dynamic_cast<TCustomFieldsForm&>(f);
+        dialog.CustomFieldsFrame1->EdCustom1Name->SetText(u"Receipt");
+        dialog.BtOk->Click();
+    });
+    parts.extraFields(owner.get());
+    EXPECT_EQ(db.GetStringProperty(0), u"Receipt");
+    owner.reset();
     testing_support::CloseUiDatabase();
 }
 
