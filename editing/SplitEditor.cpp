@@ -2,6 +2,7 @@
 // list with its balances, Execute (load, defaults, the modal run) and the save.
 #include "editing/SplitEditor.h"
 #include "autocomplete/AccountsLoadThread.h"
+#include "editing/CustomFields.h"
 #include "directories/WindowSettings.h"
 #include "editing/EditorFields.h"
 #include "platform/rtl/Text.h"
@@ -169,9 +170,11 @@ void TFormBatchTransactions::BuildSidePanel()
     BasicSettingsPanel = panel(u"BasicSettingsPanel", 0, 0, kBasicPanelMinHeight);
     ExtraFieldsPanel = panel(u"ExtraFieldsPanel", 1, 1, 194);
     FilesPanel = panel(u"FilesPanel", 2, 2, 107);
-    // Attached files come with the files frame; until then the panel is not shown and
-    // the stored list passes through unchanged.
-    FilesPanel->SetVisible(false);
+    FrameFileSelector1 = new TFrameFileSelector(FilesPanel);
+    FrameFileSelector1->SetParent(FilesPanel);
+    FrameFileSelector1->SetAlign(TAlign::alClient);
+    FrameFileSelector1->SetAlignWithMargins(true);
+    FrameFileSelector1->SetMargins(9, 0, 9, 0);
 
     auto inner = [this](TCategoryPanel* parent, const std::u16string& name) {
         auto* p = new TPanel(this);
@@ -260,8 +263,7 @@ void TFormBatchTransactions::BuildSidePanel()
     BtSetCustomFields->SetBounds(extraWidth - 36, 9, 27, 20);
     BtSetCustomFields->SetAnchors(akTop | akRight);
     BtSetCustomFields->SetTabStop(false);
-    // The names dialog comes with the extra-fields window.
-    BtSetCustomFields->SetVisible(false);
+    BtSetCustomFields->OnClick = [this](TObject*) { BtSetCustomFieldsClick(); };
     auto edit = [&](const std::u16string& name, int top) {
         auto* e = new TEdit(this);
         e->SetName(name);
@@ -432,6 +434,7 @@ void TFormBatchTransactions::Localize()
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     Database = &GetDatabase();
     Font().SetSize(settings.GetFontSize());
+    FrameFileSelector1->Init(Handle());
     FrameAccessRestrictions1->Init(Handle());
     EntryImages = SmallEntryIcons();
     for (TPopupMenu* m : {AutoFillMenu, CategoryMenu, FamilyMenu, PayeeMenu, ProjectMenu, TagsMenu, QuickExpensesMenu})
@@ -443,7 +446,8 @@ void TFormBatchTransactions::Localize()
     LbDate->SetCaption(Translate(400, u"Date"));
     LbName->SetCaption(Translate(401, u"Description"));
     LbComment->SetCaption(Translate(405, u"Notes"));
-    FilesPanel->SetCaption(Translate(2057, u"Files"));
+    FilesText = Translate(2057, u"Files");
+    FilesPanel->SetCaption(FilesText);
     BtTagButton->SetHint(Translate(2022, u"Select tags..."));
     BtTagButton->SetCaption(u"...");
 
@@ -464,11 +468,7 @@ void TFormBatchTransactions::Localize()
     CBStatus->Items().Add(Translate(2067, u"Reconciled"));
     ExtraFieldsPanel->SetCaption(Translate(16010, u"Extra fields"));
 
-    for (int i = 0; i < 3; ++i)
-        CustomFieldNames[static_cast<size_t>(i)] = Database->GetStringProperty(i);
-    CBCustom1->SetCaption(CustomFieldNames[1]);
-    LbCustom1->SetCaption(CustomFieldNames[0]);
-    LbCustom2->SetCaption(CustomFieldNames[2]);
+    ReadCustomFieldNames();
 
     BtCheck->SetCaption(Translate(23025, u"Check"));
     BtUncheck->SetCaption(Translate(23026, u"Uncheck"));
@@ -479,6 +479,29 @@ void TFormBatchTransactions::Localize()
     TransactionsGrid->SetColCount(12);
     ReadWindowSettings(*this, SettingsSection, 1000, 500);
     AdvancedSettingsPanel->SetWidth(settings.ReadInteger(SettingsSection, u"RightPanelWidth", kPanelWidth));
+    // The description history is rebuilt in the background for the searches; the
+    // window keeps nothing of the loader.
+    StartHistoryLoader(*Database);
+}
+
+void TFormBatchTransactions::ReadCustomFieldNames()
+{
+    for (int i = 0; i < 3; ++i)
+        CustomFieldNames[static_cast<size_t>(i)] = Database->GetStringProperty(i);
+    CBCustom1->SetCaption(CustomFieldNames[1]);
+    LbCustom1->SetCaption(CustomFieldNames[0]);
+    LbCustom2->SetCaption(CustomFieldNames[2]);
+    TransactionsGrid->Invalidate();
+}
+
+void TFormBatchTransactions::BtSetCustomFieldsClick()
+{
+    {
+        TObjectPtr<TCustomFieldsForm> dialog(new TCustomFieldsForm(this));
+        dialog->Execute();
+    }
+    // Whatever the dialog's result, the captions show the stored names.
+    ReadCustomFieldNames();
 }
 
 std::u16string TFormBatchTransactions::ColumnCaption(int columnId) const
@@ -573,9 +596,16 @@ void TFormBatchTransactions::BasicSettingsPanelExpand(TObject* sender)
     AdvancedSettingsPanel->ScrollBy(0, 0);
 }
 
+void TFormBatchTransactions::SetFilesHeader()
+{
+    FilesPanel->SetCaption(FilesText + u" (" + rtl::IntToText(FrameFileSelector1->FileCount()) + u")");
+}
+
 void TFormBatchTransactions::FitFilesPanel()
 {
-    // The files frame sets the height it needs; until it exists the panel keeps its own.
+    // The panel's area below its header takes what the list of files needs.
+    FilesPanel->SetClientHeight(FrameFileSelector1->GetContentHeight());
+    SetFilesHeader();
 }
 
 void TFormBatchTransactions::Dispatch(TMessage& message)
@@ -598,12 +628,12 @@ void TFormBatchTransactions::FillAccounts()
 
 void TFormBatchTransactions::StartAccountsThread()
 {
-    if (AccountsThread)
-        AccountsThread->DetachOnTerminate();
+    if (TAccountsLoadThread* earlier = AccountsThread.Get())
+        earlier->DetachOnTerminate();
     auto* worker = new TAccountsLoadThread(*Database);
     worker->FreeOnTerminate = true;
     worker->SetOnTerminate(CallToken(), [this](rtl::TThread& t) {
-        if (AccountsThread != &t)
+        if (AccountsThread.Get() != &t)
             return;
         UpdateAccountsBalance(static_cast<TAccountsLoadThread&>(t).Accounts());
     });
@@ -613,7 +643,7 @@ void TFormBatchTransactions::StartAccountsThread()
 
 void TFormBatchTransactions::UpdateAccountsBalance(const std::vector<kelbo::TAccount>& balances)
 {
-    AccountsThread = nullptr;
+    AccountsThread.Reset();
     for (kelbo::TAccount& a : Accounts)
         for (const kelbo::TAccount& b : balances)
             if (b.Id() == a.Id()) {
@@ -625,10 +655,14 @@ void TFormBatchTransactions::UpdateAccountsBalance(const std::vector<kelbo::TAcc
 
 void TFormBatchTransactions::FormDestroy()
 {
-    // Workers that end later never reach a window that is gone.
-    if (AccountsThread)
-        AccountsThread->DetachOnTerminate();
-    AccountsThread = nullptr;
+    // Workers that end later never reach a window that is gone (their end handlers are
+    // bound to the window's call token as well).
+    if (TAccountsLoadThread* worker = AccountsThread.Get())
+        worker->DetachOnTerminate();
+    AccountsThread.Reset();
+    CancelSearch();
+    if (TPopupListEx* list = PopupListEx(); list && list->TrackedMenu == QuickExpensesMenu)
+        list->TrackedMenu = nullptr;
 }
 
 // ---- Execute and the save -----------------------------------------------------------------
@@ -689,6 +723,7 @@ bool TFormBatchTransactions::Execute(bool copy, uint64_t accountId, uint64_t spl
         FrameAccessRestrictions1->SetAccess(false, false, db.CurrentUser());
     }
 
+    FrameFileSelector1->SetFileList(Model.Split.files);
     LoadColumns();
     const int firstColumn = std::min(3, TransactionsGrid->ColCount() - 1);
     TransactionsGrid->SetSelection(TGridRect{firstColumn, 1, firstColumn, 1});
@@ -726,7 +761,7 @@ void TFormBatchTransactions::ReadHeader()
     split.customCheck = CBCustom1->Checked() ? 1 : 0;
     split.customText1 = EdCustom1->Text();
     split.customText3 = EdCustom2->Text();
-    // The attached files keep the stored list (no panel edits it yet).
+    split.files = FrameFileSelector1->GetFileList();
 }
 
 bool TFormBatchTransactions::Save()

@@ -16,7 +16,9 @@
 // The rules that work on the split (tax in and out, kinds of lines, totals, the
 // linked price, quantity and amount, tax rates) live in TSplitEditorModel
 // (SplitEditorModel.h); the window shows the model and writes only through it.
+#include "autocomplete/History.h"
 #include "directories/AccessRestrictions.h"
+#include "editing/FileSelector.h"
 #include "editing/SplitEditorModel.h"
 #include "listview/SmallControls.h"
 #include "platform/vcl/ActnList.h"
@@ -36,7 +38,6 @@
 #include <vector>
 
 class TDataBase;
-class TAccountsLoadThread;
 
 // The column ids of the split grid.
 enum TSplitGridColumnId : int {
@@ -143,12 +144,31 @@ public:
     void BtTaxMenuItemClick(vcl::TObject* sender);
     void ApplyTaxRate(double rate);
 
-    // ---- the description history: autofill of lines, the description's search
-    // (their workers come with the autocomplete services; until then the autofill menu
-    // offers nothing and the description search does not run)
+    // ---- the extra fields' names
+    void BtSetCustomFieldsClick();
+    // The three names of the database into the captions and the grid's header.
+    void ReadCustomFieldNames();
+
+    // ---- the description history: lines from recent and scheduled expenses, the
+    // description's background search and its menu
     void ShowAutoFillMenu(vcl::TPoint at);
+    // A choice of the autofill menu (by its tag): a copy of the earlier transaction, or
+    // of the scheduled one, appended as a line of the split.
+    void AutoFillMenuItemClick(int tag, bool scheduled);
     void EdNameChange();
     void EdDescriptionRightButtonClick();
+    void CancelSearch();
+    void StartSearch(const std::u16string& text);
+    // The end handler of a search: its result as QuickExpensesMenu below the edit.
+    void ShowHistory(TSearchHistoryThread& search);
+    // Choices of the search menu (by tag; they run after the menu closed): fill the
+    // current line from an earlier transaction, put a directory entry into it, show
+    // every match.
+    void QuickExpenseMenuItemClick(int tag);
+    void QuickExpenseMenuItemClick2(int tag);
+    void ShowAllQuickExpenseClick();
+    // Whether the grid shows the column id.
+    bool ColumnShown(int columnId) const;
 
     // ---- state
     TSplitEditorModel Model;
@@ -156,8 +176,11 @@ public:
     vcl::TImageList* EntryImages = nullptr;
     std::vector<kelbo::TAccount> Accounts;
     std::u16string SettingsSection = u"SplitTransaction";
-    TAccountsLoadThread* AccountsThread = nullptr;
-    std::u16string NoneText, InputText;
+    rtl::TThreadRef<TAccountsLoadThread> AccountsThread;
+    rtl::TThreadRef<TSearchHistoryThread> SearchThread;
+    int32_t SearchCount = 0;
+    bool ShowAllMatches = false;
+    std::u16string NoneText, InputText, FilesText;
     std::array<std::u16string, 11> CaptionTexts;
     std::array<std::u16string, 5> SelectTexts;
     std::array<std::u16string, 3> CustomFieldNames;
@@ -177,6 +200,7 @@ public:
     vcl::TCategoryPanel* BasicSettingsPanel = nullptr;
     vcl::TCategoryPanel* ExtraFieldsPanel = nullptr;
     vcl::TCategoryPanel* FilesPanel = nullptr;
+    TFrameFileSelector* FrameFileSelector1 = nullptr;
     vcl::TButton* BtCustomizeColumns = nullptr;
     vcl::TLabel* LbAccount = nullptr;
     vcl::TComboBox* CBAccount = nullptr;
@@ -259,6 +283,11 @@ private:
     void ShowTransferGlyph(const kelbo::TTransaction& line);
     void ShowCheckGlyph(uint8_t checked);
     // An entry's icon or badge at iconLeft and, when asked, its name 28 pixels into the cell.
+    // An owner-drawn two-line item of a history menu (caption, category below).
+    vcl::TMenuItem* AddHistoryItem(vcl::TPopupMenu* menu, vcl::TMenuItem* parent, uint64_t entryId,
+                                   uint64_t iconEntryId, const std::u16string& name, const std::u16string& caption,
+                                   const std::u16string& hint, int icon, int tag);
+    void SetFilesHeader();
     void DrawEntryCell(vcl::TCanvas& canvas, const vcl::TRect& rect, int iconLeft, uint64_t entryId, bool withName);
     bool LineRowSelected() const { return Model.IsLineRow(SelectedRow()); }
 

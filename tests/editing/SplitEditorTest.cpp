@@ -239,7 +239,7 @@ TEST_F(SplitEditor, ACopyIsANewSplitOfTheUserAndTheSourceStays)
     EXPECT_EQ(copy.customText1, u"one");
     EXPECT_EQ(copy.customText3, u"three");
     EXPECT_EQ(copy.customCheck, 1);
-    EXPECT_EQ(copy.files, u"receipt.pdf");
+    EXPECT_EQ(copy.files, u"/home/ann/receipt.pdf;");
     EXPECT_EQ(copy.status, kelbo::tsReconciled);
     EXPECT_EQ(copy.Owner(), 0u); // the administrator copied it
     EXPECT_EQ(copy.date, ADate::FromDateTime(march3));
@@ -375,7 +375,7 @@ TEST_F(SplitEditor, TheBalanceWorkerUpdatesTheListAndNeverAWindowThatIsGone)
             const size_t index = static_cast<size_t>(AccountIndex(e, cash));
             ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
             hooks::DrainMessages();
-            EXPECT_EQ(e.AccountsThread, nullptr);
+            EXPECT_EQ(e.AccountsThread.Get(), nullptr);
             EXPECT_DOUBLE_EQ(e.Accounts[index].Balance, worker);
             // A result takes the balances of the accounts it holds; the others keep theirs.
             kelbo::TAccount other = e.Accounts[index];

@@ -111,7 +111,7 @@ protected:
         split.status = kelbo::tsReconciled;
         split.date = kelbo::ADate::FromYmd(2024, 0, 20);
         split.timeOfDay = 9 * 3600 * 1000;
-        split.files = u"receipt.pdf";
+        split.files = u"/home/ann/receipt.pdf;";
         split.SetAccess(readOnly, 0, ownerId);
         split.lines = std::move(lines);
         db->BeginUndoStep(kelbo::ukAdd);
