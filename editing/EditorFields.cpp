@@ -50,3 +50,35 @@ void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, s
         offered.push_back(copy);
     }
 }
+
+vcl::TGridPanel* MakeFieldGrid(vcl::TComponent* owner, vcl::TWinControl* parent, const std::u16string& name, int rows,
+                               vcl::TAlign align, int height)
+{
+    using namespace vcl;
+    auto* grid = new TGridPanel(owner);
+    grid->SetName(name);
+    grid->SetParent(parent);
+    grid->SetBounds(0, 0, parent->ClientWidth(), height);
+    grid->SetAlign(align);
+    grid->SetColumns({{TSizeStyle::ssPercent, 40}, {TSizeStyle::ssPercent, 60}});
+    std::vector<TCellItem> cells(static_cast<size_t>(rows), TCellItem{TSizeStyle::ssPercent, 100.0 / rows});
+    grid->SetRows(cells);
+    return grid;
+}
+
+vcl::TLabel* GridLabel(vcl::TComponent* owner, vcl::TGridPanel* grid, const std::u16string& name, int row)
+{
+    using namespace vcl;
+    auto* l = new TLabel(owner);
+    l->SetName(name);
+    l->SetParent(grid);
+    l->SetAutoSize(false);
+    l->SetAlignment(TAlignment::taRightJustify);
+    l->SetLayout(TTextLayout::tlCenter);
+    l->SetBounds(0, 0, 100, 22);
+    l->SetAnchors(akLeft | akRight);
+    l->SetAlignWithMargins(true);
+    l->SetMargins(0, 0, 8, 0);
+    grid->PlaceControl(l, 0, row);
+    return l;
+}

@@ -5,6 +5,7 @@
 // date pickers that show the long date while it fits.
 #include "model/Directory.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <cstdint>
@@ -26,3 +27,23 @@ void FitDateFormat(vcl::TDateTimePicker& picker);
 // not among them (an account that is not shown), with its texts and a balance of 0, so
 // that an entry's own account stays offered and confirming keeps it.
 void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, std::initializer_list<uint64_t> ids);
+
+// ---- the field grids of the editors' left panels: two columns (40 % labels, 60 %
+// fields) and rows of equal height.
+vcl::TGridPanel* MakeFieldGrid(vcl::TComponent* owner, vcl::TWinControl* parent, const std::u16string& name,
+                               int rows, vcl::TAlign align, int height);
+// A right-aligned, vertically centred label in the first column of the row.
+vcl::TLabel* GridLabel(vcl::TComponent* owner, vcl::TGridPanel* grid, const std::u16string& name, int row);
+// Puts a field (owned by the form) into the second column of the row, stretched across.
+template <class T>
+T* GridField(T* field, vcl::TGridPanel* grid, const std::u16string& name, int row, int height)
+{
+    field->SetName(name);
+    field->SetParent(grid);
+    field->SetBounds(0, 0, 200, height);
+    field->SetAnchors(vcl::akLeft | vcl::akRight);
+    field->SetAlignWithMargins(true);
+    field->SetMargins(0, 0, 8, 0);
+    grid->PlaceControl(field, 1, row);
+    return field;
+}

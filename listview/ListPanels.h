@@ -7,6 +7,7 @@
 // Both panels talk to the list by posted messages (shell/WindowMessages.h): the filter
 // bar posts UM_REFRESH on every change, the actions panel UM_BULK_ACTION with the code
 // of the chosen action; the list then reads the panel's values.
+#include "model/Entry.h"
 #include "model/Tags.h"
 #include "platform/vcl/Controls.h"
 
@@ -162,6 +163,15 @@ public:
     virtual int CategorizeButtonWidth() const = 0;
     virtual TBulkActionValues Values() const = 0;
 };
+
+// The change of an actions panel's code on one entry: its classification (1 category,
+// 2 family member, 3 payee, 14 project; 4 the panel's tags appended, or every tag removed
+// when it holds none), its name and comment (7 and 8, when the entry has them), its
+// read-only and hidden flags (11, 12) and, for the administrator only, its owner (13).
+// False, with the entry unchanged, for every other code.
+bool ApplyEntryBulkAction(int32_t code, const TBulkActionValues& values, bool administrator,
+                          kelbo::TBaseEntry& entry, kelbo::TTaggedEntry& tags, std::u16string* name,
+                          std::u16string* comment);
 
 // Makers of the two panels, each given the control that is its owner and parent.
 struct TListPanelMakers {
