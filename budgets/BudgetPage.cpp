@@ -273,6 +273,7 @@ void TFrameBudgetView::WireTree()
                              [this] { CustomizeColumns(); },
                              [this] {
                                  BudgetTree->Clear();
+                                 knownGroups_.clear();
                                  LoadColumns();
                                  RefreshTree(false);
                              }});
@@ -549,6 +550,15 @@ void TFrameBudgetView::RefreshTree(bool keepQuery)
     tree.SortTree(tree.Header().SortColumn(), tree.Header().SortDirection());
     for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
         tree.SetExpanded(n, true);
+    // A group row shows its budgets when it first appears; later the user's choice stays.
+    std::set<PVirtualNode> groups;
+    for (PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+        if (const VTRow* row = VTGetRow(tree, n); row && row->kind == rkDirectoryGroup) {
+            groups.insert(n);
+            if (!knownGroups_.count(n))
+                tree.SetExpanded(n, true);
+        }
+    knownGroups_ = std::move(groups);
     bool stripe = true;
     VTAssignStripes(tree, nullptr, stripe);
     tree.EndUpdate();

@@ -210,6 +210,8 @@ private:
     std::u16string section_ = u"BudgetView";
     budgets::TCombinedHistory chartHistory_;
     int queryCount_ = 0;
+    // The group rows of the last refresh (a new one is shown expanded).
+    std::set<vt::PVirtualNode> knownGroups_;
     // The budget whose periods the Transactions menu lists (0: none).
     uint64_t transactionsBudgetId_ = 0;
     // Directory entries and users looked up during one fill.
