@@ -157,7 +157,7 @@ void TFrameBudgetView::Print()
         return;
     const VTRow* focused = VTGetRow(*BudgetTree, BudgetTree->FocusedNode());
     const bool selection = focused && (focused->kind == rkEntry || focused->kind == rkDirectoryGroup);
-    PrintDialog1->Options = selection ? poSelection : 0;
+    PrintDialog1->Options = selection ? TPrintDialogOptions{poSelection} : TPrintDialogOptions{0};
     PrintDialog1->PrintRange = TPrintRange::prAllPages;
     if (!PrintDialog1->Execute())
         return;

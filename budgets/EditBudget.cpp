@@ -934,6 +934,7 @@ void TFormEditBudget::FormShow()
 {
     rightPanelShown_ = GetSettingsStorage().ReadInteger(section_, kRightPanelVisibleKey, 0) == 1;
     ShowAdvancedSettings();
+    FormResize();
     CategoriesPanel->SetCollapsed(true);
     IncludeFiltersPanel->SetCollapsed(false);
     ExcludeFiltersPanel->SetCollapsed(true);
@@ -952,6 +953,10 @@ void TFormEditBudget::FormClose()
 
 void TFormEditBudget::FormResize()
 {
+    // The long date while it fits the pickers.
+    for (TDateTimePicker* picker : {EdBeginDate, EdEndDate})
+        if (picker)
+            FitDateFormat(*picker);
     // The fields keep at least 280 pixels beside the side panel.
     if (RightSplitter && FiltersPanel && RightSplitter->Visible() && RightSplitter->Left() < kMinLeftWidth)
         FiltersPanel->SetWidth(std::max(0, ClientWidth() - kMinLeftWidth - RightSplitter->Width()));

@@ -87,9 +87,10 @@ TListPageLayout BuildListPageLayout(TFrame& page, const std::vector<TListPageBut
 
     l.splitter = new TSplitter(&page);
     l.splitter->SetName(u"TopSplitter");
+    // Aligned before it is placed: a splitter starts aligned left, which would stretch it.
+    l.splitter->SetAlign(TAlign::alBottom);
     l.splitter->SetParent(l.leftPanel);
     l.splitter->SetBounds(0, leftHeight - bottomHeight - kSplitterHeight, leftWidth, kSplitterHeight);
-    l.splitter->SetAlign(TAlign::alBottom);
     l.splitter->SetMinSize(splitterMinSize);
     l.splitter->SetCursor(crVSplit);
 

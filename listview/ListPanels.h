@@ -136,11 +136,11 @@ struct TBulkActionValues {
     uint64_t familyMemberId = 0;
     uint64_t payeeId = 0;
     uint64_t projectId = 0;
-    std::vector<uint64_t> tagIds;  // empty: every tag is removed
+    std::vector<uint64_t> tagIds{}; // empty: every tag is removed
     bool favouriteChecked = true;  // favourite (true) or not (false)
     bool unclearedChecked = false; // status: uncleared, else cleared, else reconciled
     bool clearedChecked = true;
-    std::u16string renameText;
+    std::u16string renameText{};
     uint8_t readOnlyChoice = 0;
     uint8_t hiddenChoice = 0;
     uint64_t ownerId = 0;
