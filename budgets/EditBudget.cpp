@@ -180,6 +180,12 @@ void TFormEditBudget::BuildControls()
     LeftPanel->SetAlign(TAlign::alClient);
     LeftPanel->SetAlignWithMargins(true);
     LeftPanel->SetMargins(0, 0, 0, kGap);
+    // The long date while it fits the pickers.
+    LeftPanel->OnResize = [this](TObject*) {
+        for (TDateTimePicker* picker : {EdBeginDate, EdEndDate})
+            if (picker)
+                FitDateFormat(*picker);
+    };
 
     NamePanel = MakeFieldGrid(this, LeftPanel, u"NamePanel", 4, TAlign::alTop, 4 * kRowHeight);
     LbName = GridLabel(this, NamePanel, u"LbName", 0);
@@ -934,7 +940,6 @@ void TFormEditBudget::FormShow()
 {
     rightPanelShown_ = GetSettingsStorage().ReadInteger(section_, kRightPanelVisibleKey, 0) == 1;
     ShowAdvancedSettings();
-    FormResize();
     CategoriesPanel->SetCollapsed(true);
     IncludeFiltersPanel->SetCollapsed(false);
     ExcludeFiltersPanel->SetCollapsed(true);
@@ -953,10 +958,6 @@ void TFormEditBudget::FormClose()
 
 void TFormEditBudget::FormResize()
 {
-    // The long date while it fits the pickers.
-    for (TDateTimePicker* picker : {EdBeginDate, EdEndDate})
-        if (picker)
-            FitDateFormat(*picker);
     // The fields keep at least 280 pixels beside the side panel.
     if (RightSplitter && FiltersPanel && RightSplitter->Visible() && RightSplitter->Left() < kMinLeftWidth)
         FiltersPanel->SetWidth(std::max(0, ClientWidth() - kMinLeftWidth - RightSplitter->Width()));

@@ -159,6 +159,16 @@ TEST_F(Chart, GroupRowsOfOneCategoryUnderTwoIntervalsChartTheirOwnBudgets)
     ASSERT_FALSE(page->ChartHistory().periods.empty());
     EXPECT_DOUBLE_EQ(page->ChartHistory().periods.back().target, -100) << "only the monthly budget";
     EXPECT_TRUE(page->BtTransactions->Enabled()) << "the group holds one budget";
+    // Its periods open from the group row too: the menu's budget, not the focused row.
+    int opened = 0;
+    TransactionsWindow().withList = [&](vcl::TForm*, const kelbo::TTransactions&, bool, uint64_t) {
+        ++opened;
+        return 0;
+    };
+    vcl::hooks::PickPopupItem(u"MenuTransactionsHistory1");
+    page->BtTransactions->Click();
+    TransactionsWindow().withList = nullptr;
+    EXPECT_EQ(opened, 1);
 }
 
 TEST_F(Chart, TransactionsMenuListsInRangePeriodsByTheirDistance)
