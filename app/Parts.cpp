@@ -10,6 +10,7 @@
 #include "editing/TransactionForm.h"
 #include "events/EditEvent.h"
 #include "events/EventsPage.h"
+#include "exchange/dialogs/ExportDialogs.h"
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
@@ -18,6 +19,7 @@
 #include "shell/ShellDialogs.h"
 #include "shell/TransactionsWindow.h"
 #include "storage/DataBase.h"
+#include "sync/dialogs/SyncDialogs.h"
 #include "today/TodayPage.h"
 #include "transactions/ActionsFrame.h"
 #include "transactions/EditorServices.h"
@@ -81,6 +83,26 @@ TMainFormParts ProgramParts()
     parts.createSyncChannel = CreateSyncChannel;
     // The first-run chooser, the new-database wizard, the settings dialog and About.
     AddShellDialogs(parts);
+    // The synchronisation dialogs: File > Download from cloud (and the chooser's
+    // download), and the cloud sign-in and Dropbox authorisation of the settings dialog.
+    parts.downloadFromCloud = [](vcl::TForm* owner, std::u16string& path) {
+        vcl::TObjectPtr<TDownloadFromCloud> dialog(new TDownloadFromCloud(owner));
+        if (!dialog->Execute())
+            return false;
+        path = dialog->DownloadedFile();
+        return true;
+    };
+    parts.cloudLogin = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TFormLoginToCloud> dialog(new TFormLoginToCloud(owner));
+        return dialog->Execute();
+    };
+    parts.dropboxAuthorisation = [](vcl::TForm* owner, kelbo::TStoredCredentials& credentials) {
+        vcl::TObjectPtr<TFormAutoSynchronize> dialog(new TFormAutoSynchronize(owner));
+        if (!dialog->Execute())
+            return false;
+        credentials = {kelbo::TSyncChannel::Dropbox, dialog->Account, dialog->Token, dialog->RefreshToken};
+        return true;
+    };
     // The Reports page lists a report's rows in the transactions window's report mode.
     SetReportRowsViewer([](vcl::TComponent* owner, const kelbo::TTransactions& rows, int32_t groupMode,
                            uint64_t currencyId) {
@@ -112,6 +134,8 @@ TMainFormParts ProgramParts()
         ShowCalculator(owner, value, 0);
     };
     AccountEditorServices().calculator = ShowCalculator;
+    parts.importFile = ImportFileOfType;
+    parts.exportFile = ExportFileOfType;
     parts.currencies = RunCurrenciesWindow;
     AccountEditorServices().currencies = RunCurrenciesWindow;
     parts.users = [](vcl::TForm* owner) {
@@ -129,8 +153,9 @@ TMainFormParts ProgramParts()
                     before(sender);
             };
         }
-        KBUtils::StartStartupExRatesDownload(holder->runner, GetDatabase(), ReadExRatesService(),
-                                             [&window] { window.RefreshCurrentView(); });
+        KBUtils::StartStartupExRatesDownload(
+            holder->runner, GetDatabase(), ReadExRatesService(), [&window] { window.RefreshCurrentView(); },
+            [&window](std::function<void()> apply) { window.RunOutsideImportSteps(std::move(apply)); });
     };
     parts.reconciliation = [](vcl::TForm* owner) {
         vcl::TObjectPtr<TFormReconciliation> dialog(new TFormReconciliation(owner));

@@ -224,6 +224,13 @@ void TFormTransaction::BuildControls()
     BasicSettings->SetParent(this);
     BasicSettings->SetAlign(TAlign::alClient);
 
+    // Amounts that do not read keep OK from storing the transaction.
+    Amounts = new TAmountFields(this);
+    for (TEdit* edit : {static_cast<TEdit*>(BasicSettings->EdAmount), static_cast<TEdit*>(BasicSettings->EdPrice),
+                        static_cast<TEdit*>(BasicSettings->EdQuantity), static_cast<TEdit*>(BasicSettings->EdTax),
+                        static_cast<TEdit*>(CurrencySelector->EdAmount), static_cast<TEdit*>(CurrencySelector->EdExRate)})
+        Amounts->Add(edit);
+
     OnShow = [this](TObject*) { FormShow(); };
     OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
     OnResize = [this](TObject*) { FormResize(); };

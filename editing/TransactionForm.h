@@ -26,6 +26,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "shell/AmountFields.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -118,6 +119,7 @@ public:
     vcl::TToolButton* BtExSettings = nullptr;
     vcl::TPanel* BottomPanel = nullptr;
     TFrameAccessRestrictions* FrameAccessRestrictions1 = nullptr;
+    TAmountFields* Amounts = nullptr;
     vcl::TSplitter* RightSplitter = nullptr;
     vcl::TCategoryPanelGroup* AdvancedSettingsPanel = nullptr;
     vcl::TCategoryPanel* CategoryPanel = nullptr;

@@ -78,6 +78,9 @@ struct VTColumn {
     double value = 0;                     // number; for a progress cell the fraction (1.0 = 100 %)
     int32_t intValue = 0;
     bool negative = false;                // number below 0; for a progress cell the over-limit colour
+    // A right-aligned text too wide for its column keeps its beginning and ends with
+    // "…" (a text of two amounts), where a number keeps its end after a leading "…".
+    bool keepStart = false;
     std::vector<kelbo::TCategory> chips;  // directory entries drawn as icons before the text
 };
 

@@ -427,7 +427,9 @@ void TFrameTransactionsFilters::BtActionsClick() { Post(UM_SHOW_ACTIONS, BtActio
 void ApplyToolBarCaptionRule(TToolBar& bar, const TControl& panel, int& rememberedWidth)
 {
     if (bar.ShowCaptions()) {
-        rememberedWidth = bar.Width();
+        // The width the buttons take with their captions (the bar itself may have given
+        // way to a narrow panel, leaving buttons to its overflow menu).
+        rememberedWidth = bar.NaturalWidth();
         if (panel.Width() < rememberedWidth)
             bar.SetShowCaptions(false);
     } else if (rememberedWidth < panel.Width() - 10) {

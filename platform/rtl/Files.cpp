@@ -43,6 +43,17 @@ std::u16string FileNameOf(std::u16string_view text)
     return std::u16string(slash == std::u16string_view::npos ? text : text.substr(slash + 1));
 }
 
+bool SameFile(std::u16string_view a, std::u16string_view b)
+{
+    const auto full = [](std::u16string_view text) {
+        std::error_code ec;
+        std::filesystem::path path = std::filesystem::absolute(ToPath(text), ec);
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+        return ec ? path.lexically_normal() : resolved;
+    };
+    return !a.empty() && !b.empty() && full(a) == full(b);
+}
+
 bool DirectoryExists(const std::filesystem::path& path)
 {
     struct stat st {};

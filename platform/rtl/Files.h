@@ -22,6 +22,9 @@ std::u16string NormalizeSeparators(std::u16string_view text);
 std::u16string WithTrailingSlash(std::u16string_view text);
 // The last component of a path text (after the last "/").
 std::u16string FileNameOf(std::u16string_view text);
+// Whether two path texts name one file ("." and "..", symbolic links and relative
+// paths resolved; the file need not exist).
+bool SameFile(std::u16string_view a, std::u16string_view b);
 
 bool DirectoryExists(const std::filesystem::path& path);
 // Creates the folder itself, not its parents; true when it exists afterwards.

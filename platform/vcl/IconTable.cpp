@@ -4,6 +4,9 @@
 // window needs a picture. Every row is checked by a test against the installed theme.
 // The two entry-icon lists ("CategoriesIcons16", "CategoriesIcons24") are not here:
 // they come from the entry-icon catalogue (EntryIconTable.cpp).
+//
+// A transaction's status has one picture in every list, menu and button: uncleared
+// "chronometer", cleared "checkbox", reconciled "view-financial-transfer-reconciled".
 #include "platform/vcl/ImgList.h"
 
 namespace vcl {
@@ -78,6 +81,11 @@ const std::vector<TIconEntry>& IconTable()
         {"AboutImages", 0, "financial-account"},
         {"BrowseImages", 0, "document-open-folder"},
 
+        // The cloud download dialog: sign out, list again, the database of a row.
+        {"CloudDownloadIcons", 0, "network-disconnect"},
+        {"CloudDownloadIcons", 1, "view-refresh"},
+        {"CloudDownloadIcons", 2, "server-database"},
+
         // The filter bar's buttons and status menus.
         {"ToolBarImages", 0, "view-financial-account"},
         {"ToolBarImages", 1, "view-financial-category-expense"},
@@ -87,9 +95,9 @@ const std::vector<TIconEntry>& IconTable()
         {"ToolBarImages", 5, "tag"},
         {"ToolBarImages", 6, "favorite"},
         {"ToolBarImages", 7, "rating-unrated"},
-        {"ToolBarImages", 8, "checkbox"},
-        {"ToolBarImages", 9, "task-complete"},
-        {"ToolBarImages", 10, "view-financial-transfer-reconcile"},
+        {"ToolBarImages", 8, "chronometer"},
+        {"ToolBarImages", 9, "checkbox"},
+        {"ToolBarImages", 10, "view-financial-transfer-reconciled"},
         {"ToolBarImages", 11, "arrow-down-double"},
         {"ToolBarImages", 12, "arrow-down"},
         {"ToolBarImages", 13, "flag"},
@@ -106,9 +114,9 @@ const std::vector<TIconEntry>& IconTable()
         {"ActionButtonIcons", 3, "tag"},
         {"ActionButtonIcons", 4, "favorite"},
         {"ActionButtonIcons", 5, "rating-unrated"},
-        {"ActionButtonIcons", 6, "checkbox"},
-        {"ActionButtonIcons", 7, "task-complete"},
-        {"ActionButtonIcons", 8, "view-financial-transfer-reconcile"},
+        {"ActionButtonIcons", 6, "chronometer"},
+        {"ActionButtonIcons", 7, "checkbox"},
+        {"ActionButtonIcons", 8, "view-financial-transfer-reconciled"},
         {"ActionButtonIcons", 9, "edit-rename"},
         {"ActionButtonIcons", 10, "object-locked"},
         {"ActionButtonIcons", 11, "view-visible"},
@@ -194,6 +202,25 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionIcons", 22, "chronometer"},
         {"TransactionIcons", 23, "checkbox"},
         {"TransactionIcons", 24, "view-financial-transfer-reconciled"},
+        // The import preview's rows: expense, income, transfer, tick, split line,
+        // uncleared, cleared, reconciled.
+        {"ImportPreviewIcons", 0, "view-financial-category-expense"},
+        {"ImportPreviewIcons", 1, "view-financial-category-income"},
+        {"ImportPreviewIcons", 2, "exchange-positions"},
+        {"ImportPreviewIcons", 3, "checkmark"},
+        {"ImportPreviewIcons", 4, "view-split-left-right"},
+        {"ImportPreviewIcons", 5, "task-process-0"},
+        {"ImportPreviewIcons", 6, "task-complete"},
+        {"ImportPreviewIcons", 7, "view-financial-transfer-reconciled"},
+        // The import dialogs' buttons: OK, Cancel (each also disabled), select all,
+        // clear all, save the profile.
+        {"ImportButtonIcons", 0, "dialog-ok"},
+        {"ImportButtonIcons", 1, "dialog-ok"},
+        {"ImportButtonIcons", 2, "dialog-cancel"},
+        {"ImportButtonIcons", 3, "dialog-cancel"},
+        {"ImportButtonIcons", 4, "edit-select-all"},
+        {"ImportButtonIcons", 5, "edit-clear-all"},
+        {"ImportButtonIcons", 6, "document-save"},
         // The transactions list's buttons: add, add split, copy, edit, delete.
         {"TransactionButtonIcons", 0, "list-add"},
         {"TransactionButtonIcons", 1, "view-split-left-right"},
@@ -418,7 +445,7 @@ const std::vector<TIconEntry>& IconTable()
 
         // The accounts panel's balance card: the future line, the uncleared line.
         {"AccountHintIcons", 0, "view-calendar-day"},
-        {"AccountHintIcons", 1, "clock"},
+        {"AccountHintIcons", 1, "chronometer"},
         // The account editors: add a group, the currencies window; the calculator
         // button of the initial balance (disabled, hot, normal, pressed).
         {"AccountEditorIcons", 0, "list-add"},

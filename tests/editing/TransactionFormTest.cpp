@@ -355,6 +355,46 @@ TEST_F(TransactionFormTest, StatusAndWhatTheUserEntered)
     });
 }
 
+TEST_F(TransactionFormTest, AmountsThatAreNoNumbersAreRefusedUntilCorrected)
+{
+    // Each field in turn gets a text that is no amount: OK says so and stores nothing;
+    // cancelled then, nothing is stored at all.
+    const size_t before = db->PartitionEntries(kelbo::kPartTransactions).size();
+    for (const char* field : {"amount", "price", "quantity"}) {
+        SCOPED_TRACE(field);
+        Queue([&](TFormTransaction& e) {
+            e.BasicSettings->EdDescription->SetText(u"Groceries");
+            TEdit* edit = std::string(field) == "amount" ? static_cast<TEdit*>(e.BasicSettings->EdAmount)
+                          : std::string(field) == "price" ? static_cast<TEdit*>(e.BasicSettings->EdPrice)
+                                                           : static_cast<TEdit*>(e.BasicSettings->EdQuantity);
+            if (!e.BasicSettings->PriceVisible())
+                e.BasicSettings->EdAmountLeftButtonClick(); // price and quantity shown
+            hooks::DrainMessages();
+            edit->SetText(u"abc");
+            e.FrameAccessRestrictions1->BtOk->Click();
+        });
+        hooks::AnswerMessage(mrOk);
+        const uint64_t id = New([](TFormTransaction& e) { e.FrameAccessRestrictions1->BtCancel->Click(); });
+        EXPECT_EQ(id, 0u);
+        ASSERT_FALSE(hooks::ShownMessages().empty());
+        EXPECT_NE(hooks::ShownMessages().back().Text.find(u"\"abc\""), std::u16string::npos);
+    }
+    EXPECT_EQ(db->PartitionEntries(kelbo::kPartTransactions).size(), before);
+    // Corrected after the message, the typed amount is stored.
+    Queue([](TFormTransaction& e) {
+        e.BasicSettings->EdDescription->SetText(u"Groceries");
+        e.BasicSettings->EdAmount->SetText(u"1.2.3");
+        e.FrameAccessRestrictions1->BtOk->Click();
+    });
+    hooks::AnswerMessage(mrOk);
+    const uint64_t id = New([](TFormTransaction& e) {
+        e.BasicSettings->EdAmount->SetText(u"12.34");
+        e.FrameAccessRestrictions1->BtOk->Click();
+    });
+    ASSERT_NE(id, 0u);
+    EXPECT_DOUBLE_EQ(StoredTransaction(id).sourceAmount, 12.34);
+}
+
 TEST_F(TransactionFormTest, ARecurrenceMakesAScheduledTransaction)
 {
     const size_t plain = Transactions();

@@ -6,6 +6,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +88,26 @@ TEST(Files, PathTexts)
     EXPECT_EQ(FromPath(ToPath(u"/tmp/Семья.kbf")), u"/tmp/Семья.kbf");
 }
 
+TEST(Files, SameFileResolvesDotsLinksAndRelativePaths)
+{
+    TempDir dir;
+    dir.Write("home.kbf", "x");
+    std::filesystem::create_directories(dir / "sub");
+    std::filesystem::create_symlink(dir / "home.kbf", dir / "link.kbf");
+    const std::u16string home = (dir / "home.kbf").u16string();
+    EXPECT_TRUE(SameFile(home, (dir / "sub" / ".." / "home.kbf").u16string()));
+    EXPECT_TRUE(SameFile(home, (dir / "." / "home.kbf").u16string()));
+    EXPECT_TRUE(SameFile(home, (dir / "link.kbf").u16string())) << "a link to the file";
+    EXPECT_TRUE(SameFile((dir / "new.kbf").u16string(), (dir / "sub" / ".." / "new.kbf").u16string()))
+        << "a file that does not exist yet";
+    EXPECT_FALSE(SameFile(home, (dir / "sub" / "home.kbf").u16string()));
+    EXPECT_FALSE(SameFile(home, u""));
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    EXPECT_TRUE(SameFile(home, u"home.kbf"));
+    std::filesystem::current_path(previous);
+}
+
 TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
 {
     TempDir dir;
@@ -114,6 +137,22 @@ TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
     ::close(fd);
     EXPECT_EQ(got, "1|" + target);
     EXPECT_FALSE(ShellOpen("x", (dir / "no-such-launcher").string()));
+}
+
+TEST(Files, ShellOpenTellsHowTheLauncherEnded)
+{
+    TempDir dir;
+    for (int status : {0, 3, 4}) {
+        const std::string name = "launcher" + std::to_string(status);
+        dir.Write(name, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+        const std::string launcher = (dir / name).string();
+        ::chmod(launcher.c_str(), 0700);
+        std::promise<int> ended;
+        std::future<int> result = ended.get_future();
+        ASSERT_TRUE(ShellOpen("https://example.org/", launcher, [&ended](int code, uint64_t) { ended.set_value(code); }));
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(result.get(), status);
+    }
 }
 
 TEST(TextCodec, DecodersAndEncoders)
