@@ -190,18 +190,8 @@ void TFrameBudgetView::BuildChartPanel()
     ChartSettingsPanel->SetAlignWithMargins(true);
     ChartSettingsPanel->SetMargins(0, 0, 0, 6);
 
-    ViewToolBar = new TToolBar(this);
-    ViewToolBar->SetName(u"ViewToolBar");
-    ViewToolBar->SetParent(ChartSettingsPanel);
-    ViewToolBar->SetAlign(TAlign::alLeft);
-    ViewToolBar->SetBottomLine(false);
-    ViewToolBar->SetImages(ButtonIcons);
-    ViewToolBar->SetButtonHeight(30);
-    ViewToolBar->SetList(true);
-    ViewToolBar->SetShowCaptions(true);
-    ViewToolBar->SetAutoSize(true);
-
     using namespace pagetoolbar;
+    ViewToolBar = NewListBar(this, u"ViewToolBar", ChartSettingsPanel, ButtonIcons, TAlign::alLeft);
     HistoryMenu = NewMenu(this, u"HistoryMenu", nullptr);
     const std::array<const char16_t*, 7> names = {u"BtHistory1",  u"BtHistory3",  u"BtHistory5",  u"BtHistory7",
                                                   u"BtHistory12", u"BtHistory30", u"BtHistoryAll"};

@@ -28,21 +28,6 @@ const std::u16string kShowAllKey = u"ShowAllBudgets";
 // The Group by button's picture for each "GroupMode" value.
 constexpr std::array<int, 5> kGroupIcons = {Icon::Flat, Icon::Categories, Icon::Family, Icon::Payee, Icon::Projects};
 
-TToolBar* NewBar(TFrame& frame, const std::u16string& name, TImageList* images, TAlign align)
-{
-    auto* bar = new TToolBar(&frame);
-    bar->SetName(name);
-    bar->SetParent(&frame);
-    bar->SetAlign(align);
-    bar->SetBottomLine(false);
-    bar->SetImages(images);
-    bar->SetButtonHeight(kButtonHeight);
-    bar->SetList(true);
-    bar->SetShowCaptions(true);
-    bar->SetAutoSize(true);
-    return bar;
-}
-
 } // namespace
 
 TFrameBudgetFilters::TFrameBudgetFilters(TComponent* owner) : TFrame(owner)
@@ -82,7 +67,7 @@ TFrameBudgetFilters::TFrameBudgetFilters(TComponent* owner) : TFrame(owner)
     BtCompleted = choice(FiltersMenu, kStateRadio, u"BtCompleted", u"Completed", Icon::Completed, false);
 
     // View and Group by at the left, 24 pixels before the period buttons.
-    ViewToolBar = NewBar(*this, u"ViewToolBar", ToolBarImages, TAlign::alLeft);
+    ViewToolBar = NewListBar(this, u"ViewToolBar", this, ToolBarImages, TAlign::alLeft);
     ViewToolBar->SetBounds(0, 0, 200, kButtonHeight);
     ViewToolBar->SetAlignWithMargins(true);
     ViewToolBar->SetMargins(0, 0, 24, 0);
@@ -112,7 +97,7 @@ TFrameBudgetFilters::TFrameBudgetFilters(TComponent* owner) : TFrame(owner)
     BtToday = period(u"BtToday", Icon::Today, &TFrameBudgetFilters::BtTodayClick);
     BtNext = period(u"BtNext", Icon::Next, &TFrameBudgetFilters::BtNextClick);
 
-    ActionsToolBar = NewBar(*this, u"ActionsToolBar", ToolBarImages, TAlign::alRight);
+    ActionsToolBar = NewListBar(this, u"ActionsToolBar", this, ToolBarImages, TAlign::alRight);
     ActionsToolBar->SetShowHint(true);
     BtFilters = AddButton(this, ActionsToolBar, u"BtFilters", TToolButtonStyle::tbsDropDown, Icon::Filters);
     BtFilters->SetDropdownMenu(FiltersMenu);

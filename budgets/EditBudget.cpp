@@ -113,47 +113,16 @@ TFormEditBudget::TFormEditBudget(TComponent* owner) : TForm(owner)
 
 void TFormEditBudget::BuildControls()
 {
-    // ---- the bottom bar: access, OK, Cancel
-    BottomPanel = new TPanel(this);
-    BottomPanel->SetName(u"BottomPanel");
-    BottomPanel->SetParent(this);
-    BottomPanel->SetBounds(0, ClientHeight() - 44, ClientWidth(), 44);
-    BottomPanel->SetAlign(TAlign::alBottom);
-    FrameAccessRestrictions1 = new TFrameAccessRestrictions(this);
-    FrameAccessRestrictions1->SetParent(BottomPanel);
-    FrameAccessRestrictions1->SetAlign(TAlign::alClient);
-
-    // ---- the tool bar: Budget, Save, and Advanced settings at the right end
-    TransactionType = new TToolBar(this);
-    TransactionType->SetName(u"TransactionType");
-    TransactionType->SetParent(this);
-    TransactionType->SetBounds(0, 0, ClientWidth(), 36);
-    TransactionType->SetAlign(TAlign::alTop);
-    TransactionType->SetAlignWithMargins(true);
-    TransactionType->SetMargins(kGap, kGap, kGap, kGap);
-    TransactionType->SetImages(ToolBarImages);
-    TransactionType->SetButtonHeight(30);
-    TransactionType->SetList(true);
-    TransactionType->SetShowCaptions(true);
-    TransactionType->SetAutoSize(true);
-    TransactionType->SetBottomLine(false);
-    auto button = [this](const std::u16string& name, TToolButtonStyle style, int image) {
-        auto* b = new TToolButton(this);
-        b->SetName(name);
-        b->SetParent(TransactionType);
-        b->SetStyle(style);
-        b->SetImageIndex(image);
-        b->SetAutoSize(true);
-        return b;
-    };
-    BtBudget = button(u"BtBudget", TToolButtonStyle::tbsCheck, Icon::Budget);
-    BtSave = button(u"BtSave", TToolButtonStyle::tbsCheck, Icon::Save);
-    for (TToolButton* b : {BtBudget, BtSave})
-        b->SetGrouped(true);
+    // ---- the access bar; the tool bar: Budget, Save, and Advanced settings at the right end
+    frame_ = BuildEditorFrame(*this, ToolBarImages, u"BtBudget", Icon::Budget, u"BtSave", Icon::Save, Icon::Advanced);
+    BottomPanel = frame_.bottomPanel;
+    FrameAccessRestrictions1 = frame_.accessBar;
+    TransactionType = frame_.toolBar;
+    BtBudget = frame_.first;
+    BtSave = frame_.second;
+    BtSeparator = frame_.separator;
+    BtExSettings = frame_.advanced;
     BtBudget->SetDown(true);
-    BtSeparator = button(u"BtSeparator", TToolButtonStyle::tbsSeparator, -1);
-    BtSeparator->SetAutoSize(false);
-    BtExSettings = button(u"BtExSettings", TToolButtonStyle::tbsCheck, Icon::Advanced);
     BtExSettings->OnClick = [this](TObject*) { BtExSettingsClick(); };
     TransactionType->OnResize = [this](TObject*) { TransactionTypeResize(); };
 
@@ -651,8 +620,8 @@ void TFormEditBudget::AddFilter(uint8_t kind, uint64_t entryId)
 void TFormEditBudget::RemoveFilter(uint64_t entryId)
 {
     auto& filters = budget_.filters;
-    const auto it =
-        std::find_if(filters.begin(), filters.end(), [entryId](const kelbo::TBudgetFilter& f) { return f.entryId == entryId; });
+    const auto it = std::find_if(filters.begin(), filters.end(),
+                                 [entryId](const kelbo::TBudgetFilter& f) { return f.entryId == entryId; });
     if (it != filters.end())
         filters.erase(it);
 }
@@ -740,7 +709,8 @@ void TFormEditBudget::UpdateDeleteButtons()
 void TFormEditBudget::UpdateFilterCaptions()
 {
     auto filterRows = [](const std::vector<FilterEntry>& rows) {
-        return static_cast<uint64_t>(std::count_if(rows.begin(), rows.end(), [](const FilterEntry& r) { return r.id != 0; }));
+        const auto isFilter = [](const FilterEntry& r) { return r.id != 0; };
+        return static_cast<uint64_t>(std::count_if(rows.begin(), rows.end(), isFilter));
     };
     uint64_t include = filterRows(includeEntries_);
     for (const TCheckBox* box : {CBIncludeUncleared, CBIncludeCustom, CBLoans, CBTransfers})
@@ -963,8 +933,4 @@ void TFormEditBudget::FormResize()
         FiltersPanel->SetWidth(std::max(0, ClientWidth() - kMinLeftWidth - RightSplitter->Width()));
 }
 
-void TFormEditBudget::TransactionTypeResize()
-{
-    const int used = BtBudget->Width() + BtSave->Width() + BtExSettings->Width();
-    BtSeparator->SetWidth(std::max(0, TransactionType->ClientWidth() - used));
-}
+void TFormEditBudget::TransactionTypeResize() { FillEditorToolBar(frame_); }

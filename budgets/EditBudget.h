@@ -21,6 +21,7 @@
 // "RightPanelVisible" (default 0).
 #include "directories/AccessRestrictions.h"
 #include "editing/CategorySelector.h"
+#include "editing/EditorFields.h"
 #include "model/Budgets.h"
 #include "model/Directory.h"
 #include "platform/vcl/ComCtrls.h"
@@ -206,6 +207,7 @@ private:
     void LoadControls(bool stored);
     void SaveControls();
 
+    TEditorFrameParts frame_;
     TDataBase* db_ = nullptr;
     bool localized_ = false;
     bool loading_ = false;

@@ -1,4 +1,5 @@
 #include "editing/EditorFields.h"
+#include "directories/AccessRestrictions.h"
 #include "services/Parsing.h"
 #include "platform/vcl/Graphics.h"
 #include "services/SettingsStorage.h"
@@ -82,3 +83,60 @@ vcl::TLabel* GridLabel(vcl::TComponent* owner, vcl::TGridPanel* grid, const std:
     grid->PlaceControl(l, 0, row);
     return l;
 }
+
+TEditorFrameParts BuildEditorFrame(vcl::TForm& form, vcl::TImageList* toolBarImages, const std::u16string& firstName,
+                                   int firstImage, const std::u16string& secondName, int secondImage,
+                                   int advancedImage)
+{
+    using namespace vcl;
+    constexpr int kGap = 8;
+    TEditorFrameParts parts;
+    parts.bottomPanel = new TPanel(&form);
+    parts.bottomPanel->SetName(u"BottomPanel");
+    parts.bottomPanel->SetParent(&form);
+    parts.bottomPanel->SetBounds(0, form.ClientHeight() - 44, form.ClientWidth(), 44);
+    parts.bottomPanel->SetAlign(TAlign::alBottom);
+    parts.accessBar = new TFrameAccessRestrictions(&form);
+    parts.accessBar->SetParent(parts.bottomPanel);
+    parts.accessBar->SetAlign(TAlign::alClient);
+
+    TToolBar* bar = parts.toolBar = new TToolBar(&form);
+    bar->SetName(u"TransactionType");
+    bar->SetParent(&form);
+    bar->SetBounds(0, 0, form.ClientWidth(), 36);
+    bar->SetAlign(TAlign::alTop);
+    bar->SetAlignWithMargins(true);
+    bar->SetMargins(kGap, kGap, kGap, kGap);
+    bar->SetImages(toolBarImages);
+    bar->SetButtonHeight(30);
+    bar->SetList(true);
+    bar->SetShowCaptions(true);
+    bar->SetAutoSize(true);
+    bar->SetBottomLine(false);
+    auto button = [&](const std::u16string& name, TToolButtonStyle style, int image) {
+        auto* b = new TToolButton(&form);
+        b->SetName(name);
+        b->SetParent(bar);
+        b->SetStyle(style);
+        b->SetImageIndex(image);
+        b->SetAutoSize(true);
+        return b;
+    };
+    parts.first = button(firstName, TToolButtonStyle::tbsCheck, firstImage);
+    parts.second = button(secondName, TToolButtonStyle::tbsCheck, secondImage);
+    parts.first->SetGrouped(true);
+    parts.second->SetGrouped(true);
+    parts.separator = button(u"BtSeparator", TToolButtonStyle::tbsSeparator, -1);
+    parts.separator->SetAutoSize(false);
+    parts.advanced = button(u"BtExSettings", TToolButtonStyle::tbsCheck, advancedImage);
+    return parts;
+}
+
+void FillEditorToolBar(const TEditorFrameParts& parts)
+{
+    if (!parts.toolBar || !parts.separator)
+        return;
+    const int used = parts.first->Width() + parts.second->Width() + parts.advanced->Width();
+    parts.separator->SetWidth(std::max(0, parts.toolBar->ClientWidth() - used));
+}
+

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TDataBase;
+class TFrameAccessRestrictions;
 
 std::u16string QuantityText(double value);
 // Opens the calculator over the field's value, started with the key (0: none); a
@@ -47,3 +48,23 @@ T* GridField(T* field, vcl::TGridPanel* grid, const std::u16string& name, int ro
     grid->PlaceControl(field, 1, row);
     return field;
 }
+
+// ---- the frame of an entry editor with a side panel (the event and budget editors): at
+// the bottom the access bar (access, OK, Cancel) in its panel; at the top a tool bar of
+// two grouped check buttons (the kinds of entry), a separator and "Advanced settings",
+// which the separator keeps at the right end (FillEditorToolBar after every resize).
+struct TEditorFrameParts {
+    vcl::TPanel* bottomPanel = nullptr;
+    TFrameAccessRestrictions* accessBar = nullptr;
+    vcl::TToolBar* toolBar = nullptr; // "TransactionType"
+    vcl::TToolButton* first = nullptr;
+    vcl::TToolButton* second = nullptr;
+    vcl::TToolButton* separator = nullptr; // "BtSeparator"
+    vcl::TToolButton* advanced = nullptr;  // "BtExSettings"
+};
+TEditorFrameParts BuildEditorFrame(vcl::TForm& form, vcl::TImageList* toolBarImages, const std::u16string& firstName,
+                                   int firstImage, const std::u16string& secondName, int secondImage,
+                                   int advancedImage);
+// The separator takes the tool bar's width that the three buttons leave.
+void FillEditorToolBar(const TEditorFrameParts& parts);
+

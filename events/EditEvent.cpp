@@ -16,7 +16,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr int kGap = 8;
 constexpr int kRowPanelHeight = 82;
 constexpr int kSplitterWidth = 9;
 constexpr int kComboItemHeight = 18;
@@ -47,46 +46,15 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     StatusIcons = icons(u"StatusIcons", u"EventStatusIcons", 16);
     PriorityIcons = icons(u"PriorityIcons", u"EventPriorityIcons", 16);
 
-    // ---- the bottom bar: access, OK, Cancel
-    BottomPanel = new TPanel(this);
-    BottomPanel->SetName(u"BottomPanel");
-    BottomPanel->SetParent(this);
-    BottomPanel->SetBounds(0, ClientHeight() - 44, ClientWidth(), 44);
-    BottomPanel->SetAlign(TAlign::alBottom);
-    FrameAccessRestrictions1 = new TFrameAccessRestrictions(this);
-    FrameAccessRestrictions1->SetParent(BottomPanel);
-    FrameAccessRestrictions1->SetAlign(TAlign::alClient);
-
-    // ---- the tool bar: Task, Event, and Advanced settings at the right end
-    TransactionType = new TToolBar(this);
-    TransactionType->SetName(u"TransactionType");
-    TransactionType->SetParent(this);
-    TransactionType->SetBounds(0, 0, ClientWidth(), 36);
-    TransactionType->SetAlign(TAlign::alTop);
-    TransactionType->SetAlignWithMargins(true);
-    TransactionType->SetMargins(kGap, kGap, kGap, kGap);
-    TransactionType->SetImages(ToolBarImages);
-    TransactionType->SetButtonHeight(30);
-    TransactionType->SetList(true);
-    TransactionType->SetShowCaptions(true);
-    TransactionType->SetAutoSize(true);
-    TransactionType->SetBottomLine(false);
-    auto button = [this](const std::u16string& name, TToolButtonStyle style, int image) {
-        auto* b = new TToolButton(this);
-        b->SetName(name);
-        b->SetParent(TransactionType);
-        b->SetStyle(style);
-        b->SetImageIndex(image);
-        b->SetAutoSize(true);
-        return b;
-    };
-    BtTask = button(u"BtTask", TToolButtonStyle::tbsCheck, Icon::Task);
-    BtEvent = button(u"BtEvent", TToolButtonStyle::tbsCheck, Icon::Event);
-    for (TToolButton* b : {BtTask, BtEvent})
-        b->SetGrouped(true);
-    BtSeparator = button(u"BtSeparator", TToolButtonStyle::tbsSeparator, -1);
-    BtSeparator->SetAutoSize(false);
-    BtExSettings = button(u"BtExSettings", TToolButtonStyle::tbsCheck, Icon::Advanced);
+    // ---- the access bar; the tool bar: Task, Event, and Advanced settings at the right end
+    frame_ = BuildEditorFrame(*this, ToolBarImages, u"BtTask", Icon::Task, u"BtEvent", Icon::Event, Icon::Advanced);
+    BottomPanel = frame_.bottomPanel;
+    FrameAccessRestrictions1 = frame_.accessBar;
+    TransactionType = frame_.toolBar;
+    BtTask = frame_.first;
+    BtEvent = frame_.second;
+    BtSeparator = frame_.separator;
+    BtExSettings = frame_.advanced;
     BtTask->OnClick = [this](TObject*) { BtTaskClick(); };
     BtEvent->OnClick = [this](TObject*) { BtEventClick(); };
     BtExSettings->OnClick = [this](TObject*) { BtExSettingsClick(); };
@@ -466,11 +434,7 @@ void TFormEditEvent::FormClose()
     settings.WriteInteger(FSection, kRightPanelVisibleKey, FAdvancedShown ? 1 : 0);
 }
 
-void TFormEditEvent::TransactionTypeResize()
-{
-    const int used = BtTask->Width() + BtEvent->Width() + BtExSettings->Width();
-    BtSeparator->SetWidth(std::max(0, TransactionType->ClientWidth() - used));
-}
+void TFormEditEvent::TransactionTypeResize() { FillEditorToolBar(frame_); }
 
 void TFormEditEvent::FormResize()
 {

@@ -92,22 +92,28 @@ TToolButton* AddButton(TComponent* owner, TToolBar* bar, const std::u16string& n
     return b;
 }
 
+TToolBar* NewListBar(TComponent* owner, const std::u16string& name, TWinControl* parent, TImageList* images,
+                     TAlign align)
+{
+    auto* bar = new TToolBar(owner);
+    bar->SetName(name);
+    bar->SetParent(parent);
+    bar->SetAlign(align);
+    bar->SetBottomLine(false);
+    bar->SetImages(images);
+    bar->SetButtonHeight(kButtonHeight);
+    bar->SetList(true);
+    bar->SetShowCaptions(true);
+    bar->SetAutoSize(true);
+    return bar;
+}
+
 TParts Build(TFrame& frame, TImageList* images, TPopupMenu* viewMenu, int viewImage, TPopupMenu* groupMenu,
              int groupImage, std::function<void()> filtersPanelResize)
 {
     TParts parts;
     auto listBar = [&](const std::u16string& name, TWinControl* parent, TAlign align) {
-        auto* bar = new TToolBar(&frame);
-        bar->SetName(name);
-        bar->SetParent(parent);
-        bar->SetAlign(align);
-        bar->SetBottomLine(false);
-        bar->SetImages(images);
-        bar->SetButtonHeight(kButtonHeight);
-        bar->SetList(true);
-        bar->SetShowCaptions(true);
-        bar->SetAutoSize(true);
-        return bar;
+        return NewListBar(&frame, name, parent, images, align);
     };
     parts.viewBar = listBar(u"ViewToolBar", &frame, TAlign::alLeft);
     parts.viewBar->SetBounds(0, 0, 200, frame.Height());

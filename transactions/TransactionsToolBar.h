@@ -48,6 +48,9 @@ vcl::TMenuItem* AddChoice(vcl::TComponent* owner, vcl::TPopupMenu* menu, uint8_t
                           std::function<void()> click);
 vcl::TToolButton* AddButton(vcl::TComponent* owner, vcl::TToolBar* bar, const std::u16string& name,
                             vcl::TToolButtonStyle style, int image);
+// A tool bar of 30-pixel buttons with captions beside their pictures, sized to them.
+vcl::TToolBar* NewListBar(vcl::TComponent* owner, const std::u16string& name, vcl::TWinControl* parent,
+                          vcl::TImageList* images, vcl::TAlign align);
 
 // The common layout, built on the frame (its owner): at the left a tool bar with the
 // View and Group by buttons (drop-down buttons named "BtView" and "BtGroup" whose
