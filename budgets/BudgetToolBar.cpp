@@ -25,8 +25,6 @@ const std::u16string kGroupModeKey = u"GroupMode";
 const std::u16string kFilterModeKey = u"FilterMode";
 const std::u16string kShowAllKey = u"ShowAllBudgets";
 
-// The Group by button's picture for each "GroupMode" value.
-constexpr std::array<int, 5> kGroupIcons = {Icon::Flat, Icon::Categories, Icon::Family, Icon::Payee, Icon::Projects};
 
 } // namespace
 
@@ -182,13 +180,13 @@ void TFrameBudgetFilters::StoreViewMode()
 
 void TFrameBudgetFilters::StoreGrouping()
 {
-    const std::array<TMenuItem*, 5> groups = {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects};
-    for (size_t mode = 0; mode < groups.size(); ++mode)
-        if (groups[mode]->Checked()) {
-            GetSettingsStorage().WriteInteger(section_, kGroupModeKey, static_cast<int32_t>(mode));
-            BtGroup->SetImageIndex(kGroupIcons[mode]);
-            return;
-        }
+    pagetoolbar::StoreMenuChoice(section_, kGroupModeKey, *BtGroup,
+                                 {{BtFlat, Icon::Flat},
+                                  {BtCategories, Icon::Categories},
+                                  {BtFamily, Icon::Family},
+                                  {BtPayee, Icon::Payee},
+                                  {BtProjects, Icon::Projects}},
+                                 -1);
 }
 
 void TFrameBudgetFilters::UpdateFiltersButton()
@@ -197,17 +195,11 @@ void TFrameBudgetFilters::UpdateFiltersButton()
         BtFilters->SetImageIndex(Icon::Filters);
         return;
     }
-    int mode = 0;
-    int image = Icon::Filters;
-    if (BtInProgress->Checked()) {
-        mode = 1;
-        image = Icon::InProgress;
-    } else if (BtCompleted->Checked()) {
-        mode = 2;
-        image = Icon::Completed;
-    }
-    GetSettingsStorage().WriteInteger(section_, kFilterModeKey, mode);
-    BtFilters->SetImageIndex(image);
+    pagetoolbar::StoreMenuChoice(section_, kFilterModeKey, *BtFilters,
+                                 {{BtFilterNone, Icon::Filters},
+                                  {BtInProgress, Icon::InProgress},
+                                  {BtCompleted, Icon::Completed}},
+                                 0);
 }
 
 void TFrameBudgetFilters::MenuChoice()
