@@ -89,7 +89,6 @@ TCombinedHistory CombineHistories(const kelbo::TKelboDB& db, const std::vector<k
 
 namespace {
 
-constexpr int kGap = 8;
 constexpr int kBottomHeight = 200;
 constexpr int kSplitterMinSize = 150;
 constexpr std::array<int, 7> kDepths = {1, 3, 5, 7, 12, 30, TFrameBudgetView::kHistoryAll};

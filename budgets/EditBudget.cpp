@@ -33,10 +33,10 @@ const std::u16string kRightPanelWidthKey = u"RightPanelWidth";
 const std::u16string kRightPanelVisibleKey = u"RightPanelVisible";
 
 // Pictures of the tool bar and of the side panel's headers.
-namespace Icon {
+namespace EditorIcon {
 constexpr int Budget = 0, Save = 1, Advanced = 2;
 constexpr int Categories = 0, Include = 1, Exclude = 2, Settings = 3;
-} // namespace Icon
+} // namespace EditorIcon
 
 // The kinds in the order the lists and the kind menus show them.
 constexpr std::array<uint8_t, 6> kKindsShown = {kelbo::bfAccount, kelbo::bfCategory, kelbo::bfFamilyMember,
@@ -114,7 +114,8 @@ TFormEditBudget::TFormEditBudget(TComponent* owner) : TForm(owner)
 void TFormEditBudget::BuildControls()
 {
     // ---- the access bar; the tool bar: Budget, Save, and Advanced settings at the right end
-    frame_ = BuildEditorFrame(*this, ToolBarImages, u"BtBudget", Icon::Budget, u"BtSave", Icon::Save, Icon::Advanced);
+    frame_ = BuildEditorFrame(*this, ToolBarImages, u"BtBudget", EditorIcon::Budget, u"BtSave", EditorIcon::Save,
+                              EditorIcon::Advanced);
     BottomPanel = frame_.bottomPanel;
     FrameAccessRestrictions1 = frame_.accessBar;
     TransactionType = frame_.toolBar;
@@ -215,10 +216,10 @@ void TFormEditBudget::BuildFilterPanels()
         p->OnExpand = [this](TObject* sender) { CategoriesPanelExpand(sender); };
         return p;
     };
-    CategoriesPanel = panel(u"CategoriesPanel", 0, Icon::Categories, 280);
-    IncludeFiltersPanel = panel(u"IncludeFiltersPanel", 1, Icon::Include, 400);
-    ExcludeFiltersPanel = panel(u"ExcludeFiltersPanel", 2, Icon::Exclude, 300);
-    SettingsPanel = panel(u"SettingsPanel", 3, Icon::Settings, 80);
+    CategoriesPanel = panel(u"CategoriesPanel", 0, EditorIcon::Categories, 280);
+    IncludeFiltersPanel = panel(u"IncludeFiltersPanel", 1, EditorIcon::Include, 400);
+    ExcludeFiltersPanel = panel(u"ExcludeFiltersPanel", 2, EditorIcon::Exclude, 300);
+    SettingsPanel = panel(u"SettingsPanel", 3, EditorIcon::Settings, 80);
 
     CategorySelector = new TFrameCategorySelector(CategoriesPanel);
     CategorySelector->SetParent(CategoriesPanel);
