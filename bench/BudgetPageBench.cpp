@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     DestroySettingsStorage();
     fs::remove_all(folder);
     std::printf("ratio budget-page-fill-vs-query %.2f\n", fill / queryTime);
-    std::printf("ratio budget-period-move-vs-query %.3f\n", move / queryTime);
-    std::printf("ratio budget-chart-all-vs-query %.3f\n", chart / queryTime);
+    std::printf("ratio budget-period-move-vs-query %.4f\n", move / queryTime);
+    std::printf("ratio budget-chart-all-vs-query %.4f\n", chart / queryTime);
     return 0;
 }
