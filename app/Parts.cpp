@@ -1,5 +1,6 @@
 #include "app/Parts.h"
 #include "app/SyncChannel.h"
+#include "budgets/BudgetPage.h"
 #include "directories/AccountEditors.h"
 #include "directories/AccountsForm.h"
 #include "directories/CurrenciesForm.h"
@@ -115,6 +116,7 @@ TMainFormParts ProgramParts()
         switch (page) {
         case pgToday: return new TTodayViewFrame(owner);
         case pgTransactions: return new TTransactionsViewFrame(owner);
+        case pgBudget: return new TFrameBudgetView(owner);
         case pgReports: return new TFrameReportsView(owner);
         case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty

@@ -23,6 +23,7 @@
 // section yet.
 #include "directories/AccessRestrictions.h"
 #include "editing/CategorySelector.h"
+#include "editing/EditorFields.h"
 #include "editing/ScheduleFrame.h"
 #include "model/Events.h"
 #include "platform/vcl/ComCtrls.h"
@@ -122,6 +123,7 @@ private:
     uint64_t CurrentUser() const;
     int FileCount() const;
 
+    TEditorFrameParts frame_;
     TDataBase* FDatabase = nullptr;
     kelbo::TEvent FEvent;
     kelbo::TScheduledEvent FScheduledEvent;

@@ -3,6 +3,7 @@
 // the account editor, the extra fields' names dialog, the pages it makes, and the
 // events list and window it hands to pages of other folders.
 #include "app/Parts.h"
+#include "budgets/BudgetPage.h"
 #include "directories/AccountEditors.h"
 #include "editing/CustomFields.h"
 #include "events/EditEvent.h"
@@ -88,7 +89,8 @@ TEST_F(Parts, PagesAndTheEventsListForOtherPages)
     ASSERT_TRUE(parts.createPage);
     EXPECT_NE(dynamic_cast<TTransactionsViewFrame*>(parts.createPage(pgTransactions, form.get())), nullptr);
     EXPECT_NE(dynamic_cast<TEventsViewFrame*>(parts.createPage(pgEvents, form.get())), nullptr);
-    EXPECT_EQ(parts.createPage(pgBudget, form.get()), nullptr) << "still empty";
+    EXPECT_NE(dynamic_cast<TFrameBudgetView*>(parts.createPage(pgBudget, form.get())), nullptr);
+    EXPECT_EQ(parts.createPage(pgLoans, form.get()), nullptr) << "still empty";
 
     // The Today and Scheduler pages make the list through the slot: the events list,
     // with the program's filter bar, placed in the panel given.

@@ -46,6 +46,10 @@ struct TGeneratorOptions {
     // start within the span; a share of the rules ends, a share is virtual.
     size_t events = 0;
     size_t scheduledEvents = 0;
+    // Budgets of every interval in the first two currencies, started within the span, in
+    // budget categories, with include and exclude filters (categories, accounts, payees,
+    // tags) and tags of their own; a share are savings goals, a share end.
+    size_t budgets = 0;
 };
 
 struct TGeneratedDatabase {
@@ -61,6 +65,8 @@ struct TGeneratedDatabase {
     std::vector<uint64_t> eventCategories; // top level first, then sub-categories
     std::vector<uint64_t> events;
     std::vector<uint64_t> scheduledEvents;
+    std::vector<uint64_t> budgetCategories;
+    std::vector<uint64_t> budgets;
     kelbo::ADate firstDay;
     kelbo::ADate lastDay;
 };
