@@ -81,13 +81,16 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     CategoriesPanel = panel(u"CategoriesPanel", 0, Icon::Categories, Icon::CategoriesHot);
     FilesPanel = panel(u"FilesPanel", 1, Icon::Files, Icon::FilesHot);
     SchedulePanel = panel(u"SchedulePanel", 2, Icon::Schedule, Icon::ScheduleHot);
-    // No files section yet: the entry's files pass through as they are.
-    FilesPanel->SetVisible(false);
     FrameCategorySelector1 = new TFrameCategorySelector(CategoriesPanel);
     FrameCategorySelector1->SetParent(CategoriesPanel);
     FrameCategorySelector1->SetAlign(TAlign::alClient);
     FrameCategorySelector1->SetAlignWithMargins(true);
     FrameCategorySelector1->SetMargins(9, 9, 9, 9);
+    FrameFileSelector1 = new TFrameFileSelector(FilesPanel);
+    FrameFileSelector1->SetParent(FilesPanel);
+    FrameFileSelector1->SetAlign(TAlign::alClient);
+    FrameFileSelector1->SetAlignWithMargins(true);
+    FrameFileSelector1->SetMargins(9, 9, 9, 9);
     FrameSchedule1 = new TFrameSchedule(SchedulePanel);
     FrameSchedule1->SetParent(SchedulePanel);
     FrameSchedule1->SetAlign(TAlign::alClient);
@@ -182,6 +185,7 @@ void TFormEditEvent::Localize()
 
     FrameSchedule1->Init(Handle());
     FrameCategorySelector1->Init(Handle(), kelbo::dkEventCategories);
+    FrameFileSelector1->Init(Handle());
     FrameAccessRestrictions1->Init(Handle());
 
     ReadWindowSettings(*this, FSection, 600, kMinHeight);
@@ -190,20 +194,6 @@ void TFormEditEvent::Localize()
 }
 
 uint64_t TFormEditEvent::CurrentUser() const { return FDatabase ? FDatabase->CurrentUser() : 0; }
-
-int TFormEditEvent::FileCount() const
-{
-    int count = 0;
-    size_t start = 0;
-    const std::u16string& files = FEvent.files;
-    while (start <= files.size()) {
-        const size_t end = std::min(files.find(u';', start), files.size());
-        if (end > start)
-            ++count;
-        start = end + 1;
-    }
-    return count;
-}
 
 // ---- loading and saving -------------------------------------------------------------------
 
@@ -215,6 +205,7 @@ void TFormEditEvent::LoadEvent()
     StatusPanel->SetVisible(task);
     FrameAccessRestrictions1->SetAccess(FEvent.ReadOnly(), FEvent.Hidden(), FEvent.Owner());
     FrameCategorySelector1->SetSelection(FEvent.tags);
+    FrameFileSelector1->SetFileList(FEvent.files);
     FrameSchedule1->SetSchedule(FScheduledEvent.rule);
     EdName->SetText(FEvent.name);
     EdComment->SetText(FEvent.comment);
@@ -229,6 +220,7 @@ void TFormEditEvent::SaveEvent()
 {
     FrameAccessRestrictions1->ApplyTo(FEvent);
     FrameCategorySelector1->GetSelection(FEvent.tags);
+    FEvent.files = FrameFileSelector1->GetFileList();
     FrameSchedule1->GetSchedule(FScheduledEvent.rule);
     FEvent.name = EdName->Text();
     FEvent.comment = EdComment->Text();
@@ -352,6 +344,9 @@ void TFormEditEvent::UpdateLayout()
     SchedulePanel->SetClientHeight(FrameSchedule1->GetPreferredHeight());
     FrameSchedule1->AdjustListHeight();
     CategoriesPanel->SetHeight(FrameCategorySelector1->GetContentHeight());
+    // The area below the header, as when the section is expanded: the whole height
+    // would lose the header's height of the list, and its last file with it.
+    FilesPanel->SetClientHeight(FrameFileSelector1->GetContentHeight());
     kelbo::TScheduleRule rule;
     FrameSchedule1->GetSchedule(rule);
     const std::u16string type = rule.kind == kelbo::srWeekly    ? FTextWeekly
@@ -359,7 +354,7 @@ void TFormEditEvent::UpdateLayout()
                                 : rule.kind == kelbo::srRegular ? FTextRegular
                                                                 : FTextNotSet;
     SchedulePanel->SetCaption(FTextSchedule + u": " + type);
-    FilesPanel->SetCaption(FTextFiles + u" (" + rtl::IntToText(FileCount()) + u")");
+    FilesPanel->SetCaption(FTextFiles + u" (" + rtl::IntToText(FrameFileSelector1->FileCount()) + u")");
     FrameCategorySelector1->GetSelection(FEvent.tags);
     FrameAccessRestrictions1->EnableOk(!FDatabase->IsAnyCategoryReadOnly(FEvent.tags));
 }
@@ -401,6 +396,7 @@ void TFormEditEvent::CategoriesPanelExpand(TObject* sender)
         return;
     switch (expanded->Tag()) {
     case 0: CategoriesPanel->SetHeight(FrameCategorySelector1->GetContentHeight()); break;
+    case 1: FilesPanel->SetClientHeight(FrameFileSelector1->GetContentHeight()); break;
     case 2:
         SchedulePanel->SetClientHeight(FrameSchedule1->GetPreferredHeight());
         FrameSchedule1->AdjustListHeight();
