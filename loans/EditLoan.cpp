@@ -25,28 +25,28 @@ using namespace vcl;
 
 namespace {
 
-constexpr int kGap = 8;
-constexpr int kRowHeight = 38;
-constexpr int kFieldHeight = 25;
-constexpr int kSplitterWidth = 9;
+constexpr int kEditorGap = 8;
+constexpr int kEditorRowHeight = 38;
+constexpr int kEditorFieldHeight = 25;
+constexpr int kEditorSplitterWidth = 9;
 constexpr int kAccountItemHeight = 24;
 constexpr int kPercentPanelHeight = 232;
 const std::u16string kRightPanelWidthKey = u"RightPanelWidth";
 const std::u16string kRightPanelVisibleKey = u"RightPanelVisible";
 
 // Pictures of the tool bar and of the side panel's headers.
-namespace Icon {
+namespace EditorIcon {
 constexpr int Borrow = 0, Lend = 1, Advanced = 2;
 constexpr int Categories = 0, CategoriesHot = 1, Percent = 2, PercentHot = 3;
-} // namespace Icon
+} // namespace EditorIcon
 
 // A grid of two columns (40 % labels, 60 % fields) and rows of equal height.
-TGridPanel* MakeGrid(TComponent* owner, TWinControl* parent, const std::u16string& name, int rows, TAlign align)
+TGridPanel* MakeEditorGrid(TComponent* owner, TWinControl* parent, const std::u16string& name, int rows, TAlign align)
 {
     auto* grid = new TGridPanel(owner);
     grid->SetName(name);
     grid->SetParent(parent);
-    grid->SetBounds(0, 0, parent->ClientWidth(), rows * kRowHeight);
+    grid->SetBounds(0, 0, parent->ClientWidth(), rows * kEditorRowHeight);
     grid->SetAlign(align);
     grid->SetBevelOuter(TBevelCut::bvNone);
     grid->SetColumns({{TSizeStyle::ssPercent, 40}, {TSizeStyle::ssPercent, 60}});
@@ -55,7 +55,7 @@ TGridPanel* MakeGrid(TComponent* owner, TWinControl* parent, const std::u16strin
     return grid;
 }
 
-TLabel* CellLabel(TComponent* owner, TGridPanel* grid, const std::u16string& name, int row)
+TLabel* EditorLabel(TComponent* owner, TGridPanel* grid, const std::u16string& name, int row)
 {
     auto* l = new TLabel(owner);
     l->SetName(name);
@@ -66,20 +66,20 @@ TLabel* CellLabel(TComponent* owner, TGridPanel* grid, const std::u16string& nam
     l->SetBounds(0, 0, 100, 22);
     l->SetAnchors(akLeft | akRight);
     l->SetAlignWithMargins(true);
-    l->SetMargins(0, 0, kGap, 0);
+    l->SetMargins(0, 0, kEditorGap, 0);
     grid->PlaceControl(l, 0, row);
     return l;
 }
 
 template <class T>
-T* CellField(T* field, TGridPanel* grid, const std::u16string& name, int row)
+T* EditorField(T* field, TGridPanel* grid, const std::u16string& name, int row)
 {
     field->SetName(name);
     field->SetParent(grid);
-    field->SetBounds(0, 0, 200, kFieldHeight);
+    field->SetBounds(0, 0, 200, kEditorFieldHeight);
     field->SetAnchors(akLeft | akRight);
     field->SetAlignWithMargins(true);
-    field->SetMargins(0, 0, kGap, 0);
+    field->SetMargins(0, 0, kEditorGap, 0);
     grid->PlaceControl(field, 1, row);
     return field;
 }
@@ -157,7 +157,7 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     TransactionType->SetBounds(0, 0, ClientWidth(), 36);
     TransactionType->SetAlign(TAlign::alTop);
     TransactionType->SetAlignWithMargins(true);
-    TransactionType->SetMargins(kGap, kGap, kGap, kGap);
+    TransactionType->SetMargins(kEditorGap, kEditorGap, kEditorGap, kEditorGap);
     TransactionType->SetImages(ToolBarImages);
     TransactionType->SetButtonHeight(30);
     TransactionType->SetList(true);
@@ -173,13 +173,13 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
         b->SetAutoSize(true);
         return b;
     };
-    BtBorrow = button(u"BtBorrow", TToolButtonStyle::tbsCheck, Icon::Borrow);
-    BtLend = button(u"BtLend", TToolButtonStyle::tbsCheck, Icon::Lend);
+    BtBorrow = button(u"BtBorrow", TToolButtonStyle::tbsCheck, EditorIcon::Borrow);
+    BtLend = button(u"BtLend", TToolButtonStyle::tbsCheck, EditorIcon::Lend);
     for (TToolButton* b : {BtBorrow, BtLend})
         b->SetGrouped(true);
     BtSeparator = button(u"BtSeparator", TToolButtonStyle::tbsSeparator, -1);
     BtSeparator->SetAutoSize(false);
-    BtExSettings = button(u"BtExSettings", TToolButtonStyle::tbsCheck, Icon::Advanced);
+    BtExSettings = button(u"BtExSettings", TToolButtonStyle::tbsCheck, EditorIcon::Advanced);
     BtBorrow->OnClick = [this](TObject*) { BtBorrowClick(); };
     BtLend->OnClick = [this](TObject*) { BtBorrowClick(); };
     BtExSettings->OnClick = [this](TObject*) { BtExSettingsClick(); };
@@ -203,8 +203,8 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
         p->OnExpand = [this](TObject* sender) { CategoriesPanelExpand(sender); };
         return p;
     };
-    CategoriesPanel = panel(u"CategoriesPanel", 0, Icon::Categories, Icon::CategoriesHot, 260);
-    PercentPanel = panel(u"PercentPanel", 1, Icon::Percent, Icon::PercentHot, kPercentPanelHeight);
+    CategoriesPanel = panel(u"CategoriesPanel", 0, EditorIcon::Categories, EditorIcon::CategoriesHot, 260);
+    PercentPanel = panel(u"PercentPanel", 1, EditorIcon::Percent, EditorIcon::PercentHot, kPercentPanelHeight);
     FCategorySelector = new TFrameCategorySelector(CategoriesPanel);
     FCategorySelector->SetParent(CategoriesPanel);
     FCategorySelector->SetAlign(TAlign::alClient);
@@ -244,7 +244,7 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     RightSplitter = new TSplitter(this);
     RightSplitter->SetName(u"RightSplitter");
     RightSplitter->SetParent(this);
-    RightSplitter->SetBounds(ClientWidth() - 300 - kSplitterWidth, 50, kSplitterWidth, 380);
+    RightSplitter->SetBounds(ClientWidth() - 300 - kEditorSplitterWidth, 50, kEditorSplitterWidth, 380);
     RightSplitter->SetAlign(TAlign::alRight);
     RightSplitter->SetMinSize(kMinLeftWidth);
 
@@ -256,14 +256,14 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     LeftPanel->SetBevelOuter(TBevelCut::bvNone);
     LeftPanel->OnResize = [this](TObject*) { LeftPanelResize(); };
 
-    GridPanel1 = MakeGrid(this, LeftPanel, u"GridPanel1", 3, TAlign::alTop);
-    LbAmount = CellLabel(this, GridPanel1, u"LbAmount", 0);
-    EdAmount = CellField(AmountEdit(GridPanel1, u"EdAmount"), GridPanel1, u"EdAmount", 0);
-    LbCurrency = CellLabel(this, GridPanel1, u"LbCurrency", 1);
-    CBCurrency = CellField(new TComboBox(this), GridPanel1, u"CBCurrency", 1);
+    GridPanel1 = MakeEditorGrid(this, LeftPanel, u"GridPanel1", 3, TAlign::alTop);
+    LbAmount = EditorLabel(this, GridPanel1, u"LbAmount", 0);
+    EdAmount = EditorField(AmountEdit(GridPanel1, u"EdAmount"), GridPanel1, u"EdAmount", 0);
+    LbCurrency = EditorLabel(this, GridPanel1, u"LbCurrency", 1);
+    CBCurrency = EditorField(new TComboBox(this), GridPanel1, u"CBCurrency", 1);
     CBCurrency->SetStyle(TComboBoxStyle::csDropDownList);
-    LbAccount = CellLabel(this, GridPanel1, u"LbAccount", 2);
-    CBAccount = CellField(new TComboBox(this), GridPanel1, u"CBAccount", 2);
+    LbAccount = EditorLabel(this, GridPanel1, u"LbAccount", 2);
+    CBAccount = EditorField(new TComboBox(this), GridPanel1, u"CBAccount", 2);
     CBAccount->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
     CBAccount->SetItemHeight(kAccountItemHeight);
     CBAccount->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState state) {
@@ -271,28 +271,28 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     };
     CBAccount->OnChange = [this](TObject*) { CBAccountChange(); };
 
-    IntervalPanel = MakeGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop);
-    IntervalPanel->SetTop(3 * kRowHeight);
-    LbDate = CellLabel(this, IntervalPanel, u"LbDate", 0);
-    EdDate = CellField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 0);
-    LbRepaymentDate = CellLabel(this, IntervalPanel, u"LbRepaymentDate", 1);
-    EdRepaymentDate = CellField(new TDateTimePicker(this), IntervalPanel, u"EdRepaymentDate", 1);
+    IntervalPanel = MakeEditorGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop);
+    IntervalPanel->SetTop(3 * kEditorRowHeight);
+    LbDate = EditorLabel(this, IntervalPanel, u"LbDate", 0);
+    EdDate = EditorField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 0);
+    LbRepaymentDate = EditorLabel(this, IntervalPanel, u"LbRepaymentDate", 1);
+    EdRepaymentDate = EditorField(new TDateTimePicker(this), IntervalPanel, u"EdRepaymentDate", 1);
     for (TDateTimePicker* d : {EdDate, EdRepaymentDate})
         d->SetFormat(GetSettingsStorage().FormatSettings.longDateFormat);
 
-    GridPanel4 = MakeGrid(this, LeftPanel, u"GridPanel4", 1, TAlign::alTop);
-    GridPanel4->SetTop(5 * kRowHeight);
-    LbName = CellLabel(this, GridPanel4, u"LbName", 0);
-    EdName = CellField(new TEdit(this), GridPanel4, u"EdName", 0);
+    GridPanel4 = MakeEditorGrid(this, LeftPanel, u"GridPanel4", 1, TAlign::alTop);
+    GridPanel4->SetTop(5 * kEditorRowHeight);
+    LbName = EditorLabel(this, GridPanel4, u"LbName", 0);
+    EdName = EditorField(new TEdit(this), GridPanel4, u"EdName", 0);
 
-    GridPanel2 = MakeGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient);
-    LbComment = CellLabel(this, GridPanel2, u"LbComment", 0);
+    GridPanel2 = MakeEditorGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient);
+    LbComment = EditorLabel(this, GridPanel2, u"LbComment", 0);
     LbComment->SetLayout(TTextLayout::tlTop);
     LbComment->SetAnchors(akLeft | akRight | akTop);
     auto* comment = new TMemo(this);
     comment->SetScrollBars(TScrollStyle::ssVertical);
     comment->SetWantReturns(true);
-    EdComment = CellField(comment, GridPanel2, u"EdComment", 0);
+    EdComment = EditorField(comment, GridPanel2, u"EdComment", 0);
     EdComment->SetAlign(TAlign::alClient);
 
     // ---- the recomputation of the total and the amount check
@@ -659,13 +659,13 @@ void TFormEditLoan::LayoutPercentPanel()
     constexpr int pad = 12;
     const int inner = std::max(120, PercentPanel->ClientWidth() - 2 * pad);
     const int half = inner / 2 - 4;
-    EdTotalAmount->SetBounds(pad, 10, inner, kFieldHeight);
+    EdTotalAmount->SetBounds(pad, 10, inner, kEditorFieldHeight);
     LbInterestRate->SetBounds(pad, 44, inner, 18);
-    EdPercent->SetBounds(pad, 64, half, kFieldHeight);
-    CBPercentType->SetBounds(pad + inner - half, 64, half, kFieldHeight);
+    EdPercent->SetBounds(pad, 64, half, kEditorFieldHeight);
+    CBPercentType->SetBounds(pad + inner - half, 64, half, kEditorFieldHeight);
     LbPeriod->SetBounds(pad, 100, inner, 18);
-    EdPeriod->SetBounds(pad, 120, half, kFieldHeight);
-    LbMonths->SetBounds(pad + inner - half, 120, half, kFieldHeight);
+    EdPeriod->SetBounds(pad, 120, half, kEditorFieldHeight);
+    LbMonths->SetBounds(pad + inner - half, 120, half, kEditorFieldHeight);
     CBFixedPayments->SetBounds(pad, 158, inner, 22);
 }
 
@@ -682,7 +682,7 @@ void TFormEditLoan::ShowAdvancedSettings()
     SettingsPanel->SetVisible(FAdvancedShown);
     RightSplitter->SetVisible(FAdvancedShown);
     if (FAdvancedShown)
-        RightSplitter->SetLeft(SettingsPanel->Left() - kSplitterWidth);
+        RightSplitter->SetLeft(SettingsPanel->Left() - kEditorSplitterWidth);
     BtExSettings->SetDown(FAdvancedShown);
 }
 

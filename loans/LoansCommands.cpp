@@ -26,7 +26,7 @@ namespace {
 // Changes the copy by the code with the panel's values; false when the code changes
 // nothing (codes the page does not offer, an owner chosen by someone other than the
 // administrator).
-bool ApplyAction(int32_t code, kelbo::TLoan& loan, const listpanels::TBulkActionValues& v, uint64_t currentUser)
+bool ApplyLoanAction(int32_t code, kelbo::TLoan& loan, const listpanels::TBulkActionValues& v, uint64_t currentUser)
 {
     using namespace listpanels;
     switch (code) {
@@ -187,7 +187,7 @@ void TFrameLoansView::ApplyToSelected(int32_t code, const listpanels::TBulkActio
         // Neither out of nor into a classification the user may not change.
         if (db.IsAnyCategoryReadOnly(loan.tags))
             continue;
-        if (!ApplyAction(code, loan, values, db.CurrentUser()) || db.IsAnyCategoryReadOnly(loan.tags))
+        if (!ApplyLoanAction(code, loan, values, db.CurrentUser()) || db.IsAnyCategoryReadOnly(loan.tags))
             continue;
         step.Open();
         db.UpdateLoan(loan);

@@ -30,11 +30,11 @@ namespace C = LoanColumn;
 
 namespace {
 
-constexpr int kGap = 8;
-constexpr int kButtonHeight = 26;
-constexpr int kButtonStep = 32;
-constexpr int kSmallButton = 26;
-constexpr int kSplitterHeight = 8;
+constexpr int kViewGap = 8;
+constexpr int kViewButtonHeight = 26;
+constexpr int kViewButtonStep = 32;
+constexpr int kViewSmallButton = 26;
+constexpr int kViewSplitterHeight = 8;
 const std::u16string kBottomPanelHeightKey = u"BottomPanelHeight";
 
 // Style codes of the fixed rows.
@@ -100,14 +100,14 @@ void TFrameLoansView::BuildControls()
     FrameLoansFilters1->SetParent(this);
     FrameLoansFilters1->SetAlign(TAlign::alTop);
     FrameLoansFilters1->SetAlignWithMargins(true);
-    FrameLoansFilters1->SetMargins(kGap, kGap, kGap, 6);
+    FrameLoansFilters1->SetMargins(kViewGap, kViewGap, kViewGap, 6);
 
     // ---- the buttons column at the right: Add, Edit, Delete, the bulk-actions panel
     ButtonsPanel = NewPagePanel(this, this, u"ButtonsPanel");
     ButtonsPanel->SetBounds(860, 46, 130, 600);
     ButtonsPanel->SetAlign(TAlign::alRight);
     ButtonsPanel->SetAlignWithMargins(true);
-    ButtonsPanel->SetMargins(0, 0, kGap, 0);
+    ButtonsPanel->SetMargins(0, 0, kViewGap, 0);
     Panel2 = NewPagePanel(this, ButtonsPanel, u"Panel2");
     Panel2->SetBounds(0, 0, 130, 105);
     Panel2->SetAlign(TAlign::alTop);
@@ -115,7 +115,7 @@ void TFrameLoansView::BuildControls()
         auto* b = new TButton(this);
         b->SetName(name);
         b->SetParent(Panel2);
-        b->SetBounds(0, index * kButtonStep, 130, kButtonHeight);
+        b->SetBounds(0, index * kViewButtonStep, 130, kViewButtonHeight);
         b->SetImages(ButtonIcons);
         b->SetImageIndex(image);
         return b;
@@ -136,7 +136,7 @@ void TFrameLoansView::BuildControls()
     LeftPanel->SetBounds(0, 46, 850, 640);
     LeftPanel->SetAlign(TAlign::alClient);
     LeftPanel->SetAlignWithMargins(true);
-    LeftPanel->SetMargins(kGap, 0, kGap, kGap);
+    LeftPanel->SetMargins(kViewGap, 0, kViewGap, kViewGap);
 
     FilterPanel = NewPagePanel(this, LeftPanel, u"FilterPanel");
     FilterPanel->SetBounds(0, 0, 850, 40);
@@ -155,18 +155,18 @@ void TFrameLoansView::BuildControls()
     TopSplitter->SetName(u"TopSplitter");
     TopSplitter->SetParent(LeftPanel);
     TopSplitter->SetAlign(TAlign::alBottom);
-    TopSplitter->SetBounds(0, 440 - kSplitterHeight, 850, kSplitterHeight);
+    TopSplitter->SetBounds(0, 440 - kViewSplitterHeight, 850, kViewSplitterHeight);
     TopSplitter->SetMinSize(100);
     TopSplitter->OnCanResize = [this](TObject*, int& size, bool& accept) { TopSplitterCanResize(size, accept); };
 
     TransactionsTopPanel = NewPagePanel(this, BottomPanel, u"TransactionsTopPanel");
-    TransactionsTopPanel->SetBounds(0, 0, 850, kSmallButton);
+    TransactionsTopPanel->SetBounds(0, 0, 850, kViewSmallButton);
     TransactionsTopPanel->SetAlign(TAlign::alTop);
     auto small = [this](const std::u16string& name, int image, TAlign align) {
         auto* b = new TButton(this);
         b->SetName(name);
         b->SetParent(TransactionsTopPanel);
-        b->SetBounds(align == TAlign::alRight ? 850 - kSmallButton : 0, 0, kSmallButton, kSmallButton);
+        b->SetBounds(align == TAlign::alRight ? 850 - kViewSmallButton : 0, 0, kViewSmallButton, kViewSmallButton);
         b->SetAlign(align);
         b->SetImages(ButtonIcons);
         b->SetImageIndex(image);
@@ -181,16 +181,16 @@ void TFrameLoansView::BuildControls()
     LbRepayments->SetName(u"LbRepayments");
     LbRepayments->SetParent(TransactionsTopPanel);
     LbRepayments->SetAutoSize(false);
-    LbRepayments->SetBounds(kSmallButton, 0, 300, kSmallButton);
+    LbRepayments->SetBounds(kViewSmallButton, 0, 300, kViewSmallButton);
     LbRepayments->SetAlign(TAlign::alClient);
     LbRepayments->SetLayout(TTextLayout::tlCenter);
     LbRepayments->SetAlignWithMargins(true);
-    LbRepayments->SetMargins(kGap, 0, 0, 0);
+    LbRepayments->SetMargins(kViewGap, 0, 0, 0);
     LbRepayments->Font().SetStyle(fsBold);
 
     FTransactionsFrame = new TTransactionsFrame(BottomPanel);
     FTransactionsFrame->SetParent(BottomPanel);
-    FTransactionsFrame->SetBounds(0, kSmallButton, 850, 200 - kSmallButton);
+    FTransactionsFrame->SetBounds(0, kViewSmallButton, 850, 200 - kViewSmallButton);
     FTransactionsFrame->SetAlign(TAlign::alClient);
     FTransactionsFrame->SetAlignWithMargins(false);
 
@@ -280,7 +280,7 @@ void TFrameLoansView::Init()
     FTransactionsFrame->SetListOptions(false, true, false, false, true, true);
     FTransactionsFrame->SetAlignWithMargins(false);
     BottomPanel->SetHeight(GetSettingsStorage().ReadInteger(FSection, kBottomPanelHeightKey, 200));
-    TopSplitter->SetTop(BottomPanel->Top() - kSplitterHeight);
+    TopSplitter->SetTop(BottomPanel->Top() - kViewSplitterHeight);
     FColumnsDatabaseId = 0;
     FilterPanel->SetVisible(false);
     FInitialized = true;
@@ -327,7 +327,7 @@ void TFrameLoansView::Localize()
     canvas.Font().Assign(Font());
     const int width = listpanels::ButtonsColumnWidth(canvas, {BtAdd, BtEdit, BtDelete}, FrameActions1->ButtonWidth());
     ButtonsPanel->SetWidth(width);
-    listpanels::StackButtons(*Panel2, {BtAdd, BtEdit, BtDelete}, kButtonHeight, kButtonStep);
+    listpanels::StackButtons(*Panel2, {BtAdd, BtEdit, BtDelete}, kViewButtonHeight, kViewButtonStep);
 }
 
 void TFrameLoansView::Activate()

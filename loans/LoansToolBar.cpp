@@ -9,15 +9,15 @@
 #include <array>
 
 using namespace vcl;
-namespace Icon = LoansToolBarIcon;
+namespace BarIcon = LoansToolBarIcon;
 
 namespace {
 
-constexpr int kButtonHeight = 30;
+constexpr int kBarButtonHeight = 30;
 constexpr uint8_t kGroupRadio = 1;
 constexpr uint8_t kStateRadio = 2;
 
-constexpr std::array<int, 5> kGroupIcons = {Icon::Flat, Icon::Categories, Icon::Family, Icon::Payee, Icon::Projects};
+constexpr std::array<int, 5> kGroupIcons = {BarIcon::Flat, BarIcon::Categories, BarIcon::Family, BarIcon::Payee, BarIcon::Projects};
 
 const std::u16string kViewModeKey = u"ViewMode";
 const std::u16string kFilterModeKey = u"FilterMode";
@@ -29,7 +29,7 @@ const std::u16string kShowTotalKey = u"ShowTotal";
 TFrameLoansFilters::TFrameLoansFilters(TComponent* owner) : TFrame(owner)
 {
     SetName(u"FrameLoansFilters1");
-    SetBounds(0, 0, 900, kButtonHeight + 2);
+    SetBounds(0, 0, 900, kBarButtonHeight + 2);
 
     ToolBarImages = new TImageList(this, 16, 16);
     ToolBarImages->SetName(u"ToolBarImages");
@@ -41,24 +41,24 @@ TFrameLoansFilters::TFrameLoansFilters(TComponent* owner) : TFrame(owner)
         return AddChoice(this, m, group, name, caption, image, checked, [this] { MenuChoice(); });
     };
     GroupMenu = NewMenu(this, u"GroupMenu", ToolBarImages);
-    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"<none>", Icon::Flat, false);
-    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icon::Categories, true);
-    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icon::Family, false);
-    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icon::Payee, false);
-    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icon::Projects, false);
+    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"<none>", BarIcon::Flat, false);
+    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", BarIcon::Categories, true);
+    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", BarIcon::Family, false);
+    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", BarIcon::Payee, false);
+    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", BarIcon::Projects, false);
 
     ViewMenu = NewMenu(this, u"ViewMenu", ToolBarImages);
     BtLoansCredits = choice(ViewMenu, 0, u"BtLoansCredits", u"Debtors and Creditors", -1, true);
     BtTotal = choice(ViewMenu, 0, u"BtTotal", u"Total", -1, true);
     AddItem(this, ViewMenu, u"N1", u"-", -1);
-    BtCustomizeColumns = AddItem(this, ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icon::Columns);
+    BtCustomizeColumns = AddItem(this, ViewMenu, u"BtCustomizeColumns", u"Customize columns", BarIcon::Columns);
     BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
 
     FiltersMenu = NewMenu(this, u"FiltersMenu", ToolBarImages);
     BtFilterNone = choice(FiltersMenu, kStateRadio, u"BtFilterNone", u"<none>", -1, true);
     AddItem(this, FiltersMenu, u"N2", u"-", -1);
-    BtInProgress = choice(FiltersMenu, kStateRadio, u"BtInProgress", u"In progress", Icon::InProgress, false);
-    BtCompleted = choice(FiltersMenu, kStateRadio, u"BtCompleted", u"Completed", Icon::Completed, false);
+    BtInProgress = choice(FiltersMenu, kStateRadio, u"BtInProgress", u"In progress", BarIcon::InProgress, false);
+    BtCompleted = choice(FiltersMenu, kStateRadio, u"BtCompleted", u"Completed", BarIcon::Completed, false);
 
     auto bar = [this](const std::u16string& name, TAlign align) {
         auto* b = new TToolBar(this);
@@ -67,7 +67,7 @@ TFrameLoansFilters::TFrameLoansFilters(TComponent* owner) : TFrame(owner)
         b->SetAlign(align);
         b->SetBottomLine(false);
         b->SetImages(ToolBarImages);
-        b->SetButtonHeight(kButtonHeight);
+        b->SetButtonHeight(kBarButtonHeight);
         b->SetList(true);
         b->SetShowCaptions(true);
         b->SetAutoSize(true);
@@ -81,16 +81,16 @@ TFrameLoansFilters::TFrameLoansFilters(TComponent* owner) : TFrame(owner)
         b->OnClick = [b](TObject*) { b->DropDown(); };
         return b;
     };
-    BtView = dropDown(u"BtView", ViewMenu, Icon::View);
-    BtGroup = dropDown(u"BtGroup", GroupMenu, Icon::Categories);
+    BtView = dropDown(u"BtView", ViewMenu, BarIcon::View);
+    BtGroup = dropDown(u"BtGroup", GroupMenu, BarIcon::Categories);
 
     ActionsToolBar = bar(u"ActionsToolBar", TAlign::alRight);
-    BtFilters = AddButton(this, ActionsToolBar, u"BtFilters", TToolButtonStyle::tbsDropDown, Icon::Filters);
+    BtFilters = AddButton(this, ActionsToolBar, u"BtFilters", TToolButtonStyle::tbsDropDown, BarIcon::Filters);
     BtFilters->SetDropdownMenu(FiltersMenu);
     BtFilters->OnClick = [this](TObject*) { BtFiltersClick(); };
     ToolButton1 = AddButton(this, ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
     ToolButton1->SetWidth(8);
-    BtActions = AddButton(this, ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, Icon::Actions);
+    BtActions = AddButton(this, ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, BarIcon::Actions);
     BtActions->SetDown(true);
     BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
 }
@@ -194,17 +194,17 @@ void TFrameLoansFilters::UpdateFiltersButton()
     // While the page's filter bar is open, its own state filter decides: the bar's
     // choice is kept in the menu, not in the settings.
     if (BtFilters->Down()) {
-        BtFilters->SetImageIndex(Icon::Filters);
+        BtFilters->SetImageIndex(BarIcon::Filters);
         return;
     }
     int mode = 0;
-    int icon = Icon::Filters;
+    int icon = BarIcon::Filters;
     if (BtInProgress->Checked()) {
         mode = 1;
-        icon = Icon::InProgress;
+        icon = BarIcon::InProgress;
     } else if (BtCompleted->Checked()) {
         mode = 2;
-        icon = Icon::Completed;
+        icon = BarIcon::Completed;
     }
     GetSettingsStorage().WriteInteger(section_, kFilterModeKey, mode);
     BtFilters->SetImageIndex(icon);

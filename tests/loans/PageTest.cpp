@@ -3,6 +3,7 @@
 // the Total row, the cells of a loan, printing, and delete with its undo.
 #include "tests/loans/LoansFixture.h"
 
+#include "listview/ColumnsForm.h"
 #include "listview/VTHeader.h"
 #include "platform/vcl/Printers.h"
 
@@ -401,6 +402,50 @@ TEST_F(LoansPage, TheSplitterLeavesTheTreeItsRoom)
     owner->SetBounds(0, 0, 1200, 500);
     DrainMessages();
     EXPECT_LE(page->BottomPanel->Height(), page->ClientHeight() - TFrameLoansView::kMinTreeHeight);
+}
+
+TEST_F(LoansPage, TheColumnChooserAndADraggedColumnRebuildTheTree)
+{
+    AddThreeLoans();
+    Start();
+    vt::TVirtualDrawTree& tree = Tree();
+    auto shownIds = [&] {
+        std::vector<int32_t> ids;
+        for (int i : tree.Header().Columns().VisibleColumnsInOrder())
+            ids.push_back(static_cast<int32_t>(tree.Header().Columns()[i]->Tag()));
+        return ids;
+    };
+    EXPECT_EQ(shownIds(), (std::vector<int32_t>{C::Name, C::Repayment, C::Paid, C::Remainder, C::Progress, C::DueDate,
+                                                C::Date, C::Amount}));
+    // The tool bar's item asks for the chooser: the Comment column ticked, OK.
+    vcl::hooks::AnswerModal([](vcl::TForm& f) {
+        auto& dialog = dynamic_cast<TFormColumns&>(f);
+        EXPECT_EQ(dialog.ColumnsFrame1->ColumnsList->Items().Count(), C::Count);
+        EXPECT_EQ(dialog.ColumnsFrame1->ColumnsList->Items().Get(1), u"Comment");
+        vcl::hooks::ClickCheck(*dialog.ColumnsFrame1->ColumnsList, 1);
+        dialog.BtOk->Click();
+    });
+    Bar().BtCustomizeColumns->Click();
+    DrainMessages();
+    EXPECT_EQ(shownIds(), (std::vector<int32_t>{C::Name, C::Comment, C::Repayment, C::Paid, C::Remainder, C::Progress,
+                                                C::DueDate, C::Date, C::Amount}));
+    EXPECT_EQ(GetSettingsStorage().ReadInteger(ColumnSection(), u"ShowColumns_1", 0), 1);
+    EXPECT_NE(Cell(LoanNode(car), C::Comment), nullptr) << "the rows take the new cells";
+
+    // A column dragged to another place: stored, and the tree built anew.
+    vt::TVirtualTreeColumn* amount = nullptr;
+    for (int i = 0; i < tree.Header().Columns().Count(); ++i)
+        if (tree.Header().Columns()[i]->Tag() == C::Amount)
+            amount = tree.Header().Columns()[i];
+    ASSERT_NE(amount, nullptr);
+    amount->SetPosition(1);
+    tree.OnHeaderDragged(&tree.Header(), amount->Index(), 8);
+    DrainMessages();
+    EXPECT_EQ(GetSettingsStorage().ReadInteger(ColumnSection(), u"ColumnsOrder_8", -1), 1);
+    EXPECT_EQ(shownIds()[1], C::Amount);
+    ASSERT_NE(LoanNode(car), nullptr);
+    EXPECT_EQ(Text(LoanNode(car), C::Amount), Money(1000, eur));
+    EXPECT_EQ(Outline(), "Debtors\n  Family loans\n    To Bob\n  Laptop\nCredits taken\n  Vehicles\n    Cars\n      Car\nTotal\n");
 }
 
 } // namespace
