@@ -1,4 +1,7 @@
 #include "editing/EditorFields.h"
+#include "autocomplete/History.h"
+#include "listview/SmallControls.h"
+#include "platform/vcl/SysUtils.h"
 #include "services/Parsing.h"
 #include "platform/vcl/Graphics.h"
 #include "services/SettingsStorage.h"
@@ -49,4 +52,11 @@ void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, s
         copy.Balance = 0;
         offered.push_back(copy);
     }
+}
+
+void InstallEditorServices()
+{
+    if (!PopupListEx())
+        InstallPopupListEx();
+    SetHistoryTextRules({vcl::AnsiUpperCase, vcl::AnsiCompareStr, vcl::IsLetterOrDecimalDigit});
 }

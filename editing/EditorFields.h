@@ -26,3 +26,7 @@ void FitDateFormat(vcl::TDateTimePicker& picker);
 // not among them (an account that is not shown), with its texts and a balance of 0, so
 // that an entry's own account stays offered and confirming keeps it.
 void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, std::initializer_list<uint64_t> ids);
+// Start-up, before the first editor: the pop-up list that lets typing go on into the
+// description while its history pop-up is open, and the user's locale as the rules
+// by which the description history upper-cases, compares and splits texts.
+void InstallEditorServices();

@@ -135,16 +135,36 @@ void TellOpenFailed(const std::u16string& target)
 }
 
 // The desktop's handler: a local file must exist; the handler's late failure (no
-// program for the target) reaches the failure handler through the main thread.
-bool DefaultOpen(const std::u16string& target)
+// program for the target) reaches the failure handler, and then `failedLater`, through
+// the main thread.
+bool DefaultOpen(const std::u16string& target, std::function<void()> failedLater)
 {
     const bool address = target.find(u"://") != std::u16string::npos;
     if (!address && !rtl::FileExists(rtl::ToPath(target)))
         return false;
-    return rtl::ShellOpen(rtl::ToUtf8(target), "xdg-open", [target](int status, uint64_t runMs) {
-        if (status != 0 && runMs < kLateOpenFailureMs)
-            rtl::QueueMainCall([target] { TellOpenFailed(target); });
-    });
+    return rtl::ShellOpen(rtl::ToUtf8(target), "xdg-open",
+                          [target, failedLater = std::move(failedLater)](int status, uint64_t runMs) {
+                              if (status != 0 && runMs < kLateOpenFailureMs)
+                                  rtl::QueueMainCall([target, failedLater] {
+                                      TellOpenFailed(target);
+                                      if (failedLater)
+                                          failedLater();
+                                  });
+                          });
+}
+
+// OpenDocument, telling `failedLater` too when the desktop's handler fails late.
+bool OpenWith(const std::u16string& target, std::function<void()> failedLater)
+{
+    TDocumentOpener opener;
+    {
+        std::lock_guard<std::mutex> guard(g_openerLock);
+        opener = g_opener;
+    }
+    const bool opened = opener ? opener(target) : DefaultOpen(target, std::move(failedLater));
+    if (!opened)
+        TellOpenFailed(target);
+    return opened;
 }
 
 } // namespace
@@ -280,17 +300,14 @@ std::u16string DocumentOpenFailedText(const std::u16string& target)
     return text;
 }
 
-bool OpenDocument(const std::u16string& target)
+bool OpenDocument(const std::u16string& target) { return OpenWith(target, {}); }
+
+bool OpenDocument(const std::u16string& target, const rtl::TCallToken& token, std::function<void()> failedLater)
 {
-    TDocumentOpener opener;
-    {
-        std::lock_guard<std::mutex> guard(g_openerLock);
-        opener = g_opener;
-    }
-    const bool opened = opener ? opener(target) : DefaultOpen(target);
-    if (!opened)
-        TellOpenFailed(target);
-    return opened;
+    return OpenWith(target, [token, failedLater = std::move(failedLater)] {
+        if (failedLater && token.Attached())
+            failedLater();
+    });
 }
 
 std::u16string GetHelpFilePath()

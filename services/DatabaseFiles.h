@@ -2,6 +2,8 @@
 // Utilities around database files and the program's documents: result texts,
 // demo and template databases, automatic backups, the numbered synchronisation
 // files of a database, modification stamps, and the help file and web pages.
+#include "platform/rtl/MainQueue.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +60,9 @@ void SetDocumentOpener(TDocumentOpener opener); // an empty one restores the def
 // the main thread's call queue. A handler that ends later (a browser closed hours
 // after) is not taken for a failure.
 bool OpenDocument(const std::u16string& target);
+// The same for a window that shows the target itself when it cannot be opened: a late
+// failure also runs `failedLater` on the main thread, while the token is attached.
+bool OpenDocument(const std::u16string& target, const rtl::TCallToken& token, std::function<void()> failedLater);
 constexpr uint64_t kLateOpenFailureMs = 15000;
 // Receives the target that could not be opened, on the main thread (the main window
 // shows it in a message); none by default.

@@ -6,6 +6,7 @@
 #include "platform/rtl/Calendar.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
 #include "services/DatabaseFiles.h"
@@ -176,6 +177,10 @@ void TFormMain::AutoSaveTimerTimer()
     // A database opened from a damaged file waits for the user's word on it.
     if (!GetDatabase().IsOpen() || GetDatabase().IsDamaged() || saving_)
         return;
+    if (importSteps_ > 0) {
+        autoSaveWaiting_ = true; // runs when the import step is closed
+        return;
+    }
     saving_ = true;
     SetCursorBusy(true);
     Application->ProcessMessages();
@@ -422,6 +427,55 @@ void TFormMain::BtDownloadFromCloudClick()
 }
 
 // ---- Import and export ---------------------------------------------------------------
+
+void TFormMain::ImportStepOpened()
+{
+    ++importSteps_;
+    if (sync_)
+        sync_->ImportStepOpened();
+}
+
+void TFormMain::ImportStepClosed()
+{
+    if (importSteps_ == 0)
+        return;
+    --importSteps_;
+    if (sync_)
+        sync_->ImportStepClosed();
+    if (importSteps_ == 0) {
+        for (std::function<void()>& change : waitingForImport_)
+            rtl::QueueMainCall(CallToken(), std::move(change));
+        waitingForImport_.clear();
+    }
+    if (importSteps_ == 0 && autoSaveWaiting_) {
+        autoSaveWaiting_ = false;
+        rtl::QueueMainCall(CallToken(), [this] { AutoSaveTimerTimer(); });
+    }
+}
+
+void TFormMain::RunOutsideImportSteps(std::function<void()> change)
+{
+    if (importSteps_ > 0)
+        waitingForImport_.push_back(std::move(change));
+    else
+        change();
+}
+
+TImportStepHold::TImportStepHold(vcl::TComponent* owner)
+{
+    for (vcl::TComponent* c = owner; c && !window_; c = c->Owner())
+        window_ = dynamic_cast<TFormMain*>(c);
+    if (!window_)
+        window_ = dynamic_cast<TFormMain*>(Application->MainForm());
+    if (window_)
+        window_->ImportStepOpened();
+}
+
+TImportStepHold::~TImportStepHold()
+{
+    if (window_)
+        window_->ImportStepClosed();
+}
 
 void TFormMain::BtExportClick()
 {

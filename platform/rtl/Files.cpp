@@ -43,6 +43,17 @@ std::u16string FileNameOf(std::u16string_view text)
     return std::u16string(slash == std::u16string_view::npos ? text : text.substr(slash + 1));
 }
 
+bool SameFile(std::u16string_view a, std::u16string_view b)
+{
+    const auto full = [](std::u16string_view text) {
+        std::error_code ec;
+        std::filesystem::path path = std::filesystem::absolute(ToPath(text), ec);
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+        return ec ? path.lexically_normal() : resolved;
+    };
+    return !a.empty() && !b.empty() && full(a) == full(b);
+}
+
 bool DirectoryExists(const std::filesystem::path& path)
 {
     struct stat st {};
@@ -204,6 +215,35 @@ std::filesystem::path ExecutablePath()
     std::error_code ec;
     fs::path p = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path() : p;
+}
+
+std::filesystem::path MountPointOf(const std::filesystem::path& path)
+{
+    if (!path.is_absolute())
+        return fs::path("/");
+    fs::path current = path.lexically_normal();
+    struct stat st {};
+    // Up to the nearest folder that exists.
+    while (::stat(current.c_str(), &st) != 0) {
+        if (current == current.root_path())
+            return current;
+        current = current.parent_path();
+    }
+    const dev_t device = st.st_dev;
+    while (current != current.root_path()) {
+        const fs::path parent = current.parent_path();
+        struct stat up {};
+        if (::stat(parent.c_str(), &up) != 0 || up.st_dev != device)
+            break;
+        current = parent;
+    }
+    return current;
+}
+
+bool IsExecutableFile(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
 }
 
 std::optional<std::string> GetEnv(const char* name)

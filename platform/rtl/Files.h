@@ -22,6 +22,9 @@ std::u16string NormalizeSeparators(std::u16string_view text);
 std::u16string WithTrailingSlash(std::u16string_view text);
 // The last component of a path text (after the last "/").
 std::u16string FileNameOf(std::u16string_view text);
+// Whether two path texts name one file ("." and "..", symbolic links and relative
+// paths resolved; the file need not exist).
+bool SameFile(std::u16string_view a, std::u16string_view b);
 
 bool DirectoryExists(const std::filesystem::path& path);
 // Creates the folder itself, not its parents; true when it exists afterwards.
@@ -85,6 +88,13 @@ std::optional<int64_t> FileModificationTimeNs(const std::filesystem::path& path)
 
 // The running executable's full path (empty when the system cannot say).
 std::filesystem::path ExecutablePath();
+
+// The mount point of the file system that holds the path: the highest folder above
+// it (the path itself included) on the same device. A path that does not exist is
+// taken from its nearest existing folder; "/" when nothing else is known.
+std::filesystem::path MountPointOf(const std::filesystem::path& path);
+// A plain file (symbolic links followed) that someone may execute.
+bool IsExecutableFile(const std::filesystem::path& path);
 
 std::optional<std::string> GetEnv(const char* name);
 // $HOME, or the home folder of the user's account; empty when neither is known.

@@ -81,6 +81,11 @@ const std::vector<TIconEntry>& IconTable()
         {"AboutImages", 0, "financial-account"},
         {"BrowseImages", 0, "document-open-folder"},
 
+        // The cloud download dialog: sign out, list again, the database of a row.
+        {"CloudDownloadIcons", 0, "network-disconnect"},
+        {"CloudDownloadIcons", 1, "view-refresh"},
+        {"CloudDownloadIcons", 2, "server-database"},
+
         // The filter bar's buttons and status menus.
         {"ToolBarImages", 0, "view-financial-account"},
         {"ToolBarImages", 1, "view-financial-category-expense"},
@@ -197,6 +202,25 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionIcons", 22, "chronometer"},
         {"TransactionIcons", 23, "checkbox"},
         {"TransactionIcons", 24, "view-financial-transfer-reconciled"},
+        // The import preview's rows: expense, income, transfer, tick, split line,
+        // uncleared, cleared, reconciled.
+        {"ImportPreviewIcons", 0, "view-financial-category-expense"},
+        {"ImportPreviewIcons", 1, "view-financial-category-income"},
+        {"ImportPreviewIcons", 2, "exchange-positions"},
+        {"ImportPreviewIcons", 3, "checkmark"},
+        {"ImportPreviewIcons", 4, "view-split-left-right"},
+        {"ImportPreviewIcons", 5, "task-process-0"},
+        {"ImportPreviewIcons", 6, "task-complete"},
+        {"ImportPreviewIcons", 7, "view-financial-transfer-reconciled"},
+        // The import dialogs' buttons: OK, Cancel (each also disabled), select all,
+        // clear all, save the profile.
+        {"ImportButtonIcons", 0, "dialog-ok"},
+        {"ImportButtonIcons", 1, "dialog-ok"},
+        {"ImportButtonIcons", 2, "dialog-cancel"},
+        {"ImportButtonIcons", 3, "dialog-cancel"},
+        {"ImportButtonIcons", 4, "edit-select-all"},
+        {"ImportButtonIcons", 5, "edit-clear-all"},
+        {"ImportButtonIcons", 6, "document-save"},
         // The transactions list's buttons: add, add split, copy, edit, delete.
         {"TransactionButtonIcons", 0, "list-add"},
         {"TransactionButtonIcons", 1, "view-split-left-right"},
@@ -399,6 +423,10 @@ const std::vector<TIconEntry>& IconTable()
         {"FileIcons", 4, "x-office-spreadsheet"},
         {"FileIcons", 5, "x-office-document"},
         {"FileIcons", 6, "application-x-archive"},
+        // The attached-files frame's buttons: add, remove, open the folder.
+        {"FileSelectorImages", 0, "list-add"},
+        {"FileSelectorImages", 1, "list-remove"},
+        {"FileSelectorImages", 2, "document-open-folder"},
 
         // The column chooser's buttons: down, up, to the bottom, to the top (each twice:
         // the picture of the disabled button, then of the enabled one).

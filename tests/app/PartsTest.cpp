@@ -1,8 +1,10 @@
 // The parts the program hands to its windows: the calculator of the Tools menu and of
-// the account editor, the pages it makes, and the events list and window it hands to
-// pages of other folders.
+// The parts the program hands to its windows: the calculator of the Tools menu and of
+// the account editor, the extra fields' names dialog, the pages it makes, and the
+// events list and window it hands to pages of other folders.
 #include "app/Parts.h"
 #include "directories/AccountEditors.h"
+#include "editing/CustomFields.h"
 #include "events/EditEvent.h"
 #include "events/EventsFrame.h"
 #include "events/EventsPage.h"
@@ -55,6 +57,24 @@ TEST_F(Parts, TheCalculatorOpensFromTheMenuAndTheAccountEditor)
     double value = 40;
     EXPECT_TRUE(AccountEditorServices().calculator(owner.get(), value, u'+'));
     EXPECT_DOUBLE_EQ(value, 42);
+    owner.reset();
+    testing_support::CloseUiDatabase();
+}
+
+TEST_F(Parts, TheExtraFieldsCommandOpensTheNamesDialog)
+{
+    testing_support::TempDir dir;
+    TDataBase& db = testing_support::OpenUiDatabase(dir);
+    const TMainFormParts parts = ProgramParts();
+    ASSERT_TRUE(parts.extraFields);
+    TObjectPtr<TForm> owner(new TForm(nullptr));
+    hooks::AnswerModal([](TForm& f) {
+        auto& dialog = dynamic_cast<TCustomFieldsForm&>(f);
+        dialog.CustomFieldsFrame1->EdCustom1Name->SetText(u"Receipt");
+        dialog.BtOk->Click();
+    });
+    parts.extraFields(owner.get());
+    EXPECT_EQ(db.GetStringProperty(0), u"Receipt");
     owner.reset();
     testing_support::CloseUiDatabase();
 }

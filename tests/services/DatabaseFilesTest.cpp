@@ -1,4 +1,6 @@
 #include "services/DatabaseFiles.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/MainQueue.h"
 #include "services/Parsing.h"
 #include "services/Version.h"
 #include "ServicesFixture.h"
@@ -6,6 +8,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using testing_support::TempDir;
 
@@ -300,6 +306,45 @@ TEST_F(DatabaseFiles, ATargetThatCannotBeOpenedIsNeverPassedOverInSilence)
     const std::u16string text = DocumentOpenFailedText(GetHelpFilePath());
     EXPECT_NE(text.find(GetHelpFilePath()), std::u16string::npos) << "the message names the path";
     SetDocumentOpenFailed(nullptr);
+}
+
+TEST_F(DatabaseFiles, LateOpenFailureWorkerReachesTheCallerWhileItsTokenIsAttached)
+{
+    // The desktop's handler: an "xdg-open" found first on the path, which finds no
+    // browser (exit 3) as the real one does on a machine without one.
+    TempDir bin;
+    bin.Write("xdg-open", "#!/bin/sh\nexit 3\n");
+    ::chmod((bin / "xdg-open").c_str(), 0700);
+    const std::string path = rtl::GetEnv("PATH").value_or("");
+    ::setenv("PATH", (bin.Path().string() + ":" + path).c_str(), 1);
+    SetDocumentOpener(nullptr);
+    std::vector<std::u16string> failed;
+    SetDocumentOpenFailed([&](const std::u16string& target) { failed.push_back(target); });
+    const std::u16string page = u"https://example.org/sign-in";
+    auto runUntilTold = [&](size_t count) {
+        for (int i = 0; i < 5000 && failed.size() < count; ++i) {
+            rtl::DrainMainCalls();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return failed.size() == count;
+    };
+
+    int shown = 0;
+    rtl::TCallTarget window;
+    EXPECT_TRUE(OpenDocument(page, window.Token(), [&] { ++shown; })) << "the handler started";
+    ASSERT_TRUE(runUntilTold(1));
+    EXPECT_EQ(failed.back(), page);
+    EXPECT_EQ(shown, 1) << "the window that opened it hears of it too";
+
+    // A window that is gone meanwhile hears nothing; the failure is still said.
+    auto gone = std::make_unique<rtl::TCallTarget>();
+    EXPECT_TRUE(OpenDocument(page, gone->Token(), [&] { ++shown; }));
+    gone.reset();
+    ASSERT_TRUE(runUntilTold(2));
+    EXPECT_EQ(shown, 1);
+
+    SetDocumentOpenFailed(nullptr);
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(DatabaseFiles, UpdatePageCarriesVersionBuildAndPlatform)

@@ -5,6 +5,7 @@
 #include "model/Tags.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace testing_support {
@@ -100,6 +101,21 @@ std::u16string Numbered(const char16_t* prefix, size_t n)
     for (char c : std::to_string(n))
         text += static_cast<char16_t>(c);
     return text;
+}
+
+// Description number n of the repeated ones: two words and a number ("Coffee shop 7").
+std::u16string RepeatedDescription(size_t n)
+{
+    static const char16_t* const kFirst[] = {u"Coffee", u"Groceries", u"Fuel",      u"Rent",      u"Dinner",
+                                             u"Lunch",  u"Books",     u"Cinema",    u"Pharmacy",  u"Bakery",
+                                             u"Taxi",   u"Train",     u"Gym",       u"Internet",  u"Phone",
+                                             u"Garden", u"Gifts",     u"Clothes",   u"Hardware",  u"Insurance"};
+    static const char16_t* const kSecond[] = {u"shop",   u"market", u"store",   u"online", u"weekly",
+                                              u"monthly", u"club",   u"express", u"corner", u"centre"};
+    const size_t first = n % std::size(kFirst);
+    const size_t second = (n / std::size(kFirst)) % std::size(kSecond);
+    const size_t number = n / (std::size(kFirst) * std::size(kSecond));
+    return Numbered((std::u16string(kFirst[first]) + u" " + kSecond[second] + u" ").c_str(), number + 1);
 }
 
 } // namespace
@@ -261,6 +277,11 @@ TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& optio
         t->status = seq.Percent(options.uncleared) ? tsUncleared : (seq.Percent(90) ? tsCleared : tsReconciled);
         t->customCheck = seq.Percent(options.favorites) ? 1 : 0;
         const double amount = static_cast<double>(1 + seq.Below(50000)) / 100;
+        // A repeated description keeps its category, as people's descriptions do.
+        const size_t description = options.distinctDescriptions ? seq.Below(options.distinctDescriptions) : 0;
+        auto categoryOf = [&](const std::vector<uint64_t>& list) {
+            return options.distinctDescriptions ? list[description % list.size()] : seq.Pick(list);
+        };
         if (seq.Percent(options.transfers)) {
             // Any other account (or the same one when there is only one).
             const size_t others = out.accounts.size() - 1;
@@ -272,16 +293,18 @@ TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& optio
         } else if (seq.Percent(options.incomes)) {
             t->targetAccountId = account;
             t->targetAmount = amount;
-            t->tags.categoryId = seq.Pick(out.incomeCategories);
+            t->tags.categoryId = categoryOf(out.incomeCategories);
         } else {
             t->sourceAccountId = account;
             t->sourceAmount = amount;
-            t->tags.categoryId = seq.Pick(out.expenseCategories);
+            t->tags.categoryId = categoryOf(out.expenseCategories);
             t->tags.payeeId = seq.Percent(50) ? seq.Pick(out.payees) : 0;
         }
         if (seq.Percent(options.loans) && !out.loans.empty())
             t->loanId = seq.Pick(out.loans);
-        t->descriptionId = load.Text(Numbered(u"Payment ", n));
+        t->descriptionId = load.Text(options.distinctDescriptions == 0
+                                         ? Numbered(u"Payment ", n)
+                                         : RepeatedDescription(description));
         load.Access(*t);
 
         // A run of three lines shares one split's date, status and access.

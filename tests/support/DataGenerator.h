@@ -33,6 +33,10 @@ struct TGeneratorOptions {
     int loans = 1;      // rows linked to one of the loans
     size_t loanCount = 3;
     int favorites = 5;
+    // 0: every transaction is described "Payment <n>"; otherwise the descriptions are
+    // drawn from this many distinct texts of a few words ("Coffee shop 7"), as a
+    // household repeats its descriptions.
+    size_t distinctDescriptions = 0;
     // Other users (ids 1..users) own a share of the entries, some hidden or
     // read-only; 0 keeps everything the administrator's.
     uint64_t users = 0;

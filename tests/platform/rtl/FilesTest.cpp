@@ -88,6 +88,49 @@ TEST(Files, PathTexts)
     EXPECT_EQ(FromPath(ToPath(u"/tmp/Семья.kbf")), u"/tmp/Семья.kbf");
 }
 
+TEST(Files, MountPointsAndExecutables)
+{
+    TempDir dir;
+    dir.Write("sub/deeper/a.txt", "x");
+    // Every folder of one file system shares its mount point, which lies above them.
+    const auto mount = MountPointOf(dir.Path());
+    EXPECT_TRUE(mount.is_absolute());
+    EXPECT_EQ(MountPointOf(dir / "sub/deeper/a.txt"), mount);
+    EXPECT_EQ(MountPointOf(dir / "sub/missing/b.txt"), mount); // from the nearest folder
+    EXPECT_EQ(dir.Path().string().rfind(mount.string(), 0), 0u);
+    EXPECT_EQ(MountPointOf("/"), "/");
+    EXPECT_EQ(MountPointOf("relative/path"), "/");
+    // /proc is a file system of its own, mounted at /proc.
+    EXPECT_EQ(MountPointOf("/proc/self"), "/proc");
+
+    const auto file = dir / "sub/deeper/a.txt";
+    EXPECT_FALSE(IsExecutableFile(file));
+    ::chmod(file.c_str(), 0744);
+    EXPECT_TRUE(IsExecutableFile(file));
+    EXPECT_FALSE(IsExecutableFile(dir / "sub")); // a folder is opened, not run
+    EXPECT_FALSE(IsExecutableFile(dir / "missing"));
+}
+
+TEST(Files, SameFileResolvesDotsLinksAndRelativePaths)
+{
+    TempDir dir;
+    dir.Write("home.kbf", "x");
+    std::filesystem::create_directories(dir / "sub");
+    std::filesystem::create_symlink(dir / "home.kbf", dir / "link.kbf");
+    const std::u16string home = (dir / "home.kbf").u16string();
+    EXPECT_TRUE(SameFile(home, (dir / "sub" / ".." / "home.kbf").u16string()));
+    EXPECT_TRUE(SameFile(home, (dir / "." / "home.kbf").u16string()));
+    EXPECT_TRUE(SameFile(home, (dir / "link.kbf").u16string())) << "a link to the file";
+    EXPECT_TRUE(SameFile((dir / "new.kbf").u16string(), (dir / "sub" / ".." / "new.kbf").u16string()))
+        << "a file that does not exist yet";
+    EXPECT_FALSE(SameFile(home, (dir / "sub" / "home.kbf").u16string()));
+    EXPECT_FALSE(SameFile(home, u""));
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    EXPECT_TRUE(SameFile(home, u"home.kbf"));
+    std::filesystem::current_path(previous);
+}
+
 TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
 {
     TempDir dir;
