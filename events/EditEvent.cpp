@@ -1,6 +1,7 @@
 #include "events/EditEvent.h"
 
 #include "directories/WindowSettings.h"
+#include "editing/EditorLayout.h"
 #include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
 #include "services/Localization.h"
@@ -15,7 +16,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr int kGap = 8;
 constexpr int kRowPanelHeight = 82;
 constexpr int kSplitterWidth = 9;
 constexpr int kComboItemHeight = 18;
@@ -27,50 +27,6 @@ namespace Icon {
 constexpr int Event = 0, Task = 1, Advanced = 2;
 constexpr int Categories = 0, CategoriesHot = 1, Files = 4, FilesHot = 5, Schedule = 6, ScheduleHot = 7;
 } // namespace Icon
-
-// A grid of two columns (40 % labels, 60 % fields) and rows of equal height.
-TGridPanel* MakeGrid(TComponent* owner, TWinControl* parent, const std::u16string& name, int rows, TAlign align,
-                     int height)
-{
-    auto* grid = new TGridPanel(owner);
-    grid->SetName(name);
-    grid->SetParent(parent);
-    grid->SetBounds(0, 0, parent->ClientWidth(), height);
-    grid->SetAlign(align);
-    grid->SetColumns({{TSizeStyle::ssPercent, 40}, {TSizeStyle::ssPercent, 60}});
-    std::vector<TCellItem> cells(static_cast<size_t>(rows), TCellItem{TSizeStyle::ssPercent, 100.0 / rows});
-    grid->SetRows(cells);
-    return grid;
-}
-
-TLabel* CellLabel(TComponent* owner, TGridPanel* grid, const std::u16string& name, int row)
-{
-    auto* l = new TLabel(owner);
-    l->SetName(name);
-    l->SetParent(grid);
-    l->SetAutoSize(false);
-    l->SetAlignment(TAlignment::taRightJustify);
-    l->SetLayout(TTextLayout::tlCenter);
-    l->SetBounds(0, 0, 100, 22);
-    l->SetAnchors(akLeft | akRight);
-    l->SetAlignWithMargins(true);
-    l->SetMargins(0, 0, kGap, 0);
-    grid->PlaceControl(l, 0, row);
-    return l;
-}
-
-template <class T>
-T* CellField(T* field, TGridPanel* grid, const std::u16string& name, int row, int height)
-{
-    field->SetName(name);
-    field->SetParent(grid);
-    field->SetBounds(0, 0, 200, height);
-    field->SetAnchors(akLeft | akRight);
-    field->SetAlignWithMargins(true);
-    field->SetMargins(0, 0, kGap, 0);
-    grid->PlaceControl(field, 1, row);
-    return field;
-}
 
 } // namespace
 
@@ -91,44 +47,18 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     PriorityIcons = icons(u"PriorityIcons", u"EventPriorityIcons", 16);
 
     // ---- the bottom bar: access, OK, Cancel
-    BottomPanel = new TPanel(this);
-    BottomPanel->SetName(u"BottomPanel");
-    BottomPanel->SetParent(this);
-    BottomPanel->SetBounds(0, ClientHeight() - 44, ClientWidth(), 44);
-    BottomPanel->SetAlign(TAlign::alBottom);
-    FrameAccessRestrictions1 = new TFrameAccessRestrictions(this);
-    FrameAccessRestrictions1->SetParent(BottomPanel);
-    FrameAccessRestrictions1->SetAlign(TAlign::alClient);
+    FrameAccessRestrictions1 = editorlayout::MakeAccessBar(*this, BottomPanel);
 
     // ---- the tool bar: Task, Event, and Advanced settings at the right end
-    TransactionType = new TToolBar(this);
-    TransactionType->SetName(u"TransactionType");
-    TransactionType->SetParent(this);
-    TransactionType->SetBounds(0, 0, ClientWidth(), 36);
-    TransactionType->SetAlign(TAlign::alTop);
-    TransactionType->SetAlignWithMargins(true);
-    TransactionType->SetMargins(kGap, kGap, kGap, kGap);
-    TransactionType->SetImages(ToolBarImages);
-    TransactionType->SetButtonHeight(30);
-    TransactionType->SetList(true);
-    TransactionType->SetShowCaptions(true);
-    TransactionType->SetAutoSize(true);
-    TransactionType->SetBottomLine(false);
+    TransactionType = editorlayout::MakeTypeToolBar(*this, ToolBarImages);
     auto button = [this](const std::u16string& name, TToolButtonStyle style, int image) {
-        auto* b = new TToolButton(this);
-        b->SetName(name);
-        b->SetParent(TransactionType);
-        b->SetStyle(style);
-        b->SetImageIndex(image);
-        b->SetAutoSize(true);
-        return b;
+        return editorlayout::AddTypeButton(this, TransactionType, name, style, image);
     };
     BtTask = button(u"BtTask", TToolButtonStyle::tbsCheck, Icon::Task);
     BtEvent = button(u"BtEvent", TToolButtonStyle::tbsCheck, Icon::Event);
     for (TToolButton* b : {BtTask, BtEvent})
         b->SetGrouped(true);
     BtSeparator = button(u"BtSeparator", TToolButtonStyle::tbsSeparator, -1);
-    BtSeparator->SetAutoSize(false);
     BtExSettings = button(u"BtExSettings", TToolButtonStyle::tbsCheck, Icon::Advanced);
     BtTask->OnClick = [this](TObject*) { BtTaskClick(); };
     BtEvent->OnClick = [this](TObject*) { BtEventClick(); };
@@ -179,19 +109,19 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     LeftPanel->SetName(u"LeftPanel");
     LeftPanel->SetParent(this);
     LeftPanel->SetAlign(TAlign::alClient);
-    IntervalPanel = MakeGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop, kRowPanelHeight);
-    LbName = CellLabel(this, IntervalPanel, u"LbName", 0);
-    EdName = CellField(new TEdit(this), IntervalPanel, u"EdName", 0, 25);
-    LbDate = CellLabel(this, IntervalPanel, u"LbDate", 1);
-    EdDate = CellField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 1, 25);
+    IntervalPanel = editorlayout::MakeFieldGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop, kRowPanelHeight);
+    LbName = editorlayout::GridLabel(this, IntervalPanel, u"LbName", 0);
+    EdName = editorlayout::GridField(new TEdit(this), IntervalPanel, u"EdName", 0, 25);
+    LbDate = editorlayout::GridLabel(this, IntervalPanel, u"LbDate", 1);
+    EdDate = editorlayout::GridField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 1, 25);
     EdDate->SetFormat(GetSettingsStorage().FormatSettings.longDateFormat);
 
-    StatusPanel = MakeGrid(this, LeftPanel, u"StatusPanel", 2, TAlign::alTop, kRowPanelHeight);
+    StatusPanel = editorlayout::MakeFieldGrid(this, LeftPanel, u"StatusPanel", 2, TAlign::alTop, kRowPanelHeight);
     StatusPanel->SetTop(kRowPanelHeight);
-    LbStatus = CellLabel(this, StatusPanel, u"LbStatus", 0);
-    CBStatus = CellField(new TComboBox(this), StatusPanel, u"CBStatus", 0, 25);
-    LbPriority = CellLabel(this, StatusPanel, u"LbPriority", 1);
-    CBPriority = CellField(new TComboBox(this), StatusPanel, u"CBPriority", 1, 25);
+    LbStatus = editorlayout::GridLabel(this, StatusPanel, u"LbStatus", 0);
+    CBStatus = editorlayout::GridField(new TComboBox(this), StatusPanel, u"CBStatus", 0, 25);
+    LbPriority = editorlayout::GridLabel(this, StatusPanel, u"LbPriority", 1);
+    CBPriority = editorlayout::GridField(new TComboBox(this), StatusPanel, u"CBPriority", 1, 25);
     for (TComboBox* c : {CBStatus, CBPriority}) {
         c->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
         c->SetItemHeight(kComboItemHeight);
@@ -203,14 +133,14 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
         DrawStatusOrPriority(*CBPriority, *PriorityIcons, index, rect);
     };
 
-    GridPanel2 = MakeGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient, 200);
-    LbComment = CellLabel(this, GridPanel2, u"LbComment", 0);
+    GridPanel2 = editorlayout::MakeFieldGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient, 200);
+    LbComment = editorlayout::GridLabel(this, GridPanel2, u"LbComment", 0);
     LbComment->SetLayout(TTextLayout::tlTop);
     LbComment->SetAnchors(akLeft | akRight | akTop);
     auto* comment = new TMemo(this);
     comment->SetScrollBars(TScrollStyle::ssVertical);
     comment->SetWantReturns(true);
-    EdComment = CellField(comment, GridPanel2, u"EdComment", 0, 100);
+    EdComment = editorlayout::GridField(comment, GridPanel2, u"EdComment", 0, 100);
     EdComment->SetAlign(TAlign::alClient);
 
     OnShow = [this](TObject*) { FormShow(); };
@@ -511,8 +441,7 @@ void TFormEditEvent::FormClose()
 
 void TFormEditEvent::TransactionTypeResize()
 {
-    const int used = BtTask->Width() + BtEvent->Width() + BtExSettings->Width();
-    BtSeparator->SetWidth(std::max(0, TransactionType->ClientWidth() - used));
+    editorlayout::PushToRightEnd(*TransactionType, *BtSeparator, {BtTask, BtEvent, BtExSettings});
 }
 
 void TFormEditEvent::FormResize()

@@ -3,6 +3,7 @@
 #include "directories/AccountEditors.h"
 #include "directories/WindowSettings.h"
 #include "editing/EditorFields.h"
+#include "editing/EditorLayout.h"
 #include "listview/SharedImages.h"
 #include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
@@ -25,7 +26,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr int kEditorGap = 8;
 constexpr int kEditorRowHeight = 38;
 constexpr int kEditorFieldHeight = 25;
 constexpr int kEditorSplitterWidth = 9;
@@ -39,50 +39,6 @@ namespace EditorIcon {
 constexpr int Borrow = 0, Lend = 1, Advanced = 2;
 constexpr int Categories = 0, CategoriesHot = 1, Percent = 2, PercentHot = 3;
 } // namespace EditorIcon
-
-// A grid of two columns (40 % labels, 60 % fields) and rows of equal height.
-TGridPanel* MakeEditorGrid(TComponent* owner, TWinControl* parent, const std::u16string& name, int rows, TAlign align)
-{
-    auto* grid = new TGridPanel(owner);
-    grid->SetName(name);
-    grid->SetParent(parent);
-    grid->SetBounds(0, 0, parent->ClientWidth(), rows * kEditorRowHeight);
-    grid->SetAlign(align);
-    grid->SetBevelOuter(TBevelCut::bvNone);
-    grid->SetColumns({{TSizeStyle::ssPercent, 40}, {TSizeStyle::ssPercent, 60}});
-    std::vector<TCellItem> cells(static_cast<size_t>(rows), TCellItem{TSizeStyle::ssPercent, 100.0 / rows});
-    grid->SetRows(cells);
-    return grid;
-}
-
-TLabel* EditorLabel(TComponent* owner, TGridPanel* grid, const std::u16string& name, int row)
-{
-    auto* l = new TLabel(owner);
-    l->SetName(name);
-    l->SetParent(grid);
-    l->SetAutoSize(false);
-    l->SetAlignment(TAlignment::taRightJustify);
-    l->SetLayout(TTextLayout::tlCenter);
-    l->SetBounds(0, 0, 100, 22);
-    l->SetAnchors(akLeft | akRight);
-    l->SetAlignWithMargins(true);
-    l->SetMargins(0, 0, kEditorGap, 0);
-    grid->PlaceControl(l, 0, row);
-    return l;
-}
-
-template <class T>
-T* EditorField(T* field, TGridPanel* grid, const std::u16string& name, int row)
-{
-    field->SetName(name);
-    field->SetParent(grid);
-    field->SetBounds(0, 0, 200, kEditorFieldHeight);
-    field->SetAnchors(akLeft | akRight);
-    field->SetAlignWithMargins(true);
-    field->SetMargins(0, 0, kEditorGap, 0);
-    grid->PlaceControl(field, 1, row);
-    return field;
-}
 
 // An integer text as the period field holds it; nullopt for an empty or other text.
 std::optional<int> PeriodOfText(const std::u16string& text)
@@ -139,46 +95,19 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     CalcIcons = icons(u"CalcIcons", u"CalcIcons", 16);
 
     // ---- the bottom bar: access, OK, Cancel
-    BottomPanel = new TPanel(this);
-    BottomPanel->SetName(u"BottomPanel");
-    BottomPanel->SetParent(this);
-    BottomPanel->SetBounds(0, ClientHeight() - 44, ClientWidth(), 44);
-    BottomPanel->SetAlign(TAlign::alBottom);
-    BottomPanel->SetBevelOuter(TBevelCut::bvNone);
-    FrameAccessRestrictions1 = new TFrameAccessRestrictions(this);
+    FrameAccessRestrictions1 = editorlayout::MakeAccessBar(*this, BottomPanel);
     FrameAccessRestrictions1->SetName(u"FrameAccessRestrictions1");
-    FrameAccessRestrictions1->SetParent(BottomPanel);
-    FrameAccessRestrictions1->SetAlign(TAlign::alClient);
 
     // ---- the tool bar: Borrow, Lend, and Advanced settings at the right end
-    TransactionType = new TToolBar(this);
-    TransactionType->SetName(u"TransactionType");
-    TransactionType->SetParent(this);
-    TransactionType->SetBounds(0, 0, ClientWidth(), 36);
-    TransactionType->SetAlign(TAlign::alTop);
-    TransactionType->SetAlignWithMargins(true);
-    TransactionType->SetMargins(kEditorGap, kEditorGap, kEditorGap, kEditorGap);
-    TransactionType->SetImages(ToolBarImages);
-    TransactionType->SetButtonHeight(30);
-    TransactionType->SetList(true);
-    TransactionType->SetShowCaptions(true);
-    TransactionType->SetAutoSize(true);
-    TransactionType->SetBottomLine(false);
+    TransactionType = editorlayout::MakeTypeToolBar(*this, ToolBarImages);
     auto button = [this](const std::u16string& name, TToolButtonStyle style, int image) {
-        auto* b = new TToolButton(this);
-        b->SetName(name);
-        b->SetParent(TransactionType);
-        b->SetStyle(style);
-        b->SetImageIndex(image);
-        b->SetAutoSize(true);
-        return b;
+        return editorlayout::AddTypeButton(this, TransactionType, name, style, image);
     };
     BtBorrow = button(u"BtBorrow", TToolButtonStyle::tbsCheck, EditorIcon::Borrow);
     BtLend = button(u"BtLend", TToolButtonStyle::tbsCheck, EditorIcon::Lend);
     for (TToolButton* b : {BtBorrow, BtLend})
         b->SetGrouped(true);
     BtSeparator = button(u"BtSeparator", TToolButtonStyle::tbsSeparator, -1);
-    BtSeparator->SetAutoSize(false);
     BtExSettings = button(u"BtExSettings", TToolButtonStyle::tbsCheck, EditorIcon::Advanced);
     BtBorrow->OnClick = [this](TObject*) { BtBorrowClick(); };
     BtLend->OnClick = [this](TObject*) { BtBorrowClick(); };
@@ -256,14 +185,15 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     LeftPanel->SetBevelOuter(TBevelCut::bvNone);
     LeftPanel->OnResize = [this](TObject*) { LeftPanelResize(); };
 
-    GridPanel1 = MakeEditorGrid(this, LeftPanel, u"GridPanel1", 3, TAlign::alTop);
-    LbAmount = EditorLabel(this, GridPanel1, u"LbAmount", 0);
-    EdAmount = EditorField(AmountEdit(GridPanel1, u"EdAmount"), GridPanel1, u"EdAmount", 0);
-    LbCurrency = EditorLabel(this, GridPanel1, u"LbCurrency", 1);
-    CBCurrency = EditorField(new TComboBox(this), GridPanel1, u"CBCurrency", 1);
+    GridPanel1 = editorlayout::MakeFieldGrid(this, LeftPanel, u"GridPanel1", 3, TAlign::alTop, 3 * kEditorRowHeight);
+    LbAmount = editorlayout::GridLabel(this, GridPanel1, u"LbAmount", 0);
+    EdAmount =
+        editorlayout::GridField(AmountEdit(GridPanel1, u"EdAmount"), GridPanel1, u"EdAmount", 0, kEditorFieldHeight);
+    LbCurrency = editorlayout::GridLabel(this, GridPanel1, u"LbCurrency", 1);
+    CBCurrency = editorlayout::GridField(new TComboBox(this), GridPanel1, u"CBCurrency", 1, kEditorFieldHeight);
     CBCurrency->SetStyle(TComboBoxStyle::csDropDownList);
-    LbAccount = EditorLabel(this, GridPanel1, u"LbAccount", 2);
-    CBAccount = EditorField(new TComboBox(this), GridPanel1, u"CBAccount", 2);
+    LbAccount = editorlayout::GridLabel(this, GridPanel1, u"LbAccount", 2);
+    CBAccount = editorlayout::GridField(new TComboBox(this), GridPanel1, u"CBAccount", 2, kEditorFieldHeight);
     CBAccount->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
     CBAccount->SetItemHeight(kAccountItemHeight);
     CBAccount->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState state) {
@@ -271,28 +201,30 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     };
     CBAccount->OnChange = [this](TObject*) { CBAccountChange(); };
 
-    IntervalPanel = MakeEditorGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop);
+    IntervalPanel =
+        editorlayout::MakeFieldGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop, 2 * kEditorRowHeight);
     IntervalPanel->SetTop(3 * kEditorRowHeight);
-    LbDate = EditorLabel(this, IntervalPanel, u"LbDate", 0);
-    EdDate = EditorField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 0);
-    LbRepaymentDate = EditorLabel(this, IntervalPanel, u"LbRepaymentDate", 1);
-    EdRepaymentDate = EditorField(new TDateTimePicker(this), IntervalPanel, u"EdRepaymentDate", 1);
+    LbDate = editorlayout::GridLabel(this, IntervalPanel, u"LbDate", 0);
+    EdDate = editorlayout::GridField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 0, kEditorFieldHeight);
+    LbRepaymentDate = editorlayout::GridLabel(this, IntervalPanel, u"LbRepaymentDate", 1);
+    EdRepaymentDate = editorlayout::GridField(new TDateTimePicker(this), IntervalPanel, u"EdRepaymentDate", 1,
+                                              kEditorFieldHeight);
     for (TDateTimePicker* d : {EdDate, EdRepaymentDate})
         d->SetFormat(GetSettingsStorage().FormatSettings.longDateFormat);
 
-    GridPanel4 = MakeEditorGrid(this, LeftPanel, u"GridPanel4", 1, TAlign::alTop);
+    GridPanel4 = editorlayout::MakeFieldGrid(this, LeftPanel, u"GridPanel4", 1, TAlign::alTop, kEditorRowHeight);
     GridPanel4->SetTop(5 * kEditorRowHeight);
-    LbName = EditorLabel(this, GridPanel4, u"LbName", 0);
-    EdName = EditorField(new TEdit(this), GridPanel4, u"EdName", 0);
+    LbName = editorlayout::GridLabel(this, GridPanel4, u"LbName", 0);
+    EdName = editorlayout::GridField(new TEdit(this), GridPanel4, u"EdName", 0, kEditorFieldHeight);
 
-    GridPanel2 = MakeEditorGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient);
-    LbComment = EditorLabel(this, GridPanel2, u"LbComment", 0);
+    GridPanel2 = editorlayout::MakeFieldGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient, kEditorRowHeight);
+    LbComment = editorlayout::GridLabel(this, GridPanel2, u"LbComment", 0);
     LbComment->SetLayout(TTextLayout::tlTop);
     LbComment->SetAnchors(akLeft | akRight | akTop);
     auto* comment = new TMemo(this);
     comment->SetScrollBars(TScrollStyle::ssVertical);
     comment->SetWantReturns(true);
-    EdComment = EditorField(comment, GridPanel2, u"EdComment", 0);
+    EdComment = editorlayout::GridField(comment, GridPanel2, u"EdComment", 0, kEditorFieldHeight);
     EdComment->SetAlign(TAlign::alClient);
 
     // ---- the recomputation of the total and the amount check
@@ -728,8 +660,7 @@ void TFormEditLoan::FormClose()
 
 void TFormEditLoan::TransactionTypeResize()
 {
-    const int used = BtBorrow->Width() + BtLend->Width() + BtExSettings->Width();
-    BtSeparator->SetWidth(std::max(0, TransactionType->ClientWidth() - used));
+    editorlayout::PushToRightEnd(*TransactionType, *BtSeparator, {BtBorrow, BtLend, BtExSettings});
 }
 
 void TFormEditLoan::FormResize()

@@ -17,7 +17,8 @@ constexpr int kBarButtonHeight = 30;
 constexpr uint8_t kGroupRadio = 1;
 constexpr uint8_t kStateRadio = 2;
 
-constexpr std::array<int, 5> kGroupIcons = {BarIcon::Flat, BarIcon::Categories, BarIcon::Family, BarIcon::Payee, BarIcon::Projects};
+constexpr std::array<int, 5> kGroupIcons = {BarIcon::Flat, BarIcon::Categories, BarIcon::Family, BarIcon::Payee,
+                                            BarIcon::Projects};
 
 const std::u16string kViewModeKey = u"ViewMode";
 const std::u16string kFilterModeKey = u"FilterMode";

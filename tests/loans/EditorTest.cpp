@@ -279,7 +279,8 @@ TEST_F(LoanEditor, AccountAndCurrency)
     EXPECT_EQ(l.accountId, pounds);
     EXPECT_EQ(l.currencyId, gbp) << "the account's currency, though not shown";
     kelbo::TTransaction t;
-    ASSERT_TRUE(kelbo::LoadStoredCopy(*db, l.openingTransactionId, kelbo::kTransactionCode, kelbo::kPartTransactions, t));
+    ASSERT_TRUE(
+        kelbo::LoadStoredCopy(*db, l.openingTransactionId, kelbo::kTransactionCode, kelbo::kPartTransactions, t));
     EXPECT_EQ(t.targetAccountId, pounds);
     EXPECT_EQ(t.currencyId, gbp);
 

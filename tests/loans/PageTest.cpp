@@ -445,7 +445,8 @@ TEST_F(LoansPage, TheColumnChooserAndADraggedColumnRebuildTheTree)
     EXPECT_EQ(shownIds()[1], C::Amount);
     ASSERT_NE(LoanNode(car), nullptr);
     EXPECT_EQ(Text(LoanNode(car), C::Amount), Money(1000, eur));
-    EXPECT_EQ(Outline(), "Debtors\n  Family loans\n    To Bob\n  Laptop\nCredits taken\n  Vehicles\n    Cars\n      Car\nTotal\n");
+    EXPECT_EQ(Outline(),
+              "Debtors\n  Family loans\n    To Bob\n  Laptop\nCredits taken\n  Vehicles\n    Cars\n      Car\nTotal\n");
 }
 
 } // namespace
