@@ -366,6 +366,23 @@ TEST_F(LoanEditor, ReadOnlyClassificationLocksTheEditor)
     }));
 }
 
+TEST_F(LoanEditor, ALoanInAnAccountHiddenFromTheUserOpensLocked)
+{
+    const uint64_t anna = testing_support::AddUserEntry(*db, u"Anna");
+    const uint64_t ben = testing_support::AddUserEntry(*db, u"Ben");
+    const uint64_t secret = Account(u"Anna's savings", eur, 1, anna, 1);
+    const uint64_t id = AddLoan({.name = u"Through Anna", .account = secret});
+    ASSERT_TRUE(db->Login(ben));
+    const auto before = Snapshot();
+    EXPECT_FALSE(Edit(id, [&](TFormEditLoan& e) {
+        EXPECT_EQ(AccountItem(e, secret), -1) << "its name is not shown";
+        EXPECT_TRUE(e.FrameAccessRestrictions1->Locked());
+        EXPECT_FALSE(e.FrameAccessRestrictions1->BtOk->Enabled());
+        Cancel(e);
+    }));
+    EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(LoanEditor, ARefusedSaveIsReportedAndTakenBack)
 {
     const uint64_t anna = testing_support::AddUserEntry(*db, u"Anna");
