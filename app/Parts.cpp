@@ -16,6 +16,7 @@
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "loans/LoansPage.h"
 #include "reports/ReportsPage.h"
 #include "shell/Calculator.h"
 #include "shell/ShellDialogs.h"
@@ -117,6 +118,7 @@ TMainFormParts ProgramParts()
         case pgToday: return new TTodayViewFrame(owner);
         case pgTransactions: return new TTransactionsViewFrame(owner);
         case pgBudget: return new TFrameBudgetView(owner);
+        case pgLoans: return new TFrameLoansView(owner);
         case pgReports: return new TFrameReportsView(owner);
         case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty
@@ -191,6 +193,13 @@ TMainFormParts ProgramParts()
         return editor->ExecutePrefilled(preset.scheduled, preset.description, preset.copyId, preset.date,
                                         preset.sourceAccountId, preset.targetAccountId, preset.categoryId,
                                         preset.familyMemberId, preset.payeeId, preset.amount);
+    };
+    // The Loans page's repayment button opens the editor on a new transaction linked to
+    // the loan.
+    TransactionEditorServices().executeNew = [](vcl::TComponent* owner, const TNewTransaction& preset) {
+        vcl::TObjectPtr<TFormTransaction> editor(new TFormTransaction(owner));
+        return editor->ExecuteNew(preset.scheduled, preset.accountIsSource, preset.accountId, preset.date,
+                                  preset.loanId, preset.amount);
     };
     return parts;
 }

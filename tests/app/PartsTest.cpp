@@ -11,6 +11,7 @@
 #include "events/EventsPage.h"
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
+#include "loans/LoansPage.h"
 #include "shell/Calculator.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiDatabase.h"
@@ -90,7 +91,7 @@ TEST_F(Parts, PagesAndTheEventsListForOtherPages)
     EXPECT_NE(dynamic_cast<TTransactionsViewFrame*>(parts.createPage(pgTransactions, form.get())), nullptr);
     EXPECT_NE(dynamic_cast<TEventsViewFrame*>(parts.createPage(pgEvents, form.get())), nullptr);
     EXPECT_NE(dynamic_cast<TFrameBudgetView*>(parts.createPage(pgBudget, form.get())), nullptr);
-    EXPECT_EQ(parts.createPage(pgLoans, form.get()), nullptr) << "still empty";
+    EXPECT_NE(dynamic_cast<TFrameLoansView*>(parts.createPage(pgLoans, form.get())), nullptr);
 
     // The Today and Scheduler pages make the list through the slot: the events list,
     // with the program's filter bar, placed in the panel given.
