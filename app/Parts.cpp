@@ -1,5 +1,6 @@
 #include "app/Parts.h"
 #include "app/SyncChannel.h"
+#include "budgets/BudgetPage.h"
 #include "directories/AccountEditors.h"
 #include "directories/AccountsForm.h"
 #include "directories/CurrenciesForm.h"
@@ -16,6 +17,7 @@
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "loans/LoansPage.h"
 #include "reports/ReportsPage.h"
 #include "shell/Calculator.h"
 #include "shell/ShellDialogs.h"
@@ -117,6 +119,8 @@ TMainFormParts ProgramParts()
         switch (page) {
         case pgToday: return new TTodayViewFrame(owner);
         case pgTransactions: return new TTransactionsViewFrame(owner);
+        case pgBudget: return new TFrameBudgetView(owner);
+        case pgLoans: return new TFrameLoansView(owner);
         case pgReports: return new TFrameReportsView(owner);
         case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty
@@ -197,6 +201,13 @@ TMainFormParts ProgramParts()
                        uint64_t accountId) {
         vcl::TObjectPtr<TFormBatchTransactions> editor(new TFormBatchTransactions(owner));
         return editor->Execute(copy, accountId, splitId, lineId, date);
+    };
+    // The Loans page's repayment button opens the editor on a new transaction linked to
+    // the loan.
+    TransactionEditorServices().executeNew = [](vcl::TComponent* owner, const TNewTransaction& preset) {
+        vcl::TObjectPtr<TFormTransaction> editor(new TFormTransaction(owner));
+        return editor->ExecuteNew(preset.scheduled, preset.accountIsSource, preset.accountId, preset.date,
+                                  preset.loanId, preset.amount);
     };
     return parts;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TDataBase;
+class TFrameAccessRestrictions;
 
 std::u16string QuantityText(double value);
 // Opens the calculator over the field's value, started with the key (0: none); a
@@ -43,3 +44,42 @@ vcl::TCategoryPanelGroup* MakeSidePanelGroup(vcl::TForm& form, vcl::TImageList* 
 // one six places on), its expanded height, folded or not; then its expansion handler.
 vcl::TCategoryPanel* MakeSidePanel(vcl::TForm& form, vcl::TCategoryPanelGroup* group, const std::u16string& name,
                                    int tag, int image, int height, bool collapsed, vcl::TNotifyEvent onExpand);
+// ---- the field grids of the editors' left panels: two columns (40 % labels, 60 %
+// fields) and rows of equal height.
+vcl::TGridPanel* MakeFieldGrid(vcl::TComponent* owner, vcl::TWinControl* parent, const std::u16string& name,
+                               int rows, vcl::TAlign align, int height);
+// A right-aligned, vertically centred label in the first column of the row.
+vcl::TLabel* GridLabel(vcl::TComponent* owner, vcl::TGridPanel* grid, const std::u16string& name, int row);
+// Puts a field (owned by the form) into the second column of the row, stretched across.
+template <class T>
+T* GridField(T* field, vcl::TGridPanel* grid, const std::u16string& name, int row, int height)
+{
+    field->SetName(name);
+    field->SetParent(grid);
+    field->SetBounds(0, 0, 200, height);
+    field->SetAnchors(vcl::akLeft | vcl::akRight);
+    field->SetAlignWithMargins(true);
+    field->SetMargins(0, 0, 8, 0);
+    grid->PlaceControl(field, 1, row);
+    return field;
+}
+
+// ---- the frame of an entry editor with a side panel (the event and budget editors): at
+// the bottom the access bar (access, OK, Cancel) in its panel; at the top a tool bar of
+// two grouped check buttons (the kinds of entry), a separator and "Advanced settings",
+// which the separator keeps at the right end (FillEditorToolBar after every resize).
+struct TEditorFrameParts {
+    vcl::TPanel* bottomPanel = nullptr;
+    TFrameAccessRestrictions* accessBar = nullptr;
+    vcl::TToolBar* toolBar = nullptr; // "TransactionType"
+    vcl::TToolButton* first = nullptr;
+    vcl::TToolButton* second = nullptr;
+    vcl::TToolButton* separator = nullptr; // "BtSeparator"
+    vcl::TToolButton* advanced = nullptr;  // "BtExSettings"
+};
+TEditorFrameParts BuildEditorFrame(vcl::TForm& form, vcl::TImageList* toolBarImages, const std::u16string& firstName,
+                                   int firstImage, const std::u16string& secondName, int secondImage,
+                                   int advancedImage);
+// The separator takes the tool bar's width that the three buttons leave.
+void FillEditorToolBar(const TEditorFrameParts& parts);
+

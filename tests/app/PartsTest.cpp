@@ -2,6 +2,7 @@
 // the account editor, the extra fields' names dialog, the pages it makes, the events
 // list and window it hands to pages of other folders, and the register's split editor.
 #include "app/Parts.h"
+#include "budgets/BudgetPage.h"
 #include "directories/AccountEditors.h"
 #include "editing/CustomFields.h"
 #include "editing/SplitEditor.h"
@@ -10,6 +11,7 @@
 #include "events/EventsPage.h"
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
+#include "loans/LoansPage.h"
 #include "platform/rtl/Thread.h"
 #include "shell/Calculator.h"
 #include "transactions/TransactionsFrame.h"
@@ -115,7 +117,8 @@ TEST_F(Parts, PagesAndTheEventsListForOtherPages)
     ASSERT_TRUE(parts.createPage);
     EXPECT_NE(dynamic_cast<TTransactionsViewFrame*>(parts.createPage(pgTransactions, form.get())), nullptr);
     EXPECT_NE(dynamic_cast<TEventsViewFrame*>(parts.createPage(pgEvents, form.get())), nullptr);
-    EXPECT_EQ(parts.createPage(pgBudget, form.get()), nullptr) << "still empty";
+    EXPECT_NE(dynamic_cast<TFrameBudgetView*>(parts.createPage(pgBudget, form.get())), nullptr);
+    EXPECT_NE(dynamic_cast<TFrameLoansView*>(parts.createPage(pgLoans, form.get())), nullptr);
 
     // The Today and Scheduler pages make the list through the slot: the events list,
     // with the program's filter bar, placed in the panel given.
