@@ -73,14 +73,7 @@ TMenuItem* TFormBatchTransactions::AddHistoryItem(TPopupMenu* menu, TMenuItem* p
     item->SetHint(hint);
     item->SetImageIndex(icon);
     item->SetTag(tag);
-    item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& r, bool selected) {
-        DrawHistoryMenuItem(*Database, dynamic_cast<TMenuItem*>(sender), canvas, r, selected, MenuIconEntryIds);
-    };
-    item->OnMeasureItem = [item](TObject*, TCanvas*, int& width, int& height) {
-        if (!item->Hint().empty())
-            height = 34;
-        width = std::max(width, 220);
-    };
+    SetHistoryItemDrawing(item, *Database, MenuIconEntryIds);
     MenuEntryIds[tag] = entryId;
     MenuIconEntryIds[tag] = iconEntryId;
     parent->Add(item);
@@ -143,27 +136,15 @@ void TFormBatchTransactions::AutoFillMenuItemClick(int tag, bool scheduled)
 
 // ---- the description search ----------------------------------------------------------------
 
-void TFormBatchTransactions::CancelSearch()
-{
-    if (TSearchHistoryThread* running = SearchThread.Get()) {
-        running->DetachOnTerminate();
-        running->Terminate();
-    }
-    SearchThread.Reset();
-}
+void TFormBatchTransactions::CancelSearch() { CancelHistorySearch(SearchThread); }
 
 void TFormBatchTransactions::StartSearch(const std::u16string& text)
 {
-    CancelSearch();
     ++SearchCount;
     const TTransaction* line = Model.LineOfRow(SelectedRow());
-    auto* search = new TSearchHistoryThread(*Database, text, SearchCount, line ? line->tags.categoryId : 0,
-                                            line ? line->sourceAccountId : 0, line ? line->targetAccountId : 0);
-    search->FreeOnTerminate = true;
-    search->SetOnTerminate(CallToken(),
-                           [this](rtl::TThread& t) { ShowHistory(static_cast<TSearchHistoryThread&>(t)); });
-    SearchThread = search;
-    search->Start();
+    StartHistorySearch(SearchThread, *Database, text, SearchCount, line ? line->tags.categoryId : 0,
+                       line ? line->sourceAccountId : 0, line ? line->targetAccountId : 0, CallToken(),
+                       [this](TSearchHistoryThread& t) { ShowHistory(t); });
 }
 
 void TFormBatchTransactions::EdNameChange()
@@ -220,23 +201,12 @@ void TFormBatchTransactions::ShowHistory(TSearchHistoryThread& search)
         item->SetTag(tag);
         item->SetEnabled(!entry.header);
         if (entry.header) {
-            item->OnDrawItem = [](TObject* sender, TCanvas* canvas, const TRect& r, bool) {
-                DrawTitleMenuItem(dynamic_cast<TMenuItem*>(sender), canvas, r);
-            };
-            item->OnMeasureItem = [](TObject*, TCanvas*, int&, int& height) { height = 24; };
+            SetTitleItemDrawing(item);
         } else if (entry.resultKind == 1) {
             item->OnClick = [this, tag](TObject*) {
                 rtl::QueueMainCall(CallToken(), [this, tag] { QuickExpenseMenuItemClick(tag); });
             };
-            item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& r, bool selected) {
-                DrawHistoryMenuItem(*Database, dynamic_cast<TMenuItem*>(sender), canvas, r, selected,
-                                    MenuIconEntryIds);
-            };
-            item->OnMeasureItem = [item](TObject*, TCanvas*, int& width, int& height) {
-                if (!item->Hint().empty())
-                    height = 34;
-                width = std::max(width, 220);
-            };
+            SetHistoryItemDrawing(item, *Database, MenuIconEntryIds);
         } else {
             item->OnClick = [this, tag](TObject*) {
                 rtl::QueueMainCall(CallToken(), [this, tag] { QuickExpenseMenuItemClick2(tag); });

@@ -853,14 +853,7 @@ TMenuItem* TFormTransaction::AddAutoFillItem(TMenuItem* parent, const kelbo::Tra
     item->OnClick = [this, scheduled](TObject* sender) {
         scheduled ? AutoFillMenuItemClick2(sender) : AutoFillMenuItemClick(sender);
     };
-    item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& r, bool selected) {
-        DrawHistoryMenuItem(*Database, dynamic_cast<TMenuItem*>(sender), canvas, r, selected, AutoFillCategoryIds);
-    };
-    item->OnMeasureItem = [item](TObject*, TCanvas*, int& width, int& height) {
-        if (!item->Hint().empty())
-            height = 34;
-        width = std::max(width, 220);
-    };
+    SetHistoryItemDrawing(item, *Database, AutoFillCategoryIds);
     AutoFillEntryIds[tag] = entry.entryId;
     AutoFillCategoryIds[tag] = entry.categoryId;
     parent->Add(item);
