@@ -1,11 +1,15 @@
 #include "app/Parts.h"
 #include "app/SyncChannel.h"
+#include "budgets/BudgetPage.h"
 #include "directories/AccountEditors.h"
 #include "directories/AccountsForm.h"
 #include "directories/CurrenciesForm.h"
 #include "directories/ExRatesDownload.h"
 #include "directories/TypesForms.h"
 #include "directories/UsersForm.h"
+#include "editing/CustomFields.h"
+#include "editing/EditorFields.h"
+#include "editing/SplitEditor.h"
 #include "editing/TransactionForm.h"
 #include "events/EditEvent.h"
 #include "events/EventsPage.h"
@@ -13,6 +17,7 @@
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "loans/LoansPage.h"
 #include "reports/ReportsPage.h"
 #include "shell/Calculator.h"
 #include "shell/ShellDialogs.h"
@@ -24,6 +29,7 @@
 #include "transactions/EditorServices.h"
 #include "transactions/FiltersFrame.h"
 #include "transactions/ReconciliationForm.h"
+#include "transactions/TransactionsFrame.h"
 #include "transactions/TransactionsForm.h"
 #include "transactions/TransactionsPage.h"
 
@@ -48,6 +54,7 @@ void RunCurrenciesWindow(vcl::TForm* owner)
 TMainFormParts ProgramParts()
 {
     TMainFormParts parts;
+    InstallEditorServices();
     // Every list made from now on carries the filter bar and the bulk-actions panel.
     listpanels::SetListPanelMakers({[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* {
                                         return new TFrameFilters(parent);
@@ -112,6 +119,8 @@ TMainFormParts ProgramParts()
         switch (page) {
         case pgToday: return new TTodayViewFrame(owner);
         case pgTransactions: return new TTransactionsViewFrame(owner);
+        case pgBudget: return new TFrameBudgetView(owner);
+        case pgLoans: return new TFrameLoansView(owner);
         case pgReports: return new TFrameReportsView(owner);
         case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty
@@ -136,6 +145,10 @@ TMainFormParts ProgramParts()
     parts.exportFile = ExportFileOfType;
     parts.currencies = RunCurrenciesWindow;
     AccountEditorServices().currencies = RunCurrenciesWindow;
+    parts.extraFields = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TCustomFieldsForm> dialog(new TCustomFieldsForm(owner));
+        dialog->Execute();
+    };
     parts.users = [](vcl::TForm* owner) {
         vcl::TObjectPtr<TFormUsers> window(new TFormUsers(owner));
         window->Execute();
@@ -182,6 +195,19 @@ TMainFormParts ProgramParts()
         return editor->ExecutePrefilled(preset.scheduled, preset.description, preset.copyId, preset.date,
                                         preset.sourceAccountId, preset.targetAccountId, preset.categoryId,
                                         preset.familyMemberId, preset.payeeId, preset.amount);
+    };
+    // The register's Add split, and Copy and Edit of a split or of one of its lines.
+    SplitEditor() = [](vcl::TComponent* owner, bool copy, double date, uint64_t lineId, uint64_t splitId,
+                       uint64_t accountId) {
+        vcl::TObjectPtr<TFormBatchTransactions> editor(new TFormBatchTransactions(owner));
+        return editor->Execute(copy, accountId, splitId, lineId, date);
+    };
+    // The Loans page's repayment button opens the editor on a new transaction linked to
+    // the loan.
+    TransactionEditorServices().executeNew = [](vcl::TComponent* owner, const TNewTransaction& preset) {
+        vcl::TObjectPtr<TFormTransaction> editor(new TFormTransaction(owner));
+        return editor->ExecuteNew(preset.scheduled, preset.accountIsSource, preset.accountId, preset.date,
+                                  preset.loanId, preset.amount);
     };
     return parts;
 }

@@ -57,6 +57,9 @@ TKelboDB::TKelboDB() : PeriodFrom(ADate::Today()), PeriodTo(ADate::Today()) {}
 
 TKelboDB::~TKelboDB()
 {
+    // Readers stop while the indexes they read still exist.
+    NotifyReset();
+    DropResetListeners();
     SortOrderCache.Clear();
 }
 
@@ -82,11 +85,12 @@ bool TKelboDB::SetStringProperty(int index, const std::u16string& text)
         return false;
     // The header item makes the next partial file carry the slots.
     journal.push_back({0, 0, kHeaderRecordCode});
-    BeginUndoStep(ukEdit);
-    TStringPropertySlot& slot = stringSlots[index];
-    slot.textId = SetString(slot.textId, text);
-    slot.stamp = std::max(CurrentStamp(), slot.stamp + 1);
-    DropUndoStep();
+    // Outside the undo history, which keeps its steps to undo and to redo.
+    ChangeOutsideUndo([&] {
+        TStringPropertySlot& slot = stringSlots[index];
+        slot.textId = SetString(slot.textId, text);
+        slot.stamp = std::max(CurrentStamp(), slot.stamp + 1);
+    });
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The domain layer of the database over the storage core: the entity factory by
 // class code, the partition of a class code, the day of the first transaction and
 // the current user's sort orders of accounts, account groups and directory entries.
+#include "domain/History.h"
 #include "domain/StoreIndex.h"
 #include "model/Budgets.h"
 #include "model/Directory.h"
@@ -319,6 +320,29 @@ public:
     // through an ancestor, a loan hidden itself or through its classification, any
     // other entry hidden itself. False for an id naming nothing.
     bool IsEntryIdHidden(uint64_t id) const;
+
+    // ---- The editors' history (worker-safe; each holds the lock shared for its
+    // whole run) ----
+    // Every description of the transactions and scheduled transactions the user may
+    // see (entries with an account or a category hidden from the user left out), one
+    // item per kind, category and exact text, ordered by kind, category id and text
+    // (code units); an item names the transaction with the largest id that has its
+    // key, else the scheduled transaction with the largest id. Returns the count.
+    int32_t LoadAutoComplete(TAutoCompleteItems& out);
+    // The directory entries below a parent: a directory root gives its entries at
+    // every depth (4 also takes 2 and 3; 2 and 3 take 4), a stored entry its direct
+    // children; entries hidden from the user, with their subtrees, and orphans left
+    // out; ascending id. Returns the count.
+    int32_t SearchHistory(uint64_t parentId, TAutoCompleteItems& out);
+    // The History menu's two lists: one record per distinct description (exact
+    // text) of the newest transactions of the kind the two account ids give (only
+    // whether each is 0 counts; both 0: every kind), under the category when it is
+    // not 0, at most `limit` of them (0: no limit); and one record per scheduled
+    // transaction of that kind. Both lists ordered by description ignoring case,
+    // texts that differ only in case in code-unit order.
+    void BuildTransactionHistory(TTransactionHistoryList& history, TTransactionHistoryList& templates,
+                                 uint32_t limit, uint64_t categoryId, uint64_t sourceAccountId,
+                                 uint64_t targetAccountId);
 
     // ---- Removal by id and category references ----
     bool RemoveTransaction(uint64_t id);

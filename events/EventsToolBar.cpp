@@ -18,8 +18,6 @@ constexpr int kToolButtonHeight = 30;
 constexpr uint8_t kGroupRadio = 1;
 constexpr uint8_t kStatusRadio = 2;
 
-// The Group by button's picture for each "ViewMode" value.
-constexpr std::array<int, 5> kGroupIcons = {ToolIcon::Flat, ToolIcon::Categories, ToolIcon::Family, ToolIcon::Payee, ToolIcon::Projects};
 
 const std::u16string kViewModeKey = u"ViewMode";
 const std::u16string kShowEventsTasksKey = u"ShowEventsTasks";
@@ -199,12 +197,13 @@ void TEventsFilterFrame::NotifyHost() { Post(UM_REFRESH); }
 
 void TEventsFilterFrame::SaveGroupMode()
 {
-    for (int mode = 0; mode < 5; ++mode)
-        if (GroupItem(mode)->Checked()) {
-            GetSettingsStorage().WriteInteger(section_, kViewModeKey, mode);
-            BtGroup->SetImageIndex(kGroupIcons[static_cast<size_t>(mode)]);
-            return;
-        }
+    pagetoolbar::StoreMenuChoice(section_, kViewModeKey, *BtGroup,
+                                 {{BtFlat, ToolIcon::Flat},
+                                  {BtCategories, ToolIcon::Categories},
+                                  {BtFamily, ToolIcon::Family},
+                                  {BtPayee, ToolIcon::Payee},
+                                  {BtProjects, ToolIcon::Projects}},
+                                 -1);
 }
 
 void TEventsFilterFrame::SaveFilterMode()
@@ -213,20 +212,12 @@ void TEventsFilterFrame::SaveFilterMode()
         BtEventFilters->SetImageIndex(ToolIcon::Filters);
         return;
     }
-    int mode = 0;
-    int icon = ToolIcon::Filters;
-    if (BtFailed->Checked()) {
-        mode = 1;
-        icon = ToolIcon::Failed;
-    } else if (BtInProgress->Checked()) {
-        mode = 2;
-        icon = ToolIcon::InProgress;
-    } else if (BtCompleted->Checked()) {
-        mode = 3;
-        icon = ToolIcon::Completed;
-    }
-    GetSettingsStorage().WriteInteger(section_, kEventFilterModeKey, mode);
-    BtEventFilters->SetImageIndex(icon);
+    pagetoolbar::StoreMenuChoice(section_, kEventFilterModeKey, *BtEventFilters,
+                                 {{BtEventFilterNone, ToolIcon::Filters},
+                                  {BtFailed, ToolIcon::Failed},
+                                  {BtInProgress, ToolIcon::InProgress},
+                                  {BtCompleted, ToolIcon::Completed}},
+                                 0);
 }
 
 void TEventsFilterFrame::ToggleFilterPanel()

@@ -217,6 +217,35 @@ std::filesystem::path ExecutablePath()
     return ec ? fs::path() : p;
 }
 
+std::filesystem::path MountPointOf(const std::filesystem::path& path)
+{
+    if (!path.is_absolute())
+        return fs::path("/");
+    fs::path current = path.lexically_normal();
+    struct stat st {};
+    // Up to the nearest folder that exists.
+    while (::stat(current.c_str(), &st) != 0) {
+        if (current == current.root_path())
+            return current;
+        current = current.parent_path();
+    }
+    const dev_t device = st.st_dev;
+    while (current != current.root_path()) {
+        const fs::path parent = current.parent_path();
+        struct stat up {};
+        if (::stat(parent.c_str(), &up) != 0 || up.st_dev != device)
+            break;
+        current = parent;
+    }
+    return current;
+}
+
+bool IsExecutableFile(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
 std::optional<std::string> GetEnv(const char* name)
 {
     const char* v = std::getenv(name);

@@ -89,6 +89,13 @@ std::optional<int64_t> FileModificationTimeNs(const std::filesystem::path& path)
 // The running executable's full path (empty when the system cannot say).
 std::filesystem::path ExecutablePath();
 
+// The mount point of the file system that holds the path: the highest folder above
+// it (the path itself included) on the same device. A path that does not exist is
+// taken from its nearest existing folder; "/" when nothing else is known.
+std::filesystem::path MountPointOf(const std::filesystem::path& path);
+// A plain file (symbolic links followed) that someone may execute.
+bool IsExecutableFile(const std::filesystem::path& path);
+
 std::optional<std::string> GetEnv(const char* name);
 // $HOME, or the home folder of the user's account; empty when neither is known.
 std::filesystem::path HomeFolder();

@@ -391,6 +391,12 @@ void TEdit::SetTextValue(const std::u16string& text)
     WidgetTextChanged();
 }
 
+void TEdit::SetBorderStyle(TBorderStyle style)
+{
+    borderStyle_ = style;
+    static_cast<QLineEdit*>(Impl().widget)->setFrame(style == TBorderStyle::bsSingle);
+}
+
 void TEdit::SetPasswordChar(char16_t c)
 {
     passwordChar_ = c;
@@ -629,6 +635,13 @@ void TMemo::SetWordWrap(bool value)
     wordWrap_ = value;
     static_cast<QPlainTextEdit*>(Impl().widget)->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth
                                                                        : QPlainTextEdit::NoWrap);
+}
+
+void TMemo::SelectAll() { static_cast<QPlainTextEdit*>(Impl().widget)->selectAll(); }
+
+int TMemo::SelLength() const
+{
+    return static_cast<int>(static_cast<QPlainTextEdit*>(Impl().widget)->textCursor().selectedText().size());
 }
 
 bool TMemo::WantsKey(WORD key, TShiftState) const { return key == VK_RETURN && wantReturns_; }

@@ -186,9 +186,10 @@ TEST_F(TransactionFormTest, RightHandPanelsOpenOneAtATime)
 {
     New([](TFormTransaction& e) {
         EXPECT_FALSE(e.CategoryPanel->Collapsed());
-        for (TCategoryPanel* p : {e.ExtraFieldsPanel, e.SchedulePanel, e.CurrencyPanel, e.LoanPanel})
+        for (TCategoryPanel* p : {e.ExtraFieldsPanel, e.FilesPanel, e.SchedulePanel, e.CurrencyPanel, e.LoanPanel})
             EXPECT_TRUE(p->Collapsed());
-        EXPECT_FALSE(e.FilesPanel->Visible());
+        EXPECT_TRUE(e.FilesPanel->Visible());
+        EXPECT_EQ(e.FilesPanel->Caption(), u"Files (0)");
         EXPECT_EQ(e.CategoryPanel->Height(), e.CategorySelector->GetContentHeight());
         const int loanHeight = e.LoanPanel->FullHeight();
         const int extraHeight = e.ExtraFieldsPanel->FullHeight();
@@ -200,9 +201,12 @@ TEST_F(TransactionFormTest, RightHandPanelsOpenOneAtATime)
         e.ExtraFieldsPanel->Expand();
         EXPECT_TRUE(e.LoanPanel->Collapsed());
         EXPECT_EQ(e.ExtraFieldsPanel->FullHeight(), extraHeight);
+        e.FilesPanel->Expand();
+        EXPECT_EQ(e.FilesPanel->ClientHeight(), e.FileSelector->GetContentHeight());
+        EXPECT_TRUE(e.ExtraFieldsPanel->Collapsed());
         e.SchedulePanel->Expand();
         EXPECT_EQ(e.SchedulePanel->ClientHeight(), e.ScheduleFrame->GetPreferredHeight());
-        EXPECT_TRUE(e.ExtraFieldsPanel->Collapsed());
+        EXPECT_TRUE(e.FilesPanel->Collapsed());
         EXPECT_EQ(e.SchedulePanel->Caption(), u"Schedule: Not set");
         e.FrameAccessRestrictions1->BtCancel->Click();
     });

@@ -161,6 +161,24 @@ TEST_F(DatabaseTest, StringPropertiesAndTheirStamps)
     EXPECT_EQ(db.GetStringProperty(7), u"");
 }
 
+TEST_F(DatabaseTest, StringPropertiesKeepTheStepsToUndoAndRedo)
+{
+    const uint64_t kept = AddAccount(u"Kept", 0);
+    const uint64_t undone = AddAccount(u"Undone", 0);
+    db.Undo(); // "Undone" can be redone
+    ASSERT_EQ(db.CanRedo(), kelbo::ukAdd);
+    const uint32_t step = db.UndoStepNumber();
+    ASSERT_TRUE(db.SetStringProperty(0, u"Receipt number"));
+    EXPECT_EQ(db.UndoStepNumber(), step);
+    EXPECT_EQ(db.CanRedo(), kelbo::ukAdd) << "the redo step stays";
+    db.Redo();
+    EXPECT_TRUE(db.EntryExists(undone, kelbo::kPartDirectories));
+    db.Undo();
+    db.Undo(); // the first account's step: the property write is no step of its own
+    EXPECT_FALSE(db.EntryExists(kept, kelbo::kPartDirectories));
+    EXPECT_EQ(db.GetStringProperty(0), u"Receipt number");
+}
+
 TEST_F(DatabaseTest, FormattingAndLookups)
 {
     GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');

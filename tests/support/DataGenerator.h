@@ -30,8 +30,13 @@ struct TGeneratorOptions {
     int uncleared = 10; // status 0
     int tagged = 10;
     int splitLines = 3; // rows that are lines of a split (three lines a split)
-    int loans = 1;
+    int loans = 1;      // rows linked to one of the loans
+    size_t loanCount = 3;
     int favorites = 5;
+    // 0: every transaction is described "Payment <n>"; otherwise the descriptions are
+    // drawn from this many distinct texts of a few words ("Coffee shop 7"), as a
+    // household repeats its descriptions.
+    size_t distinctDescriptions = 0;
     // Other users (ids 1..users) own a share of the entries, some hidden or
     // read-only; 0 keeps everything the administrator's.
     uint64_t users = 0;
@@ -42,6 +47,10 @@ struct TGeneratorOptions {
     // start within the span; a share of the rules ends, a share is virtual.
     size_t events = 0;
     size_t scheduledEvents = 0;
+    // Budgets of every interval in the first two currencies, started within the span, in
+    // budget categories, with include and exclude filters (categories, accounts, payees,
+    // tags) and tags of their own; a share are savings goals, a share end.
+    size_t budgets = 0;
 };
 
 struct TGeneratedDatabase {
@@ -57,6 +66,8 @@ struct TGeneratedDatabase {
     std::vector<uint64_t> eventCategories; // top level first, then sub-categories
     std::vector<uint64_t> events;
     std::vector<uint64_t> scheduledEvents;
+    std::vector<uint64_t> budgetCategories;
+    std::vector<uint64_t> budgets;
     kelbo::ADate firstDay;
     kelbo::ADate lastDay;
 };

@@ -88,6 +88,29 @@ TEST(Files, PathTexts)
     EXPECT_EQ(FromPath(ToPath(u"/tmp/Семья.kbf")), u"/tmp/Семья.kbf");
 }
 
+TEST(Files, MountPointsAndExecutables)
+{
+    TempDir dir;
+    dir.Write("sub/deeper/a.txt", "x");
+    // Every folder of one file system shares its mount point, which lies above them.
+    const auto mount = MountPointOf(dir.Path());
+    EXPECT_TRUE(mount.is_absolute());
+    EXPECT_EQ(MountPointOf(dir / "sub/deeper/a.txt"), mount);
+    EXPECT_EQ(MountPointOf(dir / "sub/missing/b.txt"), mount); // from the nearest folder
+    EXPECT_EQ(dir.Path().string().rfind(mount.string(), 0), 0u);
+    EXPECT_EQ(MountPointOf("/"), "/");
+    EXPECT_EQ(MountPointOf("relative/path"), "/");
+    // /proc is a file system of its own, mounted at /proc.
+    EXPECT_EQ(MountPointOf("/proc/self"), "/proc");
+
+    const auto file = dir / "sub/deeper/a.txt";
+    EXPECT_FALSE(IsExecutableFile(file));
+    ::chmod(file.c_str(), 0744);
+    EXPECT_TRUE(IsExecutableFile(file));
+    EXPECT_FALSE(IsExecutableFile(dir / "sub")); // a folder is opened, not run
+    EXPECT_FALSE(IsExecutableFile(dir / "missing"));
+}
+
 TEST(Files, SameFileResolvesDotsLinksAndRelativePaths)
 {
     TempDir dir;
