@@ -21,10 +21,12 @@
 #include "model/Directory.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vt/VirtualTrees.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,4 +129,28 @@ private:
     // While the frame itself changes rows, focus and expansion: no events reach the
     // host or the sort orders.
     int quiet_ = 0;
+};
+
+// The Accounts menu of a page with an accounts panel (the Transactions and Calendar
+// pages): "<all>" (BtAllAccounts, tag -1), one owner-drawn item per account the user
+// may see in the user's account order ("Account_Item" + id, tag = its index), a
+// separator and "Hidden accounts" (BtShowHiddenAccounts, checked with the flag).
+class TAccountsMenu {
+public:
+    // Fills the menu again (items owned by the owner); the accounts come without
+    // balances, so no due occurrence is posted for a menu. accountClick runs for
+    // "<all>" and every account item, hiddenClick for "Hidden accounts".
+    void Rebuild(vcl::TComponent* owner, vcl::TPopupMenu* menu, TDataBase* db, bool showHidden,
+                 const std::u16string& textAll, const std::u16string& textHidden,
+                 const vcl::TNotifyEvent& accountClick, const vcl::TNotifyEvent& hiddenClick);
+    // The account of a clicked item; 0 for "<all>" and any item that names none.
+    uint64_t AccountOf(const vcl::TObject* sender) const;
+    // Selects the item's account in the tree (0: "All accounts"); the tree tells its
+    // host when the focus moves, and this tells it when the focus stayed on the row.
+    void Select(TAccountsFrame& tree, const vcl::TObject* sender) const;
+    const std::vector<kelbo::TAccount>& Accounts() const { return accounts_; }
+
+private:
+    std::vector<kelbo::TAccount> accounts_;
+    std::map<int, uint64_t> map_; // item tag -> account id, for the item painter
 };

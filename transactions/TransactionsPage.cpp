@@ -2,8 +2,6 @@
 
 #include "listview/SharedImages.h"
 #include "listview/VTPrint.h"
-#include "platform/rtl/Clock.h"
-#include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Printers.h"
 #include "services/Localization.h"
@@ -191,62 +189,15 @@ void TTransactionsViewFrame::Refresh()
 
 void TTransactionsViewFrame::RebuildAccountsMenu()
 {
-    TMenuItem* root = AccountsMenu->Items();
-    root->Clear();
-    menuMap_.clear();
-    menuAccounts_.clear();
-    auto add = [this, root](const std::u16string& name, const std::u16string& caption) {
-        auto* item = new TMenuItem(this);
-        item->SetName(name);
-        item->SetCaption(caption);
-        root->Add(item);
-        return item;
-    };
-    TMenuItem* all = add(u"BtAllAccounts", textAll_);
-    all->SetTag(-1);
-    all->OnClick = [this](TObject* sender) { BtAccountsMenuClick(sender); };
-
-    if (Ready()) {
-        // Names only: nothing is computed, and no due occurrence is posted for a menu.
-        db_->GetAccountBalances(menuAccounts_, showHiddenAccounts_ ? 1 : 0, 0,
-                                kelbo::ADate(static_cast<int32_t>(rtl::TodayDays())), false);
-    }
-    for (size_t i = 0; i < menuAccounts_.size(); ++i) {
-        const kelbo::TAccount& account = menuAccounts_[i];
-        TMenuItem* item = add(u"Account_Item" + rtl::UIntToText(account.Id()), account.name);
-        item->SetImageIndex(account.icon);
-        item->SetTag(static_cast<int>(i));
-        menuMap_[static_cast<int>(i)] = account.Id();
-        item->OnClick = [this](TObject* sender) { BtAccountsMenuClick(sender); };
-        item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& rect, bool selected) {
-            DrawEntryMenuItem(dynamic_cast<TMenuItem*>(sender), canvas, rect, selected, menuMap_);
-        };
-        item->OnMeasureItem = [](TObject*, TCanvas* canvas, int& width, int& height) {
-            (void)canvas;
-            height = std::max(height, 26);
-            width = std::max(width, 200);
-        };
-    }
-    add(u"AccMenu_Separator", u"-");
-    TMenuItem* hidden = add(u"BtShowHiddenAccounts", textHiddenAccounts_);
-    hidden->SetChecked(showHiddenAccounts_);
-    hidden->OnClick = [this](TObject*) { BtShowHiddenAccountsClick(); };
+    accountsMenu_.Rebuild(this, AccountsMenu, Ready() ? db_ : nullptr, showHiddenAccounts_, textAll_,
+                          textHiddenAccounts_, [this](TObject* sender) { BtAccountsMenuClick(sender); },
+                          [this](TObject*) { BtShowHiddenAccountsClick(); });
 }
 
 void TTransactionsViewFrame::BtAccountsMenuClick(TObject* sender)
 {
-    const auto* item = dynamic_cast<const TMenuItem*>(sender);
-    if (!item || !bound_)
-        return;
-    const int64_t tag = item->Tag();
-    const uint64_t key =
-        tag >= 0 && tag < static_cast<int64_t>(menuAccounts_.size()) ? menuAccounts_[static_cast<size_t>(tag)].Id() : 0;
-    // The tree tells the page when the focus moves; when it stays on the same row the
-    // selection still changed, so the page is told here.
-    const vt::PVirtualNode before = AccountsFrame1->AccountsTree->FocusedNode();
-    AccountsFrame1->SelectAccount(key);
-    if (AccountsFrame1->AccountsTree->FocusedNode() == before)
-        AccountsFrame1->NotifyHost();
+    if (bound_)
+        accountsMenu_.Select(*AccountsFrame1, sender);
 }
 
 void TTransactionsViewFrame::BtShowHiddenAccountsClick()

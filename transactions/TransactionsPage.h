@@ -53,7 +53,7 @@ public:
     bool ShowHiddenAccounts() const { return showHiddenAccounts_; }
     const std::u16string& Section() const { return section_; }
     // The accounts listed in the Accounts menu, in menu order.
-    const std::vector<kelbo::TAccount>& MenuAccounts() const { return menuAccounts_; }
+    const std::vector<kelbo::TAccount>& MenuAccounts() const { return accountsMenu_.Accounts(); }
 
     static constexpr int kMaxAccountsPanelWidth = 400;
 
@@ -79,8 +79,7 @@ private:
     bool bound_ = false;
     bool accountsPanelVisible_ = true;
     bool showHiddenAccounts_ = false;
-    std::vector<kelbo::TAccount> menuAccounts_;
-    TEntryMenuMap menuMap_;
+    TAccountsMenu accountsMenu_;
     std::u16string textHiddenAccounts_ = u"Hidden accounts";
     std::u16string textAll_ = u"<all>";
 };
