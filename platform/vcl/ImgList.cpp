@@ -185,6 +185,12 @@ void TImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabled) co
     const QIcon icon = detail::IconOf(this, index);
     if (icon.isNull())
         return;
+    TCanvasOp op;
+    op.kind = TCanvasOp::Kind::Draw;
+    op.rect = TRect{x, y, x + width_, y + height_};
+    op.at = TPoint{x, y};
+    op.imageIndex = index;
+    canvas.RecordOp(op);
     if (QPainter* p = canvas.Impl().P()) {
         if (canvas.Impl().clip)
             p->setClipRect(*canvas.Impl().clip);
