@@ -180,7 +180,10 @@ void TCalendarViewFrame::Refresh()
                      bar.BtProjects->Checked());
     grid.Refresh(accounts, bar.IsTransactionFilterOn(), bar.FromDay(), bar.ToDay(), currency,
                  bar.GetTransactionStatus(), bar.IsEventFilterOn(), bar.GetEventStatus());
-    AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, bar.ToDay());
+    // The tree's balances follow the period's end. While the panel is hidden nobody sees
+    // them, so the tree takes the day when it is shown (ApplyAccountsPanel).
+    if (LeftPanel->Visible())
+        AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, bar.ToDay());
 }
 
 // ---- the Accounts button and menu ----------------------------------------------------------------
@@ -224,6 +227,8 @@ void TCalendarViewFrame::ApplyAccountsPanel()
         LeftSplitter->SetLeft(LeftPanel->Left() + LeftPanel->Width());
     CalendarPanel->SetMargins(accountsPanelVisible_ ? 0 : kGap, 0, kGap, kGap);
     LeftSplitterMoved();
+    if (accountsPanelVisible_ && Ready())
+        AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, CalendarFiltersFrame1->ToDay());
 }
 
 void TCalendarViewFrame::LeftSplitterMoved()

@@ -309,8 +309,6 @@ TEST_F(CalendarPage, FreshPageShowsTheSharedPeriodOfAllAccounts)
     EXPECT_TRUE(Grid().ShowsTransactions());
     EXPECT_EQ(PageCell(March(3)).transactions.size(), 1u);
     EXPECT_TRUE(PageCell(March(12)).events.empty());
-    // The tree's balances run up to the period's end.
-    EXPECT_EQ(page->AccountsFrame1->BalanceDay(), March(31));
 }
 
 TEST_F(CalendarPage, ChoicesReachTheGrid)
@@ -396,6 +394,13 @@ TEST_F(CalendarPage, AccountsPanelSplitterAndSpacer)
     EXPECT_TRUE(page->BtAccounts->Down());
     EXPECT_EQ(page->Panel1->Width(),
               std::max(16, page->LeftPanel->Width() + page->LeftSplitter->Width() - page->BtAccounts->Width() - 8));
+    // The shown tree's balances run up to the period's end, and follow it.
+    EXPECT_EQ(page->AccountsFrame1->BalanceDay(), March(31));
+    page->HandleAction(vcNextPeriod);
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(page->AccountsFrame1->BalanceDay(), ADate::FromYmd(2024, 3, 30));
+    page->HandleAction(vcPreviousPeriod);
+    vcl::hooks::DrainMessages();
 
     // A drag beyond 400 stops at 400, which the store keeps.
     int size = 520;
