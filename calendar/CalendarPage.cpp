@@ -51,22 +51,11 @@ TCalendarViewFrame::TCalendarViewFrame(TComponent* owner) : TPageFrame(owner, pg
     CalendarFiltersFrame1->SetAlign(TAlign::alClient);
 
     // ---- the accounts tree at the left, the grid filling the rest
-    LeftPanel = NewPagePanel(this, this, u"LeftPanel");
-    LeftPanel->SetBounds(0, kTopHeight, 250, 400);
-    LeftPanel->SetAlign(TAlign::alLeft);
-    LeftPanel->SetAlignWithMargins(true);
-    LeftPanel->SetMargins(kGap, 0, 0, 0);
-    AccountsFrame1 = new TAccountsFrame(LeftPanel);
-    AccountsFrame1->SetParent(LeftPanel);
-    AccountsFrame1->SetAlign(TAlign::alClient);
-
-    LeftSplitter = new TSplitter(this);
-    LeftSplitter->SetName(u"LeftSplitter");
-    LeftSplitter->SetParent(this);
-    LeftSplitter->SetBounds(300, kTopHeight, kGap, 400);
-    LeftSplitter->SetAlign(TAlign::alLeft);
-    LeftSplitter->SetMinSize(180);
-    LeftSplitter->OnMoved = [this](TObject*) { LeftSplitterMoved(); };
+    const TAccountsSidePanel side =
+        TAccountsSidePanel::Build(*this, kTopHeight, [this] { LeftSplitterMoved(); });
+    LeftPanel = side.panel;
+    AccountsFrame1 = side.tree;
+    LeftSplitter = side.splitter;
     LeftSplitter->OnCanResize = [this](TObject*, int& size, bool& accept) { LeftSplitterCanResize(size, accept); };
 
     CalendarPanel = NewPagePanel(this, this, u"CalendarPanel");
@@ -90,9 +79,8 @@ void TCalendarViewFrame::Init()
     CalendarFiltersFrame1->Init(Handle(), section_ + u"_Filters");
     CalendarFrame1->Init(Handle(), section_ + u"_Calendar", false);
     AccountsFrame1->Init(Handle());
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    LeftPanel->SetWidth(std::min(settings.AccountsPanelWidth, kMaxAccountsPanelWidth));
-    accountsPanelVisible_ = settings.ReadInteger(section_, kPanelVisibleKey, 0) == 1;
+    SidePanel().ReadWidth();
+    accountsPanelVisible_ = GetSettingsStorage().ReadInteger(section_, kPanelVisibleKey, 0) == 1;
     AccountsMenu->SetImages(GetSmallEntryIcons());
     bound_ = true;
 }
@@ -112,9 +100,8 @@ void TCalendarViewFrame::Activate()
 {
     if (!Ready())
         return;
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    showHiddenAccounts_ = settings.ReadInteger(kAccountsSection, kShowHiddenKey, 0) == 1;
-    LeftPanel->SetWidth(std::min(settings.AccountsPanelWidth, kMaxAccountsPanelWidth));
+    showHiddenAccounts_ = GetSettingsStorage().ReadInteger(kAccountsSection, kShowHiddenKey, 0) == 1;
+    SidePanel().ReadWidth();
     CalendarFiltersFrame1->Activate();
     // The tree rebuilds and posts UM_REFRESH: the grid's fill comes from there.
     AccountsFrame1->SetShowHiddenAccounts(showHiddenAccounts_);
@@ -221,11 +208,7 @@ void TCalendarViewFrame::BtAccountsClick()
 void TCalendarViewFrame::ApplyAccountsPanel()
 {
     BtAccounts->SetDown(accountsPanelVisible_);
-    LeftPanel->SetVisible(accountsPanelVisible_);
-    LeftSplitter->SetVisible(accountsPanelVisible_);
-    if (accountsPanelVisible_)
-        LeftSplitter->SetLeft(LeftPanel->Left() + LeftPanel->Width());
-    CalendarPanel->SetMargins(accountsPanelVisible_ ? 0 : kGap, 0, kGap, kGap);
+    SidePanel().Show(accountsPanelVisible_, *CalendarPanel);
     LeftSplitterMoved();
     if (accountsPanelVisible_ && Ready())
         AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, CalendarFiltersFrame1->ToDay());
@@ -240,6 +223,7 @@ void TCalendarViewFrame::LeftSplitterMoved()
 void TCalendarViewFrame::LeftSplitterCanResize(int& newSize, bool& accept)
 {
     (void)accept;
-    newSize = std::min(newSize, kMaxAccountsPanelWidth);
-    GetSettingsStorage().AccountsPanelWidth = newSize;
+    TAccountsSidePanel::LimitWidth(newSize);
 }
+
+TAccountsSidePanel TCalendarViewFrame::SidePanel() const { return {LeftPanel, AccountsFrame1, LeftSplitter}; }

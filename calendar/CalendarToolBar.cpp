@@ -117,12 +117,6 @@ TCalendarFiltersFrame::TCalendarFiltersFrame(TComponent* owner) : TFrame(owner)
     BtFilters->OnClick = [this](TObject*) { BtFiltersClick(BtFilters); };
 }
 
-TMenuItem* TCalendarFiltersFrame::GroupItem(int mode) const
-{
-    const std::array<TMenuItem*, 5> items = {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects};
-    return items[static_cast<size_t>(std::clamp(mode, 0, 4))];
-}
-
 void TCalendarFiltersFrame::Write(const std::u16string& key, int32_t value)
 {
     GetSettingsStorage().WriteInteger(section_, key, value);
@@ -140,7 +134,8 @@ void TCalendarFiltersFrame::Init(HWND hostWindow, const std::u16string& section)
     db_ = &GetDatabase();
 
     const Settings::CSettingsStorage& settings = GetSettingsStorage();
-    GroupItem(settings.ReadInteger(section_, kGroupModeKey, 0))->SetChecked(true);
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kGroupModeKey, 0),
+                             {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     const int32_t view = settings.ReadInteger(section_, kViewModeKey, 0);
     BtTransactions->SetChecked(view == 0);
     BtEvents->SetChecked(view == 1);
@@ -152,11 +147,10 @@ void TCalendarFiltersFrame::Init(HWND hostWindow, const std::u16string& section)
     case 500: BtCell500->SetChecked(true); break;
     default: break;
     }
-    const std::array<TMenuItem*, 4> status = {BtFilterNone, BtUncleared, BtCleared, BtReconciled};
-    status[static_cast<size_t>(std::clamp(settings.ReadInteger(section_, kFilterModeKey, 0), 0, 3))]->SetChecked(true);
-    const std::array<TMenuItem*, 4> eventStatus = {BtEventFilterNone, BtFailed, BtInProgress, BtCompleted};
-    eventStatus[static_cast<size_t>(std::clamp(settings.ReadInteger(section_, kEventFilterModeKey, 0), 0, 3))]
-        ->SetChecked(true);
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kFilterModeKey, 0),
+                             {BtFilterNone, BtUncleared, BtCleared, BtReconciled});
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kEventFilterModeKey, 0),
+                             {BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
     Localize();
     SaveViewMode();
     SaveGroupMode();
@@ -188,20 +182,12 @@ void TCalendarFiltersFrame::SaveSettings()
 
 void TCalendarFiltersFrame::Localize()
 {
-    BtView->SetCaption(Translate(12010, u"View"));
-    BtView->SetHint(BtView->Caption());
-    BtGroup->SetCaption(Translate(23033, u"Group by"));
-    BtGroup->SetHint(BtGroup->Caption());
+    pagetoolbar::LocalizeViewAndGroup(BtView, BtGroup, {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtTransactions->SetCaption(Translate(1011, u"Transactions"));
     BtEvents->SetCaption(Translate(1110, u"Events and tasks"));
     BtCashFlow->SetCaption(Translate(23020, u"Cash flow"));
     BtBalance->SetCaption(Translate(23012, u"Running balance"));
     BtCellHeight->SetCaption(Translate(24004, u"Cell height"));
-    BtFlat->SetCaption(Translate(2030, u"<none>"));
-    BtCategories->SetCaption(Translate(1007, u"Categories"));
-    BtFamily->SetCaption(Translate(7005, u"Family members"));
-    BtPayee->SetCaption(Translate(33004, u"Payee"));
-    BtProjects->SetCaption(Translate(57, u"Projects"));
     for (TToolButton* b : {BtFilters, BtEventFilters}) {
         b->SetCaption(Translate(59, u"Filters"));
         b->SetHint(b->Caption());
@@ -282,38 +268,30 @@ void TCalendarFiltersFrame::SaveViewMode()
 
 void TCalendarFiltersFrame::SaveGroupMode()
 {
-    for (int mode = 0; mode < 5; ++mode)
-        if (GroupItem(mode)->Checked()) {
-            Write(kGroupModeKey, mode);
-            BtGroup->SetImageIndex(kGroupIcons[static_cast<size_t>(mode)]);
-            return;
-        }
+    const int mode = pagetoolbar::CheckedChoice({BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
+    Write(kGroupModeKey, mode);
+    BtGroup->SetImageIndex(kGroupIcons[static_cast<size_t>(mode)]);
 }
 
 void TCalendarFiltersFrame::SaveFilterModes()
 {
     // Each half: nothing is written while the grid's filter bar is shown.
-    auto half = [this](TToolButton* button, const std::u16string& key, std::array<TMenuItem*, 3> items,
-                       std::array<int, 3> icons) {
-        if (button->Down()) {
-            button->SetImageIndex(Icon::Filters);
-            return;
-        }
-        int mode = 0;
-        int icon = Icon::Filters;
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i]->Checked()) {
-                mode = static_cast<int>(i) + 1;
-                icon = icons[i];
-                break;
-            }
-        Write(key, mode);
-        button->SetImageIndex(icon);
-    };
-    half(BtFilters, kFilterModeKey, {BtUncleared, BtCleared, BtReconciled},
-         {Icon::Uncleared, Icon::Cleared, Icon::Reconciled});
-    half(BtEventFilters, kEventFilterModeKey, {BtFailed, BtInProgress, BtCompleted},
-         {Icon::Failed, Icon::InProgress, Icon::Completed});
+    if (BtFilters->Down()) {
+        BtFilters->SetImageIndex(Icon::Filters);
+    } else {
+        const int mode = pagetoolbar::CheckedChoice({BtFilterNone, BtUncleared, BtCleared, BtReconciled});
+        Write(kFilterModeKey, mode);
+        constexpr std::array<int, 4> icons = {Icon::Filters, Icon::Uncleared, Icon::Cleared, Icon::Reconciled};
+        BtFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
+    }
+    if (BtEventFilters->Down()) {
+        BtEventFilters->SetImageIndex(Icon::Filters);
+    } else {
+        const int mode = pagetoolbar::CheckedChoice({BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
+        Write(kEventFilterModeKey, mode);
+        constexpr std::array<int, 4> icons = {Icon::Filters, Icon::Failed, Icon::InProgress, Icon::Completed};
+        BtEventFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
+    }
 }
 
 void TCalendarFiltersFrame::ToggleFilterPanel()

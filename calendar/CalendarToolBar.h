@@ -131,7 +131,6 @@ public:
     vcl::TMenuItem* BtCompleted = nullptr;
 
 private:
-    vcl::TMenuItem* GroupItem(int mode) const;
     void Write(const std::u16string& key, int32_t value);
 
     vcl::HWND host_ = 0;

@@ -99,12 +99,6 @@ TSchedulerFiltersFrame::TSchedulerFiltersFrame(TComponent* owner) : TFrame(owner
     BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
 }
 
-TMenuItem* TSchedulerFiltersFrame::GroupItem(int mode) const
-{
-    const std::array<TMenuItem*, 5> items = {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects};
-    return items[static_cast<size_t>(std::clamp(mode, 0, 4))];
-}
-
 void TSchedulerFiltersFrame::Post(uint32_t message, int64_t lParam)
 {
     if (bound_)
@@ -131,11 +125,11 @@ void TSchedulerFiltersFrame::Init(HWND hostWindow, const std::u16string& section
     const int32_t view = settings.ReadInteger(section_, kViewModeKey, 0);
     BtTransactions->SetChecked(view == 0);
     BtEvents->SetChecked(view == 1);
-    GroupItem(settings.ReadInteger(section_, kGroupModeKey, 0))->SetChecked(true);
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kGroupModeKey, 0),
+                             {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     for (const TRowChoice& c : kRowChoices)
         (this->*c.item)->SetChecked(settings.ReadInteger(section_, c.key, c.fallback) == 1);
-    const std::array<TMenuItem*, 3> status = {BtFilterNone, BtActive, BtStopped};
-    status[static_cast<size_t>(std::clamp(settings.ReadInteger(section_, kFilterModeKey, 0), 0, 2))]->SetChecked(true);
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kFilterModeKey, 0), {BtFilterNone, BtActive, BtStopped});
     SaveGroupMode();
     SaveFilterMode();
     Localize();
@@ -164,21 +158,13 @@ void TSchedulerFiltersFrame::SaveSettings()
 
 void TSchedulerFiltersFrame::Localize()
 {
-    BtView->SetCaption(Translate(12010, u"View"));
-    BtView->SetHint(BtView->Caption());
-    BtGroup->SetCaption(Translate(23033, u"Group by"));
-    BtGroup->SetHint(BtGroup->Caption());
+    pagetoolbar::LocalizeViewAndGroup(BtView, BtGroup, {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtTransactions->SetCaption(Translate(1011, u"Transactions"));
     BtEvents->SetCaption(Translate(1110, u"Events and tasks"));
     BtIncomeExpense->SetCaption(Translate(23003, u"Income and expenses"));
     BtTransfers->SetCaption(Translate(1090, u"Transfers"));
     BtLoans->SetCaption(Translate(1102, u"Loans"));
     BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
-    BtFlat->SetCaption(Translate(2030, u"<none>"));
-    BtCategories->SetCaption(Translate(1007, u"Categories"));
-    BtFamily->SetCaption(Translate(7005, u"Family members"));
-    BtPayee->SetCaption(Translate(33004, u"Payee"));
-    BtProjects->SetCaption(Translate(57, u"Projects"));
     BtFilters->SetCaption(Translate(59, u"Filters"));
     BtFilters->SetHint(BtFilters->Caption());
     BtActions->SetHint(Translate(51, u"Actions"));
@@ -217,12 +203,9 @@ void TSchedulerFiltersFrame::SaveViewMode()
 
 void TSchedulerFiltersFrame::SaveGroupMode()
 {
-    for (int mode = 0; mode < 5; ++mode)
-        if (GroupItem(mode)->Checked()) {
-            Write(kGroupModeKey, mode);
-            BtGroup->SetImageIndex(kGroupIcons[static_cast<size_t>(mode)]);
-            return;
-        }
+    const int mode = pagetoolbar::CheckedChoice({BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
+    Write(kGroupModeKey, mode);
+    BtGroup->SetImageIndex(kGroupIcons[static_cast<size_t>(mode)]);
 }
 
 void TSchedulerFiltersFrame::SaveFilterMode()
@@ -231,16 +214,10 @@ void TSchedulerFiltersFrame::SaveFilterMode()
         BtFilters->SetImageIndex(Icon::Filters);
         return;
     }
-    if (BtActive->Checked()) {
-        Write(kFilterModeKey, 1);
-        BtFilters->SetImageIndex(Icon::Active);
-    } else if (BtStopped->Checked()) {
-        Write(kFilterModeKey, 2);
-        BtFilters->SetImageIndex(Icon::Stopped);
-    } else {
-        Write(kFilterModeKey, 0);
-        BtFilters->SetImageIndex(Icon::Filters);
-    }
+    const int mode = pagetoolbar::CheckedChoice({BtFilterNone, BtActive, BtStopped});
+    Write(kFilterModeKey, mode);
+    constexpr std::array<int, 3> icons = {Icon::Filters, Icon::Active, Icon::Stopped};
+    BtFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
 }
 
 void TSchedulerFiltersFrame::ToggleFilterPanel()

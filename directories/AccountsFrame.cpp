@@ -7,6 +7,7 @@
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/EntryDrawing.h"
+#include "shell/PageFrame.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
 
@@ -661,4 +662,54 @@ void TAccountsMenu::Select(TAccountsFrame& tree, const TObject* sender) const
     tree.SelectAccount(AccountOf(sender));
     if (tree.AccountsTree->FocusedNode() == before)
         tree.NotifyHost();
+}
+
+// ---- the accounts panel of the pages ----------------------------------------------------------
+
+TAccountsSidePanel TAccountsSidePanel::Build(TWinControl& page, int top, std::function<void()> moved)
+{
+    constexpr int kGap = 8;
+    TAccountsSidePanel side;
+    side.panel = NewPagePanel(&page, &page, u"LeftPanel");
+    side.panel->SetBounds(0, top, 250, 400);
+    side.panel->SetAlign(TAlign::alLeft);
+    side.panel->SetAlignWithMargins(true);
+    side.panel->SetMargins(kGap, 0, 0, 0);
+    side.tree = new TAccountsFrame(&page);
+    side.tree->SetParent(side.panel);
+    side.tree->SetAlign(TAlign::alClient);
+
+    side.splitter = new TSplitter(&page);
+    side.splitter->SetName(u"LeftSplitter");
+    side.splitter->SetParent(&page);
+    side.splitter->SetBounds(300, top, kGap, 400);
+    side.splitter->SetAlign(TAlign::alLeft);
+    side.splitter->SetMinSize(180);
+    side.splitter->OnMoved = [moved = std::move(moved)](TObject*) {
+        if (moved)
+            moved();
+    };
+    side.splitter->OnCanResize = [](TObject*, int& size, bool&) { LimitWidth(size); };
+    return side;
+}
+
+void TAccountsSidePanel::ReadWidth() const
+{
+    panel->SetWidth(std::min(GetSettingsStorage().AccountsPanelWidth, kMaxWidth));
+}
+
+void TAccountsSidePanel::Show(bool visible, TControl& content) const
+{
+    constexpr int kGap = 8;
+    panel->SetVisible(visible);
+    splitter->SetVisible(visible);
+    if (visible)
+        splitter->SetLeft(panel->Left() + panel->Width());
+    content.SetMargins(visible ? 0 : kGap, 0, kGap, kGap);
+}
+
+void TAccountsSidePanel::LimitWidth(int& newSize)
+{
+    newSize = std::min(newSize, kMaxWidth);
+    GetSettingsStorage().AccountsPanelWidth = newSize;
 }

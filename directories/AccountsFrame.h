@@ -20,12 +20,14 @@
 #include "model/ADate.h"
 #include "model/Directory.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vt/VirtualTrees.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -153,4 +155,29 @@ public:
 private:
     std::vector<kelbo::TAccount> accounts_;
     std::map<int, uint64_t> map_; // item tag -> account id, for the item painter
+};
+
+// The accounts panel at the left of a page (the Transactions and Calendar pages),
+// below the page's top strip: a panel (left margin 8) holding the accounts tree, and
+// its splitter (8 wide, at least 180, live). Its width is the settings store's
+// accounts panel width, at most 400; a drag beyond 400 stops there, and the store keeps
+// the width. The page lines its tool bar up with the content through the top strip's
+// spacer (PageSpacerWidth), which `moved` sets after the splitter moved.
+struct TAccountsSidePanel {
+    static constexpr int kMaxWidth = 400;
+
+    vcl::TPanel* panel = nullptr;
+    TAccountsFrame* tree = nullptr;
+    vcl::TSplitter* splitter = nullptr;
+
+    // Made on the page (owner and parent of all three), the panel named "LeftPanel" and
+    // the splitter "LeftSplitter".
+    static TAccountsSidePanel Build(vcl::TWinControl& page, int top, std::function<void()> moved);
+    // The store's width, at most 400.
+    void ReadWidth() const;
+    // Shows or hides the panel and its splitter; the content beside them gets a left
+    // margin of 0 while they show and 8 while they are hidden.
+    void Show(bool visible, vcl::TControl& content) const;
+    // The splitter's OnCanResize: at most 400, kept in the store.
+    static void LimitWidth(int& newSize);
 };

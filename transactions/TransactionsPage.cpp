@@ -52,22 +52,10 @@ TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner) : TPageFrame(o
     FrameTransactionsFilters1->SetAlign(TAlign::alClient);
 
     // ---- the accounts tree at the left, the list filling the rest
-    LeftPanel = NewPagePanel(this, this, u"LeftPanel");
-    LeftPanel->SetBounds(0, kTopHeight, 250, 400);
-    LeftPanel->SetAlign(TAlign::alLeft);
-    LeftPanel->SetAlignWithMargins(true);
-    LeftPanel->SetMargins(kGap, 0, 0, 0);
-    AccountsFrame1 = new TAccountsFrame(this);
-    AccountsFrame1->SetParent(LeftPanel);
-    AccountsFrame1->SetAlign(TAlign::alClient);
-
-    LeftSplitter = new TSplitter(this);
-    LeftSplitter->SetName(u"LeftSplitter");
-    LeftSplitter->SetParent(this);
-    LeftSplitter->SetBounds(300, kTopHeight, kGap, 400);
-    LeftSplitter->SetAlign(TAlign::alLeft);
-    LeftSplitter->SetMinSize(180);
-    LeftSplitter->OnMoved = [this](TObject*) { LeftSplitterMoved(); };
+    const TAccountsSidePanel side = TAccountsSidePanel::Build(*this, kTopHeight, [this] { LeftSplitterMoved(); });
+    LeftPanel = side.panel;
+    AccountsFrame1 = side.tree;
+    LeftSplitter = side.splitter;
     LeftSplitter->OnCanResize = [this](TObject*, int& size, bool& accept) { LeftSplitterCanResize(size, accept); };
 
     TransactionsPanel = NewPagePanel(this, this, u"TransactionsPanel");
@@ -90,9 +78,8 @@ void TTransactionsViewFrame::Init()
     FrameTransactionsFilters1->Init(Handle(), section_, true);
     AccountsFrame1->Init(Handle());
     TransactionsFrame1->Init(Handle(), section_, false, false, false, false);
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    LeftPanel->SetWidth(std::min(settings.AccountsPanelWidth, kMaxAccountsPanelWidth));
-    accountsPanelVisible_ = settings.ReadInteger(section_, kPanelVisibleKey, 1) == 1;
+    SidePanel().ReadWidth();
+    accountsPanelVisible_ = GetSettingsStorage().ReadInteger(section_, kPanelVisibleKey, 1) == 1;
     AccountsMenu->SetImages(GetSmallEntryIcons());
     bound_ = true;
 }
@@ -113,7 +100,7 @@ void TTransactionsViewFrame::Activate()
         return;
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     showHiddenAccounts_ = settings.ReadInteger(kAccountsSection, kShowHiddenKey, 0) == 1;
-    LeftPanel->SetWidth(std::min(settings.AccountsPanelWidth, kMaxAccountsPanelWidth));
+    SidePanel().ReadWidth();
     FrameTransactionsFilters1->Reload();
     // The tree rebuilds and posts UM_REFRESH: the first fill of the list comes from there.
     AccountsFrame1->SetShowHiddenAccounts(showHiddenAccounts_);
@@ -223,11 +210,7 @@ void TTransactionsViewFrame::ApplyAccountsPanel()
 
 void TTransactionsViewFrame::LayoutAccountsPanel()
 {
-    LeftPanel->SetVisible(accountsPanelVisible_);
-    LeftSplitter->SetVisible(accountsPanelVisible_);
-    if (accountsPanelVisible_)
-        LeftSplitter->SetLeft(LeftPanel->Left() + LeftPanel->Width());
-    TransactionsPanel->SetMargins(accountsPanelVisible_ ? 0 : kGap, 0, kGap, kGap);
+    SidePanel().Show(accountsPanelVisible_, *TransactionsPanel);
     LeftSplitterMoved();
 }
 
@@ -240,6 +223,7 @@ void TTransactionsViewFrame::LeftSplitterMoved()
 void TTransactionsViewFrame::LeftSplitterCanResize(int& newSize, bool& accept)
 {
     (void)accept;
-    newSize = std::min(newSize, kMaxAccountsPanelWidth);
-    GetSettingsStorage().AccountsPanelWidth = newSize;
+    TAccountsSidePanel::LimitWidth(newSize);
 }
+
+TAccountsSidePanel TTransactionsViewFrame::SidePanel() const { return {LeftPanel, AccountsFrame1, LeftSplitter}; }

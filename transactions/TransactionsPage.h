@@ -55,7 +55,7 @@ public:
     // The accounts listed in the Accounts menu, in menu order.
     const std::vector<kelbo::TAccount>& MenuAccounts() const { return accountsMenu_.Accounts(); }
 
-    static constexpr int kMaxAccountsPanelWidth = 400;
+    static constexpr int kMaxAccountsPanelWidth = TAccountsSidePanel::kMaxWidth;
 
     vcl::TPanel* TopPanel = nullptr;
     vcl::TToolBar* AccountToolBar = nullptr;
@@ -73,6 +73,7 @@ public:
 
 private:
     bool Ready() const;
+    TAccountsSidePanel SidePanel() const;
 
     std::u16string section_;
     TDataBase* db_ = nullptr;

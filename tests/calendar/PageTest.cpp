@@ -453,8 +453,9 @@ TEST_F(CalendarPage, EditCommandsAndPrinting)
     for (const vcl::TCanvasOp& op : ops) {
         groceries += op.text == u"Groceries";
         footers += op.text == u"- 1 -";
-        if (op.text == u"Groceries")
+        if (op.text == u"Groceries") {
             EXPECT_EQ(op.fontSize, 8);
+        }
     }
     EXPECT_EQ(groceries, 1);
     EXPECT_EQ(footers, 1);

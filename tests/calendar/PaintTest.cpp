@@ -418,8 +418,9 @@ TEST_F(CalendarPrint, UnclearedRowsAreStruckThrough)
     PrintGrid(y, 10);
     ASSERT_EQ(Count(u"Done"), 1);
     for (const TCanvasOp& op : ops)
-        if (op.text == u"Done")
+        if (op.text == u"Done") {
             EXPECT_EQ(op.fontStyle, vcl::fsStrikeOut);
+        }
 }
 
 } // namespace
