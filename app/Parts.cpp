@@ -1,5 +1,6 @@
 #include "app/Parts.h"
 #include "app/SyncChannel.h"
+#include "budgets/BudgetPage.h"
 #include "calendar/CalendarFrame.h"
 #include "calendar/CalendarPage.h"
 #include "calendar/SchedulerPage.h"
@@ -9,9 +10,12 @@
 #include "directories/ExRatesDownload.h"
 #include "directories/TypesForms.h"
 #include "directories/UsersForm.h"
+#include "editing/CustomFields.h"
+#include "editing/EditorFields.h"
 #include "editing/TransactionForm.h"
 #include "events/EditEvent.h"
 #include "events/EventsPage.h"
+#include "exchange/dialogs/ExportDialogs.h"
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
@@ -20,6 +24,7 @@
 #include "shell/ShellDialogs.h"
 #include "shell/TransactionsWindow.h"
 #include "storage/DataBase.h"
+#include "sync/dialogs/SyncDialogs.h"
 #include "today/TodayPage.h"
 #include "transactions/ActionsFrame.h"
 #include "transactions/EditorServices.h"
@@ -49,6 +54,7 @@ void RunCurrenciesWindow(vcl::TForm* owner)
 TMainFormParts ProgramParts()
 {
     TMainFormParts parts;
+    InstallEditorServices();
     // Every list made from now on carries the filter bar and the bulk-actions panel.
     listpanels::SetListPanelMakers({[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* {
                                         return new TFrameFilters(parent);
@@ -87,6 +93,26 @@ TMainFormParts ProgramParts()
     parts.createSyncChannel = CreateSyncChannel;
     // The first-run chooser, the new-database wizard, the settings dialog and About.
     AddShellDialogs(parts);
+    // The synchronisation dialogs: File > Download from cloud (and the chooser's
+    // download), and the cloud sign-in and Dropbox authorisation of the settings dialog.
+    parts.downloadFromCloud = [](vcl::TForm* owner, std::u16string& path) {
+        vcl::TObjectPtr<TDownloadFromCloud> dialog(new TDownloadFromCloud(owner));
+        if (!dialog->Execute())
+            return false;
+        path = dialog->DownloadedFile();
+        return true;
+    };
+    parts.cloudLogin = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TFormLoginToCloud> dialog(new TFormLoginToCloud(owner));
+        return dialog->Execute();
+    };
+    parts.dropboxAuthorisation = [](vcl::TForm* owner, kelbo::TStoredCredentials& credentials) {
+        vcl::TObjectPtr<TFormAutoSynchronize> dialog(new TFormAutoSynchronize(owner));
+        if (!dialog->Execute())
+            return false;
+        credentials = {kelbo::TSyncChannel::Dropbox, dialog->Account, dialog->Token, dialog->RefreshToken};
+        return true;
+    };
     // The Reports page lists a report's rows in the transactions window's report mode.
     SetReportRowsViewer([](vcl::TComponent* owner, const kelbo::TTransactions& rows, int32_t groupMode,
                            uint64_t currencyId) {
@@ -99,6 +125,7 @@ TMainFormParts ProgramParts()
         case pgTransactions: return new TTransactionsViewFrame(owner);
         case pgCalendar: return new TCalendarViewFrame(owner);
         case pgScheduler: return new TSchedulerViewFrame(owner);
+        case pgBudget: return new TFrameBudgetView(owner);
         case pgReports: return new TFrameReportsView(owner);
         case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty
@@ -119,8 +146,14 @@ TMainFormParts ProgramParts()
         ShowCalculator(owner, value, 0);
     };
     AccountEditorServices().calculator = ShowCalculator;
+    parts.importFile = ImportFileOfType;
+    parts.exportFile = ExportFileOfType;
     parts.currencies = RunCurrenciesWindow;
     AccountEditorServices().currencies = RunCurrenciesWindow;
+    parts.extraFields = [](vcl::TForm* owner) {
+        vcl::TObjectPtr<TCustomFieldsForm> dialog(new TCustomFieldsForm(owner));
+        dialog->Execute();
+    };
     parts.users = [](vcl::TForm* owner) {
         vcl::TObjectPtr<TFormUsers> window(new TFormUsers(owner));
         window->Execute();
@@ -136,8 +169,9 @@ TMainFormParts ProgramParts()
                     before(sender);
             };
         }
-        KBUtils::StartStartupExRatesDownload(holder->runner, GetDatabase(), ReadExRatesService(),
-                                             [&window] { window.RefreshCurrentView(); });
+        KBUtils::StartStartupExRatesDownload(
+            holder->runner, GetDatabase(), ReadExRatesService(), [&window] { window.RefreshCurrentView(); },
+            [&window](std::function<void()> apply) { window.RunOutsideImportSteps(std::move(apply)); });
     };
     parts.reconciliation = [](vcl::TForm* owner) {
         vcl::TObjectPtr<TFormReconciliation> dialog(new TFormReconciliation(owner));

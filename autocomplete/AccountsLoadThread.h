@@ -1,7 +1,9 @@
 #pragma once
 // The workers of the editors' autocomplete history. They never touch a window and
 // never write the database; each holds HistoryLock() for the whole of its work, so at
-// most one of them reads at a time (the main thread never takes it).
+// most one of them reads at a time, and reads the database under its shared lock. The
+// main thread takes HistoryLock() only to empty the lists once every worker has been
+// stopped (History.h).
 //
 // TAccountsLoadThread computes the balances of every account the current user may see
 // (those not shown included) as of today, without posting due scheduled items. An

@@ -6,6 +6,7 @@
 // Prints rows per second and MB per second for each measure, the memory that
 // importing a 100 MB CSV and QIF file takes (skipped with --quick), then as last
 // lines "ratio <measure> <ours / line splitting>".
+#include "bench/support/ImportFiles.h"
 #include "bench/support/Measure.h"
 #include "exchange/formats/CsvReader.h"
 #include "exchange/formats/CsvWriter.h"
@@ -55,75 +56,11 @@ size_t SplitLines(const std::string& bytes)
     return lines;
 }
 
-// The generator of the import files: believable rows from fixed lists.
-struct TRowSource {
-    uint64_t state = 88172645463325252ull;
-    uint64_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    std::string Payee() { return "Payee " + std::to_string(Next() % 300); }
-    std::string Category()
-    {
-        static const char* const kTop[] = {"Food", "Home", "Car", "Health", "Leisure", "Bills"};
-        return std::string(kTop[Next() % 6]) + ":Sub " + std::to_string(Next() % 8);
-    }
-    std::string Amount()
-    {
-        const long cents = static_cast<long>(Next() % 200000) - 150000;
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", cents / 100.0);
-        return text;
-    }
-    int Day(size_t row) { return 1 + static_cast<int>(row * 3650 / kRows); }
-};
-
-std::string DateText(int dayOffset, const char* layout)
-{
-    const ADate day(static_cast<int32_t>(ADate::FromYmd(2014, 0, 1) + dayOffset));
-    char text[32];
-    if (std::string(layout) == "ofx")
-        std::snprintf(text, sizeof text, "%04d%02d%02d120000", day.Year(), day.Month() + 1, day.Day());
-    else
-        std::snprintf(text, sizeof text, "%02d/%02d/%04d", day.Day(), day.Month() + 1, day.Year());
-    return text;
-}
-
-std::string OfxFile(size_t rows)
-{
-    TRowSource s;
-    std::string text = "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>\r\n<BANKTRANLIST>\r\n";
-    for (size_t i = 0; i < rows; ++i) {
-        text += "<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<DTPOSTED>" + DateText(s.Day(i), "ofx") + "\r\n<TRNAMT>" + s.Amount() +
-                "\r\n<FITID>" + std::to_string(1000000 + i) + "\r\n<NAME>" + s.Payee() +
-                "\r\n<MEMO>Card payment " + std::to_string(i % 97) + "\r\n</STMTTRN>\r\n";
-    }
-    return text + "</BANKTRANLIST>\r\n</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
-}
-
-std::string QifFile(size_t rows)
-{
-    TRowSource s;
-    std::string text = "!Type:Bank\r\n";
-    for (size_t i = 0; i < rows; ++i) {
-        text += "D" + DateText(s.Day(i), "qif") + "\r\nT" + s.Amount() + "\r\nC*\r\nP" + s.Payee() + "\r\nL" +
-                s.Category() + "\r\nMNote " + std::to_string(i % 97) + "\r\n^\r\n";
-    }
-    return text;
-}
-
-std::string CsvFile(size_t rows)
-{
-    TRowSource s;
-    std::string text = "Date;Name;Amount;Category;Payee;Status\r\n";
-    for (size_t i = 0; i < rows; ++i)
-        text += DateText(s.Day(i), "csv") + ";\"Note " + std::to_string(i % 97) + "\";" + s.Amount() + ";" +
-                s.Category() + ";" + s.Payee() + ";C\r\n";
-    return text;
-}
+// The import files: rows over ten years from 2 January 2014.
+bench::TImportRows Rows(size_t rows) { return {rows, kelbo::ADate(ADate::FromYmd(2014, 0, 1) + 1), 3650}; }
+std::string OfxFile(size_t rows) { return Rows(rows).OfxFile(); }
+std::string QifFile(size_t rows) { return Rows(rows).QifFile(); }
+std::string CsvFile(size_t rows) { return Rows(rows).CsvFile(); }
 
 struct TMeasure {
     std::string name;

@@ -281,6 +281,8 @@ TFormEditAccount::TFormEditAccount(TComponent* owner) : TForm(owner)
     EdInitialBalance->OnRightButtonClick = [this](TObject*) { BtCalcClick(); };
     EdInitialBalance->OnKeyPress = [this](TObject*, char16_t& key) { EdInitialBalanceKeyPress(key); };
     EdInitialBalance->OnEnter = [this](TObject*) { EdInitialBalanceEnter(); };
+    Amounts = new TAmountFields(this);
+    Amounts->Add(EdInitialBalance);
     CBHideAccount = new TCheckBox(this);
     CBHideAccount->SetName(u"CBHideAccount");
     CBHideAccount->SetParent(this);
@@ -327,7 +329,7 @@ uint64_t TFormEditAccount::Execute(uint64_t accountId)
     FrameAccessRestrictions1->ApplyTo(account_);
     account_.name = EdName->Text();
     account_.comment = MComment->Text();
-    account_.initialBalance = ParseAmount(EdInitialBalance->Text(), 0.0);
+    account_.initialBalance = Amounts->Value(EdInitialBalance);
     account_.shown = CBHideAccount->Checked() ? 0 : 1;
     account_.currencyId = ChosenCurrencyId(*CBCurrency, currencies_, account_.currencyId);
     account_.groupId = GroupOfItem(CBGroup->ItemIndex());

@@ -17,6 +17,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/AmountFields.h"
 
 #include <cstdint>
 #include <functional>
@@ -109,6 +110,8 @@ public:
     TFrameAccessRestrictions* FrameAccessRestrictions1 = nullptr;
     vcl::TImageList* CalcIcons = nullptr;
     vcl::TImageList* EditorIcons = nullptr;
+    // The initial balance refuses a text that is no amount (OK stays until corrected).
+    TAmountFields* Amounts = nullptr;
 
 private:
     // The calculator over the initial balance, started with a key or none.

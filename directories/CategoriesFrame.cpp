@@ -120,9 +120,9 @@ TFrameCategories::TFrameCategories(TComponent* owner) : TFrame(owner)
     CategoriesTree->SetNodeDataType<CatNodeInfo>();
     CategoriesTree->SetDefaultNodeHeight(25);
     vt::TVTHeader& header = CategoriesTree->Header();
-    header.SetOptions(vt::hoVisible | vt::hoColumnResize | vt::hoOwnerDraw);
+    header.SetOptions(vt::hoVisible | vt::hoColumnResize | vt::hoOwnerDraw | vt::hoAutoResize);
     header.SetHeight(22);
-    header.SetAutoSizeIndex(1);
+    header.SetAutoSizeIndex(1); // the comment takes the remaining width
     vt::TVirtualTreeColumn* name = header.Columns().Add();
     name->SetMinWidth(150);
     name->SetWidth(200);

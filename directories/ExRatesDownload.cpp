@@ -264,13 +264,19 @@ std::vector<std::optional<double>> ReadExRatesReply(const std::string& reply,
 
 int TDownloadExRatesThread::ParseExRatesReply(kelbo::TKelboDB& db)
 {
+    return ApplyExRatesReply(db, reply, pairs, failedCodes);
+}
+
+int ApplyExRatesReply(kelbo::TKelboDB& db, const std::string& reply,
+                      const std::vector<TDownloadExRatesThread::TPair>& pairs, std::set<std::u16string>& failedCodes)
+{
     failedCodes.clear();
     const std::vector<std::optional<double>> rates = ReadExRatesReply(reply, pairs);
     std::set<std::u16string> updated;
     bool stepOpen = false;
     int stored = 0;
     for (size_t i = 0; i < pairs.size(); ++i) {
-        const TPair& pair = pairs[i];
+        const TDownloadExRatesThread::TPair& pair = pairs[i];
         bool ok = false;
         if (rates[i]) {
             if (!stepOpen) {
@@ -302,22 +308,33 @@ std::shared_ptr<net::Task> StartExRatesDownload(kelbo::TRequestRunner& runner, k
 }
 
 std::shared_ptr<net::Task> StartStartupExRatesDownload(kelbo::TRequestRunner& runner, TDataBase& db,
-                                                       const TExRatesService& service, std::function<void()> applied)
+                                                       const TExRatesService& service, std::function<void()> applied,
+                                                       std::function<void(std::function<void()>)> whenFree)
 {
     if (!service.Configured() || !db.IsOpen())
         return nullptr;
     const uint64_t databaseId = db.header.databaseId;
     const std::u16string file = db.FileName();
-    return StartExRatesDownload(runner, db, service,
-                                [&db, databaseId, file, applied = std::move(applied)](TDownloadExRatesThread& t) {
-                                    // Another database opened meanwhile: the reply is not its.
-                                    if (t.result != 0 || !db.IsOpen() || db.header.databaseId != databaseId ||
-                                        db.FileName() != file)
-                                        return;
-                                    t.ParseExRatesReply(db);
-                                    if (applied)
-                                        applied();
-                                });
+    return StartExRatesDownload(
+        runner, db, service,
+        [&db, databaseId, file, applied = std::move(applied), whenFree = std::move(whenFree)](TDownloadExRatesThread& t) {
+            if (t.result != 0)
+                return;
+            // The reply and the pairs it answers outlive the request when the apply waits.
+            auto apply = [&db, databaseId, file, applied, reply = t.reply, pairs = t.pairs] {
+                // Another database opened meanwhile: the reply is not its.
+                if (!db.IsOpen() || db.header.databaseId != databaseId || db.FileName() != file)
+                    return;
+                std::set<std::u16string> failedCodes;
+                ApplyExRatesReply(db, reply, pairs, failedCodes);
+                if (applied)
+                    applied();
+            };
+            if (whenFree)
+                whenFree(std::move(apply));
+            else
+                apply();
+        });
 }
 
 } // namespace KBUtils

@@ -107,6 +107,10 @@ public:
     std::set<std::u16string> failedCodes;
 };
 
+// What ParseExRatesReply does, for a reply and pairs kept apart from their request.
+int ApplyExRatesReply(kelbo::TKelboDB& db, const std::string& reply,
+                      const std::vector<TDownloadExRatesThread::TPair>& pairs, std::set<std::u16string>& failedCodes);
+
 // The reply's rate for each pair (nullopt: no usable rate). A line counts for the
 // item its label names (a label naming the item the other way round, "USDEUR" for
 // EURUSD, gives the inverse rate); a line whose label names no item counts for the
@@ -125,7 +129,10 @@ std::shared_ptr<net::Task> StartExRatesDownload(kelbo::TRequestRunner& runner, k
 // The download after a database was opened: without a service address nothing starts
 // (null). The reply is applied only while db still holds the database it was asked
 // for (open, same database id, same file); then applied() runs. Failures are silent.
+// whenFree, when given, runs the apply at a moment no other undo step may be hit by it
+// (the main window holds it while an import attempt's step is open); empty: at once.
 std::shared_ptr<net::Task> StartStartupExRatesDownload(kelbo::TRequestRunner& runner, TDataBase& db,
-                                                       const TExRatesService& service, std::function<void()> applied);
+                                                       const TExRatesService& service, std::function<void()> applied,
+                                                       std::function<void(std::function<void()>)> whenFree = {});
 
 } // namespace KBUtils

@@ -2,6 +2,7 @@
 // account groups to their accounts, and from accounts, categories and lines to
 // transactions and splits. The administrator (user 0) is never restricted.
 #include "domain/KelboDB.h"
+#include "domain/QueryHelpers.h"
 
 namespace kelbo {
 
@@ -135,8 +136,9 @@ bool TKelboDB::IsSplitIdReadOnly(uint64_t splitId) const
     if (Binds(split.ReadOnly(), split, user) || IsAccountIdReadOnly(split.accountId))
         return true;
     // The lines the user may see, as the split editor shows them.
+    THiddenRows hidden(*this);
     for (const TTransaction* line : AllSplitLines(splitId))
-        if (VisibleToUser(*line) && IsTransactionReadOnly(*line))
+        if (ShownTo(*line, user, hidden) && IsTransactionReadOnly(*line))
             return true;
     return false;
 }
@@ -150,6 +152,24 @@ bool TKelboDB::IsTransactionIdReadOnly(uint64_t id) const
         if (IsTransactionReadOnly(static_cast<const TTransaction&>(*t)))
             return true;
     return IsSplitIdReadOnly(id);
+}
+
+bool TKelboDB::IsEntryIdHidden(uint64_t id) const
+{
+    const uint64_t user = CurrentUser();
+    if (user == 0 || id == 0)
+        return false;
+    TReadGuard guard(DatabaseLock());
+    const TBaseEntry* e = FindEntry(id, kPartDirectories);
+    if (!e)
+        return false;
+    switch (e->ClassCode()) {
+    case kAccountCode: return IsAccountHidden(static_cast<const TAccount&>(*e));
+    case kCategoryCode: return IsCategoryHidden(static_cast<const TCategory&>(*e));
+    case kLoanCode:
+        return Binds(e->Hidden(), *e, user) || IsAnyCategoryHidden(static_cast<const TLoan&>(*e).tags);
+    default: return Binds(e->Hidden(), *e, user);
+    }
 }
 
 std::vector<const TTransaction*> TKelboDB::AllSplitLines(uint64_t splitId) const

@@ -22,7 +22,8 @@ void SortByPosition(List& list)
 // ---- Copy getters ----
 
 template <class T, class List>
-bool TKelboDB::CopyEntries(uint32_t classCode, int partition, List& out, bool loadTexts)
+bool TKelboDB::CopyEntries(uint32_t classCode, int partition, List& out, bool loadTexts,
+                           const std::function<bool(const T&)>& hiddenThroughLinks)
 {
     out.clear();
     TReadGuard guard(DatabaseLock());
@@ -30,7 +31,10 @@ bool TKelboDB::CopyEntries(uint32_t classCode, int partition, List& out, bool lo
     if (!GetEntries(classCode, partition, entries))
         return false;
     out.reserve(entries.size());
+    const bool filter = hiddenThroughLinks && CurrentUser() != 0;
     for (const TBaseEntry* e : entries) {
+        if (filter && hiddenThroughLinks(*static_cast<const T*>(e)))
+            continue;
         out.push_back(*static_cast<const T*>(e));
         if (loadTexts)
             out.back().LoadTexts(*this);
@@ -39,8 +43,10 @@ bool TKelboDB::CopyEntries(uint32_t classCode, int partition, List& out, bool lo
 }
 
 // The getters of classes without a public list of their own.
-template bool TKelboDB::CopyEntries<TSplit>(uint32_t, int, std::vector<TSplit>&, bool);
-template bool TKelboDB::CopyEntries<TBudgetFilter>(uint32_t, int, std::vector<TBudgetFilter>&, bool);
+template bool TKelboDB::CopyEntries<TSplit>(uint32_t, int, std::vector<TSplit>&, bool,
+                                            const std::function<bool(const TSplit&)>&);
+template bool TKelboDB::CopyEntries<TBudgetFilter>(uint32_t, int, std::vector<TBudgetFilter>&, bool,
+                                                   const std::function<bool(const TBudgetFilter&)>&);
 
 bool TKelboDB::GetExRates(std::vector<TExRate>& out, bool loadTexts)
 {
@@ -49,17 +55,21 @@ bool TKelboDB::GetExRates(std::vector<TExRate>& out, bool loadTexts)
 
 bool TKelboDB::GetAccounts(std::vector<TAccount>& out, bool loadTexts)
 {
-    return CopyEntries<TAccount>(kAccountCode, kPartDirectories, out, loadTexts);
+    return CopyEntries<TAccount>(kAccountCode, kPartDirectories, out, loadTexts,
+                                 [this](const TAccount& a) { return IsAccountHidden(a); });
 }
 
 bool TKelboDB::GetCategories(TCategories& out, bool loadTexts)
 {
-    return CopyEntries<TCategory>(kCategoryCode, kPartDirectories, out, loadTexts);
+    return CopyEntries<TCategory>(kCategoryCode, kPartDirectories, out, loadTexts,
+                                  [this](const TCategory& c) { return IsCategoryHidden(c); });
 }
 
 bool TKelboDB::GetTransactions(TTransactions& out, bool loadTexts)
 {
-    return CopyEntries<TTransaction>(kTransactionCode, kPartTransactions, out, loadTexts);
+    THiddenRows hidden(*this);
+    return CopyEntries<TTransaction>(kTransactionCode, kPartTransactions, out, loadTexts,
+                                     [&hidden](const TTransaction& t) { return hidden.RowHidden(t); });
 }
 
 bool TKelboDB::GetScheduledTransactions(std::vector<TScheduledTransaction>& out, bool loadTexts)
@@ -79,7 +89,8 @@ bool TKelboDB::GetBudgets(std::vector<TBudget>& out, bool loadTexts)
 
 bool TKelboDB::GetEvents(TEvents& out, bool loadTexts)
 {
-    return CopyEntries<TEvent>(kEventCode, kPartEvents, out, loadTexts);
+    return CopyEntries<TEvent>(kEventCode, kPartEvents, out, loadTexts,
+                               [this](const TEvent& e) { return IsAnyCategoryHidden(e.tags); });
 }
 
 bool TKelboDB::GetScheduledEvents(std::vector<TScheduledEvent>& out, bool loadTexts)

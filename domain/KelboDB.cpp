@@ -1,4 +1,5 @@
 #include "domain/KelboDB.h"
+#include "domain/QueryHelpers.h"
 
 #include "model/Budgets.h"
 #include "model/Directory.h"
@@ -56,6 +57,9 @@ TKelboDB::TKelboDB() : PeriodFrom(ADate::Today()), PeriodTo(ADate::Today()) {}
 
 TKelboDB::~TKelboDB()
 {
+    // Readers stop while the indexes they read still exist.
+    NotifyReset();
+    DropResetListeners();
     SortOrderCache.Clear();
 }
 
@@ -81,11 +85,12 @@ bool TKelboDB::SetStringProperty(int index, const std::u16string& text)
         return false;
     // The header item makes the next partial file carry the slots.
     journal.push_back({0, 0, kHeaderRecordCode});
-    BeginUndoStep(ukEdit);
-    TStringPropertySlot& slot = stringSlots[index];
-    slot.textId = SetString(slot.textId, text);
-    slot.stamp = std::max(CurrentStamp(), slot.stamp + 1);
-    DropUndoStep();
+    // Outside the undo history, which keeps its steps to undo and to redo.
+    ChangeOutsideUndo([&] {
+        TStringPropertySlot& slot = stringSlots[index];
+        slot.textId = SetString(slot.textId, text);
+        slot.stamp = std::max(CurrentStamp(), slot.stamp + 1);
+    });
     return true;
 }
 
@@ -136,8 +141,9 @@ ADate TKelboDB::GetFirstTransactionDate()
         return today;
     // The transactions in date order: the first one the user sees is the earliest.
     const uint64_t user = CurrentUser();
+    THiddenRows hidden(*this);
     for (TTxList::Cursor c = Index().Transactions().Begin(); const TTxRecord* r = c.Get(); c.Advance()) {
-        if (user != 0 && r->hidden && r->owner != user)
+        if (!ServedTo(*r, user) || hidden.RowHidden(*r))
             continue;
         const ADate first = std::min(today, r->Date());
         return first.value < 0 ? ADate(0) : first;
@@ -183,8 +189,12 @@ bool TKelboDB::GetSortOrders(std::vector<TSortOrder>& out, bool loadTexts)
     TEntryList entries;
     if (!GetEntries(kSortOrderCode, kPartLinks, entries))
         return false;
+    // Each user arranges his own trees; only the administrator sees everyone's.
     for (const TBaseEntry* e : entries) {
-        out.push_back(*static_cast<const TSortOrder*>(e));
+        const auto* order = static_cast<const TSortOrder*>(e);
+        if (CurrentUser() != 0 && order->userId != CurrentUser())
+            continue;
+        out.push_back(*order);
         if (loadTexts)
             out.back().LoadTexts(*this);
     }

@@ -2,6 +2,7 @@
 // The domain layer of the database over the storage core: the entity factory by
 // class code, the partition of a class code, the day of the first transaction and
 // the current user's sort orders of accounts, account groups and directory entries.
+#include "domain/History.h"
 #include "domain/StoreIndex.h"
 #include "model/Budgets.h"
 #include "model/Directory.h"
@@ -14,6 +15,7 @@
 #include "storage/CoreDB.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -261,7 +263,10 @@ public:
     bool RemoveExRate(uint64_t id, const TExRate& entry);
 
     // ---- Copy getters (worker-safe): copies in ascending id order of what the
-    // current user may see; false (empty list) before the first login ----
+    // current user may see; false (empty list) before the first login. Besides an
+    // entry's own hidden flag, accounts are hidden through their group, categories
+    // through their ancestors, transactions as the register hides rows and events
+    // through their classification ----
     bool GetExRates(std::vector<TExRate>& out, bool loadTexts);
     bool GetAccounts(std::vector<TAccount>& out, bool loadTexts);
     bool GetCategories(TCategories& out, bool loadTexts);
@@ -309,6 +314,35 @@ public:
     bool IsSplitIdReadOnly(uint64_t splitId) const;
     // The split or transaction of the id, or one of the split's lines, is read-only.
     bool IsTransactionIdReadOnly(uint64_t id) const;
+    // Whether the entry of the id in partition 0 is one the lists leave out for the
+    // current user, so that no cell or export shows its name: an account hidden
+    // itself or through its group, a category (or tag, payee...) hidden itself or
+    // through an ancestor, a loan hidden itself or through its classification, any
+    // other entry hidden itself. False for an id naming nothing.
+    bool IsEntryIdHidden(uint64_t id) const;
+
+    // ---- The editors' history (worker-safe; each holds the lock shared for its
+    // whole run) ----
+    // Every description of the transactions and scheduled transactions the user may
+    // see (entries with an account or a category hidden from the user left out), one
+    // item per kind, category and exact text, ordered by kind, category id and text
+    // (code units); an item names the transaction with the largest id that has its
+    // key, else the scheduled transaction with the largest id. Returns the count.
+    int32_t LoadAutoComplete(TAutoCompleteItems& out);
+    // The directory entries below a parent: a directory root gives its entries at
+    // every depth (4 also takes 2 and 3; 2 and 3 take 4), a stored entry its direct
+    // children; entries hidden from the user, with their subtrees, and orphans left
+    // out; ascending id. Returns the count.
+    int32_t SearchHistory(uint64_t parentId, TAutoCompleteItems& out);
+    // The History menu's two lists: one record per distinct description (exact
+    // text) of the newest transactions of the kind the two account ids give (only
+    // whether each is 0 counts; both 0: every kind), under the category when it is
+    // not 0, at most `limit` of them (0: no limit); and one record per scheduled
+    // transaction of that kind. Both lists ordered by description ignoring case,
+    // texts that differ only in case in code-unit order.
+    void BuildTransactionHistory(TTransactionHistoryList& history, TTransactionHistoryList& templates,
+                                 uint32_t limit, uint64_t categoryId, uint64_t sourceAccountId,
+                                 uint64_t targetAccountId);
 
     // ---- Removal by id and category references ----
     bool RemoveTransaction(uint64_t id);
@@ -412,8 +446,11 @@ private:
     void ExRateInserted(const TBaseEntry& entry);
     void ExRateExtracted(const TBaseEntry& entry);
 
+    // Copies of the entries GetEntries serves, less those the predicate (when given)
+    // finds hidden from the user through other entries.
     template <class T, class List>
-    bool CopyEntries(uint32_t classCode, int partition, List& out, bool loadTexts);
+    bool CopyEntries(uint32_t classCode, int partition, List& out, bool loadTexts,
+                     const std::function<bool(const T&)>& hiddenThroughLinks = {});
     // Whether GetEntries would serve the entry to the current user.
     bool VisibleToUser(const TBaseEntry& entry) const;
     // The stored category of the id, or null.

@@ -183,4 +183,12 @@ inline bool ServedTo(const TBaseEntry& entry, uint64_t user)
 
 inline bool ServedTo(const TTxRecord& r, uint64_t user) { return user == 0 || !r.hidden || r.owner == user; }
 
+// Whether the user sees the stored transaction: its own hidden flag does not bind
+// him and the register's rule does not hide it (its accounts or its
+// classification). Split lines follow the same rule in every list of them.
+inline bool ShownTo(const TTransaction& t, uint64_t user, THiddenRows& hidden)
+{
+    return ServedTo(t, user) && !hidden.RowHidden(t);
+}
+
 } // namespace kelbo

@@ -2,6 +2,7 @@
 // lines are ordinary transactions whose parent id is the split's id; the store
 // keeps them indexed by parent id.
 #include "domain/KelboDB.h"
+#include "domain/QueryHelpers.h"
 
 namespace kelbo {
 
@@ -13,8 +14,9 @@ int TKelboDB::GetLinkedTransactions(uint64_t splitId, TTransactions& out, bool l
     TReadGuard guard(DatabaseLock());
     if (!IsUnlocked())
         return 0;
+    THiddenRows hidden(*this);
     for (const TTransaction* line : AllSplitLines(splitId)) {
-        if (!VisibleToUser(*line))
+        if (!ShownTo(*line, CurrentUser(), hidden))
             continue;
         out.push_back(*line);
         if (loadTexts)
@@ -81,10 +83,12 @@ bool TKelboDB::SaveSplit(TSplit& split)
         if (parentId == 0)
             return false;
     } else {
-        // The lines the user sees are replaced; lines hidden from the user stay.
+        // The lines the user sees (those GetLinkedTransactions gave the editor) are
+        // replaced; lines hidden from the user stay.
+        THiddenRows hidden(*this);
         std::vector<uint64_t> old;
         for (const TTransaction* line : AllSplitLines(parentId))
-            if (VisibleToUser(*line))
+            if (ShownTo(*line, user, hidden))
                 old.push_back(line->Id());
         for (uint64_t id : old)
             RemoveTransaction(id);

@@ -2,6 +2,8 @@
 #include "editing/BasicSettingsFrame.h"
 #include "editing/EditorFields.h"
 #include "autocomplete/AccountsLoadThread.h"
+#include "listview/SmallControls.h"
+#include "platform/rtl/Text.h"
 #include "services/Clamp.h"
 #include "services/Localization.h"
 #include "services/Parsing.h"
@@ -81,7 +83,13 @@ TTransactionBasicSettingsFrame::TTransactionBasicSettingsFrame(TComponent* owner
     BuildControls();
 }
 
-TTransactionBasicSettingsFrame::~TTransactionBasicSettingsFrame() { ForgetBalanceWorker(); }
+TTransactionBasicSettingsFrame::~TTransactionBasicSettingsFrame()
+{
+    ForgetBalanceWorker();
+    CancelSearch();
+    if (TPopupListEx* list = PopupListEx(); list && list->TrackedMenu == QuickExpensesMenu)
+        list->TrackedMenu = nullptr;
+}
 
 void TTransactionBasicSettingsFrame::BuildControls()
 {
@@ -106,6 +114,8 @@ void TTransactionBasicSettingsFrame::BuildControls()
     EdDescription->SetParent(DatePanel);
     EdDescription->SetMaxLength(65535);
     PlaceField(DatePanel, EdDescription, 0, kFieldHeight);
+    QuickExpensesMenu = new TPopupMenu(this);
+    QuickExpensesMenu->SetName(u"QuickExpensesMenu");
     LbDate = MakeLabel(DatePanel, this, u"LbDate", 1);
     TimePanel = new TPanel(this);
     TimePanel->SetName(u"TimePanel");
@@ -209,6 +219,11 @@ void TTransactionBasicSettingsFrame::BuildControls()
     LbComment->SetAlignWithMargins(true);
     LbComment->SetMargins(0, 10, 0, 0);
 
+    EdDescription->SetImages(CalcIcons);
+    EdDescription->OnChange = [this](TObject*) { EdDescriptionChange(); };
+    EdDescription->OnRightButtonClick = [this](TObject*) { EdDescriptionRightButtonClick(); };
+    EdDescription->OnKeyUp = [this](TObject*, WORD& key, TShiftState) { EdDescriptionKeyUp(key); };
+    EdComment->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { EdCommentKeyDown(key, shift); };
     CBAccount->OnChange = [this](TObject*) { CBAccountChange(); };
     CBTargetAccount->OnChange = [this](TObject*) { CBAccountChange(); };
     for (TComboBox* list : {CBAccount, CBTargetAccount})
@@ -256,6 +271,8 @@ void TTransactionBasicSettingsFrame::Init(HWND host)
     CBStatus->Items().Put(2, Translate(2067, u"Reconciled"));
     host_ = host;
     entryImages_ = SmallEntryIcons();
+    QuickExpensesMenu->SetImages(entryImages_);
+    EdDescription->SetRightButton({true, true, 10, Translate(2074, u"Earlier descriptions (Down)")});
     if (!database_->IsOpen())
         return;
     priceVisible_ = GetSettingsStorage().ReadInteger(u"Transaction", u"PriceVisible", 0) == 1;
@@ -363,6 +380,8 @@ void TTransactionBasicSettingsFrame::SetTransaction(const TTransaction& t)
 {
     if (!initialized_)
         return;
+    // A fill of the frame's own is no typing: a search still running shows nothing.
+    CancelSearch();
     TDataBase& db = *database_;
     CBAccount->Clear();
     CBTargetAccount->Clear();
@@ -577,7 +596,7 @@ void TTransactionBasicSettingsFrame::StartBalanceWorker()
     auto* worker = new TAccountsLoadThread(*database_);
     worker->FreeOnTerminate = true;
     worker->SetOnTerminate(CallToken(), [this](rtl::TThread& t) {
-        balanceWorker_ = nullptr;
+        balanceWorker_.Reset();
         UpdateAccountsBalance(static_cast<TAccountsLoadThread&>(t).Accounts());
     });
     balanceWorker_ = worker;
@@ -586,9 +605,10 @@ void TTransactionBasicSettingsFrame::StartBalanceWorker()
 
 void TTransactionBasicSettingsFrame::ForgetBalanceWorker()
 {
-    if (balanceWorker_)
-        balanceWorker_->DetachOnTerminate();
-    balanceWorker_ = nullptr;
+    // A worker stopped with the database's other readers may be gone already.
+    if (TAccountsLoadThread* worker = balanceWorker_.Get())
+        worker->DetachOnTerminate();
+    balanceWorker_.Reset();
 }
 
 void TTransactionBasicSettingsFrame::UpdateAccountsBalance(const std::vector<TAccount>& balances)
@@ -601,4 +621,169 @@ void TTransactionBasicSettingsFrame::UpdateAccountsBalance(const std::vector<TAc
             }
     CBAccount->Invalidate();
     CBTargetAccount->Invalidate();
+}
+
+// ---- the description history -----------------------------------------------------------------
+
+void TTransactionBasicSettingsFrame::CancelSearch()
+{
+    if (TSearchHistoryThread* running = searchThread_.Get()) {
+        running->DetachOnTerminate();
+        running->Terminate();
+    }
+    searchThread_.Reset();
+}
+
+void TTransactionBasicSettingsFrame::StartSearch(const std::u16string& text)
+{
+    CancelSearch();
+    if (!database_)
+        return;
+    ++SearchCount;
+    // The main thread's share of a keystroke: no lock, no waiting.
+    auto* search = new TSearchHistoryThread(*database_, text, SearchCount, ContextCategoryId, GetSourceAccountId(),
+                                            GetTargetAccountId());
+    search->FreeOnTerminate = true;
+    search->SetOnTerminate(CallToken(),
+                           [this](rtl::TThread& t) { ShowHistory(static_cast<TSearchHistoryThread&>(t)); });
+    searchThread_ = search;
+    search->Start();
+}
+
+void TTransactionBasicSettingsFrame::EdDescriptionChange()
+{
+    if (updating_)
+        return;
+    CancelSearch();
+    const std::u16string text = EdDescription->Text();
+    if (!text.empty())
+        StartSearch(text);
+}
+
+void TTransactionBasicSettingsFrame::EdDescriptionRightButtonClick() { StartSearch(u""); }
+
+void TTransactionBasicSettingsFrame::EdDescriptionKeyUp(WORD& key)
+{
+    if (key == VK_DOWN)
+        EdDescriptionRightButtonClick();
+}
+
+void TTransactionBasicSettingsFrame::EdCommentKeyDown(WORD& key, TShiftState shift)
+{
+    if ((shift & ssCtrl) && key == 'A') {
+        EdComment->SelectAll();
+        key = 0;
+    }
+}
+
+void TTransactionBasicSettingsFrame::ShowAllQuickExpenseClick()
+{
+    ShowAllHistory = true;
+    StartSearch(EdDescription->Text());
+}
+
+void TTransactionBasicSettingsFrame::AddHistoryItem(const THistoryItem& entry, int tag)
+{
+    auto* item = new TMenuItem(QuickExpensesMenu);
+    item->SetName(u"QExpence_" + rtl::IntToText(tag));
+    item->SetCaption(entry.text);
+    item->SetHint(entry.note);
+    item->SetImageIndex(entry.icon);
+    item->SetTag(tag);
+    if (entry.header) {
+        item->SetEnabled(false);
+        item->OnDrawItem = [](TObject* sender, TCanvas* canvas, const TRect& r, bool) {
+            DrawTitleMenuItem(dynamic_cast<TMenuItem*>(sender), canvas, r);
+        };
+        item->OnMeasureItem = [](TObject*, TCanvas*, int&, int& height) { height = 24; };
+    } else if (entry.resultKind == 1) {
+        item->OnClick = [this](TObject* sender) { QuickExpenseMenuItemClick(sender); };
+        item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& r, bool selected) {
+            DrawHistoryMenuItem(*database_, dynamic_cast<TMenuItem*>(sender), canvas, r, selected, HistoryCategoryIds);
+        };
+        item->OnMeasureItem = [item](TObject*, TCanvas*, int& width, int& height) {
+            if (!item->Hint().empty())
+                height = 34;
+            width = std::max(width, 220);
+        };
+    } else if (entry.resultKind == 2) {
+        item->OnClick = [this](TObject* sender) { QuickExpenseMenuItemClick2(sender); };
+        item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& r, bool selected) {
+            DrawEntryMenuItem(dynamic_cast<TMenuItem*>(sender), canvas, r, selected, HistoryEntryIds);
+        };
+    } else {
+        item->OnClick = [this](TObject* sender) { QuickExpenseMenuItemClick3(sender); };
+    }
+    HistoryEntryIds[tag] = entry.entryId;
+    HistoryCategoryIds[tag] = entry.secondId;
+    QuickExpensesMenu->Items()->Add(item);
+}
+
+void TTransactionBasicSettingsFrame::ShowHistory(TSearchHistoryThread& search)
+{
+    // Only the current search's own result: an earlier one that still reached here
+    // (its end already queued when it was replaced) is dropped.
+    if (searchThread_.Get() != &search)
+        return;
+    searchThread_.Reset();
+    HistoryEntryIds.clear();
+    HistoryCategoryIds.clear();
+    QuickExpensesMenu->Items()->Clear();
+    int shown = 0;
+    int tag = 0;
+    for (const THistoryItem& entry : search.Result()) {
+        if (shown >= kHistoryLimit && !ShowAllHistory) {
+            auto* more = new TMenuItem(QuickExpensesMenu);
+            more->SetName(u"QExpence_More");
+            more->SetCaption(u"...");
+            more->OnClick = [this](TObject*) { ShowAllQuickExpenseClick(); };
+            QuickExpensesMenu->Items()->Add(more);
+            break;
+        }
+        if (!entry.header)
+            ++shown;
+        AddHistoryItem(entry, tag++);
+    }
+    if (QuickExpensesMenu->Items()->Count() == 0)
+        return;
+    ShowAllHistory = false;
+    const TPoint p = EdDescription->ClientToScreen(TPoint{0, EdDescription->Height()});
+    QuickExpensesMenu->SetPopupComponent(EdDescription);
+    // While the pop-up is open, a typed character closes it and goes on into the edit.
+    TPopupListEx* list = PopupListEx();
+    if (list)
+        list->TrackedMenu = QuickExpensesMenu;
+    QuickExpensesMenu->Popup(p.X, p.Y);
+    if (list && list->TrackedMenu == QuickExpensesMenu)
+        list->TrackedMenu = nullptr;
+}
+
+void TTransactionBasicSettingsFrame::QuickExpenseMenuItemClick(TObject* sender)
+{
+    const auto* item = dynamic_cast<TMenuItem*>(sender);
+    if (!item)
+        return;
+    ChosenEntryId = HistoryEntryIds[static_cast<int>(item->Tag())];
+    Post(UM_QUICK_EXPENSE);
+}
+
+void TTransactionBasicSettingsFrame::QuickExpenseMenuItemClick2(TObject* sender)
+{
+    const auto* item = dynamic_cast<TMenuItem*>(sender);
+    if (!item)
+        return;
+    // The typed text was only the way to the entry: it goes, and no search starts.
+    EdDescription->SetText(u"");
+    ChosenEntryId = HistoryEntryIds[static_cast<int>(item->Tag())];
+    Post(UM_QUICK_CATEGORY);
+}
+
+void TTransactionBasicSettingsFrame::QuickExpenseMenuItemClick3(TObject* sender)
+{
+    const auto* item = dynamic_cast<TMenuItem*>(sender);
+    if (!item)
+        return;
+    updating_ = true;
+    EdDescription->SetText(item->Caption());
+    updating_ = false;
 }

@@ -10,6 +10,9 @@
 //                         SetNetAmount writes it)
 //   UM_CUSTOMIZE_COLUMNS  after every account reaction: an account chosen, a kind
 //                         switch, a fill
+//   UM_QUICK_EXPENSE      an earlier description was chosen in the description's
+//                         pop-up (ChosenEntryId: its transaction or schedule)
+//   UM_QUICK_CATEGORY     a directory entry was chosen there (ChosenEntryId)
 //
 //     frame->Init(Handle());
 //     frame->SetTransaction(t);        // fills, starts the balance worker
@@ -22,6 +25,15 @@
 // rows (setting "Transaction"/"PriceVisible"); hidden, the amount is the total with tax.
 // Amount edits open the calculator from their button and on "*", "+", "-", "/", "="
 // (a "-" typed at the start stays a minus sign).
+//
+// The description completes as the user types: every change starts a search of the
+// description history in a worker (autocomplete/History.h) and replaces the one still
+// running; its result pops up under the edit as QuickExpensesMenu (earlier
+// descriptions of the kind, then matching categories, family members, payees,
+// projects and tags). The edit's right button and the Down key show the whole history
+// of the kind. Typing goes on into the edit while the pop-up is open (TPopupListEx).
+// The frame's own fills start no search.
+#include "autocomplete/History.h"
 #include "editing/LinkedQuantities.h"
 #include "model/Directory.h"
 #include "model/Transactions.h"
@@ -29,7 +41,9 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/EntryDrawing.h"
 
 #include <cstdint>
 #include <string>
@@ -93,6 +107,35 @@ public:
     // The balance worker's end (main thread): balances copied by account id.
     void UpdateAccountsBalance(const std::vector<kelbo::TAccount>& balances);
 
+    // ---- the description history
+    void EdDescriptionChange();
+    void EdDescriptionRightButtonClick();
+    void EdDescriptionKeyUp(vcl::WORD& key);
+    void EdCommentKeyDown(vcl::WORD& key, vcl::TShiftState shift);
+    // Starts a search for the text (after stopping the running one).
+    void StartSearch(const std::u16string& text);
+    // Stops the running search: its result is never shown.
+    void CancelSearch();
+    // A search ended (its end handler): the pop-up, only for the current search.
+    void ShowHistory(TSearchHistoryThread& search);
+    void QuickExpenseMenuItemClick(vcl::TObject* sender);
+    void QuickExpenseMenuItemClick2(vcl::TObject* sender);
+    void QuickExpenseMenuItemClick3(vcl::TObject* sender);
+    void ShowAllQuickExpenseClick();
+
+    // The running search (null when none or once its result came).
+    TSearchHistoryThread* SearchThread() const { return searchThread_.Get(); }
+    int SearchCount = 0;
+    bool ShowAllHistory = false;
+    TEntryMenuMap HistoryEntryIds;
+    TEntryMenuMap HistoryCategoryIds;
+    uint64_t ChosenEntryId = 0;
+    vcl::TPopupMenu* QuickExpensesMenu = nullptr;
+    // Whether the frame is writing its own controls (no search starts).
+    bool Updating() const { return updating_; }
+    // Entries shown before "..." (titles do not count).
+    static constexpr int kHistoryLimit = 17;
+
     // State read by the window and the tests.
     const std::vector<kelbo::TAccount>& AccountList() const { return accountList_; }
     bool PriceVisible() const { return priceVisible_; }
@@ -100,7 +143,7 @@ public:
     double TaxAmount() const { return taxAmount_; }
     const std::array<int, 3>& EditOrder() const { return editOrder_.Order(); }
     // The balance worker of the last fill, until its result came (null then).
-    TAccountsLoadThread* BalanceWorker() const { return balanceWorker_; }
+    TAccountsLoadThread* BalanceWorker() const { return balanceWorker_.Get(); }
     uint64_t ContextCategoryId = 0;
 
     vcl::TGridPanel* DatePanel = nullptr;
@@ -160,7 +203,9 @@ private:
     TLinkedQuantities editOrder_;
     std::vector<kelbo::TAccount> accountList_;
     vcl::TImageList* entryImages_ = nullptr;
-    TAccountsLoadThread* balanceWorker_ = nullptr;
+    void AddHistoryItem(const THistoryItem& entry, int tag);
+    rtl::TThreadRef<TAccountsLoadThread> balanceWorker_;
+    rtl::TThreadRef<TSearchHistoryThread> searchThread_;
     std::u16string textExchangeRate_, textQuantity_, textPrice_, textAmount_, textWithdrawFrom_,
         textTargetAccount_;
 };

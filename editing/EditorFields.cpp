@@ -1,4 +1,8 @@
 #include "editing/EditorFields.h"
+#include "autocomplete/History.h"
+#include "listview/SmallControls.h"
+#include "platform/vcl/SysUtils.h"
+#include "directories/AccessRestrictions.h"
 #include "services/Parsing.h"
 #include "platform/vcl/Graphics.h"
 #include "services/SettingsStorage.h"
@@ -50,3 +54,99 @@ void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, s
         offered.push_back(copy);
     }
 }
+
+void InstallEditorServices()
+{
+    if (!PopupListEx())
+        InstallPopupListEx();
+    SetHistoryTextRules({vcl::AnsiUpperCase, vcl::AnsiCompareStr, vcl::IsLetterOrDecimalDigit});
+}
+
+vcl::TGridPanel* MakeFieldGrid(vcl::TComponent* owner, vcl::TWinControl* parent, const std::u16string& name, int rows,
+                               vcl::TAlign align, int height)
+{
+    using namespace vcl;
+    auto* grid = new TGridPanel(owner);
+    grid->SetName(name);
+    grid->SetParent(parent);
+    grid->SetBounds(0, 0, parent->ClientWidth(), height);
+    grid->SetAlign(align);
+    grid->SetColumns({{TSizeStyle::ssPercent, 40}, {TSizeStyle::ssPercent, 60}});
+    std::vector<TCellItem> cells(static_cast<size_t>(rows), TCellItem{TSizeStyle::ssPercent, 100.0 / rows});
+    grid->SetRows(cells);
+    return grid;
+}
+
+vcl::TLabel* GridLabel(vcl::TComponent* owner, vcl::TGridPanel* grid, const std::u16string& name, int row)
+{
+    using namespace vcl;
+    auto* l = new TLabel(owner);
+    l->SetName(name);
+    l->SetParent(grid);
+    l->SetAutoSize(false);
+    l->SetAlignment(TAlignment::taRightJustify);
+    l->SetLayout(TTextLayout::tlCenter);
+    l->SetBounds(0, 0, 100, 22);
+    l->SetAnchors(akLeft | akRight);
+    l->SetAlignWithMargins(true);
+    l->SetMargins(0, 0, 8, 0);
+    grid->PlaceControl(l, 0, row);
+    return l;
+}
+
+TEditorFrameParts BuildEditorFrame(vcl::TForm& form, vcl::TImageList* toolBarImages, const std::u16string& firstName,
+                                   int firstImage, const std::u16string& secondName, int secondImage,
+                                   int advancedImage)
+{
+    using namespace vcl;
+    constexpr int kGap = 8;
+    TEditorFrameParts parts;
+    parts.bottomPanel = new TPanel(&form);
+    parts.bottomPanel->SetName(u"BottomPanel");
+    parts.bottomPanel->SetParent(&form);
+    parts.bottomPanel->SetBounds(0, form.ClientHeight() - 44, form.ClientWidth(), 44);
+    parts.bottomPanel->SetAlign(TAlign::alBottom);
+    parts.accessBar = new TFrameAccessRestrictions(&form);
+    parts.accessBar->SetParent(parts.bottomPanel);
+    parts.accessBar->SetAlign(TAlign::alClient);
+
+    TToolBar* bar = parts.toolBar = new TToolBar(&form);
+    bar->SetName(u"TransactionType");
+    bar->SetParent(&form);
+    bar->SetBounds(0, 0, form.ClientWidth(), 36);
+    bar->SetAlign(TAlign::alTop);
+    bar->SetAlignWithMargins(true);
+    bar->SetMargins(kGap, kGap, kGap, kGap);
+    bar->SetImages(toolBarImages);
+    bar->SetButtonHeight(30);
+    bar->SetList(true);
+    bar->SetShowCaptions(true);
+    bar->SetAutoSize(true);
+    bar->SetBottomLine(false);
+    auto button = [&](const std::u16string& name, TToolButtonStyle style, int image) {
+        auto* b = new TToolButton(&form);
+        b->SetName(name);
+        b->SetParent(bar);
+        b->SetStyle(style);
+        b->SetImageIndex(image);
+        b->SetAutoSize(true);
+        return b;
+    };
+    parts.first = button(firstName, TToolButtonStyle::tbsCheck, firstImage);
+    parts.second = button(secondName, TToolButtonStyle::tbsCheck, secondImage);
+    parts.first->SetGrouped(true);
+    parts.second->SetGrouped(true);
+    parts.separator = button(u"BtSeparator", TToolButtonStyle::tbsSeparator, -1);
+    parts.separator->SetAutoSize(false);
+    parts.advanced = button(u"BtExSettings", TToolButtonStyle::tbsCheck, advancedImage);
+    return parts;
+}
+
+void FillEditorToolBar(const TEditorFrameParts& parts)
+{
+    if (!parts.toolBar || !parts.separator)
+        return;
+    const int used = parts.first->Width() + parts.second->Width() + parts.advanced->Width();
+    parts.separator->SetWidth(std::max(0, parts.toolBar->ClientWidth() - used));
+}
+

@@ -5,6 +5,7 @@
 // date pickers that show the long date while it fits.
 #include "model/Directory.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class TDataBase;
+class TFrameAccessRestrictions;
 
 std::u16string QuantityText(double value);
 // Opens the calculator over the field's value, started with the key (0: none); a
@@ -26,3 +28,47 @@ void FitDateFormat(vcl::TDateTimePicker& picker);
 // not among them (an account that is not shown), with its texts and a balance of 0, so
 // that an entry's own account stays offered and confirming keeps it.
 void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, std::initializer_list<uint64_t> ids);
+// Start-up, before the first editor: the pop-up list that lets typing go on into the
+// description while its history pop-up is open, and the user's locale as the rules
+// by which the description history upper-cases, compares and splits texts.
+void InstallEditorServices();
+
+// ---- the field grids of the editors' left panels: two columns (40 % labels, 60 %
+// fields) and rows of equal height.
+vcl::TGridPanel* MakeFieldGrid(vcl::TComponent* owner, vcl::TWinControl* parent, const std::u16string& name,
+                               int rows, vcl::TAlign align, int height);
+// A right-aligned, vertically centred label in the first column of the row.
+vcl::TLabel* GridLabel(vcl::TComponent* owner, vcl::TGridPanel* grid, const std::u16string& name, int row);
+// Puts a field (owned by the form) into the second column of the row, stretched across.
+template <class T>
+T* GridField(T* field, vcl::TGridPanel* grid, const std::u16string& name, int row, int height)
+{
+    field->SetName(name);
+    field->SetParent(grid);
+    field->SetBounds(0, 0, 200, height);
+    field->SetAnchors(vcl::akLeft | vcl::akRight);
+    field->SetAlignWithMargins(true);
+    field->SetMargins(0, 0, 8, 0);
+    grid->PlaceControl(field, 1, row);
+    return field;
+}
+
+// ---- the frame of an entry editor with a side panel (the event and budget editors): at
+// the bottom the access bar (access, OK, Cancel) in its panel; at the top a tool bar of
+// two grouped check buttons (the kinds of entry), a separator and "Advanced settings",
+// which the separator keeps at the right end (FillEditorToolBar after every resize).
+struct TEditorFrameParts {
+    vcl::TPanel* bottomPanel = nullptr;
+    TFrameAccessRestrictions* accessBar = nullptr;
+    vcl::TToolBar* toolBar = nullptr; // "TransactionType"
+    vcl::TToolButton* first = nullptr;
+    vcl::TToolButton* second = nullptr;
+    vcl::TToolButton* separator = nullptr; // "BtSeparator"
+    vcl::TToolButton* advanced = nullptr;  // "BtExSettings"
+};
+TEditorFrameParts BuildEditorFrame(vcl::TForm& form, vcl::TImageList* toolBarImages, const std::u16string& firstName,
+                                   int firstImage, const std::u16string& secondName, int secondImage,
+                                   int advancedImage);
+// The separator takes the tool bar's width that the three buttons leave.
+void FillEditorToolBar(const TEditorFrameParts& parts);
+

@@ -1,7 +1,10 @@
 // The transaction editor: the window, its layout and messages, the loan link, filling
 // and reading the panels, and the three Execute operations.
 #include "editing/TransactionForm.h"
+#include "autocomplete/History.h"
 #include "directories/WindowSettings.h"
+#include "editing/CustomFields.h"
+#include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
@@ -99,9 +102,7 @@ void TFormTransaction::BuildControls()
     BtTransfer->OnClick = [this](TObject*) { SetTransactionType(2); };
     BtSeparator = button(u"BtSeparator", -1, TToolButtonStyle::tbsSeparator);
     BtFillForm = button(u"BtFillForm", 3, TToolButtonStyle::tbsButton);
-    // The history of earlier transactions and templates comes with the description's
-    // autocomplete; until then the button is not offered.
-    BtFillForm->SetVisible(false);
+    BtFillForm->OnClick = [this](TObject*) { BtFillFormClick(); };
     BtExSettings = button(u"BtExSettings", 4, TToolButtonStyle::tbsCheck);
     BtExSettings->OnClick = [this](TObject*) { BtExSettingsClick(); };
 
@@ -152,11 +153,8 @@ void TFormTransaction::BuildControls()
     SchedulePanel = panel(u"SchedulePanel", 3, 3, 75);
     CurrencyPanel = panel(u"CurrencyPanel", 5, 5, 79);
     LoanPanel = panel(u"LoanPanel", 6, 4, 79);
-    // Attached files come with the files frame; until then the panel is not shown and
-    // the stored list passes through unchanged.
-    FilesPanel->SetVisible(false);
-
     CategorySelector = Embed(new TFrameCategorySelector(CategoryPanel), CategoryPanel);
+    FileSelector = Embed(new TFrameFileSelector(FilesPanel), FilesPanel);
     CurrencySelector = Embed(new TFrameCurrencySelector(CurrencyPanel), CurrencyPanel);
     ScheduleFrame = Embed(new TFrameSchedule(SchedulePanel), SchedulePanel);
 
@@ -178,8 +176,8 @@ void TFormTransaction::BuildControls()
     BtSetCustomFields->SetBounds(width - 36, 9, 27, 17);
     BtSetCustomFields->SetAnchors(akTop | akRight);
     BtSetCustomFields->SetTabStop(false);
-    // The names dialog comes with the extra-fields window.
-    BtSetCustomFields->SetVisible(false);
+    BtSetCustomFields->Font().SetStyle(fsBold);
+    BtSetCustomFields->OnClick = [this](TObject*) { BtSetCustomFieldsClick(); };
     auto label = [&](const std::u16string& name, int top) {
         auto* l = new TLabel(this);
         l->SetName(name);
@@ -223,6 +221,13 @@ void TFormTransaction::BuildControls()
     BasicSettings = new TTransactionBasicSettingsFrame(this);
     BasicSettings->SetParent(this);
     BasicSettings->SetAlign(TAlign::alClient);
+
+    // Amounts that do not read keep OK from storing the transaction.
+    Amounts = new TAmountFields(this);
+    for (TEdit* edit : {static_cast<TEdit*>(BasicSettings->EdAmount), static_cast<TEdit*>(BasicSettings->EdPrice),
+                        static_cast<TEdit*>(BasicSettings->EdQuantity), static_cast<TEdit*>(BasicSettings->EdTax),
+                        static_cast<TEdit*>(CurrencySelector->EdAmount), static_cast<TEdit*>(CurrencySelector->EdExRate)})
+        Amounts->Add(edit);
 
     OnShow = [this](TObject*) { FormShow(); };
     OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
@@ -274,11 +279,15 @@ void TFormTransaction::Prepare()
     BasicSettings->Init(Handle());
     ScheduleFrame->Init(Handle());
     CategorySelector->Init(Handle(), kelbo::dkTransaction);
+    FileSelector->Init(Handle());
     CurrencySelector->Init(Handle());
     FrameAccessRestrictions1->Init(Handle());
 
     ReadWindowSettings(*this, kSection, 700, kMinHeight);
     AdvancedSettingsPanel->SetWidth(settings.ReadInteger(kSection, u"RightPanelWidth", 250));
+    // The description history is rebuilt in the background; the window keeps nothing
+    // of the worker.
+    StartHistoryLoader(*Database);
     Prepared = true;
     for (TControl* c : {static_cast<TControl*>(EdCustom1), static_cast<TControl*>(LbCustom2),
                         static_cast<TControl*>(EdCustom2), static_cast<TControl*>(LbCustom3)})
@@ -293,8 +302,8 @@ void TFormTransaction::Dispatch(TMessage& message)
     case UM_SIDE_PANEL: SecondAmountChanged(); return;
     case UM_CUSTOMIZE_COLUMNS: AccountChanged(); return;
     case UM_REFRESH: UpdateLayout(); return;
-    case UM_QUICK_EXPENSE:
-    case UM_QUICK_CATEGORY: return; // the description's pop-up is not offered yet
+    case UM_QUICK_EXPENSE: ApplyQuickTransaction(); return;
+    case UM_QUICK_CATEGORY: ApplyQuickEntry(); return;
     default: TForm::Dispatch(message);
     }
 }
@@ -311,6 +320,21 @@ bool TFormTransaction::IsReadOnlyForUser() const
 
 void TFormTransaction::EnableOk() { FrameAccessRestrictions1->EnableOk(!IsReadOnlyForUser()); }
 
+void TFormTransaction::SetFilesHeader()
+{
+    FilesPanel->SetCaption(TextFiles + u" (" + rtl::IntToText(FileSelector->FileCount()) + u")");
+}
+
+void TFormTransaction::BtSetCustomFieldsClick()
+{
+    {
+        TObjectPtr<TCustomFieldsForm> dialog(new TCustomFieldsForm(this));
+        dialog->Execute();
+    }
+    // Whatever the dialog's result, the captions show the stored names.
+    ReadExtraFieldNames();
+}
+
 void TFormTransaction::SetCurrencyHeader()
 {
     CurrencyPanel->SetCaption(TextTransactionCurrency + u": " + CurrencySelector->GetSummaryText());
@@ -325,7 +349,9 @@ void TFormTransaction::UpdateLayout()
     SchedulePanel->SetClientHeight(ScheduleFrame->GetPreferredHeight());
     ScheduleFrame->AdjustListHeight();
     CategoryPanel->SetHeight(CategorySelector->GetContentHeight());
+    FilesPanel->SetClientHeight(FileSelector->GetContentHeight());
     CurrencyPanel->SetHeight(CurrencySelector->GetContentHeight());
+    SetFilesHeader();
     kelbo::TScheduleRule rule;
     ScheduleFrame->GetSchedule(rule);
     const std::u16string kind = rule.kind == kelbo::srWeekly    ? TextWeekly
@@ -385,6 +411,8 @@ void TFormTransaction::CategoryPanelExpand(TObject* sender)
     const int tag = static_cast<int>(expanded->Tag());
     if (tag == 0)
         CategoryPanel->SetHeight(CategorySelector->GetContentHeight());
+    else if (tag == 2)
+        FilesPanel->SetClientHeight(FileSelector->GetContentHeight());
     else if (tag == 3) {
         SchedulePanel->SetClientHeight(ScheduleFrame->GetPreferredHeight());
         ScheduleFrame->AdjustListHeight();
@@ -540,6 +568,7 @@ void TFormTransaction::FillForm()
     CBCustom1->SetChecked(Transaction.customCheck != 0);
     EdCustom1->SetText(Transaction.customText1);
     EdCustom2->SetText(Transaction.customText3);
+    FileSelector->SetFileList(Transaction.files);
     ScheduleFrame->SetSchedule(ScheduledTransaction.rule);
     RefreshLoanAndCurrencyPanels();
     ShowAmountPanels(type != TTransactionBasicSettingsFrame::kTransfer);
@@ -554,7 +583,7 @@ void TFormTransaction::ReadForm()
     Transaction.customCheck = CBCustom1->Checked() ? 1 : 0;
     Transaction.customText1 = EdCustom1->Text();
     Transaction.customText3 = EdCustom2->Text();
-    // The attached files keep the stored list (no panel edits it yet).
+    Transaction.files = FileSelector->GetFileList();
     ScheduleFrame->GetSchedule(ScheduledTransaction.rule);
     if (BasicSettings->TransactionType == TTransactionBasicSettingsFrame::kTransfer) {
         Transaction.currencyId = 0;
@@ -755,4 +784,171 @@ uint64_t TFormTransaction::ExecutePrefilled(bool fromScheduled, const std::u16st
     if (!MayStore())
         return 0;
     return StoreNew();
+}
+
+// ---- filling from earlier entries ---------------------------------------------------------------
+
+void TFormTransaction::ApplyTransaction(const TTransaction& source, bool full)
+{
+    // What the panels show now, including what the user typed.
+    BasicSettings->GetTransaction(Transaction);
+    CategorySelector->GetSelection(Transaction.tags);
+    const std::u16string typedFiles = FileSelector->GetFileList();
+    Transaction.description = source.description;
+    if (Transaction.comment.empty())
+        Transaction.comment = source.comment;
+    Transaction.customText1 = EdCustom1->Text().empty() ? source.customText1 : EdCustom1->Text();
+    Transaction.customText3 = EdCustom2->Text().empty() ? source.customText3 : EdCustom2->Text();
+    Transaction.customCheck = source.customCheck;
+    Transaction.files = full && typedFiles.empty() ? source.files : typedFiles;
+    Transaction.tags.categoryId = source.tags.categoryId;
+    for (auto slot : {&kelbo::TTaggedEntry::familyMemberId, &kelbo::TTaggedEntry::payeeId,
+                      &kelbo::TTaggedEntry::projectId})
+        if (Transaction.tags.*slot == 0)
+            Transaction.tags.*slot = source.tags.*slot;
+    if (Transaction.sourceAmount == 0.0)
+        Transaction.sourceAmount = source.sourceAmount;
+    if (Transaction.targetAmount == 0.0)
+        Transaction.targetAmount = source.targetAmount;
+    if (full) {
+        Transaction.quantity = source.quantity;
+        Transaction.tax = source.tax;
+        Transaction.sourceAccountId = source.sourceAccountId;
+        Transaction.targetAccountId = source.targetAccountId;
+    }
+    FillForm();
+}
+
+void TFormTransaction::ApplyQuickTransaction()
+{
+    const uint64_t id = BasicSettings->ChosenEntryId;
+    TTransaction source;
+    if (!LoadStored(*Database, id, kelbo::kTransactionCode, kelbo::kPartTransactions, source)) {
+        TScheduledTransaction schedule;
+        // An entry removed since the lists were loaded leaves the form as it is.
+        if (!LoadStored(*Database, id, kelbo::kScheduledTransactionCode, kelbo::kPartDirectories, schedule))
+            return;
+        TScheduledTransaction::ToTransaction(schedule, source, false);
+    }
+    ApplyTransaction(source, false);
+    if (BasicSettings->EdAmount->CanFocus())
+        BasicSettings->EdAmount->SetFocus();
+}
+
+void TFormTransaction::ApplyQuickEntry()
+{
+    const uint64_t id = BasicSettings->ChosenEntryId;
+    CategorySelector->GetSelection(Transaction.tags);
+    kelbo::TTaggedEntry& tags = Transaction.tags;
+    TDataBase& db = *Database;
+    // Income and expense categories lie under the shared root as well: they come first.
+    if (db.IsCategoryUnder(kelbo::dkIncome, id)) {
+        tags.categoryId = id;
+        SetTransactionType(TTransactionBasicSettingsFrame::kIncome);
+        BtIncome->SetDown(true);
+    } else if (db.IsCategoryUnder(kelbo::dkExpense, id)) {
+        tags.categoryId = id;
+        SetTransactionType(TTransactionBasicSettingsFrame::kExpense);
+        BtExpense->SetDown(true);
+    } else if (db.IsCategoryUnder(kelbo::dkTransaction, id)) {
+        tags.categoryId = id;
+    } else if (db.IsCategoryUnder(kelbo::dkFamilyMembers, id)) {
+        tags.familyMemberId = id;
+    } else if (db.IsCategoryUnder(kelbo::dkPayees, id)) {
+        tags.payeeId = id;
+    } else if (db.IsCategoryUnder(kelbo::dkProjects, id)) {
+        tags.projectId = id;
+    } else if (db.IsCategoryUnder(kelbo::dkTags, id)) {
+        tags.AddTag(id);
+    }
+    CategorySelector->SetSelection(tags);
+    EnableOk();
+}
+
+TMenuItem* TFormTransaction::AddAutoFillItem(TMenuItem* parent, const kelbo::TransactionHistory& entry, int tag,
+                                             bool scheduled)
+{
+    auto* item = new TMenuItem(AutoFillMenu);
+    item->SetName(u"QExpence_" + rtl::UIntToText(entry.entryId));
+    item->SetCaption(entry.description);
+    item->SetHint(entry.categoryName);
+    item->SetImageIndex(entry.icon);
+    item->SetTag(tag);
+    item->OnClick = [this, scheduled](TObject* sender) {
+        scheduled ? AutoFillMenuItemClick2(sender) : AutoFillMenuItemClick(sender);
+    };
+    item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& r, bool selected) {
+        DrawHistoryMenuItem(*Database, dynamic_cast<TMenuItem*>(sender), canvas, r, selected, AutoFillCategoryIds);
+    };
+    item->OnMeasureItem = [item](TObject*, TCanvas*, int& width, int& height) {
+        if (!item->Hint().empty())
+            height = 34;
+        width = std::max(width, 220);
+    };
+    AutoFillEntryIds[tag] = entry.entryId;
+    AutoFillCategoryIds[tag] = entry.categoryId;
+    parent->Add(item);
+    return item;
+}
+
+void TFormTransaction::BtFillFormClick()
+{
+    AutoFillMenu->Items()->Clear();
+    AutoFillEntryIds.clear();
+    AutoFillCategoryIds.clear();
+    kelbo::TTransactionHistoryList history, templates;
+    Database->BuildTransactionHistory(history, templates, 16, 0, BasicSettings->GetSourceAccountId(),
+                                      BasicSettings->GetTargetAccountId());
+    int tag = 0;
+    if (!templates.empty()) {
+        auto* scheduler = new TMenuItem(AutoFillMenu);
+        scheduler->SetName(u"Scheduler");
+        scheduler->SetCaption(Translate(1224, u"Templates"));
+        AutoFillMenu->Items()->Add(scheduler);
+        auto* line = new TMenuItem(AutoFillMenu);
+        line->SetName(u"Separator");
+        line->SetCaption(u"-");
+        AutoFillMenu->Items()->Add(line);
+        for (const kelbo::TransactionHistory& entry : templates)
+            AddAutoFillItem(scheduler, entry, ++tag, true);
+    }
+    for (const kelbo::TransactionHistory& entry : history)
+        AddAutoFillItem(AutoFillMenu->Items(), entry, ++tag, false);
+    if (history.empty()) {
+        auto* none = new TMenuItem(AutoFillMenu);
+        none->SetName(u"QExpence_none");
+        none->SetCaption(TextNone);
+        none->SetEnabled(false);
+        AutoFillMenu->Items()->Add(none);
+    }
+    const TPoint p = BtFillForm->ClientToScreen(TPoint{0, BtFillForm->Height()});
+    AutoFillMenu->SetPopupComponent(BtFillForm);
+    AutoFillMenu->Popup(p.X, p.Y);
+}
+
+void TFormTransaction::AutoFillMenuItemClick(TObject* sender)
+{
+    const auto* item = dynamic_cast<TMenuItem*>(sender);
+    if (!item)
+        return;
+    const auto found = AutoFillEntryIds.find(static_cast<int>(item->Tag()));
+    TTransaction source;
+    if (found != AutoFillEntryIds.end() &&
+        LoadStored(*Database, found->second, kelbo::kTransactionCode, kelbo::kPartTransactions, source))
+        ApplyTransaction(source, true);
+}
+
+void TFormTransaction::AutoFillMenuItemClick2(TObject* sender)
+{
+    const auto* item = dynamic_cast<TMenuItem*>(sender);
+    if (!item)
+        return;
+    const auto found = AutoFillEntryIds.find(static_cast<int>(item->Tag()));
+    TScheduledTransaction schedule;
+    if (found == AutoFillEntryIds.end() ||
+        !LoadStored(*Database, found->second, kelbo::kScheduledTransactionCode, kelbo::kPartDirectories, schedule))
+        return;
+    TTransaction source;
+    TScheduledTransaction::ToTransaction(schedule, source, false);
+    ApplyTransaction(source, true);
 }

@@ -16,16 +16,27 @@
 // and Cancel at the bottom. Its frames post their messages to the window, which lays
 // itself out from its message queue. Section "Transaction" of the settings keeps the
 // window's size, the right panel's width and whether it is shown.
+//
+// Filling from earlier entries: the preparation starts the loader of the description
+// history; an earlier description chosen in the description's pop-up fills the form
+// from its transaction (ApplyQuickTransaction: accounts, quantity, tax and attached
+// files stay), a directory entry chosen there goes into its slot (ApplyQuickEntry; an
+// income or expense category switches the type), and "History" offers the templates
+// and the latest transactions of the kind, which fill the whole form. Every filler
+// merges by one rule (ApplyTransaction): what the user entered wins where it is not
+// empty. The extra fields' "..." opens the names dialog (CustomFields.h).
 #include "directories/AccessRestrictions.h"
 #include "editing/BasicSettingsFrame.h"
 #include "editing/CategorySelector.h"
 #include "editing/CurrencySelector.h"
+#include "editing/FileSelector.h"
 #include "editing/ScheduleFrame.h"
 #include "model/Schedules.h"
 #include "model/Transactions.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "shell/AmountFields.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -94,6 +105,21 @@ public:
     void CategoryPanelExpand(vcl::TObject* sender);
     void LoanMenuItemClick(vcl::TObject* sender);
     void BtSelectLoanClick();
+    void BtSetCustomFieldsClick();
+
+    // ---- filling from earlier entries
+    // UM_QUICK_EXPENSE: the transaction (or schedule) of the pop-up's ChosenEntryId,
+    // merged without its accounts; an id that names neither leaves the form unchanged.
+    void ApplyQuickTransaction();
+    // UM_QUICK_CATEGORY: the directory entry of ChosenEntryId into its slot.
+    void ApplyQuickEntry();
+    // Builds and opens the History menu.
+    void BtFillFormClick();
+    void AutoFillMenuItemClick(vcl::TObject* sender);
+    void AutoFillMenuItemClick2(vcl::TObject* sender);
+    // Merges an entry into the edited transaction and shows the result; Full also
+    // takes its accounts, quantity, tax and (into an empty list) its attached files.
+    void ApplyTransaction(const kelbo::TTransaction& source, bool full);
 
     // ---- state ---------------------------------------------------------------------------
     kelbo::TTransaction Transaction;
@@ -103,12 +129,16 @@ public:
     bool RightPanelShown = true;
     TDataBase* Database = nullptr;
     const std::map<int, uint64_t>& LoanMenuIds() const { return loanMenuIds_; }
+    // The History menu's tags: the entry each item stands for, and its category.
+    std::map<int, uint64_t> AutoFillEntryIds;
+    std::map<int, uint64_t> AutoFillCategoryIds;
 
     // ---- frames and controls ------------------------------------------------------------------
     TTransactionBasicSettingsFrame* BasicSettings = nullptr;
     TFrameCategorySelector* CategorySelector = nullptr;
     TFrameCurrencySelector* CurrencySelector = nullptr;
     TFrameSchedule* ScheduleFrame = nullptr;
+    TFrameFileSelector* FileSelector = nullptr;
     vcl::TToolBar* TransactionType = nullptr;
     vcl::TToolButton* BtExpense = nullptr;
     vcl::TToolButton* BtIncome = nullptr;
@@ -118,6 +148,7 @@ public:
     vcl::TToolButton* BtExSettings = nullptr;
     vcl::TPanel* BottomPanel = nullptr;
     TFrameAccessRestrictions* FrameAccessRestrictions1 = nullptr;
+    TAmountFields* Amounts = nullptr;
     vcl::TSplitter* RightSplitter = nullptr;
     vcl::TCategoryPanelGroup* AdvancedSettingsPanel = nullptr;
     vcl::TCategoryPanel* CategoryPanel = nullptr;
@@ -154,6 +185,10 @@ private:
     void SetCurrencyHeader();
     void EnableOk();
     void ReadExtraFieldNames();
+    // The files panel's caption: "Files (n)".
+    void SetFilesHeader();
+    vcl::TMenuItem* AddAutoFillItem(vcl::TMenuItem* parent, const kelbo::TransactionHistory& entry, int tag,
+                                    bool scheduled);
     int VisibleButtonWidth(vcl::TToolButton* button) const;
 
     std::map<int, uint64_t> loanMenuIds_;

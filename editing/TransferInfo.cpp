@@ -100,6 +100,11 @@ TFormTransferInfo::TFormTransferInfo(TComponent* owner)
     BtOk->SetModalResult(mrOk);
     BtOk->SetImages(ButtonIcons);
     BtOk->SetImageIndex(0);
+    // Amounts that do not read keep OK from closing.
+    Amounts = new TAmountFields(this);
+    for (TEdit* edit : {static_cast<TEdit*>(EdFromAmount), static_cast<TEdit*>(EdExRate),
+                        static_cast<TEdit*>(EdToAmount)})
+        Amounts->Add(edit);
 
     LbFromAccount->SetCaption(Translate(2001, u"Withdraw from:"));
     LbToAccount->SetCaption(Translate(2006, u"Target account:"));

@@ -19,6 +19,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/AmountFields.h"
 
 #include <cstdint>
 #include <vector>
@@ -56,6 +57,7 @@ public:
     vcl::TLabel* LbToAccount = nullptr;
     vcl::TComboBox* CBToAccount = nullptr;
     vcl::TBitBtn* BtOk = nullptr;
+    TAmountFields* Amounts = nullptr;
     vcl::TBitBtn* BtCancel = nullptr;
     vcl::TImageList* CalcIcons = nullptr;
     vcl::TImageList* ButtonIcons = nullptr;

@@ -1,6 +1,7 @@
 #include "events/EditEvent.h"
 
 #include "directories/WindowSettings.h"
+#include "editing/EditorFields.h"
 #include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
 #include "services/Localization.h"
@@ -15,7 +16,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr int kGap = 8;
 constexpr int kRowPanelHeight = 82;
 constexpr int kSplitterWidth = 9;
 constexpr int kComboItemHeight = 18;
@@ -27,50 +27,6 @@ namespace Icon {
 constexpr int Event = 0, Task = 1, Advanced = 2;
 constexpr int Categories = 0, CategoriesHot = 1, Files = 4, FilesHot = 5, Schedule = 6, ScheduleHot = 7;
 } // namespace Icon
-
-// A grid of two columns (40 % labels, 60 % fields) and rows of equal height.
-TGridPanel* MakeGrid(TComponent* owner, TWinControl* parent, const std::u16string& name, int rows, TAlign align,
-                     int height)
-{
-    auto* grid = new TGridPanel(owner);
-    grid->SetName(name);
-    grid->SetParent(parent);
-    grid->SetBounds(0, 0, parent->ClientWidth(), height);
-    grid->SetAlign(align);
-    grid->SetColumns({{TSizeStyle::ssPercent, 40}, {TSizeStyle::ssPercent, 60}});
-    std::vector<TCellItem> cells(static_cast<size_t>(rows), TCellItem{TSizeStyle::ssPercent, 100.0 / rows});
-    grid->SetRows(cells);
-    return grid;
-}
-
-TLabel* CellLabel(TComponent* owner, TGridPanel* grid, const std::u16string& name, int row)
-{
-    auto* l = new TLabel(owner);
-    l->SetName(name);
-    l->SetParent(grid);
-    l->SetAutoSize(false);
-    l->SetAlignment(TAlignment::taRightJustify);
-    l->SetLayout(TTextLayout::tlCenter);
-    l->SetBounds(0, 0, 100, 22);
-    l->SetAnchors(akLeft | akRight);
-    l->SetAlignWithMargins(true);
-    l->SetMargins(0, 0, kGap, 0);
-    grid->PlaceControl(l, 0, row);
-    return l;
-}
-
-template <class T>
-T* CellField(T* field, TGridPanel* grid, const std::u16string& name, int row, int height)
-{
-    field->SetName(name);
-    field->SetParent(grid);
-    field->SetBounds(0, 0, 200, height);
-    field->SetAnchors(akLeft | akRight);
-    field->SetAlignWithMargins(true);
-    field->SetMargins(0, 0, kGap, 0);
-    grid->PlaceControl(field, 1, row);
-    return field;
-}
 
 } // namespace
 
@@ -90,46 +46,15 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     StatusIcons = icons(u"StatusIcons", u"EventStatusIcons", 16);
     PriorityIcons = icons(u"PriorityIcons", u"EventPriorityIcons", 16);
 
-    // ---- the bottom bar: access, OK, Cancel
-    BottomPanel = new TPanel(this);
-    BottomPanel->SetName(u"BottomPanel");
-    BottomPanel->SetParent(this);
-    BottomPanel->SetBounds(0, ClientHeight() - 44, ClientWidth(), 44);
-    BottomPanel->SetAlign(TAlign::alBottom);
-    FrameAccessRestrictions1 = new TFrameAccessRestrictions(this);
-    FrameAccessRestrictions1->SetParent(BottomPanel);
-    FrameAccessRestrictions1->SetAlign(TAlign::alClient);
-
-    // ---- the tool bar: Task, Event, and Advanced settings at the right end
-    TransactionType = new TToolBar(this);
-    TransactionType->SetName(u"TransactionType");
-    TransactionType->SetParent(this);
-    TransactionType->SetBounds(0, 0, ClientWidth(), 36);
-    TransactionType->SetAlign(TAlign::alTop);
-    TransactionType->SetAlignWithMargins(true);
-    TransactionType->SetMargins(kGap, kGap, kGap, kGap);
-    TransactionType->SetImages(ToolBarImages);
-    TransactionType->SetButtonHeight(30);
-    TransactionType->SetList(true);
-    TransactionType->SetShowCaptions(true);
-    TransactionType->SetAutoSize(true);
-    TransactionType->SetBottomLine(false);
-    auto button = [this](const std::u16string& name, TToolButtonStyle style, int image) {
-        auto* b = new TToolButton(this);
-        b->SetName(name);
-        b->SetParent(TransactionType);
-        b->SetStyle(style);
-        b->SetImageIndex(image);
-        b->SetAutoSize(true);
-        return b;
-    };
-    BtTask = button(u"BtTask", TToolButtonStyle::tbsCheck, Icon::Task);
-    BtEvent = button(u"BtEvent", TToolButtonStyle::tbsCheck, Icon::Event);
-    for (TToolButton* b : {BtTask, BtEvent})
-        b->SetGrouped(true);
-    BtSeparator = button(u"BtSeparator", TToolButtonStyle::tbsSeparator, -1);
-    BtSeparator->SetAutoSize(false);
-    BtExSettings = button(u"BtExSettings", TToolButtonStyle::tbsCheck, Icon::Advanced);
+    // ---- the access bar; the tool bar: Task, Event, and Advanced settings at the right end
+    frame_ = BuildEditorFrame(*this, ToolBarImages, u"BtTask", Icon::Task, u"BtEvent", Icon::Event, Icon::Advanced);
+    BottomPanel = frame_.bottomPanel;
+    FrameAccessRestrictions1 = frame_.accessBar;
+    TransactionType = frame_.toolBar;
+    BtTask = frame_.first;
+    BtEvent = frame_.second;
+    BtSeparator = frame_.separator;
+    BtExSettings = frame_.advanced;
     BtTask->OnClick = [this](TObject*) { BtTaskClick(); };
     BtEvent->OnClick = [this](TObject*) { BtEventClick(); };
     BtExSettings->OnClick = [this](TObject*) { BtExSettingsClick(); };
@@ -156,13 +81,16 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     CategoriesPanel = panel(u"CategoriesPanel", 0, Icon::Categories, Icon::CategoriesHot);
     FilesPanel = panel(u"FilesPanel", 1, Icon::Files, Icon::FilesHot);
     SchedulePanel = panel(u"SchedulePanel", 2, Icon::Schedule, Icon::ScheduleHot);
-    // No files section yet: the entry's files pass through as they are.
-    FilesPanel->SetVisible(false);
     FrameCategorySelector1 = new TFrameCategorySelector(CategoriesPanel);
     FrameCategorySelector1->SetParent(CategoriesPanel);
     FrameCategorySelector1->SetAlign(TAlign::alClient);
     FrameCategorySelector1->SetAlignWithMargins(true);
     FrameCategorySelector1->SetMargins(9, 9, 9, 9);
+    FrameFileSelector1 = new TFrameFileSelector(FilesPanel);
+    FrameFileSelector1->SetParent(FilesPanel);
+    FrameFileSelector1->SetAlign(TAlign::alClient);
+    FrameFileSelector1->SetAlignWithMargins(true);
+    FrameFileSelector1->SetMargins(9, 9, 9, 9);
     FrameSchedule1 = new TFrameSchedule(SchedulePanel);
     FrameSchedule1->SetParent(SchedulePanel);
     FrameSchedule1->SetAlign(TAlign::alClient);
@@ -179,19 +107,19 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     LeftPanel->SetName(u"LeftPanel");
     LeftPanel->SetParent(this);
     LeftPanel->SetAlign(TAlign::alClient);
-    IntervalPanel = MakeGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop, kRowPanelHeight);
-    LbName = CellLabel(this, IntervalPanel, u"LbName", 0);
-    EdName = CellField(new TEdit(this), IntervalPanel, u"EdName", 0, 25);
-    LbDate = CellLabel(this, IntervalPanel, u"LbDate", 1);
-    EdDate = CellField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 1, 25);
+    IntervalPanel = MakeFieldGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop, kRowPanelHeight);
+    LbName = GridLabel(this, IntervalPanel, u"LbName", 0);
+    EdName = GridField(new TEdit(this), IntervalPanel, u"EdName", 0, 25);
+    LbDate = GridLabel(this, IntervalPanel, u"LbDate", 1);
+    EdDate = GridField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 1, 25);
     EdDate->SetFormat(GetSettingsStorage().FormatSettings.longDateFormat);
 
-    StatusPanel = MakeGrid(this, LeftPanel, u"StatusPanel", 2, TAlign::alTop, kRowPanelHeight);
+    StatusPanel = MakeFieldGrid(this, LeftPanel, u"StatusPanel", 2, TAlign::alTop, kRowPanelHeight);
     StatusPanel->SetTop(kRowPanelHeight);
-    LbStatus = CellLabel(this, StatusPanel, u"LbStatus", 0);
-    CBStatus = CellField(new TComboBox(this), StatusPanel, u"CBStatus", 0, 25);
-    LbPriority = CellLabel(this, StatusPanel, u"LbPriority", 1);
-    CBPriority = CellField(new TComboBox(this), StatusPanel, u"CBPriority", 1, 25);
+    LbStatus = GridLabel(this, StatusPanel, u"LbStatus", 0);
+    CBStatus = GridField(new TComboBox(this), StatusPanel, u"CBStatus", 0, 25);
+    LbPriority = GridLabel(this, StatusPanel, u"LbPriority", 1);
+    CBPriority = GridField(new TComboBox(this), StatusPanel, u"CBPriority", 1, 25);
     for (TComboBox* c : {CBStatus, CBPriority}) {
         c->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
         c->SetItemHeight(kComboItemHeight);
@@ -203,14 +131,14 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
         DrawStatusOrPriority(*CBPriority, *PriorityIcons, index, rect);
     };
 
-    GridPanel2 = MakeGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient, 200);
-    LbComment = CellLabel(this, GridPanel2, u"LbComment", 0);
+    GridPanel2 = MakeFieldGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient, 200);
+    LbComment = GridLabel(this, GridPanel2, u"LbComment", 0);
     LbComment->SetLayout(TTextLayout::tlTop);
     LbComment->SetAnchors(akLeft | akRight | akTop);
     auto* comment = new TMemo(this);
     comment->SetScrollBars(TScrollStyle::ssVertical);
     comment->SetWantReturns(true);
-    EdComment = CellField(comment, GridPanel2, u"EdComment", 0, 100);
+    EdComment = GridField(comment, GridPanel2, u"EdComment", 0, 100);
     EdComment->SetAlign(TAlign::alClient);
 
     OnShow = [this](TObject*) { FormShow(); };
@@ -257,6 +185,7 @@ void TFormEditEvent::Localize()
 
     FrameSchedule1->Init(Handle());
     FrameCategorySelector1->Init(Handle(), kelbo::dkEventCategories);
+    FrameFileSelector1->Init(Handle());
     FrameAccessRestrictions1->Init(Handle());
 
     ReadWindowSettings(*this, FSection, 600, kMinHeight);
@@ -265,20 +194,6 @@ void TFormEditEvent::Localize()
 }
 
 uint64_t TFormEditEvent::CurrentUser() const { return FDatabase ? FDatabase->CurrentUser() : 0; }
-
-int TFormEditEvent::FileCount() const
-{
-    int count = 0;
-    size_t start = 0;
-    const std::u16string& files = FEvent.files;
-    while (start <= files.size()) {
-        const size_t end = std::min(files.find(u';', start), files.size());
-        if (end > start)
-            ++count;
-        start = end + 1;
-    }
-    return count;
-}
 
 // ---- loading and saving -------------------------------------------------------------------
 
@@ -290,6 +205,7 @@ void TFormEditEvent::LoadEvent()
     StatusPanel->SetVisible(task);
     FrameAccessRestrictions1->SetAccess(FEvent.ReadOnly(), FEvent.Hidden(), FEvent.Owner());
     FrameCategorySelector1->SetSelection(FEvent.tags);
+    FrameFileSelector1->SetFileList(FEvent.files);
     FrameSchedule1->SetSchedule(FScheduledEvent.rule);
     EdName->SetText(FEvent.name);
     EdComment->SetText(FEvent.comment);
@@ -304,6 +220,7 @@ void TFormEditEvent::SaveEvent()
 {
     FrameAccessRestrictions1->ApplyTo(FEvent);
     FrameCategorySelector1->GetSelection(FEvent.tags);
+    FEvent.files = FrameFileSelector1->GetFileList();
     FrameSchedule1->GetSchedule(FScheduledEvent.rule);
     FEvent.name = EdName->Text();
     FEvent.comment = EdComment->Text();
@@ -427,6 +344,9 @@ void TFormEditEvent::UpdateLayout()
     SchedulePanel->SetClientHeight(FrameSchedule1->GetPreferredHeight());
     FrameSchedule1->AdjustListHeight();
     CategoriesPanel->SetHeight(FrameCategorySelector1->GetContentHeight());
+    // The area below the header, as when the section is expanded: the whole height
+    // would lose the header's height of the list, and its last file with it.
+    FilesPanel->SetClientHeight(FrameFileSelector1->GetContentHeight());
     kelbo::TScheduleRule rule;
     FrameSchedule1->GetSchedule(rule);
     const std::u16string type = rule.kind == kelbo::srWeekly    ? FTextWeekly
@@ -434,7 +354,7 @@ void TFormEditEvent::UpdateLayout()
                                 : rule.kind == kelbo::srRegular ? FTextRegular
                                                                 : FTextNotSet;
     SchedulePanel->SetCaption(FTextSchedule + u": " + type);
-    FilesPanel->SetCaption(FTextFiles + u" (" + rtl::IntToText(FileCount()) + u")");
+    FilesPanel->SetCaption(FTextFiles + u" (" + rtl::IntToText(FrameFileSelector1->FileCount()) + u")");
     FrameCategorySelector1->GetSelection(FEvent.tags);
     FrameAccessRestrictions1->EnableOk(!FDatabase->IsAnyCategoryReadOnly(FEvent.tags));
 }
@@ -476,6 +396,7 @@ void TFormEditEvent::CategoriesPanelExpand(TObject* sender)
         return;
     switch (expanded->Tag()) {
     case 0: CategoriesPanel->SetHeight(FrameCategorySelector1->GetContentHeight()); break;
+    case 1: FilesPanel->SetClientHeight(FrameFileSelector1->GetContentHeight()); break;
     case 2:
         SchedulePanel->SetClientHeight(FrameSchedule1->GetPreferredHeight());
         FrameSchedule1->AdjustListHeight();
@@ -509,11 +430,7 @@ void TFormEditEvent::FormClose()
     settings.WriteInteger(FSection, kRightPanelVisibleKey, FAdvancedShown ? 1 : 0);
 }
 
-void TFormEditEvent::TransactionTypeResize()
-{
-    const int used = BtTask->Width() + BtEvent->Width() + BtExSettings->Width();
-    BtSeparator->SetWidth(std::max(0, TransactionType->ClientWidth() - used));
-}
+void TFormEditEvent::TransactionTypeResize() { FillEditorToolBar(frame_); }
 
 void TFormEditEvent::FormResize()
 {

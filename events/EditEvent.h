@@ -1,7 +1,7 @@
 #pragma once
 // TFormEditEvent: the event editor, in which the user enters or changes one task (with
 // a status and a priority) or event: its title, date and comment, its categories and
-// tags, an optional recurrence and its access. The events list opens it through its
+// tags, its attached files, an optional recurrence and its access. The events list opens it through its
 // editor seam (events/EventEditing.h); the caller makes the form, calls one of the
 // three operations and frees it:
 //
@@ -19,10 +19,13 @@
 // "WindowHeight" (at least 366), "WindowMaximized", "RightPanelWidth" (default 300) and
 // "RightPanelVisible" (the side panel outside the scheduled mode).
 //
-// The attached files of an entry pass through unchanged: the editor has no files
-// section yet.
+// The side panel's "Files" section embeds the attached-files frame: it lists the
+// entry's stored files text (editing/AttachedFiles.h) and writes it back on OK with
+// the rest of the entry, in the same undo step.
 #include "directories/AccessRestrictions.h"
 #include "editing/CategorySelector.h"
+#include "editing/EditorFields.h"
+#include "editing/FileSelector.h"
 #include "editing/ScheduleFrame.h"
 #include "model/Events.h"
 #include "platform/vcl/ComCtrls.h"
@@ -106,6 +109,7 @@ public:
     vcl::TCategoryPanel* FilesPanel = nullptr;
     vcl::TCategoryPanel* SchedulePanel = nullptr;
     TFrameCategorySelector* FrameCategorySelector1 = nullptr;
+    TFrameFileSelector* FrameFileSelector1 = nullptr;
     TFrameSchedule* FrameSchedule1 = nullptr;
     vcl::TPanel* BottomPanel = nullptr;
     TFrameAccessRestrictions* FrameAccessRestrictions1 = nullptr;
@@ -120,8 +124,8 @@ private:
     // the user told.
     uint64_t Store(uint32_t undoKind, bool scheduled, uint64_t editedId);
     uint64_t CurrentUser() const;
-    int FileCount() const;
 
+    TEditorFrameParts frame_;
     TDataBase* FDatabase = nullptr;
     kelbo::TEvent FEvent;
     kelbo::TScheduledEvent FScheduledEvent;

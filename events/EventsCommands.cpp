@@ -222,25 +222,10 @@ void TEventsFrame::ChangeSelected(const std::function<void(const VTRow& row, kel
 void TEventsFrame::ApplyActionToEvent(int32_t code, kelbo::TEvent& e, const TBulkActionValues& v) const
 {
     using namespace listpanels;
+    const bool administrator = FDatabase && FDatabase->CurrentUser() == 0;
+    if (ApplyEntryBulkAction(code, v, administrator, e, e.tags, &e.name, &e.comment))
+        return;
     switch (code) {
-    case baCategory: e.tags.categoryId = v.categoryId; break;
-    case baFamilyMember: e.tags.familyMemberId = v.familyMemberId; break;
-    case baPayee: e.tags.payeeId = v.payeeId; break;
-    case baProject: e.tags.projectId = v.projectId; break;
-    case baTags:
-        if (v.tagIds.empty())
-            e.tags.tagIds.clear();
-        else
-            e.tags.tagIds.insert(e.tags.tagIds.end(), v.tagIds.begin(), v.tagIds.end());
-        break;
-    case baDescription: e.name = v.renameText; break;
-    case baComment: e.comment = v.renameText; break;
-    case baReadOnly: e.SetAccess(v.readOnlyChoice, e.Hidden(), e.Owner()); break;
-    case baHidden: e.SetAccess(e.ReadOnly(), v.hiddenChoice, e.Owner()); break;
-    case baOwner:
-        if (FDatabase && FDatabase->CurrentUser() == 0)
-            e.SetAccess(e.ReadOnly(), e.Hidden(), v.ownerId);
-        break;
     case baPriority: e.priority = v.priority; break;
     case baEventStatus:
         e.status = v.eventStatus == kelbo::esFailed       ? kelbo::esFailed

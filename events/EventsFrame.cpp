@@ -434,7 +434,7 @@ void TEventsFrame::LoadColumnSettings()
     const std::u16string section = ColumnSection();
     std::vector<Settings::TColumn> layout;
     GetSettingsStorage().ReadColumns(section, layout, EventColumn::Count);
-    VTSetupHeaderColumns(*EventsTree, layout, VTReadSortColumnId(section));
+    VTSetupHeaderColumns(*EventsTree, layout, VTReadSortColumnId(section), EventColumn::Name);
     EventsTree->Header().SetSortDirection(VTReadSortDirection(section));
 }
 

@@ -18,8 +18,6 @@ constexpr int kButtonHeight = 30;
 constexpr uint8_t kGroupRadio = 1;
 constexpr uint8_t kStatusRadio = 2;
 
-// The Group by button's picture for each "ViewMode" value.
-constexpr std::array<int, 5> kGroupIcons = {Icon::Flat, Icon::Categories, Icon::Family, Icon::Payee, Icon::Projects};
 
 const std::u16string kViewModeKey = u"ViewMode";
 const std::u16string kShowEventsTasksKey = u"ShowEventsTasks";
@@ -191,12 +189,13 @@ void TEventsFilterFrame::NotifyHost() { Post(UM_REFRESH); }
 
 void TEventsFilterFrame::SaveGroupMode()
 {
-    for (int mode = 0; mode < 5; ++mode)
-        if (GroupItem(mode)->Checked()) {
-            GetSettingsStorage().WriteInteger(section_, kViewModeKey, mode);
-            BtGroup->SetImageIndex(kGroupIcons[static_cast<size_t>(mode)]);
-            return;
-        }
+    pagetoolbar::StoreMenuChoice(section_, kViewModeKey, *BtGroup,
+                                 {{BtFlat, Icon::Flat},
+                                  {BtCategories, Icon::Categories},
+                                  {BtFamily, Icon::Family},
+                                  {BtPayee, Icon::Payee},
+                                  {BtProjects, Icon::Projects}},
+                                 -1);
 }
 
 void TEventsFilterFrame::SaveFilterMode()
@@ -205,20 +204,12 @@ void TEventsFilterFrame::SaveFilterMode()
         BtEventFilters->SetImageIndex(Icon::Filters);
         return;
     }
-    int mode = 0;
-    int icon = Icon::Filters;
-    if (BtFailed->Checked()) {
-        mode = 1;
-        icon = Icon::Failed;
-    } else if (BtInProgress->Checked()) {
-        mode = 2;
-        icon = Icon::InProgress;
-    } else if (BtCompleted->Checked()) {
-        mode = 3;
-        icon = Icon::Completed;
-    }
-    GetSettingsStorage().WriteInteger(section_, kEventFilterModeKey, mode);
-    BtEventFilters->SetImageIndex(icon);
+    pagetoolbar::StoreMenuChoice(section_, kEventFilterModeKey, *BtEventFilters,
+                                 {{BtEventFilterNone, Icon::Filters},
+                                  {BtFailed, Icon::Failed},
+                                  {BtInProgress, Icon::InProgress},
+                                  {BtCompleted, Icon::Completed}},
+                                 0);
 }
 
 void TEventsFilterFrame::ToggleFilterPanel()

@@ -40,6 +40,38 @@ IBulkActionsPanel* MakeActionsPanel(vcl::TWinControl* parent)
     return Makers().actionsPanel ? Placed(Makers().actionsPanel(parent), parent) : nullptr;
 }
 
+bool ApplyEntryBulkAction(int32_t code, const TBulkActionValues& v, bool administrator, kelbo::TBaseEntry& entry,
+                          kelbo::TTaggedEntry& tags, std::u16string* name, std::u16string* comment)
+{
+    switch (code) {
+    case baCategory: tags.categoryId = v.categoryId; return true;
+    case baFamilyMember: tags.familyMemberId = v.familyMemberId; return true;
+    case baPayee: tags.payeeId = v.payeeId; return true;
+    case baProject: tags.projectId = v.projectId; return true;
+    case baTags:
+        if (v.tagIds.empty())
+            tags.tagIds.clear();
+        else
+            tags.tagIds.insert(tags.tagIds.end(), v.tagIds.begin(), v.tagIds.end());
+        return true;
+    case baDescription:
+        if (name)
+            *name = v.renameText;
+        return name != nullptr;
+    case baComment:
+        if (comment)
+            *comment = v.renameText;
+        return comment != nullptr;
+    case baReadOnly: entry.SetAccess(v.readOnlyChoice, entry.Hidden(), entry.Owner()); return true;
+    case baHidden: entry.SetAccess(entry.ReadOnly(), v.hiddenChoice, entry.Owner()); return true;
+    case baOwner:
+        if (administrator)
+            entry.SetAccess(entry.ReadOnly(), entry.Hidden(), v.ownerId);
+        return administrator;
+    default: return false;
+    }
+}
+
 int ButtonsColumnWidth(vcl::TCanvas& canvas, std::initializer_list<const vcl::TButton*> buttons, int categorizeWidth)
 {
     int w = 50;

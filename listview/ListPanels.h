@@ -7,6 +7,7 @@
 // Both panels talk to the list by posted messages (shell/WindowMessages.h): the filter
 // bar posts UM_REFRESH on every change, the actions panel UM_BULK_ACTION with the code
 // of the chosen action; the list then reads the panel's values.
+#include "model/Entry.h"
 #include "model/Tags.h"
 #include "platform/vcl/Controls.h"
 
@@ -135,11 +136,11 @@ struct TBulkActionValues {
     uint64_t familyMemberId = 0;
     uint64_t payeeId = 0;
     uint64_t projectId = 0;
-    std::vector<uint64_t> tagIds;  // empty: every tag is removed
+    std::vector<uint64_t> tagIds{}; // empty: every tag is removed
     bool favouriteChecked = true;  // favourite (true) or not (false)
     bool unclearedChecked = false; // status: uncleared, else cleared, else reconciled
     bool clearedChecked = true;
-    std::u16string renameText;
+    std::u16string renameText{};
     uint8_t readOnlyChoice = 0;
     uint8_t hiddenChoice = 0;
     uint64_t ownerId = 0;
@@ -162,6 +163,15 @@ public:
     virtual int CategorizeButtonWidth() const = 0;
     virtual TBulkActionValues Values() const = 0;
 };
+
+// The change of an actions panel's code on one entry: its classification (1 category,
+// 2 family member, 3 payee, 14 project; 4 the panel's tags appended, or every tag removed
+// when it holds none), its name and comment (7 and 8, when the entry has them), its
+// read-only and hidden flags (11, 12) and, for the administrator only, its owner (13).
+// False, with the entry unchanged, for every other code.
+bool ApplyEntryBulkAction(int32_t code, const TBulkActionValues& values, bool administrator,
+                          kelbo::TBaseEntry& entry, kelbo::TTaggedEntry& tags, std::u16string* name,
+                          std::u16string* comment);
 
 // Makers of the two panels, each given the control that is its owner and parent.
 struct TListPanelMakers {

@@ -9,12 +9,13 @@
 namespace VTUtils {
 
 void VTSetupHeaderColumns(vt::TBaseVirtualTree& tree, const std::vector<Settings::TColumn>& layout,
-                          int32_t sortColumnId)
+                          int32_t sortColumnId, int32_t autoSizeColumnId)
 {
     vt::TVirtualTreeColumns& columns = tree.Header().Columns();
     columns.BeginUpdate();
     columns.Clear();
     int sortIndex = -1;
+    int autoSizeIndex = -1;
     auto add = [&](const Settings::TColumn& c, bool first, bool shown) {
         vt::TVirtualTreeColumn* column = columns.Add();
         column->SetTag(c.Id);
@@ -34,6 +35,8 @@ void VTSetupHeaderColumns(vt::TBaseVirtualTree& tree, const std::vector<Settings
             const int index = add(c, i == 0, true);
             if (c.Id == sortColumnId && sortIndex < 0)
                 sortIndex = index;
+            if (c.Id == autoSizeColumnId && autoSizeIndex < 0)
+                autoSizeIndex = index;
         } else {
             aside.push_back(i);
         }
@@ -41,6 +44,9 @@ void VTSetupHeaderColumns(vt::TBaseVirtualTree& tree, const std::vector<Settings
     for (size_t i : aside)
         add(layout[i], i == 0, false);
     tree.Header().SetSortColumn(columns.Count() > 0 ? (sortIndex >= 0 ? sortIndex : 0) : vt::NoColumn);
+    vt::TVTHeader& header = tree.Header();
+    header.SetAutoSizeIndex(autoSizeIndex);
+    header.SetOptions(autoSizeIndex >= 0 ? (header.Options() | vt::hoAutoResize) : (header.Options() & ~vt::hoAutoResize));
     columns.EndUpdate();
     for (int i = 0; i < columns.Count(); ++i)
         columns.Items(i)->SetPosition(i);

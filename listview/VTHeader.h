@@ -15,8 +15,12 @@ namespace VTUtils {
 // minimum width 150 for the layout's first record and 24 for the others, owner-drawn,
 // right-aligned by the flag, caption as the column's text. The sort column is the
 // shown column with `sortColumnId`, else the first column. Positions equal indexes.
+// The shown column with `autoSizeColumnId` (a list's name or description column)
+// takes the width the others leave (hoAutoResize); its stored width only counts while
+// the list is too narrow for the rest. No such column shown: every column keeps its
+// stored width.
 void VTSetupHeaderColumns(vt::TBaseVirtualTree& tree, const std::vector<Settings::TColumn>& layout,
-                          int32_t sortColumnId);
+                          int32_t sortColumnId, int32_t autoSizeColumnId = -1);
 
 // Sort state of a list in its column section: "SortIndex" (a column id, default 0) and
 // "SortOrder" (1 ascending; anything else descending).

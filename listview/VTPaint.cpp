@@ -91,27 +91,51 @@ void VTPaintCell(const VTColumn& cell, TCanvas& canvas, const TRect& rect, bool 
         const int o = (bottom - top - 16) / 2;
         VTDrawProgressCell(0, canvas, left, top + o + 1, right - 4, bottom - o, cell.value, cell.negative, false);
     } else if (!cell.text.empty()) {
-        const int w = canvas.TextWidth(cell.text);
+        // A right-aligned text keeps 6 pixels from the right edge.
+        const int pad = cell.rightAligned ? 6 : 0;
+        const std::u16string shown = VTFitText(canvas, cell.text, right - left - pad, VTKeepsEnd(cell));
         const int y = top + (bottom - top - 1 - canvas.TextHeight(cell.text)) / 2;
-        if (w + (cell.rightAligned ? 6 : 0) > right - left) {
-            const std::u16string mark = u"\u2026";
-            const int mw = canvas.TextWidth(mark);
-            if (cell.rightAligned) {
-                canvas.TextRect(TRect{left, top, right, bottom}, left, y, mark);
-                left += mw;
-            } else {
-                canvas.TextRect(TRect{left, top, right, bottom}, right - mw, y, mark);
-                right -= mw;
-            }
-        }
         const TRect clip{left, top, std::max(left, right), bottom};
         if (cell.rightAligned)
-            canvas.TextRect(clip, right - w - 6, y, cell.text);
+            canvas.TextRect(clip, std::max(left, right - canvas.TextWidth(shown) - pad), y, shown);
         else
-            canvas.TextRect(clip, left, y, cell.text);
+            canvas.TextRect(clip, left, y, shown);
     }
     canvas.Font().SetSize(oldSize);
     canvas.Font().SetColor(oldColor);
+}
+
+std::u16string VTFitText(TCanvas& canvas, const std::u16string& text, int width, bool keepEnd)
+{
+    if (canvas.TextWidth(text) <= width)
+        return text;
+    const std::u16string mark = u"\u2026";
+    if (canvas.TextWidth(mark) > width)
+        return std::u16string();
+    // A cut never splits a surrogate pair.
+    auto lowSurrogate = [&](size_t i) { return i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF; };
+    auto candidate = [&](size_t keep) {
+        if (keepEnd) {
+            size_t from = text.size() - keep;
+            if (lowSurrogate(from))
+                ++from;
+            return mark + text.substr(from);
+        }
+        size_t to = keep;
+        if (lowSurrogate(to))
+            --to;
+        return text.substr(0, to) + mark;
+    };
+    // The most characters that fit with the mark (widths grow with the count kept).
+    size_t low = 0, high = text.size();
+    while (low < high) {
+        const size_t middle = (low + high + 1) / 2;
+        if (canvas.TextWidth(candidate(middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return candidate(low);
 }
 
 void VTDrawProgressCell(int8_t sizeCode, TCanvas& canvas, int left, int top, int right, int bottom, double fraction,

@@ -17,8 +17,8 @@ constexpr vcl::TColor kNegativeColor = 0x000080;
 // Bands (kind-0 rows but the total row) are drawn grey and bold one point smaller,
 // never selected; the row's greyed flag is set on them.
 void VTDrawRow(VTRow& row, const vt::TVTPaintInfo& paintInfo);
-// Paints one cell into the rectangle: icons, chips, then the text (with an ellipsis
-// mark when it does not fit) or the progress bar.
+// Paints one cell into the rectangle: icons, chips, then the text (cut with "…" where
+// it does not fit, VTFitText) or the progress bar.
 void VTPaintCell(const VTColumn& cell, vcl::TCanvas& canvas, const vcl::TRect& rect, bool greyed, bool selected);
 // A progress bar from the skin. Size codes: 0 height 16 (font 8), 1 height 20 (font 10),
 // 2 height 24; a negative fraction with `infinite` shows the infinity sign.
@@ -37,6 +37,13 @@ inline void VTFillVerticalGradient(vcl::TCanvas& canvas, const vcl::TRect& r, vc
 {
     VTFillVerticalGradient(canvas, r.Left, r.Top, r.Right, r.Bottom, topColor, bottomColor);
 }
+
+// The part of `text` shown in `width` pixels of the canvas: the whole text when it
+// fits, else its beginning followed by "…" (with `keepEnd`: "…" followed by its end),
+// cut between characters; just "…", or nothing, when even that does not fit.
+std::u16string VTFitText(vcl::TCanvas& canvas, const std::u16string& text, int width, bool keepEnd);
+// Whether a cell that does not fit keeps the end of its text (right-aligned numbers).
+inline bool VTKeepsEnd(const VTColumn& cell) { return cell.rightAligned && !cell.keepStart; }
 
 // The background VTDrawRow gives a row (selection, band, total row, stripe).
 vcl::TColor VTRowBackground(const VTRow& row, bool selected);

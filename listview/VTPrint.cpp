@@ -76,8 +76,9 @@ void VTPrintHeaderRow(int& y, int m, const std::vector<Settings::TColumn>& colum
         const TRect box{left, top, left + c.Width, bottom};
         canvas.Brush().SetColor(vcl::clWhite);
         canvas.FillRect(box);
-        const int x = c.RightAligned ? box.Right - m / 4 - canvas.TextWidth(c.Caption) : box.Left + m / 4;
-        canvas.TextRect(box, x, top + m / 4, c.Caption);
+        const std::u16string caption = VTFitText(canvas, c.Caption, box.Width() - 2 * (m / 4), false);
+        const int x = c.RightAligned ? box.Right - m / 4 - canvas.TextWidth(caption) : box.Left + m / 4;
+        canvas.TextRect(box, x, top + m / 4, caption);
         canvas.Brush().SetColor(kPrintGrey);
         canvas.FrameRect(box);
         left = box.Right;
@@ -188,10 +189,12 @@ void VTPrintCell(const VTColumn& cell, TCanvas& canvas, int left, int top, int r
         const TRect clip{textLeft + e, top + e, std::max(textLeft + e, right - e), std::max(top + e, bottom - e)};
         const vcl::TBrushStyle style = canvas.Brush().Style();
         canvas.Brush().SetStyle(vcl::TBrushStyle::bsClear);
+        // Cut between characters with "…", as on screen.
+        const std::u16string shown = VTFitText(canvas, cell.text, right - textLeft - 3 * e, VTKeepsEnd(cell));
         if (cell.rightAligned)
-            canvas.TextRect(clip, right - 2 * e - canvas.TextWidth(cell.text), top + 2 * e, cell.text);
+            canvas.TextRect(clip, right - 2 * e - canvas.TextWidth(shown), top + 2 * e, shown);
         else
-            canvas.TextRect(clip, textLeft + 2 * e, top + e, cell.text);
+            canvas.TextRect(clip, textLeft + 2 * e, top + e, shown);
         canvas.Brush().SetStyle(style);
     }
     canvas.Font().SetColor(oldColor);

@@ -3,6 +3,7 @@
 #include "listview/VTUtils.h"
 #include "platform/rtl/Text.h"
 #include "services/SettingsStorage.h"
+#include "domain/KelboDB.h"
 #include "storage/CoreDB.h"
 
 #include <algorithm>
@@ -411,7 +412,7 @@ void VTExpandAll(vt::TBaseVirtualTree& tree)
     tree.EndUpdate();
 }
 
-kelbo::TCategory VTGetCategoryById(kelbo::TCoreDB& db, uint64_t id, VTCategoryCache& cache)
+kelbo::TCategory VTGetCategoryById(kelbo::TKelboDB& db, uint64_t id, VTCategoryCache& cache)
 {
     auto it = cache.find(id);
     if (it != cache.end())
@@ -419,6 +420,11 @@ kelbo::TCategory VTGetCategoryById(kelbo::TCoreDB& db, uint64_t id, VTCategoryCa
     const kelbo::TBaseEntry* e = db.FindEntry(id, kelbo::kPartDirectories);
     if (!e || e->ClassCode() != kelbo::kCategoryCode)
         return kelbo::TCategory();
+    // An entry hidden from the user shows as none, as the lists leave it out.
+    if (db.IsCategoryHidden(*static_cast<const kelbo::TCategory*>(e))) {
+        cache.emplace(id, kelbo::TCategory());
+        return kelbo::TCategory();
+    }
     kelbo::TCategory copy = *static_cast<const kelbo::TCategory*>(e);
     copy.LoadTexts(db);
     cache.emplace(id, copy);

@@ -27,6 +27,7 @@
 
 namespace kelbo {
 class TCoreDB;
+class TKelboDB;
 }
 
 namespace VTUtils {
@@ -77,6 +78,9 @@ struct VTColumn {
     double value = 0;                     // number; for a progress cell the fraction (1.0 = 100 %)
     int32_t intValue = 0;
     bool negative = false;                // number below 0; for a progress cell the over-limit colour
+    // A right-aligned text too wide for its column keeps its beginning and ends with
+    // "…" (a text of two amounts), where a number keeps its end after a leading "…".
+    bool keepStart = false;
     std::vector<kelbo::TCategory> chips;  // directory entries drawn as icons before the text
 };
 
@@ -200,7 +204,7 @@ void VTAddRowCaptionChip(VTRow& row, const kelbo::TCategory& chip);
 void VTCollapseAll(vt::TBaseVirtualTree& tree);
 void VTExpandAll(vt::TBaseVirtualTree& tree);
 // A copy of the category with its texts, through the caller's cache (one fill); an
-// empty category for an id that names none.
-kelbo::TCategory VTGetCategoryById(kelbo::TCoreDB& db, uint64_t id, VTCategoryCache& cache);
+// empty category for an id that names none or one hidden from the current user.
+kelbo::TCategory VTGetCategoryById(kelbo::TKelboDB& db, uint64_t id, VTCategoryCache& cache);
 
 } // namespace VTUtils

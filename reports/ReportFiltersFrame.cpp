@@ -519,7 +519,7 @@ void TReportFiltersFrame::ActionsPanelResize()
     if (!ActionsToolBar)
         return;
     if (ActionsToolBar->ShowCaptions()) {
-        FCaptionsWidth = ActionsToolBar->Width();
+        FCaptionsWidth = ActionsToolBar->NaturalWidth();
         if (ActionsPanel->Width() < FCaptionsWidth)
             ActionsToolBar->SetShowCaptions(false);
     } else if (FCaptionsWidth < ActionsPanel->Width() - 10) {

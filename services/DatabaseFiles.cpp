@@ -2,6 +2,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Shell.h"
 #include "platform/rtl/Text.h"
@@ -119,6 +120,52 @@ uint64_t NumberAfterFirstDot(const std::u16string& name)
 
 std::mutex g_openerLock;
 TDocumentOpener g_opener;
+TDocumentOpenFailed g_openFailed;
+
+// Tells the failure handler, if one is set (main thread).
+void TellOpenFailed(const std::u16string& target)
+{
+    TDocumentOpenFailed handler;
+    {
+        std::lock_guard<std::mutex> guard(g_openerLock);
+        handler = g_openFailed;
+    }
+    if (handler)
+        handler(target);
+}
+
+// The desktop's handler: a local file must exist; the handler's late failure (no
+// program for the target) reaches the failure handler, and then `failedLater`, through
+// the main thread.
+bool DefaultOpen(const std::u16string& target, std::function<void()> failedLater)
+{
+    const bool address = target.find(u"://") != std::u16string::npos;
+    if (!address && !rtl::FileExists(rtl::ToPath(target)))
+        return false;
+    return rtl::ShellOpen(rtl::ToUtf8(target), "xdg-open",
+                          [target, failedLater = std::move(failedLater)](int status, uint64_t runMs) {
+                              if (status != 0 && runMs < kLateOpenFailureMs)
+                                  rtl::QueueMainCall([target, failedLater] {
+                                      TellOpenFailed(target);
+                                      if (failedLater)
+                                          failedLater();
+                                  });
+                          });
+}
+
+// OpenDocument, telling `failedLater` too when the desktop's handler fails late.
+bool OpenWith(const std::u16string& target, std::function<void()> failedLater)
+{
+    TDocumentOpener opener;
+    {
+        std::lock_guard<std::mutex> guard(g_openerLock);
+        opener = g_opener;
+    }
+    const bool opened = opener ? opener(target) : DefaultOpen(target, std::move(failedLater));
+    if (!opened)
+        TellOpenFailed(target);
+    return opened;
+}
 
 } // namespace
 
@@ -130,12 +177,14 @@ std::u16string GetDatabaseErrorText(int32_t code)
     case 1: return Translate(1107, u"Version mismatch. Update data base file first.");
     case 3: return Translate(1108, u"Data base ID mismatch, synchronization impossible.");
     case 4: return Translate(1058, u"Invalid password!");
+    case 7: return Translate(9120, u"The file is damaged: some of its records could not be read.");
     case -1: return Translate(1109, u"This is not a valid Kelbo Finance data base file.");
     case -2: return Translate(1052, u"Can't open file");
     case -3: return Translate(1111, u"Update failed.");
     case -4: return Translate(1112, u"Can't create backup file. Update failed.");
     case -5: return Translate(1113, u"Data base version too old. Update impossible.");
     case -6: return Translate(1114, u"Unknown data base version. Update software to latest version to open this file.");
+    case -8: return Translate(9121, u"The file holds more data than any database can; it was not read.");
     default: return u"Error code: " + rtl::IntToText(code);
     }
 }
@@ -234,16 +283,31 @@ void SetDocumentOpener(TDocumentOpener opener)
     g_opener = std::move(opener);
 }
 
-bool OpenDocument(const std::u16string& target)
+void SetDocumentOpenFailed(TDocumentOpenFailed handler)
 {
-    TDocumentOpener opener;
-    {
-        std::lock_guard<std::mutex> guard(g_openerLock);
-        opener = g_opener;
-    }
-    if (opener)
-        return opener(target);
-    return rtl::ShellOpen(rtl::ToUtf8(target));
+    std::lock_guard<std::mutex> guard(g_openerLock);
+    g_openFailed = std::move(handler);
+}
+
+std::u16string DocumentOpenFailedText(const std::u16string& target)
+{
+    std::u16string text = Translate(35402, u"The desktop could not open this address or file:\n\n%1\n\n"
+                                           u"There may be no program for it (a web browser, a viewer). Open it "
+                                           u"yourself, or install such a program.");
+    const size_t at = text.find(u"%1");
+    if (at != std::u16string::npos)
+        text.replace(at, 2, target);
+    return text;
+}
+
+bool OpenDocument(const std::u16string& target) { return OpenWith(target, {}); }
+
+bool OpenDocument(const std::u16string& target, const rtl::TCallToken& token, std::function<void()> failedLater)
+{
+    return OpenWith(target, [token, failedLater = std::move(failedLater)] {
+        if (failedLater && token.Attached())
+            failedLater();
+    });
 }
 
 std::u16string GetHelpFilePath()
@@ -291,7 +355,7 @@ std::u16string GetUpdatePageAddress()
     return address;
 }
 
-void OpenHelp() { OpenDocument(GetHelpFilePath()); }
-void OpenHomePage() { OpenDocument(GetHomePageAddress()); }
-void OpenSupportPage() { OpenDocument(GetSupportPageAddress()); }
-void OpenUpdatePage() { OpenDocument(GetUpdatePageAddress()); }
+bool OpenHelp() { return OpenDocument(GetHelpFilePath()); }
+bool OpenHomePage() { return OpenDocument(GetHomePageAddress()); }
+bool OpenSupportPage() { return OpenDocument(GetSupportPageAddress()); }
+bool OpenUpdatePage() { return OpenDocument(GetUpdatePageAddress()); }

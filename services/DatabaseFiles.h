@@ -2,6 +2,8 @@
 // Utilities around database files and the program's documents: result texts,
 // demo and template databases, automatic backups, the numbered synchronisation
 // files of a database, modification stamps, and the help file and web pages.
+#include "platform/rtl/MainQueue.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,15 +50,31 @@ void ListDatabaseFiles(const std::u16string& folder, uint64_t databaseId, std::v
 int64_t GetFileStamp(const std::u16string& path);
 
 // Opening a document or an address in the user's default program goes through a
-// replaceable opener; the default one starts the desktop's handler (xdg-open).
+// replaceable opener; the default one starts the desktop's handler (xdg-open) and
+// refuses a local file that does not exist.
 using TDocumentOpener = std::function<bool(const std::u16string& target)>;
 void SetDocumentOpener(TDocumentOpener opener); // an empty one restores the default
+// Opens the target; false when the opener refused it. A failure is never silent: the
+// failure handler hears of it at once, or, when the desktop's handler ends with an
+// error within kLateOpenFailureMs of its start (no program for the target), through
+// the main thread's call queue. A handler that ends later (a browser closed hours
+// after) is not taken for a failure.
 bool OpenDocument(const std::u16string& target);
+// The same for a window that shows the target itself when it cannot be opened: a late
+// failure also runs `failedLater` on the main thread, while the token is attached.
+bool OpenDocument(const std::u16string& target, const rtl::TCallToken& token, std::function<void()> failedLater);
+constexpr uint64_t kLateOpenFailureMs = 15000;
+// Receives the target that could not be opened, on the main thread (the main window
+// shows it in a message); none by default.
+using TDocumentOpenFailed = std::function<void(const std::u16string& target)>;
+void SetDocumentOpenFailed(TDocumentOpenFailed handler);
+// The message of a target that could not be opened.
+std::u16string DocumentOpenFailedText(const std::u16string& target);
 
-void OpenHelp();
-void OpenHomePage();
-void OpenSupportPage();
-void OpenUpdatePage();
+bool OpenHelp();
+bool OpenHomePage();
+bool OpenSupportPage();
+bool OpenUpdatePage();
 
 // The help file, home page, support page and update page of the language in use.
 std::u16string GetHelpFilePath();

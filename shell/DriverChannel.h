@@ -19,6 +19,8 @@ public:
     void FileWritten() override { driver_.FileWritten(); }
     void BeforeClose() override { driver_.BeforeClose(); }
     void Stop() override { driver_.Stop(); }
+    void ImportStepOpened() override { driver_.ImportStepOpened(); }
+    void ImportStepClosed() override { driver_.ImportStepClosed(); }
     bool LinkCloud(const std::u16string& account, const std::u16string& token) override
     {
         return driver_.LinkCloud(account, token);

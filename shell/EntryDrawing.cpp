@@ -303,7 +303,8 @@ void PaintEntryMenuRow(TMenuItem& item, TCanvas& canvas, const TRect& rect, bool
                        int indent, const std::u16string& name, bool small)
 {
     canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-    canvas.Brush().SetColor(selected ? clEntrySelection : clBtnFace);
+    // The menu's own background, so that these rows read like the plain ones beside them.
+    canvas.Brush().SetColor(selected ? clEntrySelection : clMenu);
     canvas.FillRect(rect);
     canvas.Brush().SetColor(selected ? clEntrySelection : clWhite);
     const uint64_t id = map[static_cast<int>(item.Tag())];

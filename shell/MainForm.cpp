@@ -163,6 +163,10 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
 
     // A language file that exists but cannot be read is said, not passed over.
     Localization::SetErrorReporter([](const std::u16string& text) { MessageDlg(text, TMsgDlgType::mtError, mbOK); });
+    // So is a help file or web page that the desktop cannot open.
+    SetDocumentOpenFailed([](const std::u16string& target) {
+        MessageDlg(DocumentOpenFailedText(target), TMsgDlgType::mtError, mbOK);
+    });
 
     OnActivate = [this](TObject*) { FormActivate(); };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
@@ -187,6 +191,7 @@ TFormMain::~TFormMain()
     }
     SetEntryIcons(nullptr, nullptr);
     Localization::SetErrorReporter(nullptr);
+    SetDocumentOpenFailed(nullptr);
     FreeDatabase();
     DestroySettingsStorage();
     DestroyLocalizationKit(u"");

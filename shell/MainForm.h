@@ -84,8 +84,10 @@ public:
     // Writes the open database to its file: first the file on disk is merged in when
     // another writer changed it since this window's last open or save (mergeFirst), or
     // only its database id is checked; a file that holds another database, or that
-    // does not read as one, is never overwritten.
-    TSaveResult SaveDatabase(bool mergeFirst);
+    // does not read as one, is never overwritten. A database opened from a damaged
+    // file replaces it only when the user agrees (asked with askDamaged, else not
+    // saved).
+    TSaveResult SaveDatabase(bool mergeFirst, bool askDamaged = true);
     void BtSaveClick();
     void AutoSaveTimerTimer();
     void BtSaveAsClick();
@@ -97,6 +99,21 @@ public:
     // Merges the records of another database file (administrator only), as one
     // undoable import; the file's password is asked first.
     void MergeDatabaseFile(const std::u16string& path);
+
+    // ---- import attempts
+    // An import attempt holds its undo step open from its OK to the commit: while
+    // any is open the automatic save waits (its merge would open a step of its own,
+    // and the attempt's revert or commit would meet the wrong one) and so do the
+    // synchronisation channel's merges. A save that fell due meanwhile runs at the
+    // next turn of the event loop after the last one closed. Use TImportStepHold.
+    void ImportStepOpened();
+    void ImportStepClosed();
+    int ImportStepsOpen() const { return importSteps_; }
+    // Runs a change that opens an undo step of its own (a downloaded rate, say) at once,
+    // or, while an import attempt's step is open, after the last such step closed: it
+    // would otherwise take the attempt's place, and the attempt's revert or commit would
+    // hit the wrong step.
+    void RunOutsideImportSteps(std::function<void()> change);
 
     // ---- pages and commands
     void ShowView(int page);
@@ -114,6 +131,9 @@ public:
     void BtPrintClick();
     void BtOpenUpdatesPageClick();
     void BtSynchronizeClick();
+    // "Sync now" with no service linked: the application settings dialog, where a
+    // database is linked; without that dialog, a message that says so.
+    void SyncNotLinked();
 
     // ---- status bar
     void UpdateStatusBar();
@@ -218,6 +238,10 @@ private:
     std::u16string SaveErrorText(const TSaveResult& result) const;
     // Opens the full copy of the sync folder in place of an unreadable file.
     int RecoverFromSyncCopy(const std::u16string& path, const std::u16string& syncFolder);
+    // Tells what a damaged file lost, keeps a copy of it aside (unless recovered,
+    // when it was moved aside already) and asks whether what could be read may
+    // replace it.
+    void ReportDamagedFile(const std::u16string& path, bool recovered);
     void AfterOpen(const std::u16string& path, bool demo, const std::u16string& syncFolder);
     std::u16string RememberedPath(const std::u16string& path) const;
     std::u16string ResolveStartPath(const std::u16string& path) const;
@@ -230,12 +254,30 @@ private:
     std::unique_ptr<ISyncChannel> sync_;
     std::u16string section_ = u"MainSettings";
     bool saving_ = false;
+    int importSteps_ = 0;
+    bool autoSaveWaiting_ = false;
+    std::vector<std::function<void()>> waitingForImport_;
     bool autoSaveFailureShown_ = false;
     bool closed_ = false;
 
     // Texts translated by Localize.
     std::u16string textUpdates_, textUpgraded_, textFailedToSave_, textSaving_, textAdministrator_, textUndo_,
         textRedo_, textAdd_, textEdit_, textDelete_, textImport_, textReconciliation_;
+};
+
+// Holds the import step of the main window for its life: the window among the
+// owners of the component (the import dialogs are owned by it), else the
+// application's main form when that is the main window; nothing without one.
+class TImportStepHold {
+public:
+    explicit TImportStepHold(vcl::TComponent* owner);
+    ~TImportStepHold();
+    TImportStepHold(const TImportStepHold&) = delete;
+    TImportStepHold& operator=(const TImportStepHold&) = delete;
+    TFormMain* Window() const { return window_; }
+
+private:
+    TFormMain* window_ = nullptr;
 };
 
 // Removes every transaction of the demo database after the first 149 (up to today,

@@ -146,8 +146,23 @@ void TFormMain::BtSetPasswordClick()
 
 void TFormMain::BtSynchronizeClick()
 {
-    if (sync_ && GetDatabase().IsOpen())
+    if (!GetDatabase().IsOpen())
+        return;
+    if (sync_)
         sync_->SyncNow();
+    else
+        SyncNotLinked();
+}
+
+void TFormMain::SyncNotLinked()
+{
+    if (parts_.applicationSettings) {
+        BtSettingsClick();
+        return;
+    }
+    MessageDlg(Translate(35403, u"This database is not linked to the cloud service or to Dropbox, so there is "
+                                u"nothing to synchronise. A database is linked in the application settings."),
+               TMsgDlgType::mtInformation, mbOK);
 }
 
 void TFormMain::BtOpenUpdatesPageClick()

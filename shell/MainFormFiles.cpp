@@ -6,6 +6,7 @@
 #include "platform/rtl/Calendar.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
 #include "services/DatabaseFiles.h"
@@ -23,22 +24,6 @@
 using namespace vcl;
 
 namespace {
-
-// 0 when the file at the path may be replaced by the open database without a merge:
-// it holds the same database. Otherwise the reason it must stay (3 another
-// database, -1 no database file, ...).
-int CheckDatabaseIdOfFile(const TDataBase& db, const std::u16string& path)
-{
-    kelbo::InputStream in;
-    if (!in.Open(path))
-        return drCannotOpen;
-    kelbo::TDatabaseHeader header;
-    uint32_t version = 0;
-    const int check = TDataBase::ReadFileHeader(in, header, version);
-    if (check != drDone && check != drUpgraded)
-        return check;
-    return header.databaseId == db.header.databaseId ? drDone : drOtherDatabase;
-}
 
 // A name beside the file that nothing uses yet: "<path>.broken", "<path>.2.broken", ...
 std::u16string UnusedBrokenName(const std::u16string& path)
@@ -119,25 +104,24 @@ std::u16string ProvideDemoDatabase()
 
 // ---- Saving --------------------------------------------------------------------------
 
-TSaveResult TFormMain::SaveDatabase(bool mergeFirst)
+TSaveResult TFormMain::SaveDatabase(bool mergeFirst, bool askDamaged)
 {
     TDataBase& db = GetDatabase();
     if (!db.IsOpen())
         return {};
     TSaveResult result{drDone, db.FileName()};
-    const int64_t stamp = GetFileStamp(result.path);
-    // Unchanged since this window's last open or save: the file is our own.
-    if (stamp != 0 && stamp != DatabaseFileStamp) {
-        result.code = mergeFirst ? db.MergeFile(result.path) : CheckDatabaseIdOfFile(db, result.path);
-        if (!result.Ok())
-            return result; // the file stays as it is
+    if (db.IsDamaged()) {
+        if (!askDamaged ||
+            MessageDlg(Translate(9126, u"The database was opened from a damaged file. Replace that file with what "
+                                       u"could be read?") +
+                           u"\n" + result.path,
+                       TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+            return {drDamaged, result.path};
+        db.AcceptDamage();
     }
-    result.code = db.Save();
-    if (result.Ok()) {
-        DatabaseFileStamp = GetFileStamp(result.path);
-        if (sync_)
-            sync_->FileWritten();
-    }
+    result.code = db.SaveMerging(DatabaseFileStamp, mergeFirst);
+    if (result.Ok() && sync_)
+        sync_->FileWritten();
     return result;
 }
 
@@ -149,6 +133,8 @@ std::u16string TFormMain::SaveErrorText(const TSaveResult& result) const
         reason = Translate(9102, u"The file now holds another database; it was not overwritten.");
         break;
     case drCannotOpen: reason = Translate(9101, u"The database file could not be written."); break;
+    case drDamaged: reason = Translate(9127, u"The file is damaged; it was not overwritten."); break;
+    case drTooLarge: reason = GetDatabaseErrorText(drTooLarge); break;
     default:
         reason = Translate(9103, u"The file on disk is not a database this program can read; it was not "
                                  u"overwritten.");
@@ -188,8 +174,13 @@ void TFormMain::BtSaveClick()
 
 void TFormMain::AutoSaveTimerTimer()
 {
-    if (!GetDatabase().IsOpen() || saving_)
+    // A database opened from a damaged file waits for the user's word on it.
+    if (!GetDatabase().IsOpen() || GetDatabase().IsDamaged() || saving_)
         return;
+    if (importSteps_ > 0) {
+        autoSaveWaiting_ = true; // runs when the import step is closed
+        return;
+    }
     saving_ = true;
     SetCursorBusy(true);
     Application->ProcessMessages();
@@ -239,7 +230,7 @@ int TFormMain::RecoverFromSyncCopy(const std::u16string& path, const std::u16str
         return drNotDatabase; // no copy to fall back on: the file's own error stands
     TDataBase& db = GetDatabase();
     const int result = db.Open(copy);
-    if (result != drDone && result != drUpgraded) {
+    if (result != drDone && result != drUpgraded && result != drDamaged) {
         db.fileName = path;
         return result;
     }
@@ -257,6 +248,31 @@ int TFormMain::RecoverFromSyncCopy(const std::u16string& path, const std::u16str
         note += Translate(9107, u"The damaged file could not be moved aside; it will not be overwritten.");
     MessageDlg(note, TMsgDlgType::mtWarning, mbOK);
     return result;
+}
+
+void TFormMain::ReportDamagedFile(const std::u16string& path, bool recovered)
+{
+    TDataBase& db = GetDatabase();
+    std::u16string note = Translate(9122, u"The file is damaged: %1 of its records could not be read and are "
+                                          u"missing from what was opened.");
+    const size_t mark = note.find(u"%1");
+    if (mark != std::u16string::npos)
+        note.replace(mark, 2, rtl::UIntToText(db.DamagedRecords()));
+    if (db.LastLoadReport().endedEarly)
+        note += u"\n" + Translate(9123, u"The data ends early; whatever followed the damage is missing too.");
+    note += u"\n" + path + u"\n\n";
+    if (!recovered) {
+        // The file itself stays in place, untouched, until the user agrees.
+        const std::u16string broken = UnusedBrokenName(path);
+        if (rtl::CopyFileSafe(rtl::ToPath(path), rtl::ToPath(broken), true))
+            note += Translate(9106, u"The damaged file was kept as:") + u"\n" + broken + u"\n\n";
+        else
+            note += Translate(9124, u"No copy of the damaged file could be made.") + u"\n\n";
+    }
+    note += Translate(9125, u"Replace the file with what could be read when the database is next saved? With No, "
+                            u"nothing is saved over the file until you agree.");
+    if (MessageDlg(note, TMsgDlgType::mtWarning, mbYesNo) == mrYes)
+        db.AcceptDamage();
 }
 
 void TFormMain::OpenDatabase(const std::u16string& path, bool demo)
@@ -284,6 +300,10 @@ void TFormMain::OpenDatabase(const std::u16string& path, bool demo)
     }
     if (result == drUpgraded) {
         MessageDlg(textUpgraded_ + u"\n" + db.FileName() + u".backup", TMsgDlgType::mtInformation, mbOK);
+        result = drDone;
+    }
+    if (result == drDamaged) {
+        ReportDamagedFile(path, recovered);
         result = drDone;
     }
     if (result != drDone && !path.empty())
@@ -407,6 +427,55 @@ void TFormMain::BtDownloadFromCloudClick()
 }
 
 // ---- Import and export ---------------------------------------------------------------
+
+void TFormMain::ImportStepOpened()
+{
+    ++importSteps_;
+    if (sync_)
+        sync_->ImportStepOpened();
+}
+
+void TFormMain::ImportStepClosed()
+{
+    if (importSteps_ == 0)
+        return;
+    --importSteps_;
+    if (sync_)
+        sync_->ImportStepClosed();
+    if (importSteps_ == 0) {
+        for (std::function<void()>& change : waitingForImport_)
+            rtl::QueueMainCall(CallToken(), std::move(change));
+        waitingForImport_.clear();
+    }
+    if (importSteps_ == 0 && autoSaveWaiting_) {
+        autoSaveWaiting_ = false;
+        rtl::QueueMainCall(CallToken(), [this] { AutoSaveTimerTimer(); });
+    }
+}
+
+void TFormMain::RunOutsideImportSteps(std::function<void()> change)
+{
+    if (importSteps_ > 0)
+        waitingForImport_.push_back(std::move(change));
+    else
+        change();
+}
+
+TImportStepHold::TImportStepHold(vcl::TComponent* owner)
+{
+    for (vcl::TComponent* c = owner; c && !window_; c = c->Owner())
+        window_ = dynamic_cast<TFormMain*>(c);
+    if (!window_)
+        window_ = dynamic_cast<TFormMain*>(Application->MainForm());
+    if (window_)
+        window_->ImportStepOpened();
+}
+
+TImportStepHold::~TImportStepHold()
+{
+    if (window_)
+        window_->ImportStepClosed();
+}
 
 void TFormMain::BtExportClick()
 {

@@ -43,18 +43,6 @@ std::u16string LiteralCaption(const std::u16string& text)
     return out;
 }
 
-// Whether two paths name one file (links and "." or ".." resolved).
-bool SameFile(const std::u16string& a, const std::u16string& b)
-{
-    std::error_code ec;
-    const auto full = [&ec](const std::u16string& text) {
-        return std::filesystem::weakly_canonical(std::filesystem::absolute(rtl::ToPath(text), ec), ec);
-    };
-    const auto pa = full(a);
-    const auto pb = full(b);
-    return pa == pb;
-}
-
 TCheckBox* AddCheck(TForm& form, const std::u16string& name, int left, int top)
 {
     auto* box = new TCheckBox(&form);
@@ -226,7 +214,7 @@ bool TFormNewBaseWizard::Execute(std::u16string& path)
         MessageDlg(name + u"\n" + Translate(9141, u"The file already exists. Replace it?"),
                    TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
         return false;
-    if (db.IsOpen() && SameFile(name, db.FileName())) {
+    if (db.IsOpen() && rtl::SameFile(name, db.FileName())) {
         MessageDlg(Translate(9142, u"This file is the open database. Choose another name for the new one.") + u"\n" +
                        name,
                    TMsgDlgType::mtError, mbOK);

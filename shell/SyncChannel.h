@@ -13,6 +13,9 @@
 //   BeforeClose      one last cycle before the last save at close
 //   Stop             before the open database is closed (another open, close) and
 //                    before the window is destroyed: nothing may run afterwards
+//   ImportStepOpened an import attempt opened its undo step (OK .. the preview's
+//   ImportStepClosed answer and the commit): nothing is merged or written until
+//                    every such step is closed
 //
 // The settings dialog links and unlinks the open database through the channel
 // (LinkCloud, LinkDropbox, Unlink) and reads what is linked (Credentials). The
@@ -36,6 +39,8 @@ public:
     virtual void FileWritten() = 0;
     virtual void BeforeClose() = 0;
     virtual void Stop() = 0;
+    virtual void ImportStepOpened() {}
+    virtual void ImportStepClosed() {}
 
     // Links the open database to the cloud account or to Dropbox; each link replaces
     // the other channel's. False when the credentials cannot be stored (or the

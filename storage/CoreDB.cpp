@@ -5,6 +5,8 @@
 #include "platform/rtl/Random.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace kelbo {
@@ -35,6 +37,8 @@ TCoreDB::TCoreDB() : partitions(kPartitionCount), lookup_(kPartitionCount)
 
 TCoreDB::~TCoreDB()
 {
+    // The derived object told the listeners while its parts still existed.
+    resetListeners_.clear();
     Clear();
 }
 
@@ -273,8 +277,36 @@ bool TCoreDB::RemoveEntry(int partition, uint64_t id)
     return true;
 }
 
+void TCoreDB::SetResetListener(const void* key, std::function<void()> listener)
+{
+    for (auto it = resetListeners_.begin(); it != resetListeners_.end(); ++it)
+        if (it->first == key) {
+            if (listener)
+                it->second = std::move(listener);
+            else
+                resetListeners_.erase(it);
+            return;
+        }
+    if (listener)
+        resetListeners_.emplace_back(key, std::move(listener));
+}
+
+void TCoreDB::NotifyReset()
+{
+    // A listener may wait for readers of the store, which would never get the lock
+    // this thread held.
+    if (storeLock_.HeldByThisThread()) {
+        std::fputs("kelbo: the store was reset while its lock was held\n", stderr);
+        std::abort();
+    }
+    const auto listeners = resetListeners_; // a listener may change the list
+    for (const auto& listener : listeners)
+        listener.second();
+}
+
 void TCoreDB::SetCurrentUser(uint64_t user)
 {
+    NotifyReset();
     TWriteGuard guard(storeLock_);
     ClearUndoHistory();
     currentUser = user;
@@ -283,6 +315,7 @@ void TCoreDB::SetCurrentUser(uint64_t user)
 
 void TCoreDB::Clear()
 {
+    NotifyReset();
     TWriteGuard guard(storeLock_);
     ClearUndoHistory();
     for (auto& map : partitions)
@@ -534,6 +567,17 @@ void TCoreDB::DropUndoStep()
         return;
     undoHistory.erase(it);
     --undoStep;
+}
+
+void TCoreDB::ChangeOutsideUndo(const std::function<void()>& change)
+{
+    std::map<uint32_t, TUndoHistoryItem> redo;
+    while (!undoHistory.empty() && undoHistory.rbegin()->first > undoStep)
+        redo.insert(undoHistory.extract(undoHistory.rbegin()->first));
+    BeginUndoStep(ukEdit);
+    change();
+    DropUndoStep();
+    undoHistory.merge(redo);
 }
 
 void TCoreDB::ClearUndoHistory()

@@ -123,6 +123,13 @@ public:
     void SetCurrentUser(uint64_t user);
     void Clear();
 
+    // Main thread: a listener told just before the store is emptied (closing, a
+    // failed open, a new database) or a user becomes current, and when the database
+    // object goes, never while the database lock is held. Owners of worker threads
+    // that read the store stop them there and forget what they read. One listener
+    // per key; a new one replaces the key's listener, an empty one removes it.
+    void SetResetListener(const void* key, std::function<void()> listener);
+
     // Texts and linked entries.
     uint64_t SetString(uint64_t id, const std::u16string& text);
     bool GetString(uint64_t id, std::u16string& text) const;
@@ -136,6 +143,9 @@ public:
     void Redo();
     void DropUndoStep();
     void ClearUndoHistory();
+    // Runs a change that stays outside the undo history: it is recorded in a step of
+    // its own that is then dropped, and the steps that could be redone stay.
+    void ChangeOutsideUndo(const std::function<void()>& change);
     uint32_t CanUndo();
     uint32_t CanRedo() const;
     // Undoes the current step only when it is the step of that serial; a caller
@@ -193,6 +203,10 @@ protected:
     virtual void EntryExtracted(int /*partition*/, const TBaseEntry& /*entry*/) {}
     virtual void StoreCleared() {}
 
+    // Tells every reset listener (see SetResetListener).
+    void NotifyReset();
+    void DropResetListeners() { resetListeners_.clear(); }
+
 private:
     void Insert(int partition, std::unique_ptr<TBaseEntry> entry);
     std::unique_ptr<TBaseEntry> Extract(int partition, uint64_t id);
@@ -201,6 +215,7 @@ private:
     void DestroyItem(TUndoHistoryItem& item);
 
     mutable TStoreLock storeLock_;
+    std::vector<std::pair<const void*, std::function<void()>>> resetListeners_;
     std::atomic<uint64_t> lastId{0};
     uint32_t undoStep = 0;
     std::vector<TPartitionMap> partitions;

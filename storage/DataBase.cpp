@@ -26,6 +26,8 @@ void TDataBase::Close()
     Clear();
     isOpen = 0;
     fileName.clear();
+    damaged_ = false;
+    damagedRecords_ = 0;
 }
 
 void TDataBase::FillAdministrator()
@@ -47,10 +49,15 @@ bool TDataBase::GetUsers(std::vector<TUser>& out, bool loadTexts)
     TEntryList users;
     if (!GetEntries(kUserCode, kPartUsers, users))
         return false;
+    // Stored passwords (hashes, or older plain ones) go only to the administrator
+    // once logged in: before a login nobody is, and a user reads no one's.
+    const bool withPasswords = IsUnlocked() && CurrentUser() == 0;
     for (const TBaseEntry* e : users) {
         out.push_back(*static_cast<const TUser*>(e));
         if (loadTexts)
             out.back().LoadTexts(*this);
+        if (!withPasswords)
+            out.back().password.clear();
     }
     return true;
 }

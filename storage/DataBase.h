@@ -24,6 +24,8 @@ enum DatabaseResult : int {
     drUpgraded = 2,        // opened after an upgrade; a ".backup" copy was written
     drOtherDatabase = 3,   // another database: nothing merged
     drNothingToWrite = 6,  // the change journal is empty
+    drDamaged = 7,         // records could not be read: Open opened what could be read,
+                           // a merge merged it; Save refuses while so (AcceptDamage)
     drNotDatabase = -1,    // wrong signature, or a body that does not inflate
     drCannotOpen = -2,     // missing, unreadable, or cannot be created or replaced
     drRefusedOld = -3,     // version 280 to 399
@@ -31,6 +33,7 @@ enum DatabaseResult : int {
     drTooOld = -5,         // version below 280
     drTooNew = -6,         // written by a newer program
     drNotAdministrator = -7, // only the administrator may do this
+    drTooLarge = -8,       // the data would inflate beyond any real database: refused
 };
 
 constexpr uint32_t kFormatVersion = 440;
@@ -61,9 +64,26 @@ public:
     void Close();
 
     // ---- The database file ----
+    // 0 opened; 2 opened after an upgrade; 7 opened with what could be read of a
+    // damaged file (DamagedRecords, LastLoadReport): nothing is saved over the
+    // file until AcceptDamage. An older layout that does not read completely is
+    // refused (-1); a body beyond MaxInflatedSize too (-8).
     int Open(const std::u16string& path);
+    // Writes the database over its file; 7 and nothing written while the database
+    // was opened from a damaged file and the damage is not accepted.
     int Save();
     int SaveCopyTo(const std::u16string& path);
+    // The save of a window: under the file's lock (TFileLock), so that two writers
+    // take turns, the file is first merged in when it changed since knownStamp
+    // (mergeFirst), or only its database id is checked, then saved; knownStamp
+    // becomes the saved file's stamp. A file that holds another database, or does
+    // not read whole as one, is never overwritten (its merge result is returned).
+    int SaveMerging(int64_t& knownStamp, bool mergeFirst);
+    // The database was opened from a damaged file; the records lost.
+    bool IsDamaged() const { return damaged_; }
+    uint64_t DamagedRecords() const { return damagedRecords_; }
+    // The user agreed that what could be read replaces the damaged file.
+    void AcceptDamage() { damaged_ = false; }
     virtual int MergeFile(const std::u16string& path);
     int MergeRecordsFrom(const std::u16string& path);
     int WritePartialFile(const std::u16string& path);
@@ -129,13 +149,18 @@ private:
     void FillAdministrator();
     void CopyCurrentValuesToHeader();
     bool WriteDatabaseTo(rtl::TStream& target);
-    bool LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId);
+    int LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId);
+    // 0 when the file at the path holds this database (3 another, or the header
+    // check's result).
+    int CheckDatabaseIdOfFile(const std::u16string& path) const;
     int MergeHeaderAndSlots(const kelbo::TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent);
     kelbo::TUser* StoredUser(uint64_t userId);
     void UpgradeStoredPassword(uint64_t userId, const std::u16string& typed);
     uint64_t NewDatabaseCurrency();
 
     kelbo::TRecordLoadReport lastLoadReport_;
+    bool damaged_ = false;
+    uint64_t damagedRecords_ = 0;
 };
 
 TDataBase& GetDatabase();

@@ -5,6 +5,7 @@
 #include "storage/DataBase.h"
 
 #include "platform/rtl/Endian.h"
+#include "platform/rtl/Files.h"
 #include "services/SettingsStorage.h"
 #include "storage/Zlib.h"
 
@@ -22,15 +23,43 @@ constexpr size_t kSlotsSize = kStringPropertyCount * 16;
 constexpr size_t kOldSlotsSize = kStringPropertyCount * 8;
 constexpr size_t kPartialPrefixSize = 7 + 4 + 8;
 
-// Reads a whole file, sharing it with readers and keeping writers out meanwhile.
-bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes)
+// Reads a whole file, sharing it with readers and keeping writers out meanwhile:
+// 0, -2 when it cannot be read, -8 when it is larger than the data of any
+// database can be (checked before anything is allocated).
+int ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes)
 {
-    if (!rtl::FileExists(std::filesystem::path(path)))
-        return false;
-    return rtl::ReadFileBytes(std::filesystem::path(path), bytes);
+    const std::filesystem::path file(path);
+    std::error_code ec;
+    if (!rtl::FileExists(file))
+        return drCannotOpen;
+    const uint64_t size = std::filesystem::file_size(file, ec);
+    // Deflate adds at most a few bytes per block to data it cannot compress.
+    const uint64_t limit = MaxInflatedSize();
+    if (!ec && size > limit + limit / 512 + kFileHeaderSize + 64)
+        return drTooLarge;
+    return rtl::ReadFileBytes(file, bytes) ? drDone : drCannotOpen;
 }
 
 bool IsUpgradeVersion(uint32_t version) { return version >= 400 && version < kFormatVersion; }
+
+// The older layouts hold five text ids in the slot table; where a current file
+// keeps the stamps of the later slots they are zero.
+bool OldSlotTableIsPlain(const std::vector<uint8_t>& file)
+{
+    for (size_t i = kSlotsOffset + kOldSlotsSize; i < kSlotsOffset + kSlotsSize; ++i)
+        if (file[i] != 0)
+            return false;
+    return true;
+}
+
+// Databases and change files are the owner's alone when they are made; a file
+// replaced keeps its permissions.
+rtl::TReplaceOptions PrivateFile()
+{
+    rtl::TReplaceOptions options;
+    options.newMode = 0600;
+    return options;
+}
 
 void ReadSlots(const uint8_t* at, uint32_t version, std::array<TStringPropertySlot, kStringPropertyCount>& slots)
 {
@@ -83,14 +112,16 @@ int TDataBase::ReadFileHeader(IInputStream& in, TDatabaseHeader& target, uint32_
     return version == kFormatVersion ? drDone : drUpgraded;
 }
 
-bool TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId)
+int TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId)
 {
     const uint8_t* body = file.data() + kFileHeaderSize;
     const size_t size = file.size() - kFileHeaderSize;
     lastLoadReport_ = TRecordLoadReport();
+    auto loaded = [this] { return lastLoadReport_.Clean() ? drDone : drDamaged; };
     if (version < 430) {
         ByteInput in(body, size);
-        return LoadRecords(*this, in, resetLastId, &lastLoadReport_);
+        LoadRecords(*this, in, resetLastId, &lastLoadReport_);
+        return loaded();
     }
     if (resetLastId) {
         // Opening into an empty store: stream the records straight out of the
@@ -104,23 +135,27 @@ bool TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, boo
             uint8_t rest[4096];
             in.Read(rest, sizeof rest);
         }
-        return in.Complete();
+        if (in.TooLarge())
+            return drTooLarge;
+        return in.Complete() ? loaded() : drNotDatabase;
     }
     // Merging into data that must not change when the body turns out damaged:
     // inflate all of it before a single record is merged.
     std::vector<uint8_t> records;
-    if (!InflateBytes(body, size, records))
-        return false;
+    bool tooLarge = false;
+    if (!InflateWithin(body, size, records, &tooLarge))
+        return tooLarge ? drTooLarge : drNotDatabase;
     ByteInput in(records.data(), records.size());
-    return LoadRecords(*this, in, resetLastId, &lastLoadReport_);
+    LoadRecords(*this, in, resetLastId, &lastLoadReport_);
+    return loaded();
 }
 
 int TDataBase::Open(const std::u16string& path)
 {
     Close();
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file))
-        return drCannotOpen;
+    if (const int read = ReadWholeFile(path, file); read != drDone)
+        return read;
 
     TDatabaseHeader incoming;
     uint32_t version = 0;
@@ -132,14 +167,21 @@ int TDataBase::Open(const std::u16string& path)
         return check;
     if (file.size() < kFileHeaderSize)
         return drNotDatabase;
+    // A current file whose version number was damaged must not pass for an older
+    // one: its slot table would be misread and its body lost in the upgrade.
+    if (IsUpgradeVersion(version) && !OldSlotTableIsPlain(file))
+        return drNotDatabase;
 
     header = incoming;
     BeginUndoStep(ukImport);
     ReadSlots(file.data() + kSlotsOffset, version, stringSlots);
-    if (!LoadBody(file, version, true)) {
+    const int body = LoadBody(file, version, true);
+    // An older layout is upgraded only when its body reads whole; a body that
+    // does not inflate, or inflates beyond any database, opens nothing.
+    if (body == drNotDatabase || body == drTooLarge || (body == drDamaged && IsUpgradeVersion(version))) {
         DropUndoStep();
         Clear();
-        return drNotDatabase;
+        return body == drTooLarge ? drTooLarge : drNotDatabase;
     }
     fileName = path;
     isOpen = 1;
@@ -149,9 +191,9 @@ int TDataBase::Open(const std::u16string& path)
         // database is not opened.
         std::filesystem::path backup(path);
         backup += ".backup";
-        const bool copied = rtl::WriteFileReplacing(backup, [&](rtl::TStream& out) {
-            return out.Write(file.data(), file.size()) == file.size();
-        });
+        const bool copied = rtl::WriteFileReplacing(
+            backup, [&](rtl::TStream& out) { return out.Write(file.data(), file.size()) == file.size(); },
+            PrivateFile());
         if (!copied) {
             DropUndoStep();
             Close();
@@ -162,6 +204,14 @@ int TDataBase::Open(const std::u16string& path)
     }
     DropUndoStep();
     FillAdministrator();
+    if (body == drDamaged) {
+        // What could be read is open; the file stays as it is until the user
+        // agrees to replace it (AcceptDamage).
+        damaged_ = true;
+        // A stream cut inside a record lost that record at least.
+        damagedRecords_ = std::max<uint64_t>(lastLoadReport_.skipped, lastLoadReport_.endedEarly ? 1 : 0);
+        return drDamaged;
+    }
     return check;
 }
 
@@ -203,18 +253,58 @@ int TDataBase::Save()
 {
     if (!isOpen)
         return drDone;
+    if (damaged_)
+        return drDamaged;
     CopyCurrentValuesToHeader();
-    const bool written = rtl::WriteFileReplacing(std::filesystem::path(fileName),
-                                                 [&](rtl::TStream& out) { return WriteDatabaseTo(out); });
+    const bool written = rtl::WriteFileReplacing(
+        std::filesystem::path(fileName), [&](rtl::TStream& out) { return WriteDatabaseTo(out); }, PrivateFile());
     return written ? drDone : drCannotOpen;
 }
 
 int TDataBase::SaveCopyTo(const std::u16string& path)
 {
     CopyCurrentValuesToHeader();
-    const bool written = rtl::WriteFileReplacing(std::filesystem::path(path),
-                                                 [&](rtl::TStream& out) { return WriteDatabaseTo(out); });
+    const bool written = rtl::WriteFileReplacing(
+        std::filesystem::path(path), [&](rtl::TStream& out) { return WriteDatabaseTo(out); }, PrivateFile());
     return written ? drDone : drCannotOpen;
+}
+
+int TDataBase::CheckDatabaseIdOfFile(const std::u16string& path) const
+{
+    InputStream in;
+    if (!in.Open(path))
+        return drCannotOpen;
+    TDatabaseHeader other;
+    uint32_t version = 0;
+    const int check = ReadFileHeader(in, other, version);
+    if (check != drDone && check != drUpgraded)
+        return check;
+    return other.databaseId == header.databaseId ? drDone : drOtherDatabase;
+}
+
+int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst)
+{
+    if (!isOpen)
+        return drDone;
+    if (damaged_)
+        return drDamaged;
+    const std::filesystem::path file(fileName);
+    // Another writer that merged and saved meanwhile has finished before the file
+    // is looked at, so its result is merged rather than overwritten.
+    const rtl::TFileLock lock(file);
+    if (lock.GetState() == rtl::TFileLock::State::Busy)
+        return drCannotOpen;
+    const int64_t stamp = rtl::FileModificationTimeNs(file).value_or(0);
+    // Unchanged since the last open or save: the file holds nothing new.
+    if (stamp != 0 && stamp != knownStamp) {
+        const int code = mergeFirst ? MergeFile(fileName) : CheckDatabaseIdOfFile(fileName);
+        if (code != drDone)
+            return code; // the file stays as it is
+    }
+    const int code = Save();
+    if (code == drDone)
+        knownStamp = rtl::FileModificationTimeNs(file).value_or(0);
+    return code;
 }
 
 int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent)
@@ -243,8 +333,8 @@ int TDataBase::MergeFile(const std::u16string& path)
     if (!isOpen)
         return drDone;
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file))
-        return drCannotOpen;
+    if (const int read = ReadWholeFile(path, file); read != drDone)
+        return read;
     TDatabaseHeader incoming;
     InitDatabaseHeader(incoming);
     uint32_t version = 0;
@@ -254,7 +344,7 @@ int TDataBase::MergeFile(const std::u16string& path)
         return check;
     if (incoming.databaseId != header.databaseId)
         return drOtherDatabase;
-    if (file.size() < kFileHeaderSize)
+    if (file.size() < kFileHeaderSize || (IsUpgradeVersion(version) && !OldSlotTableIsPlain(file)))
         return drNotDatabase;
 
     BeginUndoStep(ukImport);
@@ -263,13 +353,18 @@ int TDataBase::MergeFile(const std::u16string& path)
     std::vector<uint8_t> records;
     const uint8_t* body = file.data() + kFileHeaderSize;
     const size_t bodySize = file.size() - kFileHeaderSize;
-    if (version >= 430 && !InflateBytes(body, bodySize, records)) {
-        result = drNotDatabase;
+    bool tooLarge = false;
+    if (version >= 430 && !InflateWithin(body, bodySize, records, &tooLarge)) {
+        result = tooLarge ? drTooLarge : drNotDatabase;
     } else {
         MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
         ByteInput recordsIn(version >= 430 ? records.data() : body, version >= 430 ? records.size() : bodySize);
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
+        // What was sound is merged; the damage is reported, so that a save does
+        // not replace records that could not be read.
+        if (!lastLoadReport_.Clean())
+            result = drDamaged;
     }
     RebuildExRateCache();
     PostDueScheduledEntries();
@@ -291,9 +386,10 @@ int TDataBase::WritePartialFile(const std::u16string& path)
     bool ok = WritePartialRecords(*this, records);
     std::vector<uint8_t> compressed;
     ok = ok && DeflateBytes(content.Data().data(), content.Data().size(), compressed);
-    ok = ok && rtl::WriteFileReplacing(std::filesystem::path(path), [&](rtl::TStream& out) {
-        return out.Write(compressed.data(), compressed.size()) == compressed.size();
-    });
+    ok = ok && rtl::WriteFileReplacing(
+                   std::filesystem::path(path),
+                   [&](rtl::TStream& out) { return out.Write(compressed.data(), compressed.size()) == compressed.size(); },
+                   PrivateFile());
     if (!ok) {
         // Nothing pending is lost: the next attempt writes the same changes.
         journal = pending;
@@ -305,11 +401,12 @@ int TDataBase::WritePartialFile(const std::u16string& path)
 int TDataBase::ReadPartialFile(const std::u16string& path)
 {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file))
-        return drCannotOpen;
+    if (const int read = ReadWholeFile(path, file); read != drDone)
+        return read;
     std::vector<uint8_t> content;
-    if (!InflateBytes(file.data(), file.size(), content))
-        return drNotDatabase;
+    bool tooLarge = false;
+    if (!InflateWithin(file.data(), file.size(), content, &tooLarge))
+        return tooLarge ? drTooLarge : drNotDatabase;
     uint8_t prefix[kPartialPrefixSize] = {};
     std::memcpy(prefix, content.data(), std::min(content.size(), sizeof prefix));
     const uint32_t version = rtl::GetU32(prefix + 7);
@@ -323,7 +420,7 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
     ByteInput in(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize);
     lastLoadReport_ = TRecordLoadReport();
     LoadRecords(*this, in, false, &lastLoadReport_);
-    return drDone;
+    return lastLoadReport_.Clean() ? drDone : drDamaged;
 }
 
 int TDataBase::MergeRecordsFrom(const std::u16string& path)
@@ -333,28 +430,32 @@ int TDataBase::MergeRecordsFrom(const std::u16string& path)
     if (CurrentUser() != 0)
         return drNotAdministrator;
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file))
-        return drCannotOpen;
+    if (const int read = ReadWholeFile(path, file); read != drDone)
+        return read;
     TKelboDB other;
     uint32_t version = 0;
     ByteInput in(file.data(), file.size());
     const int check = ReadFileHeader(in, other.header, version);
     if (check != drDone && check != drUpgraded)
         return check;
-    if (file.size() < kFileHeaderSize)
+    if (file.size() < kFileHeaderSize || (IsUpgradeVersion(version) && !OldSlotTableIsPlain(file)))
         return drNotDatabase;
     std::vector<uint8_t> plain;
     const uint8_t* body = file.data() + kFileHeaderSize;
     size_t bodySize = file.size() - kFileHeaderSize;
     if (version >= 430) {
-        if (!InflateBytes(body, bodySize, plain))
-            return drNotDatabase;
+        bool tooLarge = false;
+        if (!InflateWithin(body, bodySize, plain, &tooLarge))
+            return tooLarge ? drTooLarge : drNotDatabase;
         body = plain.data();
         bodySize = plain.size();
     }
     ByteInput records(body, bodySize);
     lastLoadReport_ = TRecordLoadReport();
     LoadRecords(other, records, true, &lastLoadReport_);
+    // Nothing of a damaged file is imported: the import would look complete.
+    if (!lastLoadReport_.Clean())
+        return drDamaged;
     other.SetCurrentUser(0);
 
     // Entries come over under their own ids, with their texts, tags and filters, as

@@ -161,7 +161,9 @@ int TDataBase::InitNewDatabase(const std::u16string& path, const TDatabaseParts&
     ClearUndoHistory();
     journal.clear();
 
+    // A new file: whatever the open one was opened from does not bind it.
     fileName = path;
+    AcceptDamage();
     const int result = Save();
     Close();
     return result == drDone ? drDone : drCannotOpen;

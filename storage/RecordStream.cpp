@@ -104,6 +104,7 @@ void TRecordLoader::Run()
         if (got < sizeof bytes) {
             THeader partial;
             Fault(partial, TRecordFault::TruncatedHeader, false);
+            report_.endedEarly = true;
             break;
         }
         THeader h;
@@ -128,6 +129,9 @@ void TRecordLoader::SkipBody(const THeader& h)
 {
     if (bodyRead_ < h.bodySize)
         bodyRead_ += SkipUpTo(in_, h.bodySize - bodyRead_);
+    // A size that runs past the end swallowed whatever records followed.
+    if (bodyRead_ < h.bodySize)
+        report_.endedEarly = true;
 }
 
 void TRecordLoader::Record(const THeader& h)

@@ -45,9 +45,12 @@ struct TRecordLoadReport {
     uint64_t records = 0; // complete record headers read
     uint64_t skipped = 0; // records left out
     uint64_t faults = 0;  // every fault found, also those not listed
+    // The stream ended inside a record (its header, its body or the body of one
+    // left out): whatever should have followed is missing too.
+    bool endedEarly = false;
     std::vector<TRecordIssue> issues; // the first kMaxIssues faults, in stream order
 
-    bool Clean() const { return faults == 0; }
+    bool Clean() const { return faults == 0 && !endedEarly; }
 };
 
 // Writes every stored entity (partitions 0 to 6, ascending ids), then every

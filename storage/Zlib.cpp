@@ -1,6 +1,7 @@
 #include "storage/Zlib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -84,7 +85,13 @@ bool DeflateInto(z_stream& z, std::vector<uint8_t>& out, rtl::TStream& target, c
     }
 }
 
+std::atomic<uint64_t> g_maxInflated{kMaxInflatedSize};
+
 } // namespace
+
+uint64_t MaxInflatedSize() { return g_maxInflated.load(); }
+
+void SetMaxInflatedSizeForTesting(uint64_t limit) { g_maxInflated = limit == 0 ? kMaxInflatedSize : limit; }
 
 // ---- Deflate ----
 
@@ -209,23 +216,30 @@ struct InflateInput::State {
     std::vector<uint8_t> in = std::vector<uint8_t>(kChunk);
     bool initialised = false;
     bool sourceEnded = false;
+    uint64_t limit;
+    uint64_t produced = 0; // by the producer
     // Written by the producer; read by the consumer only after the end.
     bool complete = false;
     bool failed = false;
+    bool tooLarge = false;
     bool useWorker = false;
     ChunkQueue queue;
     std::thread worker;
     bool ended = false; // the consumer saw the end
 
-    explicit State(rtl::TStream& s) : source(s) {}
+    State(rtl::TStream& s, uint64_t l) : source(s), limit(l) {}
 
-    // Inflates the next piece of output; an empty chunk at the end or on damage.
+    // Inflates the next piece of output; an empty chunk at the end, on damage or
+    // beyond the limit.
     std::vector<uint8_t> Produce()
     {
         std::vector<uint8_t> out;
         if (failed || complete)
             return out;
-        out.resize(kChunk);
+        // At the limit one more byte is asked for: a stream that ends exactly there
+        // is whole, one that goes on is refused.
+        const bool probing = produced >= limit;
+        out.resize(probing ? 1 : static_cast<size_t>(std::min<uint64_t>(kChunk, limit - produced)));
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
         while (z.avail_out == out.size()) {
@@ -253,6 +267,11 @@ struct InflateInput::State {
             }
         }
         out.resize(out.size() - z.avail_out);
+        if (probing && !out.empty()) {
+            failed = tooLarge = true;
+            out.clear();
+        }
+        produced += out.size();
         return out;
     }
     void Work()
@@ -273,7 +292,8 @@ struct InflateInput::State {
     }
 };
 
-InflateInput::InflateInput(rtl::TStream& source, bool worker) : state_(std::make_unique<State>(source))
+InflateInput::InflateInput(rtl::TStream& source, bool worker, uint64_t limit)
+    : state_(std::make_unique<State>(source, limit))
 {
     state_->initialised = inflateInit(&state_->z) == Z_OK;
     state_->failed = !state_->initialised;
@@ -334,6 +354,7 @@ bool InflateInput::Eof()
 
 bool InflateInput::Complete() const { return state_->ended && state_->complete && !state_->failed; }
 bool InflateInput::Failed() const { return state_->ended && state_->failed; }
+bool InflateInput::TooLarge() const { return state_->ended && state_->tooLarge; }
 
 bool DeflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out, int level)
 {
@@ -347,15 +368,51 @@ bool DeflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out, i
     return true;
 }
 
-bool InflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+bool InflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out, uint64_t limit, bool* tooLarge)
 {
     rtl::TByteView source(data, size);
-    InflateInput inflater(source);
+    InflateInput inflater(source, false, limit);
     out.clear();
     uint8_t chunk[64 * 1024];
     while (const size_t got = inflater.Read(chunk, sizeof chunk))
         out.insert(out.end(), chunk, chunk + got);
+    if (tooLarge)
+        *tooLarge = inflater.TooLarge();
+    if (inflater.TooLarge())
+        out = std::vector<uint8_t>(); // the memory goes back at once
     return inflater.Complete();
+}
+
+} // namespace kelbo
+
+namespace kelbo {
+
+bool InflateWithin(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool* tooLarge, uint64_t limit,
+                   uint64_t keptAtOnce)
+{
+    // Most streams are small: one pass keeps their output.
+    const uint64_t first = std::min(limit, keptAtOnce);
+    bool large = false;
+    const bool whole = InflateBytes(data, size, out, first, &large);
+    if (tooLarge)
+        *tooLarge = large && first == limit;
+    if (whole || !large || first == limit)
+        return whole;
+    // A long one is measured without keeping anything, then inflated at its size.
+    rtl::TByteView source(data, size);
+    InflateInput measure(source, false, limit);
+    uint64_t total = 0;
+    uint8_t chunk[64 * 1024];
+    while (const size_t got = measure.Read(chunk, sizeof chunk))
+        total += got;
+    if (!measure.Complete()) {
+        if (tooLarge)
+            *tooLarge = measure.TooLarge();
+        return false;
+    }
+    out.clear();
+    out.reserve(static_cast<size_t>(total));
+    return InflateBytes(data, size, out, total);
 }
 
 } // namespace kelbo

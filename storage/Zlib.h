@@ -15,6 +15,16 @@ namespace kelbo {
 // Fastest level: the body is written at every save.
 constexpr int kZlibLevel = 1;
 
+// The most bytes any stream read from outside (a database body, a partial or a
+// change file) may inflate to: several times the body of the largest database a
+// household keeps (300,000 transactions with their texts make under 100 MB, a
+// million about 300 MB), so that a small file built to inflate to gigabytes is
+// refused within a second or so.
+constexpr uint64_t kMaxInflatedSize = 512ull << 20;
+// The limit in force; tests lower it to keep their files small (0 restores it).
+uint64_t MaxInflatedSize();
+void SetMaxInflatedSizeForTesting(uint64_t limit);
+
 // Deflates everything written to it into the target stream, from the target's
 // current position. Finish() completes the zlib stream; false when any write to
 // the target fell short or zlib failed. With a worker thread the target must not
@@ -39,11 +49,12 @@ private:
 
 // Inflates a zlib stream read from the source stream's current position. Reads
 // return fewer bytes at the end or on damage; Complete() says whether the stream
-// ended properly with a good checksum, Failed() whether it was damaged. Both are
-// final once a read has returned fewer bytes than asked.
+// ended properly with a good checksum, Failed() whether it was damaged or inflated
+// beyond the limit, TooLarge() the latter. They are final once a read has returned
+// fewer bytes than asked.
 class InflateInput : public IInputStream {
 public:
-    explicit InflateInput(rtl::TStream& source, bool worker = false);
+    explicit InflateInput(rtl::TStream& source, bool worker = false, uint64_t limit = MaxInflatedSize());
     ~InflateInput() override;
     InflateInput(const InflateInput&) = delete;
     InflateInput& operator=(const InflateInput&) = delete;
@@ -54,6 +65,7 @@ public:
     bool Eof() override;
     bool Complete() const;
     bool Failed() const;
+    bool TooLarge() const;
 
 private:
     bool NextChunk();
@@ -64,8 +76,20 @@ private:
     uint64_t produced_ = 0;
 };
 
-// Whole-buffer helpers; false on damage (also a stream cut short).
+// Whole-buffer helpers; false on damage (also a stream cut short). Inflating
+// stops, with an empty result and tooLarge set, as soon as the output would pass
+// the limit; the output grows with what arrives, nothing is reserved ahead.
 bool DeflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out, int level = kZlibLevel);
-bool InflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+bool InflateBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& out, uint64_t limit = MaxInflatedSize(),
+                  bool* tooLarge = nullptr);
+// Inflates bytes from outside (a database body, a partial or a change file) within
+// the limit, spending little memory on a stream built to inflate without end: the
+// output is kept while it is small; a stream that runs longer is first measured
+// without keeping anything and inflated again into a buffer of its size only when
+// it stays within the limit.
+// The output InflateWithin keeps before it measures first.
+constexpr uint64_t kInflateKeptAtOnce = 64ull << 20;
+bool InflateWithin(const uint8_t* data, size_t size, std::vector<uint8_t>& out, bool* tooLarge = nullptr,
+                   uint64_t limit = MaxInflatedSize(), uint64_t keptAtOnce = kInflateKeptAtOnce);
 
 } // namespace kelbo

@@ -6,6 +6,10 @@
 //   kbf-inspect --records FILE   the same, then one line per stored entry:
 //                                CLASS ID STAMP OWNER HIDDEN READONLY
 //   kbf-inspect --partial FILE   the same for a partial change file
+//
+// A file with damaged records prints what could be read with the damage report
+// ("damaged", "lost", "ended-early" and one "issue" line per fault found) and
+// exits with 1, like a file that cannot be read at all.
 #include "platform/rtl/Endian.h"
 #include "platform/rtl/Utf.h"
 #include "services/DatabaseFiles.h"
@@ -39,6 +43,36 @@ void PrintContents(TCoreDB& store, bool records)
                         e->Hidden(), e->ReadOnly());
 }
 
+const char* FaultName(TRecordFault fault)
+{
+    switch (fault) {
+    case TRecordFault::ZeroId: return "zero-id";
+    case TRecordFault::IdOutOfRange: return "id-out-of-range";
+    case TRecordFault::UnknownClass: return "unknown-class";
+    case TRecordFault::UnreadableBody: return "unreadable-body";
+    case TRecordFault::OversizedBody: return "oversized-body";
+    case TRecordFault::TruncatedBody: return "truncated-body";
+    case TRecordFault::TruncatedHeader: return "truncated-header";
+    }
+    return "unknown";
+}
+
+// The damage report; 0 for a clean load, else 1.
+int PrintReport(const TRecordLoadReport& report)
+{
+    if (report.Clean())
+        return 0;
+    std::printf("damaged records %llu faults %llu lost %llu\n", static_cast<unsigned long long>(report.records),
+                static_cast<unsigned long long>(report.faults), static_cast<unsigned long long>(report.skipped));
+    if (report.endedEarly)
+        std::printf("ended-early\n");
+    for (const TRecordIssue& issue : report.issues)
+        std::printf("issue %s offset %llu id %llu class %u\n", FaultName(issue.fault),
+                    static_cast<unsigned long long>(issue.offset), static_cast<unsigned long long>(issue.id),
+                    issue.classCode);
+    return 1;
+}
+
 int Fail(int result, const std::u16string& text)
 {
     std::printf("result %d\n", result);
@@ -48,19 +82,27 @@ int Fail(int result, const std::u16string& text)
 
 int InspectDatabase(const std::string& path, bool records)
 {
-    std::vector<uint8_t> bytes;
-    if (!rtl::ReadFileBytes(path, bytes))
-        return Fail(drCannotOpen, GetDatabaseErrorText(drCannotOpen));
+    // The version as the file states it (before an upgrade); the open reads the rest.
+    uint8_t start[8] = {};
+    {
+        rtl::TFileStream file;
+        if (!file.Open(path, rtl::TFileStream::Mode::Read))
+            return Fail(drCannotOpen, GetDatabaseErrorText(drCannotOpen));
+        file.Read(start, sizeof start);
+    }
     TDataBase db;
     const int result = db.Open(rtl::FromUtf8(path));
-    if (result != drDone && result != drUpgraded)
+    if (result != drDone && result != drUpgraded && result != drDamaged)
         return Fail(result, GetDatabaseErrorText(result));
     db.Login(0);
     std::printf("result %d\n", result);
-    std::printf("version %u\n", bytes.size() >= 8 ? rtl::GetU32(bytes.data() + 4) : 0u);
+    std::printf("version %u\n", rtl::GetU32(start + 4));
     std::printf("database-id %llu\n", static_cast<unsigned long long>(db.header.databaseId));
+    const int damaged = PrintReport(db.LastLoadReport());
     PrintContents(db, records);
-    return 0;
+    if (damaged != 0)
+        std::fprintf(stderr, "%s\n", rtl::ToUtf8(GetDatabaseErrorText(drDamaged)).c_str());
+    return damaged;
 }
 
 int InspectPartial(const std::string& path)
@@ -68,8 +110,11 @@ int InspectPartial(const std::string& path)
     std::vector<uint8_t> bytes, content;
     if (!rtl::ReadFileBytes(path, bytes))
         return Fail(drCannotOpen, GetDatabaseErrorText(drCannotOpen));
-    if (!InflateBytes(bytes.data(), bytes.size(), content) || content.size() < 19 ||
-        std::memcmp(content.data(), PartialFileSignature, 7) != 0)
+    bool tooLarge = false;
+    if (!InflateWithin(bytes.data(), bytes.size(), content, &tooLarge))
+        return tooLarge ? Fail(drTooLarge, GetDatabaseErrorText(drTooLarge))
+                        : Fail(drNotDatabase, u"Not a partial change file.");
+    if (content.size() < 19 || std::memcmp(content.data(), PartialFileSignature, 7) != 0)
         return Fail(drNotDatabase, u"Not a partial change file.");
     TKelboDB store;
     store.SetCurrentUser(0);
@@ -79,8 +124,9 @@ int InspectPartial(const std::string& path)
     std::printf("result 0\n");
     std::printf("version %u\n", rtl::GetU32(content.data() + 7));
     std::printf("database-id %llu\n", static_cast<unsigned long long>(rtl::GetU64(content.data() + 11)));
+    const int damaged = PrintReport(report);
     PrintContents(store, true);
-    return 0;
+    return damaged;
 }
 
 } // namespace

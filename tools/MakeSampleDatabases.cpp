@@ -299,6 +299,7 @@ bool MakeDemo(const std::u16string& path)
     const uint64_t bank = b.Category(u"First Savings Bank", dkPayees);
     b.Category(u"Vehicles", dkLoanCategories, 310);
     b.Category(u"Household limits", dkBudgetCategories, 974);
+    b.Category(u"Car and leisure", dkBudgetCategories, 1077);
     const uint64_t birthdays = b.Category(u"Birthdays", dkEventCategories, 930);
     const uint64_t appointments = b.Category(u"Appointments", dkEventCategories);
     const uint64_t kitchen = b.Category(u"Kitchen renovation", dkProjects, 68);
@@ -423,6 +424,45 @@ bool MakeDemo(const std::u16string& path)
     filter.mode = bfInclude;
     budget.filters.push_back(filter);
     db.AddBudget(budget);
+    // More budgets of other intervals and kinds, each counting what its filters name.
+    auto addBudget = [&](const std::u16string& name, double amount, int32_t interval, const std::u16string& group,
+                         std::initializer_list<std::pair<uint8_t, uint64_t>> includes, ADate start) {
+        TBudget more;
+        more.name = name;
+        more.currencyId = eur;
+        more.amount = amount;
+        more.periodKind = interval;
+        more.startDay = start;
+        more.tags.categoryId = b.Id(group);
+        for (const auto& [kind, id] : includes) {
+            TBudgetFilter f;
+            f.kind = kind;
+            f.entryId = id;
+            f.mode = bfInclude;
+            more.filters.push_back(f);
+        }
+        return more;
+    };
+    db.AddBudget(addBudget(u"Utilities and phone", 520, bpQuarter, u"Household limits",
+                           {{bfCategory, b.Id(u"Utilities")}, {bfCategory, b.Id(u"Phone and internet")}},
+                           b.MonthDay(9, 1)));
+    db.AddBudget(addBudget(u"Fuel", 70, bpMonth, u"Car and leisure", {{bfCategory, b.Id(u"Fuel")}}, b.MonthDay(6, 1)));
+    TBudget dining = addBudget(u"Eating out", 45, bpMonth, u"Car and leisure", {{bfCategory, b.Id(u"Restaurants")}},
+                               b.MonthDay(6, 1));
+    dining.tags.familyMemberId = emma;
+    db.AddBudget(dining);
+    TBudget holiday = addBudget(u"Summer holiday", 1500, bpNone, u"Car and leisure", {{bfProject, summer}},
+                                b.DaysAgo(120));
+    holiday.hasEnd = 1;
+    holiday.endDay = b.DaysAgo(80);
+    holiday.comment = u"Flights, hotel and car";
+    db.AddBudget(holiday);
+    // A savings goal: what goes into the savings account each month.
+    TBudget fund = addBudget(u"Rainy-day fund", 300, bpMonth, u"Household limits", {{bfAccount, savings}},
+                             b.MonthDay(6, 1));
+    fund.countIncomes = 1;
+    fund.includeTransfers = 1;
+    db.AddBudget(fund);
 
     // Events and tasks around today, and a yearly birthday.
     auto event = [&](const std::u16string& name, int inDays, uint8_t task, uint8_t status, uint64_t category,

@@ -148,6 +148,9 @@ TFormReconciliation::TFormReconciliation(TComponent* owner) : TForm(owner)
     BtOk->SetAnchors(akRight | akTop);
     BtOk->SetDefault(true);
     BtOk->SetModalResult(mrOk);
+    // A statement balance that does not read keeps OK from reconciling.
+    Amounts = new TAmountFields(this);
+    Amounts->Add(EdCurrentBalance);
 
     // ---- the candidates
     TransactionsFrame1 = new TTransactionsFrame(this);

@@ -29,6 +29,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/AmountFields.h"
 #include "transactions/TransactionsFrame.h"
 
 #include <cstdint>
@@ -93,6 +94,7 @@ public:
     vcl::TBitBtn* BtSelectAll = nullptr;
     vcl::TBitBtn* BtClearAll = nullptr;
     vcl::TBitBtn* BtOk = nullptr;
+    TAmountFields* Amounts = nullptr;
     vcl::TBitBtn* BtCancel = nullptr;
     vcl::TImageList* CalcIcons = nullptr;
     vcl::TImageList* ButtonIcons = nullptr;

@@ -4,6 +4,7 @@
 // values with their pictures in a right one. The card is built from the database each
 // time it is measured or painted; its height is measured from the very lines that are
 // painted, so the window always fits the card.
+#include "editing/AttachedFiles.h"
 #include "listview/SharedImages.h"
 #include "listview/VTPaint.h"
 #include "model/Schedules.h"
@@ -50,42 +51,7 @@ uint32_t FileIconIndex(const std::u16string& path)
 {
     if (path.empty() || !rtl::FileExists(rtl::ToPath(path)))
         return 0;
-    std::u16string name = rtl::ToUpper(rtl::FileNameOf(path));
-    const size_t dot = name.rfind(u'.');
-    const std::u16string ext = dot == std::u16string::npos ? u"" : name.substr(dot + 1);
-    if (ext == u"PNG" || ext == u"JPG" || ext == u"JPEG" || ext == u"GIF" || ext == u"BMP" || ext == u"TIF" ||
-        ext == u"TIFF" || ext == u"WEBP")
-        return 2;
-    if (ext == u"PDF")
-        return 3;
-    if (ext == u"XLS" || ext == u"XLSX" || ext == u"ODS" || ext == u"CSV")
-        return 4;
-    if (ext == u"DOC" || ext == u"DOCX" || ext == u"ODT" || ext == u"TXT" || ext == u"RTF")
-        return 5;
-    if (ext == u"ZIP" || ext == u"7Z" || ext == u"RAR" || ext == u"GZ" || ext == u"TAR")
-        return 6;
-    return 1;
-}
-
-// Where an attached path points: "." starts a path in the open database's folder, ":"
-// one on the program's own drive (the file system's root here).
-std::u16string ResolveAttachedPath(const std::u16string& stored, const std::u16string& databaseFile)
-{
-    std::u16string path = rtl::NormalizeSeparators(stored);
-    if (!path.empty() && path[0] == u'.') {
-        std::u16string folder = rtl::NormalizeSeparators(databaseFile);
-        const size_t slash = folder.rfind(u'/');
-        folder = slash == std::u16string::npos ? std::u16string() : folder.substr(0, slash + 1);
-        std::u16string rest = path.substr(1);
-        while (!rest.empty() && rest[0] == u'/')
-            rest.erase(0, 1);
-        return folder + rest;
-    }
-    if (!path.empty() && path[0] == u':') {
-        const std::u16string program = rtl::NormalizeSeparators(Application->ExeName());
-        path[0] = program.empty() ? u'/' : program[0];
-    }
-    return path;
+    return static_cast<uint32_t>(AttachedFileIcon(path));
 }
 
 } // namespace
@@ -213,17 +179,8 @@ std::vector<TTransactionsFrame::HintLine> TTransactionsFrame::BuildHintLines(PVi
         HintLine files;
         files.LineCaption = ColumnCaption(C::Files);
         files.ItemImages = FileIcons;
-        std::u16string current;
-        for (size_t i = 0; i < t.files.size(); ++i) {
-            const char16_t ch = t.files[i];
-            if (ch != u';')
-                current += ch;
-            if ((ch == u';' || i + 1 == t.files.size()) && !current.empty()) {
-                const std::u16string path = ResolveAttachedPath(current, db.FileName());
-                files.LineItems.emplace_back(FileIconIndex(path), rtl::FileNameOf(rtl::NormalizeSeparators(current)));
-                current.clear();
-            }
-        }
+        for (const std::u16string& path : AttachedFilesText::Read(t.files, AttachedFilesPlaces(db.FileName())))
+            files.LineItems.emplace_back(FileIconIndex(path), rtl::FileNameOf(path));
         if (!files.LineItems.empty())
             lines.push_back(std::move(files));
         separator();

@@ -418,11 +418,12 @@ void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& 
     }
     if (VTHasColumnCell(row, C::Amount)) {
         VTSetCellNumber(row, C::Amount, t.displayAmount);
-        if (transfer && sourceShown && targetShown)
+        if (transfer && sourceShown && targetShown) {
             VTSetCellText(row, C::Amount,
                           db.FormatAccountAmount(t.sourceAmount, t.sourceAccountId, true) + u" \u2192 " +
                               db.FormatAccountAmount(t.targetAmount, t.targetAccountId, true));
-        else
+            VTCellOf(row, C::Amount)->keepStart = true; // two amounts: the first stays readable
+        } else
             VTSetCellText(row, C::Amount, Money(t.displayAmount, FCurrencyId, false));
     }
     if (VTHasColumnCell(row, C::Balance) && (t.status != kelbo::tsUncleared || t.date > FToday)) {
@@ -451,8 +452,13 @@ void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& 
     const bool wantsAccounts = VTHasColumnCell(row, C::WithdrawAccount) || VTHasColumnCell(row, C::TargetAccount) ||
                                VTHasColumnCell(row, C::Account);
     if (wantsAccounts) {
-        const auto* source = StoredEntry<kelbo::TAccount>(db, t.sourceAccountId, kelbo::kAccountCode, kelbo::kPartDirectories);
-        const auto* target = StoredEntry<kelbo::TAccount>(db, t.targetAccountId, kelbo::kAccountCode, kelbo::kPartDirectories);
+        // An account hidden from the user shows no name, also on a transfer he sees.
+        const auto* source = db.IsEntryIdHidden(t.sourceAccountId)
+                                 ? nullptr
+                                 : StoredEntry<kelbo::TAccount>(db, t.sourceAccountId, kelbo::kAccountCode, kelbo::kPartDirectories);
+        const auto* target = db.IsEntryIdHidden(t.targetAccountId)
+                                 ? nullptr
+                                 : StoredEntry<kelbo::TAccount>(db, t.targetAccountId, kelbo::kAccountCode, kelbo::kPartDirectories);
         kelbo::TAccount sourceCopy, targetCopy;
         if (source) {
             sourceCopy = *source;
@@ -485,9 +491,13 @@ void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& 
         if (chips[i].second != 0 && VTHasColumnCell(row, chips[i].first))
             VTAddCellChip(row, chips[i].first, VTGetCategoryById(db, chips[i].second, *caches[i]));
     if (!t.tags.tagIds.empty() && VTHasColumnCell(row, C::Tags)) {
+        size_t shown = 0;
         for (uint64_t tag : t.tags.tagIds)
-            VTAddCellChip(row, C::Tags, VTGetCategoryById(db, tag, FTagsCache));
-        if (t.tags.tagIds.size() > 1)
+            if (const kelbo::TCategory chip = VTGetCategoryById(db, tag, FTagsCache); chip.Id() != 0) {
+                VTAddCellChip(row, C::Tags, chip); // a tag hidden from the user shows no chip
+                ++shown;
+            }
+        if (shown > 1)
             VTSetCellText(row, C::Tags, u"");
     }
 
@@ -509,7 +519,7 @@ void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& 
     VTSetCellImage(row, C::Status, TransactionIcons, I::Uncleared + t.status);
     if (!t.files.empty())
         VTSetCellImage(row, C::Files, TransactionIcons, I::Files);
-    if (t.loanId != 0 && VTHasColumnCell(row, C::Loan))
+    if (t.loanId != 0 && VTHasColumnCell(row, C::Loan) && !db.IsEntryIdHidden(t.loanId))
         if (const auto* loan = StoredEntry<kelbo::TLoan>(db, t.loanId, kelbo::kLoanCode, kelbo::kPartDirectories)) {
             kelbo::TLoan copy = *loan;
             copy.LoadTexts(db);
@@ -593,7 +603,7 @@ PVirtualNode TTransactionsFrame::SplitHeaderRow(PVirtualNode parent, const kelbo
             VTSetCellText(row, C::Owner, FTextAdministrator);
         }
     }
-    if (VTHasColumnCell(row, C::Account))
+    if (VTHasColumnCell(row, C::Account) && !db.IsEntryIdHidden(split.accountId))
         VTSetCellText(row, C::Account, db.GetAccountName(split.accountId));
     if (split.Hidden())
         VTSetCellImage(row, C::Hidden, TransactionIcons, I::Access);

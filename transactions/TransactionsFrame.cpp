@@ -589,7 +589,7 @@ void TTransactionsFrame::LoadColumnSettings()
         if (c.Id == TransactionColumn::Progress || c.Id == TransactionColumn::Remainder)
             c.Visible = settings.ReadInteger(section, u"ShowColumns_" + rtl::IntToText(c.Id), 1) == 1;
     }
-    VTSetupHeaderColumns(*TransactionsTreeView, layout, VTReadSortColumnId(section));
+    VTSetupHeaderColumns(*TransactionsTreeView, layout, VTReadSortColumnId(section), TransactionColumn::Name);
     TransactionsTreeView->Header().SetSortDirection(VTReadSortDirection(section));
 }
 

@@ -20,9 +20,6 @@ namespace Icon {
 constexpr int View = 0, Columns = 1, Flat = 2, Categories = 3, Family = 4, Payee = 5, Split = 6, Filters = 7,
               Actions = 8, Projects = 9, Uncleared = 10, Cleared = 11, Reconciled = 12;
 }
-// The Group by button's picture for each "ViewMode" value.
-constexpr std::array<int, 6> kGroupIcons = {Icon::Flat, Icon::Categories, Icon::Family,
-                                            Icon::Payee, Icon::Projects, Icon::Split};
 
 constexpr uint8_t kGroupRadio = 1;
 constexpr uint8_t kStatusRadio = 2;
@@ -92,22 +89,49 @@ TToolButton* AddButton(TComponent* owner, TToolBar* bar, const std::u16string& n
     return b;
 }
 
+int StoreMenuChoice(const std::u16string& section, const std::u16string& key, TToolButton& button,
+                    std::initializer_list<std::pair<const TMenuItem*, int>> itemsAndPictures, int fallback)
+{
+    int index = 0;
+    int chosen = -1;
+    for (const auto& [item, picture] : itemsAndPictures) {
+        if (item->Checked()) {
+            chosen = index;
+            break;
+        }
+        ++index;
+    }
+    if (chosen < 0)
+        chosen = fallback;
+    if (chosen < 0 || chosen >= static_cast<int>(itemsAndPictures.size()))
+        return -1;
+    GetSettingsStorage().WriteInteger(section, key, chosen);
+    button.SetImageIndex((itemsAndPictures.begin() + chosen)->second);
+    return chosen;
+}
+
+TToolBar* NewListBar(TComponent* owner, const std::u16string& name, TWinControl* parent, TImageList* images,
+                     TAlign align)
+{
+    auto* bar = new TToolBar(owner);
+    bar->SetName(name);
+    bar->SetParent(parent);
+    bar->SetAlign(align);
+    bar->SetBottomLine(false);
+    bar->SetImages(images);
+    bar->SetButtonHeight(kButtonHeight);
+    bar->SetList(true);
+    bar->SetShowCaptions(true);
+    bar->SetAutoSize(true);
+    return bar;
+}
+
 TParts Build(TFrame& frame, TImageList* images, TPopupMenu* viewMenu, int viewImage, TPopupMenu* groupMenu,
              int groupImage, std::function<void()> filtersPanelResize)
 {
     TParts parts;
     auto listBar = [&](const std::u16string& name, TWinControl* parent, TAlign align) {
-        auto* bar = new TToolBar(&frame);
-        bar->SetName(name);
-        bar->SetParent(parent);
-        bar->SetAlign(align);
-        bar->SetBottomLine(false);
-        bar->SetImages(images);
-        bar->SetButtonHeight(kButtonHeight);
-        bar->SetList(true);
-        bar->SetShowCaptions(true);
-        bar->SetAutoSize(true);
-        return bar;
+        return NewListBar(&frame, name, parent, images, align);
     };
     parts.viewBar = listBar(u"ViewToolBar", &frame, TAlign::alLeft);
     parts.viewBar->SetBounds(0, 0, 200, frame.Height());
@@ -382,12 +406,14 @@ void TFrameTransactionsFilters::HandleAction(int command)
 
 void TFrameTransactionsFilters::ApplyGroupMode()
 {
-    for (int mode = 0; mode < 6; ++mode)
-        if (GroupItem(mode)->Checked()) {
-            GetSettingsStorage().WriteInteger(section_, u"ViewMode", mode);
-            BtGroup->SetImageIndex(kGroupIcons[static_cast<size_t>(mode)]);
-            return;
-        }
+    pagetoolbar::StoreMenuChoice(section_, u"ViewMode", *BtGroup,
+                                 {{BtFlat, Icon::Flat},
+                                  {BtCategories, Icon::Categories},
+                                  {BtFamily, Icon::Family},
+                                  {BtPayee, Icon::Payee},
+                                  {BtProjects, Icon::Projects},
+                                  {BtSplit, Icon::Split}},
+                                 -1);
 }
 
 void TFrameTransactionsFilters::ApplyFilterMode()
@@ -396,20 +422,12 @@ void TFrameTransactionsFilters::ApplyFilterMode()
         BtFilters->SetImageIndex(Icon::Filters);
         return;
     }
-    int mode = 0;
-    int icon = Icon::Filters;
-    if (BtUncleared->Checked()) {
-        mode = 1;
-        icon = Icon::Uncleared;
-    } else if (BtCleared->Checked()) {
-        mode = 2;
-        icon = Icon::Cleared;
-    } else if (BtReconciled->Checked()) {
-        mode = 3;
-        icon = Icon::Reconciled;
-    }
-    GetSettingsStorage().WriteInteger(section_, u"FilterMode", mode);
-    BtFilters->SetImageIndex(icon);
+    pagetoolbar::StoreMenuChoice(section_, u"FilterMode", *BtFilters,
+                                 {{BtFilterNone, Icon::Filters},
+                                  {BtUncleared, Icon::Uncleared},
+                                  {BtCleared, Icon::Cleared},
+                                  {BtReconciled, Icon::Reconciled}},
+                                 0);
 }
 
 void TFrameTransactionsFilters::NotifyChanged() { Post(UM_REFRESH); }
@@ -451,7 +469,9 @@ void TFrameTransactionsFilters::BtActionsClick() { Post(UM_SHOW_ACTIONS, BtActio
 void ApplyToolBarCaptionRule(TToolBar& bar, const TControl& panel, int& rememberedWidth)
 {
     if (bar.ShowCaptions()) {
-        rememberedWidth = bar.Width();
+        // The width the buttons take with their captions (the bar itself may have given
+        // way to a narrow panel, leaving buttons to its overflow menu).
+        rememberedWidth = bar.NaturalWidth();
         if (panel.Width() < rememberedWidth)
             bar.SetShowCaptions(false);
     } else if (rememberedWidth < panel.Width() - 10) {

@@ -33,6 +33,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 class TDataBase;
 
@@ -50,6 +51,15 @@ vcl::TMenuItem* AddChoice(vcl::TComponent* owner, vcl::TPopupMenu* menu, uint8_t
                           std::function<void()> click);
 vcl::TToolButton* AddButton(vcl::TComponent* owner, vcl::TToolBar* bar, const std::u16string& name,
                             vcl::TToolButtonStyle style, int image);
+// A choice of a radio menu kept in the settings and shown on its button: the index of the
+// first checked item (items in the order of their stored values) is written under the
+// key and the button takes that item's picture. With none checked the fallback index
+// stands in, or with -1 nothing changes. Returns the index written (or -1).
+int StoreMenuChoice(const std::u16string& section, const std::u16string& key, vcl::TToolButton& button,
+                    std::initializer_list<std::pair<const vcl::TMenuItem*, int>> itemsAndPictures, int fallback);
+// A tool bar of 30-pixel buttons with captions beside their pictures, sized to them.
+vcl::TToolBar* NewListBar(vcl::TComponent* owner, const std::u16string& name, vcl::TWinControl* parent,
+                          vcl::TImageList* images, vcl::TAlign align);
 
 // The common layout, built on the frame (its owner): at the left a tool bar with the
 // View and Group by buttons (drop-down buttons named "BtView" and "BtGroup" whose

@@ -122,8 +122,16 @@ private:
         return text;
     }
 
-    std::u16string Path(uint64_t id) { return id ? db_.GetCategoryPath(id, u":") : std::u16string(); }
-    std::u16string AccountName(uint64_t id) { return id ? db_.GetAccountName(id) : std::u16string(); }
+    // Entries hidden from the user are written without their names, as the lists
+    // leave them out.
+    std::u16string Path(uint64_t id)
+    {
+        return id && !db_.IsEntryIdHidden(id) ? db_.GetCategoryPath(id, u":") : std::u16string();
+    }
+    std::u16string AccountName(uint64_t id)
+    {
+        return id && !db_.IsEntryIdHidden(id) ? db_.GetAccountName(id) : std::u16string();
+    }
     std::u16string When(const TTransaction& row, const std::u16string& format) const
     {
         return FormatDateAs(row.date.ToDateTime() + ADate::MsToDayFraction(row.timeOfDay), format);
@@ -153,19 +161,22 @@ private:
         case ccProject: return GuardFormula(Path(row.tags.projectId));
         case ccTags: {
             std::u16string cell;
-            for (size_t i = 0; i < row.tags.tagIds.size(); ++i) {
-                if (i > 0)
+            for (uint64_t tag : row.tags.tagIds) {
+                const std::u16string path = Path(tag);
+                if (path.empty())
+                    continue;
+                if (!cell.empty())
                     cell += u'\n';
-                cell += Path(row.tags.tagIds[i]);
+                cell += path;
             }
             return GuardFormula(std::move(cell));
         }
         case ccAccount: {
             std::u16string cell = AccountName(row.sourceAccountId);
-            if (row.targetAccountId) {
+            if (const std::u16string target = AccountName(row.targetAccountId); !target.empty()) {
                 if (!cell.empty())
                     cell += u':';
-                cell += AccountName(row.targetAccountId);
+                cell += target;
             }
             return GuardFormula(std::move(cell));
         }
@@ -190,7 +201,8 @@ private:
         case ccStatus: return row.status == tsReconciled ? u"R" : row.status == tsCleared ? u"C" : u"";
         case ccTime: return When(row, r_.TimeFormat);
         case ccLoan:
-            if (const TLoan* loan = Stored<TLoan>(row.loanId, kPartDirectories, kLoanCode)) {
+            if (const TLoan* loan = Stored<TLoan>(row.loanId, kPartDirectories, kLoanCode);
+                loan && !db_.IsEntryIdHidden(row.loanId)) {
                 TLoan copy = *loan;
                 copy.LoadTexts(db_);
                 return GuardFormula(copy.name);

@@ -41,7 +41,7 @@ std::u16string ExportColumnTitle(kelbo::TKelboDB& db, uint32_t id);
 
 // The lines of the file, each without its CR LF.
 void WriteCsv(TDataBase& db, const CsvExportRequest& request, const std::function<void(std::u16string_view)>& line);
-// Writes the file through "<name>.tmp"; false, with the system's reason in error,
+// Writes the file through a temporary file; false, with the system's reason in error,
 // when it could not be written.
 bool WriteCsvFile(TDataBase& db, CsvExportRequest request, std::u16string* error = nullptr);
 

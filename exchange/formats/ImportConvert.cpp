@@ -411,37 +411,63 @@ void MatchDay(const std::vector<TTransaction*>& candidates, const TTransaction* 
 
 } // namespace
 
-void MarkDuplicates(TKelboDB& db, TTransactions& candidates)
+TDuplicateMarker::TDuplicateMarker(TKelboDB& db, TTransactions& candidates) : db_(db)
 {
-    ADate from = ADate::Today(), to = from;
-    if (!candidates.empty())
-        from = to = candidates.front().date;
-    for (const TTransaction& c : candidates) {
-        from = std::min<int32_t>(from, c.date);
-        to = std::max<int32_t>(to, c.date);
+    order_.reserve(candidates.size());
+    uint64_t last[2] = {0, 0};
+    for (TTransaction& c : candidates) {
+        order_.push_back(&c);
+        const uint64_t accounts[2] = {c.sourceAccountId, c.targetAccountId};
+        for (int side = 0; side < 2; ++side)
+            if (accounts[side] != 0 && accounts[side] != last[side]) {
+                accounts_.insert(accounts[side]);
+                last[side] = accounts[side];
+            }
     }
+    // Statements come in date order mostly: then there is nothing to sort.
+    const auto byDay = [](const TTransaction* a, const TTransaction* b) { return a->date < b->date; };
+    if (!std::is_sorted(order_.begin(), order_.end(), byDay))
+        std::stable_sort(order_.begin(), order_.end(), byDay);
+}
+
+bool TDuplicateMarker::Step(size_t count)
+{
+    if (next_ >= order_.size())
+        return false;
+    // Whole days from the next candidate on, until about `count` candidates.
+    const size_t first = next_;
+    size_t end = first;
+    while (end < order_.size() && (end - first < count || order_[end]->date == order_[end - 1]->date))
+        ++end;
+    const ADate from = order_[first]->date, to = order_[end - 1]->date;
     TTransactions stored;
-    db.QueryTransactions(stored, db.DefaultCurrencyId, from, to, {}, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
+    // A candidate without any account is copied by no stored row: the register
+    // holds only rows that touch an account.
+    if (!accounts_.empty())
+        db_.QueryTransactions(stored, db_.DefaultCurrencyId, from, to, accounts_, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0,
+                              0, 0);
     // The register comes in date order, so the rows of one day are one range,
     // walked in the register's order; the candidates of one day keep list order.
     const auto byDay = [](const TTransaction& a, const TTransaction& b) { return a.date < b.date; };
     std::stable_sort(stored.begin(), stored.end(), byDay);
-    std::vector<TTransaction*> order;
-    order.reserve(candidates.size());
-    for (TTransaction& c : candidates)
-        order.push_back(&c);
-    std::stable_sort(order.begin(), order.end(), [](const TTransaction* a, const TTransaction* b) {
-        return a->date < b->date;
-    });
     std::vector<TTransaction*> day;
-    for (size_t i = 0; i < order.size();) {
-        size_t end = i;
-        while (end < order.size() && order[end]->date == order[i]->date)
-            ++end;
-        day.assign(order.begin() + static_cast<ptrdiff_t>(i), order.begin() + static_cast<ptrdiff_t>(end));
-        const auto [first, last] = std::equal_range(stored.begin(), stored.end(), *order[i], byDay);
-        MatchDay(day, stored.data() + (first - stored.begin()), static_cast<size_t>(last - first));
-        i = end;
+    for (size_t i = first; i < end;) {
+        size_t dayEnd = i;
+        while (dayEnd < end && order_[dayEnd]->date == order_[i]->date)
+            ++dayEnd;
+        day.assign(order_.begin() + static_cast<ptrdiff_t>(i), order_.begin() + static_cast<ptrdiff_t>(dayEnd));
+        const auto [lo, hi] = std::equal_range(stored.begin(), stored.end(), *order_[i], byDay);
+        MatchDay(day, stored.data() + (lo - stored.begin()), static_cast<size_t>(hi - lo));
+        i = dayEnd;
+    }
+    next_ = end;
+    return next_ < order_.size();
+}
+
+void MarkDuplicates(TKelboDB& db, TTransactions& candidates)
+{
+    TDuplicateMarker marker(db, candidates);
+    while (marker.Step(static_cast<size_t>(-1))) {
     }
 }
 

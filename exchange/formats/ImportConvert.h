@@ -6,6 +6,7 @@
 #include "exchange/formats/ImportRecord.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,28 @@ bool IsDuplicate(const kelbo::TTransaction& candidate, const kelbo::TTransaction
 // query for the days the candidates span. One stored transaction stands for one
 // candidate at most: of two equal candidates and one stored copy, one is kept.
 void MarkDuplicates(kelbo::TKelboDB& db, kelbo::TTransactions& candidates);
+
+// MarkDuplicates in steps, for a window that stays responsive between them: each
+// step takes the next run of whole days of the candidates, queries the register
+// for those days only and pairs their candidates, so that the steps together mark
+// exactly what MarkDuplicates marks. The candidates must not change meanwhile.
+class TDuplicateMarker {
+public:
+    TDuplicateMarker(kelbo::TKelboDB& db, kelbo::TTransactions& candidates);
+    // Marks the days of at least one and about `count` more candidates (whole days);
+    // false once every candidate is marked.
+    bool Step(size_t count);
+    size_t Marked() const { return next_; }
+    size_t Total() const { return order_.size(); }
+
+private:
+    kelbo::TKelboDB& db_;
+    std::vector<kelbo::TTransaction*> order_; // the candidates by day, list order within a day
+    // The accounts of the candidates: a stored copy has the same ones, so the
+    // register of these alone holds every copy.
+    std::set<uint64_t> accounts_;
+    size_t next_ = 0;
+};
 
 struct TImportCounts {
     size_t candidates = 0; // all of them, kept or not

@@ -5,6 +5,7 @@
 // directory entries.
 #include "domain/KelboDB.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -116,6 +117,9 @@ struct TImportReport {
     bool missing = false;  // no file at the path
     std::u16string error;  // why the file could not be read (empty when it was)
     ImportProblems problems;
+    // When set, the bytes of the file read so far, kept up to date while the file
+    // is read (a reader on a worker thread tells the window its progress).
+    std::atomic<uint64_t>* bytesRead = nullptr;
 
     void Problem(uint32_t line, std::u16string text) { problems.push_back({line, std::move(text)}); }
     // The usual ones: a date read as today, an amount read as 0, a time as midnight.

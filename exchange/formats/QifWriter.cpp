@@ -86,7 +86,7 @@ public:
         line_(u"T" + Amount(o_.openingBalance));
         line_(u"POpening balance");
         line_(u"CX");
-        line_(u"L[" + OneLine(db_.GetAccountName(o_.accountId)) + u"]");
+        line_(u"L[" + OneLine(AccountName(o_.accountId)) + u"]");
         line_(u"^");
         std::set<uint64_t> written;
         for (const TTransaction& row : rows) {
@@ -117,15 +117,22 @@ private:
             line_(u"N" + OneLine(*number));
     }
 
+    // Names of entries hidden from the user are never written.
+    std::u16string AccountName(uint64_t id) { return db_.IsEntryIdHidden(id) ? u"" : db_.GetAccountName(id); }
+    std::u16string Path(uint64_t id)
+    {
+        return id == 0 || db_.IsEntryIdHidden(id) ? u"" : OneLine(db_.GetCategoryPath(id, u":"));
+    }
+
     // "[other account]" for a transfer, else the category's path.
     std::u16string Target(const TTransaction& row, uint64_t other)
     {
         if (other != 0) {
-            const std::u16string name = db_.GetAccountName(other);
+            const std::u16string name = AccountName(other);
             if (!name.empty())
                 return u"[" + OneLine(name) + u"]";
         }
-        return row.tags.categoryId ? OneLine(db_.GetCategoryPath(row.tags.categoryId, u":")) : std::u16string();
+        return Path(row.tags.categoryId);
     }
 
     void Plain(const TTransaction& row)
@@ -135,11 +142,8 @@ private:
         if (side.has)
             line_(u"T" + Amount(side.amount));
         Status(row.status);
-        if (row.tags.payeeId) {
-            const std::u16string payee = db_.GetCategoryPath(row.tags.payeeId, u":");
-            if (!payee.empty())
-                line_(u"P" + OneLine(payee));
-        }
+        if (const std::u16string payee = Path(row.tags.payeeId); !payee.empty())
+            line_(u"P" + payee);
         CheckNumber(row.customText1, row.customText3);
         if (const std::u16string target = Target(row, side.other); !target.empty())
             line_(u"L" + target);

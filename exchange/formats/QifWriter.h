@@ -34,7 +34,7 @@ double QifOpeningBalance(TDataBase& db, uint64_t accountId, kelbo::ADate firstDa
 // The lines of the file, each without its CR LF.
 void WriteQif(TDataBase& db, const kelbo::TTransactions& rows, const TQifExport& options,
               const std::function<void(std::u16string_view)>& line);
-// Writes the file in the encoding (ExportEncoding) through "<name>.tmp"; false,
+// Writes the file in the encoding (ExportEncoding) through a temporary file; false,
 // with the system's reason in error, when it could not be written.
 bool WriteQifFile(TDataBase& db, const std::u16string& fileName, int encoding, const kelbo::TTransactions& rows,
                   const TQifExport& options, std::u16string* error = nullptr);

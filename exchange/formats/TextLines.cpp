@@ -114,6 +114,11 @@ bool TTextLines::OpenFile(const std::u16string& path, int encoding, TImportRepor
         report.error = u"The file does not exist.";
         return false;
     }
+    // A folder reads as nothing and a pipe or device may never end: only files are read.
+    if (!std::filesystem::is_regular_file(p, ec)) {
+        report.error = u"Cannot open the file: it is not a regular file.";
+        return false;
+    }
     auto file = std::make_unique<rtl::TFileStream>();
     if (!file->Open(p, rtl::TFileStream::Mode::Read)) {
         const int code = errno;
@@ -255,6 +260,8 @@ int TTextLines::DetectEncoding()
 
 bool TTextLines::Next(std::u16string& line, TImportReport& report)
 {
+    if (report.bytesRead)
+        report.bytesRead->store(consumed_, std::memory_order_relaxed);
     if (nulSeen_ || !open_)
         return false;
     if (!started_) {

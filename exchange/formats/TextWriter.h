@@ -1,7 +1,7 @@
 #pragma once
 // Lines of text written to a stream in an export encoding: the byte-order mark
 // first (none for ANSI), then each line followed by CR LF, encoded and passed on
-// in chunks. Files are written through "<name>.tmp" and renamed over the target,
+// in chunks. Files are written to a temporary file beside the target and renamed over it,
 // so that a failed export leaves any earlier file as it was.
 #include "exchange/formats/ImportRecord.h"
 #include "platform/rtl/Stream.h"
@@ -30,7 +30,7 @@ private:
     bool ok_ = true;
 };
 
-// Writes the file through "<path>.tmp" with the writer; false, with the reason in
+// Writes the file through a temporary file with the writer; false, with the reason in
 // error (when given), when the file cannot be created, written or renamed.
 bool WriteTextFile(const std::u16string& path, int encoding, const std::function<void(TTextWriter&)>& write,
                    std::u16string* error);

@@ -1,4 +1,5 @@
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Stream.h"
 #include "platform/rtl/Utf.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,17 @@ std::u16string FileNameOf(std::u16string_view text)
     return std::u16string(slash == std::u16string_view::npos ? text : text.substr(slash + 1));
 }
 
+bool SameFile(std::u16string_view a, std::u16string_view b)
+{
+    const auto full = [](std::u16string_view text) {
+        std::error_code ec;
+        std::filesystem::path path = std::filesystem::absolute(ToPath(text), ec);
+        std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+        return ec ? path.lexically_normal() : resolved;
+    };
+    return !a.empty() && !b.empty() && full(a) == full(b);
+}
+
 bool DirectoryExists(const std::filesystem::path& path)
 {
     struct stat st {};
@@ -58,108 +71,27 @@ bool CreateDirectoryOneLevel(const std::filesystem::path& path, unsigned mode)
 
 namespace {
 
-std::atomic<unsigned> g_tempCounter{0};
-
-fs::path TempPathBeside(const fs::path& target)
+bool WriteAll(TStream& out, const uint8_t* data, size_t size)
 {
-    const unsigned n = g_tempCounter.fetch_add(1);
-    return target.parent_path() /
-           ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp");
-}
-
-// The file that a write to the path replaces: the target of a symbolic link.
-fs::path ResolveTarget(const fs::path& path)
-{
-    std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        fs::path target = fs::canonical(path, ec);
-        if (!ec)
-            return target;
-    }
-    return path;
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Creates a temporary file beside the target and fills it from the writer.
-// A file being replaced passes its permissions on; a new file gets the default
-// mode narrowed by the umask.
-// With keepOld false the new mode holds also when a file is replaced.
-template <typename Fill>
-std::optional<fs::path> WriteTemp(const fs::path& target, mode_t newMode, Fill fill, bool keepOld = true)
-{
-    const fs::path temp = TempPathBeside(target);
-    struct stat old {};
-    const bool replacing = keepOld && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode);
-    if (fd < 0)
-        return std::nullopt;
-    bool ok = fill(fd);
-    if (ok && replacing)
-        ::fchmod(fd, old.st_mode & 07777);
-    else if (ok && !keepOld)
-        ok = ::fchmod(fd, newMode) == 0; // the umask may have narrowed it; never widened
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return std::nullopt;
-    }
-    return temp;
-}
-
-bool PlaceTemp(const fs::path& temp, const fs::path& target, bool failIfExists)
-{
-    bool ok;
-    if (failIfExists) {
-        ok = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
-        if (!ok && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the no-replace rename: a hard link refuses an
-            // existing name just the same.
-            ok = ::link(temp.c_str(), target.c_str()) == 0;
-            ::unlink(temp.c_str());
-            return ok;
-        }
-    } else {
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    }
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return size == 0 || out.Write(data, size) == size;
 }
 
 } // namespace
 
 bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
-    if (path.empty())
-        return false;
-    const fs::path target = ResolveTarget(path);
-    const auto temp = WriteTemp(target, 0666,
-                                [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
-    return temp && PlaceTemp(*temp, target, false);
+    return !path.empty() &&
+           WriteFileReplacing(path, [&](TStream& out) { return WriteAll(out, bytes.data(), bytes.size()); });
 }
 
 bool WritePrivateFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
-    if (path.empty())
-        return false;
-    const fs::path target = ResolveTarget(path);
-    const auto temp = WriteTemp(
-        target, 0600, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, false);
-    return temp && PlaceTemp(*temp, target, false);
+    TReplaceOptions options;
+    options.newMode = 0600;
+    options.forceMode = true;
+    return !path.empty() &&
+           WriteFileReplacing(
+               path, [&](TStream& out) { return WriteAll(out, bytes.data(), bytes.size()); }, options);
 }
 
 bool CopyFileSafe(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists)
@@ -172,27 +104,69 @@ bool CopyFileSafe(const std::filesystem::path& from, const std::filesystem::path
         ::close(in);
         return false;
     }
-    const fs::path target = ResolveTarget(to);
-    if (failIfExists && ::access(target.c_str(), F_OK) == 0) {
-        ::close(in);
-        return false;
-    }
-    const auto temp = WriteTemp(target, st.st_mode & 0666, [&](int fd) {
-        uint8_t buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(in, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;
-            if (!WriteAll(fd, buffer, static_cast<size_t>(n)))
-                return false;
-        }
-    });
+    TReplaceOptions options;
+    options.newMode = st.st_mode & 0666;
+    options.failIfExists = failIfExists;
+    const bool ok = WriteFileReplacing(
+        to,
+        [&](TStream& out) {
+            uint8_t buffer[65536];
+            for (;;) {
+                const ssize_t n = ::read(in, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return false;
+                if (n == 0)
+                    return true;
+                if (!WriteAll(out, buffer, static_cast<size_t>(n)))
+                    return false;
+            }
+        },
+        options);
     ::close(in);
-    return temp && PlaceTemp(*temp, target, failIfExists);
+    return ok;
+}
+
+std::filesystem::path TFileLock::LockFileOf(const std::filesystem::path& path)
+{
+    std::filesystem::path lock = ResolveWriteTarget(path);
+    lock += ".lock";
+    return lock;
+}
+
+TFileLock::TFileLock(const std::filesystem::path& path, int waitMs)
+{
+    const fs::path lock = LockFileOf(path);
+    // The lock file takes the permissions of the file it guards, so that whoever
+    // may write the file may lock it.
+    struct stat st {};
+    const mode_t mode = ::stat(ResolveWriteTarget(path).c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
+    fd_ = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ < 0)
+        return;
+    constexpr int kStepMs = 10;
+    for (int waited = 0;; waited += kStepMs) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            state_ = State::Held;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break; // a file system without locks: nothing to wait for
+        if (waited >= waitMs) {
+            state_ = State::Busy;
+            return;
+        }
+        ::usleep(kStepMs * 1000);
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+TFileLock::~TFileLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_); // closing the last descriptor releases the lock
 }
 
 bool DeleteFileAt(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
@@ -241,6 +215,35 @@ std::filesystem::path ExecutablePath()
     std::error_code ec;
     fs::path p = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path() : p;
+}
+
+std::filesystem::path MountPointOf(const std::filesystem::path& path)
+{
+    if (!path.is_absolute())
+        return fs::path("/");
+    fs::path current = path.lexically_normal();
+    struct stat st {};
+    // Up to the nearest folder that exists.
+    while (::stat(current.c_str(), &st) != 0) {
+        if (current == current.root_path())
+            return current;
+        current = current.parent_path();
+    }
+    const dev_t device = st.st_dev;
+    while (current != current.root_path()) {
+        const fs::path parent = current.parent_path();
+        struct stat up {};
+        if (::stat(parent.c_str(), &up) != 0 || up.st_dev != device)
+            break;
+        current = parent;
+    }
+    return current;
+}
+
+bool IsExecutableFile(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
 }
 
 std::optional<std::string> GetEnv(const char* name)

@@ -22,14 +22,18 @@ std::u16string NormalizeSeparators(std::u16string_view text);
 std::u16string WithTrailingSlash(std::u16string_view text);
 // The last component of a path text (after the last "/").
 std::u16string FileNameOf(std::u16string_view text);
+// Whether two path texts name one file ("." and "..", symbolic links and relative
+// paths resolved; the file need not exist).
+bool SameFile(std::u16string_view a, std::u16string_view b);
 
 bool DirectoryExists(const std::filesystem::path& path);
 // Creates the folder itself, not its parents; true when it exists afterwards.
 bool CreateDirectoryOneLevel(const std::filesystem::path& path, unsigned mode = 0777);
 
 // Writes the bytes to a temporary file beside the path, flushes it to the disk and
-// renames it over the path; the permissions of a file being replaced are kept.
-// On failure the previous file is untouched and the temporary file removed.
+// renames it over the path (WriteFileReplacing); the permissions of a file being
+// replaced are kept. On failure the previous file is untouched and the temporary
+// file removed.
 bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 // The same for a file only its owner may read or write (mode 0600 from the moment
 // it is created, also when it replaces a file with wider permissions).
@@ -40,6 +44,33 @@ bool CopyFileSafe(const std::filesystem::path& from, const std::filesystem::path
 bool DeleteFileAt(const std::filesystem::path& path);
 // Renames, replacing an existing target.
 bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// An advisory lock (flock) on "<name>.lock" beside the real file of a path, held
+// from construction until the object goes. It keeps other processes, and other
+// lock objects of this process, that lock the same file waiting: two copies of the
+// program that merge the file and save it do so one after the other. The lock file
+// is made when missing and stays.
+class TFileLock {
+public:
+    enum class State {
+        Held,        // the lock is ours
+        Busy,        // another holder kept it for the whole wait
+        Unavailable, // no lock file could be opened or made (a read-only folder)
+    };
+    // Waits up to waitMs milliseconds for the lock.
+    explicit TFileLock(const std::filesystem::path& path, int waitMs = 10000);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+    State GetState() const { return state_; }
+    // The lock file of a path.
+    static std::filesystem::path LockFileOf(const std::filesystem::path& path);
+
+private:
+    int fd_ = -1;
+    State state_ = State::Unavailable;
+};
 
 struct TDirEntry {
     std::u16string name;
@@ -57,6 +88,13 @@ std::optional<int64_t> FileModificationTimeNs(const std::filesystem::path& path)
 
 // The running executable's full path (empty when the system cannot say).
 std::filesystem::path ExecutablePath();
+
+// The mount point of the file system that holds the path: the highest folder above
+// it (the path itself included) on the same device. A path that does not exist is
+// taken from its nearest existing folder; "/" when nothing else is known.
+std::filesystem::path MountPointOf(const std::filesystem::path& path);
+// A plain file (symbolic links followed) that someone may execute.
+bool IsExecutableFile(const std::filesystem::path& path);
 
 std::optional<std::string> GetEnv(const char* name);
 // $HOME, or the home folder of the user's account; empty when neither is known.

@@ -1,11 +1,15 @@
 #include "platform/rtl/Stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,27 +101,36 @@ void Release(const std::string& key, TFileStream::Mode mode)
 
 TFileStream::~TFileStream() { Close(); }
 
-bool TFileStream::Open(const std::filesystem::path& path, Mode mode)
+bool TFileStream::Open(const std::filesystem::path& path, Mode mode, unsigned permissions)
 {
     Close();
     std::string key = ShareKey(path);
-    if (!Acquire(key, mode))
+    if (!Acquire(key, mode)) {
+        errno = EBUSY;
         return false;
-    const int flags = mode == Mode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    }
+    int flags = O_RDONLY;
+    if (mode == Mode::Create)
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    else if (mode == Mode::CreateNew)
+        flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(permissions));
     if (fd < 0) {
+        const int error = errno;
         Release(key, mode);
+        errno = error;
         return false;
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         Release(key, mode);
+        errno = EISDIR;
         return false;
     }
     {
         std::lock_guard<std::mutex> guard(g_shareLock);
-        faulty_ = mode == Mode::Create && g_writeFault && g_writeFault(path);
+        faulty_ = mode != Mode::Read && g_writeFault && g_writeFault(path);
     }
     fd_ = fd;
     mode_ = mode;
@@ -171,6 +184,7 @@ size_t TFileStream::Write(const void* buffer, size_t count)
         return 0;
     if (faulty_) {
         failed_ = true;
+        errno = ENOSPC;
         return 0;
     }
     size_t done = 0;
@@ -199,43 +213,158 @@ uint64_t TFileStream::Size() const
     return static_cast<uint64_t>(st.st_size);
 }
 
+void TFileStream::ApplyWriteFaultOf(const std::filesystem::path& path)
+{
+    std::lock_guard<std::mutex> guard(g_shareLock);
+    if (fd_ >= 0 && mode_ != Mode::Read && g_writeFault && g_writeFault(path))
+        faulty_ = true;
+}
+
 void TFileStream::SetWriteFaultForTesting(std::function<bool(const std::filesystem::path&)> predicate)
 {
     std::lock_guard<std::mutex> guard(g_shareLock);
     g_writeFault = std::move(predicate);
 }
 
-bool WriteFileReplacing(const std::filesystem::path& path, const std::function<bool(TStream&)>& writer)
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+// A name beside the target that no other writer picks: the process id and a
+// counter of this process; creation is exclusive all the same.
+std::filesystem::path TempNameBeside(const std::filesystem::path& target)
 {
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    bool ok;
-    {
-        TFileStream file;
-        if (!file.Open(temp, TFileStream::Mode::Create))
-            return false;
-        ok = writer(file) && file.Flush() && !file.Failed();
-        file.Close();
-        ok = ok && !file.Failed();
-    }
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const unsigned n = g_tempCounter.fetch_add(1);
+    return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                                   std::to_string(n) + ".tmp");
+}
+
+void SyncFolderOf(const std::filesystem::path& file)
+{
+    const int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+// Gives the temporary file the permissions (and owner) it must have once renamed.
+bool SetAccess(int fd, const TReplaceOptions& options, const struct stat* replaced)
+{
+    if (options.forceMode)
+        return ::fchmod(fd, static_cast<mode_t>(options.newMode & 07777)) == 0;
+    if (!replaced)
+        return true; // created with the new mode, narrowed by the umask
+    // Only a privileged process may hand a file to another owner; the group is kept
+    // where the writer belongs to it. Changing the owner clears set-id bits, so
+    // the mode comes last.
+    if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0 && replaced->st_gid != ::getegid())
+        (void)::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid);
+    return ::fchmod(fd, replaced->st_mode & 07777) == 0;
+}
+
+bool PlaceTemp(const std::filesystem::path& temp, const std::filesystem::path& target, bool failIfExists)
+{
+    if (!failIfExists)
+        return ::rename(temp.c_str(), target.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: a hard link refuses an existing
+    // name just the same.
+    if (::link(temp.c_str(), target.c_str()) != 0)
+        return false;
+    ::unlink(temp.c_str());
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path ResolveWriteTarget(const std::filesystem::path& path)
+{
+    if (path.empty())
+        return path;
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::filesystem::path resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    std::filesystem::path file = path;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link to a file not made yet: the file is made where the link points.
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
+        if (n > 0) {
+            const std::filesystem::path link(std::string(buffer, static_cast<size_t>(n)));
+            file = link.is_absolute() ? link : path.parent_path() / link;
+        }
+    }
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty())
+        folder = ".";
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+        std::filesystem::path resolved = std::filesystem::path(real) / file.filename();
+        std::free(real);
+        return resolved;
+    }
+    return file;
+}
+
+bool WriteFileReplacing(const std::filesystem::path& path, const std::function<bool(TStream&)>& writer,
+                        const TReplaceOptions& options)
+{
+    const std::filesystem::path target = ResolveWriteTarget(path);
+    if (target.empty() || target.filename().empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (replacing && options.failIfExists) {
+        errno = EEXIST;
+        return false;
+    }
+    TFileStream file;
+    std::filesystem::path temp;
+    for (int attempt = 0;; ++attempt) {
+        temp = TempNameBeside(target);
+        if (file.Open(temp, TFileStream::Mode::CreateNew, options.newMode)) {
+            file.ApplyWriteFaultOf(target);
+            break;
+        }
+        if (errno != EEXIST || attempt >= 100)
+            return false;
+    }
+    errno = 0;
+    bool ok = writer(file) && SetAccess(file.Handle(), options, replacing ? &old : nullptr) && file.Flush() &&
+              !file.Failed();
+    int error = errno;
+    file.Close();
+    ok = ok && !file.Failed();
+    if (ok) {
+        ok = PlaceTemp(temp, target, options.failIfExists);
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = error != 0 ? error : EIO;
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    SyncFolderOf(target);
+    // A temporary file of the fixed name that earlier versions used, left by a
+    // crash; a link or a folder of that name is none of ours.
+    std::filesystem::path stale = target;
+    stale += ".tmp";
+    struct stat st {};
+    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(stale.c_str());
     return true;
 }
 

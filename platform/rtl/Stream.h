@@ -60,17 +60,21 @@ private:
 class TFileStream : public TStream {
 public:
     enum class Mode {
-        Read,   // read only; other readers allowed, writers refused
-        Create, // create or truncate, exclusive
+        Read,      // read only; other readers allowed, writers refused
+        Create,    // create or truncate, exclusive
+        CreateNew, // create a file that does not exist yet, never through a link
     };
     TFileStream() = default;
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
-    // False when the file cannot be opened or the sharing rules refuse it.
-    bool Open(const std::filesystem::path& path, Mode mode);
+    // False when the file cannot be opened or the sharing rules refuse it (errno
+    // tells why). A file created gets the permissions narrowed by the umask.
+    bool Open(const std::filesystem::path& path, Mode mode, unsigned permissions = 0644);
     bool IsOpen() const { return fd_ >= 0; }
+    // The file descriptor while open, else -1.
+    int Handle() const { return fd_; }
     void Close();
     // Flushes the written bytes to the disk (fsync); false on failure.
     bool Flush();
@@ -84,8 +88,12 @@ public:
     uint64_t Size() const override;
 
     // Tests: writes to files created while the predicate holds for their path fail,
-    // as on a full disk. An empty predicate switches this off.
+    // as on a full disk; for a replacing write the path of the file it replaces
+    // counts too. An empty predicate switches this off.
     static void SetWriteFaultForTesting(std::function<bool(const std::filesystem::path&)> predicate);
+    // A written stream that stands for another file (the temporary file of a
+    // replacing write) fails as that file would under the test predicate.
+    void ApplyWriteFaultOf(const std::filesystem::path& path);
 
 private:
     bool faulty_ = false;
@@ -96,10 +104,31 @@ private:
     bool failed_ = false;
 };
 
-// Writes a file through "<path>.tmp": the writer fills the temporary file, which
-// is flushed to the disk, closed and renamed over the path. On any failure the
-// temporary file is removed, the previous file is untouched and the result false.
-bool WriteFileReplacing(const std::filesystem::path& path, const std::function<bool(TStream&)>& writer);
+// How WriteFileReplacing treats permissions and an existing file.
+struct TReplaceOptions {
+    // Permissions of a file made anew, narrowed by the umask: 0666 for documents
+    // the user hands on (exports), 0600 for databases and change files.
+    unsigned newMode = 0666;
+    // The new permissions hold exactly, also over those of a file replaced.
+    bool forceMode = false;
+    // An existing file at the path is left alone and the write fails.
+    bool failIfExists = false;
+};
+
+// Writes a file so that readers and other writers only ever see a complete file.
+// Symbolic links in the path are resolved once and the real file is written: the
+// writer fills a temporary file of a unique name beside it (created exclusively,
+// never through a link), which is flushed to the disk, closed and renamed over
+// it, and the folder is flushed too. A file replaced passes on its permissions
+// and, where the system allows, its owner and group. A stale "<name>.tmp" of
+// earlier versions is removed. On any failure the temporary file is removed, the
+// previous file is untouched, errno says why and the result is false.
+bool WriteFileReplacing(const std::filesystem::path& path, const std::function<bool(TStream&)>& writer,
+                        const TReplaceOptions& options = {});
+// The file a write to the path replaces: the path with its symbolic links
+// resolved; for a file that does not exist yet, its resolved folder and its name
+// (a dangling link is followed one step).
+std::filesystem::path ResolveWriteTarget(const std::filesystem::path& path);
 
 // Whole-file helpers (no sharing emulation beyond TFileStream's).
 bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out);

@@ -58,6 +58,24 @@ void TThread::Start()
     thread_ = std::thread([this] { Run(); });
 }
 
+void TThread::Terminate()
+{
+    {
+        // Under the shared mutex, so a Pause that just tested the flag cannot miss
+        // the wake-up.
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        terminated_.store(true, std::memory_order_release);
+    }
+    shared_->done.notify_all();
+}
+
+bool TThread::Pause(int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    return !shared_->done.wait_for(lock, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
+                                   [this] { return Terminated(); });
+}
+
 void TThread::WaitFor()
 {
     std::unique_lock<std::mutex> lock(shared_->mutex);

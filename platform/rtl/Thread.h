@@ -34,8 +34,8 @@ public:
 
     // Starts Execute on a new thread (once).
     void Start();
-    // Sets the termination flag that Execute polls.
-    void Terminate() { terminated_.store(true, std::memory_order_release); }
+    // Sets the termination flag that Execute polls, and ends a Pause at once.
+    void Terminate();
     bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
     // Waits until Execute has returned.
     void WaitFor();
@@ -61,6 +61,9 @@ public:
     // Text of an exception that escaped Execute; empty when none did.
     const std::string& FatalException() const { return fatal_; }
 
+    // Expires when the object is destroyed (see TThreadRef).
+    std::weak_ptr<void> Life() const { return life_; }
+
     // Threads started and not yet finished, in the whole process.
     static int RunningCount();
     // Shutdown: waits until no thread runs Execute any more (ask them to Terminate
@@ -72,15 +75,41 @@ protected:
     virtual void Execute() = 0;
     // From Execute: runs a call on the main thread under the end handler's token.
     void Queue(std::function<void()> call);
+    // From Execute: waits the given time, or less when Terminate is called meanwhile;
+    // true when the whole time passed without Terminate.
+    bool Pause(int milliseconds);
 
 private:
     struct Shared;
     void Run();
 
     std::shared_ptr<Shared> shared_;
+    std::shared_ptr<void> life_ = std::make_shared<char>(0);
     std::thread thread_;
     std::atomic<bool> terminated_{false};
     std::string fatal_;
+};
+
+// What a window remembers of a worker that frees itself (or that something else may
+// stop and free, such as the shutdown of every reader of a database): the object,
+// or null once it has been destroyed. Main thread.
+template <class T>
+class TThreadRef {
+public:
+    TThreadRef() = default;
+    TThreadRef(T* thread) : thread_(thread), life_(thread ? thread->Life() : std::weak_ptr<void>()) {}
+    T* Get() const { return life_.expired() ? nullptr : thread_; }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    void Reset()
+    {
+        thread_ = nullptr;
+        life_.reset();
+    }
+
+private:
+    T* thread_ = nullptr;
+    std::weak_ptr<void> life_;
 };
 
 } // namespace rtl

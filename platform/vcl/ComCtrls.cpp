@@ -799,37 +799,199 @@ TToolButton* TToolBar::Buttons(int index) const
     return nullptr;
 }
 
+namespace {
+bool IsSeparator(const TToolButton* b)
+{
+    return b->Style() == TToolButtonStyle::tbsSeparator || b->Style() == TToolButtonStyle::tbsDivider;
+}
+// The chevron's width beside buttons of the given height.
+int ChevronWidth(int buttonHeight) { return buttonHeight > 40 ? 24 : 16; }
+} // namespace
+
+int TToolBar::ButtonWidthOf(TToolButton* b) const
+{
+    if (IsSeparator(b))
+        return b->Width();
+    if (b->AutoSize() || (showCaptions_ && list_)) {
+        int w = static_cast<QToolButton*>(b->Impl().widget)->sizeHint().width();
+        if (b->Style() == TToolButtonStyle::tbsDropDown)
+            w += 2;
+        return w;
+    }
+    return buttonWidth_ + (b->Style() == TToolButtonStyle::tbsDropDown ? kArrowWidth : 0);
+}
+
+int TToolBar::NaturalWidth() const
+{
+    int w = Padding().Left + Padding().Right;
+    for (int i = 0; i < ButtonCount(); ++i)
+        if (TToolButton* b = Buttons(i); b->Visible())
+            w += ButtonWidthOf(b);
+    return w;
+}
+
+int TToolBar::AlignedWidth(int room)
+{
+    const bool side = Align() == TAlign::alLeft || Align() == TAlign::alRight;
+    if (!autoSize_ || !side)
+        return Width();
+    room_ = std::max(room, 0);
+    return std::min(NaturalWidth(), room_);
+}
+
 void TToolBar::AlignControls(TRect& rect)
 {
-    int x = rect.Left;
+    const bool side = Align() == TAlign::alLeft || Align() == TAlign::alRight;
+    // A side bar sized to its buttons takes their width, up to the room it is given.
+    const int natural = NaturalWidth();
+    const int ownWidth = autoSize_ && side ? (room_ >= 0 ? std::min(natural, room_) : natural) : Width();
+    const int room = ownWidth - Padding().Left - Padding().Right;
     const int y = rect.Top;
-    for (int i = 0; i < ButtonCount(); ++i) {
-        TToolButton* b = Buttons(i);
-        if (!b->Visible())
-            continue;
-        int w = buttonWidth_;
-        const bool separator =
-            b->Style() == TToolButtonStyle::tbsSeparator || b->Style() == TToolButtonStyle::tbsDivider;
-        if (separator) {
-            w = b->Width();
-        } else if (b->AutoSize() || (showCaptions_ && list_)) {
-            w = static_cast<QToolButton*>(b->Impl().widget)->sizeHint().width();
-            if (b->Style() == TToolButtonStyle::tbsDropDown)
-                w += 2;
-        } else if (b->Style() == TToolButtonStyle::tbsDropDown) {
-            w += kArrowWidth;
+    // Which buttons fit: all of them, or those before the first that would not leave
+    // room for the chevron.
+    std::vector<TToolButton*> shown;
+    for (int i = 0; i < ButtonCount(); ++i)
+        if (TToolButton* b = Buttons(i); b->Visible())
+            shown.push_back(b);
+    const bool overflowing = natural - Padding().Left - Padding().Right > room;
+    const int limit = overflowing ? room - ChevronWidth(buttonHeight_) : room;
+    overflow_.clear();
+    int x = rect.Left;
+    size_t fitting = shown.size();
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const int w = ButtonWidthOf(shown[k]);
+        if (overflowing && x - rect.Left + w > limit) {
+            fitting = k;
+            break;
         }
-        b->PlaceBounds(x, y, w, buttonHeight_);
         x += w;
     }
+    // A separator does not end the row of buttons shown.
+    while (fitting > 0 && fitting < shown.size() && IsSeparator(shown[fitting - 1]))
+        --fitting;
+    x = rect.Left;
+    for (size_t k = 0; k < shown.size(); ++k) {
+        TToolButton* b = shown[k];
+        const int w = ButtonWidthOf(b);
+        b->PlaceBounds(x, y, w, buttonHeight_);
+        if (k < fitting) {
+            b->Impl().widget->setVisible(true);
+            x += w;
+        } else {
+            b->Impl().widget->setVisible(false);
+            if (!IsSeparator(b))
+                overflow_.push_back(b);
+        }
+    }
+    PlaceChevron(x, y, fitting < shown.size());
     if (autoSize_) {
-        // A bar standing at a side takes the width of its buttons as well.
-        const bool side = Align() == TAlign::alLeft || Align() == TAlign::alRight;
-        const int wantedWidth = side ? x - rect.Left + Padding().Left + Padding().Right : Width();
+        const int wantedWidth = side ? ownWidth : Width();
         const int wanted = side ? Height() : buttonHeight_ + Padding().Top + Padding().Bottom + 2;
         if (Height() != wanted || Width() != wantedWidth)
             AutoSizeTo(wantedWidth, wanted);
     }
+}
+
+void TToolBar::PlaceChevron(int x, int y, bool shown)
+{
+    if (!shown) {
+        if (chevron_)
+            chevron_->hide();
+        return;
+    }
+    if (!chevron_) {
+        auto* b = new QToolButton(Impl().client);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setIcon(b->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
+        b->setToolTip(QStringLiteral("\u00BB"));
+        QObject::connect(b, &QToolButton::clicked, b, [this] { detail::Fire(this, [this] { ShowOverflowMenu(); }); });
+        chevron_ = b;
+    }
+    chevron_->setGeometry(x, y, ChevronWidth(buttonHeight_), buttonHeight_);
+    chevron_->show();
+    chevron_->raise();
+}
+
+std::vector<TToolButton*> TToolBar::OverflowButtons() const { return overflow_; }
+
+namespace {
+
+// An item of the overflow menu that stands for a menu item of a drop-down button:
+// the same caption, picture and marks; its click is the original's.
+void MirrorItems(TMenuItem* from, TMenuItem* to, TComponent* owner)
+{
+    for (int i = 0; i < from->Count(); ++i) {
+        TMenuItem* original = from->Items(i);
+        if (!original->Visible())
+            continue;
+        auto* copy = new TMenuItem(owner);
+        copy->SetName(original->Name());
+        copy->SetCaption(original->Caption());
+        copy->SetImageIndex(original->ImageIndex());
+        copy->SetEnabled(original->Enabled());
+        copy->SetChecked(original->Checked());
+        copy->SetRadioItem(original->RadioItem());
+        copy->SetGroupIndex(original->GroupIndex());
+        if (original->Count() > 0) {
+            copy->SetSubMenuImages(original->EffectiveImages());
+            MirrorItems(original, copy, owner);
+        } else {
+            copy->OnClick = [original](TObject*) { original->Click(); };
+        }
+        to->Add(copy);
+    }
+}
+
+} // namespace
+
+TPopupMenu* TToolBar::OverflowMenu()
+{
+    if (!overflowMenu_) {
+        overflowMenu_ = new TPopupMenu(this);
+        overflowMenu_->SetName(Name() + u"Overflow");
+    }
+    overflowMenu_->SetImages(images_);
+    overflowMenu_->Items()->Clear();
+    for (TToolButton* b : overflow_) {
+        auto* item = new TMenuItem(overflowMenu_);
+        item->SetName(b->Name());
+        item->SetCaption(b->Caption().empty() ? b->Hint() : b->Caption());
+        item->SetImageIndex(b->ImageIndex());
+        item->SetEnabled(b->Enabled());
+        item->SetChecked(b->Style() == TToolButtonStyle::tbsCheck && b->Down());
+        TPopupMenu* dropdown = b->Style() == TToolButtonStyle::tbsDropDown ? b->DropdownMenu() : nullptr;
+        if (dropdown) {
+            // The button itself first, then its menu, as a sub-menu.
+            if (dropdown->OnPopup)
+                dropdown->OnPopup(dropdown);
+            auto* self = new TMenuItem(overflowMenu_);
+            self->SetName(b->Name() + u"Button");
+            self->SetCaption(item->Caption());
+            self->SetImageIndex(b->ImageIndex());
+            self->OnClick = [b](TObject*) { b->Click(); };
+            item->Add(self);
+            auto* line = new TMenuItem(overflowMenu_);
+            line->SetCaption(u"-");
+            item->Add(line);
+            item->SetSubMenuImages(dropdown->Images());
+            MirrorItems(dropdown->Items(), item, overflowMenu_);
+        } else {
+            item->OnClick = [b](TObject*) { b->Click(); };
+        }
+        overflowMenu_->Items()->Add(item);
+    }
+    return overflowMenu_;
+}
+
+void TToolBar::ShowOverflowMenu()
+{
+    TPopupMenu* menu = OverflowMenu();
+    const int x = chevron_ ? chevron_->x() : Width();
+    const int h = chevron_ ? chevron_->height() : Height();
+    const TPoint p = ClientToScreen(TPoint{x, h});
+    menu->SetPopupComponent(this);
+    menu->Popup(p.X, p.Y);
 }
 
 void TToolBar::Paint()

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QWidget; // the tool bar's chevron (the toolkit's widget)
+
 namespace vcl {
 
 class TPopupMenu;
@@ -219,7 +221,10 @@ private:
     TPopupMenu* dropdownMenu_ = nullptr;
 };
 
-// A row of tool buttons, laid out left to right in the order they were added.
+// A row of tool buttons, laid out left to right in the order they were added. Buttons
+// that do not fit the bar's width are left out of it, last first, and offered in a
+// menu behind a chevron button at the bar's end, as desktop tool bars do (a bar sized
+// to its buttons at a side of its parent gives way the same when the room is short).
 class TToolBar : public TWinControl {
 public:
     explicit TToolBar(TComponent* owner);
@@ -249,11 +254,28 @@ public:
     void AlignControls(TRect& rect) override;
     bool ArrangesChildren() const override { return true; }
     void Paint() override;
+    int AlignedWidth(int room) override;
+
+    // The width of every visible button side by side, with the padding: what the bar
+    // takes when it has the room.
+    int NaturalWidth() const;
+    // The visible buttons left out for want of room (separators aside), in bar order.
+    std::vector<TToolButton*> OverflowButtons() const;
+    // The menu of the buttons left out, made anew from them: an item per button, named
+    // as the button, with its caption (or hint), picture, check mark and enabled state;
+    // a drop-down button's item holds the button itself and then its menu's items.
+    // A click on an item is the button's click (or the menu item's).
+    TPopupMenu* OverflowMenu();
+    // The chevron's click: drops the overflow menu down under it.
+    void ShowOverflowMenu();
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    int ButtonWidthOf(TToolButton* b) const;
+    void PlaceChevron(int x, int y, bool shown);
+
     TImageList* images_ = nullptr;
     TImageList* disabledImages_ = nullptr;
     bool showCaptions_ = false;
@@ -262,6 +284,10 @@ private:
     int buttonHeight_ = 22;
     bool autoSize_ = false;
     bool bottomLine_ = true;
+    int room_ = -1; // the width a side bar may take, -1 unlimited
+    std::vector<TToolButton*> overflow_;
+    TPopupMenu* overflowMenu_ = nullptr;
+    QWidget* chevron_ = nullptr;
 };
 
 enum class TStatusPanelStyle { psText, psOwnerDraw };

@@ -1065,13 +1065,14 @@ void TWinControl::AlignControls(TRect& rect)
     }
     for (TControl* c : ordered(TAlign::alLeft)) {
         const TMargins m = marginsOf(c);
-        c->PlaceBounds(rect.Left + m.Left, rect.Top + m.Top, c->Width(), rect.Height() - m.Top - m.Bottom);
+        const int w = c->AlignedWidth(rect.Width() - m.Left - m.Right);
+        c->PlaceBounds(rect.Left + m.Left, rect.Top + m.Top, w, rect.Height() - m.Top - m.Bottom);
         rect.Left += c->Width() + m.Left + m.Right;
     }
     for (TControl* c : ordered(TAlign::alRight)) {
         const TMargins m = marginsOf(c);
-        c->PlaceBounds(rect.Right - m.Right - c->Width(), rect.Top + m.Top, c->Width(),
-                       rect.Height() - m.Top - m.Bottom);
+        const int w = c->AlignedWidth(rect.Width() - m.Left - m.Right);
+        c->PlaceBounds(rect.Right - m.Right - w, rect.Top + m.Top, w, rect.Height() - m.Top - m.Bottom);
         rect.Right -= c->Width() + m.Left + m.Right;
     }
     for (TControl* c : ordered(TAlign::alClient)) {

@@ -198,6 +198,10 @@ public:
     virtual void ColorChanged();
     // Recomputes the size of auto-sized controls.
     virtual void AdjustSize() {}
+    // The width a control aligned to the left or right takes when `room` pixels are
+    // left beside its aligned siblings (a tool bar sized to its buttons gives up the
+    // buttons that do not fit); by default its own width.
+    virtual int AlignedWidth(int room) { return (void)room, Width(); }
 
 protected:
     // Controls are created by derived classes, which pass their widget's bridge.

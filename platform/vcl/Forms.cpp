@@ -715,7 +715,7 @@ void TApplication::Initialize()
         static char* argv[] = {arg0, nullptr};
         new QApplication(argc, argv);
     }
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(detail::MakeApplicationStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setPalette(LightPalette());
     // Icon themes are looked up in the XDG data folders (no desktop session needed).
     QStringList iconPaths;

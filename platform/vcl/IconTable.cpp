@@ -4,6 +4,9 @@
 // window needs a picture. Every row is checked by a test against the installed theme.
 // The two entry-icon lists ("CategoriesIcons16", "CategoriesIcons24") are not here:
 // they come from the entry-icon catalogue (EntryIconTable.cpp).
+//
+// A transaction's status has one picture in every list, menu and button: uncleared
+// "chronometer", cleared "checkbox", reconciled "view-financial-transfer-reconciled".
 #include "platform/vcl/ImgList.h"
 
 namespace vcl {
@@ -78,6 +81,11 @@ const std::vector<TIconEntry>& IconTable()
         {"AboutImages", 0, "financial-account"},
         {"BrowseImages", 0, "document-open-folder"},
 
+        // The cloud download dialog: sign out, list again, the database of a row.
+        {"CloudDownloadIcons", 0, "network-disconnect"},
+        {"CloudDownloadIcons", 1, "view-refresh"},
+        {"CloudDownloadIcons", 2, "server-database"},
+
         // The filter bar's buttons and status menus.
         {"ToolBarImages", 0, "view-financial-account"},
         {"ToolBarImages", 1, "view-financial-category-expense"},
@@ -87,9 +95,9 @@ const std::vector<TIconEntry>& IconTable()
         {"ToolBarImages", 5, "tag"},
         {"ToolBarImages", 6, "favorite"},
         {"ToolBarImages", 7, "rating-unrated"},
-        {"ToolBarImages", 8, "checkbox"},
-        {"ToolBarImages", 9, "task-complete"},
-        {"ToolBarImages", 10, "view-financial-transfer-reconcile"},
+        {"ToolBarImages", 8, "chronometer"},
+        {"ToolBarImages", 9, "checkbox"},
+        {"ToolBarImages", 10, "view-financial-transfer-reconciled"},
         {"ToolBarImages", 11, "arrow-down-double"},
         {"ToolBarImages", 12, "arrow-down"},
         {"ToolBarImages", 13, "flag"},
@@ -106,9 +114,9 @@ const std::vector<TIconEntry>& IconTable()
         {"ActionButtonIcons", 3, "tag"},
         {"ActionButtonIcons", 4, "favorite"},
         {"ActionButtonIcons", 5, "rating-unrated"},
-        {"ActionButtonIcons", 6, "checkbox"},
-        {"ActionButtonIcons", 7, "task-complete"},
-        {"ActionButtonIcons", 8, "view-financial-transfer-reconcile"},
+        {"ActionButtonIcons", 6, "chronometer"},
+        {"ActionButtonIcons", 7, "checkbox"},
+        {"ActionButtonIcons", 8, "view-financial-transfer-reconciled"},
         {"ActionButtonIcons", 9, "edit-rename"},
         {"ActionButtonIcons", 10, "object-locked"},
         {"ActionButtonIcons", 11, "view-visible"},
@@ -194,6 +202,25 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionIcons", 22, "chronometer"},
         {"TransactionIcons", 23, "checkbox"},
         {"TransactionIcons", 24, "view-financial-transfer-reconciled"},
+        // The import preview's rows: expense, income, transfer, tick, split line,
+        // uncleared, cleared, reconciled.
+        {"ImportPreviewIcons", 0, "view-financial-category-expense"},
+        {"ImportPreviewIcons", 1, "view-financial-category-income"},
+        {"ImportPreviewIcons", 2, "exchange-positions"},
+        {"ImportPreviewIcons", 3, "checkmark"},
+        {"ImportPreviewIcons", 4, "view-split-left-right"},
+        {"ImportPreviewIcons", 5, "task-process-0"},
+        {"ImportPreviewIcons", 6, "task-complete"},
+        {"ImportPreviewIcons", 7, "view-financial-transfer-reconciled"},
+        // The import dialogs' buttons: OK, Cancel (each also disabled), select all,
+        // clear all, save the profile.
+        {"ImportButtonIcons", 0, "dialog-ok"},
+        {"ImportButtonIcons", 1, "dialog-ok"},
+        {"ImportButtonIcons", 2, "dialog-cancel"},
+        {"ImportButtonIcons", 3, "dialog-cancel"},
+        {"ImportButtonIcons", 4, "edit-select-all"},
+        {"ImportButtonIcons", 5, "edit-clear-all"},
+        {"ImportButtonIcons", 6, "document-save"},
         // The transactions list's buttons: add, add split, copy, edit, delete.
         {"TransactionButtonIcons", 0, "list-add"},
         {"TransactionButtonIcons", 1, "view-split-left-right"},
@@ -284,6 +311,50 @@ const std::vector<TIconEntry>& IconTable()
         {"TransactionsToolBarIcons", 10, "chronometer"},
         {"TransactionsToolBarIcons", 11, "checkbox"},
         {"TransactionsToolBarIcons", 12, "view-financial-transfer-reconciled"},
+
+        // The Budget page: its tool bar, buttons and access column; the budget editor.
+        {"BudgetToolBarIcons", 0, "view-list-details"},
+        {"BudgetToolBarIcons", 1, "object-columns"},
+        {"BudgetToolBarIcons", 2, "view-list-text"},
+        {"BudgetToolBarIcons", 3, "view-financial-category"},
+        {"BudgetToolBarIcons", 4, "user-group-properties"},
+        {"BudgetToolBarIcons", 5, "user-identity"},
+        {"BudgetToolBarIcons", 6, "view-financial-account-savings"},
+        {"BudgetToolBarIcons", 7, "go-previous"},
+        {"BudgetToolBarIcons", 8, "view-pim-tasks"},
+        {"BudgetToolBarIcons", 9, "view-filter"},
+        {"BudgetToolBarIcons", 10, "view-form-action"},
+        {"BudgetToolBarIcons", 11, "task-reminder"},
+        {"BudgetToolBarIcons", 12, "task-complete"},
+        {"BudgetToolBarIcons", 13, "go-jump-today"},
+        {"BudgetToolBarIcons", 14, "go-next"},
+        {"BudgetToolBarIcons", 15, "view-visible"},
+        {"BudgetToolBarIcons", 20, "view-financial-budget"},
+        {"BudgetButtonIcons", 0, "list-add"},
+        {"BudgetButtonIcons", 1, "edit-copy"},
+        {"BudgetButtonIcons", 2, "document-edit"},
+        {"BudgetButtonIcons", 3, "edit-delete"},
+        {"BudgetButtonIcons", 4, "expand-all"},
+        {"BudgetButtonIcons", 5, "collapse-all"},
+        {"BudgetButtonIcons", 6, "view-history"},
+        {"BudgetButtonIcons", 7, "view-financial-list"},
+        {"BudgetAccessIcons", 0, "object-locked"},
+        {"BudgetAccessIcons", 1, "view-hidden"},
+        {"BudgetFilterIcons", 0, "view-financial-account"},
+        {"BudgetFilterIcons", 1, "view-financial-category"},
+        {"BudgetFilterIcons", 2, "user-group-properties"},
+        {"BudgetFilterIcons", 3, "user-identity"},
+        {"BudgetFilterIcons", 4, "tag"},
+        {"BudgetFilterIcons", 5, "view-pim-tasks"},
+        {"BudgetFilterIcons", 6, "list-remove"},
+        {"BudgetFilterIcons", 8, "list-add"},
+        {"BudgetEditorIcons", 0, "view-financial-budget"},
+        {"BudgetEditorIcons", 1, "view-financial-account-savings"},
+        {"BudgetEditorIcons", 2, "view-right-new"},
+        {"BudgetEditorPanelIcons", 0, "view-financial-category"},
+        {"BudgetEditorPanelIcons", 1, "view-filter"},
+        {"BudgetEditorPanelIcons", 2, "view-hidden"},
+        {"BudgetEditorPanelIcons", 3, "view-history"},
 
         // The report tool bar: chart kinds, groupings, periods, the page's buttons.
         {"ReportToolBarIcons", 0, "office-chart-pie"},
@@ -404,6 +475,10 @@ const std::vector<TIconEntry>& IconTable()
         {"FileIcons", 4, "x-office-spreadsheet"},
         {"FileIcons", 5, "x-office-document"},
         {"FileIcons", 6, "application-x-archive"},
+        // The attached-files frame's buttons: add, remove, open the folder.
+        {"FileSelectorImages", 0, "list-add"},
+        {"FileSelectorImages", 1, "list-remove"},
+        {"FileSelectorImages", 2, "document-open-folder"},
 
         // The column chooser's buttons: down, up, to the bottom, to the top (each twice:
         // the picture of the disabled button, then of the enabled one).
@@ -418,7 +493,7 @@ const std::vector<TIconEntry>& IconTable()
 
         // The accounts panel's balance card: the future line, the uncleared line.
         {"AccountHintIcons", 0, "view-calendar-day"},
-        {"AccountHintIcons", 1, "clock"},
+        {"AccountHintIcons", 1, "chronometer"},
         // The account editors: add a group, the currencies window; the calculator
         // button of the initial balance (disabled, hot, normal, pressed).
         {"AccountEditorIcons", 0, "list-add"},

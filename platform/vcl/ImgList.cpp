@@ -1,9 +1,11 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/detail/Bridge.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <QTextLayout>
 
@@ -82,6 +84,88 @@ private:
 
 QIcon EntryIcon(const char* glyph) { return QIcon(new GlyphIconEngine(QString::fromUtf8(glyph))); }
 
+// The largest drawing of a theme icon on disk. Many icons of the theme come in fixed
+// sizes of 16 and 22 pixels only; their files are vector drawings, which scale to any
+// size (a printer's page, a large tool bar) without turning into a blur or a dot.
+QString LargestIconFile(const QString& name)
+{
+    static std::map<QString, QString> found;
+    auto it = found.find(name);
+    if (it != found.end())
+        return it->second;
+    static const char* const contexts[] = {"actions", "apps",      "categories", "devices", "emblems",
+                                           "emotes",  "mimetypes", "places",     "status",  "preferences"};
+    QString path;
+    for (int size : {256, 128, 64, 48, 32, 24, 22, 16}) {
+        for (const QString& base : QIcon::themeSearchPaths()) {
+            for (const char* context : contexts) {
+                const QString candidate = base + QLatin1Char('/') + QIcon::themeName() + QLatin1Char('/') +
+                                          QLatin1String(context) + QLatin1Char('/') + QString::number(size) +
+                                          QLatin1Char('/') + name + QStringLiteral(".svg");
+                if (QFileInfo::exists(candidate)) {
+                    path = candidate;
+                    break;
+                }
+            }
+            if (!path.isEmpty())
+                break;
+        }
+        if (!path.isEmpty())
+            break;
+    }
+    found.emplace(name, path);
+    return path;
+}
+
+// A theme icon that draws at any size: the theme's own pictures up to the largest size
+// it has, beyond that the icon's vector drawing at the size asked (at the device's
+// resolution, so a printed icon is as sharp as the text beside it).
+class ThemeIconEngine : public QIconEngine {
+public:
+    explicit ThemeIconEngine(QString name) : name_(std::move(name)), theme_(QIcon::fromTheme(name_)) {}
+    QIconEngine* clone() const override { return new ThemeIconEngine(name_); }
+    QString key() const override { return QStringLiteral("KelboTheme"); }
+    bool isNull() override { return theme_.isNull(); }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return theme_.availableSizes(mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QSize own = theme_.actualSize(size, mode, state);
+        if (own.width() >= size.width() || own.height() >= size.height())
+            return theme_.pixmap(size, mode, state);
+        if (!largeLoaded_) {
+            largeLoaded_ = true;
+            const QString file = LargestIconFile(name_);
+            if (!file.isEmpty())
+                large_ = QIcon(file);
+        }
+        return large_.isNull() ? theme_.pixmap(size, mode, state) : large_.pixmap(size, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const int side = std::min(rect.width(), rect.height());
+        if (side <= 0)
+            return;
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const int pixels = std::max(1, static_cast<int>(side * ratio + 0.5));
+        QPixmap pm = pixmap(QSize(pixels, pixels), mode, state);
+        pm.setDevicePixelRatio(ratio);
+        const QSizeF drawn = pm.deviceIndependentSize();
+        painter->drawPixmap(QPointF(rect.x() + (rect.width() - drawn.width()) / 2,
+                                    rect.y() + (rect.height() - drawn.height()) / 2),
+                            pm);
+    }
+
+private:
+    QString name_;
+    QIcon theme_;
+    QIcon large_;
+    bool largeLoaded_ = false;
+};
+
 } // namespace
 
 bool IsEntryIconList(const std::u16string& listName)
@@ -149,7 +233,7 @@ void TImageList::LoadIconSet(const std::u16string& listName)
             continue;
         if (static_cast<size_t>(e.index) >= impl_->icons.size())
             impl_->icons.resize(static_cast<size_t>(e.index) + 1);
-        impl_->icons[static_cast<size_t>(e.index)] = QIcon::fromTheme(QString::fromLatin1(e.icon));
+        impl_->icons[static_cast<size_t>(e.index)] = QIcon(new ThemeIconEngine(QString::fromLatin1(e.icon)));
     }
 }
 

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -16,6 +18,125 @@ using detail::Q;
 
 namespace detail {
 
+namespace {
+
+// Menu rows drawn by the layer: plain rows in the look that owner-drawn rows get (the
+// menu's background, the picture at kMenuIconLeft, the caption at kMenuTextLeft, one
+// height, the highlight across the whole row), so a menu that mixes both reads as one.
+// Only the rows of real menus: combo-box lists keep the base style's look.
+class ApplicationStyle : public QProxyStyle {
+public:
+    explicit ApplicationStyle(QStyle* base) : QProxyStyle(base) {}
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type != CT_MenuItem || !item || !qobject_cast<const QMenu*>(widget))
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (item->menuItemType == QStyleOptionMenuItem::Separator)
+            return QSize(size.width(), kMenuSeparatorHeight);
+        const int height = MenuRowHeight(item->fontMetrics);
+        // Caption, a gap before the shortcut column (the menu adds its width), and the
+        // sub-menu arrow's place.
+        return QSize(kMenuTextLeft + size.width() + 16 + 20, height);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (metric) {
+        case PM_MenuHMargin:
+        case PM_MenuVMargin: return 2;
+        case PM_SmallIconSize: return 16;
+        default: return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || !qobject_cast<const QMenu*>(widget)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const QRect r = item->rect;
+        painter->save();
+        painter->fillRect(r, QColorOf(clMenu));
+        if (item->menuItemType == QStyleOptionMenuItem::Separator) {
+            painter->setPen(QColorOf(RGB(0xDD, 0xDF, 0xE3)));
+            const int y = r.top() + r.height() / 2;
+            painter->drawLine(r.left() + 4, y, r.right() - 4, y);
+            painter->restore();
+            return;
+        }
+        const bool enabled = item->state & State_Enabled;
+        const bool selected = enabled && (item->state & State_Selected);
+        if (selected)
+            painter->fillRect(r, QColorOf(clHighlight));
+        const QColor text = !enabled ? QColorOf(clGrayText) : selected ? QColorOf(clHighlightText) : QColorOf(clMenuText);
+        // The picture, or the check mark in its place; a checked item with a picture
+        // shows it in a frame.
+        const QRect iconBox(r.left() + kMenuIconLeft, r.top() + (r.height() - 16) / 2, 16, 16);
+        const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
+        if (!item->icon.isNull()) {
+            if (checked) {
+                painter->setPen(selected ? QColorOf(clHighlightText) : QColorOf(clHighlight));
+                painter->setBrush(selected ? Qt::NoBrush : QBrush(QColorOf(RGB(0xD8, 0xE8, 0xF8))));
+                painter->drawRect(iconBox.adjusted(-2, -2, 1, 1));
+            }
+            item->icon.paint(painter, iconBox, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+        } else if (checked) {
+            QPen pen(text, 1.6);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter->setPen(pen);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            if (item->checkType == QStyleOptionMenuItem::Exclusive) {
+                painter->setBrush(text);
+                painter->drawEllipse(QRectF(iconBox).center(), 3.0, 3.0);
+            } else {
+                const QPointF p0(iconBox.left() + 3, iconBox.top() + 8.5), p1(iconBox.left() + 6.5, iconBox.top() + 12),
+                    p2(iconBox.left() + 13, iconBox.top() + 4.5);
+                painter->drawPolyline(QPolygonF({p0, p1, p2}));
+            }
+            painter->setRenderHint(QPainter::Antialiasing, false);
+        }
+        // The caption and, right-aligned before the arrow's place, the shortcut.
+        painter->setPen(text);
+        QString caption = item->text;
+        QString shortcut;
+        const int tab = caption.indexOf(QLatin1Char('\t'));
+        if (tab >= 0) {
+            shortcut = caption.mid(tab + 1);
+            caption = caption.left(tab);
+        }
+        QFont font = item->font;
+        painter->setFont(font);
+        const QRect textRect(r.left() + kMenuTextLeft, r.top(), r.width() - kMenuTextLeft - 20, r.height());
+        const int flags = Qt::AlignVCenter | Qt::TextSingleLine |
+                          (styleHint(SH_UnderlineShortcut, option, widget) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic);
+        painter->drawText(textRect, flags | Qt::AlignLeft, caption);
+        if (!shortcut.isEmpty())
+            painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, shortcut);
+        if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+            QStyleOption arrow = *option;
+            arrow.rect = QRect(r.right() - 16, r.top() + (r.height() - 10) / 2, 10, 10);
+            arrow.palette.setColor(QPalette::ButtonText, text);
+            arrow.palette.setColor(QPalette::WindowText, text);
+            arrow.palette.setColor(QPalette::Text, text);
+            proxy()->drawPrimitive(PE_IndicatorArrowRight, &arrow, painter, widget);
+        }
+        painter->restore();
+    }
+};
+
+} // namespace
+
+QStyle* MakeApplicationStyle(QStyle* base) { return new ApplicationStyle(base); }
+
+int MenuRowHeight(const QFontMetrics& metrics) { return std::max(kMenuRowHeight, metrics.height() + 6); }
+
 // A menu row painted by its item's OnDrawItem.
 class DrawnItemWidget : public QWidget {
 public:
@@ -23,8 +144,8 @@ public:
     QSize sizeHint() const override
     {
         TCanvas& canvas = Canvas();
-        int width = canvas.TextWidth(StripAccel(item_->Caption())) + 48;
-        int height = item_->IsLine() ? 8 : 22;
+        int width = canvas.TextWidth(StripAccel(item_->Caption())) + kMenuTextLeft + 36;
+        int height = item_->IsLine() ? kMenuSeparatorHeight : MenuRowHeight(QFontMetrics(QApplication::font("QMenu")));
         if (item_->OnMeasureItem)
             Guard([&] { item_->OnMeasureItem(item_, &canvas, width, height); });
         return QSize(width, height);
@@ -50,6 +171,8 @@ protected:
         canvas.Font().SetColor(clMenuText);
         CanvasBinding bind(canvas, painter);
         const bool selected = hover_ && item_->Enabled() && !item_->IsLine();
+        // The row starts as the plain rows look; the item's drawing goes on top.
+        canvas.FillRect(Rect(0, 0, width(), height()));
         Guard([&] {
             if (item_->OnDrawItem)
                 item_->OnDrawItem(item_, &canvas, Rect(0, 0, width(), height()), selected);
@@ -173,6 +296,94 @@ void TMenuItem::SetCaption(const std::u16string& caption)
     Changed();
     if (lineChanged && parent_)
         parent_->StructureChanged();
+    // The siblings' letters may change with this caption.
+    if (TMenu* menu = GetParentMenu(); menu && menu->AutoHotkeys() && parent_)
+        for (TMenuItem* sibling : parent_->items_)
+            if (sibling != this)
+                sibling->Changed();
+}
+
+namespace {
+
+// The accelerator letter a caption names itself ("&x"; "&&" is a plain "&"), or 0.
+char16_t ExplicitHotkey(const std::u16string& caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i)
+        if (caption[i] == u'&') {
+            if (caption[i + 1] != u'&')
+                return caption[i + 1];
+            ++i;
+        }
+    return 0;
+}
+
+char16_t Folded(char16_t c) { return QChar(c).toLower().unicode(); }
+
+// The captions of a row of items with automatic accelerators, in item order: items
+// that name their own letter keep it; then every other item, in order, takes the first
+// unused letter that begins a word of its caption; those left take the first unused
+// letter or digit of theirs.
+std::vector<std::u16string> AutoHotkeyCaptions(const std::vector<TMenuItem*>& items)
+{
+    std::vector<char16_t> used;
+    auto isUsed = [&](char16_t c) { return std::find(used.begin(), used.end(), Folded(c)) != used.end(); };
+    std::vector<size_t> chosen(items.size(), std::u16string::npos);
+    std::vector<bool> open(items.size(), false);
+    for (size_t k = 0; k < items.size(); ++k) {
+        const TMenuItem* item = items[k];
+        if (!item->Visible() || item->IsLine())
+            continue;
+        if (char16_t c = ExplicitHotkey(item->Caption()))
+            used.push_back(Folded(c));
+        else
+            open[k] = true;
+    }
+    for (bool wordStartsOnly : {true, false})
+        for (size_t k = 0; k < items.size(); ++k) {
+            if (!open[k] || chosen[k] != std::u16string::npos)
+                continue;
+            const std::u16string& caption = items[k]->Caption();
+            for (size_t i = 0; i < caption.size(); ++i) {
+                const bool wordStart = i == 0 || !QChar(caption[i - 1]).isLetterOrNumber();
+                if (QChar(caption[i]).isLetterOrNumber() && (wordStart || !wordStartsOnly) && !isUsed(caption[i])) {
+                    chosen[k] = i;
+                    used.push_back(Folded(caption[i]));
+                    break;
+                }
+            }
+        }
+    std::vector<std::u16string> out;
+    for (size_t k = 0; k < items.size(); ++k) {
+        const std::u16string& caption = items[k]->Caption();
+        out.push_back(chosen[k] == std::u16string::npos
+                          ? caption
+                          : caption.substr(0, chosen[k]) + u"&" + caption.substr(chosen[k]));
+    }
+    return out;
+}
+
+} // namespace
+
+std::u16string TMenuItem::DisplayCaption() const
+{
+    TMenu* menu = GetParentMenu();
+    if (!parent_ || !menu || !menu->AutoHotkeys())
+        return caption_;
+    const std::vector<std::u16string> captions = AutoHotkeyCaptions(parent_->items_);
+    const int index = parent_->IndexOf(this);
+    return index >= 0 ? captions[static_cast<size_t>(index)] : caption_;
+}
+
+void TMenu::SetAutoHotkeys(bool value)
+{
+    autoHotkeys_ = value;
+    std::function<void(TMenuItem*)> refresh = [&](TMenuItem* item) {
+        for (int i = 0; i < item->Count(); ++i) {
+            item->Items(i)->Changed();
+            refresh(item->Items(i));
+        }
+    };
+    refresh(items_);
 }
 
 void TMenuItem::SetChecked(bool value)
@@ -342,7 +553,7 @@ void TMenuItem::Changed()
 {
     if (Destroying())
         return;
-    QString text = Q(caption_);
+    QString text = Q(DisplayCaption());
     if (shortCut_ != scNone)
         text += QLatin1Char('\t') + Q(ShortCutToText(shortCut_));
     const QIcon icon = detail::IconOf(EffectiveImages(), imageIndex_);
@@ -370,6 +581,9 @@ void TMenuItem::StructureChanged()
 {
     if (Destroying())
         return;
+    if (TMenu* menu = GetParentMenu(); menu && menu->AutoHotkeys())
+        for (TMenuItem* child : items_)
+            child->Changed();
     detail::RebuildSubMenu(this);
     if (!parent_ && menu_ && menu_->OnStructureChanged && !menu_->Destroying())
         menu_->OnStructureChanged();
@@ -467,7 +681,7 @@ bool TMenu::IsShortCut(TShortCut shortcut)
     return true;
 }
 
-TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
+TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) { SetAutoHotkeys(true); }
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 

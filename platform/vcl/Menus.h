@@ -74,6 +74,10 @@ public:
     int IndexOf(const TMenuItem* item) const;
     TMenuItem* Parent() const { return parent_; }
     TMenu* GetParentMenu() const;
+    // The caption as the menu shows it: in a menu with automatic accelerators, with
+    // "&" before a letter that no sibling uses (Caption() keeps the text unmarked, so
+    // that it can be shown elsewhere).
+    std::u16string DisplayCaption() const;
     // The sub-item with this caption ("&" ignored), or null.
     TMenuItem* Find(const std::u16string& caption) const;
     // The item of this name at any depth below, or null.
@@ -132,6 +136,12 @@ public:
     TMenuItem* FindItem(const std::u16string& name) const { return items_->FindByName(name); }
     // Clicks the enabled, visible item with this shortcut; true when one was found.
     bool IsShortCut(TShortCut shortcut);
+    // Every item without an "&" of its own gets an accelerator letter that its
+    // siblings do not use (the first letter of a word where it can), so that Alt and
+    // the letter open a main menu's title and the letter chooses an item. On by
+    // default for main menus, off for pop-up menus (whose letters go to type-ahead).
+    bool AutoHotkeys() const { return autoHotkeys_; }
+    void SetAutoHotkeys(bool value);
     // layer internals: called after a change of items.
     std::function<void()> OnStructureChanged;
 
@@ -143,6 +153,7 @@ private:
     TMenuItem* items_;
     TImageList* images_ = nullptr;
     bool ownerDraw_ = false;
+    bool autoHotkeys_ = false;
 };
 
 class TMainMenu : public TMenu {

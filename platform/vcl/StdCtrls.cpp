@@ -631,6 +631,13 @@ void TMemo::SetWordWrap(bool value)
                                                                        : QPlainTextEdit::NoWrap);
 }
 
+void TMemo::SelectAll() { static_cast<QPlainTextEdit*>(Impl().widget)->selectAll(); }
+
+int TMemo::SelLength() const
+{
+    return static_cast<int>(static_cast<QPlainTextEdit*>(Impl().widget)->textCursor().selectedText().size());
+}
+
 bool TMemo::WantsKey(WORD key, TShiftState) const { return key == VK_RETURN && wantReturns_; }
 
 void TMemo::WidgetTextChanged()

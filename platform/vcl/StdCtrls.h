@@ -188,6 +188,9 @@ public:
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int value) { maxLength_ = value; }
     void Clear() { SetText(std::u16string()); }
+    void SelectAll();
+    // The length of the selected text (0 without a selection).
+    int SelLength() const;
     TNotifyEvent OnChange;
 
     bool WantsKey(WORD key, TShiftState shift) const override;

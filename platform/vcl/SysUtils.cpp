@@ -45,4 +45,17 @@ int AnsiCompareText(std::u16string_view a, std::u16string_view b)
 
 std::u16string AnsiUpperCase(std::u16string_view text) { return View(text).toString().toUpper().toStdU16String(); }
 
+bool IsLetterOrDecimalDigit(char32_t codePoint)
+{
+    switch (QChar::category(static_cast<char32_t>(codePoint))) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit: return true;
+    default: return false;
+    }
+}
+
 } // namespace vcl

@@ -14,5 +14,8 @@ int AnsiCompareStr(std::u16string_view a, std::u16string_view b);
 int AnsiCompareText(std::u16string_view a, std::u16string_view b);
 // Upper case by the full Unicode case mapping.
 std::u16string AnsiUpperCase(std::u16string_view text);
+// A code point of the Unicode categories of letters (Lu, Ll, Lt, Lm, Lo) or decimal
+// digits (Nd).
+bool IsLetterOrDecimalDigit(char32_t codePoint);
 
 } // namespace vcl

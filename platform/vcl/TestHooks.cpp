@@ -403,5 +403,19 @@ bool RenderMenuToPng(TMenuItem& item, const std::u16string& path)
     return RenderQMenu(item.Impl().menu, path);
 }
 
+TRect MenuItemRect(TMenuItem& item)
+{
+    TMenuItem* parent = item.Parent();
+    if (!parent || !item.Visible())
+        return TRect{};
+    detail::RebuildSubMenu(parent);
+    QMenu* menu = parent->Impl().menu;
+    if (!menu)
+        return TRect{};
+    menu->ensurePolished();
+    menu->adjustSize();
+    return detail::RectOf(menu->actionGeometry(detail::ActionOf(&item)));
+}
+
 } // namespace hooks
 } // namespace vcl

@@ -119,5 +119,8 @@ bool RenderToPng(TControl& control, const std::u16string& path);
 // Renders a menu (a pop-up menu or an item's sub-menu) as it would drop down.
 bool RenderMenuToPng(TPopupMenu& menu, const std::u16string& path);
 bool RenderMenuToPng(TMenuItem& item, const std::u16string& path);
+// Where an item's row lies in its menu as that drops down (in the menu's pixels; an
+// empty rectangle for an item without a parent or a hidden one).
+TRect MenuItemRect(TMenuItem& item);
 
 } // namespace vcl::hooks

@@ -134,6 +134,11 @@ protected:
         case QEvent::MouseMove:
             e->accept();
             return true;
+        case QEvent::Resize:
+            // A scroll bar came or went: the auto-size column follows the new width.
+            if (tree)
+                vcl::detail::Guard([&] { tree->AdjustAutoSize(); });
+            return QAbstractScrollArea::viewportEvent(e);
         default:
             return QAbstractScrollArea::viewportEvent(e);
         }
@@ -342,6 +347,9 @@ void TBaseVirtualTree::UpdateScrollRange()
     h->setSingleStep(16);
     h->setValue(offsetX_);
     area->syncing = false;
+    // A scroll bar that came or went changed the client width.
+    if (header_.AutoSizeColumn() != NoColumn && header_.Columns().TotalWidth() != ClientRect().Width())
+        AdjustAutoSize();
 }
 
 TRect TBaseVirtualTree::ClientRect() const
@@ -411,10 +419,23 @@ bool TBaseVirtualTree::ScrollIntoView(PVirtualNode node, bool center)
     return true;
 }
 
+void TBaseVirtualTree::AdjustAutoSize()
+{
+    const int index = header_.AutoSizeColumn();
+    if (index == NoColumn || adjustingAutoSize_ || !parts_ || !parts_->area)
+        return;
+    TVirtualTreeColumn* c = header_.Columns().Items(index);
+    const int others = header_.Columns().TotalWidth() - c->Width();
+    adjustingAutoSize_ = true;
+    c->SetWidth(ClientRect().Width() - others);
+    adjustingAutoSize_ = false;
+}
+
 void TBaseVirtualTree::HeaderChanged()
 {
     if (!parts_ || !parts_->area)
         return;
+    AdjustAutoSize();
     parts_->area->LayoutHeader();
     parts_->area->header->update();
     UpdateScrollRange();
@@ -432,6 +453,7 @@ void TBaseVirtualTree::Resize()
     vcl::TWinControl::Resize();
     if (parts_ && parts_->area) {
         parts_->area->LayoutHeader();
+        AdjustAutoSize();
         UpdateScrollRange();
     }
 }
@@ -830,11 +852,19 @@ int TBaseVirtualTree::HeaderResizeColumnAt(int x) const
     if (!(header_.Options() & hoColumnResize))
         return NoColumn;
     const TVirtualTreeColumns& cols = header_.Columns();
+    const int autoSize = header_.AutoSizeColumn();
     int right = -offsetX_;
-    for (int i : cols.VisibleColumnsInOrder()) {
+    const std::vector<int> order = cols.VisibleColumnsInOrder();
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int i = order[k];
         right += cols.Items(i)->Width();
-        if (std::abs(x - right) <= 3 && (cols.Items(i)->Options() & coResizable))
-            return i;
+        if (std::abs(x - right) > 3)
+            continue;
+        // The auto-size column's width follows the others: its edge belongs to the
+        // column after it (none when it is the last).
+        const int owner = i != autoSize ? i : (k + 1 < order.size() ? order[k + 1] : NoColumn);
+        if (owner != NoColumn && (cols.Items(owner)->Options() & coResizable))
+            return owner;
     }
     return NoColumn;
 }
@@ -855,6 +885,14 @@ void TBaseVirtualTree::MouseDown(vcl::TMouseButton button, TShiftState shift, in
     if (y < headerHeight) {
         headerResizeColumn_ = button == vcl::TMouseButton::mbLeft ? HeaderResizeColumnAt(x) : NoColumn;
         if (headerResizeColumn_ != NoColumn) {
+            // Dragging the auto-size column's edge moves the boundary of the column
+            // after it: that one grows as the edge goes left.
+            const int autoSize = header_.AutoSizeColumn();
+            headerResizeSign_ =
+                autoSize != NoColumn && header_.Columns().GetNextVisibleColumn(autoSize) == headerResizeColumn_ &&
+                        std::abs(x - (header_.Columns().Items(headerResizeColumn_)->Left() - offsetX_)) <= 3
+                    ? -1
+                    : 1;
             headerResizeStartX_ = x;
             headerResizeStartWidth_ = header_.Columns().Items(headerResizeColumn_)->Width();
             return;
@@ -904,7 +942,7 @@ void TBaseVirtualTree::MouseMove(TShiftState shift, int x, int y)
     if (headerResizeColumn_ != NoColumn) {
         TVirtualTreeColumn* c = header_.Columns().Items(headerResizeColumn_);
         if (c)
-            c->SetWidth(headerResizeStartWidth_ + (x - headerResizeStartX_));
+            c->SetWidth(headerResizeStartWidth_ + headerResizeSign_ * (x - headerResizeStartX_));
         return;
     }
     if (headerPressColumn_ != NoColumn) {

@@ -229,6 +229,21 @@ void TVTHeader::SetOptions(TVTHeaderOptions options)
         tree_->HeaderChanged();
 }
 
+void TVTHeader::SetAutoSizeIndex(int index)
+{
+    autoSizeIndex_ = index;
+    if (tree_)
+        tree_->HeaderChanged();
+}
+
+int TVTHeader::AutoSizeColumn() const
+{
+    if (!(options_ & hoAutoResize))
+        return NoColumn;
+    const TVirtualTreeColumn* c = columns_.Items(autoSizeIndex_);
+    return c && c->Visible() ? autoSizeIndex_ : NoColumn;
+}
+
 void TVTHeader::SetSortColumn(int column)
 {
     if (column < NoColumn || column >= columns_.Count())

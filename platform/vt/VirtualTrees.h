@@ -154,6 +154,9 @@ enum : TVTHeaderOptions {
     hoHotTrack = 1u << 3,
     hoOwnerDraw = 1u << 4,
     hoShowSortGlyphs = 1u << 5,
+    // The column at AutoSizeIndex takes the width the other visible columns leave in
+    // the client area (never less than its minimum width); its right edge moves the
+    // next column instead.
     hoAutoResize = 1u << 6,
 };
 
@@ -259,7 +262,10 @@ public:
     int MainColumn() const { return mainColumn_; }
     void SetMainColumn(int column) { mainColumn_ = column; }
     int AutoSizeIndex() const { return autoSizeIndex_; }
-    void SetAutoSizeIndex(int index) { autoSizeIndex_ = index; }
+    void SetAutoSizeIndex(int index);
+    // The column that takes the rest of the width (hoAutoResize set and the column at
+    // AutoSizeIndex visible), else NoColumn.
+    int AutoSizeColumn() const;
     vcl::TFont& Font() { return font_; }
     TBaseVirtualTree* Tree() const { return tree_; }
     // The height the header takes (0 when hidden).
@@ -621,6 +627,8 @@ public:
     detail::TreeImpl& TreeParts() const { return *parts_; }
     void HeaderChanged();
     void ColumnResized(int column);
+    // Gives the auto-size column the width the others leave (hoAutoResize).
+    void AdjustAutoSize();
     void Resize() override;
 
 protected:
@@ -719,6 +727,8 @@ private:
     int headerResizeColumn_ = NoColumn;
     int headerResizeStartX_ = 0;
     int headerResizeStartWidth_ = 0;
+    int headerResizeSign_ = 1; // -1: the edge of the auto-size column moves the next one
+    bool adjustingAutoSize_ = false;
     bool headerDragging_ = false;
     int headerHoverColumn_ = NoColumn;
 };

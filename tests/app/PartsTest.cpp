@@ -1,8 +1,11 @@
 // The parts the program hands to its windows: the calculator of the Tools menu and of
-// the account editor, the pages it makes, and the events list and window it hands to
-// pages of other folders.
+// The parts the program hands to its windows: the calculator of the Tools menu and of
+// the account editor, the extra fields' names dialog, the pages it makes, and the
+// events list and window it hands to pages of other folders.
 #include "app/Parts.h"
+#include "budgets/BudgetPage.h"
 #include "directories/AccountEditors.h"
+#include "editing/CustomFields.h"
 #include "events/EditEvent.h"
 #include "events/EventsFrame.h"
 #include "events/EventsPage.h"
@@ -59,6 +62,24 @@ TEST_F(Parts, TheCalculatorOpensFromTheMenuAndTheAccountEditor)
     testing_support::CloseUiDatabase();
 }
 
+TEST_F(Parts, TheExtraFieldsCommandOpensTheNamesDialog)
+{
+    testing_support::TempDir dir;
+    TDataBase& db = testing_support::OpenUiDatabase(dir);
+    const TMainFormParts parts = ProgramParts();
+    ASSERT_TRUE(parts.extraFields);
+    TObjectPtr<TForm> owner(new TForm(nullptr));
+    hooks::AnswerModal([](TForm& f) {
+        auto& dialog = dynamic_cast<TCustomFieldsForm&>(f);
+        dialog.CustomFieldsFrame1->EdCustom1Name->SetText(u"Receipt");
+        dialog.BtOk->Click();
+    });
+    parts.extraFields(owner.get());
+    EXPECT_EQ(db.GetStringProperty(0), u"Receipt");
+    owner.reset();
+    testing_support::CloseUiDatabase();
+}
+
 TEST_F(Parts, PagesAndTheEventsListForOtherPages)
 {
     testing_support::TempDir dir;
@@ -68,7 +89,8 @@ TEST_F(Parts, PagesAndTheEventsListForOtherPages)
     ASSERT_TRUE(parts.createPage);
     EXPECT_NE(dynamic_cast<TTransactionsViewFrame*>(parts.createPage(pgTransactions, form.get())), nullptr);
     EXPECT_NE(dynamic_cast<TEventsViewFrame*>(parts.createPage(pgEvents, form.get())), nullptr);
-    EXPECT_EQ(parts.createPage(pgBudget, form.get()), nullptr) << "still empty";
+    EXPECT_NE(dynamic_cast<TFrameBudgetView*>(parts.createPage(pgBudget, form.get())), nullptr);
+    EXPECT_EQ(parts.createPage(pgLoans, form.get()), nullptr) << "still empty";
 
     // The Today and Scheduler pages make the list through the slot: the events list,
     // with the program's filter bar, placed in the panel given.

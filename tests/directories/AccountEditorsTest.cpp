@@ -78,6 +78,39 @@ TEST_F(AccountEditorsTest, NewAccountOpensWithDefaultsAndStoresWhatWasEntered)
     EXPECT_EQ(a.Owner(), 0u);
 }
 
+TEST_F(AccountEditorsTest, AnInitialBalanceThatIsNoAmountIsNeverStoredAsZero)
+{
+    const size_t before = Count(kelbo::kAccountCode);
+    // Two answers in turn: the text typed with OK, then what the user does after the
+    // message.
+    auto run = [&](const std::u16string& typed, std::function<void(TFormEditAccount&)> then) {
+        hooks::AnswerModal([typed](TForm& f) {
+            auto& e = dynamic_cast<TFormEditAccount&>(f);
+            e.EdName->SetText(u"Cash box");
+            e.EdInitialBalance->SetText(typed);
+            EXPECT_NE(e.EdInitialBalance->Color(), clDefault) << "marked as typed";
+            EXPECT_TRUE(hooks::RenderToPng(e, PicturePath("account-editor-refused-amount.png")));
+            e.SetModalResult(mrOk);
+        });
+        hooks::AnswerMessage(mrOk);
+        hooks::AnswerModal([then](TForm& f) { then(dynamic_cast<TFormEditAccount&>(f)); });
+        TObjectPtr<TFormEditAccount> editor(new TFormEditAccount(owner));
+        return editor->Execute(0);
+    };
+    // "abc" and OK: the editor says so and stays; cancelled then, nothing is stored.
+    EXPECT_EQ(run(u"abc", [](TFormEditAccount& e) { e.SetModalResult(mrCancel); }), 0u);
+    EXPECT_EQ(Count(kelbo::kAccountCode), before);
+    ASSERT_FALSE(hooks::ShownMessages().empty());
+    EXPECT_NE(hooks::ShownMessages().back().Text.find(u"\"abc\""), std::u16string::npos);
+    // Corrected after the message, the typed amount is stored.
+    const uint64_t id = run(u"1.2.3", [](TFormEditAccount& e) {
+        e.EdInitialBalance->SetText(u"250.75");
+        e.SetModalResult(mrOk);
+    });
+    ASSERT_NE(id, 0u);
+    EXPECT_DOUBLE_EQ(StoredAccount(id).initialBalance, 250.75);
+}
+
 TEST_F(AccountEditorsTest, EditingReadsBackEveryFieldAndStoresInAnEditStep)
 {
     const uint64_t bank = Group(u"Bank", euro);

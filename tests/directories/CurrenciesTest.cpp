@@ -788,8 +788,9 @@ TEST_F(CurrenciesFromTheMainWindow, TheStartupDownloadAppliesItsReplyOrStopsWith
     }
     testing_support::FakeHttpsServer server;
     net::SetDefaultCaBundle(server.CaBundlePath());
-    server.Route(kPath, [](const testing_support::FakeRequest&, testing_support::FakeReply& reply) {
-        reply.body = "USDEUR,0.92\n";
+    std::string rateReply = "USDEUR,0.92\n";
+    server.Route(kPath, [&rateReply](const testing_support::FakeRequest&, testing_support::FakeReply& reply) {
+        reply.body = rateReply;
     });
     auto start = [&] {
         parts.arguments = {path};
@@ -807,6 +808,37 @@ TEST_F(CurrenciesFromTheMainWindow, TheStartupDownloadAppliesItsReplyOrStopsWith
     }
     EXPECT_DOUBLE_EQ(GetDatabase().GetExRate(dollar, euro), 0.92);
     EXPECT_EQ(server.Requests().size(), 1u);
+    vcl::FreeAndNil(form);
+
+    // A reply that arrives while an import attempt's step is open waits for it to close:
+    // the attempt's own revert still reaches its step, and the rate arrives afterwards.
+    rateReply = "USDEUR,0.95\n";
+    start();
+    {
+        TImportStepHold hold(form);
+        const uint64_t attempt = GetDatabase().BeginUndoStep(kelbo::ukImport);
+        auto pound = std::make_unique<TCurrency>();
+        pound->name = u"GBP";
+        pound->SetCode(u"GBP");
+        std::unique_ptr<kelbo::TBaseEntry> imported = std::move(pound);
+        const uint64_t poundId = GetDatabase().AddEntry(imported, 0, kelbo::CurrentStamp());
+        ASSERT_NE(poundId, 0u);
+        ASSERT_NE(GetDatabase().FindEntry(poundId, 0), nullptr);
+        const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (server.Requests().size() < 2 && std::chrono::steady_clock::now() < waitEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int i = 0; i < 100; ++i) {
+            hooks::DrainMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(server.Requests().size(), 2u);
+        EXPECT_NE(GetDatabase().GetExRate(dollar, euro), 0.95); // not applied yet
+        EXPECT_TRUE(GetDatabase().UndoStepOf(attempt));
+        EXPECT_EQ(GetDatabase().FindEntry(poundId, 0), nullptr);
+    }
+    hooks::DrainMessages();
+    EXPECT_DOUBLE_EQ(GetDatabase().GetExRate(dollar, euro), 0.95);
+    EXPECT_EQ(GetDatabase().CanUndo(), kelbo::ukEdit); // the rates' own step, after the attempt
     vcl::FreeAndNil(form);
 
     // A download still waiting when the window goes is cancelled, not waited for.

@@ -171,8 +171,8 @@ TEST_F(AccessMatrix, ListsLeaveOutWhatIsHiddenFromTheUser)
     std::set<uint64_t> ids;
     for (const TCategory& c : all)
         ids.insert(c.Id());
-    // The hidden entry itself is not served; its child is, but not in the trees.
-    EXPECT_EQ(ids, (std::set<uint64_t>{catHiddenChild, catReadOnly, catReadOnlyChild}));
+    // Neither the hidden entry nor anything below it is served.
+    EXPECT_EQ(ids, (std::set<uint64_t>{catReadOnly, catReadOnlyChild}));
     TCategories children;
     db.GetChildCategories(dkExpense, children, true);
     ASSERT_EQ(children.size(), 1u);
@@ -187,6 +187,96 @@ TEST_F(AccessMatrix, ListsLeaveOutWhatIsHiddenFromTheUser)
     db.SetCurrentUser(0);
     db.GetDescendantCategories(dkIncome, below);
     EXPECT_EQ(below.size(), 4u) << "2 and 3 stand for every transaction category";
+}
+
+// What the register and the lists leave out, every getter leaves out too: accounts
+// hidden through their group, categories through an ancestor, rows through their
+// accounts or classification, events through their classification, split lines
+// in a hidden category; and the first day of the "All" period is one the user sees.
+TEST_F(AccessMatrix, GettersFirstDayAndSplitLinesFollowTheListsRules)
+{
+    const uint64_t early = Add({.from = inHiddenGroup, .amount = 32, .date = kToday - 100});
+    TEvent hiddenEvent, plainEvent;
+    hiddenEvent.tags.categoryId = catHiddenChild;
+    const uint64_t eventHidden = Store(hiddenEvent);
+    const uint64_t eventPlain = Store(plainEvent);
+    TSplit split;
+    split.accountId = plain;
+    split.date = kToday - 2;
+    split.lines = {MakeTransaction({.from = plain, .amount = 1}),
+                   MakeTransaction({.from = plain, .amount = 2, .category = catHiddenChild})};
+    ASSERT_TRUE(db.SaveSplit(split));
+    const uint64_t splitId = split.lines[0].parentId;
+    ASSERT_NE(splitId, 0u);
+
+    struct Case {
+        uint64_t user;
+        std::set<uint64_t> categories;
+        int32_t firstDay;
+        size_t lines;
+    };
+    const std::set<uint64_t> allCategories{catHidden, catHiddenChild, catReadOnly, catReadOnlyChild};
+    const Case cases[] = {
+        {0, allCategories, kToday - 100, 2},
+        {1, allCategories, kToday - 2, 2},
+        {2, {catReadOnly, catReadOnlyChild}, kToday - 100, 1},
+        {3, {catReadOnly, catReadOnlyChild}, kToday - 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        db.SetCurrentUser(c.user);
+        std::vector<TAccount> accounts;
+        ASSERT_TRUE(db.GetAccounts(accounts, false));
+        std::set<uint64_t> accountIds, listed;
+        for (const TAccount& a : accounts)
+            accountIds.insert(a.Id());
+        db.GetAccountIds(listed, true);
+        EXPECT_EQ(accountIds, listed);
+
+        TTransactions all;
+        ASSERT_TRUE(db.GetTransactions(all, false));
+        std::vector<uint64_t> got = Ids(all), shown = Ids(Register({}, kToday - 200, kToday));
+        std::sort(got.begin(), got.end());
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(got, shown);
+        EXPECT_EQ(std::count(got.begin(), got.end(), early), c.user == 0 || c.user == 2);
+
+        TCategories categories;
+        ASSERT_TRUE(db.GetCategories(categories, false));
+        std::set<uint64_t> categoryIds;
+        for (const TCategory& category : categories)
+            categoryIds.insert(category.Id());
+        EXPECT_EQ(categoryIds, c.categories);
+
+        TEvents events;
+        ASSERT_TRUE(db.GetEvents(events, false));
+        std::set<uint64_t> eventIds;
+        for (const TEvent& e : events)
+            eventIds.insert(e.Id());
+        const std::set<uint64_t> expectedEvents = c.categories.count(catHiddenChild)
+                                                      ? std::set<uint64_t>{eventHidden, eventPlain}
+                                                      : std::set<uint64_t>{eventPlain};
+        EXPECT_EQ(eventIds, expectedEvents);
+
+        EXPECT_EQ(db.GetFirstTransactionDate().value, c.firstDay);
+        TTransactions lines;
+        EXPECT_EQ(db.GetLinkedTransactions(splitId, lines, true), static_cast<int>(c.lines));
+        EXPECT_EQ(lines.size(), c.lines);
+    }
+
+    // Saving the split as a user who sees one line keeps the other.
+    db.SetCurrentUser(3);
+    TSplit edited = *static_cast<const TSplit*>(db.FindEntry(splitId, kPartDirectories));
+    edited.LoadTexts(db);
+    db.GetLinkedTransactions(splitId, edited.lines, true);
+    ASSERT_EQ(edited.lines.size(), 1u);
+    edited.lines[0].sourceAmount = 7;
+    ASSERT_TRUE(db.SaveSplit(edited));
+    db.SetCurrentUser(0);
+    TTransactions lines;
+    ASSERT_EQ(db.GetLinkedTransactions(splitId, lines, false), 2);
+    std::multiset<double> amounts{lines[0].sourceAmount, lines[1].sourceAmount};
+    EXPECT_EQ(amounts, (std::multiset<double>{2, 7})) << "the line hidden from the editor stays as it was";
 }
 
 // ---- Parent chains that come back on themselves ----

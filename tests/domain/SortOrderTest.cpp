@@ -82,11 +82,14 @@ TEST_F(SortOrders, DuplicatesFromAMergeAreFoldedIntoTheFirst)
 
     db.SetSortOrder(42, 4, 1);
     std::vector<TSortOrder> list = All();
-    ASSERT_EQ(list.size(), 2u);
+    ASSERT_EQ(list.size(), 1u) << "a user's list holds his own sort orders only";
     EXPECT_EQ(list[0].Id(), 500u);
     EXPECT_EQ(list[0].position, 4u);
-    EXPECT_EQ(list[1].Id(), 600u);
-    EXPECT_EQ(list[1].position, 9u) << "another user's entry is neither read nor changed";
+    const TBaseEntry* other = db.FindEntry(600, kPartLinks);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(static_cast<const TSortOrder*>(other)->position, 9u) << "another user's entry is neither read nor changed";
+    db.SetCurrentUser(0);
+    EXPECT_EQ(All().size(), 2u) << "the administrator's list holds everyone's";
     EXPECT_EQ(db.Tombstones().count(700), 1u);
     EXPECT_EQ(db.CanUndo(), ukNone);
 }

@@ -3,6 +3,7 @@
 // process-wide database in a temporary folder with the administrator logged in, the
 // shared entry icons, a window to own the editors, and a host that records the
 // program's messages posted to it.
+#include "autocomplete/History.h"
 #include "model/Directory.h"
 #include "model/Schedules.h"
 #include "model/Transactions.h"
@@ -37,6 +38,9 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
+        // Description searches wait for an hour unless a test wants them: a pop-up
+        // that nobody answers would fail the test.
+        TSearchHistoryThread::PauseMs = 60 * 60 * 1000;
         db = &testing_support::OpenUiDatabase(dir);
         // A new database's first account would be offered by every list.
         db->BeginUndoStep(kelbo::ukDelete);
@@ -62,6 +66,7 @@ protected:
         rtl::TThread::WaitForAllThreads(10000);
         vcl::hooks::DrainMessages();
         testing_support::CloseUiDatabase();
+        TSearchHistoryThread::PauseMs = 200;
         UiTest::TearDown();
     }
 

@@ -186,9 +186,10 @@ TEST_F(TransactionFormTest, RightHandPanelsOpenOneAtATime)
 {
     New([](TFormTransaction& e) {
         EXPECT_FALSE(e.CategoryPanel->Collapsed());
-        for (TCategoryPanel* p : {e.ExtraFieldsPanel, e.SchedulePanel, e.CurrencyPanel, e.LoanPanel})
+        for (TCategoryPanel* p : {e.ExtraFieldsPanel, e.FilesPanel, e.SchedulePanel, e.CurrencyPanel, e.LoanPanel})
             EXPECT_TRUE(p->Collapsed());
-        EXPECT_FALSE(e.FilesPanel->Visible());
+        EXPECT_TRUE(e.FilesPanel->Visible());
+        EXPECT_EQ(e.FilesPanel->Caption(), u"Files (0)");
         EXPECT_EQ(e.CategoryPanel->Height(), e.CategorySelector->GetContentHeight());
         const int loanHeight = e.LoanPanel->FullHeight();
         const int extraHeight = e.ExtraFieldsPanel->FullHeight();
@@ -200,9 +201,12 @@ TEST_F(TransactionFormTest, RightHandPanelsOpenOneAtATime)
         e.ExtraFieldsPanel->Expand();
         EXPECT_TRUE(e.LoanPanel->Collapsed());
         EXPECT_EQ(e.ExtraFieldsPanel->FullHeight(), extraHeight);
+        e.FilesPanel->Expand();
+        EXPECT_EQ(e.FilesPanel->ClientHeight(), e.FileSelector->GetContentHeight());
+        EXPECT_TRUE(e.ExtraFieldsPanel->Collapsed());
         e.SchedulePanel->Expand();
         EXPECT_EQ(e.SchedulePanel->ClientHeight(), e.ScheduleFrame->GetPreferredHeight());
-        EXPECT_TRUE(e.ExtraFieldsPanel->Collapsed());
+        EXPECT_TRUE(e.FilesPanel->Collapsed());
         EXPECT_EQ(e.SchedulePanel->Caption(), u"Schedule: Not set");
         e.FrameAccessRestrictions1->BtCancel->Click();
     });
@@ -353,6 +357,46 @@ TEST_F(TransactionFormTest, StatusAndWhatTheUserEntered)
         EXPECT_EQ(e.BasicSettings->CBStatus->ItemIndex(), kelbo::tsReconciled);
         e.FrameAccessRestrictions1->BtCancel->Click();
     });
+}
+
+TEST_F(TransactionFormTest, AmountsThatAreNoNumbersAreRefusedUntilCorrected)
+{
+    // Each field in turn gets a text that is no amount: OK says so and stores nothing;
+    // cancelled then, nothing is stored at all.
+    const size_t before = db->PartitionEntries(kelbo::kPartTransactions).size();
+    for (const char* field : {"amount", "price", "quantity"}) {
+        SCOPED_TRACE(field);
+        Queue([&](TFormTransaction& e) {
+            e.BasicSettings->EdDescription->SetText(u"Groceries");
+            TEdit* edit = std::string(field) == "amount" ? static_cast<TEdit*>(e.BasicSettings->EdAmount)
+                          : std::string(field) == "price" ? static_cast<TEdit*>(e.BasicSettings->EdPrice)
+                                                           : static_cast<TEdit*>(e.BasicSettings->EdQuantity);
+            if (!e.BasicSettings->PriceVisible())
+                e.BasicSettings->EdAmountLeftButtonClick(); // price and quantity shown
+            hooks::DrainMessages();
+            edit->SetText(u"abc");
+            e.FrameAccessRestrictions1->BtOk->Click();
+        });
+        hooks::AnswerMessage(mrOk);
+        const uint64_t id = New([](TFormTransaction& e) { e.FrameAccessRestrictions1->BtCancel->Click(); });
+        EXPECT_EQ(id, 0u);
+        ASSERT_FALSE(hooks::ShownMessages().empty());
+        EXPECT_NE(hooks::ShownMessages().back().Text.find(u"\"abc\""), std::u16string::npos);
+    }
+    EXPECT_EQ(db->PartitionEntries(kelbo::kPartTransactions).size(), before);
+    // Corrected after the message, the typed amount is stored.
+    Queue([](TFormTransaction& e) {
+        e.BasicSettings->EdDescription->SetText(u"Groceries");
+        e.BasicSettings->EdAmount->SetText(u"1.2.3");
+        e.FrameAccessRestrictions1->BtOk->Click();
+    });
+    hooks::AnswerMessage(mrOk);
+    const uint64_t id = New([](TFormTransaction& e) {
+        e.BasicSettings->EdAmount->SetText(u"12.34");
+        e.FrameAccessRestrictions1->BtOk->Click();
+    });
+    ASSERT_NE(id, 0u);
+    EXPECT_DOUBLE_EQ(StoredTransaction(id).sourceAmount, 12.34);
 }
 
 TEST_F(TransactionFormTest, ARecurrenceMakesAScheduledTransaction)

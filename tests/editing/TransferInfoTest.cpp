@@ -115,6 +115,24 @@ TEST_F(TransferInfoTest, EditsAndWhatOkHandsBack)
     EXPECT_DOUBLE_EQ(same.in, 45);
 }
 
+TEST_F(TransferInfoTest, AnAmountThatIsNoNumberKeepsOkFromClosing)
+{
+    Values v{split, wallet, 80, 100};
+    hooks::AnswerModal([](TForm& f) {
+        auto& d = dynamic_cast<TFormTransferInfo&>(f);
+        d.EdToAmount->SetText(u"a lot");
+        d.BtOk->Click();
+    });
+    hooks::AnswerMessage(mrOk);
+    hooks::AnswerModal([](TForm& f) { dynamic_cast<TFormTransferInfo&>(f).BtCancel->Click(); });
+    TObjectPtr<TFormTransferInfo> dialog(new TFormTransferInfo(owner));
+    EXPECT_FALSE(dialog->Execute(v.from, v.to, split, v.out, v.in));
+    EXPECT_DOUBLE_EQ(v.out, 80);
+    EXPECT_DOUBLE_EQ(v.in, 100) << "nothing handed back";
+    ASSERT_FALSE(hooks::ShownMessages().empty());
+    EXPECT_NE(hooks::ShownMessages().back().Text.find(u"a lot"), std::u16string::npos);
+}
+
 TEST_F(TransferInfoTest, PickingAnAccountPutsTheSplitsOnTheOtherSide)
 {
     Values v{cash, wallet, 80, 100};

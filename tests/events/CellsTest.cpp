@@ -145,10 +145,12 @@ TEST_F(Cells, HeaderStateIsKeptPerDatabase)
     hit.Column = 99;
     Tree().OnHeaderClick(&Tree().Header(), hit); // outside the header: nothing
 
-    // A resize stores the width; a drag stores the order and asks for a refill.
-    Tree().Header().Columns().Items(0)->SetWidth(333);
-    Tree().OnColumnResize(&Tree().Header(), 0);
-    EXPECT_EQ(settings.ReadInteger(Section(), u"ColumnWidth_0", -1), 333);
+    // A resize stores the width (the name column takes the rest of the width, so the
+    // user resizes the others); a drag stores the order and asks for a refill.
+    EXPECT_EQ(Tree().Header().Columns().Items(Tree().Header().AutoSizeColumn())->Tag(), C::Name);
+    Tree().Header().Columns().Items(1)->SetWidth(333);
+    Tree().OnColumnResize(&Tree().Header(), 1);
+    EXPECT_EQ(settings.ReadInteger(Section(), u"ColumnWidth_2", -1), 333);
     host->Take();
     Tree().Header().Columns().Items(1)->SetPosition(0);
     Tree().OnHeaderDragged(&Tree().Header(), 1, 1);

@@ -1,7 +1,8 @@
 // The event editor: which class of entry each operation stores and in which undo step,
 // what it saves of the controls, recurring entries edited in place, refused stores,
 // ids that name nothing, read-only classifications, the window's size and side panel,
-// and pictures of the editor with every recurrence type.
+// the attached files of the Files section, and pictures of the editor with every
+// recurrence type and with its files.
 #include "events/EditEvent.h"
 #include "services/SharedHeaderConstants.h"
 #include "tests/events/EventsFixture.h"
@@ -43,6 +44,15 @@ protected:
         return operation(*editor);
     }
     size_t TextCount() { return db().PartitionEntries(kelbo::kPartTexts).size(); }
+    // The stored files text of an event or a scheduled event.
+    std::u16string StoredFiles(uint64_t id)
+    {
+        const kelbo::TBaseEntry* e = Entry(id);
+        if (!e)
+            return u"<no entry>";
+        return e->ClassCode() == kelbo::kScheduledEventCode ? StoredScheduled(id).files : Stored(id).files;
+    }
+    std::u16string InDir(const std::string& name) const { return (dir / name).u16string(); }
     const kelbo::TBaseEntry* Entry(uint64_t id)
     {
         for (int p : {kelbo::kPartEvents, kelbo::kPartDirectories})
@@ -83,8 +93,9 @@ TEST_F(Editor, NewEntriesAreEventsUnlessRecurringOrScheduled)
         const kelbo::TBaseEntry* stored = Entry(id);
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(stored->ClassCode(), c.classCode);
-        if (c.classCode == kelbo::kScheduledEventCode)
+        if (c.classCode == kelbo::kScheduledEventCode) {
             EXPECT_EQ(StoredScheduled(id).rule.kind, c.ruleKind);
+        }
         EXPECT_EQ(GetSettingsStorage().LastEntryDate, March(9).ToDateTime());
         EXPECT_EQ(db().CanUndo(), kelbo::ukAdd);
         db().Undo();
@@ -359,6 +370,178 @@ TEST_F(Editor, PicturesOfATaskAndEveryRecurrenceType)
             EXPECT_TRUE(vcl::hooks::RenderToPng(f, PicturePath(std::string("event-editor-") + names[type] + ".png")));
             f.SetModalResult(vcl::mrCancel);
         });
+}
+
+// ---- Attached files -----------------------------------------------------------------------------
+
+TEST_F(Editor, StoredFilesTextsRoundTripThroughTheFilesSection)
+{
+    dir.Write("receipt.pdf", "%PDF");
+    const TAttachedFilesPlaces places = AttachedFilesPlaces(db().FileName());
+    // A path below the program's mount point keeps the ":" form while the program
+    // runs from a mounted drive; from the root file system it is a plain full path.
+    const std::u16string onDrive = places.programMount + u"/Docs/a.pdf";
+    const std::u16string onDriveSaved = places.programMount.empty() ? u"/Docs/a.pdf;" : u":/Docs/a.pdf;";
+    const std::u16string receipt = InDir("receipt.pdf");
+    struct Case {
+        const char* what;
+        bool recurring;
+        std::u16string stored;              // the entry's text before
+        std::vector<std::u16string> listed; // the full paths the section lists
+        std::u16string saved;               // the text after OK with nothing changed
+    };
+    const Case cases[] = {
+        {"no files", false, u"", {}, u""},
+        {"one in the database folder", false, u".receipt.pdf;", {receipt}, u".receipt.pdf;"},
+        {"two, one separator doubled and the last one missing", false, u".receipt.pdf;;/elsewhere/old.txt",
+         {receipt, u"/elsewhere/old.txt"}, u".receipt.pdf;/elsewhere/old.txt;"},
+        {"below the program's mount point", false, u":/Docs/a.pdf;", {onDrive}, onDriveSaved},
+        {"below the program's drive, written on Windows", false, u"::\\Docs\\a.pdf;", {onDrive}, onDriveSaved},
+        {"a recurring event's two", true, u".receipt.pdf;/elsewhere/old.txt;", {receipt, u"/elsewhere/old.txt"},
+         u".receipt.pdf;/elsewhere/old.txt;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t id = c.recurring ? AddScheduled({.name = u"Yoga", .files = c.stored}, March(18))
+                                        : AddEvent({.name = u"Dentist", .date = March(6), .files = c.stored});
+        const uint64_t result = Run([&](TFormEditEvent& e) { return e.EditEvent(c.recurring, id); },
+                                    Ok([&](TFormEditEvent& e) {
+                                        EXPECT_TRUE(e.FilesPanel->Visible());
+                                        EXPECT_EQ(e.FilesPanel->Caption(),
+                                                  u"Files (" + rtl::IntToText(int(c.listed.size())) + u")");
+                                        std::vector<std::u16string> listed;
+                                        for (const TFrameFileSelector::FileInfo& f : e.FrameFileSelector1->Files)
+                                            listed.push_back(f.FullPath);
+                                        EXPECT_EQ(listed, c.listed);
+                                    }));
+        EXPECT_EQ(result, id);
+        EXPECT_EQ(StoredFiles(id), c.saved);
+    }
+
+    // A copy takes the source's files into a text of its own.
+    const uint64_t series = AddScheduled({.name = u"Yoga", .files = u".receipt.pdf;"}, March(18));
+    const uint64_t copy = Run(
+        [&](TFormEditEvent& e) { return e.AddEventLike(true, series, March(20).ToDateTime(), 0, 0, 0, 0); }, Ok());
+    ASSERT_NE(copy, 0u);
+    EXPECT_EQ(StoredFiles(copy), u".receipt.pdf;");
+    EXPECT_NE(Stored(copy).filesId, StoredScheduled(series).filesId);
+}
+
+TEST_F(Editor, FilesChangedInTheEditorAreStoredAndUndoneWithTheEntry)
+{
+    dir.Write("receipt.pdf", "%PDF");
+    dir.Write("scan.png", "png");
+    dir.Write("Scans/r2.pdf", "%PDF");
+    const std::u16string kept = u".receipt.pdf;/elsewhere/old.txt;";
+    const std::u16string added = u".scan.png;.Scans/r2.pdf;";
+    const uint64_t event = AddEvent({.name = u"Dentist", .date = March(6), .files = kept});
+    const uint64_t series = AddScheduled({.name = u"Yoga", .files = kept}, March(18));
+    struct Case {
+        const char* what;
+        std::function<uint64_t(TFormEditEvent&)> operation;
+        uint32_t undoKind;
+        int filesBefore;
+        std::u16string saved;
+    };
+    const double day = March(9).ToDateTime();
+    const Case cases[] = {
+        {"an event", [&](TFormEditEvent& e) { return e.EditEvent(false, event); }, kelbo::ukEdit, 2, kept + added},
+        {"a recurring event", [&](TFormEditEvent& e) { return e.EditEvent(true, series); }, kelbo::ukEdit, 2,
+         kept + added},
+        {"a copy", [&](TFormEditEvent& e) { return e.AddEventLike(false, event, day, 0, 0, 0, 0); }, kelbo::ukAdd,
+         2, kept + added},
+        {"a new event", [&](TFormEditEvent& e) { return e.AddEvent(false, day); }, kelbo::ukAdd, 0, added},
+        {"a new entry of the Scheduler", [&](TFormEditEvent& e) { return e.AddEvent(true, day); }, kelbo::ukAdd, 0,
+         added},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().ClearUndoHistory();
+        const auto before = Snapshot();
+        const uint64_t id = Run(c.operation, Ok([&](TFormEditEvent& e) {
+            EXPECT_TRUE(e.FilesPanel->Collapsed()) << "the section opens collapsed";
+            e.FilesPanel->Expand();
+            EXPECT_TRUE(e.CategoriesPanel->Collapsed());
+            EXPECT_TRUE(e.SchedulePanel->Collapsed());
+            EXPECT_EQ(e.FilesPanel->ClientHeight(), 40 * c.filesBefore + 71);
+            for (const char* name : {"scan.png", "Scans/r2.pdf"}) {
+                vcl::hooks::AnswerFileDialog(InDir(name));
+                e.FrameFileSelector1->BtAdd->Click();
+                vcl::hooks::DrainMessages();
+            }
+            // The caption and the height follow every change of the list.
+            EXPECT_EQ(e.FilesPanel->Caption(), u"Files (" + rtl::IntToText(c.filesBefore + 2) + u")");
+            EXPECT_EQ(e.FilesPanel->ClientHeight(), 40 * (c.filesBefore + 2) + 71);
+        }));
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(StoredFiles(id), c.saved);
+        EXPECT_EQ(db().CanUndo(), c.undoKind) << "one step for the entry and its files";
+        db().Undo();
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+TEST_F(Editor, CancelLeavesTheStoredFilesAlone)
+{
+    dir.Write("scan.png", "png");
+    const uint64_t id = AddEvent({.name = u"Dentist", .date = March(6), .files = u"/elsewhere/old.txt;"});
+    db().ClearUndoHistory();
+    const auto before = Snapshot();
+    EXPECT_EQ(Run([&](TFormEditEvent& e) { return e.EditEvent(false, id); },
+                  [&](TForm& f) {
+                      auto& e = dynamic_cast<TFormEditEvent&>(f);
+                      vcl::hooks::DrainMessages();
+                      e.FrameFileSelector1->FilesList->SetSelected(0, true);
+                      e.FrameFileSelector1->BtDel->Click();
+                      vcl::hooks::AnswerFileDialog(InDir("scan.png"));
+                      e.FrameFileSelector1->BtAdd->Click();
+                      vcl::hooks::DrainMessages();
+                      ASSERT_EQ(e.FrameFileSelector1->GetFileList(), u".scan.png;");
+                      e.FrameAccessRestrictions1->BtCancel->Click();
+                  }),
+              0u);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(db().CanUndo(), kelbo::ukNone);
+}
+
+TEST_F(Editor, APathWithASemicolonIsRefusedAndTheRestIsStored)
+{
+    dir.Write("odd;name.pdf", "x");
+    dir.Write("a.pdf", "x");
+    const uint64_t id = AddEvent({.name = u"Dentist", .date = March(6), .files = u"/elsewhere/old.txt;"});
+    Run([&](TFormEditEvent& e) { return e.EditEvent(false, id); }, Ok([&](TFormEditEvent& e) {
+            vcl::hooks::AnswerFileDialog(InDir("odd;name.pdf"));
+            vcl::hooks::AnswerMessage(vcl::mrOk);
+            e.FrameFileSelector1->BtAdd->Click();
+            vcl::hooks::DrainMessages();
+            ASSERT_EQ(vcl::hooks::ShownMessages().size(), 1u);
+            EXPECT_NE(vcl::hooks::ShownMessages()[0].Text.find(u"odd;name.pdf"), std::u16string::npos);
+            EXPECT_EQ(e.FrameFileSelector1->FileCount(), 1);
+            EXPECT_EQ(e.FilesPanel->Caption(), u"Files (1)");
+            vcl::hooks::AnswerFileDialog(InDir("a.pdf"));
+            e.FrameFileSelector1->BtAdd->Click();
+        }));
+    EXPECT_EQ(StoredFiles(id), u"/elsewhere/old.txt;.a.pdf;") << "neither half of the refused path is stored";
+}
+
+TEST_F(Editor, PictureOfTheFilesSection)
+{
+    dir.Write("receipt.pdf", "%PDF");
+    dir.Write("Scans/x-ray.png", "png");
+    const uint64_t id = AddEvent({.name = u"Dentist", .date = March(6), .task = 1, .category = doctor,
+                                  .comment = u"Bring the card",
+                                  .files = u".receipt.pdf;.Scans/x-ray.png;/elsewhere/old letter.odt;"});
+    Run([&](TFormEditEvent& e) { return e.EditEvent(false, id); }, [&](TForm& f) {
+        vcl::hooks::DrainMessages();
+        f.SetBounds(0, 0, 900, 560);
+        auto& e = dynamic_cast<TFormEditEvent&>(f);
+        e.BtExSettingsClick();
+        e.FilesPanel->Expand();
+        vcl::hooks::DrainMessages();
+        EXPECT_EQ(e.FilesPanel->Caption(), u"Files (3)");
+        EXPECT_TRUE(vcl::hooks::RenderToPng(f, PicturePath("event-editor-files.png")));
+        f.SetModalResult(vcl::mrCancel);
+    });
 }
 
 } // namespace

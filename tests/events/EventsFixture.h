@@ -19,6 +19,7 @@
 #include "tests/support/FakeListPanels.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TreeText.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 
@@ -213,37 +214,15 @@ protected:
     vt::TVirtualDrawTree& Tree() { return *list->EventsTree; }
     VTRow* RowOf(vt::PVirtualNode n) { return VTGetRow(Tree(), n); }
     // The caption of a row: its Name cell, else its first visible cell.
-    std::u16string Caption(vt::PVirtualNode n)
-    {
-        VTRow* r = RowOf(n);
-        if (!r)
-            return u"";
-        if (const VTColumn* c = VTCellOf(*r, C::Name); c && !c->text.empty())
-            return c->text;
-        for (const VTColumn& c : r->cells)
-            if (c.visible)
-                return c.chips.empty() || !c.text.empty() ? c.text : c.chips.front().name;
-        return u"";
-    }
+    std::u16string Caption(vt::PVirtualNode n) { return testing_support::RowCaption(Tree(), n, C::Name); }
     // The tree as indented captions, one line per row, with the grey mark of rows.
-    std::string Outline(vt::PVirtualNode parent = nullptr, int depth = 0)
+    std::string Outline(vt::PVirtualNode parent = nullptr)
     {
-        std::string out;
-        for (vt::PVirtualNode c = Tree().GetFirstChild(parent); c; c = c->NextSibling) {
-            out += std::string(static_cast<size_t>(depth) * 2, ' ') + rtl::ToUtf8(Caption(c));
-            if (const VTRow* r = RowOf(c); r && r->greyed)
-                out += " (grey)";
-            out += "\n";
-            out += Outline(c, depth + 1);
-        }
-        return out;
+        return testing_support::TreeOutline(Tree(), C::Name, parent);
     }
     vt::PVirtualNode Find(const std::u16string& caption)
     {
-        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
-            if (Caption(n) == caption)
-                return n;
-        return nullptr;
+        return testing_support::FindRowByCaption(Tree(), C::Name, caption);
     }
     // The entry row of an event (or, for a scheduled event, its first occurrence).
     vt::PVirtualNode EntryNode(uint64_t id)

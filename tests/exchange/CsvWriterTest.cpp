@@ -225,3 +225,34 @@ TEST_F(CsvWriterTest, FailedWritesLeaveTheEarlierFile)
     EXPECT_EQ(dir.Read("keep.csv"), "earlier");
     EXPECT_FALSE(std::filesystem::exists(dir / "keep.csv.tmp"));
 }
+
+TEST_F(CsvWriterTest, NamesHiddenFromTheUserAreNeverWritten)
+{
+    const std::vector<std::u16string> secrets = HiddenFromOthers(March(4));
+    const auto columns = Columns({ccName, ccAccount, ccWithdrawAccount, ccTargetAccount, ccCategory, ccTags, ccLoan,
+                                  ccAmount});
+    for (uint64_t user : {0u, 2u}) {
+        SCOPED_TRACE(user);
+        db.SetCurrentUser(user);
+        TTransactions rows;
+        Query(rows);
+        CsvExportRequest request;
+        request.Transactions = &rows;
+        request.Columns = &columns;
+        const std::u16string text = rtl::FromUtf8(Text(request));
+        for (const std::u16string& secret : secrets)
+            EXPECT_EQ(text.find(secret) == std::u16string::npos, user != 0) << rtl::ToUtf8(secret) << "\n"
+                                                                           << rtl::ToUtf8(text);
+        // The rows the user sees are all there, with the names he may see.
+        const std::vector<std::u16string> shown =
+            user == 0 ? std::vector<std::u16string>{u"To savings;Cash:Secret savings;Cash;Secret savings;",
+                                                    u"From the group;Grouped secret:Cash;Grouped secret;Cash;",
+                                                    u"Tagged;Cash;Cash;;;\"surprise\nweekly\";Loan from Mum;",
+                                                    u"Repaid;Cash;Cash;;;;Loan for presents;", u"Gift;Cash;Cash;;Presents;"}
+                      : std::vector<std::u16string>{u"To savings;Cash;Cash;;", u"From the group;Cash;;Cash;",
+                                                    u"Tagged;Cash;Cash;;;weekly;;", u"Repaid;Cash;Cash;;;;;",
+                                                    u"Bread;Cash;Cash;;;;;"};
+        for (const std::u16string& row : shown)
+            EXPECT_NE(text.find(row), std::u16string::npos) << rtl::ToUtf8(row) << "\n" << rtl::ToUtf8(text);
+    }
+}

@@ -5,6 +5,7 @@
 #include "exchange/formats/CsvWriter.h"
 #include "exchange/formats/ImportRecord.h"
 #include "model/Directory.h"
+#include "model/Loans.h"
 #include "platform/rtl/Utf.h"
 #include "tests/support/DatabaseFixture.h"
 
@@ -120,6 +121,69 @@ protected:
     {
         db.BeginUndoStep(kelbo::ukAdd);
         return db.AddTransaction(t);
+    }
+
+    // Entries user 1 keeps from everyone else, each used by a transaction of the
+    // account Cash that the others do see; their names must never be written for
+    // them. Returns those names.
+    std::vector<std::u16string> HiddenFromOthers(kelbo::ADate day)
+    {
+        auto hide = [](auto entry) {
+            entry.SetAccess(0, 1, 1);
+            return entry;
+        };
+        kelbo::TAccount secret;
+        secret.name = u"Secret savings";
+        secret.currencyId = currency;
+        const uint64_t secretId = Add(hide(secret));
+        kelbo::TAccGroup group;
+        group.name = u"Private group";
+        const uint64_t groupId = Add(hide(group));
+        kelbo::TAccount grouped;
+        grouped.name = u"Grouped secret";
+        grouped.currencyId = currency;
+        grouped.groupId = groupId;
+        const uint64_t groupedId = Add(grouped);
+        kelbo::TCategory surprise;
+        surprise.name = u"surprise";
+        surprise.parentId = kelbo::dkTags;
+        const uint64_t tag = Add(hide(surprise));
+        const uint64_t weekly = AddCategory(u"weekly", kelbo::dkTags);
+        kelbo::TCategory presents;
+        presents.name = u"Presents";
+        presents.parentId = kelbo::dkExpense;
+        const uint64_t presentsId = Add(hide(presents));
+        kelbo::TLoan loan;
+        loan.name = u"Loan from Mum";
+        const uint64_t loanId = Add(hide(loan));
+        kelbo::TLoan classified;
+        classified.name = u"Loan for presents";
+        classified.tags.categoryId = presentsId;
+        const uint64_t classifiedId = Add(classified);
+
+        kelbo::TTransaction toSecret = Line(cash, secretId, 10, u"To savings");
+        toSecret.date = day;
+        Store(toSecret);
+        kelbo::TTransaction toGroup = Line(groupedId, cash, 20, u"From the group");
+        toGroup.date = day;
+        Store(toGroup);
+        kelbo::TTransaction tagged = Line(cash, 0, 30, u"Tagged");
+        tagged.date = day;
+        tagged.tags.tagIds = {tag, weekly};
+        tagged.loanId = loanId;
+        Store(tagged);
+        kelbo::TTransaction repaid = Line(cash, 0, 40, u"Repaid");
+        repaid.date = day;
+        repaid.loanId = classifiedId;
+        Store(repaid);
+        kelbo::TSplit split;
+        split.date = day;
+        split.description = u"Shopping";
+        split.lines = {Line(cash, 0, 3, u"Bread"), Line(cash, 0, 5, u"Gift", presentsId)};
+        db.BeginUndoStep(kelbo::ukAdd);
+        EXPECT_TRUE(db.SaveSplit(split));
+        return {u"Secret savings", u"Grouped secret", u"surprise", u"Presents", u"Loan from Mum", u"Loan for presents",
+                u"Gift", u"5.00"};
     }
 };
 

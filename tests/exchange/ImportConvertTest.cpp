@@ -589,3 +589,47 @@ TEST_F(ImportConvertTest, DuplicatesPairOneToOne)
         EXPECT_EQ(kept(candidates), c.kept);
     }
 }
+
+TEST_F(ImportConvertTest, SteppedDuplicateMarkingEqualsOneQuery)
+{
+    // Stored copies on some days, candidates over a span with gaps; each step size
+    // must pair exactly as the one query over the whole span does.
+    auto row = [&](int day, double amount, const char16_t* text) {
+        TTransaction t;
+        t.sourceAccountId = cash;
+        t.sourceAmount = amount;
+        t.date = ADate::FromYmd(2024, 5, static_cast<uint16_t>(day));
+        t.description = text;
+        t.importKeep = 1;
+        return t;
+    };
+    for (const TTransaction& t : {row(1, 5, u"A"), row(1, 5, u"A"), row(3, 7, u"B"), row(8, 2, u"C"),
+                                  row(9, 2, u"C"), row(20, 4, u"D")})
+        Store(t);
+    const TTransactions candidates = {row(9, 2, u"C"), row(1, 5, u"A"), row(3, 7, u"B"), row(1, 5, u"A"),
+                                      row(1, 5, u"A"), row(4, 7, u"B"), row(8, 2, u""),  row(20, 4, u"D"),
+                                      row(20, 4, u"D"), row(21, 4, u"D")};
+    TTransactions once = candidates;
+    MarkDuplicates(db, once);
+    std::vector<int> expected;
+    for (const TTransaction& t : once)
+        expected.push_back(t.importKeep);
+    EXPECT_EQ(expected, (std::vector<int>{0, 0, 0, 0, 1, 1, 0, 0, 1, 1}));
+    for (size_t step : {size_t(1), size_t(2), size_t(3), size_t(100)}) {
+        SCOPED_TRACE(step);
+        TTransactions stepped = candidates;
+        TDuplicateMarker marker(db, stepped);
+        size_t steps = 1;
+        while (marker.Step(step))
+            ++steps;
+        EXPECT_EQ(marker.Marked(), marker.Total());
+        std::vector<int> kept;
+        for (const TTransaction& t : stepped)
+            kept.push_back(t.importKeep);
+        EXPECT_EQ(kept, expected);
+        // A step takes whole days: a step of one candidate still takes the three of the 1st.
+        if (step == 1) {
+            EXPECT_EQ(steps, 7u);
+        }
+    }
+}

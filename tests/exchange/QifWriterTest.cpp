@@ -197,3 +197,25 @@ TEST_F(QifWriterTest, FailedWritesLeaveTheEarlierFile)
     EXPECT_FALSE(WriteQifFile(db, (dir / "no-such-folder" / "x.qif").u16string(), eeAnsi, rows, o, &error));
     EXPECT_NE(error.find(u"x.qif"), std::u16string::npos);
 }
+
+TEST_F(QifWriterTest, NamesAndLinesHiddenFromTheUserAreNeverWritten)
+{
+    const std::vector<std::u16string> secrets = HiddenFromOthers(March(4));
+    for (uint64_t user : {0u, 2u}) {
+        SCOPED_TRACE(user);
+        db.SetCurrentUser(user);
+        TTransactions rows;
+        TQifExport o = Options();
+        o.exportCategories = true;
+        QueryQifExportRows(db, cash, o.firstDay, o.lastDay, rows);
+        const std::u16string text = rtl::FromUtf8(Text(rows, o));
+        for (const std::u16string_view secret : {u"Secret savings", u"Grouped secret", u"Presents", u"Gift"})
+            EXPECT_EQ(text.find(secret) == std::u16string::npos, user != 0) << rtl::ToUtf8(std::u16string(secret))
+                                                                           << "\n" << rtl::ToUtf8(text);
+        // The split keeps only the lines the user sees, and its total is theirs.
+        const std::u16string split = user == 0 ? u"T-8.00\r\nC*\r\nEBread\r\n$-3.00\r\nSPresents\r\nEGift\r\n$-5.00"
+                                               : u"T-3.00\r\nC*\r\nEBread\r\n$-3.00\r\nMShopping";
+        EXPECT_NE(text.find(split), std::u16string::npos) << rtl::ToUtf8(text);
+        EXPECT_NE(text.find(u"MTo savings"), std::u16string::npos) << "the transfer itself stays";
+    }
+}

@@ -4,6 +4,8 @@
 #include "tests/exchange/ExchangeFixture.h"
 #include "tests/support/TempDir.h"
 
+#include <sys/stat.h>
+
 using namespace ExportUtils;
 using exchange_test::Bytes;
 using exchange_test::Encode;
@@ -146,6 +148,13 @@ TEST(TextLines, MissingAndUnreadableFiles)
     EXPECT_FALSE(reader.OpenFile(dir.Path().u16string(), ieAuto, report)); // a folder
     EXPECT_FALSE(report.missing);
     EXPECT_FALSE(report.error.empty());
+    // A named pipe nobody writes to would block the reader for ever: refused at once.
+    const auto fifo = dir / "statement.ofx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    report = {};
+    EXPECT_FALSE(reader.OpenFile(fifo.u16string(), ieAuto, report));
+    EXPECT_FALSE(report.missing);
+    EXPECT_EQ(report.error, u"Cannot open the file: it is not a regular file.");
 }
 
 TEST(TextLines, AutoReadsUtf8WithoutMarkWhateverTheHeaderSays)

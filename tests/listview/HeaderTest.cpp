@@ -118,6 +118,37 @@ TEST_F(Header, SortStateColumnOrderAndWidthsPersist)
     EXPECT_EQ(tree->Header().Columns()[Tags()[1] == 0 ? 1 : 0]->Tag(), Tags()[Tags()[1] == 0 ? 1 : 0]);
 }
 
+TEST_F(Header, TheNamedColumnTakesTheRestOfTheWidthAtEverySize)
+{
+    UseIni("[TransactionsFrame_4711]\nColumnWidth_0=180\nColumnWidth_2=90\nColumnWidth_3=130\n");
+    std::vector<Settings::TColumn> layout = ReadLayout(4);
+    VTSetupHeaderColumns(*tree, layout, 0, 0);
+    auto& cols = tree->Header().Columns();
+    ASSERT_EQ(Tags()[0], 0);
+    for (int width : {800, 1600, 500}) {
+        tree->SetBounds(0, 0, width, 300);
+        const int client = tree->ClientRect().Width();
+        EXPECT_EQ(cols[1]->Width(), 90) << width;
+        EXPECT_EQ(cols[2]->Width(), 130) << width;
+        EXPECT_EQ(cols[0]->Width(), client - cols.TotalWidth() + cols[0]->Width()) << width;
+        EXPECT_EQ(cols.TotalWidth(), client) << width;
+    }
+    // Its minimum width holds when the window is narrower than the rest.
+    tree->SetBounds(0, 0, 200, 300);
+    EXPECT_EQ(cols[0]->Width(), 150);
+    // The others' widths are what the settings hold; the named column's width is not
+    // written back by itself.
+    EXPECT_EQ(Read(kSection, u"ColumnWidth_0"), 180);
+    // Without the column shown (or without one named) every column keeps its width.
+    layout[0].Visible = 0;
+    VTSetupHeaderColumns(*tree, layout, 0, 0);
+    tree->SetBounds(0, 0, 1600, 300);
+    EXPECT_EQ(cols.TotalWidth(), 90 + 130);
+    layout[0].Visible = 1;
+    VTSetupHeaderColumns(*tree, layout, 0);
+    EXPECT_EQ(cols[0]->Width(), 180);
+}
+
 TEST_F(Header, PrintColumnsScaleToThePageAndSurviveAHiddenHeader)
 {
     VTSetupHeaderColumns(*tree,

@@ -168,19 +168,53 @@ TEST_F(Paint, OverflowMarkIconsAndChipsThroughTheRecording)
     VTColumn cell;
     cell.text = u"123,456,789.00";
     cell.rightAligned = true;
-    VTPaintCell(cell, c, vcl::Rect(0, 0, 40, 25), false, false);
-    ASSERT_GE(ops.size(), 2u);
-    EXPECT_EQ(ops[0].text, u"\u2026");
-    EXPECT_EQ(ops[0].at.X, 0) << "a right-aligned text shows the mark at the left edge";
-    EXPECT_LT(ops[1].at.X, 0) << "then the right part of the number";
+    // Each text the cell draws, with where it starts and ends.
+    auto texts = [&] {
+        std::vector<vcl::TCanvasOp> out;
+        for (const vcl::TCanvasOp& op : ops)
+            if (op.kind == vcl::TCanvasOp::Kind::Text)
+                out.push_back(op);
+        return out;
+    };
+    VTPaintCell(cell, c, vcl::Rect(0, 0, 60, 25), false, false);
+    ASSERT_EQ(texts().size(), 1u);
+    std::u16string shown = texts()[0].text;
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front(), u'\u2026') << "a right-aligned number shows the mark first";
+    EXPECT_EQ(cell.text.substr(cell.text.size() - (shown.size() - 1)), shown.substr(1)) << "then its right part";
+    EXPECT_GE(texts()[0].at.X, 0);
+    EXPECT_LE(texts()[0].at.X + c.TextWidth(shown), 60 - 6);
+    // Two amounts keep the first readable and end with the mark, whole when there is room.
+    cell.text = u"300.00\u20ac \u2192 300.00\u20ac";
+    cell.keepStart = true;
+    for (int width : {70, 400}) {
+        ops.clear();
+        VTPaintCell(cell, c, vcl::Rect(0, 0, width, 25), false, false);
+        ASSERT_EQ(texts().size(), 1u);
+        shown = texts()[0].text;
+        if (width == 400) {
+            EXPECT_EQ(shown, cell.text);
+            EXPECT_EQ(texts()[0].at.X + c.TextWidth(shown), 400 - 6) << "right-aligned";
+        } else {
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_EQ(shown.back(), u'\u2026');
+            EXPECT_EQ(cell.text.substr(0, shown.size() - 1), shown.substr(0, shown.size() - 1));
+            EXPECT_GE(texts()[0].at.X, 0);
+        }
+    }
+    cell.keepStart = false;
     ops.clear();
     cell.rightAligned = false;
     cell.text = u"A rather long account name";
     VTPaintCell(cell, c, vcl::Rect(0, 0, 60, 25), false, false);
-    ASSERT_GE(ops.size(), 2u);
-    EXPECT_EQ(ops[0].text, u"\u2026");
-    EXPECT_EQ(ops[1].at.X, 0);
-    EXPECT_EQ(ops[1].rect.Right, 60 - c.TextWidth(u"\u2026")) << "the name is cut before the mark";
+    ASSERT_EQ(texts().size(), 1u);
+    shown = texts()[0].text;
+    EXPECT_EQ(texts()[0].at.X, 0);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), u'\u2026') << "a name too wide ends with the mark";
+    EXPECT_EQ(cell.text.substr(0, shown.size() - 1), shown.substr(0, shown.size() - 1));
+    EXPECT_LE(c.TextWidth(shown), 60) << "cut between characters, the mark inside the cell";
+    EXPECT_GT(c.TextWidth(cell.text.substr(0, shown.size()) + u"\u2026"), 60) << "as much as fits";
     // Icons and chips move the text.
     ops.clear();
     vcl::TImageList icons(nullptr, 16, 16);

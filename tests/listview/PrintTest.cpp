@@ -3,6 +3,8 @@
 // rows as lines; the print dialog's Selection choice and PDF output.
 #include "ListFixture.h"
 #include "listview/VTPrint.h"
+#include "listview/VTPaint.h"
+#include "platform/rtl/Utf.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Printers.h"
 #include "services/Version.h"
@@ -264,6 +266,83 @@ TEST_F(Print, ProgressCellsIconsAndRowsAsLines)
     EXPECT_EQ(captionWidth, printer->PageWidth() / 2 - m / 2);
     EXPECT_EQ(Find(Kind::Text, u"Weekly groceries").size(), 1u);
     printer->EndDoc();
+}
+
+TEST_F(Print, TextsTooWideForTheirBoxEndWithAnEllipsis)
+{
+    const int m = Begin();
+    vcl::TCanvas& c = printer->Canvas();
+    const int e = m / 8;
+    struct Case {
+        std::u16string text;
+        bool rightAligned, keepStart;
+        bool markFirst;
+    } cases[] = {
+        {u"Monthly transfer to the savings account", false, false, false},
+        {u"123,456,789.00", true, false, true},
+        {u"1,300.00\u20ac \u2192 1,300.00\u20ac", true, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(rtl::ToUtf8(k.text));
+        ops.clear();
+        VTColumn cell;
+        cell.text = k.text;
+        cell.rightAligned = k.rightAligned;
+        cell.keepStart = k.keepStart;
+        const int width = c.TextWidth(k.text) / 2;
+        VTPrintCell(cell, c, 100, 100, 100 + width, 100 + 2 * m, m, false);
+        const std::vector<Op> texts = Find(Kind::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        const std::u16string shown = texts[0].text;
+        ASSERT_GE(shown.size(), 2u);
+        const std::u16string kept = k.markFirst ? shown.substr(1) : shown.substr(0, shown.size() - 1);
+        EXPECT_EQ(k.markFirst ? shown.front() : shown.back(), u'\u2026');
+        EXPECT_EQ(k.markFirst ? k.text.substr(k.text.size() - kept.size()) : k.text.substr(0, kept.size()), kept);
+        // The whole printed text lies inside the cell's text area.
+        EXPECT_GE(texts[0].at.X, 100 + e);
+        EXPECT_LE(texts[0].at.X + c.TextWidth(shown), 100 + width - e);
+        // Wide enough, it prints whole.
+        ops.clear();
+        VTPrintCell(cell, c, 100, 100, 100 + 2 * c.TextWidth(k.text), 100 + 2 * m, m, false);
+        EXPECT_EQ(Find(Kind::Text, k.text).size(), 1u);
+    }
+    // Column captions too.
+    ops.clear();
+    std::vector<Settings::TColumn> columns(1);
+    columns[0].Caption = u"Family member of the household";
+    columns[0].Width = c.TextWidth(columns[0].Caption) / 2;
+    int y = m;
+    VTPrintHeaderRow(y, m, columns);
+    const std::vector<Op> captions = Find(Kind::Text);
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0].text.back(), u'\u2026');
+    EXPECT_LE(captions[0].at.X + c.TextWidth(captions[0].text), m + columns[0].Width);
+    printer->EndDoc();
+}
+
+TEST_F(Print, IconsArePrintedAtThePrintersResolution)
+{
+    // The theme draws these icons at 16 and 22 pixels only; a printed row is taller.
+    vcl::TImageList icons(nullptr, 16, 16);
+    icons.LoadIconSet(u"TransactionIcons");
+    vcl::TBitmap page(400, 200);
+    vcl::TCanvas& c = page.Canvas();
+    c.Brush().SetColor(vcl::clWhite);
+    c.FillRect(vcl::Rect(0, 0, 400, 200));
+    VTDrawImage(c, vcl::Rect(0, 0, 160, 160), 10, &icons, 10, false);
+    // The drawing covers the square (less the theme's own margin), not a small
+    // picture in its middle.
+    int left = 400, right = -1, top = 400, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (c.GetPixel(x, y) != vcl::clWhite) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "something is drawn";
+    EXPECT_GE(std::max(right - left, bottom - top), 100) << "drawn " << right - left << " x " << bottom - top;
 }
 
 TEST_F(Print, EveryColumnHiddenPrintsWithoutColumns)

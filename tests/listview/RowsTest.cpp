@@ -298,6 +298,25 @@ TEST_F(Rows, CategoryCacheCopiesWithTexts)
     EXPECT_EQ(cache.size(), 1u);
 }
 
+TEST_F(Rows, CategoryCacheShowsNoneForWhatIsHiddenFromTheUser)
+{
+    kelbo::TCategory secret;
+    secret.name = u"Secret";
+    secret.parentId = kelbo::dkTags;
+    secret.SetAccess(0, 1, 7); // hidden by user 7
+    const uint64_t hidden = Add(secret);
+    const uint64_t below = AddCategory(u"Below", hidden);
+    for (uint64_t user : {0u, 7u, 8u}) {
+        SCOPED_TRACE(user);
+        db->SetCurrentUser(user);
+        VTCategoryCache cache;
+        const bool sees = user != 8;
+        EXPECT_EQ(VTGetCategoryById(*db, hidden, cache).name, sees ? u"Secret" : u"");
+        EXPECT_EQ(VTGetCategoryById(*db, below, cache).name, sees ? u"Below" : u"") << "hidden through its parent";
+        EXPECT_EQ(VTGetCategoryById(*db, below, cache).Id(), sees ? below : 0u);
+    }
+}
+
 TEST_F(Rows, RefreshOfManyRowsUnderOneParentReusesEveryNode)
 {
     // Thousands of children of one parent: every get finds its node again.

@@ -1,7 +1,6 @@
 // The Reports page in the main window on the demo database, as a user meets it: the
 // demo's expenses by category, then other types, groupings, the filter bar, legend
 // ticks, a drill-down, zoom and printing; each step rendered for a look.
-#include "platform/rtl/Calendar.h"
 #include "platform/vcl/Printers.h"
 #include "reports/ReportsPage.h"
 #include "tests/shell/ShellTest.h"
@@ -20,16 +19,7 @@ protected:
     }
     TFrameReportsView* Open()
     {
-        const auto demo = PlaceDemoDatabase();
-        {
-            // The demo is dated relative to the day it was made.
-            TDataBase made;
-            EXPECT_EQ(made.Open(demo.u16string()), drDone);
-            const rtl::CivilDate day =
-                rtl::CivilFromDays(static_cast<int64_t>(made.header.headerStamp / 10000 / 86400));
-            time.Clock().Set(day.year, day.month, day.day, 12);
-        }
-        parts.arguments = {u"--demo"};
+        PlaceDemoDatabaseOnItsDay();
         Create();
         form->SetBounds(0, 0, 1280, 760);
         Start();

@@ -1,4 +1,6 @@
 #include "services/DatabaseFiles.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/MainQueue.h"
 #include "services/Parsing.h"
 #include "services/Version.h"
 #include "ServicesFixture.h"
@@ -6,6 +8,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using testing_support::TempDir;
 
@@ -49,6 +55,8 @@ TEST_F(DatabaseFiles, ResultTexts)
         {-4, u"Can't create backup file. Update failed."},
         {-5, u"Data base version too old. Update impossible."},
         {-6, u"Unknown data base version. Update software to latest version to open this file."},
+        {7, u"The file is damaged: some of its records could not be read."},
+        {-8, u"The file holds more data than any database can; it was not read."},
         {0, u"Error code: 0"},
         {2, u"Error code: 2"},
         {6, u"Error code: 6"},
@@ -275,6 +283,68 @@ TEST_F(DatabaseFiles, HelpAndWebPagesByLanguage)
         EXPECT_EQ(opened_[1], c.home);
         EXPECT_EQ(opened_[2], c.support);
     }
+}
+
+TEST_F(DatabaseFiles, ATargetThatCannotBeOpenedIsNeverPassedOverInSilence)
+{
+    std::vector<std::u16string> failed;
+    SetDocumentOpenFailed([&](const std::u16string& target) { failed.push_back(target); });
+    // An opener that succeeds: nothing to tell.
+    EXPECT_TRUE(OpenHomePage());
+    EXPECT_TRUE(failed.empty());
+    // One that refuses: the handler hears the address at once.
+    SetDocumentOpener([](const std::u16string&) { return false; });
+    EXPECT_FALSE(OpenSupportPage());
+    EXPECT_EQ(failed, std::vector<std::u16string>{GetSupportPageAddress()});
+    // The desktop's opener refuses a help file that is not there, without starting
+    // anything.
+    SetDocumentOpener(nullptr);
+    failed.clear();
+    ASSERT_FALSE(rtl::FileExists(rtl::ToPath(GetHelpFilePath())));
+    EXPECT_FALSE(OpenHelp());
+    EXPECT_EQ(failed, std::vector<std::u16string>{GetHelpFilePath()});
+    const std::u16string text = DocumentOpenFailedText(GetHelpFilePath());
+    EXPECT_NE(text.find(GetHelpFilePath()), std::u16string::npos) << "the message names the path";
+    SetDocumentOpenFailed(nullptr);
+}
+
+TEST_F(DatabaseFiles, LateOpenFailureWorkerReachesTheCallerWhileItsTokenIsAttached)
+{
+    // The desktop's handler: an "xdg-open" found first on the path, which finds no
+    // browser (exit 3) as the real one does on a machine without one.
+    TempDir bin;
+    bin.Write("xdg-open", "#!/bin/sh\nexit 3\n");
+    ::chmod((bin / "xdg-open").c_str(), 0700);
+    const std::string path = rtl::GetEnv("PATH").value_or("");
+    ::setenv("PATH", (bin.Path().string() + ":" + path).c_str(), 1);
+    SetDocumentOpener(nullptr);
+    std::vector<std::u16string> failed;
+    SetDocumentOpenFailed([&](const std::u16string& target) { failed.push_back(target); });
+    const std::u16string page = u"https://example.org/sign-in";
+    auto runUntilTold = [&](size_t count) {
+        for (int i = 0; i < 5000 && failed.size() < count; ++i) {
+            rtl::DrainMainCalls();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return failed.size() == count;
+    };
+
+    int shown = 0;
+    rtl::TCallTarget window;
+    EXPECT_TRUE(OpenDocument(page, window.Token(), [&] { ++shown; })) << "the handler started";
+    ASSERT_TRUE(runUntilTold(1));
+    EXPECT_EQ(failed.back(), page);
+    EXPECT_EQ(shown, 1) << "the window that opened it hears of it too";
+
+    // A window that is gone meanwhile hears nothing; the failure is still said.
+    auto gone = std::make_unique<rtl::TCallTarget>();
+    EXPECT_TRUE(OpenDocument(page, gone->Token(), [&] { ++shown; }));
+    gone.reset();
+    ASSERT_TRUE(runUntilTold(2));
+    EXPECT_EQ(shown, 1);
+
+    SetDocumentOpenFailed(nullptr);
+    ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(DatabaseFiles, UpdatePageCarriesVersionBuildAndPlatform)

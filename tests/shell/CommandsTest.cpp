@@ -3,6 +3,7 @@
 #include "tests/shell/ShellTest.h"
 
 #include "platform/rtl/Text.h"
+#include "services/DatabaseFiles.h"
 #include "services/SettingsStorage.h"
 
 using namespace shell_test;
@@ -20,6 +21,15 @@ protected:
         path = MakeDatabase("home.kbf", u"", {{u"Anna Smith", u"anna", u"her cat"}});
     }
     TEmptyPage* PageShown() const { return dynamic_cast<TEmptyPage*>(form->Page(form->CurrentPage)); }
+    // An application settings dialog that counts its runs and is cancelled.
+    int settingsShown = 0;
+    void CountSettingsDialogs()
+    {
+        parts.applicationSettings = [this](TForm*) {
+            ++settingsShown;
+            return false;
+        };
+    }
     // The Edit menu drops down: its captions are built.
     std::pair<std::u16string, std::u16string> EditMenu()
     {
@@ -213,6 +223,135 @@ TEST_F(Commands, ToolBarCaptionsFollowTheSetting)
     GetSettingsStorage().WriteInteger(u"Settings", u"ToolbarMenuCaptions", 0);
     form->Localize();
     EXPECT_FALSE(form->ToolBar1->ShowCaptions());
+}
+
+TEST_F(Commands, AtTheSmallestSizeTheToolBarOffersTheButtonsItLeavesOut)
+{
+    CountSettingsDialogs();
+    Create();
+    OpenAsAdministrator(path);
+    form->SetBounds(0, 0, 1600, 700);
+    EXPECT_TRUE(form->ToolBar1->OverflowButtons().empty());
+    form->SetBounds(0, 0, 836, 500);
+    std::vector<std::u16string> left;
+    for (TToolButton* b : form->ToolBar1->OverflowButtons())
+        left.push_back(b->Name());
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left.back(), u"BtSettings") << "the last buttons go first";
+    // Every button is shown or offered in the menu.
+    TPopupMenu* menu = form->ToolBar1->OverflowMenu();
+    ASSERT_EQ(menu->Items()->Count(), static_cast<int>(left.size()));
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+        EXPECT_EQ(menu->Items()->Items(i)->Name(), left[static_cast<size_t>(i)]);
+        EXPECT_FALSE(menu->Items()->Items(i)->Caption().empty());
+    }
+    for (int i = 0; i < form->ToolBar1->ButtonCount(); ++i) {
+        TToolButton* b = form->ToolBar1->Buttons(i);
+        if (b->Style() == TToolButtonStyle::tbsSeparator)
+            continue;
+        const bool offered = std::find(left.begin(), left.end(), b->Name()) != left.end();
+        EXPECT_TRUE(offered || b->BoundsRect().Right <= form->ToolBar1->ClientWidth()) << rtl::ToUtf8(b->Name());
+    }
+    hooks::PickPopupItem(u"BtSettings");
+    form->ToolBar1->ShowOverflowMenu();
+    EXPECT_EQ(settingsShown, 1);
+}
+
+TEST_F(Commands, EveryMenuTitleAndItemHasItsOwnAcceleratorLetter)
+{
+    Create();
+    OpenAsAdministrator(path);
+    // The letter an item shows underlined, lower-cased (0: none).
+    auto letter = [](const TMenuItem* item) -> char16_t {
+        const std::u16string shown = item->DisplayCaption();
+        for (size_t i = 0; i + 1 < shown.size(); ++i)
+            if (shown[i] == u'&')
+                return shown[i + 1] == u'&' ? (++i, char16_t(0)) : static_cast<char16_t>(std::tolower(shown[i + 1]));
+        return 0;
+    };
+    std::function<void(TMenuItem*)> check = [&](TMenuItem* parent) {
+        std::vector<char16_t> seen;
+        for (int i = 0; i < parent->Count(); ++i) {
+            TMenuItem* item = parent->Items(i);
+            if (item->IsLine() || !item->Visible())
+                continue;
+            SCOPED_TRACE(rtl::ToUtf8(item->Caption()));
+            const char16_t c = letter(item);
+            EXPECT_NE(c, 0);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), c), 0) << "one letter per item of a menu";
+            seen.push_back(c);
+            EXPECT_EQ(item->Caption().find(u'&'), std::u16string::npos) << "the caption itself stays plain";
+            check(item);
+        }
+    };
+    check(form->MainMenu1->Items());
+    EXPECT_EQ(form->BtFile->DisplayCaption(), u"&File");
+    EXPECT_EQ(form->BtEdit->DisplayCaption(), u"&Edit");
+    EXPECT_EQ(form->BtSaveAs->DisplayCaption(), u"Save &as...") << "a word's first letter that is free";
+    EXPECT_EQ(form->BtMenuTags->DisplayCaption(), u"&Tags") << "first letters go first, before inner ones";
+    // Captions copied from the tool bar stay as they are shown there.
+    EXPECT_EQ(form->BtMenuCurrencies->Caption(), form->BtCurrencies->Caption());
+    // Pop-up menus keep their captions as they are (their letters go to type-ahead).
+    TPopupMenu popup(nullptr);
+    auto* item = new TMenuItem(&popup);
+    item->SetCaption(u"Food");
+    popup.Items()->Add(item);
+    EXPECT_EQ(item->DisplayCaption(), u"Food");
+}
+
+TEST_F(Commands, WhatTheDesktopCannotOpenIsNamedInAMessage)
+{
+    Create();
+    std::vector<std::u16string> asked;
+    SetDocumentOpener([&](const std::u16string& target) {
+        asked.push_back(target);
+        return false; // no browser, no handler
+    });
+    struct Case {
+        TMenuItem* item;
+        std::u16string target;
+    } cases[] = {
+        {form->BtHelp, GetHelpFilePath()},
+        {form->BtOpenHelpPage, GetSupportPageAddress()},
+        {form->BtOpenHomePage, GetHomePageAddress()},
+    };
+    for (const Case& c : cases) {
+        hooks::AnswerMessage(mrOk);
+        c.item->Click();
+        EXPECT_EQ(asked.back(), c.target);
+        EXPECT_NE(LastMessage().find(c.target), std::u16string::npos) << rtl::ToUtf8(LastMessage());
+    }
+    // The update reminder's Yes, too.
+    hooks::AnswerMessage(mrYes);
+    hooks::AnswerMessage(mrOk);
+    form->BtOpenUpdatesPage->Click();
+    EXPECT_NE(LastMessage().find(GetUpdatePageAddress()), std::u16string::npos);
+    SetDocumentOpener(nullptr);
+    // The window gone, nobody is told any more (and nothing is shown).
+    vcl::FreeAndNil(form);
+    const size_t shown = MessageCount();
+    SetDocumentOpener([](const std::u16string&) { return false; });
+    EXPECT_FALSE(OpenHomePage());
+    EXPECT_EQ(MessageCount(), shown);
+    SetDocumentOpener(nullptr);
+}
+
+TEST_F(Commands, SyncNowWithNothingLinkedSaysSoOrOpensTheSettings)
+{
+    Create();
+    OpenAsAdministrator(path);
+    const size_t shown = MessageCount();
+    hooks::AnswerMessage(mrOk);
+    form->BtSynchronize->Click();
+    ASSERT_EQ(MessageCount(), shown + 1);
+    EXPECT_NE(LastMessage().find(u"not linked"), std::u16string::npos);
+    // With the settings dialog, that is where it leads.
+    vcl::FreeAndNil(form);
+    CountSettingsDialogs();
+    Create();
+    OpenAsAdministrator(path);
+    form->BtSynchronize->Click();
+    EXPECT_EQ(settingsShown, 1);
 }
 
 TEST_F(Commands, WindowSizeIsLimitedAndStoredAtClose)

@@ -195,6 +195,16 @@ TEST_F(EntryDrawing, EntryMenusFollowTheDirectoryTree)
     menu->Popup(0, 0);
     EXPECT_EQ(clicked, std::vector<uint64_t>{restaurants});
     ASSERT_TRUE(hooks::RenderMenuToPng(*foodItem, PicturePath("entry-menu.png")));
+    // In the top menu, "Food" (a plain row, it has a sub-menu) and "Health" (drawn
+    // here) look alike: one height, one background.
+    ASSERT_TRUE(hooks::RenderMenuToPng(*menu, PicturePath("entry-menu-top.png")));
+    TBitmap picture;
+    ASSERT_TRUE(picture.LoadFromFile(PicturePath("entry-menu-top.png")));
+    const TRect plainRow = hooks::MenuItemRect(*foodItem), drawnRow = hooks::MenuItemRect(*root->Items(3));
+    EXPECT_EQ(plainRow.Height(), drawnRow.Height());
+    EXPECT_EQ(plainRow.Left, drawnRow.Left);
+    for (const TRect& r : {plainRow, drawnRow})
+        EXPECT_EQ(picture.Canvas().GetPixel(r.Left + 1, r.Top + 1), ColorToRGB(clMenu));
 
     // Built menus stay until forced.
     Category(u"Pets", kelbo::dkExpense);
@@ -216,7 +226,7 @@ TEST_F(EntryDrawing, MenuItemPainters)
     EXPECT_EQ(map.count(42), 1u) << "an unknown tag is entered with id 0";
     EXPECT_EQ(bitmap->Canvas().GetPixel(190, 12), clEntrySelection);
     DrawHistoryMenuItem(db, item, &bitmap->Canvas(), Rect(0, 0, 200, 40), false, map);
-    EXPECT_EQ(bitmap->Canvas().GetPixel(190, 20), ColorToRGB(clBtnFace));
+    EXPECT_EQ(bitmap->Canvas().GetPixel(190, 20), ColorToRGB(clMenu)) << "the menu's own background";
     DrawTitleMenuItem(item, &bitmap->Canvas(), Rect(0, 0, 200, 24));
     DrawEntryMenuItem(nullptr, &bitmap->Canvas(), Rect(0, 0, 200, 24), true, map);
 }

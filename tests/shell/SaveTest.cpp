@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Stream.h"
 #include "services/DatabaseFiles.h"
+#include "tests/support/DamagedFiles.h"
 
 #include <chrono>
 
@@ -244,3 +245,117 @@ TEST_F(Saving, SaveAsAppendsTheExtensionAndKeepsTheOpenFile)
 }
 
 } // namespace
+
+// ---- A database opened from a damaged file ----
+
+namespace {
+
+class DamagedFile : public ShellTest {
+protected:
+    std::u16string path;
+    std::vector<uint8_t> good, damaged;
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        path = MakeDatabase("home.kbf", u"", {}, 20);
+        // One record halfway names a class no program knows: it is left out, the
+        // rest reads.
+        good = testing_support::ReadBytes(rtl::ToPath(path));
+        std::vector<uint8_t> records = testing_support::BodyRecords(good);
+        const std::vector<size_t> offsets = testing_support::RecordOffsets(records);
+        rtl::PutU32(records.data() + offsets[offsets.size() / 2] + 24, 9999);
+        damaged = testing_support::WithRecords(good, records);
+        testing_support::WriteBytes(rtl::ToPath(path), damaged);
+        Create();
+    }
+    // Opens the file, answering the damage notice.
+    void OpenAnswering(int answer)
+    {
+        hooks::AnswerMessage(answer);
+        AnswerLogin(0, u"");
+        form->OpenDatabase(path, false);
+        ASSERT_TRUE(GetDatabase().IsOpen());
+    }
+    bool FileUntouched() const { return testing_support::ReadBytes(rtl::ToPath(path)) == damaged; }
+};
+
+} // namespace
+
+TEST_F(DamagedFile, IsReportedKeptAsideAndNotSavedOverWithoutYes)
+{
+    OpenAnswering(mrNo);
+    ASSERT_EQ(MessageCount(), 1u);
+    EXPECT_NE(LastMessage().find(u"The file is damaged: 1 of its records could not be read"), std::u16string::npos)
+        << rtl::ToUtf8(LastMessage());
+    EXPECT_NE(LastMessage().find(path + u".broken"), std::u16string::npos);
+    EXPECT_EQ(testing_support::ReadBytes(rtl::ToPath(path + u".broken")), damaged) << "a copy is kept aside";
+    EXPECT_TRUE(GetDatabase().IsDamaged());
+
+    // The automatic save waits quietly; the Save command and closing ask.
+    GetDatabase().BeginUndoStep(kelbo::ukAdd);
+    AddTransaction(GetDatabase(), u"Typed after opening");
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    EXPECT_EQ(MessageCount(), 1u);
+    EXPECT_TRUE(FileUntouched());
+
+    hooks::AnswerMessage(mrNo); // replace the damaged file?
+    hooks::AnswerMessage(mrOk); // the failure
+    form->BtSaveClick();
+    EXPECT_TRUE(FileUntouched());
+    EXPECT_NE(LastMessage().find(u"The file is damaged; it was not overwritten."), std::u16string::npos)
+        << rtl::ToUtf8(LastMessage());
+
+    hooks::AnswerMessage(mrNo);  // replace the damaged file?
+    hooks::AnswerMessage(mrYes); // close anyway
+    bool canClose = true;
+    form->FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_FALSE(GetDatabase().IsOpen());
+    EXPECT_TRUE(FileUntouched());
+}
+
+TEST_F(DamagedFile, YesReplacesItWithWhatCouldBeRead)
+{
+    // Agreed at once: the first save writes what could be read.
+    OpenAnswering(mrYes);
+    EXPECT_FALSE(GetDatabase().IsDamaged());
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    EXPECT_FALSE(FileUntouched());
+    TDataBase reread;
+    EXPECT_EQ(reread.Open(path), drDone);
+    EXPECT_EQ(testing_support::ReadBytes(rtl::ToPath(path + u".broken")), damaged);
+
+    // Agreed later, at the Save command.
+    vcl::FreeAndNil(form);
+    testing_support::WriteBytes(rtl::ToPath(path), damaged);
+    Create();
+    OpenAnswering(mrNo);
+    EXPECT_TRUE(std::filesystem::exists(rtl::ToPath(path + u".2.broken")));
+    hooks::AnswerMessage(mrYes);
+    form->BtSaveClick();
+    EXPECT_FALSE(FileUntouched());
+    EXPECT_EQ(reread.Open(path), drDone);
+}
+
+TEST_F(DamagedFile, TheSyncCopyBringsBackWhatWasLostWithoutWritingTheFile)
+{
+    const std::u16string syncFolder = SyncFolderOfDatabase(path);
+    std::filesystem::create_directories(rtl::ToPath(syncFolder));
+    testing_support::WriteBytes(rtl::ToPath(syncFolder + u"home.kbf"), good);
+    OpenAnswering(mrNo);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(HasTransaction(GetDatabase(), u"Entry " + rtl::IntToText(i))) << i;
+    TDataBase sound;
+    ASSERT_EQ(sound.Open(syncFolder + u"home.kbf"), drDone);
+    auto records = [](kelbo::TCoreDB& store) {
+        rtl::TMemoryStream m;
+        kelbo::StreamOutput out(m);
+        kelbo::WriteAllRecords(store, out);
+        return m.Take();
+    };
+    EXPECT_EQ(records(GetDatabase()), records(sound)) << "every record is back";
+    EXPECT_TRUE(GetDatabase().IsDamaged()) << "the file still waits for the user's word";
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    EXPECT_TRUE(FileUntouched());
+}

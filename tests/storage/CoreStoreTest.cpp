@@ -220,6 +220,26 @@ TEST_F(CoreStore, LockedUntilLoginAndAgainAfterClear)
     EXPECT_TRUE(db.Tombstones().empty());
 }
 
+TEST_F(CoreStore, ResetListenersHearOfLoginsAndClearsBeforeTheStoreChanges)
+{
+    db.AddItem(u"item");
+    db.SetCurrentUser(0);
+    std::vector<std::string> heard;
+    int a = 0, b = 0;
+    // Each listener sees the store as it was before the change.
+    db.SetResetListener(&a, [&] { heard.push_back("a user " + std::to_string(db.CurrentUser())); });
+    db.SetResetListener(&b, [&] { heard.push_back("b " + std::to_string(db.PartitionEntries(kPartDirectories).size())); });
+    db.SetCurrentUser(3);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a user 0", "b 1"}));
+
+    heard.clear();
+    db.SetResetListener(&a, [&] { heard.push_back("a again"); }); // replaces a's listener
+    db.SetResetListener(&b, nullptr);                            // removes b's
+    db.Clear();
+    EXPECT_EQ(heard, (std::vector<std::string>{"a again"}));
+    db.SetResetListener(&a, nullptr);
+}
+
 TEST_F(CoreStore, StoringUnchangedCopyStillRecords)
 {
     const uint64_t id = db.AddItem(u"same");

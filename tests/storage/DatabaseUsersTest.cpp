@@ -94,6 +94,32 @@ TEST_F(DatabaseTest, ListsNeverHoldPasswords)
     EXPECT_EQ(users[0].name, u"Anna");
 }
 
+// Stored passwords (hashes, or older plain ones) reach only the administrator:
+// not another user, not before anyone has logged in.
+TEST_F(DatabaseTest, OnlyTheAdministratorGetsStoredPasswords)
+{
+    const uint64_t anna = AddUser(u"Anna", u"anna-pw");
+    const uint64_t ben = AddUser(u"Ben", u"ben-pw");
+    ASSERT_EQ(db.Save(), drDone);
+    auto passwords = [](TDataBase& store) {
+        std::vector<TUser> users;
+        EXPECT_TRUE(store.GetUsers(users, true));
+        size_t held = 0;
+        for (const TUser& u : users)
+            held += !u.password.empty();
+        EXPECT_EQ(users.size(), 2u) << "every user is still listed";
+        return held;
+    };
+    EXPECT_EQ(passwords(db), 2u);
+    for (uint64_t user : {anna, ben}) {
+        ASSERT_TRUE(db.Login(user));
+        EXPECT_EQ(passwords(db), 0u) << user;
+    }
+    TDataBase fresh;
+    ASSERT_EQ(fresh.Open(path), drDone);
+    EXPECT_EQ(passwords(fresh), 0u) << "before the login";
+}
+
 TEST_F(DatabaseTest, LoginTakesSharedValues)
 {
     const uint64_t eur = AddCurrency(u"EUR", u"€");
@@ -133,6 +159,24 @@ TEST_F(DatabaseTest, StringPropertiesAndTheirStamps)
     EXPECT_FALSE(db.SetStringProperty(5, u"out of range"));
     EXPECT_FALSE(db.SetStringProperty(-1, u"out of range"));
     EXPECT_EQ(db.GetStringProperty(7), u"");
+}
+
+TEST_F(DatabaseTest, StringPropertiesKeepTheStepsToUndoAndRedo)
+{
+    const uint64_t kept = AddAccount(u"Kept", 0);
+    const uint64_t undone = AddAccount(u"Undone", 0);
+    db.Undo(); // "Undone" can be redone
+    ASSERT_EQ(db.CanRedo(), kelbo::ukAdd);
+    const uint32_t step = db.UndoStepNumber();
+    ASSERT_TRUE(db.SetStringProperty(0, u"Receipt number"));
+    EXPECT_EQ(db.UndoStepNumber(), step);
+    EXPECT_EQ(db.CanRedo(), kelbo::ukAdd) << "the redo step stays";
+    db.Redo();
+    EXPECT_TRUE(db.EntryExists(undone, kelbo::kPartDirectories));
+    db.Undo();
+    db.Undo(); // the first account's step: the property write is no step of its own
+    EXPECT_FALSE(db.EntryExists(kept, kelbo::kPartDirectories));
+    EXPECT_EQ(db.GetStringProperty(0), u"Receipt number");
 }
 
 TEST_F(DatabaseTest, FormattingAndLookups)

@@ -328,6 +328,8 @@ TEST_F(RecordStream, DamagedStreamsLoadWhatIsSound)
         }
         EXPECT_EQ(report.skipped, c.skipped);
         EXPECT_EQ(report.Clean(), c.faults.empty());
+        // Every record after the damage is lost only where the stream ran out.
+        EXPECT_EQ(report.endedEarly, !c.secondLoads);
         EXPECT_TRUE(store.Tombstones().empty());
         // The store can still issue ids after whatever the stream held.
         const uint64_t next = store.NewId();

@@ -1,5 +1,6 @@
 #include "platform/rtl/Random.h"
 #include "storage/Zlib.h"
+#include "tests/support/DamagedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -117,4 +118,88 @@ TEST(Zlib, StoppingEarlyAndFullTargets)
         out.Write(data.data(), data.size());
         EXPECT_FALSE(out.Finish()) << "a full target fails the stream";
     }
+}
+
+// A stream that inflates beyond the limit is refused as soon as it passes it,
+// without its output being kept; one that ends exactly at the limit is whole.
+TEST(Zlib, InflateLimitRefusesBombs)
+{
+    const auto data = Sample(100000);
+    const auto packed = Compress(data, false);
+    std::vector<uint8_t> plain;
+    bool tooLarge = true;
+    EXPECT_TRUE(InflateBytes(packed.data(), packed.size(), plain, data.size(), &tooLarge));
+    EXPECT_FALSE(tooLarge);
+    EXPECT_EQ(plain, data);
+    EXPECT_FALSE(InflateBytes(packed.data(), packed.size(), plain, data.size() - 1, &tooLarge));
+    EXPECT_TRUE(tooLarge);
+    EXPECT_TRUE(plain.empty());
+    EXPECT_EQ(plain.capacity(), 0u) << "the memory goes back at once";
+
+    // 64 MiB of zeros in some 64 KB against a limit of 64 KiB.
+    const auto bomb = testing_support::ZeroBomb({}, 64ull << 20);
+    ASSERT_LT(bomb.size(), 200000u);
+    EXPECT_FALSE(InflateBytes(bomb.data(), bomb.size(), plain, 64 << 10, &tooLarge));
+    EXPECT_TRUE(tooLarge);
+    for (bool worker : {false, true}) {
+        rtl::TByteView source(bomb.data(), bomb.size());
+        InflateInput in(source, worker, 64 << 10);
+        uint64_t produced = 0;
+        uint8_t buf[4096];
+        while (size_t n = in.Read(buf, sizeof buf))
+            produced += n;
+        EXPECT_EQ(produced, 64u << 10) << "nothing beyond the limit is produced";
+        EXPECT_TRUE(in.TooLarge());
+        EXPECT_TRUE(in.Failed());
+        EXPECT_FALSE(in.Complete());
+    }
+    // Damage is not taken for size.
+    auto cut = packed;
+    cut.resize(cut.size() / 2);
+    EXPECT_FALSE(InflateBytes(cut.data(), cut.size(), plain, 1 << 30, &tooLarge));
+    EXPECT_FALSE(tooLarge);
+    // The limit in force can be lowered for tests and restored.
+    SetMaxInflatedSizeForTesting(1000);
+    EXPECT_EQ(MaxInflatedSize(), 1000u);
+    SetMaxInflatedSizeForTesting(0);
+    EXPECT_EQ(MaxInflatedSize(), kMaxInflatedSize);
+}
+
+// Bytes from outside: a short stream in one pass, a long one measured first, so
+// that what would pass the limit is refused before its output is kept.
+TEST(Zlib, InflateWithinKeepsLittleOfWhatItRefuses)
+{
+    const auto data = Sample(1 << 20);
+    const auto packed = Compress(data, false);
+    constexpr uint64_t kKept = 64 << 10;
+    struct Case {
+        const char* name;
+        uint64_t limit;
+        bool whole;
+        bool tooLarge;
+    } cases[] = {
+        {"kept at once", 4u << 20, true, false},
+        {"measured first", 2u << 20, true, false},
+        {"exactly at the limit", 1u << 20, true, false},
+        {"past the limit", (1u << 20) - 1, false, true},
+        {"past the limit, kept at once", kKept / 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> out = {1, 2, 3};
+        bool tooLarge = !c.tooLarge;
+        const uint64_t kept = std::string(c.name) == "kept at once" ? 2u << 20 : kKept;
+        EXPECT_EQ(InflateWithin(packed.data(), packed.size(), out, &tooLarge, c.limit, kept), c.whole);
+        EXPECT_EQ(tooLarge, c.tooLarge);
+        if (c.whole)
+            EXPECT_EQ(out, data);
+        else
+            EXPECT_LE(out.capacity(), kKept) << "nothing of what is refused is kept";
+    }
+    auto cut = packed;
+    cut.resize(cut.size() - 10);
+    std::vector<uint8_t> out;
+    bool tooLarge = true;
+    EXPECT_FALSE(InflateWithin(cut.data(), cut.size(), out, &tooLarge, 4u << 20, kKept));
+    EXPECT_FALSE(tooLarge) << "damage is not taken for size";
 }

@@ -1,11 +1,13 @@
 #include "tests/support/DataGenerator.h"
 
+#include "model/Budgets.h"
 #include "model/Events.h"
 #include "model/Schedules.h"
 #include "model/StringEntry.h"
 #include "model/Tags.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace testing_support {
@@ -101,6 +103,21 @@ std::u16string Numbered(const char16_t* prefix, size_t n)
     for (char c : std::to_string(n))
         text += static_cast<char16_t>(c);
     return text;
+}
+
+// Description number n of the repeated ones: two words and a number ("Coffee shop 7").
+std::u16string RepeatedDescription(size_t n)
+{
+    static const char16_t* const kFirst[] = {u"Coffee", u"Groceries", u"Fuel",      u"Rent",      u"Dinner",
+                                             u"Lunch",  u"Books",     u"Cinema",    u"Pharmacy",  u"Bakery",
+                                             u"Taxi",   u"Train",     u"Gym",       u"Internet",  u"Phone",
+                                             u"Garden", u"Gifts",     u"Clothes",   u"Hardware",  u"Insurance"};
+    static const char16_t* const kSecond[] = {u"shop",   u"market", u"store",   u"online", u"weekly",
+                                              u"monthly", u"club",   u"express", u"corner", u"centre"};
+    const size_t first = n % std::size(kFirst);
+    const size_t second = (n / std::size(kFirst)) % std::size(kSecond);
+    const size_t number = n / (std::size(kFirst) * std::size(kSecond));
+    return Numbered((std::u16string(kFirst[first]) + u" " + kSecond[second] + u" ").c_str(), number + 1);
 }
 
 } // namespace
@@ -214,6 +231,57 @@ void GenerateEvents(TLoader& load, const TGeneratorOptions& options, TGeneratedD
     }
 }
 
+void GenerateBudgets(TLoader& load, const TGeneratorOptions& options, TGeneratedDatabase& out)
+{
+    if (options.budgets == 0)
+        return;
+    TSequence& seq = load.Seq();
+    for (size_t i = 0; i < 5; ++i)
+        out.budgetCategories.push_back(load.Category(dkBudgetCategories, Numbered(u"Budget group ", i)));
+    const int32_t span = std::max(options.days, 1);
+    for (size_t n = 0; n < options.budgets; ++n) {
+        auto b = std::make_unique<TBudget>();
+        b->nameId = load.Text(Numbered(u"Budget ", n));
+        b->periodKind = static_cast<int32_t>(n % 8);
+        b->currencyId = out.currencies.empty() ? 0 : out.currencies[n % std::min<size_t>(2, out.currencies.size())];
+        b->amount = static_cast<double>(50 + seq.Below(2000));
+        b->countIncomes = seq.Percent(20) ? 1 : 0;
+        b->includeTransfers = seq.Percent(30) ? 1 : 0;
+        b->accumulate = seq.Percent(20) ? 1 : 0;
+        b->hasStart = 1;
+        b->startDay = out.firstDay + static_cast<int32_t>(seq.Below(static_cast<size_t>(span / 2)));
+        b->hasEnd = seq.Percent(25) ? 1 : 0;
+        b->endDay = out.lastDay + static_cast<int32_t>(seq.Below(365)) - 180;
+        b->tags.categoryId = seq.Pick(out.budgetCategories);
+        b->tags.payeeId = seq.Percent(20) && !out.payees.empty() ? seq.Pick(out.payees) : 0;
+        load.Access(*b);
+        const uint64_t id = load.Load(std::move(b));
+        out.budgets.push_back(id);
+        if (!out.tags.empty() && seq.Percent(options.tagged))
+            load.Tag(id, seq.Pick(out.tags));
+        auto filter = [&](uint8_t kind, uint64_t entry, uint8_t mode) {
+            auto f = std::make_unique<TBudgetFilter>();
+            f->budgetId = id;
+            f->entryId = entry;
+            f->kind = kind;
+            f->mode = mode;
+            load.Load(std::move(f));
+        };
+        // Most count one or two categories; some one account; a few leave a payee or tag out.
+        if (seq.Percent(85) && !out.expenseCategories.empty()) {
+            filter(bfCategory, seq.Pick(out.expenseCategories), bfInclude);
+            if (seq.Percent(40))
+                filter(bfCategory, seq.Pick(out.incomeCategories), bfInclude);
+        } else if (!out.accounts.empty()) {
+            filter(bfAccount, seq.Pick(out.accounts), bfInclude);
+        }
+        if (seq.Percent(20) && !out.payees.empty())
+            filter(bfPayee, seq.Pick(out.payees), bfExclude);
+        if (seq.Percent(10) && !out.tags.empty())
+            filter(bfTag, seq.Pick(out.tags), bfExclude);
+    }
+}
+
 } // namespace
 
 TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& options)
@@ -293,6 +361,11 @@ TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& optio
         t->status = seq.Percent(options.uncleared) ? tsUncleared : (seq.Percent(90) ? tsCleared : tsReconciled);
         t->customCheck = seq.Percent(options.favorites) ? 1 : 0;
         const double amount = static_cast<double>(1 + seq.Below(50000)) / 100;
+        // A repeated description keeps its category, as people's descriptions do.
+        const size_t description = options.distinctDescriptions ? seq.Below(options.distinctDescriptions) : 0;
+        auto categoryOf = [&](const std::vector<uint64_t>& list) {
+            return options.distinctDescriptions ? list[description % list.size()] : seq.Pick(list);
+        };
         if (seq.Percent(options.transfers)) {
             // Any other account (or the same one when there is only one).
             const size_t others = out.accounts.size() - 1;
@@ -304,16 +377,18 @@ TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& optio
         } else if (seq.Percent(options.incomes)) {
             t->targetAccountId = account;
             t->targetAmount = amount;
-            t->tags.categoryId = seq.Pick(out.incomeCategories);
+            t->tags.categoryId = categoryOf(out.incomeCategories);
         } else {
             t->sourceAccountId = account;
             t->sourceAmount = amount;
-            t->tags.categoryId = seq.Pick(out.expenseCategories);
+            t->tags.categoryId = categoryOf(out.expenseCategories);
             t->tags.payeeId = seq.Percent(50) ? seq.Pick(out.payees) : 0;
         }
         if (seq.Percent(options.loans) && !out.loans.empty())
             t->loanId = seq.Pick(out.loans);
-        t->descriptionId = load.Text(Numbered(u"Payment ", n));
+        t->descriptionId = load.Text(options.distinctDescriptions == 0
+                                         ? Numbered(u"Payment ", n)
+                                         : RepeatedDescription(description));
         load.Access(*t);
 
         // A run of three lines shares one split's date, status and access.
@@ -347,6 +422,7 @@ TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& optio
         }
     }
     GenerateEvents(load, options, out);
+    GenerateBudgets(load, options, out);
     GenerateScheduledTransactions(load, options, out);
     return out;
 }

@@ -32,6 +32,10 @@ struct TGeneratorOptions {
     int splitLines = 3; // rows that are lines of a split (three lines a split)
     int loans = 1;
     int favorites = 5;
+    // 0: every transaction is described "Payment <n>"; otherwise the descriptions are
+    // drawn from this many distinct texts of a few words ("Coffee shop 7"), as a
+    // household repeats its descriptions.
+    size_t distinctDescriptions = 0;
     // Other users (ids 1..users) own a share of the entries, some hidden or
     // read-only; 0 keeps everything the administrator's.
     uint64_t users = 0;
@@ -46,6 +50,10 @@ struct TGeneratorOptions {
     // accounts) with rules of every kind starting within the span, made after
     // everything else, so the rest of the database is the same with or without them.
     size_t scheduledTransactions = 0;
+    // Budgets of every interval in the first two currencies, started within the span, in
+    // budget categories, with include and exclude filters (categories, accounts, payees,
+    // tags) and tags of their own; a share are savings goals, a share end.
+    size_t budgets = 0;
 };
 
 struct TGeneratedDatabase {
@@ -62,6 +70,8 @@ struct TGeneratedDatabase {
     std::vector<uint64_t> events;
     std::vector<uint64_t> scheduledEvents;
     std::vector<uint64_t> scheduledTransactions;
+    std::vector<uint64_t> budgetCategories;
+    std::vector<uint64_t> budgets;
     kelbo::ADate firstDay;
     kelbo::ADate lastDay;
 };

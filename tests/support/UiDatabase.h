@@ -11,6 +11,7 @@
 #include "storage/DataBase.h"
 #include "storage/Passwords.h"
 #include "platform/rtl/Stream.h"
+#include "platform/rtl/Thread.h"
 #include "storage/Streams.h"
 #include "tests/support/TempDir.h"
 
@@ -88,6 +89,10 @@ inline uint64_t AddUserEntry(TDataBase& db, std::u16string name)
 
 inline void CloseUiDatabase()
 {
+    // Workers an editor started (account balances, searches) read the database: they
+    // end, and their end calls run, before it goes.
+    rtl::TThread::WaitForAllThreads(10000);
+    vcl::hooks::DrainMessages();
     FreeDatabase();
     DestroySettingsStorage();
 }

@@ -1,3 +1,5 @@
+#include "platform/rtl/Text.h"
+#include "tests/support/DamagedFiles.h"
 #include "tests/support/DatabaseFixture.h"
 
 #include <cstdio>
@@ -51,4 +53,40 @@ TEST_F(DatabaseTest, InspectorListsClassesAndRecords)
     auto [bad, rc4] = RunInspector("'" + (dir / "bad.kbf").string() + "'");
     EXPECT_NE(rc4, 0);
     EXPECT_EQ(bad, "result -1\n");
+}
+
+TEST_F(DatabaseTest, InspectorReportsDamageAndFails)
+{
+    for (int i = 0; i < 5; ++i)
+        AddAccount(u"Account " + rtl::UIntToText(i), 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> good = testing_support::ReadBytes(dir / "home.kbf");
+    std::vector<uint8_t> records = testing_support::BodyRecords(good);
+    const std::vector<size_t> offsets = testing_support::RecordOffsets(records);
+    const size_t forged = offsets[offsets.size() / 2];
+    rtl::PutU32(records.data() + forged + 24, 9999); // a class no program knows
+    testing_support::WriteBytes(dir / "damaged.kbf", testing_support::WithRecords(good, records));
+    auto [out, rc] = RunInspector("'" + (dir / "damaged.kbf").string() + "'");
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(out.rfind("result 7\n", 0), 0u) << out;
+    EXPECT_NE(out.find("damaged records " + std::to_string(offsets.size()) + " faults 1 lost 1\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("issue unknown-class offset " + std::to_string(forged)), std::string::npos) << out;
+    EXPECT_NE(out.find("class 101 count"), std::string::npos) << "what could be read is listed too";
+
+    // A change file whose records end inside one.
+    db.journal.clear();
+    AddAccount(u"Later", 0);
+    const std::filesystem::path part = dir / "p.part";
+    ASSERT_EQ(db.WritePartialFile(part.u16string()), drDone);
+    std::vector<uint8_t> content;
+    const std::vector<uint8_t> packed = testing_support::ReadBytes(part);
+    ASSERT_TRUE(InflateBytes(packed.data(), packed.size(), content));
+    content.resize(content.size() - 3);
+    std::vector<uint8_t> repacked;
+    DeflateBytes(content.data(), content.size(), repacked);
+    testing_support::WriteBytes(part, repacked);
+    auto [partial, rc2] = RunInspector("--partial '" + part.string() + "'");
+    EXPECT_EQ(rc2, 1);
+    EXPECT_NE(partial.find("ended-early\n"), std::string::npos) << partial;
 }

@@ -143,6 +143,65 @@ TEST_F(Cells, LoanColumnsAndProgress)
     EXPECT_EQ(Cell(n, C::Tax), nullptr); // no tax columns on this list
 }
 
+// Names of entries another user keeps hidden show in no cell, also on a row the
+// user does see: a transfer to a hidden account, a hidden tag beside a visible
+// one, a hidden loan, a split in an account of a hidden group.
+TEST_F(Cells, NamesHiddenFromTheUserShowNone)
+{
+    const uint64_t ann = AddUser(u"Ann");
+    const uint64_t eve = AddUser(u"Eve");
+    auto hidden = [ann](auto entry) {
+        entry.SetAccess(0, 1, ann);
+        return entry;
+    };
+    kelbo::TAccount secret;
+    secret.name = u"Secret";
+    secret.currencyId = usd;
+    const uint64_t secretId = Add(hidden(secret));
+    kelbo::TAccGroup group;
+    group.name = u"Private";
+    const uint64_t groupId = Add(hidden(group));
+    kelbo::TAccount grouped;
+    grouped.name = u"Grouped";
+    grouped.currencyId = usd;
+    grouped.groupId = groupId;
+    const uint64_t groupedId = Add(grouped);
+    kelbo::TCategory surprise;
+    surprise.name = u"Surprise";
+    surprise.parentId = kelbo::dkTags;
+    const uint64_t tagId = Add(hidden(surprise));
+    kelbo::TLoan loan;
+    loan.name = u"Loan from Mum";
+    const uint64_t loanId = Add(hidden(loan));
+    const uint64_t transfer = AddTx({.from = checking, .to = secretId, .amount = 5, .date = March(3),
+                                     .description = u"To the secret"});
+    const uint64_t tagged = AddTx({.from = checking, .amount = 6, .date = March(3), .description = u"Tagged",
+                                   .tags = {tagA, tagId}, .loan = loanId});
+    const uint64_t inbound = AddTx({.from = groupedId, .to = checking, .amount = 7, .date = March(3),
+                                    .description = u"From the group"});
+
+    for (uint64_t user : {uint64_t(0), eve}) {
+        SCOPED_TRACE(user);
+        db().SetCurrentUser(user);
+        Fill();
+        const bool admin = user == 0;
+        vt::PVirtualNode t = EntryNode(transfer);
+        ASSERT_NE(t, nullptr) << "a transfer with one visible side stays";
+        EXPECT_EQ(Text(t, C::Account), admin ? u"Checking \u2192 Secret" : u"Checking");
+        EXPECT_EQ(Text(t, C::TargetAccount), admin ? u"Secret" : u"");
+        EXPECT_EQ(Cell(t, C::TargetAccount)->chips.empty(), !admin);
+        vt::PVirtualNode g = EntryNode(inbound);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(Text(g, C::Account), admin ? u"Grouped \u2192 Checking" : u"Checking");
+        EXPECT_EQ(Text(g, C::WithdrawAccount), admin ? u"Grouped" : u"");
+        vt::PVirtualNode m = EntryNode(tagged);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(Cell(m, C::Tags)->chips.size(), admin ? 2u : 1u);
+        EXPECT_EQ(Text(m, C::Tags), admin ? u"" : u"Alpha");
+        EXPECT_EQ(Text(m, C::Loan), admin ? u"Loan from Mum" : u"");
+    }
+}
+
 // ---- balances and totals
 
 class Balances : public TransactionsTest {

@@ -1,7 +1,9 @@
 // The filter bar: switching filters, the status choices, captions, the selection
 // menus and their pickers, the category kinds, the search box's delay, binding, and a
 // filter change reaching the transactions list.
+#include "platform/rtl/Utf.h"
 #include "tests/transactions/PanelsFixture.h"
+#include "transactions/TransactionsToolBar.h"
 
 using namespace transactions_test;
 using namespace listpanels;
@@ -503,6 +505,56 @@ TEST_F(PanelsTest, OnlyAnActiveAccountFilterReplacesTheHostsAccounts)
     Drain();
     Fill(March(1), March(31), {card});
     EXPECT_EQ(EntryIds(), std::set<uint64_t>{fuel});
+}
+
+// The theme icon a picture of an image list stands for ("" when the table has none).
+std::string IconName(const vcl::TImageList* list, int index)
+{
+    if (!list)
+        return "";
+    const std::string name = rtl::ToUtf8(list->IconSet());
+    for (const vcl::TIconEntry& e : vcl::IconTable())
+        if (name == e.list && e.index == index)
+            return e.icon;
+    return "";
+}
+
+std::string ItemIcon(vcl::TPopupMenu* menu, const std::u16string& item)
+{
+    vcl::TMenuItem* found = menu->FindItem(item);
+    return found ? IconName(found->EffectiveImages(), found->ImageIndex()) : "<no item>";
+}
+
+TEST_F(PanelsTest, EachStatusHasOnePictureInEveryMenuAndRow)
+{
+    TFrameFilters* bar = MakeBar();
+    TFrameActions* panel = MakePanel();
+    auto* toolBar = new TFrameTransactionsFilters(recorder);
+    // Uncleared, cleared, reconciled: the status menus of the filter bar, the
+    // bulk-actions panel and the tool bar's Filters drop-down, the list's Status cell
+    // and row caption, and the buttons that show the chosen status.
+    const std::vector<std::vector<std::string>> seen = {
+        {ItemIcon(bar->TransactionStatusMenu, u"BtUncleared"), ItemIcon(bar->TransactionStatusMenu, u"BtCleared"),
+         ItemIcon(bar->TransactionStatusMenu, u"BtReconciled")},
+        {ItemIcon(panel->TransactionStatusMenu, u"BtUncleared"), ItemIcon(panel->TransactionStatusMenu, u"BtCleared"),
+         ItemIcon(panel->TransactionStatusMenu, u"BtReconciled")},
+        {ItemIcon(toolBar->FiltersMenu, u"BtUncleared"), ItemIcon(toolBar->FiltersMenu, u"BtCleared"),
+         ItemIcon(toolBar->FiltersMenu, u"BtReconciled")},
+        {IconName(list->TransactionIcons, TransactionIcon::Uncleared),
+         IconName(list->TransactionIcons, TransactionIcon::Cleared),
+         IconName(list->TransactionIcons, TransactionIcon::Reconciled)},
+        {IconName(list->TransactionIcons, TransactionIcon::EntryUncleared),
+         IconName(list->TransactionIcons, TransactionIcon::EntryUncleared + 1),
+         IconName(list->TransactionIcons, TransactionIcon::EntryUncleared + 2)},
+    };
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE("place " + std::to_string(i));
+        EXPECT_EQ(seen[i], seen[0]);
+    }
+    EXPECT_NE(seen[0][0], seen[0][1]);
+    EXPECT_NE(seen[0][1], seen[0][2]);
+    EXPECT_NE(seen[0][0], seen[0][2]);
+    EXPECT_NE(seen[0][0], "");
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // page in the main window on the demo database.
 #include "listview/SharedImages.h"
 #include "platform/vcl/Printers.h"
-#include "platform/rtl/Calendar.h"
 #include "tests/shell/ShellTest.h"
 #include "tests/transactions/TransactionsFixture.h"
 #include "transactions/ActionsFrame.h"
@@ -328,22 +327,27 @@ protected:
         SetSharedEntryIcons(nullptr, nullptr);
     }
     TTransactionsViewFrame* PageOf() { return dynamic_cast<TTransactionsViewFrame*>(form->Page(pgTransactions)); }
+    // The main window on the demo database, with the program's filter bar and actions
+    // panel in every list as app/ wires them, showing the Transactions page.
+    void StartOnTheDemo(int width, int height)
+    {
+        PlaceDemoDatabaseOnItsDay();
+        listpanels::SetListPanelMakers(
+            {[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* { return new TFrameFilters(parent); },
+             [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* { return new TFrameActions(parent); }});
+        Create();
+        SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
+        form->SetBounds(0, 0, width, height);
+        Start();
+        ASSERT_TRUE(GetDatabase().IsOpen());
+        form->BtTransactions->Click();
+        vcl::hooks::DrainMessages();
+    }
 };
 
 TEST_F(TransactionsPage, TheMainWindowShowsTheDemoRegister)
 {
-    PlaceDemoDatabaseOnItsDay();
-    // The program's filter bar and actions panel in every list, as app/ wires them.
-    listpanels::SetListPanelMakers(
-        {[](vcl::TWinControl* parent) -> listpanels::IListFilterBar* { return new TFrameFilters(parent); },
-         [](vcl::TWinControl* parent) -> listpanels::IBulkActionsPanel* { return new TFrameActions(parent); }});
-    Create();
-    SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
-    form->SetBounds(0, 0, 1280, 760);
-    Start();
-    ASSERT_TRUE(GetDatabase().IsOpen());
-    form->BtTransactions->Click();
-    vcl::hooks::DrainMessages();
+    StartOnTheDemo(1280, 760);
     TTransactionsViewFrame* page = PageOf();
     ASSERT_NE(page, nullptr);
     TTransactionsFrame& list = *page->TransactionsFrame1;
@@ -391,6 +395,40 @@ TEST_F(TransactionsPage, TheMainWindowShowsTheDemoRegister)
     vcl::hooks::DrainMessages();
     EXPECT_LT(GetDatabase().PeriodFrom.value, from.value);
     EXPECT_EQ(list.FromDay().value, GetDatabase().PeriodFrom.value);
+}
+
+TEST_F(TransactionsPage, AtTheSmallestAndALargeSizeEverythingCanBeReached)
+{
+    StartOnTheDemo(836, 500);
+    TTransactionsViewFrame* page = PageOf();
+    ASSERT_NE(page, nullptr);
+    TFrameTransactionsFilters& bar = *page->FrameTransactionsFilters1;
+    vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
+    vt::TVirtualTreeColumns& columns = tree.Header().Columns();
+    ASSERT_NE(tree.Header().AutoSizeColumn(), vt::NoColumn);
+    EXPECT_EQ(columns.Items(tree.Header().AutoSizeColumn())->Tag(), TransactionColumn::Name);
+    // Small: the Filters and Actions buttons are shown whole or offered by the chevron.
+    for (vcl::TToolButton* b : {bar.BtFilters, bar.BtActions}) {
+        const auto left = bar.ActionsToolBar->OverflowButtons();
+        const bool offered = std::find(left.begin(), left.end(), b) != left.end();
+        EXPECT_TRUE(offered || (b->Left() >= 0 && b->BoundsRect().Right <= bar.ActionsToolBar->ClientWidth()))
+            << rtl::ToUtf8(b->Name());
+    }
+    EXPECT_GE(bar.ActionsToolBar->Left(), 0);
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-836x500.png")));
+    // Large: nothing is left out and the names take the room.
+    std::vector<int> widths;
+    for (int i = 0; i < columns.Count(); ++i)
+        widths.push_back(columns.Items(i)->Width());
+    form->SetBounds(0, 0, 2560, 1400);
+    vcl::hooks::DrainMessages();
+    EXPECT_TRUE(form->ToolBar1->OverflowButtons().empty());
+    EXPECT_TRUE(bar.ActionsToolBar->OverflowButtons().empty());
+    EXPECT_EQ(columns.TotalWidth(), tree.ClientRect().Width());
+    for (int i = 0; i < columns.Count(); ++i)
+        if (i != tree.Header().AutoSizeColumn())
+            EXPECT_EQ(columns.Items(i)->Width(), widths[static_cast<size_t>(i)]);
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-2560x1400.png")));
 }
 
 } // namespace

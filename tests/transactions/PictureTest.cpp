@@ -4,6 +4,8 @@
 // bulk-actions panel, and their menus.
 #include "platform/rtl/Calendar.h"
 #include "platform/rtl/Files.h"
+#include "listview/VTPrint.h"
+#include "platform/vcl/Printers.h"
 #include "tests/transactions/PanelsFixture.h"
 
 using namespace transactions_test;
@@ -61,6 +63,33 @@ TEST_F(DemoPicture, RegisterByCategoryWithBalancesAndTotals)
     ASSERT_TRUE(Tree().PaintHint(entry, 0, card));
     EXPECT_EQ(card.Width(), TTransactionsFrame::kHintWidth);
     ASSERT_TRUE(card.SaveToFile(PicturePath("transactions-hint.png")));
+}
+
+TEST_F(DemoPicture, PrintedRegisterWithTransfersIconsAndCutTexts)
+{
+    host->SetBounds(0, 0, 1180, 720);
+    Bind();
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    for (int32_t id : {C::Comment, C::Status, C::Balance})
+        settings.WriteInteger(Section(), u"ShowColumns_" + rtl::IntToText(id), 1);
+    list->SetGroupRows(false, true, true, true, true, true);
+    list->SetGrouping(true, false, false, false, false, false);
+    Fill(ADate(made - 30), ADate(made + 7), {});
+    Tree().FullExpand(nullptr);
+    vcl::TPrinter* printer = vcl::Printer();
+    printer->SetOutputFile(u"");
+    printer->SetTitle(u"Kelbo Personal Finance report");
+    ASSERT_TRUE(printer->BeginDoc());
+    vcl::TCanvas& canvas = printer->Canvas();
+    canvas.Font().SetName(u"Segoe UI");
+    canvas.Font().SetSize(8);
+    const int m = canvas.TextHeight(u"T");
+    int y = m;
+    list->PrintList(y, m);
+    VTPrintPageFooter(m);
+    ASSERT_TRUE(printer->EndDoc());
+    ASSERT_GE(vcl::hooks::PrintedPageCount(), 1);
+    ASSERT_TRUE(vcl::hooks::SavePrintedPage(0, PicturePath("transactions-printed.png")));
 }
 
 TEST_F(DemoPicture, ListWithFilterBarAndActionsPanel)

@@ -295,6 +295,27 @@ TEST_F(ReconciliationDialog, TheAdjustmentThreshold)
     });
 }
 
+TEST_F(ReconciliationDialog, AStatementBalanceThatIsNoAmountReconcilesNothing)
+{
+    const auto before = Snapshot();
+    vcl::hooks::AnswerModal([&](vcl::TForm& f) {
+        auto& d = dynamic_cast<TFormReconciliation&>(f);
+        vcl::hooks::DrainMessages();
+        Choose(d, checking);
+        Toggle(d, in);
+        d.EdCurrentBalance->SetText(u"abc");
+        d.BtOk->Click();
+    });
+    vcl::hooks::AnswerMessage(vcl::mrOk);
+    vcl::hooks::AnswerModal([](vcl::TForm& f) { dynamic_cast<TFormReconciliation&>(f).BtCancel->Click(); });
+    vcl::TObjectPtr<TFormReconciliation> dialog(new TFormReconciliation(host));
+    dialog->Execute();
+    ASSERT_EQ(vcl::hooks::ShownMessages().size(), 1u);
+    EXPECT_NE(vcl::hooks::ShownMessages()[0].Text.find(u"\"abc\""), std::u16string::npos);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(presets.empty()) << "no adjustment for a balance that does not read";
+}
+
 TEST_F(ReconciliationDialog, CancelWritesOnlyTheWindowSettings)
 {
     const auto before = Snapshot();

@@ -26,6 +26,7 @@
 #include <vector>
 
 class QMenu;
+class QStyle;
 class QPrinter;
 class QAction;
 class QWidgetAction;
@@ -139,6 +140,15 @@ struct MenuItemImpl {
 
 // The toolkit action that stands for a menu item (with its sub-menu).
 QAction* ActionOf(TMenuItem* item);
+// The one look of menu rows, plain and owner-drawn alike: the height of a row, and
+// where a row's picture and caption begin (owner-drawn items draw at the same places).
+constexpr int kMenuRowHeight = 22; // at least; a row is 6 pixels taller than its font
+int MenuRowHeight(const QFontMetrics& metrics);
+constexpr int kMenuSeparatorHeight = 8;
+constexpr int kMenuIconLeft = 6;
+constexpr int kMenuTextLeft = 32;
+// The application's style: the base style with menu rows drawn in that one look.
+QStyle* MakeApplicationStyle(QStyle* base);
 // Fills an item's sub-menu from its visible sub-items.
 void RebuildSubMenu(TMenuItem* item);
 // Runs a handler of a control unless it is being destroyed; exceptions as in Guard.

@@ -6,6 +6,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +88,49 @@ TEST(Files, PathTexts)
     EXPECT_EQ(FromPath(ToPath(u"/tmp/Семья.kbf")), u"/tmp/Семья.kbf");
 }
 
+TEST(Files, MountPointsAndExecutables)
+{
+    TempDir dir;
+    dir.Write("sub/deeper/a.txt", "x");
+    // Every folder of one file system shares its mount point, which lies above them.
+    const auto mount = MountPointOf(dir.Path());
+    EXPECT_TRUE(mount.is_absolute());
+    EXPECT_EQ(MountPointOf(dir / "sub/deeper/a.txt"), mount);
+    EXPECT_EQ(MountPointOf(dir / "sub/missing/b.txt"), mount); // from the nearest folder
+    EXPECT_EQ(dir.Path().string().rfind(mount.string(), 0), 0u);
+    EXPECT_EQ(MountPointOf("/"), "/");
+    EXPECT_EQ(MountPointOf("relative/path"), "/");
+    // /proc is a file system of its own, mounted at /proc.
+    EXPECT_EQ(MountPointOf("/proc/self"), "/proc");
+
+    const auto file = dir / "sub/deeper/a.txt";
+    EXPECT_FALSE(IsExecutableFile(file));
+    ::chmod(file.c_str(), 0744);
+    EXPECT_TRUE(IsExecutableFile(file));
+    EXPECT_FALSE(IsExecutableFile(dir / "sub")); // a folder is opened, not run
+    EXPECT_FALSE(IsExecutableFile(dir / "missing"));
+}
+
+TEST(Files, SameFileResolvesDotsLinksAndRelativePaths)
+{
+    TempDir dir;
+    dir.Write("home.kbf", "x");
+    std::filesystem::create_directories(dir / "sub");
+    std::filesystem::create_symlink(dir / "home.kbf", dir / "link.kbf");
+    const std::u16string home = (dir / "home.kbf").u16string();
+    EXPECT_TRUE(SameFile(home, (dir / "sub" / ".." / "home.kbf").u16string()));
+    EXPECT_TRUE(SameFile(home, (dir / "." / "home.kbf").u16string()));
+    EXPECT_TRUE(SameFile(home, (dir / "link.kbf").u16string())) << "a link to the file";
+    EXPECT_TRUE(SameFile((dir / "new.kbf").u16string(), (dir / "sub" / ".." / "new.kbf").u16string()))
+        << "a file that does not exist yet";
+    EXPECT_FALSE(SameFile(home, (dir / "sub" / "home.kbf").u16string()));
+    EXPECT_FALSE(SameFile(home, u""));
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    EXPECT_TRUE(SameFile(home, u"home.kbf"));
+    std::filesystem::current_path(previous);
+}
+
 TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
 {
     TempDir dir;
@@ -114,6 +160,22 @@ TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
     ::close(fd);
     EXPECT_EQ(got, "1|" + target);
     EXPECT_FALSE(ShellOpen("x", (dir / "no-such-launcher").string()));
+}
+
+TEST(Files, ShellOpenTellsHowTheLauncherEnded)
+{
+    TempDir dir;
+    for (int status : {0, 3, 4}) {
+        const std::string name = "launcher" + std::to_string(status);
+        dir.Write(name, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+        const std::string launcher = (dir / name).string();
+        ::chmod(launcher.c_str(), 0700);
+        std::promise<int> ended;
+        std::future<int> result = ended.get_future();
+        ASSERT_TRUE(ShellOpen("https://example.org/", launcher, [&ended](int code, uint64_t) { ended.set_value(code); }));
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(result.get(), status);
+    }
 }
 
 TEST(TextCodec, DecodersAndEncoders)
@@ -149,4 +211,27 @@ TEST(Text, CharacterClasses)
     EXPECT_FALSE(IsLetter(u'\u2013'));
     EXPECT_EQ(ToUpper(u"lang\\ukrainian.txt"), u"LANG\\UKRAINIAN.TXT");
     EXPECT_TRUE(EqualsIgnoreCase(u"ÄÖÜ ЖЁ", u"äöü жё"));
+}
+
+TEST(Files, LockExcludesOtherHoldersUntilReleased)
+{
+    TempDir dir;
+    dir.Write("real/home.kbf", "data");
+    ::chmod((dir / "real/home.kbf").c_str(), 0640);
+    std::filesystem::create_symlink(dir / "real/home.kbf", dir / "home.kbf");
+    {
+        TFileLock first(dir / "home.kbf");
+        ASSERT_EQ(first.GetState(), TFileLock::State::Held);
+        // The lock lies beside the real file, whichever name reached it.
+        EXPECT_TRUE(std::filesystem::exists(dir / "real/home.kbf.lock"));
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "real/home.kbf.lock").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << "whoever may write the file may lock it";
+        TFileLock second(dir / "real/home.kbf", 30);
+        EXPECT_EQ(second.GetState(), TFileLock::State::Busy);
+    }
+    TFileLock again(dir / "real/home.kbf", 0);
+    EXPECT_EQ(again.GetState(), TFileLock::State::Held);
+    TFileLock nowhere(dir / "missing/home.kbf", 0);
+    EXPECT_EQ(nowhere.GetState(), TFileLock::State::Unavailable);
 }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace rtl;
 namespace fs = std::filesystem;
@@ -83,4 +89,173 @@ TEST(MemoryStream, ReadWriteSeek)
     EXPECT_EQ(buf[3], 0);
     EXPECT_EQ(buf[4], 'x');
     EXPECT_EQ(m.Read(buf, 1), 0u);
+}
+
+// ---- Replacing writes ----
+
+namespace {
+
+bool WriteText(const fs::path& path, const std::string& text, const TReplaceOptions& options = {})
+{
+    return WriteFileReplacing(
+        path, [&](TStream& out) { return out.Write(text.data(), text.size()) == text.size(); }, options);
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::vector<uint8_t> bytes;
+    ReadFileBytes(path, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+unsigned ModeOf(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The names in the folder, sorted.
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(FileStreamTest, ReplacingWriteKeepsPermissions)
+{
+    TReplaceOptions privateFile;
+    privateFile.newMode = 0600;
+    struct Case {
+        const char* name;
+        int existing; // -1: no file yet
+        TReplaceOptions options;
+        unsigned expected;
+    };
+    const mode_t mask = ::umask(022);
+    const Case cases[] = {
+        {"a private file stays private", 0600, {}, 0600},
+        {"a group-readable file stays so", 0640, {}, 0640},
+        {"an odd mode stays", 0604, privateFile, 0604},
+        {"a new private file is the owner's only", -1, privateFile, 0600},
+        {"a new document follows the umask", -1, {}, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / "file.kbf";
+        fs::remove(file);
+        if (c.existing >= 0) {
+            ASSERT_TRUE(WriteText(file, "old"));
+            ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(c.existing)), 0);
+        }
+        ASSERT_TRUE(WriteText(file, "new", c.options));
+        EXPECT_EQ(ReadText(file), "new");
+        EXPECT_EQ(ModeOf(file), c.expected);
+        EXPECT_EQ(Names(dir_), std::vector<std::string>{"file.kbf"}) << "no temporary file is left";
+    }
+    ::umask(022 | 077);
+    fs::remove(dir_ / "file.kbf");
+    ASSERT_TRUE(WriteText(dir_ / "file.kbf", "x"));
+    EXPECT_EQ(ModeOf(dir_ / "file.kbf"), 0600u) << "a stricter umask narrows a new document";
+    ::umask(mask);
+}
+
+TEST_F(FileStreamTest, ReplacingWriteThroughLinksAndPlantedNames)
+{
+    fs::create_directories(dir_ / "real");
+    const fs::path real = dir_ / "real" / "home.kbf";
+    ASSERT_TRUE(WriteText(real, "old"));
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+
+    // A link to the database: the real file is replaced and the link stays a link.
+    const fs::path link = dir_ / "home.kbf";
+    fs::create_symlink(real, link);
+    ASSERT_TRUE(WriteText(link, "through the link"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadText(real), "through the link");
+    EXPECT_EQ(ModeOf(real), 0640u);
+    EXPECT_EQ(ResolveWriteTarget(link), fs::canonical(real));
+
+    // A link planted under the old fixed temporary name is never written through.
+    const fs::path victim = dir_ / "victim";
+    ASSERT_TRUE(WriteText(victim, "keep me"));
+    fs::path planted = real;
+    planted += ".tmp";
+    fs::create_symlink(victim, planted);
+    ASSERT_TRUE(WriteText(link, "second"));
+    EXPECT_EQ(ReadText(victim), "keep me");
+    EXPECT_EQ(ReadText(real), "second");
+    EXPECT_TRUE(fs::is_symlink(planted)) << "a link of that name is none of ours";
+    fs::remove(planted);
+
+    // A folder of that name blocks nothing; a stale file of that name is removed.
+    fs::create_directory(planted);
+    ASSERT_TRUE(WriteText(real, "third"));
+    EXPECT_EQ(ReadText(real), "third");
+    EXPECT_TRUE(fs::is_directory(planted));
+    fs::remove(planted);
+    ASSERT_TRUE(WriteText(planted, "half a file"));
+    ASSERT_TRUE(WriteText(real, "fourth"));
+    EXPECT_FALSE(fs::exists(planted));
+    EXPECT_EQ(Names(dir_ / "real"), std::vector<std::string>{"home.kbf"});
+
+    // A link to a file not made yet makes the file where it points.
+    const fs::path dangling = dir_ / "later.kbf";
+    fs::create_symlink(dir_ / "real" / "later.kbf", dangling);
+    ASSERT_TRUE(WriteText(dangling, "made"));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(ReadText(dir_ / "real" / "later.kbf"), "made");
+}
+
+TEST_F(FileStreamTest, ReplacingWriteFailuresLeaveTheFile)
+{
+    const fs::path file = dir_ / "a.kbf";
+    ASSERT_TRUE(WriteText(file, "kept"));
+    EXPECT_FALSE(WriteFileReplacing(file, [](TStream& out) { return out.Write("x", 1) == 0; }));
+    EXPECT_EQ(ReadText(file), "kept");
+    TReplaceOptions refuse;
+    refuse.failIfExists = true;
+    EXPECT_FALSE(WriteText(file, "other", refuse));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadText(file), "kept");
+    fs::create_directory(dir_ / "folder");
+    EXPECT_FALSE(WriteText(dir_ / "folder", "x"));
+    EXPECT_FALSE(WriteText(dir_ / "missing" / "a.kbf", "x"));
+    TFileStream::SetWriteFaultForTesting([](const fs::path&) { return true; });
+    EXPECT_FALSE(WriteText(file, "full disk"));
+    EXPECT_EQ(errno, ENOSPC);
+    TFileStream::SetWriteFaultForTesting(nullptr);
+    EXPECT_EQ(ReadText(file), "kept");
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"a.kbf", "folder"}));
+}
+
+// Two writers replacing one file at once: each write succeeds and a reader only
+// ever finds one complete version.
+TEST_F(FileStreamTest, ReplacingWriteConcurrency)
+{
+    const fs::path file = dir_ / "shared.kbf";
+    const std::string a(200000, 'a'), b(150000, 'b');
+    ASSERT_TRUE(WriteText(file, a));
+    std::atomic<int> failures{0};
+    auto writer = [&](const std::string& text) {
+        for (int i = 0; i < 200; ++i)
+            if (!WriteText(file, text))
+                ++failures;
+    };
+    std::thread first(writer, a), second(writer, b);
+    int torn = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::string seen = ReadText(file);
+        if (seen != a && seen != b)
+            ++torn;
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"shared.kbf"});
 }

@@ -237,4 +237,58 @@ TEST_F(ThreadTest, ShutdownWaitsForEveryWorker)
     EXPECT_EQ(DrainMainCalls(), 3u); // the end calls free the threads
 }
 
+// Pauses once for a long time and records how the pause ended.
+class TPauseThread : public TThread {
+public:
+    explicit TPauseThread(int ms) : ms_(ms) {}
+    ~TPauseThread() override { StopAndWait(); }
+    std::atomic<int> outcome{-1}; // 1 the whole time passed, 0 ended by Terminate
+
+protected:
+    void Execute() override { outcome.store(Pause(ms_) ? 1 : 0); }
+
+private:
+    int ms_;
+};
+
+TEST_F(ThreadTest, PauseEndsEarlyOnTerminate)
+{
+    // A short pause runs out by itself.
+    TPauseThread shortPause(1);
+    shortPause.Start();
+    shortPause.WaitFor();
+    EXPECT_EQ(shortPause.outcome.load(), 1);
+
+    // A pause of an hour ends as soon as the thread is asked to stop.
+    TPauseThread longPause(3600 * 1000);
+    longPause.Start();
+    longPause.Terminate();
+    longPause.WaitFor();
+    EXPECT_EQ(longPause.outcome.load(), 0);
+
+    // Terminated before it pauses: the pause does not wait at all.
+    TPauseThread late(3600 * 1000);
+    late.Terminate();
+    late.Start();
+    late.WaitFor();
+    EXPECT_EQ(late.outcome.load(), 0);
+    DrainMainCalls();
+}
+
+TEST_F(ThreadTest, ARememberedThreadReadsNullOnceItFreedItself)
+{
+    auto* t = new TCountThread(10);
+    t->FreeOnTerminate = true;
+    TThreadRef<TCountThread> ref(t);
+    const TThreadRef<TCountThread> copy = ref;
+    EXPECT_EQ(ref.Get(), t);
+    t->Start();
+    t->WaitFor();
+    EXPECT_TRUE(copy); // the end call that frees it has not run yet
+    DrainMainCalls();
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(ref.Get(), nullptr);
+    EXPECT_EQ(TThreadRef<TCountThread>().Get(), nullptr);
+}
+
 } // namespace

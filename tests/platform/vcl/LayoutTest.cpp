@@ -171,6 +171,89 @@ TEST_F(Layout, ToolBarPlacesButtonsInARow)
     EXPECT_EQ(side->Width(), 30);
 }
 
+TEST_F(Layout, ToolBarButtonsThatDoNotFitGoToItsOverflowMenu)
+{
+    form->SetBounds(0, 0, 400, 200);
+    auto* bar = Make<TToolBar>(form, TAlign::alTop);
+    bar->SetButtonWidth(60);
+    bar->SetButtonHeight(30);
+    bar->SetShowCaptions(true);
+    auto* menu = new TPopupMenu(form);
+    auto* choice = new TMenuItem(form);
+    choice->SetName(u"Choice");
+    choice->SetCaption(u"A choice");
+    menu->Items()->Add(choice);
+    std::vector<std::u16string> clicked;
+    auto button = [&](const std::u16string& name, TToolButtonStyle style) {
+        auto* b = Make<TToolButton>(bar);
+        b->SetName(name);
+        b->SetCaption(name);
+        b->SetStyle(style);
+        b->OnClick = [&clicked, name](TObject*) { clicked.push_back(name); };
+        return b;
+    };
+    for (const char16_t* name : {u"One", u"Two", u"Three", u"Four"})
+        button(name, TToolButtonStyle::tbsButton);
+    button(u"Line", TToolButtonStyle::tbsSeparator);
+    TToolButton* check = button(u"Check", TToolButtonStyle::tbsCheck);
+    check->SetDown(true);
+    TToolButton* drop = button(u"Drop", TToolButtonStyle::tbsDropDown);
+    drop->SetDropdownMenu(menu);
+    choice->OnClick = [&clicked](TObject*) { clicked.push_back(u"A choice"); };
+    auto names = [&] {
+        std::vector<std::u16string> out;
+        for (TToolButton* b : bar->OverflowButtons())
+            out.push_back(b->Name());
+        return out;
+    };
+    // Wide enough: nothing is left out.
+    form->SetClientWidth(600);
+    EXPECT_TRUE(bar->OverflowButtons().empty());
+    // 4 x 60 + 8 + 60 + 74 = 382 pixels of buttons in 300: the last two go, the
+    // separator before them with them; the buttons shown end before the chevron.
+    form->SetClientWidth(300);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Check", u"Drop"}));
+    EXPECT_TRUE(check->Visible()) << "a button left out keeps its own visibility";
+    TPopupMenu* overflow = bar->OverflowMenu();
+    ASSERT_EQ(overflow->Items()->Count(), 2);
+    EXPECT_EQ(overflow->Items()->Items(0)->Name(), u"Check");
+    EXPECT_TRUE(overflow->Items()->Items(0)->Checked());
+    EXPECT_EQ(overflow->Items()->Items(1)->Caption(), u"Drop");
+    EXPECT_NE(overflow->FindItem(u"Choice"), nullptr) << "a drop-down button brings its menu";
+    // Choosing from the menu clicks the button (or its menu's item).
+    for (const char16_t* pick : {u"Check", u"DropButton", u"Choice"}) {
+        hooks::PickPopupItem(pick);
+        bar->ShowOverflowMenu();
+    }
+    EXPECT_EQ(clicked, (std::vector<std::u16string>{u"Check", u"Drop", u"A choice"}));
+    EXPECT_FALSE(check->Down());
+    // Narrower: more go, last first; wider again: they come back.
+    form->SetClientWidth(150);
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Three", u"Four", u"Check", u"Drop"}));
+    form->SetClientWidth(600);
+    EXPECT_TRUE(bar->OverflowButtons().empty());
+
+    // A bar sized to its buttons at a side gives way when the room is short.
+    auto* panel = Make<TPanel>(form, TAlign::alBottom);
+    panel->SetHeight(40);
+    auto* side = Make<TToolBar>(panel, TAlign::alRight);
+    side->SetButtonWidth(50);
+    side->SetAutoSize(true);
+    for (const char16_t* name : {u"Filters", u"Actions"}) {
+        TToolButton* b = Make<TToolButton>(side);
+        b->SetName(name);
+    }
+    EXPECT_EQ(side->Width(), 100);
+    form->SetClientWidth(80);
+    EXPECT_LE(side->Width(), panel->ClientWidth());
+    EXPECT_GE(side->Left(), 0);
+    ASSERT_EQ(side->OverflowButtons().size(), 1u);
+    EXPECT_EQ(side->OverflowButtons()[0]->Name(), u"Actions");
+    form->SetClientWidth(600);
+    EXPECT_EQ(side->Width(), 100);
+    EXPECT_TRUE(side->OverflowButtons().empty());
+}
+
 TEST_F(Layout, GroupBoxAndClientSizes)
 {
     form->SetClientWidth(321);

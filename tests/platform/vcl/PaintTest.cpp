@@ -240,6 +240,49 @@ TEST_F(Paint, OwnerDrawnMenuItemsAndStatusPanels)
     main.Hide();
 }
 
+TEST_F(Paint, PlainAndOwnerDrawnMenuRowsLookAlike)
+{
+    TForm owner(nullptr);
+    TImageList icons(&owner, 16, 16);
+    icons.LoadIconSet(u"MainMenuIcons");
+    auto* menu = new TPopupMenu(&owner);
+    menu->SetImages(&icons);
+    auto add = [&](TMenuItem* parent, const std::u16string& caption, int image) {
+        auto* item = new TMenuItem(&owner);
+        item->SetCaption(caption);
+        item->SetImageIndex(image);
+        parent->Add(item);
+        return item;
+    };
+    TMenuItem* plain = add(menu->Items(), u"Open", 1);
+    TMenuItem* checked = add(menu->Items(), u"Totals", -1);
+    checked->SetChecked(true);
+    add(menu->Items(), u"-", -1);
+    TMenuItem* parent = add(menu->Items(), u"Food", 2);
+    add(parent, u"Groceries", -1);
+    TMenuItem* drawn = add(menu->Items(), u"Rent", -1);
+    // An owner-drawn row that draws only its caption, where the plain rows have theirs.
+    drawn->OnDrawItem = [drawn](TObject*, TCanvas* canvas, const TRect& rect, bool) {
+        canvas->Brush().SetStyle(TBrushStyle::bsClear);
+        canvas->TextOut(rect.Left + 32, rect.Top + 3, drawn->Caption());
+    };
+    const TRect rows[] = {hooks::MenuItemRect(*plain), hooks::MenuItemRect(*checked), hooks::MenuItemRect(*parent),
+                          hooks::MenuItemRect(*drawn)};
+    for (const TRect& r : rows) {
+        EXPECT_EQ(r.Height(), rows[0].Height());
+        EXPECT_EQ(r.Left, rows[0].Left);
+        EXPECT_EQ(r.Right, rows[0].Right);
+    }
+    EXPECT_GE(rows[0].Height(), 22);
+    ASSERT_TRUE(hooks::RenderMenuToPng(*menu, PicturePath("menu-rows.png")));
+    TBitmap picture;
+    ASSERT_TRUE(picture.LoadFromFile(PicturePath("menu-rows.png")));
+    // One background: at the left margin of each row and past its caption.
+    for (const TRect& r : rows)
+        for (int x : {r.Left + 1, r.Right - 3})
+            EXPECT_EQ(picture.Canvas().GetPixel(x, r.Top + 1), ColorToRGB(clMenu)) << x << "," << r.Top;
+}
+
 TEST_F(Paint, SampleWindowsRenderTidily)
 {
     auto main = std::make_unique<sample::TSampleMainForm>(nullptr);

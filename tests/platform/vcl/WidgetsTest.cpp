@@ -2,6 +2,7 @@
 // editing, the main menu bar of a form and its client area, radio group, labelled edit,
 // the default button of a message box.
 #include "SampleForms.h"
+#include "platform/vcl/SysUtils.h"
 #include "tests/support/UiTest.h"
 
 #include <memory>
@@ -443,6 +444,34 @@ TEST_F(Widgets, ImagePlacesItsPicture)
     EXPECT_EQ(image->DestRect(), Bounds(0, 0, 100, 50));
     image->Picture().SetSize(20, 20);
     EXPECT_EQ(image->DestRect(), Bounds(25, 0, 50, 50));
+}
+
+TEST(SysUtils, LocaleTextRules)
+{
+    struct Case {
+        char32_t c;
+        bool wordCharacter;
+    };
+    for (const Case& c : std::initializer_list<Case>{{U'a', true},
+                                                    {U'Z', true},
+                                                    {U'\u00e9', true},  // é
+                                                    {U'\u0416', true},  // Cyrillic Zhe
+                                                    {U'\u4e2d', true},  // a CJK ideograph (Lo)
+                                                    {U'\u02b0', true},  // a modifier letter (Lm)
+                                                    {U'7', true},
+                                                    {U'\u0663', true},  // Arabic-Indic three (Nd)
+                                                    {U'\u00bd', false}, // one half (No)
+                                                    {U'\u2163', false}, // Roman numeral four (Nl)
+                                                    {U' ', false},
+                                                    {U'-', false},
+                                                    {U'.', false},
+                                                    {U'\u20ac', false}, // euro sign
+                                                    {U'\U0001d400', true}, // a mathematical capital (Lu, beyond 16 bits)
+                                                    {U'\U0001f600', false}}) // an emoji
+        EXPECT_EQ(IsLetterOrDecimalDigit(c.c), c.wordCharacter) << static_cast<uint32_t>(c.c);
+    EXPECT_EQ(AnsiUpperCase(u"straße café"), u"STRASSE CAFÉ");
+    EXPECT_LT(AnsiCompareStr(u"Coffee", u"coffee s"), 0);
+    EXPECT_EQ(AnsiCompareText(u"COFFEE", u"coffee"), 0);
 }
 
 } // namespace

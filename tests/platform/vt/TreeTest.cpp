@@ -549,3 +549,55 @@ TEST_F(Tree, OnlyTheRowsInViewArePainted)
 }
 
 } // namespace
+
+TEST_F(Tree, TheAutoSizeColumnTakesTheRestOfTheWidth)
+{
+    auto& cols = tree->Header().Columns();
+    for (int width : {60, 100, 80}) {
+        TVirtualTreeColumn* c = cols.Add();
+        c->SetWidth(width);
+        c->SetMinWidth(50);
+    }
+    tree->Header().SetAutoSizeIndex(1);
+    EXPECT_EQ(cols[1]->Width(), 100) << "without hoAutoResize the index changes nothing";
+    tree->Header().SetOptions(tree->Header().Options() | hoAutoResize);
+    // Wide, wider, narrow: the auto column grows and shrinks, the others keep their widths.
+    for (int width : {500, 900, 300}) {
+        tree->SetBounds(0, 0, width, 200);
+        const int client = tree->ClientRect().Width();
+        EXPECT_EQ(cols[0]->Width(), 60);
+        EXPECT_EQ(cols[2]->Width(), 80);
+        EXPECT_EQ(cols[1]->Width(), client - 140) << width;
+        EXPECT_EQ(cols.TotalWidth(), client);
+    }
+    // Below the others' widths plus its minimum it keeps the minimum (the list scrolls).
+    tree->SetBounds(0, 0, 150, 200);
+    EXPECT_EQ(cols[1]->Width(), 50);
+    tree->SetBounds(0, 0, 500, 200);
+    const int client = tree->ClientRect().Width();
+    // Rows taller than the client area bring a vertical scroll bar: the column narrows.
+    for (int i = 0; i < 50; ++i)
+        Add(nullptr, i);
+    tree->Repaint();
+    EXPECT_EQ(cols.TotalWidth(), tree->ClientRect().Width());
+    EXPECT_LE(tree->ClientRect().Width(), client);
+
+    // A user's resize of another column is taken from the auto column; the edge of the
+    // auto column moves the boundary of the column after it.
+    std::vector<int> resized;
+    tree->OnColumnResize = [&](TVTHeader*, int column) { resized.push_back(column); };
+    const int edge0 = cols[0]->Width();
+    tree->MouseDown(vcl::TMouseButton::mbLeft, 0, edge0, 5);
+    tree->MouseMove(vcl::ssLeft, edge0 + 40, 5);
+    tree->MouseUp(vcl::TMouseButton::mbLeft, 0, edge0 + 40, 5);
+    EXPECT_EQ(cols[0]->Width(), 100);
+    EXPECT_EQ(cols.TotalWidth(), tree->ClientRect().Width());
+    const int edge1 = cols[0]->Width() + cols[1]->Width();
+    tree->MouseDown(vcl::TMouseButton::mbLeft, 0, edge1, 5);
+    tree->MouseMove(vcl::ssLeft, edge1 - 30, 5);
+    tree->MouseUp(vcl::TMouseButton::mbLeft, 0, edge1 - 30, 5);
+    EXPECT_EQ(cols[2]->Width(), 110);
+    EXPECT_EQ(cols[0]->Width(), 100);
+    EXPECT_EQ(cols[0]->Width() + cols[1]->Width(), edge1 - 30);
+    EXPECT_EQ(resized, (std::vector<int>{0, 2})) << "the auto column's own width is never the user's";
+}

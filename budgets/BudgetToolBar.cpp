@@ -1,0 +1,287 @@
+#include "budgets/BudgetToolBar.h"
+
+#include "platform/vcl/Messages.h"
+#include "services/Localization.h"
+#include "services/SettingsStorage.h"
+#include "shell/WindowMessages.h"
+#include "transactions/TransactionsToolBar.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace vcl;
+namespace Icon = BudgetToolBarIcon;
+
+namespace {
+
+constexpr int kButtonHeight = 30;
+constexpr int kPeriodButtonWidth = 30;
+constexpr uint8_t kViewRadio = 1;
+constexpr uint8_t kGroupRadio = 2;
+constexpr uint8_t kStateRadio = 3;
+
+const std::u16string kViewModeKey = u"ViewMode";
+const std::u16string kGroupModeKey = u"GroupMode";
+const std::u16string kFilterModeKey = u"FilterMode";
+const std::u16string kShowAllKey = u"ShowAllBudgets";
+
+
+} // namespace
+
+TFrameBudgetFilters::TFrameBudgetFilters(TComponent* owner) : TFrame(owner)
+{
+    SetName(u"FrameBudgetFilters1");
+    SetBounds(0, 0, 900, kButtonHeight + 2);
+
+    ToolBarImages = new TImageList(this, 16, 16);
+    ToolBarImages->SetName(u"ToolBarImages");
+    ToolBarImages->LoadIconSet(u"BudgetToolBarIcons");
+
+    using namespace pagetoolbar;
+    auto choice = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
+                         int image, bool checked) {
+        return AddChoice(this, m, group, name, caption, image, checked, [this] { MenuChoice(); });
+    };
+    ViewMenu = NewMenu(this, u"ViewMenu", ToolBarImages);
+    BtBudget = choice(ViewMenu, kViewRadio, u"BtBudget", u"Budget", Icon::Budget, true);
+    BtSavings = choice(ViewMenu, kViewRadio, u"BtSavings", u"Savings", Icon::Savings, false);
+    AddItem(this, ViewMenu, u"N1", u"-", -1);
+    BtShowAll = AddChoice(this, ViewMenu, 0, u"BtShowAll", u"Show all", Icon::ShowAll, false,
+                          [this] { BtShowAllClick(); });
+    BtCustomizeColumns = AddItem(this, ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icon::Columns);
+    BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
+
+    GroupMenu = NewMenu(this, u"GroupMenu", ToolBarImages);
+    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"<none>", Icon::Flat, false);
+    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icon::Categories, true);
+    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icon::Family, false);
+    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icon::Payee, false);
+    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icon::Projects, false);
+
+    FiltersMenu = NewMenu(this, u"FiltersMenu", ToolBarImages);
+    BtFilterNone = choice(FiltersMenu, kStateRadio, u"BtFilterNone", u"<none>", -1, true);
+    AddItem(this, FiltersMenu, u"N2", u"-", -1);
+    BtInProgress = choice(FiltersMenu, kStateRadio, u"BtInProgress", u"In progress", Icon::InProgress, false);
+    BtCompleted = choice(FiltersMenu, kStateRadio, u"BtCompleted", u"Completed", Icon::Completed, false);
+
+    // View and Group by at the left, 24 pixels before the period buttons.
+    ViewToolBar = NewListBar(this, u"ViewToolBar", this, ToolBarImages, TAlign::alLeft);
+    ViewToolBar->SetBounds(0, 0, 200, kButtonHeight);
+    ViewToolBar->SetAlignWithMargins(true);
+    ViewToolBar->SetMargins(0, 0, 24, 0);
+    auto dropDown = [this](const std::u16string& name, TPopupMenu* menu, int image) {
+        TToolButton* b = AddButton(this, ViewToolBar, name, TToolButtonStyle::tbsDropDown, image);
+        b->SetDropdownMenu(menu);
+        b->OnClick = [b](TObject*) { b->DropDown(); };
+        return b;
+    };
+    BtView = dropDown(u"BtView", ViewMenu, Icon::Budget);
+    BtGroup = dropDown(u"BtGroup", GroupMenu, Icon::Categories);
+
+    int left = 224;
+    auto period = [this, &left](const std::u16string& name, int image, void (TFrameBudgetFilters::*click)()) {
+        auto* b = new TSpeedButton(this);
+        b->SetName(name);
+        b->SetParent(this);
+        b->SetBounds(left, 0, kPeriodButtonWidth, kButtonHeight);
+        b->SetAlign(TAlign::alLeft);
+        b->SetImages(ToolBarImages);
+        b->SetImageIndex(image);
+        b->OnClick = [this, click](TObject*) { (this->*click)(); };
+        left += kPeriodButtonWidth;
+        return b;
+    };
+    BtPrev = period(u"BtPrev", Icon::Previous, &TFrameBudgetFilters::BtPrevClick);
+    BtToday = period(u"BtToday", Icon::Today, &TFrameBudgetFilters::BtTodayClick);
+    BtNext = period(u"BtNext", Icon::Next, &TFrameBudgetFilters::BtNextClick);
+
+    ActionsToolBar = NewListBar(this, u"ActionsToolBar", this, ToolBarImages, TAlign::alRight);
+    ActionsToolBar->SetShowHint(true);
+    BtFilters = AddButton(this, ActionsToolBar, u"BtFilters", TToolButtonStyle::tbsDropDown, Icon::Filters);
+    BtFilters->SetDropdownMenu(FiltersMenu);
+    BtFilters->OnClick = [this](TObject*) { BtFiltersClick(); };
+    ToolButton1 = AddButton(this, ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
+    ToolButton1->SetWidth(8);
+    BtActions = AddButton(this, ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, Icon::Actions);
+    BtActions->SetDown(true);
+    BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
+}
+
+// ---- binding ----------------------------------------------------------------------------
+
+void TFrameBudgetFilters::Init(HWND hostWindow, const std::u16string& section)
+{
+    if (initialized_)
+        return;
+    host_ = hostWindow;
+    section_ = section;
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    const int view = std::clamp(settings.ReadInteger(section_, kViewModeKey, 0), 0, 1);
+    (view == 0 ? BtBudget : BtSavings)->SetChecked(true);
+    const std::array<TMenuItem*, 5> groups = {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects};
+    groups[static_cast<size_t>(std::clamp(settings.ReadInteger(section_, kGroupModeKey, 1), 0, 4))]->SetChecked(true);
+    const std::array<TMenuItem*, 3> states = {BtFilterNone, BtInProgress, BtCompleted};
+    states[static_cast<size_t>(std::clamp(settings.ReadInteger(section_, kFilterModeKey, 0), 0, 2))]->SetChecked(true);
+    BtShowAll->SetChecked(settings.ReadInteger(section_, kShowAllKey, 0) == 1);
+    Localize();
+    StoreGrouping();
+    UpdateFiltersButton();
+    initialized_ = true;
+}
+
+void TFrameBudgetFilters::Reload()
+{
+    if (!initialized_)
+        return;
+    StoreViewMode();
+    PostToHost(UM_SHOW_ACTIONS, BtActions->Down() ? 1 : 0);
+}
+
+void TFrameBudgetFilters::Detach()
+{
+    host_ = 0;
+    initialized_ = false;
+}
+
+void TFrameBudgetFilters::Localize()
+{
+    BtView->SetHint(Translate(12010, u"View"));
+    BtGroup->SetCaption(Translate(23033, u"Group by"));
+    BtGroup->SetHint(BtGroup->Caption());
+    BtBudget->SetCaption(Translate(1081, u"Budget"));
+    BtSavings->SetCaption(Translate(26508, u"Savings"));
+    BtShowAll->SetCaption(Translate(34002, u"Show all"));
+    BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
+    BtFlat->SetCaption(Translate(2030, u"<none>"));
+    BtCategories->SetCaption(Translate(1007, u"Categories"));
+    BtFamily->SetCaption(Translate(7005, u"Family members"));
+    BtPayee->SetCaption(Translate(33004, u"Payee"));
+    BtProjects->SetCaption(Translate(57, u"Projects"));
+    BtFilters->SetCaption(Translate(59, u"Filters"));
+    BtFilters->SetHint(BtFilters->Caption());
+    BtActions->SetHint(Translate(51, u"Actions"));
+    BtFilterNone->SetCaption(Translate(2030, u"<none>"));
+    BtInProgress->SetCaption(Translate(34007, u"In progress"));
+    BtCompleted->SetCaption(Translate(34005, u"Completed"));
+    // The view button's caption follows the view mode; until it is stored, the item's.
+    if (BtView->Caption().empty())
+        BtView->SetCaption(BtBudget->Checked() ? BtBudget->Caption() : BtSavings->Caption());
+}
+
+// ---- choices -------------------------------------------------------------------------------
+
+void TFrameBudgetFilters::StoreViewMode()
+{
+    const bool budgets = BtBudget->Checked();
+    GetSettingsStorage().WriteInteger(section_, kViewModeKey, budgets ? 0 : 1);
+    BtView->SetImageIndex(budgets ? Icon::Budget : Icon::Savings);
+    BtView->SetCaption(budgets ? Translate(1081, u"Budget") : Translate(26508, u"Savings"));
+}
+
+void TFrameBudgetFilters::StoreGrouping()
+{
+    pagetoolbar::StoreMenuChoice(section_, kGroupModeKey, *BtGroup,
+                                 {{BtFlat, Icon::Flat},
+                                  {BtCategories, Icon::Categories},
+                                  {BtFamily, Icon::Family},
+                                  {BtPayee, Icon::Payee},
+                                  {BtProjects, Icon::Projects}},
+                                 -1);
+}
+
+void TFrameBudgetFilters::UpdateFiltersButton()
+{
+    if (BtFilters->Down()) {
+        BtFilters->SetImageIndex(Icon::Filters);
+        return;
+    }
+    pagetoolbar::StoreMenuChoice(section_, kFilterModeKey, *BtFilters,
+                                 {{BtFilterNone, Icon::Filters},
+                                  {BtInProgress, Icon::InProgress},
+                                  {BtCompleted, Icon::Completed}},
+                                 0);
+}
+
+void TFrameBudgetFilters::MenuChoice()
+{
+    StoreViewMode();
+    StoreGrouping();
+    UpdateFiltersButton();
+    NotifyHost();
+}
+
+void TFrameBudgetFilters::BtShowAllClick()
+{
+    GetSettingsStorage().WriteInteger(section_, kShowAllKey, BtShowAll->Checked() ? 1 : 0);
+    NotifyHost();
+}
+
+void TFrameBudgetFilters::NotifyHost()
+{
+    if (initialized_)
+        PostToHost(UM_REFRESH);
+}
+
+void TFrameBudgetFilters::PostToHost(uint32_t message, int64_t lParam)
+{
+    if (host_)
+        PostMessage(host_, message, 0, lParam);
+}
+
+bool TFrameBudgetFilters::IsStateFilterActive() const { return !BtFilters->Down() && !BtFilterNone->Checked(); }
+
+bool TFrameBudgetFilters::ShowCompleted() const { return BtCompleted->Checked(); }
+
+// ---- the filter panel, the buttons column, the columns --------------------------------------
+
+void TFrameBudgetFilters::ToggleFilterPanel()
+{
+    filterPanelShown_ = !filterPanelShown_;
+    BtFilters->SetDown(filterPanelShown_);
+    PostToHost(UM_SHOW_FILTERS, filterPanelShown_ ? 1 : 0);
+    UpdateFiltersButton();
+}
+
+// The toggle runs after the click has been handled.
+void TFrameBudgetFilters::BtFiltersClick() { PostMessage(Handle(), UM_TOGGLE, 0, 0); }
+
+void TFrameBudgetFilters::BtActionsClick() { PostToHost(UM_SHOW_ACTIONS, BtActions->Down() ? 1 : 0); }
+
+void TFrameBudgetFilters::BtCustomizeColumnsClick() { PostToHost(UM_CUSTOMIZE_COLUMNS); }
+
+// ---- the period ------------------------------------------------------------------------------
+
+void TFrameBudgetFilters::MovePeriod(int32_t offset)
+{
+    periodOffset_ = offset;
+    PostToHost(UM_PERIOD_MOVED);
+}
+
+void TFrameBudgetFilters::BtPrevClick() { MovePeriod(periodOffset_ - 1); }
+
+void TFrameBudgetFilters::BtTodayClick() { MovePeriod(0); }
+
+void TFrameBudgetFilters::BtNextClick() { MovePeriod(periodOffset_ + 1); }
+
+void TFrameBudgetFilters::HandleAction(int command)
+{
+    switch (command) {
+    case 5: BtPrevClick(); break;
+    case 6: BtNextClick(); break;
+    case 7: PostMessage(Handle(), UM_TOGGLE, 0, 0); break;
+    default: break;
+    }
+}
+
+void TFrameBudgetFilters::Dispatch(TMessage& message)
+{
+    if (message.Msg == UM_TOGGLE) {
+        ToggleFilterPanel();
+        return;
+    }
+    if (message.Msg == UM_REFRESH) {
+        NotifyHost();
+        return;
+    }
+    TFrame::Dispatch(message);
+}

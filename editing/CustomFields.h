@@ -1,0 +1,48 @@
+#pragma once
+// The names of the three extra fields of transactions and splits (two texts and a
+// check box), kept per database as its string properties 0 (first text), 1 (check
+// box) and 2 (second text). TCustomFieldsForm edits them; it is opened by the
+// extra-fields panel's "..." button of the transaction and split editors and by the
+// main window's "Extra fields" command:
+//
+//     vcl::TObjectPtr<TCustomFieldsForm> dialog(new TCustomFieldsForm(this));
+//     dialog->Execute();              // true after OK
+//     ReadExtraFieldNames();          // the editors read the names again either way
+//
+// OK writes all three names as typed, changed or not; the writes stay outside the
+// undo history (they open no undo step and keep the steps to redo). Cancel, Escape
+// and the close box write nothing.
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+class TDataBase;
+
+class TCustomFieldsFrame : public vcl::TFrame {
+public:
+    explicit TCustomFieldsFrame(vcl::TComponent* owner);
+    // The captions and the three names of the open database.
+    void LoadNames();
+    // Writes the three names (see above).
+    void SaveNames();
+
+    vcl::TLabel* LbCustom1 = nullptr;
+    vcl::TEdit* EdCustom1Name = nullptr;
+    vcl::TLabel* LbCustom2 = nullptr;
+    vcl::TEdit* EdCustom2Name = nullptr;
+    vcl::TLabel* LbCustom3 = nullptr;
+    vcl::TEdit* EdCustom3Name = nullptr;
+
+private:
+    TDataBase* database_ = nullptr;
+};
+
+class TCustomFieldsForm : public vcl::TForm {
+public:
+    explicit TCustomFieldsForm(vcl::TComponent* owner);
+    // Shows the dialog; true (names written) on OK.
+    bool Execute();
+
+    TCustomFieldsFrame* CustomFieldsFrame1 = nullptr;
+    vcl::TButton* BtOk = nullptr;
+    vcl::TButton* BtCancel = nullptr;
+};

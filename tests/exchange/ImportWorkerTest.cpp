@@ -1,0 +1,137 @@
+// Reading an import file on a worker thread: batches in file order, progress in
+// bytes, a reader that waits for room, Cancel at any moment, and a missing file.
+#include "exchange/formats/ImportWorker.h"
+#include "exchange/formats/OfxReader.h"
+#include "tests/exchange/ExchangeFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace ExportUtils;
+
+namespace {
+
+std::string QifText(int transactions)
+{
+    std::string text = "!Type:Cat\r\nFood\r\nE\r\n^\r\nFood:Bread\r\nE\r\n^\r\n!Type:Bank\r\n";
+    for (int i = 0; i < transactions; ++i)
+        text += "D05/03/24\r\nT-" + std::to_string(i + 1) + ".00\r\nPShop " + std::to_string(i) + "\r\n^\r\n";
+    return text;
+}
+
+std::u16string WriteFile(const testing_support::TempDir& dir, const std::string& name, const std::string& text)
+{
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.u16string();
+}
+
+// Takes every batch until the job ended; the main thread's loop.
+void TakeAll(TImportWorker& worker, ImportRecords& records, std::vector<std::u16string>& categories)
+{
+    TImportWorker::TBatch batch;
+    while (worker.Take(batch)) {
+        for (auto& r : batch.records)
+            records.push_back(std::move(r));
+        categories.insert(categories.end(), batch.categories.begin(), batch.categories.end());
+        worker.WaitForWork(5);
+    }
+}
+
+} // namespace
+
+TEST(ImportReadWorker, HandsOverEveryRecordInFileOrderWithProgress)
+{
+    testing_support::TempDir dir;
+    const std::string text = QifText(3000);
+    const std::u16string path = WriteFile(dir, "big.qif", text);
+    // A small room makes the reader wait for the main thread many times.
+    TImportWorker worker(
+        [&](TImportWorker& w) {
+            return ReadQifFile(path, u"dd/MM/yy", u'.', ieAuto, w.Records(), w.Categories(), w.Report());
+        },
+        64);
+    worker.Start();
+    ImportRecords records;
+    std::vector<std::u16string> categories;
+    TakeAll(worker, records, categories);
+    EXPECT_TRUE(worker.Result());
+    EXPECT_FALSE(worker.Cancelled());
+    EXPECT_EQ(worker.BytesRead(), text.size());
+
+    ImportRecords direct;
+    std::vector<std::u16string> directCategories;
+    TImportReport report;
+    ASSERT_TRUE(ReadQifFile(path, u"dd/MM/yy", u'.', ieAuto, direct, directCategories, report));
+    ASSERT_EQ(records.size(), direct.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].Payee, direct[i].Payee) << i;
+        ASSERT_EQ(records[i].Line, direct[i].Line) << i;
+    }
+    EXPECT_EQ(categories, directCategories);
+}
+
+TEST(ImportReadWorker, CancelEndsAReaderThatWaitsForRoom)
+{
+    testing_support::TempDir dir;
+    const std::u16string path = WriteFile(dir, "big.qif", QifText(5000));
+    for (const bool takeFirst : {false, true}) {
+        SCOPED_TRACE(takeFirst);
+        TImportWorker worker(
+            [&](TImportWorker& w) {
+                return ReadQifFile(path, u"dd/MM/yy", u'.', ieAuto, w.Records(), w.Categories(), w.Report());
+            },
+            16);
+        worker.Start();
+        TImportWorker::TBatch batch;
+        if (takeFirst) {
+            while (batch.records.empty() && worker.Take(batch))
+                worker.WaitForWork(5);
+        }
+        // The reader is stuck with a full room until it is cancelled.
+        worker.Cancel();
+        ImportRecords rest;
+        std::vector<std::u16string> categories;
+        TakeAll(worker, rest, categories);
+        EXPECT_TRUE(worker.Cancelled());
+        EXPECT_FALSE(worker.Result()) << "a cancelled read is no result";
+        EXPECT_LE(rest.size(), 16u);
+    }
+}
+
+TEST(ImportReadWorker, AMissingFileAndAJobThatChecksCancel)
+{
+    TImportWorker missing([](TImportWorker& w) {
+        return ReadOfxFile(u"/no/such/folder/statement.ofx", u'.', ieAuto, w.Records(), w.Report());
+    });
+    missing.Start();
+    ImportRecords records;
+    std::vector<std::u16string> categories;
+    TakeAll(missing, records, categories);
+    EXPECT_FALSE(missing.Result());
+    EXPECT_TRUE(missing.Report().missing);
+    EXPECT_FALSE(missing.Report().error.empty());
+    EXPECT_TRUE(records.empty());
+
+    // A job without sinks ends at CheckCancel; destroying a running worker cancels
+    // and waits for it.
+    std::atomic<int> rounds{0};
+    {
+        TImportWorker spinning([&](TImportWorker& w) {
+            for (;;) {
+                w.CheckCancel();
+                ++rounds;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return true;
+        });
+        spinning.Start();
+        while (rounds.load() < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(rounds.load(), 3);
+}

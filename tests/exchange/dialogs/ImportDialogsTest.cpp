@@ -1,0 +1,563 @@
+// The OFX, QIF and CSV import dialogs driven as the user does: options, OK, the
+// preview's answer, and what ends up in the database and the settings.
+#include "tests/exchange/dialogs/DialogsFixture.h"
+
+#include "platform/rtl/MainQueue.h"
+#include "platform/rtl/Text.h"
+#include "platform/rtl/Utf.h"
+
+using namespace vcl;
+using namespace dialogs_test;
+using testing_support::UiTest;
+
+namespace {
+
+const char kOfx[] = "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST>\r\n"
+                    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-42.10<FITID>A1<CHECKNUM>101"
+                    "<NAME>Shop:Branch<MEMO>Groceries</STMTTRN>\r\n"
+                    "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240306<TRNAMT>15<FITID>A2<NAME>Employer"
+                    "<MEMO>Salary</STMTTRN>\r\n"
+                    "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\r\n";
+
+class ImportDialogs : public DialogsTest {
+protected:
+    Settings::CSettingsStorage& Settings() { return GetSettingsStorage(); }
+};
+
+} // namespace
+
+TEST_F(ImportDialogs, OfxRoutingsAndAccountsAsChosen)
+{
+    const std::u16string path = WriteFile("statement.ofx", kOfx);
+    db->SetStringProperty(0, u"Bank id");
+    db->SetStringProperty(2, u"Cheque");
+    struct Case {
+        const char* name;
+        int memo, id, check, payee;
+        std::u16string description, comment, custom1, custom2, payeePath;
+    };
+    const Case cases[] = {
+        {"defaults", 3, 1, 2, 5, u"Groceries", u"", u"A1", u"101", u"Shop:Branch"},
+        {"memo and payee both to the description: the payee wins", 3, 1, 2, 3, u"Shop:Branch", u"", u"A1", u"101",
+         u""},
+        {"the check number after the memo in the comment", 4, 0, 4, 0, u"", u"101", u"", u"", u""},
+        {"the transaction id to the second field, the memo nowhere", 0, 2, 0, 1, u"", u"", u"Shop:Branch", u"A1",
+         u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TObjectPtr<TFormImportFromOFX> dialog(new TFormImportFromOFX(owner));
+        TTransaction first, second;
+        std::u16string payeePath;
+        AnswerImport<TFormImportFromOFX>(
+            [&](TFormImportFromOFX& d) {
+                d.CBAccounts->SetItemIndex(AccountIndex(bank));
+                d.CBMemo->SetItemIndex(c.memo);
+                d.CBTransactionID->SetItemIndex(c.id);
+                d.CBCheckNum->SetItemIndex(c.check);
+                d.CBPayee->SetItemIndex(c.payee);
+            },
+            [&](TFormImportPreview& p) {
+                ASSERT_EQ(p.RowCount(), 2u);
+                first = p.Row(0);
+                second = p.Row(1);
+                payeePath = db->GetCategoryPath(first.tags.payeeId, u":");
+                Reject(p);
+            });
+        AnswerCancel();
+        EXPECT_FALSE(dialog->Execute(path, 0));
+        EXPECT_EQ(first.description, c.description);
+        EXPECT_EQ(first.comment, c.comment);
+        EXPECT_EQ(first.customText1, c.custom1);
+        EXPECT_EQ(first.customText3, c.custom2);
+        EXPECT_EQ(payeePath, c.payeePath);
+        // TRNAMT -42.10 leaves the chosen account, 15 arrives in it; cleared, the
+        // time at which the candidates were built.
+        EXPECT_EQ(first.sourceAccountId, bank);
+        EXPECT_EQ(first.targetAccountId, 0u);
+        EXPECT_NEAR(first.sourceAmount, 42.10, 1e-9);
+        EXPECT_EQ(second.targetAccountId, bank);
+        EXPECT_NEAR(second.targetAmount, 15, 1e-9);
+        EXPECT_EQ(first.status, kelbo::tsCleared);
+        EXPECT_EQ(first.timeOfDay, 10u * 3600 * 1000);
+        EXPECT_EQ(first.date, ADate::FromYmd(2024, 2, 5));
+        // The rejected attempt took its payees with it.
+        EXPECT_EQ(EntryNamed(u"Branch", kelbo::dkPayees), 0u);
+        EXPECT_TRUE(Transactions().empty());
+    }
+}
+
+TEST_F(ImportDialogs, OfxSettingsAreClampedAndWrittenOnlyWhenAccepted)
+{
+    const std::u16string path = WriteFile("statement.ofx", kOfx);
+    Settings().WriteInteger(u"OFXImport", u"Memo", 9);
+    Settings().WriteInteger(u"OFXImport", u"TransactionID", -1);
+    Settings().WriteInteger(u"OFXImport", u"CheckNumType", 7);
+    Settings().WriteInteger(u"OFXImport", u"PayeeType", -3);
+    Settings().WriteInteger(u"OFXImport", u"Encoding", 12);
+    Settings().WriteInteger(u"OFXImport", u"DetectDuplicates", 2);
+    Settings().WriteString(u"OFXImport", u"DecimalSeparator", u",");
+    struct Seen {
+        int memo, id, check, payee, encoding;
+        bool duplicates;
+        std::u16string separator;
+    } seen{};
+    auto look = [&seen](TFormImportFromOFX& d) {
+        seen = {d.CBMemo->ItemIndex(),    d.CBTransactionID->ItemIndex(), d.CBCheckNum->ItemIndex(),
+                d.CBPayee->ItemIndex(),   d.CBEncoding->ItemIndex(),      d.CBDuplicates->Checked(),
+                d.CBDecimalSeparator->Text()};
+    };
+
+    // Cancelled: the settings stay as they were, also after a rejected preview.
+    {
+        TObjectPtr<TFormImportFromOFX> dialog(new TFormImportFromOFX(owner));
+        AnswerImport<TFormImportFromOFX>(
+            [&](TFormImportFromOFX& d) {
+                look(d);
+                d.CBMemo->SetItemIndex(4);
+            },
+            Reject);
+        AnswerCancel();
+        EXPECT_FALSE(dialog->Execute(path, 0));
+    }
+    EXPECT_EQ(seen.memo, 5);
+    EXPECT_EQ(seen.id, 0);
+    EXPECT_EQ(seen.check, 4);
+    EXPECT_EQ(seen.payee, 0);
+    EXPECT_EQ(seen.encoding, 4);
+    EXPECT_FALSE(seen.duplicates) << "ticked only for 1";
+    EXPECT_EQ(seen.separator, u",");
+    EXPECT_EQ(Settings().ReadInteger(u"OFXImport", u"Memo", -5), 9);
+
+    // Accepted with an empty separator: amounts are read with "." and the empty
+    // text is what is stored.
+    {
+        TObjectPtr<TFormImportFromOFX> dialog(new TFormImportFromOFX(owner));
+        AnswerImport<TFormImportFromOFX>(
+            [](TFormImportFromOFX& d) {
+                d.CBMemo->SetItemIndex(3);
+                d.CBEncoding->SetItemIndex(0);
+                d.CBDecimalSeparator->SetText(u"");
+                d.CBDuplicates->SetChecked(true);
+            },
+            Accept);
+        hooks::AnswerMessage(mrOk);
+        EXPECT_TRUE(dialog->Execute(path, 0));
+    }
+    EXPECT_EQ(Settings().ReadInteger(u"OFXImport", u"Memo", -5), 3);
+    EXPECT_EQ(Settings().ReadInteger(u"OFXImport", u"Encoding", -5), 0);
+    EXPECT_EQ(Settings().ReadInteger(u"OFXImport", u"DetectDuplicates", -5), 1);
+    EXPECT_EQ(Settings().ReadString(u"OFXImport", u"DecimalSeparator", u"?"), u"");
+    EXPECT_EQ(LastMessage(), u"Import complete\n\nTransactions: 2\nTransactions imported: 2");
+    const auto stored = Transactions();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NEAR(stored[0].sourceAmount + stored[1].sourceAmount, 42.10, 1e-9);
+}
+
+TEST_F(ImportDialogs, NoDialogWithoutAnAccountToOffer)
+{
+    const std::u16string path = WriteFile("statement.ofx", kOfx);
+    for (const kelbo::TAccount& a : ExportUtils::ImportAccounts(*db)) {
+        db->BeginUndoStep(kelbo::ukDelete);
+        ASSERT_TRUE(db->DeleteAccount(a.Id()));
+    }
+    // No modal answer is queued: a dialog shown would fail the test.
+    TObjectPtr<TFormImportFromOFX> ofx(new TFormImportFromOFX(owner));
+    EXPECT_FALSE(ofx->Execute(path, 0));
+    TObjectPtr<TFormImportFromQIF> qif(new TFormImportFromQIF(owner));
+    EXPECT_FALSE(qif->Execute(path, 0));
+    TObjectPtr<TFormImportFromCSV> csv(new TFormImportFromCSV(owner));
+    EXPECT_FALSE(csv->Execute(path, 0, 0));
+}
+
+TEST_F(ImportDialogs, QifTransfersSplitsAndTheOpeningBalance)
+{
+    kelbo::TCurrency euro;
+    euro.SetCode(u"EUR");
+    euro.name = u"Euro";
+    euro.symbol = u"€";
+    euro.decimals = 2;
+    const uint64_t eur = Store(euro);
+    const uint64_t savings = Account(u"Euro savings", eur);
+    db->BeginUndoStep(kelbo::ukEdit);
+    ASSERT_TRUE(db->SetExRate(currency, eur, 0.9));
+    ASSERT_NEAR(db->GetAccountsExRate(cash, savings), 0.9, 1e-9);
+    const std::u16string path = WriteFile(
+        "bank.qif", "!Type:Bank\r\n"
+                    "D01.03.2024\r\nT500.00\r\nPOpening Balance\r\nL[Cash]\r\n^\r\n"
+                    "D02.03.2024\r\nT-100.00\r\nMTo savings\r\nL[euro SAVINGS]\r\n^\r\n"
+                    "D03.03.2024\r\nT90.00\r\nMBack\r\nL[Euro savings]\r\n^\r\n"
+                    "D04.03.2024\r\nT-5.00\r\nMLost\r\nL[Nowhere]\r\n^\r\n"
+                    "D05.03.2024\r\nT-30.00\r\nMWeekly shop\r\nCR\r\n"
+                    "SFood\r\nEBread\r\n$-10.00\r\nSCar\r\nEOil\r\n$-15.00\r\nSHome\r\nESoap\r\n$-5.00\r\n^\r\n");
+    struct Case {
+        const char* name;
+        bool skipOpening;
+    };
+    for (const Case& c : {Case{"opening balance skipped", true}, Case{"opening balance taken", false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<TTransaction> rows;
+        std::vector<std::u16string> problems;
+        TObjectPtr<TFormImportFromQIF> dialog(new TFormImportFromQIF(owner));
+        AnswerImport<TFormImportFromQIF>(
+            [&](TFormImportFromQIF& d) {
+                d.CBAccounts->SetItemIndex(AccountIndex(cash));
+                d.CBDateFormat->SetText(u"dd.MM.yyyy");
+                d.CBSkipOpeningBalance->SetChecked(c.skipOpening);
+            },
+            [&](TFormImportPreview& p) {
+                for (size_t r = 0; r < p.RowCount(); ++r)
+                    rows.push_back(p.Row(r));
+                for (int i = 0; i < p.ProblemsList->Items().Count(); ++i)
+                    problems.push_back(p.ProblemsList->Items()[i]);
+                Reject(p);
+            });
+        AnswerCancel();
+        EXPECT_FALSE(dialog->Execute(path, 0));
+        ASSERT_EQ(rows.size(), c.skipOpening ? 6u : 7u);
+        size_t r = 0;
+        if (!c.skipOpening) {
+            const TTransaction& opening = rows[r++];
+            EXPECT_EQ(opening.description, u"Opening balance");
+            EXPECT_EQ(opening.targetAccountId, cash);
+            EXPECT_NEAR(opening.targetAmount, 500, 1e-9);
+            EXPECT_EQ(opening.tags.categoryId, 0u);
+        }
+        const TTransaction& out = rows[r++];
+        EXPECT_EQ(out.sourceAccountId, cash);
+        EXPECT_EQ(out.targetAccountId, savings) << "account names match without regard to case";
+        EXPECT_NEAR(out.sourceAmount, 100, 1e-9);
+        EXPECT_NEAR(out.targetAmount, 90, 1e-9);
+        const TTransaction& back = rows[r++];
+        EXPECT_EQ(back.sourceAccountId, savings);
+        EXPECT_NEAR(back.sourceAmount, 81, 1e-9);
+        EXPECT_EQ(back.targetAccountId, cash);
+        EXPECT_NEAR(back.targetAmount, 90, 1e-9);
+        // A transfer to no known account stays money that left the chosen account,
+        // and the preview says so.
+        const TTransaction& lost = rows[r++];
+        EXPECT_EQ(lost.sourceAccountId, cash);
+        EXPECT_EQ(lost.targetAccountId, 0u);
+        EXPECT_NEAR(lost.sourceAmount, 5, 1e-9);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find(u"Line 17: No account is named \"Nowhere\""), std::u16string::npos);
+        for (int line = 0; line < 3; ++line) {
+            EXPECT_NE(rows[r + static_cast<size_t>(line)].parentId, 0u);
+            EXPECT_EQ(rows[r + static_cast<size_t>(line)].comment, u"Weekly shop");
+        }
+    }
+
+    // Accepted with the middle split line unticked: a split of two lines, dated and
+    // cleared like its last kept line.
+    TObjectPtr<TFormImportFromQIF> dialog(new TFormImportFromQIF(owner));
+    AnswerImport<TFormImportFromQIF>(
+        [&](TFormImportFromQIF& d) {
+            d.CBAccounts->SetItemIndex(AccountIndex(cash));
+            d.CBDateFormat->SetText(u"dd.MM.yyyy");
+            d.CBPayee->SetItemIndex(0); // not to the payee entry: the split takes the texts of its last line
+        },
+        [&](TFormImportPreview& p) {
+            ASSERT_EQ(p.RowCount(), 6u);
+            p.ToggleRow(4); // Oil
+            Accept(p);
+        });
+    hooks::AnswerMessage(mrOk);
+    EXPECT_TRUE(dialog->Execute(path, 0));
+    EXPECT_EQ(LastMessage(), u"Import complete\n\nTransactions: 6\nTransactions imported: 5");
+    std::vector<std::u16string> lines;
+    uint64_t splitId = 0;
+    for (const TTransaction& t : Transactions())
+        if (t.parentId != 0) {
+            lines.push_back(t.description);
+            splitId = t.parentId;
+        }
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u"Bread", u"Soap"}));
+    const auto* split = dynamic_cast<const kelbo::TSplit*>(db->FindEntry(splitId, kelbo::kPartDirectories));
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->status, 2);
+    EXPECT_EQ(split->date, ADate::FromYmd(2024, 2, 5));
+    EXPECT_EQ(GetSettingsStorage().ReadString(u"QIFImport", u"DateFormat", u""), u"dd.MM.yyyy");
+}
+
+TEST_F(ImportDialogs, CsvProfilesFirstRowAndTypesFromTheHeaderMenu)
+{
+    const std::u16string path = WriteFile("bank.csv", "Date;Name;Amount\r\n05.03.2024;Bakery;-4.50\r\n"
+                                                      "06.03.2024;Salary;2500\r\n07.03.2024;Fuel;-61.20\r\n");
+    {
+        TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+        hooks::AnswerModal([&](TForm& f) {
+            auto& d = dynamic_cast<TFormImportFromCSV&>(f);
+            // No profile saved: ";" is the delimiter of the default profile.
+            EXPECT_EQ(d.CBDelimiter->Text(), u";");
+            EXPECT_EQ(d.ShownRowCount(), 4u);
+            EXPECT_EQ(d.ColumnTypes(), (std::vector<int32_t>{-1, -1, -1}));
+            EXPECT_EQ(d.PreviewGrid->Header().Columns()[1]->Text(), u"<none>");
+
+            // The first row: 0 restores the text, 3 hides the first two rows and
+            // keeps the file's numbers.
+            d.EdSkipRows->SetText(u"0");
+            EXPECT_EQ(d.EdSkipRows->Text(), u"1");
+            d.EdSkipRows->SetText(u"3");
+            EXPECT_EQ(d.ShownRowCount(), 2u);
+            EXPECT_EQ(d.ShownRowNumber(0), 3u);
+            d.EdSkipRows->SetText(u"2");
+            EXPECT_EQ(d.ShownRowCount(), 3u);
+            EXPECT_EQ(d.ShownRowNumber(0), 2u);
+
+            // A click on a column's header opens the type menu there.
+            vt::TVirtualTreeColumns& columns = d.PreviewGrid->Header().Columns();
+            hooks::PickPopupItem(u"TypeMenuItem_3"); // Date
+            hooks::MouseClick(*d.PreviewGrid, columns[0]->Width() + 5, 5);
+            hooks::PickPopupItem(u"TypeMenuItem_1"); // Name
+            d.PreviewGridHeaderClick(2);
+            hooks::PickPopupItem(u"TypeMenuItem_5"); // Amount
+            d.PreviewGridHeaderClick(3);
+            EXPECT_EQ(d.ColumnTypes(), (std::vector<int32_t>{ExportUtils::ccDate, ExportUtils::ccName,
+                                                             ExportUtils::ccAmount}));
+            EXPECT_EQ(columns[3]->Text(), u"Amount");
+            d.PreviewGridHeaderClick(0); // the row numbers' header opens no menu
+
+            d.CBDateFormat->SetText(u"dd.MM.yyyy");
+            d.CBProfile->SetText(u"Bank A");
+            d.BtSaveProfileClick();
+            d.BtOK->Click();
+        });
+        hooks::AnswerModal([](TForm& f) {
+            auto& p = dynamic_cast<TFormImportPreview&>(f);
+            ASSERT_EQ(p.RowCount(), 3u) << "the names of the first row are no transaction";
+            EXPECT_EQ(p.Row(0).description, u"Bakery");
+            EXPECT_NEAR(p.Row(0).sourceAmount, 4.5, 1e-9);
+            EXPECT_NEAR(p.Row(1).targetAmount, 2500, 1e-9);
+            p.BtCancel->Click();
+        });
+        AnswerCancel();
+        EXPECT_FALSE(dialog->Execute(path, 0, 0));
+    }
+    // The saved profile is listed and brings its options and types back; choosing
+    // a profile never changes the time format or the duplicates box.
+    {
+        TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+        hooks::AnswerModal([&](TForm& f) {
+            auto& d = dynamic_cast<TFormImportFromCSV&>(f);
+            EXPECT_EQ(d.ProfileNames(), (std::set<std::u16string>{u"Bank A", u"Default"}));
+            EXPECT_EQ(d.CBProfile->Items().Count(), 2);
+            EXPECT_EQ(d.CBProfile->Items()[0], u"Bank A") << "ordered by code units";
+            d.CBTimeFormat->SetText(u"HH:mm:ss");
+            d.CBDuplicates->SetChecked(false);
+            d.CBProfile->SetText(u"Bank A");
+            d.CBProfileChange();
+            EXPECT_EQ(d.EdSkipRows->Text(), u"2");
+            EXPECT_EQ(d.CBDateFormat->Text(), u"dd.MM.yyyy");
+            EXPECT_EQ(d.ColumnTypes(), (std::vector<int32_t>{ExportUtils::ccDate, ExportUtils::ccName,
+                                                             ExportUtils::ccAmount}));
+            EXPECT_EQ(d.CBTimeFormat->Text(), u"HH:mm:ss");
+            EXPECT_FALSE(d.CBDuplicates->Checked());
+            // A new name typed and imported without the save button.
+            d.CBProfile->SetText(u"Bank B");
+            d.CBProfileChange(); // an unknown name changes nothing
+            EXPECT_EQ(d.ColumnTypes().size(), 3u);
+            d.BtOK->Click();
+        });
+        hooks::AnswerModal([](TForm& f) { dynamic_cast<TFormImportPreview&>(f).BtOk->Click(); });
+        hooks::AnswerMessage(mrOk);
+        EXPECT_TRUE(dialog->Execute(path, 1, 0));
+        EXPECT_EQ(dialog->Caption(), u"Import from text file");
+    }
+    EXPECT_EQ(Transactions().size(), 3u);
+    // The profile saved by that import is listed at the next opening.
+    {
+        TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+        hooks::AnswerModal([&](TForm& f) {
+            auto& d = dynamic_cast<TFormImportFromCSV&>(f);
+            EXPECT_EQ(d.ProfileNames(), (std::set<std::u16string>{u"Bank A", u"Bank B", u"Default"}));
+            f.SetModalResult(mrCancel);
+        });
+        EXPECT_FALSE(dialog->Execute(path, 0, 0));
+    }
+}
+
+TEST_F(ImportDialogs, CsvAccountsAndAmounts)
+{
+    const std::u16string path = WriteFile(
+        "cases.csv", "05.03.2024;Minus;-25;;;;;;;\r\n05.03.2024;Plus;25;;;;;;;\r\n05.03.2024;Debit;;10;;;;;;\r\n"
+                     "05.03.2024;Credit;;;10;;;;;\r\n05.03.2024;Pair;-7;;;Cash:Bank;;;;\r\n"
+                     "05.03.2024;Half;-8;;;Cash:Savings;;;;\r\n05.03.2024;Price;;;;;2.5;4;;\r\n"
+                     "05.03.2024;Tax;;;;;;;90;10\r\n05.03.2024;Named;-3;;;Cash;;;;\r\n05.03.2024;After;-4;;;;;;;\r\n");
+    const std::u16string profile = u"CSVImportProfile_Default";
+    GetSettingsStorage().WriteString(profile, u"DateFormat", u"dd.MM.yyyy");
+    const int32_t types[] = {ExportUtils::ccDate,  ExportUtils::ccName,     ExportUtils::ccAmount,
+                             ExportUtils::ccDebit, ExportUtils::ccCredit,   ExportUtils::ccAccount,
+                             ExportUtils::ccPrice, ExportUtils::ccQuantity, ExportUtils::ccAmountWoTax,
+                             ExportUtils::ccTax};
+    for (size_t i = 0; i < std::size(types); ++i)
+        GetSettingsStorage().WriteInteger(profile, u"ColType_" + rtl::UIntToText(i), types[i]);
+    std::vector<TTransaction> rows;
+    TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+    hooks::AnswerModal([&](TForm& f) {
+        auto& d = dynamic_cast<TFormImportFromCSV&>(f);
+        d.CBAccounts->SetItemIndex(AccountIndex(bank));
+        d.BtOK->Click();
+    });
+    hooks::AnswerModal([&](TForm& f) {
+        auto& p = dynamic_cast<TFormImportPreview&>(f);
+        for (size_t r = 0; r < p.RowCount(); ++r)
+            rows.push_back(p.Row(r));
+        p.BtCancel->Click();
+    });
+    AnswerCancel();
+    EXPECT_FALSE(dialog->Execute(path, 0, 0));
+    struct Expected {
+        const char16_t* name;
+        uint64_t source, target;
+        double sourceAmount, targetAmount, quantity, tax;
+    };
+    const Expected expected[] = {
+        {u"Minus", bank, 0, 25, 0, 1, 0},     {u"Plus", 0, bank, 0, 25, 1, 0},
+        {u"Debit", bank, 0, 10, 0, 1, 0},     {u"Credit", 0, bank, 0, 10, 1, 0},
+        {u"Pair", cash, bank, 7, 7, 1, 0},    {u"Half", cash, bank, 8, 8, 1, 0},
+        {u"Price", 0, bank, 0, 10, 4, 0},     {u"Tax", 0, bank, 0, 100, 1, 10},
+        {u"Named", cash, 0, 3, 0, 1, 0},      {u"After", cash, 0, 4, 0, 1, 0},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(rtl::ToUtf8(e.name));
+        const TTransaction& t = rows[i];
+        EXPECT_EQ(t.description, e.name);
+        EXPECT_EQ(t.sourceAccountId, e.source);
+        EXPECT_EQ(t.targetAccountId, e.target);
+        EXPECT_NEAR(t.sourceAmount, e.sourceAmount, 1e-9);
+        EXPECT_NEAR(t.targetAmount, e.targetAmount, 1e-9);
+        EXPECT_NEAR(t.quantity, e.quantity, 1e-9);
+        EXPECT_NEAR(t.tax, e.tax, 1e-9);
+    }
+}
+
+TEST_F(ImportDialogs, BadFilesFailClearlyAndChangeNothing)
+{
+    const TSnapshot before = TSnapshot::Of(*db);
+    const std::u16string missing = (dir / "gone.ofx").u16string();
+    std::filesystem::create_directories(dir / "folder.qif");
+    const std::u16string folder = (dir / "folder.qif").u16string();
+    struct Case {
+        const char* name;
+        std::function<bool()> run;
+        std::u16string reason;
+        std::u16string path;
+    };
+    auto ofx = [this](const std::u16string& path) {
+        TObjectPtr<TFormImportFromOFX> d(new TFormImportFromOFX(owner));
+        return d->Execute(path, 0);
+    };
+    auto qif = [this](const std::u16string& path) {
+        TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
+        return d->Execute(path, 0);
+    };
+    auto csv = [this](const std::u16string& path) {
+        TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
+        return d->Execute(path, 0, 0);
+    };
+    const Case cases[] = {
+        {"missing OFX", [&] { return ofx(missing); }, u"The file does not exist.", missing},
+        {"a folder as QIF", [&] { return qif(folder); }, u"Cannot open the file: it is not a regular file.", folder},
+        {"missing CSV", [&] { return csv(missing); }, u"The file does not exist.", missing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks::AnswerModal([](TForm& f) { dynamic_cast<TImportDialog&>(f).BtOK->Click(); });
+        hooks::AnswerMessage(mrOk);
+        AnswerCancel();
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(LastMessage(), u"Import failed\n\n" + c.reason + u"\n" + c.path);
+        EXPECT_EQ(TSnapshot::Of(*db), before);
+    }
+}
+
+TEST_F(ImportDialogs, LinesNotReadAsWrittenAreListedAboveThePreview)
+{
+    std::string qif = "!Type:Bank\r\n";
+    for (int i = 0; i < 3; ++i)
+        qif += "D0" + std::to_string(i + 1) + ".03.2024\r\nT-1.00\r\nPShop\r\nLFood\r\n^\r\n";
+    qif += "D31.02.2024\r\nT-2.00\r\nPShop\r\n^\r\n"; // the date on line 17
+    const std::u16string qifPath = WriteFile("bad-date.qif", qif);
+    const std::u16string csvPath = WriteFile("open-quote.csv", "05.03.2024;\"Open quote;-1\r\n06.03.2024;Fine;-2\r\n");
+    const TSnapshot before = TSnapshot::Of(*db);
+
+    std::vector<std::u16string> listed;
+    size_t rows = 0;
+    auto look = [&](TFormImportPreview& p) {
+        listed.clear();
+        EXPECT_TRUE(p.ProblemsPanel->Visible());
+        for (int i = 0; i < p.ProblemsList->Items().Count(); ++i)
+            listed.push_back(p.ProblemsList->Items()[i]);
+        rows = p.RowCount();
+        // Nothing is added before the preview is answered.
+        EXPECT_TRUE(Transactions().empty());
+        Reject(p);
+    };
+    {
+        TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
+        AnswerImport<TFormImportFromQIF>([](TFormImportFromQIF& q) { q.CBDateFormat->SetText(u"dd.MM.yyyy"); },
+                                         look);
+        AnswerCancel();
+        EXPECT_FALSE(d->Execute(qifPath, 0));
+    }
+    EXPECT_EQ(rows, 4u);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], u"Line 17: The date \"31.02.2024\" cannot be read; today's date is used.");
+    {
+        GetSettingsStorage().WriteInteger(u"CSVImportProfile_Default", u"ColType_1", ExportUtils::ccName);
+        TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
+        AnswerImport<TFormImportFromCSV>(nullptr, look);
+        AnswerCancel();
+        EXPECT_FALSE(d->Execute(csvPath, 0, 0));
+    }
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].rfind(u"Line 1: A quoted field is not closed", 0), 0u) << rtl::ToUtf8(listed[0]);
+    EXPECT_EQ(TSnapshot::Of(*db), before);
+}
+
+TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
+{
+    const std::u16string path = WriteFile("empty.ofx", "OFXHEADER:100\r\n\r\n<OFX><BANKTRANLIST></BANKTRANLIST></OFX>");
+    TObjectPtr<TFormImportFromOFX> dialog(new TFormImportFromOFX(owner));
+    AnswerImport<TFormImportFromOFX>(nullptr, [](TFormImportPreview& p) {
+        EXPECT_EQ(p.RowCount(), 0u);
+        EXPECT_EQ(p.PreviewGrid->TotalCount(), 0u);
+        EXPECT_FALSE(p.ProblemsPanel->Visible());
+        Accept(p);
+    });
+    hooks::AnswerMessage(mrOk);
+    EXPECT_TRUE(dialog->Execute(path, 0));
+    EXPECT_EQ(LastMessage(), u"Import complete\n\nTransactions: 0\nTransactions imported: 0");
+}
+
+TEST_F(ImportDialogs, ACsvOptionChangedWhileTheFileIsReadIsReadAgainAndNoInputStaysOff)
+{
+    const std::u16string path = WriteFile("two-ways.csv", "a,b;c\r\nd,e;f\r\n");
+    TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+    TFormImportFromCSV* d = dialog.get();
+    // The user picks another delimiter while the first reading of the file runs.
+    rtl::QueueMainCall([d] {
+        EXPECT_TRUE(d->Busy());
+        EXPECT_FALSE(d->CBDelimiter->Enabled());
+        d->CBDelimiter->SetText(u",");
+        d->CBDelimiterChange();
+        d->EdSkipRows->SetText(u"2");
+    });
+    hooks::AnswerModal([](TForm& f) {
+        auto& c = dynamic_cast<TFormImportFromCSV&>(f);
+        EXPECT_FALSE(c.Busy());
+        EXPECT_EQ(c.PreviewRows().size(), 2u);
+        ASSERT_EQ(c.PreviewRows()[0].size(), 2u) << "read again with the comma";
+        EXPECT_EQ(c.PreviewRows()[0][1], u"b;c");
+        EXPECT_EQ(c.ShownRowNumber(0), 2u);
+        for (TControl* input : std::vector<TControl*>{c.CBProfile, c.BtSaveProfile, c.CBEncoding, c.CBDateFormat,
+                                                      c.CBAccounts, c.EdSkipRows, c.RowUpDown, c.CBDelimiter,
+                                                      c.CBTimeFormat, c.CBDecimalSeparator, c.PreviewGrid, c.BtOK,
+                                                      c.CBDuplicates})
+            EXPECT_TRUE(input->Enabled()) << rtl::ToUtf8(input->Name());
+        f.SetModalResult(mrCancel);
+    });
+    EXPECT_FALSE(dialog->Execute(path, 0, 0));
+}

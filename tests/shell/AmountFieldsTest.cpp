@@ -1,0 +1,121 @@
+// Amount fields: which texts read as amounts under the user's separators, the mark
+// on a field that does not read, and OK that does not close while one does not.
+#include "platform/rtl/Utf.h"
+#include "platform/vcl/Buttons.h"
+#include "shell/AmountFields.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/UiDatabase.h"
+#include "tests/support/UiTest.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace vcl;
+
+namespace {
+
+class AmountFields : public testing_support::UiTest {
+protected:
+    testing_support::TempDir dir;
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        testing_support::OpenUiDatabase(dir);
+    }
+    void TearDown() override
+    {
+        testing_support::CloseUiDatabase();
+        UiTest::TearDown();
+    }
+};
+
+TEST_F(AmountFields, TextsThatAreNoAmountAreRefused)
+{
+    struct Case {
+        const char16_t* text;
+        char16_t decimal, thousands;
+        std::optional<double> value;
+    } cases[] = {
+        {u"", u'.', u',', 0.0},
+        {u"1234.56", u'.', u',', 1234.56},
+        {u"1,234.56", u'.', u',', 1234.56},
+        {u"-50", u'.', u',', -50.0},
+        {u"12.50 \u20ac", u'.', u',', 12.5},
+        {u"1.234,56", u',', u'.', 1234.56},
+        {u"0,5", u',', u' ', 0.5},
+        {u"abc", u'.', u',', std::nullopt},
+        {u"-", u'.', u',', std::nullopt},
+        {u"1.2.3", u'.', u',', std::nullopt},
+        {u"5-3", u'.', u',', std::nullopt},
+        {u"\u20ac", u',', u'.', std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rtl::ToUtf8(c.text));
+        GetSettingsStorage().SetFormats(u"dd.MM.yyyy", c.decimal, c.thousands);
+        const std::optional<double> read = TAmountFields::Read(c.text);
+        ASSERT_EQ(read.has_value(), c.value.has_value());
+        if (c.value) {
+            EXPECT_DOUBLE_EQ(*read, *c.value);
+        }
+    }
+}
+
+TEST_F(AmountFields, AFieldThatDoesNotReadIsMarkedAndKeepsOkFromClosing)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 120);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 10, 120, 24);
+    auto* ok = new TButton(&form);
+    ok->SetParent(&form);
+    ok->SetModalResult(mrOk);
+    int ownChanges = 0;
+    edit->OnChange = [&](TObject*) { ++ownChanges; };
+    bool askedBefore = false;
+    form.OnCloseQuery = [&](TObject*, bool&) { askedBefore = true; };
+    auto* amounts = new TAmountFields(&form);
+    amounts->Add(edit);
+
+    edit->SetText(u"abc");
+    EXPECT_EQ(ownChanges, 1) << "the field's own handler still runs";
+    EXPECT_NE(edit->Color(), clDefault) << "marked";
+    EXPECT_NE(edit->Hint().find(u"abc"), std::u16string::npos);
+    EXPECT_EQ(amounts->Check(), edit);
+    edit->SetText(u"12.5");
+    EXPECT_EQ(edit->Color(), clDefault) << "unmarked once it reads";
+    EXPECT_EQ(amounts->Check(), nullptr);
+
+    // OK with "abc": the form stays open and says why; corrected, OK closes it.
+    int answers = 0;
+    hooks::AnswerModal([&](TForm&) {
+        ++answers;
+        edit->SetText(u"abc");
+        ok->Click();
+    });
+    hooks::AnswerMessage(mrOk);
+    hooks::AnswerModal([&](TForm&) {
+        ++answers;
+        EXPECT_NE(edit->Color(), clDefault);
+        edit->SetText(u"-7");
+        ok->Click();
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(answers, 2);
+    EXPECT_TRUE(askedBefore) << "a close handler set before keeps running";
+    ASSERT_FALSE(hooks::ShownMessages().empty());
+    EXPECT_NE(hooks::ShownMessages().back().Text.find(u"\"abc\""), std::u16string::npos);
+    EXPECT_DOUBLE_EQ(amounts->Value(edit), -7.0);
+
+    // Cancel closes whatever the field holds.
+    hooks::AnswerModal([&](TForm& f) {
+        edit->SetText(u"abc");
+        f.SetModalResult(mrCancel);
+    });
+    const size_t messages = hooks::ShownMessages().size();
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_EQ(hooks::ShownMessages().size(), messages);
+}
+
+} // namespace

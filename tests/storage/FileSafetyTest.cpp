@@ -1,0 +1,305 @@
+// Database files against concurrent writers, links, permissions, damaged records,
+// damaged version numbers and files built to inflate without end.
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Text.h"
+#include "tests/support/DamagedFiles.h"
+#include "tests/support/DatabaseFixture.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace kelbo;
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned ModeOf(const fs::path& p)
+{
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+double InitialBalance(TDataBase& db, uint64_t account)
+{
+    const TBaseEntry* e = db.FindEntry(account, kPartDirectories);
+    return e && e->ClassCode() == kAccountCode ? static_cast<const TAccount*>(e)->initialBalance : -1;
+}
+
+// One writer: sets the account's initial balance to 1, 2, ... and saves each time
+// as a window does. The exit code of a child process.
+int SaveRounds(const std::u16string& path, uint64_t account, int rounds)
+{
+    TDataBase mine;
+    if (mine.Open(path) != drDone || !mine.Login(0))
+        return 10;
+    int64_t stamp = rtl::FileModificationTimeNs(fs::path(path)).value_or(0);
+    for (int i = 1; i <= rounds; ++i) {
+        const TBaseEntry* stored = mine.FindEntry(account, kPartDirectories);
+        if (!stored)
+            return 11;
+        auto copy = std::make_unique<TAccount>(*static_cast<const TAccount*>(stored));
+        copy->LoadTexts(mine);
+        copy->initialBalance = i;
+        std::unique_ptr<TBaseEntry> entry = std::move(copy);
+        mine.BeginUndoStep(ukEdit);
+        if (mine.StoreEntry(entry, CurrentStamp()) == 0)
+            return 12;
+        if (const int saved = mine.SaveMerging(stamp, true); saved != drDone)
+            return 20 + saved;
+    }
+    return 0;
+}
+
+// Lowers the inflate limit for one test.
+class LowInflateLimit {
+public:
+    explicit LowInflateLimit(uint64_t limit) { SetMaxInflatedSizeForTesting(limit); }
+    ~LowInflateLimit() { SetMaxInflatedSizeForTesting(0); }
+};
+
+} // namespace
+
+class FileSafety : public DatabaseTest {
+protected:
+    fs::path File() const { return fs::path(path); }
+};
+
+TEST_F(FileSafety, SavesKeepPermissionsAndNewFilesArePrivate)
+{
+    EXPECT_EQ(ModeOf(File()), 0600u) << "a new database is its owner's alone";
+    for (unsigned mode : {0600u, 0640u, 0644u}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(File().c_str(), mode), 0);
+        AddAccount(u"Cash", 0);
+        ASSERT_EQ(db.Save(), drDone);
+        EXPECT_EQ(ModeOf(File()), mode);
+        int64_t stamp = 0;
+        ASSERT_EQ(db.SaveMerging(stamp, true), drDone);
+        EXPECT_EQ(ModeOf(File()), mode);
+    }
+    ASSERT_EQ(db.SaveCopyTo((dir / "copy.kbf").u16string()), drDone);
+    EXPECT_EQ(ModeOf(dir / "copy.kbf"), 0600u);
+    AddAccount(u"Pending", 0);
+    ASSERT_EQ(db.WritePartialFile((dir / "change.1").u16string()), drDone);
+    EXPECT_EQ(ModeOf(dir / "change.1"), 0600u);
+}
+
+TEST_F(FileSafety, SavingThroughLinksAndPlantedNames)
+{
+    fs::create_directory(dir / "real");
+    const fs::path real = dir / "real" / "home.kbf";
+    fs::rename(File(), real);
+    fs::create_symlink(real, File());
+    TDataBase linked;
+    ASSERT_EQ(linked.Open(path), drDone);
+    ASSERT_TRUE(linked.Login(0));
+    // A link planted under the old temporary name and a folder of that name.
+    ASSERT_TRUE(rtl::WriteFileAtomic(dir / "victim", {'k', 'e', 'e', 'p'}));
+    fs::create_symlink(dir / "victim", dir / "real" / "home.kbf.tmp");
+    fs::create_directory(dir / "home.kbf.tmp");
+
+    const uint64_t cash = [&] {
+        TAccount a;
+        a.name = u"Cash";
+        std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+        return linked.AddEntry(e, 0, CurrentStamp());
+    }();
+    ASSERT_EQ(linked.Save(), drDone);
+    EXPECT_TRUE(fs::is_symlink(File())) << "the link stays a link";
+    EXPECT_EQ(ReadBytes(dir / "victim"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    TDataBase again;
+    ASSERT_EQ(again.Open(real.u16string()), drDone);
+    ASSERT_TRUE(again.Login(0));
+    EXPECT_TRUE(again.EntryExists(cash, kPartDirectories)) << "the real file holds the change";
+}
+
+// Two processes save one file a few hundred times between them: every file a
+// reader finds opens, and each writer's saves survive the other's.
+TEST_F(FileSafety, TwoProcessesSavingTakeTurns)
+{
+    const uint64_t accounts[2] = {AddAccount(u"First", 0), AddAccount(u"Second", 0)};
+    ASSERT_EQ(db.Save(), drDone);
+    constexpr int kRounds = 150;
+    pid_t children[2];
+    for (int k = 0; k < 2; ++k) {
+        children[k] = ::fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0)
+            ::_exit(SaveRounds(path, accounts[k], kRounds));
+    }
+    int failedOpens = 0, regressions = 0, opens = 0;
+    double seen[2] = {0, 0};
+    int status[2] = {-1, -1};
+    while (status[0] == -1 || status[1] == -1) {
+        TDataBase reader;
+        ++opens;
+        if (reader.Open(path) != drDone || !reader.Login(0)) {
+            ++failedOpens;
+        } else {
+            for (int k = 0; k < 2; ++k) {
+                const double value = InitialBalance(reader, accounts[k]);
+                regressions += value < seen[k];
+                seen[k] = std::max(seen[k], value);
+            }
+        }
+        for (int k = 0; k < 2; ++k)
+            if (status[k] == -1) {
+                int s = 0;
+                if (::waitpid(children[k], &s, WNOHANG) == children[k])
+                    status[k] = WIFEXITED(s) ? WEXITSTATUS(s) : 100;
+            }
+    }
+    EXPECT_EQ(status[0], 0);
+    EXPECT_EQ(status[1], 0);
+    EXPECT_EQ(failedOpens, 0) << "of " << opens;
+    EXPECT_EQ(regressions, 0) << "a saved value went back";
+    TDataBase last;
+    ASSERT_EQ(last.Open(path), drDone);
+    ASSERT_TRUE(last.Login(0));
+    EXPECT_EQ(InitialBalance(last, accounts[0]), kRounds);
+    EXPECT_EQ(InitialBalance(last, accounts[1]), kRounds);
+}
+
+// Records damaged inside a sound compressed body: the database opens with what
+// could be read and says so, and nothing is saved over the file until the damage
+// is accepted.
+TEST_F(FileSafety, DamagedRecordsOpenButAreNotSavedOver)
+{
+    for (int i = 0; i < 5; ++i)
+        AddAccount(u"Account " + rtl::UIntToText(i), 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> good = ReadBytes(File());
+    const std::vector<uint8_t> records = BodyRecords(good);
+    const std::vector<size_t> offsets = RecordOffsets(records);
+    ASSERT_GT(offsets.size(), 10u);
+    const size_t middle = offsets[offsets.size() / 2];
+    // A field of the header of a record halfway.
+    auto forged = [&](size_t field, uint32_t value) {
+        auto r = records;
+        rtl::PutU32(r.data() + middle + field, value);
+        return WithRecords(good, r);
+    };
+    auto withSize = [&](uint32_t size) { return forged(32, size); };
+    auto cut = records;
+    cut.resize(middle + 30);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool endedEarly;
+    };
+    const Case cases[] = {
+        {"a size past the end swallows the rest", withSize(0x7FFFFFF0), true},
+        {"a size past the end, within a body's bounds", withSize(60000), true},
+        {"a class no program knows", forged(24, 9999), false},
+        {"a body of zeros", WithRecords(good, std::vector<uint8_t>(THeader::kSize * 100, 0)), false},
+        {"records cut inside a header", WithRecords(good, cut), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = dir / "damaged.kbf";
+        WriteBytes(p, c.file);
+        TDataBase damaged;
+        ASSERT_EQ(damaged.Open(p.u16string()), drDamaged);
+        EXPECT_TRUE(damaged.IsOpen());
+        EXPECT_TRUE(damaged.IsDamaged());
+        EXPECT_GE(damaged.DamagedRecords(), 1u);
+        EXPECT_EQ(damaged.LastLoadReport().endedEarly, c.endedEarly);
+        ASSERT_TRUE(damaged.Login(0));
+        EXPECT_EQ(damaged.Save(), drDamaged);
+        int64_t stamp = 0;
+        EXPECT_EQ(damaged.SaveMerging(stamp, true), drDamaged);
+        EXPECT_EQ(ReadBytes(p), c.file) << "the damaged file is untouched";
+        EXPECT_EQ(damaged.SaveCopyTo((dir / "readable.kbf").u16string()), drDone) << "a copy elsewhere may be made";
+        damaged.AcceptDamage();
+        EXPECT_EQ(damaged.Save(), drDone);
+        TDataBase reopened;
+        EXPECT_EQ(reopened.Open(p.u16string()), drDone);
+    }
+    // A merge of a damaged file takes what is sound and says the rest is missing,
+    // so that a save does not replace it.
+    WriteBytes(dir / "damaged.kbf", withSize(0x7FFFFFF0));
+    fs::copy_file(dir / "damaged.kbf", File(), fs::copy_options::overwrite_existing);
+    EXPECT_EQ(db.MergeFile(path), drDamaged);
+    int64_t stamp = 0;
+    EXPECT_EQ(db.SaveMerging(stamp, true), drDamaged);
+    EXPECT_EQ(ReadBytes(File()), ReadBytes(dir / "damaged.kbf"));
+}
+
+// A flipped bit in the format version never passes a current file off as an older
+// one: such a file is refused, untouched, and an earlier backup stays.
+TEST_F(FileSafety, DamagedVersionNumbersAreRefused)
+{
+    AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> good = ReadBytes(File());
+    struct Case {
+        int bit;
+        int result;
+    };
+    const Case cases[] = {
+        {5, drNotDatabase}, // 408: read as a plain body
+        {3, drNotDatabase}, // 432: its slot table is the current one
+        {0, drTooNew},      {7, drRefusedOld}, {8, drTooOld},
+    };
+    const fs::path p = dir / "flipped.kbf";
+    fs::path backup = p;
+    backup += ".backup";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bit);
+        auto file = good;
+        rtl::PutU32(file.data() + 4, kFormatVersion ^ (1u << c.bit));
+        WriteBytes(p, file);
+        WriteBytes(backup, {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+        TDataBase other;
+        EXPECT_EQ(other.Open(p.u16string()), c.result);
+        EXPECT_FALSE(other.IsOpen());
+        if (c.result == drNotDatabase) {
+            // Nor is such a file merged or imported as an older one.
+            const auto before = Records(db);
+            EXPECT_EQ(db.MergeFile(p.u16string()), drNotDatabase);
+            EXPECT_EQ(db.MergeRecordsFrom(p.u16string()), drNotDatabase);
+            EXPECT_EQ(Records(db), before);
+        }
+        EXPECT_EQ(ReadBytes(p), file);
+        EXPECT_EQ(ReadBytes(backup), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    }
+}
+
+// Files that would inflate far beyond any database are refused as soon as they
+// pass the limit, and change nothing.
+TEST_F(FileSafety, DecompressionBombsAreRefused)
+{
+    AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> good = ReadBytes(File());
+    const auto before = Records(db);
+    const LowInflateLimit limit(256 << 10);
+    constexpr uint64_t kBomb = 64ull << 20; // 256 times the limit
+
+    WriteBytes(dir / "change.1", PartialFileBomb(db.header.databaseId, kBomb));
+    EXPECT_EQ(db.ReadPartialFile((dir / "change.1").u16string()), drTooLarge);
+
+    std::vector<uint8_t> bombFile(good.begin(), good.begin() + kFileHeaderSize);
+    const auto body = ZeroBomb({}, kBomb);
+    bombFile.insert(bombFile.end(), body.begin(), body.end());
+    const fs::path bomb = dir / "bomb.kbf";
+    WriteBytes(bomb, bombFile);
+    EXPECT_EQ(db.MergeFile(bomb.u16string()), drTooLarge);
+    EXPECT_EQ(db.MergeRecordsFrom(bomb.u16string()), drTooLarge);
+    TDataBase other;
+    EXPECT_EQ(other.Open(bomb.u16string()), drTooLarge);
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_TRUE(other.PartitionEntries(kPartDirectories).empty());
+
+    // A file larger than any body is refused before it is read.
+    std::vector<uint8_t> huge = good;
+    rtl::PutU32(huge.data() + 4, 400);
+    huge.resize(600 << 10);
+    WriteBytes(bomb, huge);
+    EXPECT_EQ(other.Open(bomb.u16string()), drTooLarge);
+    EXPECT_EQ(Records(db), before) << "nothing was merged";
+}
