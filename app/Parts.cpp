@@ -12,6 +12,7 @@
 #include "directories/UsersForm.h"
 #include "editing/CustomFields.h"
 #include "editing/EditorFields.h"
+#include "editing/SplitEditor.h"
 #include "editing/TransactionForm.h"
 #include "events/EditEvent.h"
 #include "events/EventsPage.h"
@@ -19,6 +20,7 @@
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "loans/LoansPage.h"
 #include "reports/ReportsPage.h"
 #include "shell/Calculator.h"
 #include "shell/ShellDialogs.h"
@@ -30,6 +32,7 @@
 #include "transactions/EditorServices.h"
 #include "transactions/FiltersFrame.h"
 #include "transactions/ReconciliationForm.h"
+#include "transactions/TransactionsFrame.h"
 #include "transactions/TransactionsForm.h"
 #include "transactions/TransactionsPage.h"
 
@@ -126,6 +129,7 @@ TMainFormParts ProgramParts()
         case pgCalendar: return new TCalendarViewFrame(owner);
         case pgScheduler: return new TSchedulerViewFrame(owner);
         case pgBudget: return new TFrameBudgetView(owner);
+        case pgLoans: return new TFrameLoansView(owner);
         case pgReports: return new TFrameReportsView(owner);
         case pgEvents: return new TEventsViewFrame(owner);
         default: return nullptr; // still empty
@@ -200,6 +204,19 @@ TMainFormParts ProgramParts()
         return editor->ExecutePrefilled(preset.scheduled, preset.description, preset.copyId, preset.date,
                                         preset.sourceAccountId, preset.targetAccountId, preset.categoryId,
                                         preset.familyMemberId, preset.payeeId, preset.amount);
+    };
+    // The register's Add split, and Copy and Edit of a split or of one of its lines.
+    SplitEditor() = [](vcl::TComponent* owner, bool copy, double date, uint64_t lineId, uint64_t splitId,
+                       uint64_t accountId) {
+        vcl::TObjectPtr<TFormBatchTransactions> editor(new TFormBatchTransactions(owner));
+        return editor->Execute(copy, accountId, splitId, lineId, date);
+    };
+    // The Loans page's repayment button opens the editor on a new transaction linked to
+    // the loan.
+    TransactionEditorServices().executeNew = [](vcl::TComponent* owner, const TNewTransaction& preset) {
+        vcl::TObjectPtr<TFormTransaction> editor(new TFormTransaction(owner));
+        return editor->ExecuteNew(preset.scheduled, preset.accountIsSource, preset.accountId, preset.date,
+                                  preset.loanId, preset.amount);
     };
     return parts;
 }

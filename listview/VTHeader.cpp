@@ -1,4 +1,5 @@
 #include "listview/VTHeader.h"
+#include "listview/VTPaint.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/rtl/Text.h"
 #include "services/SharedHeaderConstants.h"
@@ -164,9 +165,12 @@ void VTWireListHeader(vt::TBaseVirtualTree& tree, TVTListHeader list)
         if (!(elements & vt::hpeText) || !info.Column || !info.TargetCanvas)
             return;
         vcl::TCanvas& canvas = *info.TargetCanvas;
-        const std::u16string caption = shared->caption(static_cast<int32_t>(info.Column->Tag()));
-        canvas.Brush().SetStyle(vcl::TBrushStyle::bsClear);
         const vcl::TRect& r = info.PaintRectangle;
+        // A caption wider than its column is cut with "…" instead of running over the
+        // neighbouring caption.
+        const std::u16string caption =
+            VTFitText(canvas, shared->caption(static_cast<int32_t>(info.Column->Tag())), std::max(0, r.Width() - 4), false);
+        canvas.Brush().SetStyle(vcl::TBrushStyle::bsClear);
         const int y = r.Top + std::max(0, (r.Height() - canvas.TextHeight(caption)) / 2);
         if (info.Column->Alignment() == vcl::TAlignment::taRightJustify)
             canvas.TextOut(r.Right - 2 - canvas.TextWidth(caption), y, caption);

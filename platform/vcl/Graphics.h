@@ -126,7 +126,6 @@ struct TCanvasOp {
     bool smoothing = false;     // edges anti-aliased
     double startAngle = 0;      // a pie slice: degrees from three o'clock, counter-clockwise
     double sweepAngle = 0;
-    int imageIndex = -1;        // the picture an image list drew (Draw), else -1
 };
 
 class TCanvas {

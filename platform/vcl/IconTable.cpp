@@ -285,6 +285,42 @@ const std::vector<TIconEntry>& IconTable()
         {"EventsToolBarIcons", 10, "view-form-action"},
         {"EventsToolBarIcons", 11, "object-columns"},
 
+        // The Loans page: a loan given (and the "Debtors" row), a loan taken (and
+        // "Credits taken"), hidden, read-only; its buttons and menu items (add, edit,
+        // delete, add a repayment, the repayments' columns, expand all, collapse all);
+        // its tool bar (View, the five groupings, Filters, in progress, completed,
+        // Actions, columns); the loan editor's tool bar (Borrow, Lend, Advanced
+        // settings) and side panel (categories, the repayment amount; each hot too).
+        {"LoanIcons", 0, "view-financial-account-loan"},
+        {"LoanIcons", 1, "view-financial-account-liability"},
+        {"LoanIcons", 2, "view-hidden"},
+        {"LoanIcons", 3, "object-locked"},
+        {"LoanButtonIcons", 0, "list-add"},
+        {"LoanButtonIcons", 1, "document-edit"},
+        {"LoanButtonIcons", 2, "edit-delete"},
+        {"LoanButtonIcons", 3, "list-add"},
+        {"LoanButtonIcons", 4, "object-columns"},
+        {"LoanButtonIcons", 5, "expand-all"},
+        {"LoanButtonIcons", 6, "collapse-all"},
+        {"LoansToolBarIcons", 0, "view-list-details"},
+        {"LoansToolBarIcons", 1, "view-list-text"},
+        {"LoansToolBarIcons", 2, "view-financial-category"},
+        {"LoansToolBarIcons", 3, "user-group-properties"},
+        {"LoansToolBarIcons", 4, "user-identity"},
+        {"LoansToolBarIcons", 5, "view-pim-tasks"},
+        {"LoansToolBarIcons", 6, "view-filter"},
+        {"LoansToolBarIcons", 7, "task-reminder"},
+        {"LoansToolBarIcons", 8, "task-complete"},
+        {"LoansToolBarIcons", 9, "view-form-action"},
+        {"LoansToolBarIcons", 10, "object-columns"},
+        {"LoanEditorIcons", 0, "view-financial-account-liability"},
+        {"LoanEditorIcons", 1, "view-financial-account-loan"},
+        {"LoanEditorIcons", 2, "view-right-new"},
+        {"LoanEditorPanelIcons", 0, "view-financial-category"},
+        {"LoanEditorPanelIcons", 1, "view-financial-category"},
+        {"LoanEditorPanelIcons", 2, "format-number-percent"},
+        {"LoanEditorPanelIcons", 3, "format-number-percent"},
+
         // The period selector: previous and next, then the standard periods of its menu.
         {"PeriodIcons", 0, "go-previous"},
         {"PeriodIcons", 1, "go-next"},
@@ -522,6 +558,20 @@ const std::vector<TIconEntry>& IconTable()
         // The tags of the category selector: add, remove.
         {"TagButtonIcons", 0, "list-add"},
         {"TagButtonIcons", 1, "list-remove"},
+        // The split editor's grid: the arrow between a transfer line's two accounts (2),
+        // the header of the add column (3), the selected line's mark (4), the header of
+        // the autofill column (5); the unselected mark (0) draws nothing.
+        {"SplitIcons", 2, "arrow-right"},
+        {"SplitIcons", 3, "list-add"},
+        {"SplitIcons", 4, "go-next"},
+        {"SplitIcons", 5, "view-history"},
+        // The kinds of its lines: expense, income, transfer; the check-box field set
+        // and clear.
+        {"SplitLineIcons", 0, "view-financial-category-expense"},
+        {"SplitLineIcons", 1, "view-financial-category-income"},
+        {"SplitLineIcons", 2, "exchange-positions"},
+        {"SplitLineIcons", 3, "checkbox"},
+        {"SplitLineIcons", 4, "gnumeric-object-checkbox"},
         // Transaction status: uncleared, cleared, reconciled.
         {"StatusIcons", 0, "chronometer"},
         {"StatusIcons", 1, "checkbox"},

@@ -15,9 +15,14 @@ TSpinEdit::TSpinEdit(TComponent* owner) : TWinControl(owner, new detail::Control
     if (QLineEdit* edit = box->findChild<QLineEdit*>()) {
         Impl().keyTarget = edit;
         detail::AttachExtra(this, edit);
+        // The field's own text: also the texts that are no value yet (empty, out of range).
+        QObject::connect(edit, &QLineEdit::textChanged, box, [this](const QString&) { WidgetTextChanged(); });
     }
     QObject::connect(box, &QSpinBox::valueChanged, box, [this](int v) { WidgetChanged(v); });
+    // The box rewrites the field with its signals blocked when the value is set or stepped.
+    QObject::connect(box, &QSpinBox::textChanged, box, [this](const QString&) { WidgetTextChanged(); });
     Apply();
+    text_ = Text();
     PlaceBounds(0, 0, 121, 23);
 }
 
@@ -59,6 +64,27 @@ void TSpinEdit::SetEditorEnabled(bool value)
     editorEnabled_ = value;
     if (QLineEdit* edit = static_cast<QSpinBox*>(Impl().widget)->findChild<QLineEdit*>())
         edit->setReadOnly(!value);
+}
+
+std::u16string TSpinEdit::Text() const
+{
+    return detail::U(static_cast<const QSpinBox*>(Impl().widget)->cleanText());
+}
+
+void TSpinEdit::SetText(const std::u16string& text)
+{
+    if (QLineEdit* edit = static_cast<QSpinBox*>(Impl().widget)->findChild<QLineEdit*>())
+        edit->setText(detail::Q(text));
+}
+
+void TSpinEdit::WidgetTextChanged()
+{
+    const std::u16string text = Text();
+    if (text == text_)
+        return;
+    text_ = text;
+    if (OnTextChange)
+        detail::Fire(this, [this] { OnTextChange(this); });
 }
 
 void TSpinEdit::WidgetChanged(int value)

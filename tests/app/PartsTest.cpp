@@ -1,17 +1,20 @@
 // The parts the program hands to its windows: the calculator of the Tools menu and of
-// The parts the program hands to its windows: the calculator of the Tools menu and of
-// the account editor, the extra fields' names dialog, the pages it makes, and the
-// events list and window it hands to pages of other folders.
+// the account editor, the extra fields' names dialog, the pages it makes, the events
+// list and window it hands to pages of other folders, and the register's split editor.
 #include "app/Parts.h"
 #include "budgets/BudgetPage.h"
 #include "directories/AccountEditors.h"
 #include "editing/CustomFields.h"
+#include "editing/SplitEditor.h"
 #include "events/EditEvent.h"
 #include "events/EventsFrame.h"
 #include "events/EventsPage.h"
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
+#include "loans/LoansPage.h"
+#include "platform/rtl/Thread.h"
 #include "shell/Calculator.h"
+#include "transactions/TransactionsFrame.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
@@ -30,6 +33,7 @@ protected:
         calendarpanels::SetCalendarPanelMakers({});
         SetEventEditor(nullptr);
         AccountEditorServices() = TAccountEditorServices();
+        SplitEditor() = nullptr;
         UiTest::TearDown();
     }
 };
@@ -62,6 +66,30 @@ TEST_F(Parts, TheCalculatorOpensFromTheMenuAndTheAccountEditor)
     testing_support::CloseUiDatabase();
 }
 
+TEST_F(Parts, TheRegisterOpensTheSplitEditor)
+{
+    testing_support::TempDir dir;
+    TDataBase& db = testing_support::OpenUiDatabase(dir);
+    ProgramParts();
+    ASSERT_TRUE(SplitEditor());
+    TObjectPtr<TForm> owner(new TForm(nullptr));
+    // Add split: the list's account and day reach the editor in its own order.
+    const double day = 45300;
+    hooks::AnswerModal([&](TForm& f) {
+        auto& editor = dynamic_cast<TFormBatchTransactions&>(f);
+        EXPECT_EQ(editor.Model.SplitAccountId, db.FocusedAccountId);
+        EXPECT_DOUBLE_EQ(editor.EdDate->Date(), day);
+        editor.FrameAccessRestrictions1->BtOk->Click();
+    });
+    EXPECT_TRUE(SplitEditor()(owner.get(), false, day, 0, 0, db.FocusedAccountId));
+    hooks::AnswerModal([](TForm& f) { dynamic_cast<TFormBatchTransactions&>(f).FrameAccessRestrictions1->BtCancel->Click(); });
+    EXPECT_FALSE(SplitEditor()(owner.get(), false, day, 0, 0, 0));
+    owner.reset();
+    rtl::TThread::WaitForAllThreads(10000);
+    hooks::DrainMessages();
+    testing_support::CloseUiDatabase();
+}
+
 TEST_F(Parts, TheExtraFieldsCommandOpensTheNamesDialog)
 {
     testing_support::TempDir dir;
@@ -90,7 +118,7 @@ TEST_F(Parts, PagesAndTheEventsListForOtherPages)
     EXPECT_NE(dynamic_cast<TTransactionsViewFrame*>(parts.createPage(pgTransactions, form.get())), nullptr);
     EXPECT_NE(dynamic_cast<TEventsViewFrame*>(parts.createPage(pgEvents, form.get())), nullptr);
     EXPECT_NE(dynamic_cast<TFrameBudgetView*>(parts.createPage(pgBudget, form.get())), nullptr);
-    EXPECT_EQ(parts.createPage(pgLoans, form.get()), nullptr) << "still empty";
+    EXPECT_NE(dynamic_cast<TFrameLoansView*>(parts.createPage(pgLoans, form.get())), nullptr);
 
     // The Today and Scheduler pages make the list through the slot: the events list,
     // with the program's filter bar, placed in the panel given.

@@ -29,7 +29,7 @@ protected:
     {
         std::vector<TCanvasOp> out;
         for (const TCanvasOp& op : r.Of(TCanvasOp::Kind::Draw))
-            if (op.imageIndex == index)
+            if (op.text == u"CalendarIcons#" + rtl::IntToText(index))
                 out.push_back(op);
         return out;
     }

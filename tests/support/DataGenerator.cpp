@@ -335,11 +335,19 @@ TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& optio
         out.tags.push_back(load.Category(dkTags, Numbered(u"Tag ", i)));
     for (size_t i = 0; i < 4; ++i)
         out.tags.push_back(load.Category(out.tags[i], Numbered(u"Sub-tag ", i)));
-    for (size_t i = 0; i < 3; ++i) {
+    // Loans taken and given in turn, each in its account's currency, with a payee.
+    for (size_t i = 0; i < options.loanCount; ++i) {
         auto l = std::make_unique<TLoan>();
         l->nameId = load.Text(Numbered(u"Loan ", i));
-        l->accountId = out.accounts.empty() ? 0 : out.accounts[i % out.accounts.size()];
-        l->amount = 1000.0 * static_cast<double>(i + 1);
+        const size_t account = out.accounts.empty() ? 0 : i % out.accounts.size();
+        l->accountId = out.accounts.empty() ? 0 : out.accounts[account];
+        l->currencyId = out.currencies.empty() ? 0 : out.currencies[account % out.currencies.size()];
+        l->borrow = i % 2 == 0 ? 1 : 0;
+        l->amount = 1000.0 * static_cast<double>(i % 50 + 1);
+        l->totalToRepay = l->amount * 1.1;
+        l->date = out.firstDay;
+        l->repaymentDate = ADate(options.lastDay);
+        l->tags.payeeId = out.payees.empty() ? 0 : out.payees[i % out.payees.size()];
         out.loans.push_back(load.Load(std::move(l)));
     }
 

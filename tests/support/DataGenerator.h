@@ -30,7 +30,8 @@ struct TGeneratorOptions {
     int uncleared = 10; // status 0
     int tagged = 10;
     int splitLines = 3; // rows that are lines of a split (three lines a split)
-    int loans = 1;
+    int loans = 1;      // rows linked to one of the loans
+    size_t loanCount = 3;
     int favorites = 5;
     // 0: every transaction is described "Payment <n>"; otherwise the descriptions are
     // drawn from this many distinct texts of a few words ("Coffee shop 7"), as a

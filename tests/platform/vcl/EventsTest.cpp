@@ -108,6 +108,37 @@ TEST_F(Events, TypingGoesThroughTheKeyPath)
     EXPECT_EQ(spinChanges, 1);
 }
 
+TEST_F(Events, SpinEditTextWhileTypingOutsideItsRange)
+{
+    auto* spin = new TSpinEdit(form);
+    spin->SetParent(form);
+    spin->SetMinValue(1);
+    spin->SetMaxValue(1000);
+    spin->SetValue(12);
+    std::vector<std::u16string> texts;
+    int values = 0;
+    spin->OnTextChange = [&](TObject*) { texts.push_back(spin->Text()); };
+    spin->OnChange = [&](TObject*) { ++values; };
+    EXPECT_EQ(spin->Text(), u"12");
+    // Texts that are no value of the range yet: the value stays, the text is told.
+    spin->SetText(u"");
+    spin->SetText(u"0");
+    EXPECT_EQ(spin->Value(), 12);
+    EXPECT_EQ(values, 0);
+    spin->SetText(u"24");
+    EXPECT_EQ(spin->Value(), 24);
+    EXPECT_EQ(values, 1);
+    spin->SetText(u"24"); // no change, no event
+    spin->SetValue(48);   // set by code: both events
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"", u"0", u"24", u"48"}));
+    EXPECT_EQ(values, 2);
+    // Typed keys go the same way.
+    spin->SetText(u"");
+    hooks::TypeText(*spin, u"7");
+    EXPECT_EQ(spin->Text(), u"7");
+    EXPECT_EQ(spin->Value(), 7);
+}
+
 TEST_F(Events, ComboSelectTakesPrecedenceOverChange)
 {
     auto* combo = new TComboBox(form);

@@ -94,18 +94,6 @@ TEST_F(Paint, EveryIconOfTheTableIsInstalled)
         for (int x = 0; x < 16; ++x)
             coloured += bitmap.Canvas().GetPixel(x, y) != RGB(0, 0, 0);
     EXPECT_GT(coloured, 10);
-
-    // A recorder hears the pictures an image list draws, with their index; a missing
-    // picture draws nothing and is not heard.
-    std::vector<TCanvasOp> ops;
-    bitmap.Canvas().SetRecorder([&](const TCanvasOp& op) { ops.push_back(op); });
-    list.Draw(bitmap.Canvas(), 2, 3, 57);
-    list.Draw(bitmap.Canvas(), 0, 0, 40);
-    ASSERT_EQ(ops.size(), 1u);
-    EXPECT_EQ(ops[0].kind, TCanvasOp::Kind::Draw);
-    EXPECT_EQ(ops[0].imageIndex, 57);
-    EXPECT_EQ(ops[0].at, (TPoint{2, 3}));
-    EXPECT_EQ(ops[0].rect, Rect(2, 3, 18, 19));
 }
 
 TEST_F(Paint, CanvasDrawsLikeTheDesktopFunctions)
