@@ -3,6 +3,7 @@
 #include "listview/SharedImages.h"
 #include "model/Directory.h"
 #include "platform/rtl/Text.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/SysUtils.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
@@ -66,6 +67,37 @@ TCalendarFrame::TCalendarFrame(TComponent* owner) : TFrame(owner)
     TransactionIcons = new TImageList(this, 16, 16);
     TransactionIcons->SetName(u"TransactionIcons");
     TransactionIcons->LoadIconSet(u"CalendarIcons");
+
+    // The grid: seven columns, the weekday row fixed, no lines (the cells draw their
+    // own), no scroll bar until the rows outgrow it.
+    CalendarGrid = new TDrawGrid(this);
+    CalendarGrid->SetName(u"CalendarGrid");
+    CalendarGrid->SetParent(this);
+    CalendarGrid->SetBounds(0, 0, 700, 500);
+    CalendarGrid->SetAlign(TAlign::alClient);
+    CalendarGrid->SetColor(clBtnFace);
+    CalendarGrid->SetColCount(7);
+    CalendarGrid->SetRowCount(5);
+    CalendarGrid->SetFixedCols(0);
+    CalendarGrid->SetFixedRows(1);
+    CalendarGrid->SetGridLineWidth(0);
+    CalendarGrid->SetOptions(0);
+    CalendarGrid->SetScrollBars(TScrollStyle::ssNone);
+    CalendarGrid->SetDefaultDrawing(false);
+    CalendarGrid->SetShowHint(true);
+    CalendarGrid->SetTabStop(false);
+    CalendarGrid->OnDrawCell = [this](TObject*, int column, int row, const TRect& rect, TGridDrawState) {
+        PaintCell(*CalendarGrid->Canvas(), column, row, rect);
+    };
+    CalendarGrid->OnDblClick = [this](TObject*) { CalendarGridDblClick(); };
+    // A click on the weekday row leaves the current cell where it was; the double click
+    // that follows it must not open that day.
+    CalendarGrid->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int x, int y) {
+        int column = -1;
+        CalendarGrid->MouseToCell(x, y, column, pressedRow_);
+    };
+    // The rows share the grid's height, which also changes when the filter bar shows.
+    CalendarGrid->OnResize = [this](TObject*) { LayoutGrid(); };
 }
 
 TCalendarFrame::~TCalendarFrame() = default;
@@ -113,6 +145,7 @@ void TCalendarFrame::Localize()
     if (!bound_)
         return;
     gridFontSize_ = GetSettingsStorage().FontSize;
+    CalendarGrid->Font().SetSize(gridFontSize_);
     ReadWeekdayTexts();
     const rtl::TFormatSettings& formats = GetSettingsStorage().FormatSettings;
     for (size_t i = 0; i < 12; ++i)
@@ -269,6 +302,7 @@ void TCalendarFrame::FillMonth(const kelbo::TTransactions& transactions, const k
                              return std::fabs(a.amount) > std::fabs(b.amount);
                          });
     }
+    CalendarGrid->SetRowCount(RowCount());
     LayoutGrid();
 }
 
@@ -307,6 +341,25 @@ void TCalendarFrame::OpenCell(int column, int row)
         calendarpanels::ShowEventsWindow(this, day, day);
     }
     PostMessage(Handle(), UM_REFRESH, 0, 0);
+}
+
+void TCalendarFrame::CalendarGridDblClick()
+{
+    if (pressedRow_ < 1)
+        return;
+    OpenCell(CalendarGrid->Col(), CalendarGrid->Row());
+}
+
+void TCalendarFrame::HandleAction(int command)
+{
+    if (command == 3)
+        OpenCell(CalendarGrid->Col(), CalendarGrid->Row());
+}
+
+void TCalendarFrame::FocusGrid()
+{
+    if (CalendarGrid->CanFocus())
+        CalendarGrid->SetFocus();
 }
 
 void TCalendarFrame::Dispatch(TMessage& message)

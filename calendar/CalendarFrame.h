@@ -45,6 +45,9 @@
 
 class TDataBase;
 class TFrameFilters;
+namespace vcl {
+class TDrawGrid;
+}
 
 // Pictures of the cells (the frame's TransactionIcons, 16 by 16).
 namespace CalendarIcon {
@@ -134,10 +137,11 @@ public:
     void FillMonth(const kelbo::TTransactions& transactions, const kelbo::TEvents& events);
 
     // ---- painting and printing
-    // Row heights, column widths and the vertical scroll bar for the grid's size.
+    // Row heights, column widths and the vertical scroll bar for the grid's size; the
+    // frame's OnResize.
     void LayoutGrid();
     // Paints the cell of the grid's column and row (row 0: the weekday names) into the
-    // rectangle of the canvas.
+    // rectangle of the canvas: the grid's OnDrawCell, which never marks the current cell.
     void PaintCell(vcl::TCanvas& canvas, int column, int row, const vcl::TRect& rect);
     // Prints the grid on the printer the caller has opened, from y down with the line
     // height a; new pages repeat the weekday header; y ends below the last row.
@@ -149,6 +153,9 @@ public:
     // What a double click on the cell does: nothing on the weekday row, beyond the
     // cells or on a day out of range; else the day's window, then UM_REFRESH to itself.
     void OpenCell(int column, int row);
+    // The grid's OnDblClick: the clicked cell, which the click made the current one; a
+    // double click on the weekday row or beside the cells opens nothing.
+    void CalendarGridDblClick();
 
     void Dispatch(vcl::TMessage& message) override;
 
@@ -157,7 +164,7 @@ public:
     bool Compact() const { return compact_; }
     const std::u16string& Section() const { return section_; }
     const std::vector<TCalendarCell>& Cells() const { return cells_; }
-    // The grid's row count: the weekday row and one per week.
+    // The grid's row count after a fill: the weekday row and one per week.
     int RowCount() const { return static_cast<int>(cells_.size() / 7) + 1; }
     int FirstDayOfWeek() const { return firstDayOfWeek_; }
     const std::array<std::u16string, 7>& WeekdayTexts() const { return weekdayTexts_; }
@@ -177,6 +184,7 @@ public:
 
     vcl::TPanel* FilterPanel = nullptr;
     TFrameFilters* FrameFilters1 = nullptr;
+    vcl::TDrawGrid* CalendarGrid = nullptr;
     vcl::TImageList* TransactionIcons = nullptr;
 
 private:
@@ -216,4 +224,5 @@ private:
     std::u16string textNone_ = u"<none>";
 
     std::vector<TCalendarCell> cells_;
+    int pressedRow_ = -1; // the grid row of the last mouse press (-1 beside the cells)
 };

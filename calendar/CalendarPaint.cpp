@@ -5,6 +5,7 @@
 #include "listview/VTPaint.h"
 #include "listview/VTPrint.h"
 #include "platform/rtl/Text.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/Printers.h"
 #include "storage/DataBase.h"
 
@@ -448,14 +449,24 @@ void TCalendarFrame::DrawCellContent(TCanvas& canvas, int a, const TCalendarCell
     }
 }
 
-// ---- the grid (until the draw grid carries the cells) ------------------------------------------
+// ---- the grid's layout ---------------------------------------------------------------------------
 
-void TCalendarFrame::LayoutGrid() { Invalidate(); }
-
-void TCalendarFrame::HandleAction(int command) { (void)command; }
-
-void TCalendarFrame::FocusGrid()
+void TCalendarFrame::LayoutGrid()
 {
-    if (CanFocus())
-        SetFocus();
+    TDrawGrid& grid = *CalendarGrid;
+    const int rows = grid.RowCount();
+    if (rows < 2)
+        return;
+    const int clientHeight = grid.ClientHeight();
+    const std::vector<int> heights = CalendarRowHeights(clientHeight, rows, cellHeight_);
+    int total = 0;
+    for (int r = 0; r < rows; ++r) {
+        grid.SetRowHeights(r, heights[static_cast<size_t>(r)]);
+        total += heights[static_cast<size_t>(r)];
+    }
+    grid.SetScrollBars(total > clientHeight ? TScrollStyle::ssVertical : TScrollStyle::ssNone);
+    const std::vector<int> widths = CalendarColumnWidths(grid.ClientWidth(), grid.ColCount());
+    for (size_t c = 0; c < widths.size(); ++c)
+        grid.SetColWidths(static_cast<int>(c), widths[c]);
+    grid.Invalidate();
 }

@@ -360,6 +360,22 @@ void MouseClick(TControl& control, int x, int y, TMouseButton button)
     QCoreApplication::sendEvent(w, &release);
 }
 
+void MouseDoubleClick(TControl& control, int x, int y)
+{
+    MouseClick(control, x, y);
+    if (!detail::CanFire(&control))
+        return;
+    QWidget* w = control.Impl().widget;
+    const QPointF local(x, y);
+    const QPointF global = w->mapToGlobal(local.toPoint());
+    QMouseEvent twice(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &twice);
+    if (!detail::CanFire(&control))
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
 void MouseWheel(TControl& control, int delta)
 {
     QWidget* w = control.Impl().widget;

@@ -102,6 +102,9 @@ void ClickItem(TListBox& list, int index, TShiftState shift = 0);
 void ClickCheck(TCheckListBox& list, int index);
 // Mouse clicks at a point of the control.
 void MouseClick(TControl& control, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+// A double click with the left button at a point of the control, as the desktop sends
+// it: press, release, double click, release (OnDblClick fires after the first click).
+void MouseDoubleClick(TControl& control, int x, int y);
 // Turns the mouse wheel over the middle of the control (120 per notch, positive away
 // from the user).
 void MouseWheel(TControl& control, int delta);

@@ -1,6 +1,7 @@
 // The month grid's cells and their filling: the shown weeks for any period and first
 // day of the week, the groups of a day and their order, the search and the filter bar,
 // the compact mode, the cash-flow and balance texts, and the layout of rows and columns.
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/TestHooks.h"
 #include "tests/calendar/CalendarFixture.h"
 
@@ -301,6 +302,51 @@ TEST_F(CalendarTest, FillPostsDueScheduledItems)
 }
 
 // ---- layout ---------------------------------------------------------------------------------------
+
+TEST_F(CalendarTest, GridRowsFillItsHeightOrScrollAtTheMinimum)
+{
+    Bind();
+    host->SetBounds(0, 0, 722, 600);
+    vcl::TDrawGrid& g = *grid->CalendarGrid;
+    Fill(March(1), March(31)); // five weeks
+    ASSERT_EQ(g.RowCount(), 6);
+    EXPECT_EQ(g.ColCount(), 7);
+    EXPECT_EQ(g.FixedRows(), 1);
+    EXPECT_EQ(g.FixedCols(), 0);
+    EXPECT_EQ(g.GridLineWidth(), 0);
+    EXPECT_EQ(g.ScrollBars(), vcl::TScrollStyle::ssNone);
+    const std::vector<int> expected = CalendarRowHeights(g.ClientHeight(), 6, 80);
+    int total = 0;
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_EQ(g.RowHeights(r), expected[static_cast<size_t>(r)]);
+        total += g.RowHeights(r);
+    }
+    EXPECT_EQ(total, g.ClientHeight());
+    int width = 0;
+    for (int c = 0; c < 7; ++c)
+        width += g.ColWidths(c);
+    EXPECT_EQ(width, g.ClientWidth());
+
+    // A very low grid: every week row keeps the minimum height and the bar shows.
+    host->SetBounds(0, 0, 722, 200);
+    EXPECT_EQ(g.ScrollBars(), vcl::TScrollStyle::ssVertical);
+    for (int r = 1; r < 6; ++r)
+        EXPECT_EQ(g.RowHeights(r), 80);
+    EXPECT_LT(g.ClientWidth(), 722);
+    width = 0;
+    for (int c = 0; c < 7; ++c)
+        width += g.ColWidths(c);
+    EXPECT_EQ(width, g.ClientWidth());
+    // Tall again: no bar.
+    host->SetBounds(0, 0, 722, 700);
+    EXPECT_EQ(g.ScrollBars(), vcl::TScrollStyle::ssNone);
+
+    // A larger minimum from the content makes the rows scroll too.
+    grid->SetContent(true, false, true, true, 300);
+    grid->Refresh({}, false, March(1), March(31), usd, 0, false, 0);
+    EXPECT_EQ(g.RowHeights(1), 300);
+    EXPECT_EQ(g.ScrollBars(), vcl::TScrollStyle::ssVertical);
+}
 
 struct RowsCase {
     int clientHeight, rowCount, minCell;

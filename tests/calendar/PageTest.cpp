@@ -3,6 +3,7 @@
 // hidden, the splitter and spacer, the Edit commands, a day opened by a double click,
 // printing).
 #include "calendar/CalendarPage.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/TestHooks.h"
 #include "shell/TransactionsWindow.h"
@@ -512,6 +513,38 @@ TEST_F(CalendarPage, DoubleClickOpensTheDay)
     ASSERT_EQ(eventsWindows.size(), 1u);
     EXPECT_EQ(eventsWindows[0], (std::pair<ADate, ADate>{March(12), March(12)}));
     EXPECT_EQ(transactionsWindows.size(), 1u);
+
+    // The mouse: a double click on a day opens it; on the weekday row or a day out of
+    // range nothing opens.
+    eventsWindows.clear();
+    vcl::TDrawGrid& g = *Grid().CalendarGrid;
+    auto doubleClick = [&](int c, int r) {
+        const vcl::TRect rect = g.CellRect(c, r);
+        vcl::hooks::MouseDoubleClick(g, (rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2);
+        vcl::hooks::DrainMessages();
+    };
+    doubleClick(column, row);
+    ASSERT_EQ(eventsWindows.size(), 1u);
+    EXPECT_EQ(eventsWindows[0].first, March(12));
+    doubleClick(column, 0);
+    doubleClick(0, 1);
+    EXPECT_EQ(eventsWindows.size(), 1u);
+
+    // The arrow keys move the current cell; Edit opens the day it is on.
+    ASSERT_TRUE(g.FocusCell(column, row));
+    vcl::hooks::PressKey(g, vcl::VK_RIGHT);
+    page->HandleAction(vcEdit);
+    vcl::hooks::DrainMessages();
+    ASSERT_EQ(eventsWindows.size(), 2u);
+    EXPECT_EQ(eventsWindows[1].first, March(13));
+    // Other commands open nothing; a day out of range neither.
+    for (int command : {vcAdd, vcCopy, vcDelete})
+        page->HandleAction(command);
+    ASSERT_TRUE(g.FocusCell(0, 1));
+    page->HandleAction(vcEdit);
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(eventsWindows.size(), 2u);
+
     TransactionsWindow().withFilter = nullptr;
     calendarpanels::SetCalendarPanelMakers({});
 }

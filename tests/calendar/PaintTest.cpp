@@ -3,6 +3,7 @@
 // (row heights, repeated headers, footers, the groups).
 #include "listview/SharedImages.h"
 #include "platform/rtl/Utf.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/TestHooks.h"
 #include "tests/calendar/CalendarFixture.h"
@@ -255,6 +256,26 @@ TEST_F(CalendarPaint, GroupRowsShowNameFigureAndPicture)
     EXPECT_EQ(r.Text(Money(30)).fontColor, Color::Amount);
     // Food comes first (the larger amount), one row lower Salary.
     EXPECT_EQ(r.Text(u"Salary").at.Y - food.at.Y, 24);
+}
+
+TEST_F(CalendarPaint, TheGridPaintsItsCellsWithoutMarkingTheCurrentOne)
+{
+    host->SetBounds(0, 0, 722, 600);
+    Fill(March(1), March(31));
+    vcl::TDrawGrid& g = *grid->CalendarGrid;
+    ASSERT_TRUE(g.FocusCell(3, 2)); // 7 March
+    // The grid's painter draws on the grid's canvas, as while it paints itself.
+    TRecorded r;
+    r.Attach(*g.Canvas());
+    g.PaintGrid(*g.Canvas(), TRect{0, 0, g.ClientWidth(), g.ClientHeight()});
+    g.Canvas()->SetRecorder(nullptr);
+    for (const std::u16string& day : {u"Monday", u"Sunday", u"26", u"1", u"15", u"31", u"Today"})
+        EXPECT_TRUE(r.HasText(day)) << rtl::ToUtf8(day);
+    // The only highlight is today's band.
+    int highlights = 0;
+    for (const TCanvasOp& op : r.Of(TCanvasOp::Kind::FillRect))
+        highlights += op.brushColor == vcl::clHighlight;
+    EXPECT_EQ(highlights, 1);
 }
 
 // ---- compact style ------------------------------------------------------------------------------------
