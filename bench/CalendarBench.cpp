@@ -124,15 +124,14 @@ int main(int argc, char** argv)
     page->SetAlign(vcl::TAlign::alClient);
     page->Init();
     page->Localize();
-    window->Show();
     page->Activate();
     vcl::hooks::DrainMessages();
-    page->CalendarFrame1->Repaint();
+    vcl::hooks::PaintOffscreen(*page->CalendarFrame1);
     constexpr int kSteps = 12;
     auto step = [&](int command) {
         page->HandleAction(command);
         vcl::hooks::DrainMessages();
-        page->CalendarFrame1->Repaint();
+        vcl::hooks::PaintOffscreen(*page->CalendarFrame1);
     };
     double stepsTime = 0;
     {

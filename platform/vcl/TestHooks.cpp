@@ -394,6 +394,14 @@ bool RenderToPng(TControl& control, const std::u16string& path)
     return pixmap.save(detail::Q(path), "PNG");
 }
 
+void PaintOffscreen(TControl& control)
+{
+    QWidget* w = control.Impl().widget;
+    w->ensurePolished();
+    QPixmap pixmap(w->size());
+    w->render(&pixmap);
+}
+
 namespace {
 bool RenderQMenu(QMenu* menu, const std::u16string& path)
 {

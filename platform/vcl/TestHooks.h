@@ -119,6 +119,9 @@ TColor PrintedPixel(int index, int x, int y);
 // ---- pictures
 // Renders a form or control as it would appear on screen into a PNG file.
 bool RenderToPng(TControl& control, const std::u16string& path);
+// Paints the control and its children into an off-screen picture that is then dropped:
+// one whole repaint, as a benchmark measures it (shown or not, nothing is encoded).
+void PaintOffscreen(TControl& control);
 // Renders a menu (a pop-up menu or an item's sub-menu) as it would drop down.
 bool RenderMenuToPng(TPopupMenu& menu, const std::u16string& path);
 bool RenderMenuToPng(TMenuItem& item, const std::u16string& path);

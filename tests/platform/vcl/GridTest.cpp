@@ -172,6 +172,14 @@ TEST_F(Grid, ClicksSelectDataCellsAndReportFixedCellsByOption)
     EXPECT_TRUE(fixedClicks.empty());
 }
 
+TEST_F(Grid, AnOffscreenPaintVisitsTheCellsInView)
+{
+    int drawn = 0;
+    grid->OnDrawCell = [&](TObject*, int, int, const TRect&, TGridDrawState) { ++drawn; };
+    hooks::PaintOffscreen(*form);
+    EXPECT_EQ(drawn, 5 * 10); // the header and the nine rows that start within the 200 pixels
+}
+
 TEST_F(Grid, ADoubleClickSelectsTheCellFirst)
 {
     // The owner of a grid reads the current cell in OnDblClick: the first click of the
