@@ -269,7 +269,7 @@ TEST_F(CalendarPaint, TheGridPaintsItsCellsWithoutMarkingTheCurrentOne)
     r.Attach(*g.Canvas());
     g.PaintGrid(*g.Canvas(), TRect{0, 0, g.ClientWidth(), g.ClientHeight()});
     g.Canvas()->SetRecorder(nullptr);
-    for (const std::u16string& day : {u"Monday", u"Sunday", u"26", u"1", u"15", u"31", u"Today"})
+    for (const char16_t* day : {u"Monday", u"Sunday", u"26", u"1", u"15", u"31", u"Today"})
         EXPECT_TRUE(r.HasText(day)) << rtl::ToUtf8(day);
     // The only highlight is today's band.
     int highlights = 0;
