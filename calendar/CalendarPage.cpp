@@ -1,63 +1,26 @@
 #include "calendar/CalendarPage.h"
 
-#include "listview/SharedImages.h"
 #include "listview/VTPrint.h"
 #include "platform/vcl/Dialogs.h"
 #include "services/Localization.h"
-#include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
-#include "storage/DataBase.h"
-
-#include <algorithm>
 
 using namespace vcl;
 
 namespace {
 
-constexpr int kTopHeight = 48;
 constexpr int kGap = 8;
-const std::u16string kAccountsSection = u"Accounts";
-const std::u16string kShowHiddenKey = u"ShowHiddenAccounts";
-const std::u16string kPanelVisibleKey = u"AccountsPanelVisible";
 
 } // namespace
 
-TCalendarViewFrame::TCalendarViewFrame(TComponent* owner) : TPageFrame(owner, pgCalendar)
+TCalendarViewFrame::TCalendarViewFrame(TComponent* owner)
+    : TAccountsPageFrame(owner, pgCalendar, u"CalendarViewFrame", u"CalendarPageIcons", u"CalendarView", false)
 {
-    SetName(u"CalendarViewFrame");
-
-    PageIcons = new TImageList(this, 16, 16);
-    PageIcons->SetName(u"PageIcons");
-    PageIcons->LoadIconSet(u"CalendarPageIcons");
-
-    AccountsMenu = new TPopupMenu(this);
-    AccountsMenu->SetName(u"AccountsMenu");
-
-    // ---- the top strip: Accounts button, spacer, tool bar
-    const TPageTopStrip strip = BuildPageTopStrip(*this, kTopHeight, PageIcons, AccountsMenu, u"BtAccounts", u"Panel1");
-    TopPanel = strip.panel;
-    AccountToolBar = strip.toolBar;
-    BtAccounts = strip.button;
-    Panel1 = strip.spacer;
-    BtAccounts->SetCaption(u"Accounts");
-    BtAccounts->OnClick = [this](TObject*) { BtAccountsClick(); };
-
-    FiltersPanel = NewPagePanel(this, TopPanel, u"FiltersPanel");
-    FiltersPanel->SetAlign(TAlign::alClient);
-    FiltersPanel->SetAlignWithMargins(true);
-    FiltersPanel->SetMargins(kGap, kGap, kGap, kGap);
     CalendarFiltersFrame1 = new TCalendarFiltersFrame(FiltersPanel);
     CalendarFiltersFrame1->SetParent(FiltersPanel);
     CalendarFiltersFrame1->SetAlign(TAlign::alClient);
 
-    // ---- the accounts tree at the left, the grid filling the rest
-    const TAccountsSidePanel side =
-        TAccountsSidePanel::Build(*this, kTopHeight, [this] { LeftSplitterMoved(); });
-    LeftPanel = side.panel;
-    AccountsFrame1 = side.tree;
-    LeftSplitter = side.splitter;
-    LeftSplitter->OnCanResize = [this](TObject*, int& size, bool& accept) { LeftSplitterCanResize(size, accept); };
-
+    // ---- the grid beside the accounts tree
     CalendarPanel = NewPagePanel(this, this, u"CalendarPanel");
     CalendarPanel->SetAlign(TAlign::alClient);
     CalendarPanel->SetAlignWithMargins(true);
@@ -67,7 +30,7 @@ TCalendarViewFrame::TCalendarViewFrame(TComponent* owner) : TPageFrame(owner, pg
     CalendarFrame1->SetAlign(TAlign::alClient);
 }
 
-bool TCalendarViewFrame::Ready() const { return bound_ && db_ && db_->IsOpen(); }
+kelbo::ADate TCalendarViewFrame::BalanceDay() const { return CalendarFiltersFrame1->ToDay(); }
 
 // ---- page protocol ---------------------------------------------------------------------------
 
@@ -75,21 +38,15 @@ void TCalendarViewFrame::Init()
 {
     if (bound_)
         return;
-    db_ = &GetDatabase();
     CalendarFiltersFrame1->Init(Handle(), section_ + u"_Filters");
     CalendarFrame1->Init(Handle(), section_ + u"_Calendar", false);
     AccountsFrame1->Init(Handle());
-    SidePanel().ReadWidth();
-    accountsPanelVisible_ = GetSettingsStorage().ReadInteger(section_, kPanelVisibleKey, 0) == 1;
-    AccountsMenu->SetImages(GetSmallEntryIcons());
-    bound_ = true;
+    BindAccounts();
 }
 
 void TCalendarViewFrame::Localize()
 {
-    BtAccounts->SetCaption(Translate(1005, u"Accounts"));
-    textHiddenAccounts_ = Translate(23019, u"Hidden accounts");
-    textAll_ = Translate(18021, u"<all>");
+    LocalizeAccounts();
     textPrintTitle_ = Translate(1048, u"Kelbo Personal Finance report");
     CalendarFiltersFrame1->Localize();
     CalendarFrame1->Localize();
@@ -100,13 +57,10 @@ void TCalendarViewFrame::Activate()
 {
     if (!Ready())
         return;
-    showHiddenAccounts_ = GetSettingsStorage().ReadInteger(kAccountsSection, kShowHiddenKey, 0) == 1;
-    SidePanel().ReadWidth();
+    ReadAccountsSettings();
     CalendarFiltersFrame1->Activate();
     // The tree rebuilds and posts UM_REFRESH: the grid's fill comes from there.
-    AccountsFrame1->SetShowHiddenAccounts(showHiddenAccounts_);
-    RebuildAccountsMenu();
-    PostMessage(Handle(), UM_SIDE_PANEL, 0, 0);
+    ShowAccounts();
     CalendarFrame1->FocusGrid();
 }
 
@@ -129,12 +83,11 @@ void TCalendarViewFrame::SaveSettings()
 {
     if (!bound_)
         return;
-    GetSettingsStorage().WriteInteger(section_, kPanelVisibleKey, accountsPanelVisible_ ? 1 : 0);
+    WriteAccountsSettings();
     AccountsFrame1->Detach();
     CalendarFiltersFrame1->SaveSettings();
     CalendarFrame1->Release();
-    db_ = nullptr;
-    bound_ = false;
+    UnbindAccounts();
 }
 
 void TCalendarViewFrame::Dispatch(TMessage& message)
@@ -173,57 +126,10 @@ void TCalendarViewFrame::Refresh()
         AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, bar.ToDay());
 }
 
-// ---- the Accounts button and menu ----------------------------------------------------------------
-
-void TCalendarViewFrame::RebuildAccountsMenu()
-{
-    accountsMenu_.Rebuild(this, AccountsMenu, Ready() ? db_ : nullptr, showHiddenAccounts_, textAll_,
-                          textHiddenAccounts_, [this](TObject* sender) { BtAccountsMenuClick(sender); },
-                          [this](TObject*) { BtShowHiddenAccountsClick(); });
-}
-
-void TCalendarViewFrame::BtAccountsMenuClick(TObject* sender)
-{
-    if (bound_)
-        accountsMenu_.Select(*AccountsFrame1, sender);
-}
-
-void TCalendarViewFrame::BtShowHiddenAccountsClick()
-{
-    showHiddenAccounts_ = !showHiddenAccounts_;
-    RebuildAccountsMenu();
-    if (Ready())
-        AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, CalendarFiltersFrame1->ToDay());
-    GetSettingsStorage().WriteInteger(kAccountsSection, kShowHiddenKey, showHiddenAccounts_ ? 1 : 0);
-}
-
-void TCalendarViewFrame::BtAccountsClick()
-{
-    accountsPanelVisible_ = !accountsPanelVisible_;
-    PostMessage(Handle(), UM_SIDE_PANEL, 0, 0);
-}
-
-// ---- the panels --------------------------------------------------------------------------------
-
 void TCalendarViewFrame::ApplyAccountsPanel()
 {
     BtAccounts->SetDown(accountsPanelVisible_);
-    SidePanel().Show(accountsPanelVisible_, *CalendarPanel);
-    LeftSplitterMoved();
+    PlaceAccountsPanel(*CalendarPanel);
     if (accountsPanelVisible_ && Ready())
         AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, CalendarFiltersFrame1->ToDay());
 }
-
-void TCalendarViewFrame::LeftSplitterMoved()
-{
-    Panel1->SetWidth(PageSpacerWidth(LeftPanel->Visible(), LeftPanel->Width(), LeftSplitter->Width(),
-                                     BtAccounts->Width()));
-}
-
-void TCalendarViewFrame::LeftSplitterCanResize(int& newSize, bool& accept)
-{
-    (void)accept;
-    TAccountsSidePanel::LimitWidth(newSize);
-}
-
-TAccountsSidePanel TCalendarViewFrame::SidePanel() const { return {LeftPanel, AccountsFrame1, LeftSplitter}; }

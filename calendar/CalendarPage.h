@@ -16,14 +16,11 @@
 // in "CalendarView_Calendar_Filters".
 #include "calendar/CalendarFrame.h"
 #include "calendar/CalendarToolBar.h"
-#include "directories/AccountsFrame.h"
-#include "shell/PageFrame.h"
+#include "directories/AccountsPage.h"
 
 #include <string>
 
-class TDataBase;
-
-class TCalendarViewFrame : public TPageFrame {
+class TCalendarViewFrame : public TAccountsPageFrame {
 public:
     explicit TCalendarViewFrame(vcl::TComponent* owner);
 
@@ -38,50 +35,19 @@ public:
     void SaveSettings() override;
     void Dispatch(vcl::TMessage& message) override;
 
-    // ---- steps (tests call them as the messages and clicks would)
+    // ---- steps (tests call them as the messages and clicks would; the Accounts
+    // button's, menu's and splitter's are TAccountsPageFrame's)
     void Refresh();
-    void RebuildAccountsMenu();
     void ApplyAccountsPanel();
-    void BtAccountsClick();
-    void BtAccountsMenuClick(vcl::TObject* sender);
-    void BtShowHiddenAccountsClick();
-    void LeftSplitterMoved();
-    void LeftSplitterCanResize(int& newSize, bool& accept);
 
     bool Bound() const { return bound_; }
-    bool AccountsPanelVisible() const { return accountsPanelVisible_; }
-    bool ShowHiddenAccounts() const { return showHiddenAccounts_; }
-    const std::u16string& Section() const { return section_; }
-    // The accounts listed in the Accounts menu, in menu order.
-    const std::vector<kelbo::TAccount>& MenuAccounts() const { return accountsMenu_.Accounts(); }
 
-    static constexpr int kMaxAccountsPanelWidth = TAccountsSidePanel::kMaxWidth;
-
-    vcl::TPanel* TopPanel = nullptr;
-    vcl::TToolBar* AccountToolBar = nullptr;
-    vcl::TToolButton* BtAccounts = nullptr;
-    vcl::TPanel* Panel1 = nullptr;
-    vcl::TPanel* FiltersPanel = nullptr;
     TCalendarFiltersFrame* CalendarFiltersFrame1 = nullptr;
-    vcl::TPanel* LeftPanel = nullptr;
-    TAccountsFrame* AccountsFrame1 = nullptr;
-    vcl::TSplitter* LeftSplitter = nullptr;
     vcl::TPanel* CalendarPanel = nullptr;
     TCalendarFrame* CalendarFrame1 = nullptr;
-    vcl::TPopupMenu* AccountsMenu = nullptr;
-    vcl::TImageList* PageIcons = nullptr;
 
 private:
-    bool Ready() const;
-    TAccountsSidePanel SidePanel() const;
+    kelbo::ADate BalanceDay() const override;
 
-    std::u16string section_ = u"CalendarView";
-    TDataBase* db_ = nullptr;
-    bool bound_ = false;
-    bool accountsPanelVisible_ = false;
-    bool showHiddenAccounts_ = false;
-    TAccountsMenu accountsMenu_;
-    std::u16string textHiddenAccounts_ = u"Hidden accounts";
-    std::u16string textAll_ = u"<all>";
     std::u16string textPrintTitle_ = u"Kelbo Personal Finance report";
 };
