@@ -38,25 +38,19 @@ TCalendarFiltersFrame::TCalendarFiltersFrame(TComponent* owner) : TFrame(owner)
     SetName(u"CalendarFiltersFrame1");
     SetBounds(0, 0, 900, kButtonHeight + 2);
 
-    ImageList1 = new TImageList(this, 16, 16);
-    ImageList1->SetName(u"ImageList1");
-    ImageList1->LoadIconSet(u"CalendarToolBarIcons");
+    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"CalendarToolBarIcons");
 
     // ---- menus: every item ticks itself and runs BtUpdateDataClick
     using namespace pagetoolbar;
-    auto menu = [this](const std::u16string& name) { return NewMenu(this, name, ImageList1); };
-    auto choice = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
-                         int image, bool checked) {
-        return AddChoice(this, m, group, name, caption, image, checked, [this] { BtUpdateDataClick(); });
-    };
-    ViewMenu = menu(u"ViewMenu");
-    BtTransactions = choice(ViewMenu, kViewRadio, u"BtTransactions", u"Transactions", -1, true);
-    BtEvents = choice(ViewMenu, kViewRadio, u"BtEvents", u"Events and tasks", -1, false);
-    AddItem(this, ViewMenu, u"N1", u"-", -1);
-    BtCashFlow = choice(ViewMenu, 0, u"BtCashFlow", u"Cash flow", -1, true);
-    BtBalance = choice(ViewMenu, 0, u"BtBalance", u"Running balance", -1, true);
-    AddItem(this, ViewMenu, u"N2", u"-", -1);
-    BtCellHeight = AddItem(this, ViewMenu, u"BtCellHeight", u"Cell height", Icon::CellHeight);
+    const TMenus menus(this, ImageList1, [this] { BtUpdateDataClick(); });
+    ViewMenu = menus.Menu(u"ViewMenu");
+    BtTransactions = menus.Choice(ViewMenu, kViewRadio, u"BtTransactions", u"Transactions", -1, true);
+    BtEvents = menus.Choice(ViewMenu, kViewRadio, u"BtEvents", u"Events and tasks", -1, false);
+    menus.Item(ViewMenu, u"N1", u"-", -1);
+    BtCashFlow = menus.Choice(ViewMenu, 0, u"BtCashFlow", u"Cash flow", -1, true);
+    BtBalance = menus.Choice(ViewMenu, 0, u"BtBalance", u"Running balance", -1, true);
+    menus.Item(ViewMenu, u"N2", u"-", -1);
+    BtCellHeight = menus.Item(ViewMenu, u"BtCellHeight", u"Cell height", Icon::CellHeight);
     auto cell = [this](const std::u16string& name, const std::u16string& caption) {
         auto* i = new TMenuItem(this);
         i->SetName(name);
@@ -74,27 +68,19 @@ TCalendarFiltersFrame::TCalendarFiltersFrame(TComponent* owner) : TFrame(owner)
     BtCell500 = cell(u"BtCell500", u"500");
     BtCell100->SetChecked(true);
 
-    GroupMenu = menu(u"GroupMenu");
-    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"<none>", Icon::Flat, true);
-    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icon::Categories, false);
-    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icon::Family, false);
-    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icon::Payee, false);
-    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icon::Projects, false);
+    GroupMenu = menus.Menu(u"GroupMenu");
+    menus.GroupChoices(GroupMenu, kGroupRadio, u"<none>", kGroupIcons, 0,
+                       {&BtFlat, &BtCategories, &BtFamily, &BtPayee, &BtProjects});
 
-    FiltersMenu = menu(u"FiltersMenu");
-    BtFilterNone = choice(FiltersMenu, kStatusRadio, u"BtFilterNone", u"<none>", -1, true);
-    AddItem(this, FiltersMenu, u"N3", u"-", -1);
-    BtUncleared = choice(FiltersMenu, kStatusRadio, u"BtUncleared", u"Uncleared", Icon::Uncleared, false);
-    BtCleared = choice(FiltersMenu, kStatusRadio, u"BtCleared", u"Cleared", Icon::Cleared, false);
-    BtReconciled = choice(FiltersMenu, kStatusRadio, u"BtReconciled", u"Reconciled", Icon::Reconciled, false);
+    FiltersMenu = menus.Menu(u"FiltersMenu");
+    menus.TransactionStatusChoices(FiltersMenu, kStatusRadio, u"<none>", u"N3",
+                                   {Icon::Uncleared, Icon::Cleared, Icon::Reconciled},
+                                   {&BtFilterNone, &BtUncleared, &BtCleared, &BtReconciled});
 
-    EventFiltersMenu = menu(u"EventFiltersMenu");
-    BtEventFilterNone = choice(EventFiltersMenu, kEventStatusRadio, u"BtEventFilterNone", u"<none>", -1, true);
-    AddItem(this, EventFiltersMenu, u"N4", u"-", -1);
-    BtFailed = choice(EventFiltersMenu, kEventStatusRadio, u"BtFailed", u"Failed", Icon::Failed, false);
-    BtInProgress =
-        choice(EventFiltersMenu, kEventStatusRadio, u"BtInProgress", u"In progress", Icon::InProgress, false);
-    BtCompleted = choice(EventFiltersMenu, kEventStatusRadio, u"BtCompleted", u"Completed", Icon::Completed, false);
+    EventFiltersMenu = menus.Menu(u"EventFiltersMenu");
+    menus.EventStatusChoices(EventFiltersMenu, kEventStatusRadio, u"<none>", u"N4",
+                             {Icon::Failed, Icon::InProgress, Icon::Completed},
+                             {&BtEventFilterNone, &BtFailed, &BtInProgress, &BtCompleted});
 
     // ---- View and Group by, the period, the two Filters buttons
     const TParts parts =
@@ -188,28 +174,15 @@ void TCalendarFiltersFrame::Localize()
     BtCashFlow->SetCaption(Translate(23020, u"Cash flow"));
     BtBalance->SetCaption(Translate(23012, u"Running balance"));
     BtCellHeight->SetCaption(Translate(24004, u"Cell height"));
-    for (TToolButton* b : {BtFilters, BtEventFilters}) {
-        b->SetCaption(Translate(59, u"Filters"));
-        b->SetHint(b->Caption());
-    }
-    BtFilterNone->SetCaption(Translate(2030, u"<none>"));
-    BtEventFilterNone->SetCaption(BtFilterNone->Caption());
-    BtUncleared->SetCaption(Translate(2066, u"Uncleared"));
-    BtCleared->SetCaption(Translate(2050, u"Cleared"));
-    BtReconciled->SetCaption(Translate(2067, u"Reconciled"));
-    BtFailed->SetCaption(Translate(34006, u"Failed"));
-    BtInProgress->SetCaption(Translate(34007, u"In progress"));
-    BtCompleted->SetCaption(Translate(34005, u"Completed"));
+    for (TToolButton* b : {BtFilters, BtEventFilters})
+        pagetoolbar::LocalizeFiltersButton(b);
+    pagetoolbar::LocalizeTransactionStatus({BtFilterNone, BtUncleared, BtCleared, BtReconciled});
+    pagetoolbar::LocalizeEventStatus({BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
     DateFrame1->Localize();
     FiltersPanelResize();
 }
 
-void TCalendarFiltersFrame::HandleAction(int command)
-{
-    DateFrame1->HandleAction(command);
-    if (command == 7)
-        PostMessage(Handle(), UM_TOGGLE, 0, 0);
-}
+void TCalendarFiltersFrame::HandleAction(int command) { pagetoolbar::HandlePeriodAction(*this, *DateFrame1, command); }
 
 // ---- the choices -------------------------------------------------------------------------------
 

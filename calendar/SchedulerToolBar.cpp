@@ -43,39 +43,31 @@ TSchedulerFiltersFrame::TSchedulerFiltersFrame(TComponent* owner) : TFrame(owner
     SetName(u"SchedulerFiltersFrame1");
     SetBounds(0, 0, 900, kButtonHeight + 2);
 
-    ImageList1 = new TImageList(this, 16, 16);
-    ImageList1->SetName(u"ImageList1");
-    ImageList1->LoadIconSet(u"SchedulerToolBarIcons");
+    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"SchedulerToolBarIcons");
 
     using namespace pagetoolbar;
-    auto menu = [this](const std::u16string& name) { return NewMenu(this, name, ImageList1); };
-    auto choice = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
-                         int image, bool checked) {
-        return AddChoice(this, m, group, name, caption, image, checked, [this] { BtUpdateDataClick(); });
-    };
-    ViewMenu = menu(u"ViewMenu");
-    BtTransactions = choice(ViewMenu, kViewRadio, u"BtTransactions", u"Transactions", -1, true);
-    BtEvents = choice(ViewMenu, kViewRadio, u"BtEvents", u"Events and tasks", -1, false);
-    AddItem(this, ViewMenu, u"N1", u"-", -1);
-    BtIncomeExpense = choice(ViewMenu, 0, u"BtIncomeExpense", u"Income and expenses", -1, true);
-    BtTransfers = choice(ViewMenu, 0, u"BtTransfers", u"Transfers", -1, false);
-    BtLoans = choice(ViewMenu, 0, u"BtLoans", u"Loans", -1, false);
-    AddItem(this, ViewMenu, u"N2", u"-", -1);
-    BtCustomizeColumns = AddItem(this, ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icon::Columns);
+    const TMenus menus(this, ImageList1, [this] { BtUpdateDataClick(); });
+    ViewMenu = menus.Menu(u"ViewMenu");
+    BtTransactions = menus.Choice(ViewMenu, kViewRadio, u"BtTransactions", u"Transactions", -1, true);
+    BtEvents = menus.Choice(ViewMenu, kViewRadio, u"BtEvents", u"Events and tasks", -1, false);
+    menus.Item(ViewMenu, u"N1", u"-", -1);
+    BtIncomeExpense = menus.Choice(ViewMenu, 0, u"BtIncomeExpense", u"Income and expenses", -1, true);
+    BtTransfers = menus.Choice(ViewMenu, 0, u"BtTransfers", u"Transfers", -1, false);
+    BtLoans = menus.Choice(ViewMenu, 0, u"BtLoans", u"Loans", -1, false);
+    menus.Item(ViewMenu, u"N2", u"-", -1);
+    BtCustomizeColumns = menus.Item(ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icon::Columns);
     BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
 
-    GroupMenu = menu(u"GroupMenu");
-    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"<none>", Icon::Flat, true);
-    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icon::Categories, false);
-    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icon::Family, false);
-    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icon::Payee, false);
-    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icon::Projects, false);
+    GroupMenu = menus.Menu(u"GroupMenu");
+    menus.GroupChoices(GroupMenu, kGroupRadio, u"<none>",
+                       {Icon::Flat, Icon::Categories, Icon::Family, Icon::Payee, Icon::Projects}, 0,
+                       {&BtFlat, &BtCategories, &BtFamily, &BtPayee, &BtProjects});
 
-    FiltersMenu = menu(u"FiltersMenu");
-    BtFilterNone = choice(FiltersMenu, kStatusRadio, u"BtFilterNone", u"<none>", -1, true);
-    AddItem(this, FiltersMenu, u"N3", u"-", -1);
-    BtActive = choice(FiltersMenu, kStatusRadio, u"BtActive", u"Active", Icon::Active, false);
-    BtStopped = choice(FiltersMenu, kStatusRadio, u"BtStopped", u"Stopped", Icon::Stopped, false);
+    FiltersMenu = menus.Menu(u"FiltersMenu");
+    menus.FilterChoices(FiltersMenu, kStatusRadio, u"N3",
+                        {{&BtFilterNone, u"BtFilterNone", u"<none>", -1},
+                         {&BtActive, u"BtActive", u"Active", Icon::Active},
+                         {&BtStopped, u"BtStopped", u"Stopped", Icon::Stopped}});
 
     // ---- View and Group by, the selection sum, Filters and Actions (no period)
     const TParts parts =
@@ -165,8 +157,7 @@ void TSchedulerFiltersFrame::Localize()
     BtTransfers->SetCaption(Translate(1090, u"Transfers"));
     BtLoans->SetCaption(Translate(1102, u"Loans"));
     BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
-    BtFilters->SetCaption(Translate(59, u"Filters"));
-    BtFilters->SetHint(BtFilters->Caption());
+    pagetoolbar::LocalizeFiltersButton(BtFilters);
     BtActions->SetHint(Translate(51, u"Actions"));
     BtFilterNone->SetCaption(Translate(2030, u"<none>"));
     BtActive->SetCaption(Translate(17025, u"Active"));
