@@ -191,7 +191,10 @@ void DrawAccountComboItem(TCanvas& canvas, int index, const TRect& rect, TOwnerD
     canvas.Font().SetColor(selected ? clHighlightText : clEntryGrey);
     canvas.TextRect(Rect(left, top, right, bottom), right - balanceWidth - 4, y, balance);
     canvas.Font().SetColor(selected ? clHighlightText : clWindowText);
-    canvas.TextRect(Rect(left, top, right - balanceWidth - 8, bottom), left + 34, y, account.name);
+    // A name longer than the room before the balance ends with an ellipsis.
+    TRect nameRect = Rect(left + 34, y, right - balanceWidth - 8, bottom);
+    if (nameRect.Width() > 0)
+        canvas.DrawText(account.name, nameRect, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 namespace {

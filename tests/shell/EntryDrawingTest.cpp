@@ -141,6 +141,50 @@ TEST_F(EntryDrawing, AccountRowsAlternateAndTheEditFieldIsWhite)
     EXPECT_EQ(next->Canvas().GetPixel(10, 0), clEntryGroupColumn);
 }
 
+// An account name longer than the room before the balance is cut with an ellipsis (and
+// stays inside that room); a name that fits is drawn whole.
+TEST_F(EntryDrawing, LongAccountNamesEndWithAnEllipsis)
+{
+    const struct {
+        const char16_t* name;
+        int width;
+        bool balance;
+        bool cut;
+    } cases[] = {
+        {u"Checking", 200, false, false},
+        {u"Checking account of the whole household", 160, false, true},
+        {u"Checking account of the whole household", 240, true, true},
+        {u"Cash", 240, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rtl::ToUtf8(c.name));
+        kelbo::TAccount account;
+        account.name = c.name;
+        account.Balance = 27856.03;
+        auto bitmap = Blank(c.width, 24);
+        std::vector<TCanvasOp> texts;
+        bitmap->Canvas().SetRecorder([&](const TCanvasOp& op) {
+            if (op.kind == TCanvasOp::Kind::Text)
+                texts.push_back(op);
+        });
+        DrawAccountComboItem(bitmap->Canvas(), 0, Rect(0, 0, c.width, 24), odComboBoxEdit, account, nullptr, c.balance);
+        const std::u16string balance = c.balance ? db.FormatAmount(account.Balance, account.currencyId, true) : u"";
+        const TCanvasOp* nameOp = nullptr;
+        for (const TCanvasOp& op : texts)
+            if (!op.text.empty() && op.text != balance)
+                nameOp = &op;
+        ASSERT_NE(nameOp, nullptr);
+        const int room = c.width - 8 - (c.balance ? bitmap->Canvas().TextWidth(balance) : 0) - 34;
+        EXPECT_LE(bitmap->Canvas().TextWidth(nameOp->text), room);
+        if (c.cut) {
+            EXPECT_EQ(nameOp->text.back(), u'\u2026');
+            EXPECT_EQ(std::u16string(c.name).rfind(nameOp->text.substr(0, nameOp->text.size() - 1), 0), 0u);
+        } else {
+            EXPECT_EQ(nameOp->text, c.name);
+        }
+    }
+}
+
 TEST_F(EntryDrawing, ButtonGlyphsShowTheEntry)
 {
     auto* button = new TButton(owner);
