@@ -185,6 +185,47 @@ TEST_F(EntryDrawing, LongAccountNamesEndWithAnEllipsis)
     }
 }
 
+// An entry without an icon shows one badge in the lists (the list toolkit's cells) and
+// in the pickers and menus: the same colour, initials and place.
+TEST_F(EntryDrawing, ListCellsAndPickersDrawTheSameBadge)
+{
+    SetSharedEntryIcons(small, large);
+    const struct {
+        const char16_t* name;
+        uint64_t id;
+        bool small;
+        const char16_t* initials;
+    } cases[] = {
+        {u"Phone and internet", 7, true, u"PI"},
+        {u"Greenwood Properties", 30, true, u"GP"},
+        {u"Rent", 12, false, u"R"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rtl::ToUtf8(c.name));
+        auto picker = Blank(60, 26);
+        auto cell = Blank(60, 26);
+        std::u16string cellText;
+        cell->Canvas().SetRecorder([&](const TCanvasOp& op) {
+            if (op.kind == TCanvasOp::Kind::Text)
+                cellText += op.text;
+        });
+        picker->Canvas().Brush().SetColor(clWhite);
+        cell->Canvas().Brush().SetColor(clWhite);
+        DrawEntryIconText(picker->Canvas(), 2, 0, 60, 26, 0, c.name, c.id, c.small);
+        DrawEntryIconText(cell->Canvas(), Rect(2, 0, 60, 26), 0, c.name, c.id, c.small);
+        EXPECT_EQ(cellText, c.initials);
+        int differing = 0, badge = 0;
+        for (int y = 0; y < 26; ++y)
+            for (int x = 0; x < 60; ++x) {
+                differing += picker->Canvas().GetPixel(x, y) != cell->Canvas().GetPixel(x, y);
+                badge += cell->Canvas().GetPixel(x, y) == EntryBadgeColor(c.id);
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(badge, 50) << "the disc in the entry's colour";
+    }
+    SetSharedEntryIcons(nullptr, nullptr);
+}
+
 TEST_F(EntryDrawing, ButtonGlyphsShowTheEntry)
 {
     auto* button = new TButton(owner);
