@@ -9,6 +9,7 @@
 #include "directories/UsersForm.h"
 #include "editing/CustomFields.h"
 #include "editing/EditorFields.h"
+#include "editing/SplitEditor.h"
 #include "editing/TransactionForm.h"
 #include "events/EditEvent.h"
 #include "events/EventsPage.h"
@@ -28,6 +29,7 @@
 #include "transactions/EditorServices.h"
 #include "transactions/FiltersFrame.h"
 #include "transactions/ReconciliationForm.h"
+#include "transactions/TransactionsFrame.h"
 #include "transactions/TransactionsForm.h"
 #include "transactions/TransactionsPage.h"
 
@@ -193,6 +195,12 @@ TMainFormParts ProgramParts()
         return editor->ExecutePrefilled(preset.scheduled, preset.description, preset.copyId, preset.date,
                                         preset.sourceAccountId, preset.targetAccountId, preset.categoryId,
                                         preset.familyMemberId, preset.payeeId, preset.amount);
+    };
+    // The register's Add split, and Copy and Edit of a split or of one of its lines.
+    SplitEditor() = [](vcl::TComponent* owner, bool copy, double date, uint64_t lineId, uint64_t splitId,
+                       uint64_t accountId) {
+        vcl::TObjectPtr<TFormBatchTransactions> editor(new TFormBatchTransactions(owner));
+        return editor->Execute(copy, accountId, splitId, lineId, date);
     };
     // The Loans page's repayment button opens the editor on a new transaction linked to
     // the loan.

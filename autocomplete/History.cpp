@@ -371,3 +371,27 @@ void TSearchHistoryThread::AddDirectorySearchResults(const std::u16string& capti
     for (THistoryItem& item : group)
         result_.push_back(std::move(item));
 }
+
+void CancelHistorySearch(rtl::TThreadRef<TSearchHistoryThread>& running)
+{
+    if (TSearchHistoryThread* search = running.Get()) {
+        search->DetachOnTerminate();
+        search->Terminate();
+    }
+    running.Reset();
+}
+
+void StartHistorySearch(rtl::TThreadRef<TSearchHistoryThread>& running, kelbo::TKelboDB& db,
+                        const std::u16string& text, int32_t requestNumber, uint64_t categoryId,
+                        uint64_t sourceAccountId, uint64_t targetAccountId, const rtl::TCallToken& token,
+                        std::function<void(TSearchHistoryThread&)> onEnd)
+{
+    CancelHistorySearch(running);
+    auto* search = new TSearchHistoryThread(db, text, requestNumber, categoryId, sourceAccountId, targetAccountId);
+    search->FreeOnTerminate = true;
+    search->SetOnTerminate(token, [onEnd = std::move(onEnd)](rtl::TThread& t) {
+        onEnd(static_cast<TSearchHistoryThread&>(t));
+    });
+    running = search;
+    search->Start();
+}

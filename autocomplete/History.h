@@ -172,6 +172,16 @@ private:
     THistoryList result_;
 };
 
+// Main thread, an editor's description search: lets the running one go (it is told to
+// stop and never reports) and forgets it.
+void CancelHistorySearch(rtl::TThreadRef<TSearchHistoryThread>& running);
+// Main thread: cancels the running search, then starts one whose end handler, bound to
+// the token, gets the finished search; the reference remembers it.
+void StartHistorySearch(rtl::TThreadRef<TSearchHistoryThread>& running, kelbo::TKelboDB& db,
+                        const std::u16string& text, int32_t requestNumber, uint64_t categoryId,
+                        uint64_t sourceAccountId, uint64_t targetAccountId, const rtl::TCallToken& token,
+                        std::function<void(TSearchHistoryThread&)> onEnd);
+
 // ---- Stopping ------------------------------------------------------------------------------
 
 // Main thread: every autocomplete worker alive (loader, search, balances) is asked to

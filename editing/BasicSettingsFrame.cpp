@@ -625,14 +625,7 @@ void TTransactionBasicSettingsFrame::UpdateAccountsBalance(const std::vector<TAc
 
 // ---- the description history -----------------------------------------------------------------
 
-void TTransactionBasicSettingsFrame::CancelSearch()
-{
-    if (TSearchHistoryThread* running = searchThread_.Get()) {
-        running->DetachOnTerminate();
-        running->Terminate();
-    }
-    searchThread_.Reset();
-}
+void TTransactionBasicSettingsFrame::CancelSearch() { CancelHistorySearch(searchThread_); }
 
 void TTransactionBasicSettingsFrame::StartSearch(const std::u16string& text)
 {
@@ -641,13 +634,8 @@ void TTransactionBasicSettingsFrame::StartSearch(const std::u16string& text)
         return;
     ++SearchCount;
     // The main thread's share of a keystroke: no lock, no waiting.
-    auto* search = new TSearchHistoryThread(*database_, text, SearchCount, ContextCategoryId, GetSourceAccountId(),
-                                            GetTargetAccountId());
-    search->FreeOnTerminate = true;
-    search->SetOnTerminate(CallToken(),
-                           [this](rtl::TThread& t) { ShowHistory(static_cast<TSearchHistoryThread&>(t)); });
-    searchThread_ = search;
-    search->Start();
+    StartHistorySearch(searchThread_, *database_, text, SearchCount, ContextCategoryId, GetSourceAccountId(),
+                       GetTargetAccountId(), CallToken(), [this](TSearchHistoryThread& t) { ShowHistory(t); });
 }
 
 void TTransactionBasicSettingsFrame::EdDescriptionChange()
@@ -692,20 +680,10 @@ void TTransactionBasicSettingsFrame::AddHistoryItem(const THistoryItem& entry, i
     item->SetTag(tag);
     if (entry.header) {
         item->SetEnabled(false);
-        item->OnDrawItem = [](TObject* sender, TCanvas* canvas, const TRect& r, bool) {
-            DrawTitleMenuItem(dynamic_cast<TMenuItem*>(sender), canvas, r);
-        };
-        item->OnMeasureItem = [](TObject*, TCanvas*, int&, int& height) { height = 24; };
+        SetTitleItemDrawing(item);
     } else if (entry.resultKind == 1) {
         item->OnClick = [this](TObject* sender) { QuickExpenseMenuItemClick(sender); };
-        item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& r, bool selected) {
-            DrawHistoryMenuItem(*database_, dynamic_cast<TMenuItem*>(sender), canvas, r, selected, HistoryCategoryIds);
-        };
-        item->OnMeasureItem = [item](TObject*, TCanvas*, int& width, int& height) {
-            if (!item->Hint().empty())
-                height = 34;
-            width = std::max(width, 220);
-        };
+        SetHistoryItemDrawing(item, *database_, HistoryCategoryIds);
     } else if (entry.resultKind == 2) {
         item->OnClick = [this](TObject* sender) { QuickExpenseMenuItemClick2(sender); };
         item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& r, bool selected) {

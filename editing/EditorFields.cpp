@@ -62,6 +62,46 @@ void InstallEditorServices()
     SetHistoryTextRules({vcl::AnsiUpperCase, vcl::AnsiCompareStr, vcl::IsLetterOrDecimalDigit});
 }
 
+vcl::TCategoryPanelGroup* MakeSidePanelGroup(vcl::TForm& form, vcl::TImageList* images, int width, int top,
+                                             const std::u16string& splitterName, int minLeft,
+                                             vcl::TSplitter*& splitter)
+{
+    auto* group = new vcl::TCategoryPanelGroup(&form);
+    group->SetName(u"AdvancedSettingsPanel");
+    group->SetParent(&form);
+    group->SetBounds(form.ClientWidth() - width - 9, top, width, 700);
+    group->SetAlign(vcl::TAlign::alRight);
+    group->SetAlignWithMargins(true);
+    group->SetMargins(0, 9, 9, 0);
+    group->SetImages(images);
+    group->HeaderFont().SetName(u"Tahoma");
+    group->HeaderFont().SetHeight(13);
+    group->HeaderFont().SetStyle(vcl::fsBold);
+    group->SetGradient(vcl::clWindow, vcl::RGB(214, 214, 214));
+    splitter = new vcl::TSplitter(&form);
+    splitter->SetName(splitterName);
+    splitter->SetParent(&form);
+    splitter->SetAlign(vcl::TAlign::alRight);
+    splitter->SetBounds(form.ClientWidth() - width - 17, top, 8, 700);
+    splitter->SetMinSize(minLeft);
+    return group;
+}
+
+vcl::TCategoryPanel* MakeSidePanel(vcl::TForm& form, vcl::TCategoryPanelGroup* group, const std::u16string& name,
+                                   int tag, int image, int height, bool collapsed, vcl::TNotifyEvent onExpand)
+{
+    auto* p = new vcl::TCategoryPanel(&form);
+    p->SetName(name);
+    p->SetParent(group);
+    p->SetTag(tag);
+    p->SetImageIndex(image);
+    p->SetHotImageIndex(image + 6);
+    p->SetHeight(height);
+    p->SetCollapsed(collapsed);
+    p->OnExpand = std::move(onExpand);
+    return p;
+}
+
 vcl::TGridPanel* MakeFieldGrid(vcl::TComponent* owner, vcl::TWinControl* parent, const std::u16string& name, int rows,
                                vcl::TAlign align, int height)
 {

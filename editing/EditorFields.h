@@ -1,11 +1,12 @@
 #pragma once
 // What the fields of the editors share: quantities and rates as text (general
 // format, ten significant digits, the user's decimal separator, no trailing zeros),
-// the calculator the amount fields open from their button or an operator key, and
-// date pickers that show the long date while it fits.
+// the calculator the amount fields open from their button or an operator key, date
+// pickers that show the long date while it fits, and the side panels of the editors.
 #include "model/Directory.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <cstdint>
@@ -33,6 +34,16 @@ void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, s
 // by which the description history upper-cases, compares and splits texts.
 void InstallEditorServices();
 
+// The right-hand side of an editor window: a group of collapsible panels aligned right
+// (width wide, top pixels down, the editors' header font and gradient) and the
+// splitter left of it, which keeps the rest of the window at least minLeft wide.
+vcl::TCategoryPanelGroup* MakeSidePanelGroup(vcl::TForm& form, vcl::TImageList* images, int width, int top,
+                                             const std::u16string& splitterName, int minLeft,
+                                             vcl::TSplitter*& splitter);
+// One collapsible panel of that group, owned by the form: its tag, its image (the hot
+// one six places on), its expanded height, folded or not; then its expansion handler.
+vcl::TCategoryPanel* MakeSidePanel(vcl::TForm& form, vcl::TCategoryPanelGroup* group, const std::u16string& name,
+                                   int tag, int image, int height, bool collapsed, vcl::TNotifyEvent onExpand);
 // ---- the field grids of the editors' left panels: two columns (40 % labels, 60 %
 // fields) and rows of equal height.
 vcl::TGridPanel* MakeFieldGrid(vcl::TComponent* owner, vcl::TWinControl* parent, const std::u16string& name,

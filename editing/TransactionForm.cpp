@@ -2,6 +2,7 @@
 // and reading the panels, and the three Execute operations.
 #include "editing/TransactionForm.h"
 #include "autocomplete/History.h"
+#include "editing/EditorFields.h"
 #include "directories/WindowSettings.h"
 #include "editing/CustomFields.h"
 #include "platform/rtl/Text.h"
@@ -116,36 +117,11 @@ void TFormTransaction::BuildControls()
     FrameAccessRestrictions1->SetAlign(TAlign::alClient);
 
     // The right-hand panels.
-    AdvancedSettingsPanel = new TCategoryPanelGroup(this);
-    AdvancedSettingsPanel->SetName(u"AdvancedSettingsPanel");
-    AdvancedSettingsPanel->SetParent(this);
-    AdvancedSettingsPanel->SetBounds(ClientWidth() - kPanelWidth - 9, 50, kPanelWidth, 700);
-    AdvancedSettingsPanel->SetAlign(TAlign::alRight);
-    AdvancedSettingsPanel->SetAlignWithMargins(true);
-    AdvancedSettingsPanel->SetMargins(0, 9, 9, 0);
-    AdvancedSettingsPanel->SetImages(PanelImages);
-    AdvancedSettingsPanel->HeaderFont().SetName(u"Tahoma");
-    AdvancedSettingsPanel->HeaderFont().SetHeight(13);
-    AdvancedSettingsPanel->HeaderFont().SetStyle(fsBold);
-    AdvancedSettingsPanel->SetGradient(clWindow, RGB(214, 214, 214));
-    RightSplitter = new TSplitter(this);
-    RightSplitter->SetName(u"RightSplitter");
-    RightSplitter->SetParent(this);
-    RightSplitter->SetAlign(TAlign::alRight);
-    RightSplitter->SetBounds(ClientWidth() - kPanelWidth - 17, 50, 8, 700);
-    RightSplitter->SetMinSize(kMinLeftWidth);
-
+    AdvancedSettingsPanel = MakeSidePanelGroup(*this, PanelImages, kPanelWidth, 50, u"RightSplitter", kMinLeftWidth,
+                                               RightSplitter);
     auto panel = [this](const std::u16string& name, int tag, int image, int height) {
-        auto* p = new TCategoryPanel(this);
-        p->SetName(name);
-        p->SetParent(AdvancedSettingsPanel);
-        p->SetTag(tag);
-        p->SetImageIndex(image);
-        p->SetHotImageIndex(image + 6);
-        p->SetHeight(height);
-        p->SetCollapsed(true);
-        p->OnExpand = [this](TObject* sender) { CategoryPanelExpand(sender); };
-        return p;
+        return MakeSidePanel(*this, AdvancedSettingsPanel, name, tag, image, height, true,
+                             [this](TObject* sender) { CategoryPanelExpand(sender); });
     };
     CategoryPanel = panel(u"CategoryPanel", 0, 0, 80);
     ExtraFieldsPanel = panel(u"ExtraFieldsPanel", 1, 1, 194);
@@ -877,14 +853,7 @@ TMenuItem* TFormTransaction::AddAutoFillItem(TMenuItem* parent, const kelbo::Tra
     item->OnClick = [this, scheduled](TObject* sender) {
         scheduled ? AutoFillMenuItemClick2(sender) : AutoFillMenuItemClick(sender);
     };
-    item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& r, bool selected) {
-        DrawHistoryMenuItem(*Database, dynamic_cast<TMenuItem*>(sender), canvas, r, selected, AutoFillCategoryIds);
-    };
-    item->OnMeasureItem = [item](TObject*, TCanvas*, int& width, int& height) {
-        if (!item->Hint().empty())
-            height = 34;
-        width = std::max(width, 220);
-    };
+    SetHistoryItemDrawing(item, *Database, AutoFillCategoryIds);
     AutoFillEntryIds[tag] = entry.entryId;
     AutoFillCategoryIds[tag] = entry.categoryId;
     parent->Add(item);

@@ -207,10 +207,13 @@ void CSettingsStorage::AddTaxHistory(double rate)
                                  [rate](double r) { return std::fabs(r - rate) < 0.00001; }),
                   history.end());
     history.insert(history.begin(), rate);
-    for (size_t i = 0; i < history.size() && i < kTaxHistorySize; ++i) {
+    // Every key is written, 0 past the list, so that a key left over from a longer
+    // list never comes back as a rate.
+    for (size_t i = 0; i < kTaxHistorySize; ++i) {
         // Rounded to the nearest millionth: 2.3 % arrives as 0.00023 - 1e-20 and must
         // not become 229.
-        const double millionths = std::isnan(history[i]) ? 0.0 : std::round(history[i] * 1000000.0);
+        const double rate = i < history.size() ? history[i] : 0.0;
+        const double millionths = std::isfinite(rate) ? std::round(rate * 1000000.0) : 0.0;
         WriteInteger(kMain, kKeyTaxHistory + rtl::IntToText(static_cast<int64_t>(i)), static_cast<int32_t>(millionths));
     }
 }

@@ -275,3 +275,23 @@ bool SelectFolder(const std::u16string& title, std::u16string& path)
     path = folder;
     return true;
 }
+
+void SetHistoryItemDrawing(TMenuItem* item, kelbo::TKelboDB& db, TEntryMenuMap& map)
+{
+    item->OnDrawItem = [&db, &map](TObject* sender, TCanvas* canvas, const TRect& r, bool selected) {
+        DrawHistoryMenuItem(db, dynamic_cast<TMenuItem*>(sender), canvas, r, selected, map);
+    };
+    item->OnMeasureItem = [item](TObject*, TCanvas*, int& width, int& height) {
+        if (!item->Hint().empty())
+            height = 34;
+        width = std::max(width, 220);
+    };
+}
+
+void SetTitleItemDrawing(TMenuItem* item)
+{
+    item->OnDrawItem = [](TObject* sender, TCanvas* canvas, const TRect& r, bool) {
+        DrawTitleMenuItem(dynamic_cast<TMenuItem*>(sender), canvas, r);
+    };
+    item->OnMeasureItem = [](TObject*, TCanvas*, int&, int& height) { height = 24; };
+}

@@ -80,6 +80,11 @@ void DrawHistoryMenuItem(kelbo::TKelboDB& db, vcl::TMenuItem* item, vcl::TCanvas
                          bool selected, TEntryMenuMap& map);
 // A grey title row (caption "-", the title as hint).
 void DrawTitleMenuItem(vcl::TMenuItem* item, vcl::TCanvas* canvas, const vcl::TRect& rect);
+// Gives the item the look of a history entry (DrawHistoryMenuItem with the map, 34
+// pixels high when it has a hint, at least 220 wide) or of a title (24 high); the map
+// must outlive the item.
+void SetHistoryItemDrawing(vcl::TMenuItem* item, kelbo::TKelboDB& db, TEntryMenuMap& map);
+void SetTitleItemDrawing(vcl::TMenuItem* item);
 
 // Lets the user choose a folder; `path` holds the folder to preselect (may be empty)
 // and, after true, the chosen one.

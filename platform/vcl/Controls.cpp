@@ -779,6 +779,9 @@ TCanvas* TControl::Canvas()
 void TControl::Invalidate()
 {
     impl_->widget->update();
+    // Controls that paint in an inner area (the draw grid) repaint it as well.
+    if (impl_->client != impl_->widget)
+        impl_->client->update();
     // Lists and other scrolling widgets draw their content in their viewport.
     if (auto* area = qobject_cast<QAbstractScrollArea*>(impl_->widget))
         area->viewport()->update();
@@ -787,6 +790,8 @@ void TControl::Invalidate()
 void TControl::Repaint()
 {
     impl_->widget->repaint();
+    if (impl_->client != impl_->widget)
+        impl_->client->repaint();
     if (auto* area = qobject_cast<QAbstractScrollArea*>(impl_->widget))
         area->viewport()->repaint();
 }

@@ -514,6 +514,20 @@ const std::vector<TIconEntry>& IconTable()
         // The tags of the category selector: add, remove.
         {"TagButtonIcons", 0, "list-add"},
         {"TagButtonIcons", 1, "list-remove"},
+        // The split editor's grid: the arrow between a transfer line's two accounts (2),
+        // the header of the add column (3), the selected line's mark (4), the header of
+        // the autofill column (5); the unselected mark (0) draws nothing.
+        {"SplitIcons", 2, "arrow-right"},
+        {"SplitIcons", 3, "list-add"},
+        {"SplitIcons", 4, "go-next"},
+        {"SplitIcons", 5, "view-history"},
+        // The kinds of its lines: expense, income, transfer; the check-box field set
+        // and clear.
+        {"SplitLineIcons", 0, "view-financial-category-expense"},
+        {"SplitLineIcons", 1, "view-financial-category-income"},
+        {"SplitLineIcons", 2, "exchange-positions"},
+        {"SplitLineIcons", 3, "checkbox"},
+        {"SplitLineIcons", 4, "gnumeric-object-checkbox"},
         // Transaction status: uncleared, cleared, reconciled.
         {"StatusIcons", 0, "chronometer"},
         {"StatusIcons", 1, "checkbox"},

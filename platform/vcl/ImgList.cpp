@@ -269,6 +269,13 @@ void TImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabled) co
     const QIcon icon = detail::IconOf(this, index);
     if (icon.isNull())
         return;
+    // The recorder sees the picture as a drawing of "<list>#<index>".
+    TCanvasOp op;
+    op.kind = TCanvasOp::Kind::Draw;
+    op.rect = Bounds(x, y, width_, height_);
+    op.at = TPoint{x, y};
+    op.text = iconSet_ + u"#" + QString::number(index).toStdU16String();
+    canvas.RecordOp(op);
     if (QPainter* p = canvas.Impl().P()) {
         if (canvas.Impl().clip)
             p->setClipRect(*canvas.Impl().clip);

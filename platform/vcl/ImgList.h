@@ -38,7 +38,8 @@ public:
     void Clear();
 
     // Draws picture `index` with its top-left at (x, y); nothing for an index the list
-    // does not hold or whose icon is missing.
+    // does not hold or whose icon is missing. A canvas recorder sees a Draw call whose
+    // text is "<IconSet>#<index>".
     void Draw(TCanvas& canvas, int x, int y, int index, bool enabled = true) const;
     // Whether picture `index` exists and has an installed icon.
     bool HasImage(int index) const;

@@ -391,6 +391,12 @@ void TEdit::SetTextValue(const std::u16string& text)
     WidgetTextChanged();
 }
 
+void TEdit::SetBorderStyle(TBorderStyle style)
+{
+    borderStyle_ = style;
+    static_cast<QLineEdit*>(Impl().widget)->setFrame(style == TBorderStyle::bsSingle);
+}
+
 void TEdit::SetPasswordChar(char16_t c)
 {
     passwordChar_ = c;

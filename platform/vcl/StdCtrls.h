@@ -92,11 +92,16 @@ private:
     TPopupMenu* dropDownMenu_ = nullptr;
 };
 
+enum class TBorderStyle { bsNone, bsSingle };
+
 // A one-line edit. OnChange fires whenever the text really changes, whether typed or
 // set by code.
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* owner);
+    // bsNone: no frame (an edit laid over a grid cell).
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style);
     // 0: plain text; otherwise every character shows as this one.
     char16_t PasswordChar() const { return passwordChar_; }
     void SetPasswordChar(char16_t c);
@@ -132,6 +137,7 @@ private:
     int maxLength_ = 0;
     std::u16string textHint_;
     TAlignment alignment_ = TAlignment::taLeftJustify;
+    TBorderStyle borderStyle_ = TBorderStyle::bsSingle;
 };
 
 // An edit with a button inside its left and right ends (search box: magnifier and clear).

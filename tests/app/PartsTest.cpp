@@ -1,18 +1,20 @@
 // The parts the program hands to its windows: the calculator of the Tools menu and of
-// The parts the program hands to its windows: the calculator of the Tools menu and of
-// the account editor, the extra fields' names dialog, the pages it makes, and the
-// events list and window it hands to pages of other folders.
+// the account editor, the extra fields' names dialog, the pages it makes, the events
+// list and window it hands to pages of other folders, and the register's split editor.
 #include "app/Parts.h"
 #include "budgets/BudgetPage.h"
 #include "directories/AccountEditors.h"
 #include "editing/CustomFields.h"
+#include "editing/SplitEditor.h"
 #include "events/EditEvent.h"
 #include "events/EventsFrame.h"
 #include "events/EventsPage.h"
 #include "listview/CalendarPanels.h"
 #include "listview/ListPanels.h"
 #include "loans/LoansPage.h"
+#include "platform/rtl/Thread.h"
 #include "shell/Calculator.h"
+#include "transactions/TransactionsFrame.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
@@ -31,6 +33,7 @@ protected:
         calendarpanels::SetCalendarPanelMakers({});
         SetEventEditor(nullptr);
         AccountEditorServices() = TAccountEditorServices();
+        SplitEditor() = nullptr;
         UiTest::TearDown();
     }
 };
@@ -60,6 +63,30 @@ TEST_F(Parts, TheCalculatorOpensFromTheMenuAndTheAccountEditor)
     EXPECT_TRUE(AccountEditorServices().calculator(owner.get(), value, u'+'));
     EXPECT_DOUBLE_EQ(value, 42);
     owner.reset();
+    testing_support::CloseUiDatabase();
+}
+
+TEST_F(Parts, TheRegisterOpensTheSplitEditor)
+{
+    testing_support::TempDir dir;
+    TDataBase& db = testing_support::OpenUiDatabase(dir);
+    ProgramParts();
+    ASSERT_TRUE(SplitEditor());
+    TObjectPtr<TForm> owner(new TForm(nullptr));
+    // Add split: the list's account and day reach the editor in its own order.
+    const double day = 45300;
+    hooks::AnswerModal([&](TForm& f) {
+        auto& editor = dynamic_cast<TFormBatchTransactions&>(f);
+        EXPECT_EQ(editor.Model.SplitAccountId, db.FocusedAccountId);
+        EXPECT_DOUBLE_EQ(editor.EdDate->Date(), day);
+        editor.FrameAccessRestrictions1->BtOk->Click();
+    });
+    EXPECT_TRUE(SplitEditor()(owner.get(), false, day, 0, 0, db.FocusedAccountId));
+    hooks::AnswerModal([](TForm& f) { dynamic_cast<TFormBatchTransactions&>(f).FrameAccessRestrictions1->BtCancel->Click(); });
+    EXPECT_FALSE(SplitEditor()(owner.get(), false, day, 0, 0, 0));
+    owner.reset();
+    rtl::TThread::WaitForAllThreads(10000);
+    hooks::DrainMessages();
     testing_support::CloseUiDatabase();
 }
 

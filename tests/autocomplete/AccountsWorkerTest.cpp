@@ -8,6 +8,7 @@
 #include "platform/rtl/MainQueue.h"
 #include "tests/support/DatabaseFixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -39,6 +40,22 @@ protected:
         });
         worker->Start();
         return worker;
+    }
+    // Starts a worker whose end handler counts itself and a sum of all balances that
+    // is not the expected one.
+    void StartSumCheck(const rtl::TCallToken& token, double expected, int& handled, std::atomic<int>& wrongSums)
+    {
+        auto* worker = new TAccountsLoadThread(db);
+        worker->FreeOnTerminate = true;
+        worker->SetOnTerminate(token, [expected, &handled, &wrongSums](rtl::TThread& t) {
+            ++handled;
+            double sum = 0;
+            for (const kelbo::TAccount& a : static_cast<TAccountsLoadThread&>(t).Accounts())
+                sum += a.Balance;
+            if (std::abs(sum - expected) > 1e-6)
+                ++wrongSums;
+        });
+        worker->Start();
     }
     static void Finish()
     {
@@ -121,17 +138,7 @@ TEST_F(AccountsWorker, ReadsWhileTheMainThreadEdits)
     int handled = 0;
     std::vector<uint64_t> added;
     for (int round = 0; round < 40; ++round) {
-        auto* worker = new TAccountsLoadThread(db);
-        worker->FreeOnTerminate = true;
-        worker->SetOnTerminate(window.Token(), [&](rtl::TThread& t) {
-            ++handled;
-            double sum = 0;
-            for (const kelbo::TAccount& a : static_cast<TAccountsLoadThread&>(t).Accounts())
-                sum += a.Balance;
-            if (std::abs(sum - initial) > 1e-6)
-                ++wrongSums;
-        });
-        worker->Start();
+        StartSumCheck(window.Token(), initial, handled, wrongSums);
         // Meanwhile the main thread adds, changes and removes transfers, and undoes.
         added.push_back(AddTransaction(accounts[round % 5], accounts[(round + 2) % 5], 1.0 + round,
                                        ADate::Today() - round % 7));
@@ -145,6 +152,57 @@ TEST_F(AccountsWorker, ReadsWhileTheMainThreadEdits)
     }
     Finish();
     EXPECT_EQ(handled, 40);
+    EXPECT_EQ(wrongSums.load(), 0);
+}
+
+TEST_F(AccountsWorker, ReadsWhileTheSplitEditorSavesSplits)
+{
+    // The split editor's saves: a split with transfer lines is added, stored again with
+    // other lines, and undone, while balance workers read. Transfers keep the sum.
+    std::vector<uint64_t> accounts;
+    double initial = 0;
+    for (int i = 0; i < 4; ++i) {
+        accounts.push_back(AddAccount(u"Account", db.DefaultCurrencyId, 50.0 * (i + 1)));
+        initial += 50.0 * (i + 1);
+    }
+    rtl::TCallTarget window;
+    std::atomic<int> wrongSums{0};
+    int handled = 0;
+    for (int round = 0; round < 30; ++round) {
+        StartSumCheck(window.Token(), initial, handled, wrongSums);
+        kelbo::TSplit split;
+        split.accountId = accounts[round % 4];
+        split.date = ADate::Today() - round % 5;
+        for (int line = 0; line < 3; ++line) {
+            kelbo::TTransaction t;
+            t.sourceAccountId = split.accountId;
+            t.targetAccountId = accounts[(round + line + 1) % 4];
+            t.sourceAmount = t.targetAmount = 1.0 + line;
+            t.tax = line == 2 ? 0.5 : 0;
+            t.targetAmount += t.tax;
+            t.sourceAmount += t.tax;
+            split.lines.push_back(t);
+        }
+        db.BeginUndoStep(kelbo::ukAdd);
+        ASSERT_TRUE(db.SaveSplit(split));
+        if (round % 2 == 1) {
+            // Stored again under its id with one line fewer.
+            uint64_t id = 0;
+            for (const auto& [key, e] : db.PartitionEntries(kelbo::kPartDirectories))
+                if (e->ClassCode() == kelbo::kSplitCode)
+                    id = std::max(id, key);
+            kelbo::TSplit again = split;
+            again.SetId(id);
+            again.lines.pop_back();
+            db.BeginUndoStep(kelbo::ukEdit);
+            ASSERT_TRUE(db.SaveSplit(again));
+        }
+        if (round % 3 == 2)
+            db.Undo();
+        rtl::DrainMainCalls();
+    }
+    Finish();
+    EXPECT_EQ(handled, 30);
     EXPECT_EQ(wrongSums.load(), 0);
 }
 

@@ -523,4 +523,59 @@ TEST_F(ConcurrencyHistory, WorkersReadDuringAddsEditsUndoAndMerges)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST_F(ConcurrencyHistory, TypingInTheSplitEditorWhileItsSplitsAreSaved)
+{
+    // The split editor's pattern: every keystroke replaces the running search (the
+    // earlier one is detached and told to stop), while the main thread saves splits
+    // whose lines carry descriptions, stores them again and undoes.
+    const uint64_t food = Entry(u"Food", kelbo::dkExpense);
+    Describe(cash, 0, food, u"Bread");
+    StartHistoryLoader(db);
+    rtl::TCallTarget window;
+    rtl::TThreadRef<TSearchHistoryThread> running;
+    std::atomic<int> wrong{0};
+    int shown = 0;
+    const std::u16string typed = u"Bread roll";
+    for (int round = 0; round < 24; ++round) {
+        for (size_t length = 1; length <= typed.size(); length += 3) {
+            if (TSearchHistoryThread* earlier = running.Get()) {
+                earlier->DetachOnTerminate();
+                earlier->Terminate();
+            }
+            auto* search = new TSearchHistoryThread(db, typed.substr(0, length), round, 0, cash, 0);
+            search->FreeOnTerminate = true;
+            search->SetOnTerminate(window.Token(), [&](rtl::TThread& t) {
+                ++shown;
+                for (const THistoryItem& i : static_cast<TSearchHistoryThread&>(t).Result())
+                    if (i.resultKind == 1 && i.text.rfind(u"Bread", 0) != 0)
+                        ++wrong;
+            });
+            running = search;
+            search->Start();
+        }
+        kelbo::TSplit split;
+        split.accountId = cash;
+        split.date = ADate::Today();
+        for (int line = 0; line < 3; ++line) {
+            kelbo::TTransaction t;
+            t.sourceAccountId = cash;
+            t.sourceAmount = 1 + line;
+            t.tags.categoryId = food;
+            t.description = line == 0 ? u"Bread" : u"Bread roll";
+            split.lines.push_back(t);
+        }
+        db.BeginUndoStep(kelbo::ukAdd);
+        ASSERT_TRUE(db.SaveSplit(split));
+        if (round % 3 == 1)
+            db.Undo();
+        if (round % 8 == 7)
+            StartHistoryLoader(db);
+        rtl::DrainMainCalls();
+    }
+    Finish();
+    EXPECT_GE(shown, 1);
+    EXPECT_LE(shown, 24 * 4);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 } // namespace

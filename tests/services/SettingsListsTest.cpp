@@ -1,6 +1,7 @@
 #include "services/SettingsStorage.h"
 #include "ServicesFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 using Settings::CSettingsStorage;
@@ -87,6 +88,15 @@ TEST_F(SettingsLists, TaxHistoryKeepsTheSixteenLatest)
     EXPECT_EQ(taxes.size(), 15u);
     s.AddTaxHistory(0.5);
     EXPECT_NE(Stored(4), 0);
+    // A list that got shorter clears the keys past its end: no rate comes back twice.
+    s.WriteInteger(u"Main", u"TaxHistory_3", 0);
+    s.AddTaxHistory(0.0017); // already first: the list stays at 15
+    s.GetTaxHistory(taxes);
+    EXPECT_EQ(taxes.size(), 15u);
+    EXPECT_EQ(Stored(15), 0);
+    std::vector<double> sorted = taxes;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
 }
 
 TEST_F(SettingsLists, RecentFiles)
