@@ -153,17 +153,9 @@ void TEventsFilterFrame::SaveSettings()
 
 void TEventsFilterFrame::Localize()
 {
-    BtView->SetCaption(Translate(12010, u"View"));
-    BtView->SetHint(BtView->Caption());
-    BtGroup->SetCaption(Translate(23033, u"Group by"));
-    BtGroup->SetHint(BtGroup->Caption());
+    pagetoolbar::LocalizeViewAndGroup(BtView, BtGroup, {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtEventsTasks->SetCaption(Translate(1110, u"Events and tasks"));
     BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
-    BtFlat->SetCaption(Translate(2030, u"<none>"));
-    BtCategories->SetCaption(Translate(1007, u"Categories"));
-    BtFamily->SetCaption(Translate(7005, u"Family members"));
-    BtPayee->SetCaption(Translate(33004, u"Payee"));
-    BtProjects->SetCaption(Translate(57, u"Projects"));
     BtEventFilters->SetCaption(Translate(59, u"Filters"));
     BtEventFilters->SetHint(BtEventFilters->Caption());
     BtActions->SetHint(Translate(51, u"Actions"));

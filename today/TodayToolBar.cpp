@@ -25,24 +25,6 @@ constexpr std::array<int, 5> kGroupIcons = {TTodayFiltersFrame::Icons::Flat, TTo
                                             TTodayFiltersFrame::Icons::Family, TTodayFiltersFrame::Icons::Payee,
                                             TTodayFiltersFrame::Icons::Projects};
 
-// The checked status of a menu whose three status items follow "none": 1..3, else 0.
-int CheckedStatus(TMenuItem* first, TMenuItem* second, TMenuItem* third)
-{
-    if (first->Checked())
-        return 1;
-    if (second->Checked())
-        return 2;
-    if (third->Checked())
-        return 3;
-    return 0;
-}
-
-void CheckStatus(int mode, TMenuItem* none, TMenuItem* first, TMenuItem* second, TMenuItem* third)
-{
-    const std::array<TMenuItem*, 4> items = {none, first, second, third};
-    items[static_cast<size_t>(std::clamp(mode, 0, 3))]->SetChecked(true);
-}
-
 } // namespace
 
 TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
@@ -159,10 +141,10 @@ void TTodayFiltersFrame::Init(HWND hostWindow, const std::u16string& section)
     const int32_t view = settings.ReadInteger(section_, u"ViewMode", 0);
     BtTransactions->SetChecked(view == 0);
     BtEvents->SetChecked(view == 1);
-    CheckStatus(settings.ReadInteger(section_, u"FilterMode", 0), BtFilterNone, BtUncleared, BtCleared,
-                BtReconciled);
-    CheckStatus(settings.ReadInteger(section_, u"EventFilterMode", 0), BtEventFilterNone, BtFailed, BtInProgress,
-                BtCompleted);
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, u"FilterMode", 0),
+                             {BtFilterNone, BtUncleared, BtCleared, BtReconciled});
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, u"EventFilterMode", 0),
+                             {BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
     Localize();
     bound_ = true;
 }
@@ -189,18 +171,10 @@ void TTodayFiltersFrame::Detach()
 
 void TTodayFiltersFrame::Localize()
 {
-    BtView->SetCaption(Translate(12010, u"View"));
-    BtView->SetHint(BtView->Caption());
-    BtGroup->SetCaption(Translate(23033, u"Group by"));
-    BtGroup->SetHint(BtGroup->Caption());
+    pagetoolbar::LocalizeViewAndGroup(BtView, BtGroup, {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtTransactions->SetCaption(Translate(1011, u"Transactions"));
     BtEvents->SetCaption(Translate(1110, u"Events and tasks"));
     BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
-    BtFlat->SetCaption(Translate(2030, u"<none>"));
-    BtCategories->SetCaption(Translate(1007, u"Categories"));
-    BtFamily->SetCaption(Translate(7005, u"Family members"));
-    BtPayee->SetCaption(Translate(33004, u"Payee"));
-    BtProjects->SetCaption(Translate(57, u"Projects"));
     for (TToolButton* b : {BtFilters, BtEventFilters}) {
         b->SetCaption(Translate(59, u"Filters"));
         b->SetHint(b->Caption());
@@ -222,7 +196,7 @@ void TTodayFiltersFrame::SetTotalText(const std::u16string& text) { LbTotalAmoun
 
 bool TTodayFiltersFrame::IsStatusFilterActive() const
 {
-    return !filterPanelShown_ && CheckedStatus(BtUncleared, BtCleared, BtReconciled) != 0;
+    return !filterPanelShown_ && pagetoolbar::CheckedChoice({BtFilterNone, BtUncleared, BtCleared, BtReconciled}) != 0;
 }
 
 int32_t TTodayFiltersFrame::GetStatusFilter() const
@@ -236,7 +210,7 @@ int32_t TTodayFiltersFrame::GetStatusFilter() const
 
 bool TTodayFiltersFrame::IsEventStatusFilterActive() const
 {
-    return !eventFilterPanelShown_ && CheckedStatus(BtFailed, BtInProgress, BtCompleted) != 0;
+    return !eventFilterPanelShown_ && pagetoolbar::CheckedChoice({BtEventFilterNone, BtFailed, BtInProgress, BtCompleted}) != 0;
 }
 
 int32_t TTodayFiltersFrame::GetEventStatusFilter() const
@@ -280,7 +254,7 @@ void TTodayFiltersFrame::ApplyFilterModes()
     if (BtFilters->Down()) {
         BtFilters->SetImageIndex(Icons::Filters);
     } else {
-        const int mode = CheckedStatus(BtUncleared, BtCleared, BtReconciled);
+        const int mode = pagetoolbar::CheckedChoice({BtFilterNone, BtUncleared, BtCleared, BtReconciled});
         Write(u"FilterMode", mode);
         constexpr std::array<int, 4> icons = {Icons::Filters, Icons::Uncleared, Icons::Cleared, Icons::Reconciled};
         BtFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
@@ -288,7 +262,7 @@ void TTodayFiltersFrame::ApplyFilterModes()
     if (BtEventFilters->Down()) {
         BtEventFilters->SetImageIndex(Icons::Filters);
     } else {
-        const int mode = CheckedStatus(BtFailed, BtInProgress, BtCompleted);
+        const int mode = pagetoolbar::CheckedChoice({BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
         Write(u"EventFilterMode", mode);
         constexpr std::array<int, 4> icons = {Icons::Filters, Icons::Failed, Icons::InProgress, Icons::Completed};
         BtEventFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);

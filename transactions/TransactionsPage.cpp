@@ -2,8 +2,6 @@
 
 #include "listview/SharedImages.h"
 #include "listview/VTPrint.h"
-#include "platform/rtl/Clock.h"
-#include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Printers.h"
 #include "services/Localization.h"
@@ -54,22 +52,10 @@ TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner) : TPageFrame(o
     FrameTransactionsFilters1->SetAlign(TAlign::alClient);
 
     // ---- the accounts tree at the left, the list filling the rest
-    LeftPanel = NewPagePanel(this, this, u"LeftPanel");
-    LeftPanel->SetBounds(0, kTopHeight, 250, 400);
-    LeftPanel->SetAlign(TAlign::alLeft);
-    LeftPanel->SetAlignWithMargins(true);
-    LeftPanel->SetMargins(kGap, 0, 0, 0);
-    AccountsFrame1 = new TAccountsFrame(this);
-    AccountsFrame1->SetParent(LeftPanel);
-    AccountsFrame1->SetAlign(TAlign::alClient);
-
-    LeftSplitter = new TSplitter(this);
-    LeftSplitter->SetName(u"LeftSplitter");
-    LeftSplitter->SetParent(this);
-    LeftSplitter->SetBounds(300, kTopHeight, kGap, 400);
-    LeftSplitter->SetAlign(TAlign::alLeft);
-    LeftSplitter->SetMinSize(180);
-    LeftSplitter->OnMoved = [this](TObject*) { LeftSplitterMoved(); };
+    const TAccountsSidePanel side = TAccountsSidePanel::Build(*this, kTopHeight, [this] { LeftSplitterMoved(); });
+    LeftPanel = side.panel;
+    AccountsFrame1 = side.tree;
+    LeftSplitter = side.splitter;
     LeftSplitter->OnCanResize = [this](TObject*, int& size, bool& accept) { LeftSplitterCanResize(size, accept); };
 
     TransactionsPanel = NewPagePanel(this, this, u"TransactionsPanel");
@@ -92,9 +78,8 @@ void TTransactionsViewFrame::Init()
     FrameTransactionsFilters1->Init(Handle(), section_, true);
     AccountsFrame1->Init(Handle());
     TransactionsFrame1->Init(Handle(), section_, false, false, false, false);
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    LeftPanel->SetWidth(std::min(settings.AccountsPanelWidth, kMaxAccountsPanelWidth));
-    accountsPanelVisible_ = settings.ReadInteger(section_, kPanelVisibleKey, 1) == 1;
+    SidePanel().ReadWidth();
+    accountsPanelVisible_ = GetSettingsStorage().ReadInteger(section_, kPanelVisibleKey, 1) == 1;
     AccountsMenu->SetImages(GetSmallEntryIcons());
     bound_ = true;
 }
@@ -115,7 +100,7 @@ void TTransactionsViewFrame::Activate()
         return;
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     showHiddenAccounts_ = settings.ReadInteger(kAccountsSection, kShowHiddenKey, 0) == 1;
-    LeftPanel->SetWidth(std::min(settings.AccountsPanelWidth, kMaxAccountsPanelWidth));
+    SidePanel().ReadWidth();
     FrameTransactionsFilters1->Reload();
     // The tree rebuilds and posts UM_REFRESH: the first fill of the list comes from there.
     AccountsFrame1->SetShowHiddenAccounts(showHiddenAccounts_);
@@ -191,62 +176,15 @@ void TTransactionsViewFrame::Refresh()
 
 void TTransactionsViewFrame::RebuildAccountsMenu()
 {
-    TMenuItem* root = AccountsMenu->Items();
-    root->Clear();
-    menuMap_.clear();
-    menuAccounts_.clear();
-    auto add = [this, root](const std::u16string& name, const std::u16string& caption) {
-        auto* item = new TMenuItem(this);
-        item->SetName(name);
-        item->SetCaption(caption);
-        root->Add(item);
-        return item;
-    };
-    TMenuItem* all = add(u"BtAllAccounts", textAll_);
-    all->SetTag(-1);
-    all->OnClick = [this](TObject* sender) { BtAccountsMenuClick(sender); };
-
-    if (Ready()) {
-        // Names only: nothing is computed, and no due occurrence is posted for a menu.
-        db_->GetAccountBalances(menuAccounts_, showHiddenAccounts_ ? 1 : 0, 0,
-                                kelbo::ADate(static_cast<int32_t>(rtl::TodayDays())), false);
-    }
-    for (size_t i = 0; i < menuAccounts_.size(); ++i) {
-        const kelbo::TAccount& account = menuAccounts_[i];
-        TMenuItem* item = add(u"Account_Item" + rtl::UIntToText(account.Id()), account.name);
-        item->SetImageIndex(account.icon);
-        item->SetTag(static_cast<int>(i));
-        menuMap_[static_cast<int>(i)] = account.Id();
-        item->OnClick = [this](TObject* sender) { BtAccountsMenuClick(sender); };
-        item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& rect, bool selected) {
-            DrawEntryMenuItem(dynamic_cast<TMenuItem*>(sender), canvas, rect, selected, menuMap_);
-        };
-        item->OnMeasureItem = [](TObject*, TCanvas* canvas, int& width, int& height) {
-            (void)canvas;
-            height = std::max(height, 26);
-            width = std::max(width, 200);
-        };
-    }
-    add(u"AccMenu_Separator", u"-");
-    TMenuItem* hidden = add(u"BtShowHiddenAccounts", textHiddenAccounts_);
-    hidden->SetChecked(showHiddenAccounts_);
-    hidden->OnClick = [this](TObject*) { BtShowHiddenAccountsClick(); };
+    accountsMenu_.Rebuild(this, AccountsMenu, Ready() ? db_ : nullptr, showHiddenAccounts_, textAll_,
+                          textHiddenAccounts_, [this](TObject* sender) { BtAccountsMenuClick(sender); },
+                          [this](TObject*) { BtShowHiddenAccountsClick(); });
 }
 
 void TTransactionsViewFrame::BtAccountsMenuClick(TObject* sender)
 {
-    const auto* item = dynamic_cast<const TMenuItem*>(sender);
-    if (!item || !bound_)
-        return;
-    const int64_t tag = item->Tag();
-    const uint64_t key =
-        tag >= 0 && tag < static_cast<int64_t>(menuAccounts_.size()) ? menuAccounts_[static_cast<size_t>(tag)].Id() : 0;
-    // The tree tells the page when the focus moves; when it stays on the same row the
-    // selection still changed, so the page is told here.
-    const vt::PVirtualNode before = AccountsFrame1->AccountsTree->FocusedNode();
-    AccountsFrame1->SelectAccount(key);
-    if (AccountsFrame1->AccountsTree->FocusedNode() == before)
-        AccountsFrame1->NotifyHost();
+    if (bound_)
+        accountsMenu_.Select(*AccountsFrame1, sender);
 }
 
 void TTransactionsViewFrame::BtShowHiddenAccountsClick()
@@ -272,11 +210,7 @@ void TTransactionsViewFrame::ApplyAccountsPanel()
 
 void TTransactionsViewFrame::LayoutAccountsPanel()
 {
-    LeftPanel->SetVisible(accountsPanelVisible_);
-    LeftSplitter->SetVisible(accountsPanelVisible_);
-    if (accountsPanelVisible_)
-        LeftSplitter->SetLeft(LeftPanel->Left() + LeftPanel->Width());
-    TransactionsPanel->SetMargins(accountsPanelVisible_ ? 0 : kGap, 0, kGap, kGap);
+    SidePanel().Show(accountsPanelVisible_, *TransactionsPanel);
     LeftSplitterMoved();
 }
 
@@ -289,6 +223,7 @@ void TTransactionsViewFrame::LeftSplitterMoved()
 void TTransactionsViewFrame::LeftSplitterCanResize(int& newSize, bool& accept)
 {
     (void)accept;
-    newSize = std::min(newSize, kMaxAccountsPanelWidth);
-    GetSettingsStorage().AccountsPanelWidth = newSize;
+    TAccountsSidePanel::LimitWidth(newSize);
 }
+
+TAccountsSidePanel TTransactionsViewFrame::SidePanel() const { return {LeftPanel, AccountsFrame1, LeftSplitter}; }

@@ -53,9 +53,9 @@ public:
     bool ShowHiddenAccounts() const { return showHiddenAccounts_; }
     const std::u16string& Section() const { return section_; }
     // The accounts listed in the Accounts menu, in menu order.
-    const std::vector<kelbo::TAccount>& MenuAccounts() const { return menuAccounts_; }
+    const std::vector<kelbo::TAccount>& MenuAccounts() const { return accountsMenu_.Accounts(); }
 
-    static constexpr int kMaxAccountsPanelWidth = 400;
+    static constexpr int kMaxAccountsPanelWidth = TAccountsSidePanel::kMaxWidth;
 
     vcl::TPanel* TopPanel = nullptr;
     vcl::TToolBar* AccountToolBar = nullptr;
@@ -73,14 +73,14 @@ public:
 
 private:
     bool Ready() const;
+    TAccountsSidePanel SidePanel() const;
 
     std::u16string section_;
     TDataBase* db_ = nullptr;
     bool bound_ = false;
     bool accountsPanelVisible_ = true;
     bool showHiddenAccounts_ = false;
-    std::vector<kelbo::TAccount> menuAccounts_;
-    TEntryMenuMap menuMap_;
+    TAccountsMenu accountsMenu_;
     std::u16string textHiddenAccounts_ = u"Hidden accounts";
     std::u16string textAll_ = u"<all>";
 };

@@ -175,6 +175,38 @@ TParts Build(TFrame& frame, TImageList* images, TPopupMenu* viewMenu, int viewIm
     return parts;
 }
 
+void LocalizeViewAndGroup(TToolButton* view, TToolButton* group, const std::array<TMenuItem*, 5>& groupItems)
+{
+    view->SetCaption(Translate(12010, u"View"));
+    view->SetHint(view->Caption());
+    group->SetCaption(Translate(23033, u"Group by"));
+    group->SetHint(group->Caption());
+    groupItems[0]->SetCaption(Translate(2030, u"<none>"));
+    groupItems[1]->SetCaption(Translate(1007, u"Categories"));
+    groupItems[2]->SetCaption(Translate(7005, u"Family members"));
+    groupItems[3]->SetCaption(Translate(33004, u"Payee"));
+    groupItems[4]->SetCaption(Translate(57, u"Projects"));
+}
+
+void CheckChoice(int mode, std::initializer_list<TMenuItem*> items)
+{
+    if (items.size() == 0)
+        return;
+    const int last = static_cast<int>(items.size()) - 1;
+    (*(items.begin() + std::clamp(mode, 0, last)))->SetChecked(true);
+}
+
+int CheckedChoice(std::initializer_list<const TMenuItem*> items)
+{
+    int index = 0;
+    for (const TMenuItem* item : items) {
+        if (item->Checked())
+            return index;
+        ++index;
+    }
+    return 0;
+}
+
 } // namespace pagetoolbar
 
 // ---- the tool bar -------------------------------------------------------------------------------
@@ -328,15 +360,7 @@ void TFrameTransactionsFilters::Release()
 
 void TFrameTransactionsFilters::Localize()
 {
-    BtView->SetCaption(Translate(12010, u"View"));
-    BtView->SetHint(BtView->Caption());
-    BtGroup->SetCaption(Translate(23033, u"Group by"));
-    BtGroup->SetHint(BtGroup->Caption());
-    BtFlat->SetCaption(Translate(2030, u"<none>"));
-    BtCategories->SetCaption(Translate(1007, u"Categories"));
-    BtFamily->SetCaption(Translate(7005, u"Family members"));
-    BtPayee->SetCaption(Translate(33004, u"Payee"));
-    BtProjects->SetCaption(Translate(57, u"Projects"));
+    pagetoolbar::LocalizeViewAndGroup(BtView, BtGroup, {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtSplit->SetCaption(Translate(23011, u"Splits"));
     BtGroupByName->SetCaption(Translate(401, u"Description"));
     BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));

@@ -28,6 +28,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "shell/DateFrame.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -77,6 +78,17 @@ struct TParts {
 };
 TParts Build(vcl::TFrame& frame, vcl::TImageList* images, vcl::TPopupMenu* viewMenu, int viewImage,
              vcl::TPopupMenu* groupMenu, int groupImage, std::function<void()> filtersPanelResize);
+
+// The captions and hints of the View and Group by buttons, and the captions of the
+// five grouping items in their order: "<none>", "Categories", "Family members",
+// "Payee", "Projects".
+void LocalizeViewAndGroup(vcl::TToolButton* view, vcl::TToolButton* group,
+                          const std::array<vcl::TMenuItem*, 5>& groupItems);
+// A choice kept as radio items (a "none" item first, then the choices): the item of
+// the mode (clamped to the items) is checked; the index of the first checked item is
+// read back, 0 when none is.
+void CheckChoice(int mode, std::initializer_list<vcl::TMenuItem*> items);
+int CheckedChoice(std::initializer_list<const vcl::TMenuItem*> items);
 
 } // namespace pagetoolbar
 

@@ -366,6 +366,22 @@ void MouseClick(TControl& control, int x, int y, TMouseButton button)
     QCoreApplication::sendEvent(w, &release);
 }
 
+void MouseDoubleClick(TControl& control, int x, int y)
+{
+    MouseClick(control, x, y);
+    if (!detail::CanFire(&control))
+        return;
+    QWidget* w = control.Impl().widget;
+    const QPointF local(x, y);
+    const QPointF global = w->mapToGlobal(local.toPoint());
+    QMouseEvent twice(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &twice);
+    if (!detail::CanFire(&control))
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
 void MouseWheel(TControl& control, int delta)
 {
     QWidget* w = control.Impl().widget;
@@ -382,6 +398,14 @@ bool RenderToPng(TControl& control, const std::u16string& path)
     w->ensurePolished();
     const QPixmap pixmap = w->grab();
     return pixmap.save(detail::Q(path), "PNG");
+}
+
+void PaintOffscreen(TControl& control)
+{
+    QWidget* w = control.Impl().widget;
+    w->ensurePolished();
+    QPixmap pixmap(w->size());
+    w->render(&pixmap);
 }
 
 namespace {
