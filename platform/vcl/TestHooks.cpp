@@ -31,6 +31,7 @@ struct HookState {
     std::deque<detail::PrintAnswer> prints;
     std::vector<hooks::TShownMessage> shown;
     std::vector<std::u16string> dialogs;
+    std::vector<std::u16string> fileTypes;
 };
 
 HookState& State()
@@ -146,6 +147,8 @@ FileAnswer TakeFrom(std::deque<FileAnswer>& q, const char* kind, const std::u16s
 
 FileAnswer TakeFileAnswer(const std::u16string& title) { return TakeFrom(State().files, "file dialog", title); }
 
+void RecordFileTypes(std::vector<std::u16string> types) { State().fileTypes = std::move(types); }
+
 FileAnswer TakeFolderAnswer(const std::u16string& title) { return TakeFrom(State().folders, "folder dialog", title); }
 
 PrintAnswer TakePrintAnswer(const std::u16string& title)
@@ -186,6 +189,7 @@ void ResetHooks()
     s.prints.clear();
     s.shown.clear();
     s.dialogs.clear();
+    s.fileTypes.clear();
 }
 
 std::vector<std::string> UnusedAnswers()
@@ -223,6 +227,8 @@ void AnswerFileDialog(const std::u16string& path, int filterIndex, int encodingI
 {
     State().files.push_back(detail::FileAnswer{false, path, filterIndex, encodingIndex});
 }
+
+const std::vector<std::u16string>& LastFileDialogTypes() { return State().fileTypes; }
 
 void CancelFileDialog() { State().files.push_back(detail::FileAnswer{true, {}, 0, -1}); }
 

@@ -74,6 +74,8 @@ void TypeIntoPopupMenu(const std::u16string& text);
 // encodingIndex -1 keeps the text-file dialog's).
 void AnswerFileDialog(const std::u16string& path, int filterIndex = 0, int encodingIndex = -1);
 void CancelFileDialog();
+// The file types the last open or save dialog offered, as its type list shows them.
+const std::vector<std::u16string>& LastFileDialogTypes();
 void AnswerFolderDialog(const std::u16string& folder);
 void CancelFolderDialog();
 // The next print dialog prints (or is cancelled); with `selection` the user chose to

@@ -275,7 +275,8 @@ TEST_F(CustomFieldsTest, OkWritesTheThreeNamesOutsideTheUndoHistory)
     hooks::AnswerModal([](TForm& f) {
         auto& dialog = dynamic_cast<TCustomFieldsForm&>(f);
         TCustomFieldsFrame& names = *dialog.CustomFieldsFrame1;
-        EXPECT_EQ(dialog.Caption(), u"Custom fields");
+        // Named as the Tools menu's command and the editor's panel that open it (one text).
+        EXPECT_EQ(dialog.Caption(), u"Extra fields");
         EXPECT_EQ(names.LbCustom1->Caption(), u"Custom field #1");
         EXPECT_EQ(names.EdCustom1Name->Text(), u"Receipt");
         EXPECT_EQ(names.EdCustom2Name->Text(), u"Checked");
