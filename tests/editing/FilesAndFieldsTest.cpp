@@ -237,6 +237,9 @@ TEST_F(FileSelectorTest, OpeningHandsOnePathToTheLauncher)
     EXPECT_EQ(hooks::ShownMessages()[0].DefaultButton, mbNo);
     hooks::AnswerMessage(mrYes);
     EXPECT_TRUE(frame->OpenPath(Path("tool.desktop")));
+    // Launched programs run by themselves: the next one starts once this one wrote its
+    // line, so the record keeps their order.
+    ASSERT_EQ(Launched(2).size(), 2u);
     // The folder of the current row.
     frame->FilesList->SetSelected(0, true);
     frame->BtOpenFolderClick();
