@@ -1,6 +1,9 @@
 #include "app/Parts.h"
 #include "app/SyncChannel.h"
 #include "budgets/BudgetPage.h"
+#include "calendar/CalendarFrame.h"
+#include "calendar/CalendarPage.h"
+#include "calendar/SchedulerPage.h"
 #include "directories/AccountEditors.h"
 #include "directories/AccountsForm.h"
 #include "directories/CurrenciesForm.h"
@@ -74,9 +77,13 @@ TMainFormParts ProgramParts()
         }
         return 0;
     });
-    // The events list and window for the pages that embed or open them; the month grid
-    // comes with the Calendar page.
-    calendarpanels::SetCalendarPanelMakers({nullptr,
+    // The month grid, the events list and the events window for the pages that embed
+    // or open them.
+    calendarpanels::SetCalendarPanelMakers({[](vcl::TWinControl* parent) -> calendarpanels::IMonthCalendar* {
+                                                auto* grid = new TCalendarFrame(parent);
+                                                grid->SetParent(parent);
+                                                return grid;
+                                            },
                                             [](vcl::TWinControl* parent) -> calendarpanels::IEventsList* {
                                                 auto* list = new TEventsFrame(parent);
                                                 list->SetParent(parent);
@@ -119,6 +126,8 @@ TMainFormParts ProgramParts()
         switch (page) {
         case pgToday: return new TTodayViewFrame(owner);
         case pgTransactions: return new TTransactionsViewFrame(owner);
+        case pgCalendar: return new TCalendarViewFrame(owner);
+        case pgScheduler: return new TSchedulerViewFrame(owner);
         case pgBudget: return new TFrameBudgetView(owner);
         case pgLoans: return new TFrameLoansView(owner);
         case pgReports: return new TFrameReportsView(owner);

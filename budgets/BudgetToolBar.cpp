@@ -33,36 +33,27 @@ TFrameBudgetFilters::TFrameBudgetFilters(TComponent* owner) : TFrame(owner)
     SetName(u"FrameBudgetFilters1");
     SetBounds(0, 0, 900, kButtonHeight + 2);
 
-    ToolBarImages = new TImageList(this, 16, 16);
-    ToolBarImages->SetName(u"ToolBarImages");
-    ToolBarImages->LoadIconSet(u"BudgetToolBarIcons");
+    ToolBarImages = pagetoolbar::NewImages(this, u"ToolBarImages", u"BudgetToolBarIcons");
 
     using namespace pagetoolbar;
-    auto choice = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
-                         int image, bool checked) {
-        return AddChoice(this, m, group, name, caption, image, checked, [this] { MenuChoice(); });
-    };
-    ViewMenu = NewMenu(this, u"ViewMenu", ToolBarImages);
-    BtBudget = choice(ViewMenu, kViewRadio, u"BtBudget", u"Budget", Icon::Budget, true);
-    BtSavings = choice(ViewMenu, kViewRadio, u"BtSavings", u"Savings", Icon::Savings, false);
-    AddItem(this, ViewMenu, u"N1", u"-", -1);
+    const TMenus menus(this, ToolBarImages, [this] { MenuChoice(); });
+    ViewMenu = menus.Menu(u"ViewMenu");
+    BtBudget = menus.Choice(ViewMenu, kViewRadio, u"BtBudget", u"Budget", Icon::Budget, true);
+    BtSavings = menus.Choice(ViewMenu, kViewRadio, u"BtSavings", u"Savings", Icon::Savings, false);
+    menus.Item(ViewMenu, u"N1", u"-", -1);
     BtShowAll = AddChoice(this, ViewMenu, 0, u"BtShowAll", u"Show all", Icon::ShowAll, false,
                           [this] { BtShowAllClick(); });
-    BtCustomizeColumns = AddItem(this, ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icon::Columns);
+    BtCustomizeColumns = menus.Item(ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icon::Columns);
     BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
 
-    GroupMenu = NewMenu(this, u"GroupMenu", ToolBarImages);
-    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"<none>", Icon::Flat, false);
-    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icon::Categories, true);
-    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icon::Family, false);
-    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icon::Payee, false);
-    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icon::Projects, false);
+    GroupMenu = menus.Menu(u"GroupMenu");
+    menus.GroupChoices(GroupMenu, kGroupRadio, u"<none>",
+                       {Icon::Flat, Icon::Categories, Icon::Family, Icon::Payee, Icon::Projects}, 1,
+                       {&BtFlat, &BtCategories, &BtFamily, &BtPayee, &BtProjects});
 
-    FiltersMenu = NewMenu(this, u"FiltersMenu", ToolBarImages);
-    BtFilterNone = choice(FiltersMenu, kStateRadio, u"BtFilterNone", u"<none>", -1, true);
-    AddItem(this, FiltersMenu, u"N2", u"-", -1);
-    BtInProgress = choice(FiltersMenu, kStateRadio, u"BtInProgress", u"In progress", Icon::InProgress, false);
-    BtCompleted = choice(FiltersMenu, kStateRadio, u"BtCompleted", u"Completed", Icon::Completed, false);
+    FiltersMenu = menus.Menu(u"FiltersMenu");
+    menus.ProgressChoices(FiltersMenu, kStateRadio, u"N2", {Icon::InProgress, Icon::Completed},
+                          {&BtFilterNone, &BtInProgress, &BtCompleted});
 
     // View and Group by at the left, 24 pixels before the period buttons.
     ViewToolBar = NewListBar(this, u"ViewToolBar", this, ToolBarImages, TAlign::alLeft);
@@ -146,23 +137,14 @@ void TFrameBudgetFilters::Detach()
 void TFrameBudgetFilters::Localize()
 {
     BtView->SetHint(Translate(12010, u"View"));
-    BtGroup->SetCaption(Translate(23033, u"Group by"));
-    BtGroup->SetHint(BtGroup->Caption());
+    pagetoolbar::LocalizeGroup(BtGroup, {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtBudget->SetCaption(Translate(1081, u"Budget"));
     BtSavings->SetCaption(Translate(26508, u"Savings"));
     BtShowAll->SetCaption(Translate(34002, u"Show all"));
     BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
-    BtFlat->SetCaption(Translate(2030, u"<none>"));
-    BtCategories->SetCaption(Translate(1007, u"Categories"));
-    BtFamily->SetCaption(Translate(7005, u"Family members"));
-    BtPayee->SetCaption(Translate(33004, u"Payee"));
-    BtProjects->SetCaption(Translate(57, u"Projects"));
-    BtFilters->SetCaption(Translate(59, u"Filters"));
-    BtFilters->SetHint(BtFilters->Caption());
+    pagetoolbar::LocalizeFiltersButton(BtFilters);
     BtActions->SetHint(Translate(51, u"Actions"));
-    BtFilterNone->SetCaption(Translate(2030, u"<none>"));
-    BtInProgress->SetCaption(Translate(34007, u"In progress"));
-    BtCompleted->SetCaption(Translate(34005, u"Completed"));
+    pagetoolbar::LocalizeProgress({BtFilterNone, BtInProgress, BtCompleted});
     // The view button's caption follows the view mode; until it is stored, the item's.
     if (BtView->Caption().empty())
         BtView->SetCaption(BtBudget->Checked() ? BtBudget->Caption() : BtSavings->Caption());

@@ -128,19 +128,8 @@ void TFormEditBudget::BuildControls()
     TransactionType->OnResize = [this](TObject*) { TransactionTypeResize(); };
 
     // ---- the side panel: categorisation, include and exclude filters, history
-    FiltersPanel = new TCategoryPanelGroup(this);
-    FiltersPanel->SetName(u"FiltersPanel");
-    FiltersPanel->SetParent(this);
-    FiltersPanel->SetBounds(ClientWidth() - kRightPanelWidth, 50, kRightPanelWidth, 640);
-    FiltersPanel->SetAlign(TAlign::alRight);
-    FiltersPanel->SetImages(PanelImages);
-
-    RightSplitter = new TSplitter(this);
-    RightSplitter->SetName(u"RightSplitter");
-    RightSplitter->SetParent(this);
-    RightSplitter->SetBounds(ClientWidth() - kRightPanelWidth - kSplitterWidth, 50, kSplitterWidth, 640);
-    RightSplitter->SetAlign(TAlign::alRight);
-    RightSplitter->SetMinSize(kMinLeftWidth);
+    FiltersPanel = MakeSideGroup(*this, u"FiltersPanel", PanelImages, kRightPanelWidth, 50, 640, kSplitterWidth,
+                                 kMinLeftWidth, RightSplitter);
 
     // ---- the budget's fields at the left
     LeftPanel = new TPanel(this);
@@ -206,15 +195,8 @@ void TFormEditBudget::BuildControls()
 void TFormEditBudget::BuildFilterPanels()
 {
     auto panel = [this](const std::u16string& name, int tag, int image, int height) {
-        auto* p = new TCategoryPanel(this);
-        p->SetName(name);
-        p->SetParent(FiltersPanel);
-        p->SetTag(tag);
-        p->SetImageIndex(image);
-        p->SetHotImageIndex(image);
-        p->SetHeight(height);
-        p->OnExpand = [this](TObject* sender) { CategoriesPanelExpand(sender); };
-        return p;
+        return MakeSidePanel(*this, FiltersPanel, name, tag, image, image, height, false,
+                             [this](TObject* sender) { CategoriesPanelExpand(sender); });
     };
     CategoriesPanel = panel(u"CategoriesPanel", 0, EditorIcon::Categories, 280);
     IncludeFiltersPanel = panel(u"IncludeFiltersPanel", 1, EditorIcon::Include, 400);

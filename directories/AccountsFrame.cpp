@@ -3,9 +3,11 @@
 #include "directories/AccountsFrame.h"
 #include "directories/AccountEditors.h"
 #include "listview/VTPaint.h"
+#include "platform/rtl/Text.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/EntryDrawing.h"
+#include "shell/PageFrame.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
 
@@ -599,4 +601,115 @@ void TAccountsFrame::AccountsTreeDrawHint(TCanvas& c, vt::PVirtualNode node, con
     };
     line(36, 0, row->futureChange);
     line(58, 1, row->unclearedChange);
+}
+
+// ---- the Accounts menu of the pages -----------------------------------------------------------
+
+void TAccountsMenu::Rebuild(TComponent* owner, TPopupMenu* menu, TDataBase* db, bool showHidden,
+                            const std::u16string& textAll, const std::u16string& textHidden,
+                            const TNotifyEvent& accountClick, const TNotifyEvent& hiddenClick)
+{
+    TMenuItem* root = menu->Items();
+    root->Clear();
+    map_.clear();
+    accounts_.clear();
+    auto add = [owner, root](const std::u16string& name, const std::u16string& caption) {
+        auto* item = new TMenuItem(owner);
+        item->SetName(name);
+        item->SetCaption(caption);
+        root->Add(item);
+        return item;
+    };
+    TMenuItem* all = add(u"BtAllAccounts", textAll);
+    all->SetTag(-1);
+    all->OnClick = accountClick;
+
+    if (db && db->IsOpen())
+        db->GetAccountBalances(accounts_, showHidden ? 1 : 0, 0, kelbo::ADate::Today(), false);
+    for (size_t i = 0; i < accounts_.size(); ++i) {
+        const kelbo::TAccount& account = accounts_[i];
+        TMenuItem* item = add(u"Account_Item" + rtl::UIntToText(account.Id()), account.name);
+        item->SetImageIndex(account.icon);
+        item->SetTag(static_cast<int>(i));
+        map_[static_cast<int>(i)] = account.Id();
+        item->OnClick = accountClick;
+        item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& rect, bool selected) {
+            DrawEntryMenuItem(dynamic_cast<TMenuItem*>(sender), canvas, rect, selected, map_);
+        };
+        item->OnMeasureItem = [](TObject*, TCanvas*, int& width, int& height) {
+            height = std::max(height, 26);
+            width = std::max(width, 200);
+        };
+    }
+    add(u"AccMenu_Separator", u"-");
+    TMenuItem* hidden = add(u"BtShowHiddenAccounts", textHidden);
+    hidden->SetChecked(showHidden);
+    hidden->OnClick = hiddenClick;
+}
+
+uint64_t TAccountsMenu::AccountOf(const TObject* sender) const
+{
+    const auto* item = dynamic_cast<const TMenuItem*>(sender);
+    if (!item)
+        return 0;
+    const int64_t tag = item->Tag();
+    return tag >= 0 && tag < static_cast<int64_t>(accounts_.size()) ? accounts_[static_cast<size_t>(tag)].Id() : 0;
+}
+
+void TAccountsMenu::Select(TAccountsFrame& tree, const TObject* sender) const
+{
+    const vt::PVirtualNode before = tree.AccountsTree->FocusedNode();
+    tree.SelectAccount(AccountOf(sender));
+    if (tree.AccountsTree->FocusedNode() == before)
+        tree.NotifyHost();
+}
+
+// ---- the accounts panel of the pages ----------------------------------------------------------
+
+TAccountsSidePanel TAccountsSidePanel::Build(TWinControl& page, int top, std::function<void()> moved)
+{
+    constexpr int kGap = 8;
+    TAccountsSidePanel side;
+    side.panel = NewPagePanel(&page, &page, u"LeftPanel");
+    side.panel->SetBounds(0, top, 250, 400);
+    side.panel->SetAlign(TAlign::alLeft);
+    side.panel->SetAlignWithMargins(true);
+    side.panel->SetMargins(kGap, 0, 0, 0);
+    side.tree = new TAccountsFrame(&page);
+    side.tree->SetParent(side.panel);
+    side.tree->SetAlign(TAlign::alClient);
+
+    side.splitter = new TSplitter(&page);
+    side.splitter->SetName(u"LeftSplitter");
+    side.splitter->SetParent(&page);
+    side.splitter->SetBounds(300, top, kGap, 400);
+    side.splitter->SetAlign(TAlign::alLeft);
+    side.splitter->SetMinSize(180);
+    side.splitter->OnMoved = [moved = std::move(moved)](TObject*) {
+        if (moved)
+            moved();
+    };
+    side.splitter->OnCanResize = [](TObject*, int& size, bool&) { LimitWidth(size); };
+    return side;
+}
+
+void TAccountsSidePanel::ReadWidth() const
+{
+    panel->SetWidth(std::min(GetSettingsStorage().AccountsPanelWidth, kMaxWidth));
+}
+
+void TAccountsSidePanel::Show(bool visible, TControl& content) const
+{
+    constexpr int kGap = 8;
+    panel->SetVisible(visible);
+    splitter->SetVisible(visible);
+    if (visible)
+        splitter->SetLeft(panel->Left() + panel->Width());
+    content.SetMargins(visible ? 0 : kGap, 0, kGap, kGap);
+}
+
+void TAccountsSidePanel::LimitWidth(int& newSize)
+{
+    newSize = std::min(newSize, kMaxWidth);
+    GetSettingsStorage().AccountsPanelWidth = newSize;
 }

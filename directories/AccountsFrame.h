@@ -20,11 +20,15 @@
 #include "model/ADate.h"
 #include "model/Directory.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vt/VirtualTrees.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,4 +131,53 @@ private:
     // While the frame itself changes rows, focus and expansion: no events reach the
     // host or the sort orders.
     int quiet_ = 0;
+};
+
+// The Accounts menu of a page with an accounts panel (the Transactions and Calendar
+// pages): "<all>" (BtAllAccounts, tag -1), one owner-drawn item per account the user
+// may see in the user's account order ("Account_Item" + id, tag = its index), a
+// separator and "Hidden accounts" (BtShowHiddenAccounts, checked with the flag).
+class TAccountsMenu {
+public:
+    // Fills the menu again (items owned by the owner); the accounts come without
+    // balances, so no due occurrence is posted for a menu. accountClick runs for
+    // "<all>" and every account item, hiddenClick for "Hidden accounts".
+    void Rebuild(vcl::TComponent* owner, vcl::TPopupMenu* menu, TDataBase* db, bool showHidden,
+                 const std::u16string& textAll, const std::u16string& textHidden,
+                 const vcl::TNotifyEvent& accountClick, const vcl::TNotifyEvent& hiddenClick);
+    // The account of a clicked item; 0 for "<all>" and any item that names none.
+    uint64_t AccountOf(const vcl::TObject* sender) const;
+    // Selects the item's account in the tree (0: "All accounts"); the tree tells its
+    // host when the focus moves, and this tells it when the focus stayed on the row.
+    void Select(TAccountsFrame& tree, const vcl::TObject* sender) const;
+    const std::vector<kelbo::TAccount>& Accounts() const { return accounts_; }
+
+private:
+    std::vector<kelbo::TAccount> accounts_;
+    std::map<int, uint64_t> map_; // item tag -> account id, for the item painter
+};
+
+// The accounts panel at the left of a page (the Transactions and Calendar pages),
+// below the page's top strip: a panel (left margin 8) holding the accounts tree, and
+// its splitter (8 wide, at least 180, live). Its width is the settings store's
+// accounts panel width, at most 400; a drag beyond 400 stops there, and the store keeps
+// the width. The page lines its tool bar up with the content through the top strip's
+// spacer (PageSpacerWidth), which `moved` sets after the splitter moved.
+struct TAccountsSidePanel {
+    static constexpr int kMaxWidth = 400;
+
+    vcl::TPanel* panel = nullptr;
+    TAccountsFrame* tree = nullptr;
+    vcl::TSplitter* splitter = nullptr;
+
+    // Made on the page (owner and parent of all three), the panel named "LeftPanel" and
+    // the splitter "LeftSplitter".
+    static TAccountsSidePanel Build(vcl::TWinControl& page, int top, std::function<void()> moved);
+    // The store's width, at most 400.
+    void ReadWidth() const;
+    // Shows or hides the panel and its splitter; the content beside them gets a left
+    // margin of 0 while they show and 8 while they are hidden.
+    void Show(bool visible, vcl::TControl& content) const;
+    // The splitter's OnCanResize: at most 400, kept in the store.
+    static void LimitWidth(int& newSize);
 };

@@ -69,7 +69,8 @@ TCustomFieldsForm::TCustomFieldsForm(TComponent* owner) : TForm(owner)
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetPosition(TPosition::poOwnerFormCenter);
     Font().SetName(GetUiFontName());
-    SetCaption(Translate(16010, u"Custom fields"));
+    // The text of the Tools menu's command and of the editor's panel that open it.
+    SetCaption(Translate(16010, u"Extra fields"));
     const int width = kFrameWidth + 2 * 12;
     SetClientWidth(width);
     SetClientHeight(3 * kRowStep - 8 + 12 + 16 + 28 + 12);

@@ -87,15 +87,35 @@ vcl::TCategoryPanelGroup* MakeSidePanelGroup(vcl::TForm& form, vcl::TImageList* 
     return group;
 }
 
+vcl::TCategoryPanelGroup* MakeSideGroup(vcl::TForm& form, const std::u16string& name, vcl::TImageList* images,
+                                        int width, int top, int height, int splitterWidth, int minLeft,
+                                        vcl::TSplitter*& splitter)
+{
+    auto* group = new vcl::TCategoryPanelGroup(&form);
+    group->SetName(name);
+    group->SetParent(&form);
+    group->SetBounds(form.ClientWidth() - width, top, width, height);
+    group->SetAlign(vcl::TAlign::alRight);
+    group->SetImages(images);
+    splitter = new vcl::TSplitter(&form);
+    splitter->SetName(u"RightSplitter");
+    splitter->SetParent(&form);
+    splitter->SetBounds(form.ClientWidth() - width - splitterWidth, top, splitterWidth, height);
+    splitter->SetAlign(vcl::TAlign::alRight);
+    splitter->SetMinSize(minLeft);
+    return group;
+}
+
 vcl::TCategoryPanel* MakeSidePanel(vcl::TForm& form, vcl::TCategoryPanelGroup* group, const std::u16string& name,
-                                   int tag, int image, int height, bool collapsed, vcl::TNotifyEvent onExpand)
+                                   int tag, int image, int hotImage, int height, bool collapsed,
+                                   vcl::TNotifyEvent onExpand)
 {
     auto* p = new vcl::TCategoryPanel(&form);
     p->SetName(name);
     p->SetParent(group);
     p->SetTag(tag);
     p->SetImageIndex(image);
-    p->SetHotImageIndex(image + 6);
+    p->SetHotImageIndex(hotImage);
     p->SetHeight(height);
     p->SetCollapsed(collapsed);
     p->OnExpand = std::move(onExpand);

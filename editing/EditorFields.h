@@ -40,10 +40,18 @@ void InstallEditorServices();
 vcl::TCategoryPanelGroup* MakeSidePanelGroup(vcl::TForm& form, vcl::TImageList* images, int width, int top,
                                              const std::u16string& splitterName, int minLeft,
                                              vcl::TSplitter*& splitter);
-// One collapsible panel of that group, owned by the form: its tag, its image (the hot
-// one six places on), its expanded height, folded or not; then its expansion handler.
+// The plainer right-hand side of the event, budget and loan editors: a group of
+// collapsible panels (named name) aligned right, width wide and height high from top
+// down, and left of it the splitter "RightSplitter" (splitterWidth wide), which keeps
+// the rest of the window at least minLeft wide.
+vcl::TCategoryPanelGroup* MakeSideGroup(vcl::TForm& form, const std::u16string& name, vcl::TImageList* images,
+                                        int width, int top, int height, int splitterWidth, int minLeft,
+                                        vcl::TSplitter*& splitter);
+// One collapsible panel of such a group, owned by the form: its tag, its image and hot
+// image, its expanded height, folded or not; then its expansion handler.
 vcl::TCategoryPanel* MakeSidePanel(vcl::TForm& form, vcl::TCategoryPanelGroup* group, const std::u16string& name,
-                                   int tag, int image, int height, bool collapsed, vcl::TNotifyEvent onExpand);
+                                   int tag, int image, int hotImage, int height, bool collapsed,
+                                   vcl::TNotifyEvent onExpand);
 // ---- the field grids of the editors' left panels: two columns (40 % labels, 60 %
 // fields) and rows of equal height.
 vcl::TGridPanel* MakeFieldGrid(vcl::TComponent* owner, vcl::TWinControl* parent, const std::u16string& name,
@@ -64,7 +72,7 @@ T* GridField(T* field, vcl::TGridPanel* grid, const std::u16string& name, int ro
     return field;
 }
 
-// ---- the frame of an entry editor with a side panel (the event and budget editors): at
+// ---- the frame of an entry editor with a side panel (the event, budget and loan editors): at
 // the bottom the access bar (access, OK, Cancel) in its panel; at the top a tool bar of
 // two grouped check buttons (the kinds of entry), a separator and "Advanced settings",
 // which the separator keeps at the right end (FillEditorToolBar after every resize).

@@ -164,7 +164,7 @@ void TFormBatchTransactions::BuildForm()
 void TFormBatchTransactions::BuildSidePanel()
 {
     auto panel = [this](const std::u16string& name, int tag, int image, int height) {
-        return MakeSidePanel(*this, AdvancedSettingsPanel, name, tag, image, height, false,
+        return MakeSidePanel(*this, AdvancedSettingsPanel, name, tag, image, image + 6, height, false,
                              [this](TObject* sender) { BasicSettingsPanelExpand(sender); });
     };
     BasicSettingsPanel = panel(u"BasicSettingsPanel", 0, 0, kBasicPanelMinHeight);

@@ -120,7 +120,7 @@ void TFormTransaction::BuildControls()
     AdvancedSettingsPanel = MakeSidePanelGroup(*this, PanelImages, kPanelWidth, 50, u"RightSplitter", kMinLeftWidth,
                                                RightSplitter);
     auto panel = [this](const std::u16string& name, int tag, int image, int height) {
-        return MakeSidePanel(*this, AdvancedSettingsPanel, name, tag, image, height, true,
+        return MakeSidePanel(*this, AdvancedSettingsPanel, name, tag, image, image + 6, height, true,
                              [this](TObject* sender) { CategoryPanelExpand(sender); });
     };
     CategoryPanel = panel(u"CategoryPanel", 0, 0, 80);

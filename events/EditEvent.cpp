@@ -61,22 +61,11 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     TransactionType->OnResize = [this](TObject*) { TransactionTypeResize(); };
 
     // ---- the side panel: categories, files, schedule
-    AdvancedSettingsPanel = new TCategoryPanelGroup(this);
-    AdvancedSettingsPanel->SetName(u"AdvancedSettingsPanel");
-    AdvancedSettingsPanel->SetParent(this);
-    AdvancedSettingsPanel->SetBounds(ClientWidth() - 300, 50, 300, 700);
-    AdvancedSettingsPanel->SetAlign(TAlign::alRight);
-    AdvancedSettingsPanel->SetImages(PanelImages);
+    AdvancedSettingsPanel = MakeSideGroup(*this, u"AdvancedSettingsPanel", PanelImages, 300, 50, 700, kSplitterWidth,
+                                          kMinLeftWidth, RightSplitter);
     auto panel = [this](const std::u16string& name, int tag, int image, int hot) {
-        auto* p = new TCategoryPanel(this);
-        p->SetName(name);
-        p->SetParent(AdvancedSettingsPanel);
-        p->SetTag(tag);
-        p->SetImageIndex(image);
-        p->SetHotImageIndex(hot);
-        p->SetHeight(200);
-        p->OnExpand = [this](TObject* sender) { CategoriesPanelExpand(sender); };
-        return p;
+        return MakeSidePanel(*this, AdvancedSettingsPanel, name, tag, image, hot, 200, false,
+                             [this](TObject* sender) { CategoriesPanelExpand(sender); });
     };
     CategoriesPanel = panel(u"CategoriesPanel", 0, Icon::Categories, Icon::CategoriesHot);
     FilesPanel = panel(u"FilesPanel", 1, Icon::Files, Icon::FilesHot);
@@ -94,13 +83,6 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     FrameSchedule1 = new TFrameSchedule(SchedulePanel);
     FrameSchedule1->SetParent(SchedulePanel);
     FrameSchedule1->SetAlign(TAlign::alClient);
-
-    RightSplitter = new TSplitter(this);
-    RightSplitter->SetName(u"RightSplitter");
-    RightSplitter->SetParent(this);
-    RightSplitter->SetBounds(ClientWidth() - 300 - kSplitterWidth, 50, kSplitterWidth, 700);
-    RightSplitter->SetAlign(TAlign::alRight);
-    RightSplitter->SetMinSize(kMinLeftWidth);
 
     // ---- the entry's fields at the left
     LeftPanel = new TPanel(this);

@@ -30,35 +30,26 @@ TEventsFilterFrame::TEventsFilterFrame(TComponent* owner) : TFrame(owner)
     SetName(u"EventsFilterFrame1");
     SetBounds(0, 0, 900, kToolButtonHeight + 2);
 
-    ImageList1 = new TImageList(this, 16, 16);
-    ImageList1->SetName(u"ImageList1");
-    ImageList1->LoadIconSet(u"EventsToolBarIcons");
+    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"EventsToolBarIcons");
 
     // ---- menus
     using namespace pagetoolbar;
-    auto choice = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
-                         int image, bool checked) {
-        return AddChoice(this, m, group, name, caption, image, checked, [this] { BtUpdateDataClick(); });
-    };
-    ViewMenu = NewMenu(this, u"ViewMenu", ImageList1);
-    BtEventsTasks = choice(ViewMenu, 0, u"BtEventsTasks", u"Events and tasks", -1, true);
-    AddItem(this, ViewMenu, u"N1", u"-", -1);
-    BtCustomizeColumns = AddItem(this, ViewMenu, u"BtCustomizeColumns", u"Customize columns", ToolIcon::Columns);
+    const TMenus menus(this, ImageList1, [this] { BtUpdateDataClick(); });
+    ViewMenu = menus.Menu(u"ViewMenu");
+    BtEventsTasks = menus.Choice(ViewMenu, 0, u"BtEventsTasks", u"Events and tasks", -1, true);
+    menus.Item(ViewMenu, u"N1", u"-", -1);
+    BtCustomizeColumns = menus.Item(ViewMenu, u"BtCustomizeColumns", u"Customize columns", ToolIcon::Columns);
     BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
 
-    GroupMenu = NewMenu(this, u"GroupMenu", ImageList1);
-    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"<none>", ToolIcon::Flat, false);
-    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", ToolIcon::Categories, true);
-    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", ToolIcon::Family, false);
-    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", ToolIcon::Payee, false);
-    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", ToolIcon::Projects, false);
+    GroupMenu = menus.Menu(u"GroupMenu");
+    menus.GroupChoices(GroupMenu, kGroupRadio, u"<none>",
+                       {ToolIcon::Flat, ToolIcon::Categories, ToolIcon::Family, ToolIcon::Payee, ToolIcon::Projects}, 1,
+                       {&BtFlat, &BtCategories, &BtFamily, &BtPayee, &BtProjects});
 
-    EventFiltersMenu = NewMenu(this, u"EventFiltersMenu", ImageList1);
-    BtEventFilterNone = choice(EventFiltersMenu, kStatusRadio, u"BtEventFilterNone", u"<none>", -1, true);
-    AddItem(this, EventFiltersMenu, u"N2", u"-", -1);
-    BtFailed = choice(EventFiltersMenu, kStatusRadio, u"BtFailed", u"Failed", ToolIcon::Failed, false);
-    BtInProgress = choice(EventFiltersMenu, kStatusRadio, u"BtInProgress", u"In progress", ToolIcon::InProgress, false);
-    BtCompleted = choice(EventFiltersMenu, kStatusRadio, u"BtCompleted", u"Completed", ToolIcon::Completed, false);
+    EventFiltersMenu = menus.Menu(u"EventFiltersMenu");
+    menus.EventStatusChoices(EventFiltersMenu, kStatusRadio, u"<none>", u"N2",
+                             {ToolIcon::Failed, ToolIcon::InProgress, ToolIcon::Completed},
+                             {&BtEventFilterNone, &BtFailed, &BtInProgress, &BtCompleted});
 
     // ---- View and Group by, the period, Filters and Actions: the page tool bars' layout
     const TParts parts =
@@ -81,12 +72,6 @@ TEventsFilterFrame::TEventsFilterFrame(TComponent* owner) : TFrame(owner)
     BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
 }
 
-TMenuItem* TEventsFilterFrame::GroupItem(int mode) const
-{
-    const std::array<TMenuItem*, 5> items = {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects};
-    return items[static_cast<size_t>(std::clamp(mode, 0, 4))];
-}
-
 void TEventsFilterFrame::Post(uint32_t message, int64_t lParam)
 {
     if (bound_)
@@ -105,7 +90,8 @@ void TEventsFilterFrame::Init(HWND hostWindow, const std::u16string& section)
     BtEventFilters->SetDown(false);
 
     Settings::CSettingsStorage& settings = GetSettingsStorage();
-    GroupItem(settings.ReadInteger(section_, kViewModeKey, 1))->SetChecked(true);
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kViewModeKey, 1),
+                             {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtEventsTasks->SetChecked(settings.ReadInteger(section_, kShowEventsTasksKey, 1) == 1);
     switch (std::clamp(settings.ReadInteger(section_, kEventFilterModeKey, 0), 0, 3)) {
     case 1: BtFailed->SetChecked(true); break;
@@ -153,34 +139,17 @@ void TEventsFilterFrame::SaveSettings()
 
 void TEventsFilterFrame::Localize()
 {
-    BtView->SetCaption(Translate(12010, u"View"));
-    BtView->SetHint(BtView->Caption());
-    BtGroup->SetCaption(Translate(23033, u"Group by"));
-    BtGroup->SetHint(BtGroup->Caption());
+    pagetoolbar::LocalizeViewAndGroup(BtView, BtGroup, {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtEventsTasks->SetCaption(Translate(1110, u"Events and tasks"));
     BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
-    BtFlat->SetCaption(Translate(2030, u"<none>"));
-    BtCategories->SetCaption(Translate(1007, u"Categories"));
-    BtFamily->SetCaption(Translate(7005, u"Family members"));
-    BtPayee->SetCaption(Translate(33004, u"Payee"));
-    BtProjects->SetCaption(Translate(57, u"Projects"));
-    BtEventFilters->SetCaption(Translate(59, u"Filters"));
-    BtEventFilters->SetHint(BtEventFilters->Caption());
+    pagetoolbar::LocalizeFiltersButton(BtEventFilters);
     BtActions->SetHint(Translate(51, u"Actions"));
-    BtEventFilterNone->SetCaption(Translate(2030, u"<none>"));
-    BtFailed->SetCaption(Translate(34006, u"Failed"));
-    BtInProgress->SetCaption(Translate(34007, u"In progress"));
-    BtCompleted->SetCaption(Translate(34005, u"Completed"));
+    pagetoolbar::LocalizeEventStatus({BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
     DateFrame1->Localize();
     FiltersPanelResize();
 }
 
-void TEventsFilterFrame::HandleAction(int command)
-{
-    DateFrame1->HandleAction(command);
-    if (command == 7)
-        PostMessage(Handle(), UM_TOGGLE, 0, 0);
-}
+void TEventsFilterFrame::HandleAction(int command) { pagetoolbar::HandlePeriodAction(*this, *DateFrame1, command); }
 
 bool TEventsFilterFrame::IsEventFilterOn() const { return !BtEventFilters->Down() && !BtEventFilterNone->Checked(); }
 

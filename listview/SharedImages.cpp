@@ -2,7 +2,9 @@
 #include "platform/rtl/Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -103,14 +105,94 @@ vcl::TImageList* GetSmallEntryIcons() { return g_smallIcons; }
 
 vcl::TImageList* GetLargeEntryIcons() { return g_largeIcons; }
 
-vcl::TColor EntryDiscColor(uint64_t id)
+namespace {
+
+constexpr vcl::TColor kBadgePalette[9] = {vcl::RGB(183, 28, 28), vcl::RGB(136, 14, 79), vcl::RGB(74, 20, 140),
+                                          vcl::RGB(13, 71, 161),  vcl::RGB(0, 77, 64),   vcl::RGB(27, 94, 32),
+                                          vcl::RGB(130, 119, 23), vcl::RGB(62, 39, 35),  vcl::RGB(191, 54, 12)};
+
+} // namespace
+
+std::u16string EntryInitials(const std::u16string& name)
 {
-    static const vcl::TColor palette[] = {
-        vcl::RGB(0x42, 0x85, 0xF4), vcl::RGB(0xDB, 0x44, 0x37), vcl::RGB(0x0F, 0x9D, 0x58), vcl::RGB(0xF4, 0xA4, 0x00),
-        vcl::RGB(0xAB, 0x47, 0xBC), vcl::RGB(0x00, 0xAC, 0xC1), vcl::RGB(0xFF, 0x70, 0x43), vcl::RGB(0x9E, 0x9D, 0x24),
-        vcl::RGB(0x5C, 0x6B, 0xC0), vcl::RGB(0xF0, 0x62, 0x92), vcl::RGB(0x00, 0x79, 0x6B), vcl::RGB(0x8D, 0x6E, 0x63),
-    };
-    return palette[id % (sizeof(palette) / sizeof(palette[0]))];
+    std::vector<std::u16string> words;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find(u' ', start), name.size());
+        if (end > start)
+            words.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    std::u16string initials;
+    for (size_t threshold : {3u, 2u, 1u, 0u}) {
+        initials.clear();
+        for (const std::u16string& word : words) {
+            if (word.size() > threshold)
+                initials += word[0];
+            if (initials.size() == 2)
+                break;
+        }
+        if (initials.size() == 2)
+            break;
+    }
+    return rtl::ToUpper(initials);
+}
+
+vcl::TColor EntryBadgeColor(uint64_t entryId)
+{
+    const vcl::TColor base = entryId == 1 ? vcl::RGB(128, 128, 128) : kBadgePalette[entryId % 9];
+    const double v = 15.0 * static_cast<double>((entryId % 165 + 90) / 15) / 255.0;
+    auto channel = [v](int c) { return static_cast<int>(255 - (255 - c) * v); };
+    return vcl::RGB(channel(vcl::GetRValue(base)), channel(vcl::GetGValue(base)), channel(vcl::GetBValue(base)));
+}
+
+void DrawEntryBadge(vcl::TCanvas& canvas, int left, int top, int diameter, const std::u16string& name, uint64_t id,
+                    bool small)
+{
+    using namespace vcl;
+    const int q = diameter;
+    const TColor fill = EntryBadgeColor(id);
+    const TColor background = ColorToRGB(canvas.Brush().Color());
+    const TBrushStyle brushStyle = canvas.Brush().Style();
+    const TColor brushColor = canvas.Brush().Color();
+    const TColor penColor = canvas.Pen().Color();
+    TFont font;
+    font.Assign(canvas.Font());
+
+    canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+    canvas.Brush().SetColor(fill);
+    canvas.Pen().SetColor(fill);
+    canvas.Ellipse(left, top, left + q - 1, top + q - 1);
+
+    // Soften the rim: pixels on the circle take some of the background.
+    const int cx = left + q / 2 - 1;
+    const int cy = top + q / 2 - 1;
+    const int r = q / 2;
+    for (int i = 2; i < q / 3; ++i) {
+        const double s = std::sqrt(static_cast<double>(r * r - i * i));
+        const int t = static_cast<int>(s);
+        auto mix = [&](int f, int b) { return static_cast<int>(f + (b - f) / (1 + s - t)); };
+        const TColor rim = RGB(mix(GetRValue(fill), GetRValue(background)), mix(GetGValue(fill), GetGValue(background)),
+                               mix(GetBValue(fill), GetBValue(background)));
+        const TPoint points[8] = {{cx + i, cy + t}, {cx + i, cy - t}, {cx - i, cy + t}, {cx - i, cy - t},
+                                  {cx + t, cy + i}, {cx + t, cy - i}, {cx - t, cy + i}, {cx - t, cy - i}};
+        for (const TPoint& p : points)
+            canvas.SetPixel(p.X, p.Y, rim);
+    }
+
+    const std::u16string initials = EntryInitials(name);
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    canvas.Font().SetColor(clWhite);
+    canvas.Font().SetSize(small ? 8 : 10);
+    canvas.Font().SetStyle(0);
+    const int width = canvas.TextWidth(initials);
+    const int height = canvas.TextHeight(initials);
+    canvas.TextOut(left + static_cast<int>((q - width) * 0.5 + 0.5) - 1, top + (q - height) / 2, initials);
+
+    canvas.Brush().SetStyle(brushStyle);
+    canvas.Brush().SetColor(brushColor);
+    canvas.Pen().SetColor(penColor);
+    canvas.Font().Assign(font);
 }
 
 void DrawEntryIconText(vcl::TCanvas& canvas, const vcl::TRect& r, int32_t iconIndex, const std::u16string& name,
@@ -126,38 +208,7 @@ void DrawEntryIconText(vcl::TCanvas& canvas, const vcl::TRect& r, int32_t iconIn
     }
     if (id == 0)
         return;
-    // A disc with the initials of the first two words.
-    std::u16string initials;
-    bool wordStart = true;
-    for (char16_t ch : name) {
-        if (rtl::IsWhiteSpace(ch)) {
-            wordStart = true;
-            continue;
-        }
-        if (wordStart && initials.size() < 2)
-            initials += rtl::ToUpperCase(ch);
-        wordStart = false;
-    }
-    const vcl::TColor brush = canvas.Brush().Color();
-    const vcl::TBrushStyle brushStyle = canvas.Brush().Style();
-    const vcl::TColor pen = canvas.Pen().Color();
-    const vcl::TFont font = [&] {
-        vcl::TFont f;
-        f.Assign(canvas.Font());
-        return f;
-    }();
-    canvas.Brush().SetStyle(vcl::TBrushStyle::bsSolid);
-    canvas.Brush().SetColor(EntryDiscColor(id));
-    canvas.Pen().SetColor(EntryDiscColor(id));
-    canvas.Ellipse(r.Left, top, r.Left + size, top + size);
-    canvas.Brush().SetStyle(vcl::TBrushStyle::bsClear);
-    canvas.Font().SetColor(vcl::clWhite);
-    canvas.Font().SetStyle(vcl::fsBold);
-    canvas.Font().SetHeight(-std::max(6, size * 9 / 20));
-    vcl::TRect t = vcl::Rect(r.Left, top, r.Left + size, top + size);
-    canvas.DrawText(initials, t, vcl::DT_CENTER | vcl::DT_VCENTER | vcl::DT_SINGLELINE | vcl::DT_NOPREFIX | vcl::DT_NOCLIP);
-    canvas.Font().Assign(font);
-    canvas.Brush().SetColor(brush);
-    canvas.Brush().SetStyle(brushStyle);
-    canvas.Pen().SetColor(pen);
+    // The badge of the entry pickers and menus, so an entry looks the same everywhere.
+    const int h = icons ? icons->Height() : (small ? 18 : 24);
+    DrawEntryBadge(canvas, r.Left, r.Top + (r.Height() - 1 - h) / 2, h + 2, name, id, small);
 }

@@ -26,9 +26,19 @@ vcl::TImageList* GetLargeEntryIcons();
 
 // An entry's picture at the left edge of the rectangle, vertically centred: its icon
 // from the small or large entry icons when the index is not 0; otherwise, for an id
-// other than 0, a disc in a colour chosen by the id with up to two initials of the name
-// in white; nothing for id 0 without an icon. The caller draws the caption.
+// other than 0, its badge (DrawEntryBadge); nothing for id 0 without an icon. The
+// caller draws the caption.
 void DrawEntryIconText(vcl::TCanvas& canvas, const vcl::TRect& r, int32_t iconIndex, const std::u16string& name,
                        uint64_t id, bool small);
-// The colour of an entry's initials disc.
-vcl::TColor EntryDiscColor(uint64_t id);
+
+// The badge of an entry without an icon, the same in lists, pickers and menus.
+// Up to two initials of a name, upper case: the first letters of its longest words
+// ("Home Rent" HR, "Bank of Europe" BE, "Car" C).
+std::u16string EntryInitials(const std::u16string& name);
+// The fill colour of the badge of an entry.
+vcl::TColor EntryBadgeColor(uint64_t entryId);
+// A disc of that colour with the initials in white, in the square of this diameter at
+// (left, top); its rim blends into the canvas brush colour. Brush, pen and font are
+// restored.
+void DrawEntryBadge(vcl::TCanvas& canvas, int left, int top, int diameter, const std::u16string& name, uint64_t id,
+                    bool small);

@@ -3,7 +3,6 @@
 #include "directories/AccountEditors.h"
 #include "directories/WindowSettings.h"
 #include "editing/EditorFields.h"
-#include "editing/EditorLayout.h"
 #include "listview/SharedImages.h"
 #include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
@@ -94,43 +93,28 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     PanelImages = icons(u"PanelImages", u"LoanEditorPanelIcons", 16);
     CalcIcons = icons(u"CalcIcons", u"CalcIcons", 16);
 
-    // ---- the bottom bar: access, OK, Cancel
-    FrameAccessRestrictions1 = editorlayout::MakeAccessBar(*this, BottomPanel);
+    // ---- the access bar; the tool bar: Borrow, Lend, and Advanced settings at the right end
+    frame_ = BuildEditorFrame(*this, ToolBarImages, u"BtBorrow", EditorIcon::Borrow, u"BtLend", EditorIcon::Lend,
+                              EditorIcon::Advanced);
+    BottomPanel = frame_.bottomPanel;
+    FrameAccessRestrictions1 = frame_.accessBar;
     FrameAccessRestrictions1->SetName(u"FrameAccessRestrictions1");
-
-    // ---- the tool bar: Borrow, Lend, and Advanced settings at the right end
-    TransactionType = editorlayout::MakeTypeToolBar(*this, ToolBarImages);
-    auto button = [this](const std::u16string& name, TToolButtonStyle style, int image) {
-        return editorlayout::AddTypeButton(this, TransactionType, name, style, image);
-    };
-    BtBorrow = button(u"BtBorrow", TToolButtonStyle::tbsCheck, EditorIcon::Borrow);
-    BtLend = button(u"BtLend", TToolButtonStyle::tbsCheck, EditorIcon::Lend);
-    for (TToolButton* b : {BtBorrow, BtLend})
-        b->SetGrouped(true);
-    BtSeparator = button(u"BtSeparator", TToolButtonStyle::tbsSeparator, -1);
-    BtExSettings = button(u"BtExSettings", TToolButtonStyle::tbsCheck, EditorIcon::Advanced);
+    TransactionType = frame_.toolBar;
+    BtBorrow = frame_.first;
+    BtLend = frame_.second;
+    BtSeparator = frame_.separator;
+    BtExSettings = frame_.advanced;
     BtBorrow->OnClick = [this](TObject*) { BtBorrowClick(); };
     BtLend->OnClick = [this](TObject*) { BtBorrowClick(); };
     BtExSettings->OnClick = [this](TObject*) { BtExSettingsClick(); };
     TransactionType->OnResize = [this](TObject*) { TransactionTypeResize(); };
 
     // ---- the side panel: categories, repayment amount
-    SettingsPanel = new TCategoryPanelGroup(this);
-    SettingsPanel->SetName(u"SettingsPanel");
-    SettingsPanel->SetParent(this);
-    SettingsPanel->SetBounds(ClientWidth() - 300, 50, 300, 380);
-    SettingsPanel->SetAlign(TAlign::alRight);
-    SettingsPanel->SetImages(PanelImages);
+    SettingsPanel = MakeSideGroup(*this, u"SettingsPanel", PanelImages, 300, 50, 380, kEditorSplitterWidth,
+                                  kMinLeftWidth, RightSplitter);
     auto panel = [this](const std::u16string& name, int tag, int image, int hot, int height) {
-        auto* p = new TCategoryPanel(this);
-        p->SetName(name);
-        p->SetParent(SettingsPanel);
-        p->SetTag(tag);
-        p->SetImageIndex(image);
-        p->SetHotImageIndex(hot);
-        p->SetHeight(height);
-        p->OnExpand = [this](TObject* sender) { CategoriesPanelExpand(sender); };
-        return p;
+        return MakeSidePanel(*this, SettingsPanel, name, tag, image, hot, height, false,
+                             [this](TObject* sender) { CategoriesPanelExpand(sender); });
     };
     CategoriesPanel = panel(u"CategoriesPanel", 0, EditorIcon::Categories, EditorIcon::CategoriesHot, 260);
     PercentPanel = panel(u"PercentPanel", 1, EditorIcon::Percent, EditorIcon::PercentHot, kPercentPanelHeight);
@@ -170,13 +154,6 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     PercentPanel->OnResize = [this](TObject*) { LayoutPercentPanel(); };
     LayoutPercentPanel();
 
-    RightSplitter = new TSplitter(this);
-    RightSplitter->SetName(u"RightSplitter");
-    RightSplitter->SetParent(this);
-    RightSplitter->SetBounds(ClientWidth() - 300 - kEditorSplitterWidth, 50, kEditorSplitterWidth, 380);
-    RightSplitter->SetAlign(TAlign::alRight);
-    RightSplitter->SetMinSize(kMinLeftWidth);
-
     // ---- the loan's fields at the left
     LeftPanel = new TPanel(this);
     LeftPanel->SetName(u"LeftPanel");
@@ -185,15 +162,15 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     LeftPanel->SetBevelOuter(TBevelCut::bvNone);
     LeftPanel->OnResize = [this](TObject*) { LeftPanelResize(); };
 
-    GridPanel1 = editorlayout::MakeFieldGrid(this, LeftPanel, u"GridPanel1", 3, TAlign::alTop, 3 * kEditorRowHeight);
-    LbAmount = editorlayout::GridLabel(this, GridPanel1, u"LbAmount", 0);
+    GridPanel1 = MakeFieldGrid(this, LeftPanel, u"GridPanel1", 3, TAlign::alTop, 3 * kEditorRowHeight);
+    LbAmount = GridLabel(this, GridPanel1, u"LbAmount", 0);
     EdAmount =
-        editorlayout::GridField(AmountEdit(GridPanel1, u"EdAmount"), GridPanel1, u"EdAmount", 0, kEditorFieldHeight);
-    LbCurrency = editorlayout::GridLabel(this, GridPanel1, u"LbCurrency", 1);
-    CBCurrency = editorlayout::GridField(new TComboBox(this), GridPanel1, u"CBCurrency", 1, kEditorFieldHeight);
+        GridField(AmountEdit(GridPanel1, u"EdAmount"), GridPanel1, u"EdAmount", 0, kEditorFieldHeight);
+    LbCurrency = GridLabel(this, GridPanel1, u"LbCurrency", 1);
+    CBCurrency = GridField(new TComboBox(this), GridPanel1, u"CBCurrency", 1, kEditorFieldHeight);
     CBCurrency->SetStyle(TComboBoxStyle::csDropDownList);
-    LbAccount = editorlayout::GridLabel(this, GridPanel1, u"LbAccount", 2);
-    CBAccount = editorlayout::GridField(new TComboBox(this), GridPanel1, u"CBAccount", 2, kEditorFieldHeight);
+    LbAccount = GridLabel(this, GridPanel1, u"LbAccount", 2);
+    CBAccount = GridField(new TComboBox(this), GridPanel1, u"CBAccount", 2, kEditorFieldHeight);
     CBAccount->SetStyle(TComboBoxStyle::csOwnerDrawFixed);
     CBAccount->SetItemHeight(kAccountItemHeight);
     CBAccount->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState state) {
@@ -202,29 +179,29 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     CBAccount->OnChange = [this](TObject*) { CBAccountChange(); };
 
     IntervalPanel =
-        editorlayout::MakeFieldGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop, 2 * kEditorRowHeight);
+        MakeFieldGrid(this, LeftPanel, u"IntervalPanel", 2, TAlign::alTop, 2 * kEditorRowHeight);
     IntervalPanel->SetTop(3 * kEditorRowHeight);
-    LbDate = editorlayout::GridLabel(this, IntervalPanel, u"LbDate", 0);
-    EdDate = editorlayout::GridField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 0, kEditorFieldHeight);
-    LbRepaymentDate = editorlayout::GridLabel(this, IntervalPanel, u"LbRepaymentDate", 1);
-    EdRepaymentDate = editorlayout::GridField(new TDateTimePicker(this), IntervalPanel, u"EdRepaymentDate", 1,
+    LbDate = GridLabel(this, IntervalPanel, u"LbDate", 0);
+    EdDate = GridField(new TDateTimePicker(this), IntervalPanel, u"EdDate", 0, kEditorFieldHeight);
+    LbRepaymentDate = GridLabel(this, IntervalPanel, u"LbRepaymentDate", 1);
+    EdRepaymentDate = GridField(new TDateTimePicker(this), IntervalPanel, u"EdRepaymentDate", 1,
                                               kEditorFieldHeight);
     for (TDateTimePicker* d : {EdDate, EdRepaymentDate})
         d->SetFormat(GetSettingsStorage().FormatSettings.longDateFormat);
 
-    GridPanel4 = editorlayout::MakeFieldGrid(this, LeftPanel, u"GridPanel4", 1, TAlign::alTop, kEditorRowHeight);
+    GridPanel4 = MakeFieldGrid(this, LeftPanel, u"GridPanel4", 1, TAlign::alTop, kEditorRowHeight);
     GridPanel4->SetTop(5 * kEditorRowHeight);
-    LbName = editorlayout::GridLabel(this, GridPanel4, u"LbName", 0);
-    EdName = editorlayout::GridField(new TEdit(this), GridPanel4, u"EdName", 0, kEditorFieldHeight);
+    LbName = GridLabel(this, GridPanel4, u"LbName", 0);
+    EdName = GridField(new TEdit(this), GridPanel4, u"EdName", 0, kEditorFieldHeight);
 
-    GridPanel2 = editorlayout::MakeFieldGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient, kEditorRowHeight);
-    LbComment = editorlayout::GridLabel(this, GridPanel2, u"LbComment", 0);
+    GridPanel2 = MakeFieldGrid(this, LeftPanel, u"GridPanel2", 1, TAlign::alClient, kEditorRowHeight);
+    LbComment = GridLabel(this, GridPanel2, u"LbComment", 0);
     LbComment->SetLayout(TTextLayout::tlTop);
     LbComment->SetAnchors(akLeft | akRight | akTop);
     auto* comment = new TMemo(this);
     comment->SetScrollBars(TScrollStyle::ssVertical);
     comment->SetWantReturns(true);
-    EdComment = editorlayout::GridField(comment, GridPanel2, u"EdComment", 0, kEditorFieldHeight);
+    EdComment = GridField(comment, GridPanel2, u"EdComment", 0, kEditorFieldHeight);
     EdComment->SetAlign(TAlign::alClient);
 
     // ---- the recomputation of the total and the amount check
@@ -660,7 +637,7 @@ void TFormEditLoan::FormClose()
 
 void TFormEditLoan::TransactionTypeResize()
 {
-    editorlayout::PushToRightEnd(*TransactionType, *BtSeparator, {BtBorrow, BtLend, BtExSettings});
+    FillEditorToolBar(frame_);
 }
 
 void TFormEditLoan::FormResize()

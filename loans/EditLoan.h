@@ -32,6 +32,7 @@
 // "RightPanelVisible" (1 shown; default hidden).
 #include "directories/AccessRestrictions.h"
 #include "editing/CategorySelector.h"
+#include "editing/EditorFields.h"
 #include "model/Directory.h"
 #include "model/Loans.h"
 #include "platform/vcl/ComCtrls.h"
@@ -172,6 +173,7 @@ private:
     bool FAdvancedShown = false;
     // The loan's account is one the current user may not see: it is kept, unlisted.
     bool FHiddenAccount = false;
+    TEditorFrameParts frame_;
     std::u16string FSection = u"EditLoan";
     std::u16string FTextWithdrawFrom = u"Withdraw from", FTextTargetAccount = u"Target account",
                    FTextNone = u"none";

@@ -32,34 +32,25 @@ TFrameLoansFilters::TFrameLoansFilters(TComponent* owner) : TFrame(owner)
     SetName(u"FrameLoansFilters1");
     SetBounds(0, 0, 900, kBarButtonHeight + 2);
 
-    ToolBarImages = new TImageList(this, 16, 16);
-    ToolBarImages->SetName(u"ToolBarImages");
-    ToolBarImages->LoadIconSet(u"LoansToolBarIcons");
+    ToolBarImages = pagetoolbar::NewImages(this, u"ToolBarImages", u"LoansToolBarIcons");
 
     using namespace pagetoolbar;
-    auto choice = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
-                         int image, bool checked) {
-        return AddChoice(this, m, group, name, caption, image, checked, [this] { MenuChoice(); });
-    };
-    GroupMenu = NewMenu(this, u"GroupMenu", ToolBarImages);
-    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"<none>", BarIcon::Flat, false);
-    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", BarIcon::Categories, true);
-    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", BarIcon::Family, false);
-    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", BarIcon::Payee, false);
-    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", BarIcon::Projects, false);
+    const TMenus menus(this, ToolBarImages, [this] { MenuChoice(); });
+    GroupMenu = menus.Menu(u"GroupMenu");
+    menus.GroupChoices(GroupMenu, kGroupRadio, u"<none>",
+                       {BarIcon::Flat, BarIcon::Categories, BarIcon::Family, BarIcon::Payee, BarIcon::Projects}, 1,
+                       {&BtFlat, &BtCategories, &BtFamily, &BtPayee, &BtProjects});
 
-    ViewMenu = NewMenu(this, u"ViewMenu", ToolBarImages);
-    BtLoansCredits = choice(ViewMenu, 0, u"BtLoansCredits", u"Debtors and Creditors", -1, true);
-    BtTotal = choice(ViewMenu, 0, u"BtTotal", u"Total", -1, true);
-    AddItem(this, ViewMenu, u"N1", u"-", -1);
-    BtCustomizeColumns = AddItem(this, ViewMenu, u"BtCustomizeColumns", u"Customize columns", BarIcon::Columns);
+    ViewMenu = menus.Menu(u"ViewMenu");
+    BtLoansCredits = menus.Choice(ViewMenu, 0, u"BtLoansCredits", u"Debtors and Creditors", -1, true);
+    BtTotal = menus.Choice(ViewMenu, 0, u"BtTotal", u"Total", -1, true);
+    menus.Item(ViewMenu, u"N1", u"-", -1);
+    BtCustomizeColumns = menus.Item(ViewMenu, u"BtCustomizeColumns", u"Customize columns", BarIcon::Columns);
     BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
 
-    FiltersMenu = NewMenu(this, u"FiltersMenu", ToolBarImages);
-    BtFilterNone = choice(FiltersMenu, kStateRadio, u"BtFilterNone", u"<none>", -1, true);
-    AddItem(this, FiltersMenu, u"N2", u"-", -1);
-    BtInProgress = choice(FiltersMenu, kStateRadio, u"BtInProgress", u"In progress", BarIcon::InProgress, false);
-    BtCompleted = choice(FiltersMenu, kStateRadio, u"BtCompleted", u"Completed", BarIcon::Completed, false);
+    FiltersMenu = menus.Menu(u"FiltersMenu");
+    menus.ProgressChoices(FiltersMenu, kStateRadio, u"N2", {BarIcon::InProgress, BarIcon::Completed},
+                          {&BtFilterNone, &BtInProgress, &BtCompleted});
 
     auto bar = [this](const std::u16string& name, TAlign align) {
         auto* b = new TToolBar(this);
@@ -150,24 +141,13 @@ void TFrameLoansFilters::Detach()
 
 void TFrameLoansFilters::Localize()
 {
-    BtView->SetCaption(Translate(12010, u"View"));
-    BtView->SetHint(BtView->Caption());
-    BtGroup->SetCaption(Translate(23033, u"Group by"));
-    BtGroup->SetHint(BtGroup->Caption());
-    BtFlat->SetCaption(Translate(2030, u"<none>"));
-    BtCategories->SetCaption(Translate(1007, u"Categories"));
-    BtFamily->SetCaption(Translate(7005, u"Family members"));
-    BtPayee->SetCaption(Translate(33004, u"Payee"));
-    BtProjects->SetCaption(Translate(57, u"Projects"));
+    pagetoolbar::LocalizeViewAndGroup(BtView, BtGroup, {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtLoansCredits->SetCaption(Translate(33007, u"Debtors and Creditors"));
     BtTotal->SetCaption(Translate(23007, u"Total"));
     BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
-    BtFilters->SetCaption(Translate(59, u"Filters"));
-    BtFilters->SetHint(BtFilters->Caption());
+    pagetoolbar::LocalizeFiltersButton(BtFilters);
     BtActions->SetHint(Translate(51, u"Actions"));
-    BtFilterNone->SetCaption(Translate(2030, u"<none>"));
-    BtInProgress->SetCaption(Translate(34007, u"In progress"));
-    BtCompleted->SetCaption(Translate(34005, u"Completed"));
+    pagetoolbar::LocalizeProgress({BtFilterNone, BtInProgress, BtCompleted});
 }
 
 void TFrameLoansFilters::HandleAction(int command)

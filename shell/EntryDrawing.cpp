@@ -15,37 +15,6 @@ namespace {
 TImageList* g_smallIcons = nullptr;
 TImageList* g_largeIcons = nullptr;
 
-constexpr TColor kBadgePalette[9] = {RGB(183, 28, 28), RGB(136, 14, 79), RGB(74, 20, 140),
-                                     RGB(13, 71, 161), RGB(0, 77, 64),   RGB(27, 94, 32),
-                                     RGB(130, 119, 23), RGB(62, 39, 35), RGB(191, 54, 12)};
-
-// Keeps the brush, pen and font values a painter changes and puts them back.
-class TCanvasState {
-public:
-    explicit TCanvasState(TCanvas& canvas)
-        : canvas_(canvas), brushStyle_(canvas.Brush().Style()), brushColor_(canvas.Brush().Color()),
-          penColor_(canvas.Pen().Color())
-    {
-        font_.Assign(canvas.Font());
-    }
-    ~TCanvasState()
-    {
-        canvas_.Brush().SetStyle(brushStyle_);
-        canvas_.Brush().SetColor(brushColor_);
-        canvas_.Pen().SetColor(penColor_);
-        canvas_.Font().Assign(font_);
-    }
-    TCanvasState(const TCanvasState&) = delete;
-    TCanvasState& operator=(const TCanvasState&) = delete;
-
-private:
-    TCanvas& canvas_;
-    TBrushStyle brushStyle_;
-    TColor brushColor_;
-    TColor penColor_;
-    TFont font_;
-};
-
 int ImageHeight(bool small)
 {
     const TImageList* list = small ? g_smallIcons : g_largeIcons;
@@ -64,39 +33,6 @@ TImageList* SmallEntryIcons() { return g_smallIcons; }
 
 TImageList* LargeEntryIcons() { return g_largeIcons; }
 
-std::u16string EntryInitials(const std::u16string& name)
-{
-    std::vector<std::u16string> words;
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = std::min(name.find(u' ', start), name.size());
-        if (end > start)
-            words.push_back(name.substr(start, end - start));
-        start = end + 1;
-    }
-    std::u16string initials;
-    for (size_t threshold : {3u, 2u, 1u, 0u}) {
-        initials.clear();
-        for (const std::u16string& word : words) {
-            if (word.size() > threshold)
-                initials += word[0];
-            if (initials.size() == 2)
-                break;
-        }
-        if (initials.size() == 2)
-            break;
-    }
-    return rtl::ToUpper(initials);
-}
-
-TColor EntryBadgeColor(uint64_t entryId)
-{
-    const TColor base = entryId == 1 ? RGB(128, 128, 128) : kBadgePalette[entryId % 9];
-    const double v = 15.0 * static_cast<double>((entryId % 165 + 90) / 15) / 255.0;
-    auto channel = [v](int c) { return static_cast<int>(255 - (255 - c) * v); };
-    return RGB(channel(GetRValue(base)), channel(GetGValue(base)), channel(GetBValue(base)));
-}
-
 void DrawEntryIconText(TCanvas& canvas, int left, int top, int right, int bottom, int iconIndex,
                        const std::u16string& text, uint64_t entryId, bool small)
 {
@@ -112,39 +48,7 @@ void DrawEntryIconText(TCanvas& canvas, int left, int top, int right, int bottom
     if (entryId == 0)
         return;
 
-    const int q = h + 2;
-    const TColor fill = EntryBadgeColor(entryId);
-    const TColor background = ColorToRGB(canvas.Brush().Color());
-    TCanvasState saved(canvas);
-    canvas.Brush().SetStyle(TBrushStyle::bsSolid);
-    canvas.Brush().SetColor(fill);
-    canvas.Pen().SetColor(fill);
-    canvas.Ellipse(left, top + o, left + q - 1, top + o + q - 1);
-
-    // Soften the rim: pixels on the circle take some of the background.
-    const int cx = left + q / 2 - 1;
-    const int cy = top + o + q / 2 - 1;
-    const int r = q / 2;
-    for (int i = 2; i < q / 3; ++i) {
-        const double s = std::sqrt(static_cast<double>(r * r - i * i));
-        const int t = static_cast<int>(s);
-        auto mix = [&](int f, int b) { return static_cast<int>(f + (b - f) / (1 + s - t)); };
-        const TColor rim = RGB(mix(GetRValue(fill), GetRValue(background)), mix(GetGValue(fill), GetGValue(background)),
-                               mix(GetBValue(fill), GetBValue(background)));
-        const TPoint points[8] = {{cx + i, cy + t}, {cx + i, cy - t}, {cx - i, cy + t}, {cx - i, cy - t},
-                                  {cx + t, cy + i}, {cx + t, cy - i}, {cx - t, cy + i}, {cx - t, cy - i}};
-        for (const TPoint& p : points)
-            canvas.SetPixel(p.X, p.Y, rim);
-    }
-
-    const std::u16string initials = EntryInitials(text);
-    canvas.Brush().SetStyle(TBrushStyle::bsClear);
-    canvas.Font().SetColor(clWhite);
-    canvas.Font().SetSize(small ? 8 : 10);
-    canvas.Font().SetStyle(0);
-    const int width = canvas.TextWidth(initials);
-    const int height = canvas.TextHeight(initials);
-    canvas.TextOut(left + static_cast<int>((q - width) * 0.5 + 0.5) - 1, top + o + (q - height) / 2, initials);
+    DrawEntryBadge(canvas, left, top + o, h + 2, text, entryId, small);
 }
 
 void DrawAccountComboItem(TCanvas& canvas, int index, const TRect& rect, TOwnerDrawState state,
@@ -191,7 +95,10 @@ void DrawAccountComboItem(TCanvas& canvas, int index, const TRect& rect, TOwnerD
     canvas.Font().SetColor(selected ? clHighlightText : clEntryGrey);
     canvas.TextRect(Rect(left, top, right, bottom), right - balanceWidth - 4, y, balance);
     canvas.Font().SetColor(selected ? clHighlightText : clWindowText);
-    canvas.TextRect(Rect(left, top, right - balanceWidth - 8, bottom), left + 34, y, account.name);
+    // A name longer than the room before the balance ends with an ellipsis.
+    TRect nameRect = Rect(left + 34, y, right - balanceWidth - 8, bottom);
+    if (nameRect.Width() > 0)
+        canvas.DrawText(account.name, nameRect, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // entry's icon, or a coloured badge with its initials; owner-drawn account rows;
 // button pictures; entry menus built from a directory tree; the folder picker.
 // Main thread only.
+#include "listview/SharedImages.h"
 #include "model/Directory.h"
 #include "platform/vcl/Vcl.h"
 
@@ -31,11 +32,8 @@ constexpr vcl::TColor clEntrySeparator = vcl::RGB(192, 192, 192);
 constexpr vcl::TColor clEntryLightText = vcl::RGB(240, 240, 240);
 constexpr vcl::TColor clEntryGrey = vcl::RGB(128, 128, 128);
 
-// Up to two initials of a name, upper case: the first letters of its longest words
-// ("Home Rent" HR, "Bank of Europe" BE, "Car" C).
-std::u16string EntryInitials(const std::u16string& name);
-// The fill colour of the badge of an entry without an icon.
-vcl::TColor EntryBadgeColor(uint64_t entryId);
+// The badge of an entry without an icon (EntryInitials, EntryBadgeColor,
+// DrawEntryBadge) is the list toolkit's, so lists and pickers show one picture.
 
 // Paints an entry's picture at the left of the rectangle, vertically centred: its
 // icon when the index is not 0, else (for an id other than 0) a disc in the entry's

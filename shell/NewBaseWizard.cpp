@@ -275,7 +275,7 @@ void TFormOpenDemoWizard::Localize()
     BtDownload->SetCaption(Translate(1201, u"Download from cloud"));
     LbHint->SetCaption(Translate(1200, u"Beginners are recommended to open demo data base to learn the program and "
                                        u"its functionalities quickly"));
-    CBOpenThisDialog->SetCaption(Translate(30003, u"Open this dialog on next statrup"));
+    CBOpenThisDialog->SetCaption(Translate(30003, u"Open this dialog on next startup"));
 }
 
 std::u16string TFormOpenDemoWizard::Execute()

@@ -56,8 +56,11 @@ bool TDataBase::GetUsers(std::vector<TUser>& out, bool loadTexts)
         out.push_back(*static_cast<const TUser*>(e));
         if (loadTexts)
             out.back().LoadTexts(*this);
-        if (!withPasswords)
+        if (!withPasswords) {
+            // Neither the stored text nor the id that finds it leaves the data layer.
             out.back().password.clear();
+            out.back().passwordId = 0;
+        }
     }
     return true;
 }

@@ -25,24 +25,6 @@ constexpr std::array<int, 5> kGroupIcons = {TTodayFiltersFrame::Icons::Flat, TTo
                                             TTodayFiltersFrame::Icons::Family, TTodayFiltersFrame::Icons::Payee,
                                             TTodayFiltersFrame::Icons::Projects};
 
-// The checked status of a menu whose three status items follow "none": 1..3, else 0.
-int CheckedStatus(TMenuItem* first, TMenuItem* second, TMenuItem* third)
-{
-    if (first->Checked())
-        return 1;
-    if (second->Checked())
-        return 2;
-    if (third->Checked())
-        return 3;
-    return 0;
-}
-
-void CheckStatus(int mode, TMenuItem* none, TMenuItem* first, TMenuItem* second, TMenuItem* third)
-{
-    const std::array<TMenuItem*, 4> items = {none, first, second, third};
-    items[static_cast<size_t>(std::clamp(mode, 0, 3))]->SetChecked(true);
-}
-
 } // namespace
 
 TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
@@ -50,49 +32,32 @@ TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
     SetName(u"TodayFiltersFrame1");
     SetBounds(0, 0, 900, kButtonHeight + 2);
 
-    ImageList1 = new TImageList(this, 16, 16);
-    ImageList1->SetName(u"ImageList1");
-    ImageList1->LoadIconSet(u"TodayToolBarIcons");
+    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"TodayToolBarIcons");
 
     // ---- menus
     using namespace pagetoolbar;
-    auto menu = [this](const std::u16string& name) { return NewMenu(this, name, ImageList1); };
-    auto item = [this](TPopupMenu* m, const std::u16string& name, const std::u16string& caption, int image) {
-        return AddItem(this, m, name, caption, image);
-    };
-    auto radio = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
-                        int image, bool checked) {
-        return AddChoice(this, m, group, name, caption, image, checked, [this] { BtUpdateDataClick(); });
-    };
+    const TMenus menus(this, ImageList1, [this] { BtUpdateDataClick(); });
 
-    ViewMenu = menu(u"ViewMenu");
-    BtTransactions = radio(ViewMenu, kViewRadio, u"BtTransactions", u"Transactions", -1, true);
-    BtEvents = radio(ViewMenu, kViewRadio, u"BtEvents", u"Events", -1, false);
-    item(ViewMenu, u"N1", u"-", -1);
-    BtCustomizeColumns = item(ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icons::Columns);
+    ViewMenu = menus.Menu(u"ViewMenu");
+    BtTransactions = menus.Choice(ViewMenu, kViewRadio, u"BtTransactions", u"Transactions", -1, true);
+    BtEvents = menus.Choice(ViewMenu, kViewRadio, u"BtEvents", u"Events", -1, false);
+    menus.Item(ViewMenu, u"N1", u"-", -1);
+    BtCustomizeColumns = menus.Item(ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icons::Columns);
     BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
 
-    GroupMenu = menu(u"GroupMenu");
-    BtFlat = radio(GroupMenu, kGroupRadio, u"BtFlat", u"List (none)", Icons::Flat, true);
-    BtCategories = radio(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icons::Categories, false);
-    BtFamily = radio(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icons::Family, false);
-    BtPayee = radio(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icons::Payee, false);
-    BtProjects = radio(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icons::Projects, false);
+    GroupMenu = menus.Menu(u"GroupMenu");
+    menus.GroupChoices(GroupMenu, kGroupRadio, u"List (none)", kGroupIcons, 0,
+                       {&BtFlat, &BtCategories, &BtFamily, &BtPayee, &BtProjects});
 
-    FiltersMenu = menu(u"FiltersMenu");
-    BtFilterNone = radio(FiltersMenu, kStatusRadio, u"BtFilterNone", u"none", -1, true);
-    item(FiltersMenu, u"N2", u"-", -1);
-    BtUncleared = radio(FiltersMenu, kStatusRadio, u"BtUncleared", u"Uncleared", Icons::Uncleared, false);
-    BtCleared = radio(FiltersMenu, kStatusRadio, u"BtCleared", u"Cleared", Icons::Cleared, false);
-    BtReconciled = radio(FiltersMenu, kStatusRadio, u"BtReconciled", u"Reconciled", Icons::Reconciled, false);
+    FiltersMenu = menus.Menu(u"FiltersMenu");
+    menus.TransactionStatusChoices(FiltersMenu, kStatusRadio, u"none", u"N2",
+                                   {Icons::Uncleared, Icons::Cleared, Icons::Reconciled},
+                                   {&BtFilterNone, &BtUncleared, &BtCleared, &BtReconciled});
 
-    EventFiltersMenu = menu(u"EventFiltersMenu");
-    BtEventFilterNone = radio(EventFiltersMenu, kEventStatusRadio, u"BtEventFilterNone", u"none", -1, true);
-    item(EventFiltersMenu, u"N3", u"-", -1);
-    BtFailed = radio(EventFiltersMenu, kEventStatusRadio, u"BtFailed", u"Failed", Icons::Failed, false);
-    BtInProgress =
-        radio(EventFiltersMenu, kEventStatusRadio, u"BtInProgress", u"In progress", Icons::InProgress, false);
-    BtCompleted = radio(EventFiltersMenu, kEventStatusRadio, u"BtCompleted", u"Completed", Icons::Completed, false);
+    EventFiltersMenu = menus.Menu(u"EventFiltersMenu");
+    menus.EventStatusChoices(EventFiltersMenu, kEventStatusRadio, u"none", u"N3",
+                             {Icons::Failed, Icons::InProgress, Icons::Completed},
+                             {&BtEventFilterNone, &BtFailed, &BtInProgress, &BtCompleted});
 
     // ---- View and Group by, the period, the selection sum, the two Filters buttons and
     // Actions
@@ -159,10 +124,10 @@ void TTodayFiltersFrame::Init(HWND hostWindow, const std::u16string& section)
     const int32_t view = settings.ReadInteger(section_, u"ViewMode", 0);
     BtTransactions->SetChecked(view == 0);
     BtEvents->SetChecked(view == 1);
-    CheckStatus(settings.ReadInteger(section_, u"FilterMode", 0), BtFilterNone, BtUncleared, BtCleared,
-                BtReconciled);
-    CheckStatus(settings.ReadInteger(section_, u"EventFilterMode", 0), BtEventFilterNone, BtFailed, BtInProgress,
-                BtCompleted);
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, u"FilterMode", 0),
+                             {BtFilterNone, BtUncleared, BtCleared, BtReconciled});
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, u"EventFilterMode", 0),
+                             {BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
     Localize();
     bound_ = true;
 }
@@ -189,31 +154,15 @@ void TTodayFiltersFrame::Detach()
 
 void TTodayFiltersFrame::Localize()
 {
-    BtView->SetCaption(Translate(12010, u"View"));
-    BtView->SetHint(BtView->Caption());
-    BtGroup->SetCaption(Translate(23033, u"Group by"));
-    BtGroup->SetHint(BtGroup->Caption());
+    pagetoolbar::LocalizeViewAndGroup(BtView, BtGroup, {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtTransactions->SetCaption(Translate(1011, u"Transactions"));
     BtEvents->SetCaption(Translate(1110, u"Events and tasks"));
     BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
-    BtFlat->SetCaption(Translate(2030, u"<none>"));
-    BtCategories->SetCaption(Translate(1007, u"Categories"));
-    BtFamily->SetCaption(Translate(7005, u"Family members"));
-    BtPayee->SetCaption(Translate(33004, u"Payee"));
-    BtProjects->SetCaption(Translate(57, u"Projects"));
-    for (TToolButton* b : {BtFilters, BtEventFilters}) {
-        b->SetCaption(Translate(59, u"Filters"));
-        b->SetHint(b->Caption());
-    }
+    for (TToolButton* b : {BtFilters, BtEventFilters})
+        pagetoolbar::LocalizeFiltersButton(b);
     BtActions->SetHint(Translate(51, u"Actions"));
-    BtFilterNone->SetCaption(Translate(2030, u"<none>"));
-    BtEventFilterNone->SetCaption(BtFilterNone->Caption());
-    BtUncleared->SetCaption(Translate(2066, u"Uncleared"));
-    BtCleared->SetCaption(Translate(2050, u"Cleared"));
-    BtReconciled->SetCaption(Translate(2067, u"Reconciled"));
-    BtFailed->SetCaption(Translate(34006, u"Failed"));
-    BtInProgress->SetCaption(Translate(34007, u"In progress"));
-    BtCompleted->SetCaption(Translate(34005, u"Completed"));
+    pagetoolbar::LocalizeTransactionStatus({BtFilterNone, BtUncleared, BtCleared, BtReconciled});
+    pagetoolbar::LocalizeEventStatus({BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
     DateFrame1->Localize();
     FiltersPanelResize();
 }
@@ -222,7 +171,7 @@ void TTodayFiltersFrame::SetTotalText(const std::u16string& text) { LbTotalAmoun
 
 bool TTodayFiltersFrame::IsStatusFilterActive() const
 {
-    return !filterPanelShown_ && CheckedStatus(BtUncleared, BtCleared, BtReconciled) != 0;
+    return !filterPanelShown_ && pagetoolbar::CheckedChoice({BtFilterNone, BtUncleared, BtCleared, BtReconciled}) != 0;
 }
 
 int32_t TTodayFiltersFrame::GetStatusFilter() const
@@ -236,7 +185,7 @@ int32_t TTodayFiltersFrame::GetStatusFilter() const
 
 bool TTodayFiltersFrame::IsEventStatusFilterActive() const
 {
-    return !eventFilterPanelShown_ && CheckedStatus(BtFailed, BtInProgress, BtCompleted) != 0;
+    return !eventFilterPanelShown_ && pagetoolbar::CheckedChoice({BtEventFilterNone, BtFailed, BtInProgress, BtCompleted}) != 0;
 }
 
 int32_t TTodayFiltersFrame::GetEventStatusFilter() const
@@ -280,7 +229,7 @@ void TTodayFiltersFrame::ApplyFilterModes()
     if (BtFilters->Down()) {
         BtFilters->SetImageIndex(Icons::Filters);
     } else {
-        const int mode = CheckedStatus(BtUncleared, BtCleared, BtReconciled);
+        const int mode = pagetoolbar::CheckedChoice({BtFilterNone, BtUncleared, BtCleared, BtReconciled});
         Write(u"FilterMode", mode);
         constexpr std::array<int, 4> icons = {Icons::Filters, Icons::Uncleared, Icons::Cleared, Icons::Reconciled};
         BtFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
@@ -288,7 +237,7 @@ void TTodayFiltersFrame::ApplyFilterModes()
     if (BtEventFilters->Down()) {
         BtEventFilters->SetImageIndex(Icons::Filters);
     } else {
-        const int mode = CheckedStatus(BtFailed, BtInProgress, BtCompleted);
+        const int mode = pagetoolbar::CheckedChoice({BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
         Write(u"EventFilterMode", mode);
         constexpr std::array<int, 4> icons = {Icons::Filters, Icons::Failed, Icons::InProgress, Icons::Completed};
         BtEventFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);

@@ -1,77 +1,28 @@
 #include "transactions/TransactionsPage.h"
 
-#include "listview/SharedImages.h"
 #include "listview/VTPrint.h"
-#include "platform/rtl/Clock.h"
-#include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Printers.h"
 #include "services/Localization.h"
-#include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
-#include "storage/DataBase.h"
-
-#include <algorithm>
 
 using namespace vcl;
 
 namespace {
 
-constexpr int kTopHeight = 48;
 constexpr int kPageGap = 8;
-const std::u16string kAccountsSection = u"Accounts";
-const std::u16string kShowHiddenKey = u"ShowHiddenAccounts";
-const std::u16string kPanelVisibleKey = u"AccountsPanelVisible";
 
 } // namespace
 
-TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner) : TPageFrame(owner, pgTransactions)
+TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner)
+    : TAccountsPageFrame(owner, pgTransactions, u"TransactionsViewFrame", u"TransactionsPageIcons",
+                         u"TransactionsFrame", true)
 {
-    SetName(u"TransactionsViewFrame");
-
-    PageIcons = new TImageList(this, 16, 16);
-    PageIcons->SetName(u"PageIcons");
-    PageIcons->LoadIconSet(u"TransactionsPageIcons");
-
-    AccountsMenu = new TPopupMenu(this);
-    AccountsMenu->SetName(u"AccountsMenu");
-
-    // ---- the top strip: Accounts button, spacer, tool bar
-    const TPageTopStrip strip = BuildPageTopStrip(*this, kTopHeight, PageIcons, AccountsMenu, u"BtAccounts", u"Panel1");
-    TopPanel = strip.panel;
-    AccountToolBar = strip.toolBar;
-    BtAccounts = strip.button;
-    Panel1 = strip.spacer;
-    BtAccounts->SetCaption(u"Accounts");
-    BtAccounts->OnClick = [this](TObject*) { BtAccountsClick(); };
-
-    FiltersPanel = NewPagePanel(this, TopPanel, u"FiltersPanel");
-    FiltersPanel->SetAlign(TAlign::alClient);
-    FiltersPanel->SetAlignWithMargins(true);
-    FiltersPanel->SetMargins(kPageGap, kPageGap, kPageGap, kPageGap);
     FrameTransactionsFilters1 = new TFrameTransactionsFilters(this);
     FrameTransactionsFilters1->SetParent(FiltersPanel);
     FrameTransactionsFilters1->SetAlign(TAlign::alClient);
 
-    // ---- the accounts tree at the left, the list filling the rest
-    LeftPanel = NewPagePanel(this, this, u"LeftPanel");
-    LeftPanel->SetBounds(0, kTopHeight, 250, 400);
-    LeftPanel->SetAlign(TAlign::alLeft);
-    LeftPanel->SetAlignWithMargins(true);
-    LeftPanel->SetMargins(kPageGap, 0, 0, 0);
-    AccountsFrame1 = new TAccountsFrame(this);
-    AccountsFrame1->SetParent(LeftPanel);
-    AccountsFrame1->SetAlign(TAlign::alClient);
-
-    LeftSplitter = new TSplitter(this);
-    LeftSplitter->SetName(u"LeftSplitter");
-    LeftSplitter->SetParent(this);
-    LeftSplitter->SetBounds(300, kTopHeight, kPageGap, 400);
-    LeftSplitter->SetAlign(TAlign::alLeft);
-    LeftSplitter->SetMinSize(180);
-    LeftSplitter->OnMoved = [this](TObject*) { LeftSplitterMoved(); };
-    LeftSplitter->OnCanResize = [this](TObject*, int& size, bool& accept) { LeftSplitterCanResize(size, accept); };
-
+    // ---- the list beside the accounts tree
     TransactionsPanel = NewPagePanel(this, this, u"TransactionsPanel");
     TransactionsPanel->SetAlign(TAlign::alClient);
     TransactionsPanel->SetAlignWithMargins(true);
@@ -81,29 +32,21 @@ TTransactionsViewFrame::TTransactionsViewFrame(TComponent* owner) : TPageFrame(o
     TransactionsFrame1->SetAlign(TAlign::alClient);
 }
 
-bool TTransactionsViewFrame::Ready() const { return bound_ && db_ && db_->IsOpen(); }
+kelbo::ADate TTransactionsViewFrame::BalanceDay() const { return FrameTransactionsFilters1->ToDay(); }
 
 void TTransactionsViewFrame::Init()
 {
     if (bound_)
         return;
-    section_ = u"TransactionsFrame";
-    db_ = &GetDatabase();
     FrameTransactionsFilters1->Init(Handle(), section_, true);
     AccountsFrame1->Init(Handle());
     TransactionsFrame1->Init(Handle(), section_, false, false, false, false);
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    LeftPanel->SetWidth(std::min(settings.AccountsPanelWidth, kMaxAccountsPanelWidth));
-    accountsPanelVisible_ = settings.ReadInteger(section_, kPanelVisibleKey, 1) == 1;
-    AccountsMenu->SetImages(GetSmallEntryIcons());
-    bound_ = true;
+    BindAccounts();
 }
 
 void TTransactionsViewFrame::Localize()
 {
-    BtAccounts->SetCaption(Translate(1005, u"Accounts"));
-    textHiddenAccounts_ = Translate(23019, u"Hidden accounts");
-    textAll_ = Translate(18021, u"<all>");
+    LocalizeAccounts();
     FrameTransactionsFilters1->Localize();
     AccountsFrame1->Localize();
     TransactionsFrame1->Localize();
@@ -113,14 +56,10 @@ void TTransactionsViewFrame::Activate()
 {
     if (!Ready())
         return;
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    showHiddenAccounts_ = settings.ReadInteger(kAccountsSection, kShowHiddenKey, 0) == 1;
-    LeftPanel->SetWidth(std::min(settings.AccountsPanelWidth, kMaxAccountsPanelWidth));
+    ReadAccountsSettings();
     FrameTransactionsFilters1->Reload();
     // The tree rebuilds and posts UM_REFRESH: the first fill of the list comes from there.
-    AccountsFrame1->SetShowHiddenAccounts(showHiddenAccounts_);
-    RebuildAccountsMenu();
-    PostMessage(Handle(), UM_SIDE_PANEL, 0, 0);
+    ShowAccounts();
     if (TransactionsFrame1->TransactionsTreeView->CanFocus())
         TransactionsFrame1->TransactionsTreeView->SetFocus();
 }
@@ -144,12 +83,11 @@ void TTransactionsViewFrame::SaveSettings()
 {
     if (!bound_)
         return;
-    GetSettingsStorage().WriteInteger(section_, kPanelVisibleKey, accountsPanelVisible_ ? 1 : 0);
+    WriteAccountsSettings();
     FrameTransactionsFilters1->Release();
     AccountsFrame1->Detach();
     TransactionsFrame1->Detach();
-    db_ = nullptr;
-    bound_ = false;
+    UnbindAccounts();
 }
 
 void TTransactionsViewFrame::Dispatch(TMessage& message)
@@ -189,81 +127,6 @@ void TTransactionsViewFrame::Refresh()
     AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, bar.ToDay());
 }
 
-void TTransactionsViewFrame::RebuildAccountsMenu()
-{
-    TMenuItem* root = AccountsMenu->Items();
-    root->Clear();
-    menuMap_.clear();
-    menuAccounts_.clear();
-    auto add = [this, root](const std::u16string& name, const std::u16string& caption) {
-        auto* item = new TMenuItem(this);
-        item->SetName(name);
-        item->SetCaption(caption);
-        root->Add(item);
-        return item;
-    };
-    TMenuItem* all = add(u"BtAllAccounts", textAll_);
-    all->SetTag(-1);
-    all->OnClick = [this](TObject* sender) { BtAccountsMenuClick(sender); };
-
-    if (Ready()) {
-        // Names only: nothing is computed, and no due occurrence is posted for a menu.
-        db_->GetAccountBalances(menuAccounts_, showHiddenAccounts_ ? 1 : 0, 0,
-                                kelbo::ADate(static_cast<int32_t>(rtl::TodayDays())), false);
-    }
-    for (size_t i = 0; i < menuAccounts_.size(); ++i) {
-        const kelbo::TAccount& account = menuAccounts_[i];
-        TMenuItem* item = add(u"Account_Item" + rtl::UIntToText(account.Id()), account.name);
-        item->SetImageIndex(account.icon);
-        item->SetTag(static_cast<int>(i));
-        menuMap_[static_cast<int>(i)] = account.Id();
-        item->OnClick = [this](TObject* sender) { BtAccountsMenuClick(sender); };
-        item->OnDrawItem = [this](TObject* sender, TCanvas* canvas, const TRect& rect, bool selected) {
-            DrawEntryMenuItem(dynamic_cast<TMenuItem*>(sender), canvas, rect, selected, menuMap_);
-        };
-        item->OnMeasureItem = [](TObject*, TCanvas* canvas, int& width, int& height) {
-            (void)canvas;
-            height = std::max(height, 26);
-            width = std::max(width, 200);
-        };
-    }
-    add(u"AccMenu_Separator", u"-");
-    TMenuItem* hidden = add(u"BtShowHiddenAccounts", textHiddenAccounts_);
-    hidden->SetChecked(showHiddenAccounts_);
-    hidden->OnClick = [this](TObject*) { BtShowHiddenAccountsClick(); };
-}
-
-void TTransactionsViewFrame::BtAccountsMenuClick(TObject* sender)
-{
-    const auto* item = dynamic_cast<const TMenuItem*>(sender);
-    if (!item || !bound_)
-        return;
-    const int64_t tag = item->Tag();
-    const uint64_t key =
-        tag >= 0 && tag < static_cast<int64_t>(menuAccounts_.size()) ? menuAccounts_[static_cast<size_t>(tag)].Id() : 0;
-    // The tree tells the page when the focus moves; when it stays on the same row the
-    // selection still changed, so the page is told here.
-    const vt::PVirtualNode before = AccountsFrame1->AccountsTree->FocusedNode();
-    AccountsFrame1->SelectAccount(key);
-    if (AccountsFrame1->AccountsTree->FocusedNode() == before)
-        AccountsFrame1->NotifyHost();
-}
-
-void TTransactionsViewFrame::BtShowHiddenAccountsClick()
-{
-    showHiddenAccounts_ = !showHiddenAccounts_;
-    RebuildAccountsMenu();
-    if (Ready())
-        AccountsFrame1->SetBalanceOptions(showHiddenAccounts_, FrameTransactionsFilters1->ToDay());
-    GetSettingsStorage().WriteInteger(kAccountsSection, kShowHiddenKey, showHiddenAccounts_ ? 1 : 0);
-}
-
-void TTransactionsViewFrame::BtAccountsClick()
-{
-    accountsPanelVisible_ = !accountsPanelVisible_;
-    PostMessage(Handle(), UM_SIDE_PANEL, 0, 0);
-}
-
 void TTransactionsViewFrame::ApplyAccountsPanel()
 {
     BtAccounts->SetDown(accountsPanelVisible_);
@@ -272,23 +135,5 @@ void TTransactionsViewFrame::ApplyAccountsPanel()
 
 void TTransactionsViewFrame::LayoutAccountsPanel()
 {
-    LeftPanel->SetVisible(accountsPanelVisible_);
-    LeftSplitter->SetVisible(accountsPanelVisible_);
-    if (accountsPanelVisible_)
-        LeftSplitter->SetLeft(LeftPanel->Left() + LeftPanel->Width());
-    TransactionsPanel->SetMargins(accountsPanelVisible_ ? 0 : kPageGap, 0, kPageGap, kPageGap);
-    LeftSplitterMoved();
-}
-
-void TTransactionsViewFrame::LeftSplitterMoved()
-{
-    Panel1->SetWidth(PageSpacerWidth(LeftPanel->Visible(), LeftPanel->Width(), LeftSplitter->Width(),
-                                     BtAccounts->Width()));
-}
-
-void TTransactionsViewFrame::LeftSplitterCanResize(int& newSize, bool& accept)
-{
-    (void)accept;
-    newSize = std::min(newSize, kMaxAccountsPanelWidth);
-    GetSettingsStorage().AccountsPanelWidth = newSize;
+    PlaceAccountsPanel(*TransactionsPanel);
 }

@@ -11,9 +11,8 @@
 // "Accounts" / "ShowHiddenAccounts" (shared with the Today page), and the shared
 // accounts panel width of the settings store ("Main" / "AccountsPanelWidth", at most
 // 400). The tool bar and the list keep their own keys under "TransactionsFrame".
-#include "directories/AccountsFrame.h"
+#include "directories/AccountsPage.h"
 #include "shell/EntryDrawing.h"
-#include "shell/PageFrame.h"
 #include "transactions/TransactionsFrame.h"
 #include "transactions/TransactionsToolBar.h"
 
@@ -21,9 +20,7 @@
 #include <string>
 #include <vector>
 
-class TDataBase;
-
-class TTransactionsViewFrame : public TPageFrame {
+class TTransactionsViewFrame : public TAccountsPageFrame {
 public:
     explicit TTransactionsViewFrame(vcl::TComponent* owner);
 
@@ -38,49 +35,16 @@ public:
     void SaveSettings() override;
     void Dispatch(vcl::TMessage& message) override;
 
-    // ---- steps (tests call them as the user's clicks and the messages would)
+    // ---- steps (tests call them as the user's clicks and the messages would; the
+    // Accounts button's, menu's and splitter's are TAccountsPageFrame's)
     void Refresh();
-    void RebuildAccountsMenu();
     void ApplyAccountsPanel();
     void LayoutAccountsPanel();
-    void BtAccountsClick();
-    void BtAccountsMenuClick(vcl::TObject* sender);
-    void BtShowHiddenAccountsClick();
-    void LeftSplitterMoved();
-    void LeftSplitterCanResize(int& newSize, bool& accept);
 
-    bool AccountsPanelVisible() const { return accountsPanelVisible_; }
-    bool ShowHiddenAccounts() const { return showHiddenAccounts_; }
-    const std::u16string& Section() const { return section_; }
-    // The accounts listed in the Accounts menu, in menu order.
-    const std::vector<kelbo::TAccount>& MenuAccounts() const { return menuAccounts_; }
-
-    static constexpr int kMaxAccountsPanelWidth = 400;
-
-    vcl::TPanel* TopPanel = nullptr;
-    vcl::TToolBar* AccountToolBar = nullptr;
-    vcl::TToolButton* BtAccounts = nullptr;
-    vcl::TPanel* Panel1 = nullptr;
-    vcl::TPanel* FiltersPanel = nullptr;
     TFrameTransactionsFilters* FrameTransactionsFilters1 = nullptr;
-    vcl::TPanel* LeftPanel = nullptr;
-    TAccountsFrame* AccountsFrame1 = nullptr;
-    vcl::TSplitter* LeftSplitter = nullptr;
     vcl::TPanel* TransactionsPanel = nullptr;
     TTransactionsFrame* TransactionsFrame1 = nullptr;
-    vcl::TPopupMenu* AccountsMenu = nullptr;
-    vcl::TImageList* PageIcons = nullptr;
 
 private:
-    bool Ready() const;
-
-    std::u16string section_;
-    TDataBase* db_ = nullptr;
-    bool bound_ = false;
-    bool accountsPanelVisible_ = true;
-    bool showHiddenAccounts_ = false;
-    std::vector<kelbo::TAccount> menuAccounts_;
-    TEntryMenuMap menuMap_;
-    std::u16string textHiddenAccounts_ = u"Hidden accounts";
-    std::u16string textAll_ = u"<all>";
+    kelbo::ADate BalanceDay() const override;
 };

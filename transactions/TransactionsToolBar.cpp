@@ -110,6 +110,85 @@ int StoreMenuChoice(const std::u16string& section, const std::u16string& key, TT
     return chosen;
 }
 
+TImageList* NewImages(TComponent* owner, const std::u16string& name, const std::u16string& iconSet)
+{
+    auto* images = new TImageList(owner, 16, 16);
+    images->SetName(name);
+    images->LoadIconSet(iconSet);
+    return images;
+}
+
+TMenus::TMenus(TComponent* owner, TImageList* images, std::function<void()> click)
+    : owner_(owner), images_(images), click_(std::move(click))
+{
+}
+
+TPopupMenu* TMenus::Menu(const std::u16string& name) const { return NewMenu(owner_, name, images_); }
+
+TMenuItem* TMenus::Item(TPopupMenu* menu, const std::u16string& name, const std::u16string& caption, int image) const
+{
+    return AddItem(owner_, menu, name, caption, image);
+}
+
+TMenuItem* TMenus::Choice(TPopupMenu* menu, uint8_t radioGroup, const std::u16string& name,
+                          const std::u16string& caption, int image, bool checked) const
+{
+    return AddChoice(owner_, menu, radioGroup, name, caption, image, checked, click_);
+}
+
+void TMenus::GroupChoices(TPopupMenu* menu, uint8_t radioGroup, const std::u16string& flatCaption,
+                          const std::array<int, 5>& images, int checked, const std::array<TMenuItem**, 5>& items) const
+{
+    const std::array<const char16_t*, 5> names = {u"BtFlat", u"BtCategories", u"BtFamily", u"BtPayee", u"BtProjects"};
+    const std::array<std::u16string, 5> captions = {flatCaption, u"Categories", u"Family members", u"Payee",
+                                                    u"Projects"};
+    for (size_t i = 0; i < items.size(); ++i)
+        *items[i] = Choice(menu, radioGroup, names[i], captions[i], images[i], static_cast<int>(i) == checked);
+}
+
+void TMenus::FilterChoices(TPopupMenu* menu, uint8_t radioGroup, const std::u16string& separatorName,
+                           std::initializer_list<TChoiceSpec> choices) const
+{
+    bool first = true;
+    for (const TChoiceSpec& c : choices) {
+        *c.item = Choice(menu, radioGroup, c.name, c.caption, c.image, first);
+        if (first)
+            Item(menu, separatorName, u"-", -1);
+        first = false;
+    }
+}
+
+void TMenus::TransactionStatusChoices(TPopupMenu* menu, uint8_t radioGroup, const std::u16string& noneCaption,
+                                      const std::u16string& separatorName, const std::array<int, 3>& images,
+                                      const std::array<TMenuItem**, 4>& items) const
+{
+    FilterChoices(menu, radioGroup, separatorName,
+                  {{items[0], u"BtFilterNone", noneCaption.c_str(), -1},
+                   {items[1], u"BtUncleared", u"Uncleared", images[0]},
+                   {items[2], u"BtCleared", u"Cleared", images[1]},
+                   {items[3], u"BtReconciled", u"Reconciled", images[2]}});
+}
+
+void TMenus::EventStatusChoices(TPopupMenu* menu, uint8_t radioGroup, const std::u16string& noneCaption,
+                                const std::u16string& separatorName, const std::array<int, 3>& images,
+                                const std::array<TMenuItem**, 4>& items) const
+{
+    FilterChoices(menu, radioGroup, separatorName,
+                  {{items[0], u"BtEventFilterNone", noneCaption.c_str(), -1},
+                   {items[1], u"BtFailed", u"Failed", images[0]},
+                   {items[2], u"BtInProgress", u"In progress", images[1]},
+                   {items[3], u"BtCompleted", u"Completed", images[2]}});
+}
+
+void TMenus::ProgressChoices(TPopupMenu* menu, uint8_t radioGroup, const std::u16string& separatorName,
+                             const std::array<int, 2>& images, const std::array<TMenuItem**, 3>& items) const
+{
+    FilterChoices(menu, radioGroup, separatorName,
+                  {{items[0], u"BtFilterNone", u"<none>", -1},
+                   {items[1], u"BtInProgress", u"In progress", images[0]},
+                   {items[2], u"BtCompleted", u"Completed", images[1]}});
+}
+
 TToolBar* NewListBar(TComponent* owner, const std::u16string& name, TWinControl* parent, TImageList* images,
                      TAlign align)
 {
@@ -175,6 +254,79 @@ TParts Build(TFrame& frame, TImageList* images, TPopupMenu* viewMenu, int viewIm
     return parts;
 }
 
+void LocalizeViewAndGroup(TToolButton* view, TToolButton* group, const std::array<TMenuItem*, 5>& groupItems)
+{
+    view->SetCaption(Translate(12010, u"View"));
+    view->SetHint(view->Caption());
+    LocalizeGroup(group, groupItems);
+}
+
+void LocalizeGroup(TToolButton* group, const std::array<TMenuItem*, 5>& groupItems)
+{
+    group->SetCaption(Translate(23033, u"Group by"));
+    group->SetHint(group->Caption());
+    groupItems[0]->SetCaption(Translate(2030, u"<none>"));
+    groupItems[1]->SetCaption(Translate(1007, u"Categories"));
+    groupItems[2]->SetCaption(Translate(7005, u"Family members"));
+    groupItems[3]->SetCaption(Translate(33004, u"Payee"));
+    groupItems[4]->SetCaption(Translate(57, u"Projects"));
+}
+
+void LocalizeFiltersButton(TToolButton* button)
+{
+    button->SetCaption(Translate(59, u"Filters"));
+    button->SetHint(button->Caption());
+}
+
+void LocalizeTransactionStatus(const std::array<TMenuItem*, 4>& items)
+{
+    items[0]->SetCaption(Translate(2030, u"<none>"));
+    items[1]->SetCaption(Translate(2066, u"Uncleared"));
+    items[2]->SetCaption(Translate(2050, u"Cleared"));
+    items[3]->SetCaption(Translate(2067, u"Reconciled"));
+}
+
+void LocalizeEventStatus(const std::array<TMenuItem*, 4>& items)
+{
+    items[0]->SetCaption(Translate(2030, u"<none>"));
+    items[1]->SetCaption(Translate(34006, u"Failed"));
+    items[2]->SetCaption(Translate(34007, u"In progress"));
+    items[3]->SetCaption(Translate(34005, u"Completed"));
+}
+
+void LocalizeProgress(const std::array<TMenuItem*, 3>& items)
+{
+    items[0]->SetCaption(Translate(2030, u"<none>"));
+    items[1]->SetCaption(Translate(34007, u"In progress"));
+    items[2]->SetCaption(Translate(34005, u"Completed"));
+}
+
+void HandlePeriodAction(TFrame& bar, TDateFrame& period, int command)
+{
+    period.HandleAction(command);
+    if (command == 7)
+        PostMessage(bar.Handle(), UM_TOGGLE, 0, 0);
+}
+
+void CheckChoice(int mode, std::initializer_list<TMenuItem*> items)
+{
+    if (items.size() == 0)
+        return;
+    const int last = static_cast<int>(items.size()) - 1;
+    (*(items.begin() + std::clamp(mode, 0, last)))->SetChecked(true);
+}
+
+int CheckedChoice(std::initializer_list<const TMenuItem*> items)
+{
+    int index = 0;
+    for (const TMenuItem* item : items) {
+        if (item->Checked())
+            return index;
+        ++index;
+    }
+    return 0;
+}
+
 } // namespace pagetoolbar
 
 // ---- the tool bar -------------------------------------------------------------------------------
@@ -184,50 +336,38 @@ TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame
     SetName(u"FrameTransactionsFilters1");
     SetBounds(0, 0, 900, kToolButtonHeight + 4);
 
-    ImageList1 = new TImageList(this, 16, 16);
-    ImageList1->SetName(u"ImageList1");
-    ImageList1->LoadIconSet(u"TransactionsToolBarIcons");
+    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"TransactionsToolBarIcons");
 
     // ---- menus
     using namespace pagetoolbar;
-    auto menu = [this](const std::u16string& name) { return NewMenu(this, name, ImageList1); };
-    auto item = [this](TPopupMenu* m, const std::u16string& name, const std::u16string& caption, int image) {
-        return AddItem(this, m, name, caption, image);
+    const TMenus menus(this, ImageList1, [this] { BtUpdateDataClick(); });
+    auto check = [&](TPopupMenu* m, const std::u16string& name, const std::u16string& caption, bool checked) {
+        return menus.Choice(m, 0, name, caption, -1, checked);
     };
-    auto choice = [this](TPopupMenu* m, uint8_t group, const std::u16string& name, const std::u16string& caption,
-                         int image, bool checked) {
-        return AddChoice(this, m, group, name, caption, image, checked, [this] { BtUpdateDataClick(); });
-    };
-    auto check = [&](TPopupMenu* m, const std::u16string& name, const std::u16string& caption, int image,
-                     bool checked) { return choice(m, 0, name, caption, image, checked); };
 
-    ViewMenu = menu(u"ViewMenu");
-    BtIncomeExpense = check(ViewMenu, u"BtIncomeExpense", u"Income and expenses", -1, true);
-    BtTransfers = check(ViewMenu, u"BtTransfers", u"Transfers", -1, false);
-    BtLoans = check(ViewMenu, u"BtLoans", u"Loans", -1, false);
-    item(ViewMenu, u"N1", u"-", -1);
-    BtTotal = check(ViewMenu, u"BtTotal", u"Total", -1, true);
-    BtFutureTransactions = check(ViewMenu, u"BtFutureTransactions", u"Future transactions", -1, true);
-    item(ViewMenu, u"N2", u"-", -1);
-    BtCustomizeColumns = item(ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icon::Columns);
+    ViewMenu = menus.Menu(u"ViewMenu");
+    BtIncomeExpense = check(ViewMenu, u"BtIncomeExpense", u"Income and expenses", true);
+    BtTransfers = check(ViewMenu, u"BtTransfers", u"Transfers", false);
+    BtLoans = check(ViewMenu, u"BtLoans", u"Loans", false);
+    menus.Item(ViewMenu, u"N1", u"-", -1);
+    BtTotal = check(ViewMenu, u"BtTotal", u"Total", true);
+    BtFutureTransactions = check(ViewMenu, u"BtFutureTransactions", u"Future transactions", true);
+    menus.Item(ViewMenu, u"N2", u"-", -1);
+    BtCustomizeColumns = menus.Item(ViewMenu, u"BtCustomizeColumns", u"Customize columns", Icon::Columns);
     BtCustomizeColumns->OnClick = [this](TObject*) { BtCustomizeColumnsClick(); };
 
-    GroupMenu = menu(u"GroupMenu");
-    BtFlat = choice(GroupMenu, kGroupRadio, u"BtFlat", u"List (none)", Icon::Flat, false);
-    BtCategories = choice(GroupMenu, kGroupRadio, u"BtCategories", u"Categories", Icon::Categories, true);
-    BtFamily = choice(GroupMenu, kGroupRadio, u"BtFamily", u"Family members", Icon::Family, false);
-    BtPayee = choice(GroupMenu, kGroupRadio, u"BtPayee", u"Payee", Icon::Payee, false);
-    BtProjects = choice(GroupMenu, kGroupRadio, u"BtProjects", u"Projects", Icon::Projects, false);
-    BtSplit = choice(GroupMenu, kGroupRadio, u"BtSplit", u"Split", Icon::Split, false);
-    item(GroupMenu, u"N3", u"-", -1);
-    BtGroupByName = check(GroupMenu, u"BtGroupByName", u"Description", -1, false);
+    GroupMenu = menus.Menu(u"GroupMenu");
+    menus.GroupChoices(GroupMenu, kGroupRadio, u"List (none)",
+                       {Icon::Flat, Icon::Categories, Icon::Family, Icon::Payee, Icon::Projects}, 1,
+                       {&BtFlat, &BtCategories, &BtFamily, &BtPayee, &BtProjects});
+    BtSplit = menus.Choice(GroupMenu, kGroupRadio, u"BtSplit", u"Split", Icon::Split, false);
+    menus.Item(GroupMenu, u"N3", u"-", -1);
+    BtGroupByName = check(GroupMenu, u"BtGroupByName", u"Description", false);
 
-    FiltersMenu = menu(u"FiltersMenu");
-    BtFilterNone = choice(FiltersMenu, kStatusRadio, u"BtFilterNone", u"none", -1, true);
-    item(FiltersMenu, u"N4", u"-", -1);
-    BtUncleared = choice(FiltersMenu, kStatusRadio, u"BtUncleared", u"Uncleared", Icon::Uncleared, false);
-    BtCleared = choice(FiltersMenu, kStatusRadio, u"BtCleared", u"Cleared", Icon::Cleared, false);
-    BtReconciled = choice(FiltersMenu, kStatusRadio, u"BtReconciled", u"Reconciled", Icon::Reconciled, false);
+    FiltersMenu = menus.Menu(u"FiltersMenu");
+    menus.TransactionStatusChoices(FiltersMenu, kStatusRadio, u"none", u"N4",
+                                   {Icon::Uncleared, Icon::Cleared, Icon::Reconciled},
+                                   {&BtFilterNone, &BtUncleared, &BtCleared, &BtReconciled});
 
     // ---- View and Group by, the period, the selection sum, Filters and Actions
     const TParts parts =
@@ -251,12 +391,6 @@ TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame
     BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
 }
 
-TMenuItem* TFrameTransactionsFilters::GroupItem(int mode) const
-{
-    const std::array<TMenuItem*, 6> items = {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects, BtSplit};
-    return items[static_cast<size_t>(std::clamp(mode, 0, 5))];
-}
-
 void TFrameTransactionsFilters::Post(uint32_t message, int64_t lParam)
 {
     if (bound_)
@@ -277,7 +411,8 @@ void TFrameTransactionsFilters::Init(HWND hostWindow, const std::u16string& sect
     BtFutureTransactions->SetVisible(showFutureItem);
 
     Settings::CSettingsStorage& settings = GetSettingsStorage();
-    GroupItem(settings.ReadInteger(section_, u"ViewMode", 1))->SetChecked(true);
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, u"ViewMode", 1),
+                             {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects, BtSplit});
     switch (std::clamp(settings.ReadInteger(section_, u"FilterMode", 0), 0, 3)) {
     case 1: BtUncleared->SetChecked(true); break;
     case 2: BtCleared->SetChecked(true); break;
@@ -328,15 +463,7 @@ void TFrameTransactionsFilters::Release()
 
 void TFrameTransactionsFilters::Localize()
 {
-    BtView->SetCaption(Translate(12010, u"View"));
-    BtView->SetHint(BtView->Caption());
-    BtGroup->SetCaption(Translate(23033, u"Group by"));
-    BtGroup->SetHint(BtGroup->Caption());
-    BtFlat->SetCaption(Translate(2030, u"<none>"));
-    BtCategories->SetCaption(Translate(1007, u"Categories"));
-    BtFamily->SetCaption(Translate(7005, u"Family members"));
-    BtPayee->SetCaption(Translate(33004, u"Payee"));
-    BtProjects->SetCaption(Translate(57, u"Projects"));
+    pagetoolbar::LocalizeViewAndGroup(BtView, BtGroup, {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtSplit->SetCaption(Translate(23011, u"Splits"));
     BtGroupByName->SetCaption(Translate(401, u"Description"));
     BtCustomizeColumns->SetCaption(Translate(23005, u"Customize columns"));
@@ -345,13 +472,9 @@ void TFrameTransactionsFilters::Localize()
     BtLoans->SetCaption(Translate(1102, u"Loans"));
     BtTotal->SetCaption(Translate(23007, u"Total"));
     BtFutureTransactions->SetCaption(Translate(23035, u"Future transactions"));
-    BtFilters->SetCaption(Translate(59, u"Filters"));
-    BtFilters->SetHint(BtFilters->Caption());
+    pagetoolbar::LocalizeFiltersButton(BtFilters);
     BtActions->SetHint(Translate(51, u"Actions"));
-    BtFilterNone->SetCaption(Translate(2030, u"<none>"));
-    BtUncleared->SetCaption(Translate(2066, u"Uncleared"));
-    BtCleared->SetCaption(Translate(2050, u"Cleared"));
-    BtReconciled->SetCaption(Translate(2067, u"Reconciled"));
+    pagetoolbar::LocalizeTransactionStatus({BtFilterNone, BtUncleared, BtCleared, BtReconciled});
     DateFrame1->Localize();
     FiltersPanelResize();
 }
@@ -373,12 +496,7 @@ int32_t TFrameTransactionsFilters::GetStatusFilter() const
     return 2;
 }
 
-void TFrameTransactionsFilters::HandleAction(int command)
-{
-    DateFrame1->HandleAction(command);
-    if (command == 7)
-        PostMessage(Handle(), UM_TOGGLE, 0, 0);
-}
+void TFrameTransactionsFilters::HandleAction(int command) { pagetoolbar::HandlePeriodAction(*this, *DateFrame1, command); }
 
 void TFrameTransactionsFilters::ApplyGroupMode()
 {

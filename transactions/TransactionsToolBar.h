@@ -28,6 +28,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "shell/DateFrame.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -56,6 +57,59 @@ vcl::TToolButton* AddButton(vcl::TComponent* owner, vcl::TToolBar* bar, const st
 // stands in, or with -1 nothing changes. Returns the index written (or -1).
 int StoreMenuChoice(const std::u16string& section, const std::u16string& key, vcl::TToolButton& button,
                     std::initializer_list<std::pair<const vcl::TMenuItem*, int>> itemsAndPictures, int fallback);
+// The 16-pixel pictures of a tool bar, from the icon set.
+vcl::TImageList* NewImages(vcl::TComponent* owner, const std::u16string& name, const std::u16string& iconSet);
+
+// One choice of a menu: where the item goes, its name, caption and picture.
+struct TChoiceSpec {
+    vcl::TMenuItem** item;
+    const char16_t* name;
+    const char16_t* caption;
+    int image;
+};
+
+// Builds the menus of a tool bar: items owned by the owner, menus showing the images,
+// every choice running the click.
+class TMenus {
+public:
+    TMenus(vcl::TComponent* owner, vcl::TImageList* images, std::function<void()> click);
+
+    vcl::TPopupMenu* Menu(const std::u16string& name) const;
+    // An item at the end of the menu ("-" as caption: a separator).
+    vcl::TMenuItem* Item(vcl::TPopupMenu* menu, const std::u16string& name, const std::u16string& caption,
+                         int image) const;
+    // A choice (AddChoice) that runs the click.
+    vcl::TMenuItem* Choice(vcl::TPopupMenu* menu, uint8_t radioGroup, const std::u16string& name,
+                           const std::u16string& caption, int image, bool checked) const;
+    // The five Group by choices "BtFlat" (its caption given), "BtCategories", "BtFamily",
+    // "BtPayee" and "BtProjects" with their pictures, the one at index checked ticked.
+    void GroupChoices(vcl::TPopupMenu* menu, uint8_t radioGroup, const std::u16string& flatCaption,
+                      const std::array<int, 5>& images, int checked,
+                      const std::array<vcl::TMenuItem**, 5>& items) const;
+    // A quick filter: the first choice (ticked: no filter), a separator, then the others.
+    void FilterChoices(vcl::TPopupMenu* menu, uint8_t radioGroup, const std::u16string& separatorName,
+                       std::initializer_list<TChoiceSpec> choices) const;
+    // The transaction statuses as a quick filter: "BtFilterNone" (its caption given),
+    // "BtUncleared", "BtCleared", "BtReconciled" (the pictures of the three).
+    void TransactionStatusChoices(vcl::TPopupMenu* menu, uint8_t radioGroup, const std::u16string& noneCaption,
+                                  const std::u16string& separatorName, const std::array<int, 3>& images,
+                                  const std::array<vcl::TMenuItem**, 4>& items) const;
+    // The event statuses likewise: "BtEventFilterNone", "BtFailed", "BtInProgress",
+    // "BtCompleted".
+    void EventStatusChoices(vcl::TPopupMenu* menu, uint8_t radioGroup, const std::u16string& noneCaption,
+                            const std::u16string& separatorName, const std::array<int, 3>& images,
+                            const std::array<vcl::TMenuItem**, 4>& items) const;
+    // The states of budgets and loans likewise: "BtFilterNone", "BtInProgress",
+    // "BtCompleted".
+    void ProgressChoices(vcl::TPopupMenu* menu, uint8_t radioGroup, const std::u16string& separatorName,
+                         const std::array<int, 2>& images, const std::array<vcl::TMenuItem**, 3>& items) const;
+
+private:
+    vcl::TComponent* owner_;
+    vcl::TImageList* images_;
+    std::function<void()> click_;
+};
+
 // A tool bar of 30-pixel buttons with captions beside their pictures, sized to them.
 vcl::TToolBar* NewListBar(vcl::TComponent* owner, const std::u16string& name, vcl::TWinControl* parent,
                           vcl::TImageList* images, vcl::TAlign align);
@@ -77,6 +131,31 @@ struct TParts {
 };
 TParts Build(vcl::TFrame& frame, vcl::TImageList* images, vcl::TPopupMenu* viewMenu, int viewImage,
              vcl::TPopupMenu* groupMenu, int groupImage, std::function<void()> filtersPanelResize);
+
+// The captions and hints of the View and Group by buttons, and the captions of the
+// five grouping items in their order: "<none>", "Categories", "Family members",
+// "Payee", "Projects".
+void LocalizeViewAndGroup(vcl::TToolButton* view, vcl::TToolButton* group,
+                          const std::array<vcl::TMenuItem*, 5>& groupItems);
+// The Group by button and items alone.
+void LocalizeGroup(vcl::TToolButton* group, const std::array<vcl::TMenuItem*, 5>& groupItems);
+// The captions of a Filters button ("Filters", also its hint).
+void LocalizeFiltersButton(vcl::TToolButton* button);
+// The captions of the transaction statuses' items: "<none>", "Uncleared", "Cleared",
+// "Reconciled"; of the event statuses' items: "<none>", "Failed", "In progress",
+// "Completed".
+void LocalizeTransactionStatus(const std::array<vcl::TMenuItem*, 4>& items);
+void LocalizeEventStatus(const std::array<vcl::TMenuItem*, 4>& items);
+// "<none>", "In progress", "Completed".
+void LocalizeProgress(const std::array<vcl::TMenuItem*, 3>& items);
+// The period selector's commands (5 previous period, 6 next period) and 7, which the
+// tool bar posts itself as UM_TOGGLE (shows or hides the list's filter bar).
+void HandlePeriodAction(vcl::TFrame& bar, TDateFrame& period, int command);
+// A choice kept as radio items (a "none" item first, then the choices): the item of
+// the mode (clamped to the items) is checked; the index of the first checked item is
+// read back, 0 when none is.
+void CheckChoice(int mode, std::initializer_list<vcl::TMenuItem*> items);
+int CheckedChoice(std::initializer_list<const vcl::TMenuItem*> items);
 
 } // namespace pagetoolbar
 
@@ -170,8 +249,6 @@ public:
     vcl::TMenuItem* BtReconciled = nullptr;
 
 private:
-    // The six Group by items in the order of their "ViewMode" values.
-    vcl::TMenuItem* GroupItem(int mode) const;
     void Post(uint32_t message, int64_t lParam = 0);
 
     vcl::HWND host_ = 0;

@@ -35,7 +35,9 @@ const ButtonMap kButtons[] = {
     {mbHelp, QMessageBox::Help, mrHelp},       {mbClose, QMessageBox::Close, mrClose},
 };
 
-// "Kelbo Finance database (*.kbf)|*.kbf|All files (*.*)|*.*" -> name filters.
+// "Kelbo Finance database (*.kbf)|*.kbf|All files (*.*)|*.*" -> name filters. A name
+// that already ends with its patterns in brackets is shown as it stands ("CSV files
+// (*.csv)", not "CSV files (*.csv) (*.csv)"); any other name gets them appended.
 QStringList NameFilters(const std::u16string& filter)
 {
     QStringList parts = Q(filter).split(QLatin1Char('|'));
@@ -43,7 +45,18 @@ QStringList NameFilters(const std::u16string& filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i].trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        patterns = patterns.simplified();
+        const QString name = parts[i].trimmed();
+        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+        if (open >= 0 && name.endsWith(QLatin1Char(')'))) {
+            QString named = name.mid(open + 1, name.size() - open - 2);
+            named.replace(QLatin1Char(';'), QLatin1Char(' '));
+            if (named.simplified() == patterns) {
+                out << name.left(open) + QLatin1Char('(') + patterns + QLatin1Char(')');
+                continue;
+            }
+        }
+        out << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return out;
 }
@@ -158,6 +171,10 @@ bool RunFileDialog(TOpenDialog& d, bool saving, const std::function<void(QFileDi
 
 bool AnswerFromHook(TOpenDialog& d, int* encodingIndex)
 {
+    std::vector<std::u16string> types;
+    for (const QString& type : NameFilters(d.Filter))
+        types.push_back(U(type));
+    detail::RecordFileTypes(std::move(types));
     const detail::FileAnswer a = detail::TakeFileAnswer(d.Title);
     if (a.cancel)
         return false;

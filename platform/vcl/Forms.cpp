@@ -12,8 +12,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -343,10 +345,55 @@ void TForm::DoCreateOnce()
         OnCreate(this);
 }
 
+namespace {
+
+// The room the window manager's frame takes around a top-level window: the title bar
+// above, the borders at the sides and below. Measured on a shown window that has a
+// frame; before any has one, the style's title bar height and a thin border. Windows
+// drawn off the screen (the offscreen platform of tests) have no frame.
+struct FrameExtents {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+FrameExtents WindowFrameExtents()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isWindow() || (w->windowType() & Qt::Popup) == Qt::Popup)
+            continue;
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        if (f != g)
+            return FrameExtents{g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+    }
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return FrameExtents{};
+    constexpr int kBorder = 4;
+    const int title = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return FrameExtents{kBorder, title + kBorder, kBorder, kBorder};
+}
+
+} // namespace
+
+void TForm::FitInWorkArea()
+{
+    const TRect area = Screen->WorkAreaRect();
+    const FrameExtents frame = WindowFrameExtents();
+    const int maxWidth = std::max(1, area.Width() - frame.left - frame.right);
+    const int maxHeight = std::max(1, area.Height() - frame.top - frame.bottom);
+    // A minimum size the screen cannot hold gives way to the screen, so the whole window,
+    // its buttons at the bottom included, can be seen on a small screen.
+    const TSizeConstraints c = Constraints();
+    if (c.MinWidth > maxWidth || c.MinHeight > maxHeight)
+        SetConstraints(std::min(c.MinWidth, maxWidth), std::min(c.MinHeight, maxHeight), c.MaxWidth, c.MaxHeight);
+    if (Width() > maxWidth || Height() > maxHeight)
+        SetBounds(Left(), Top(), std::min(Width(), maxWidth), std::min(Height(), maxHeight));
+}
+
 void TForm::PlaceOnScreen()
 {
     placed_ = true;
     TRect area = Screen->WorkAreaRect();
+    const TRect screenArea = area;
     TForm* over = nullptr;
     switch (position_) {
     case TPosition::poMainFormCenter: over = Application->MainForm(); break;
@@ -364,16 +411,24 @@ void TForm::PlaceOnScreen()
     }
     if (over && over != this && over->Visible())
         area = over->BoundsRect();
-    SetBounds(area.Left + (area.Width() - Width()) / 2, area.Top + (area.Height() - Height()) / 2, Width(), Height());
+    int left = area.Left + (area.Width() - Width()) / 2;
+    int top = area.Top + (area.Height() - Height()) / 2;
+    // Centred over a smaller owner, a window keeps its title bar and its frame on the screen.
+    const FrameExtents frame = WindowFrameExtents();
+    left = std::max(std::min(left, screenArea.Right - frame.right - Width()), screenArea.Left + frame.left);
+    top = std::max(std::min(top, screenArea.Bottom - frame.bottom - Height()), screenArea.Top + frame.top);
+    SetBounds(left, top, Width(), Height());
 }
 
 void TForm::ShowForm()
 {
     DoCreateOnce();
-    if (!placed_)
-        PlaceOnScreen();
     QWidget* w = Impl().widget;
     const bool wasVisible = Visible() && w->isVisible();
+    if (!wasVisible)
+        FitInWorkArea();
+    if (!placed_)
+        PlaceOnScreen();
     TWinControl::SetVisible(true);
     Realign();
     // In test mode the window keeps its size (pictures and layouts stay the same on

@@ -98,6 +98,9 @@ protected:
 
 private:
     void DoCreateOnce();
+    // Shrinks a form (and a minimum size) larger than the screen's work area, frame
+    // included, to fit it.
+    void FitInWorkArea();
     void PlaceOnScreen();
     void ApplyBorder();
     void EndModal(TForm* previous);

@@ -31,6 +31,7 @@ struct HookState {
     std::deque<detail::PrintAnswer> prints;
     std::vector<hooks::TShownMessage> shown;
     std::vector<std::u16string> dialogs;
+    std::vector<std::u16string> fileTypes;
 };
 
 HookState& State()
@@ -146,6 +147,8 @@ FileAnswer TakeFrom(std::deque<FileAnswer>& q, const char* kind, const std::u16s
 
 FileAnswer TakeFileAnswer(const std::u16string& title) { return TakeFrom(State().files, "file dialog", title); }
 
+void RecordFileTypes(std::vector<std::u16string> types) { State().fileTypes = std::move(types); }
+
 FileAnswer TakeFolderAnswer(const std::u16string& title) { return TakeFrom(State().folders, "folder dialog", title); }
 
 PrintAnswer TakePrintAnswer(const std::u16string& title)
@@ -186,6 +189,7 @@ void ResetHooks()
     s.prints.clear();
     s.shown.clear();
     s.dialogs.clear();
+    s.fileTypes.clear();
 }
 
 std::vector<std::string> UnusedAnswers()
@@ -223,6 +227,8 @@ void AnswerFileDialog(const std::u16string& path, int filterIndex, int encodingI
 {
     State().files.push_back(detail::FileAnswer{false, path, filterIndex, encodingIndex});
 }
+
+const std::vector<std::u16string>& LastFileDialogTypes() { return State().fileTypes; }
 
 void CancelFileDialog() { State().files.push_back(detail::FileAnswer{true, {}, 0, -1}); }
 
@@ -360,6 +366,22 @@ void MouseClick(TControl& control, int x, int y, TMouseButton button)
     QCoreApplication::sendEvent(w, &release);
 }
 
+void MouseDoubleClick(TControl& control, int x, int y)
+{
+    MouseClick(control, x, y);
+    if (!detail::CanFire(&control))
+        return;
+    QWidget* w = control.Impl().widget;
+    const QPointF local(x, y);
+    const QPointF global = w->mapToGlobal(local.toPoint());
+    QMouseEvent twice(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &twice);
+    if (!detail::CanFire(&control))
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
 void MouseWheel(TControl& control, int delta)
 {
     QWidget* w = control.Impl().widget;
@@ -376,6 +398,14 @@ bool RenderToPng(TControl& control, const std::u16string& path)
     w->ensurePolished();
     const QPixmap pixmap = w->grab();
     return pixmap.save(detail::Q(path), "PNG");
+}
+
+void PaintOffscreen(TControl& control)
+{
+    QWidget* w = control.Impl().widget;
+    w->ensurePolished();
+    QPixmap pixmap(w->size());
+    w->render(&pixmap);
 }
 
 namespace {

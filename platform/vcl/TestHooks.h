@@ -74,6 +74,8 @@ void TypeIntoPopupMenu(const std::u16string& text);
 // encodingIndex -1 keeps the text-file dialog's).
 void AnswerFileDialog(const std::u16string& path, int filterIndex = 0, int encodingIndex = -1);
 void CancelFileDialog();
+// The file types the last open or save dialog offered, as its type list shows them.
+const std::vector<std::u16string>& LastFileDialogTypes();
 void AnswerFolderDialog(const std::u16string& folder);
 void CancelFolderDialog();
 // The next print dialog prints (or is cancelled); with `selection` the user chose to
@@ -102,6 +104,9 @@ void ClickItem(TListBox& list, int index, TShiftState shift = 0);
 void ClickCheck(TCheckListBox& list, int index);
 // Mouse clicks at a point of the control.
 void MouseClick(TControl& control, int x, int y, TMouseButton button = TMouseButton::mbLeft);
+// A double click with the left button at a point of the control, as the desktop sends
+// it: press, release, double click, release (OnDblClick fires after the first click).
+void MouseDoubleClick(TControl& control, int x, int y);
 // Turns the mouse wheel over the middle of the control (120 per notch, positive away
 // from the user).
 void MouseWheel(TControl& control, int delta);
@@ -116,6 +121,9 @@ TColor PrintedPixel(int index, int x, int y);
 // ---- pictures
 // Renders a form or control as it would appear on screen into a PNG file.
 bool RenderToPng(TControl& control, const std::u16string& path);
+// Paints the control and its children into an off-screen picture that is then dropped:
+// one whole repaint, as a benchmark measures it (shown or not, nothing is encoded).
+void PaintOffscreen(TControl& control);
 // Renders a menu (a pop-up menu or an item's sub-menu) as it would drop down.
 bool RenderMenuToPng(TPopupMenu& menu, const std::u16string& path);
 bool RenderMenuToPng(TMenuItem& item, const std::u16string& path);

@@ -357,11 +357,16 @@ TEST_F(BasicSettingsTest, BalancesArriveFromTheWorker)
     income.targetAmount = 250;
     income.date = kelbo::ADate::Today();
     AddTransaction(income);
-    Fill(Expense(cash, 1));
-    // The fill shows every account at 0 until the worker's result comes.
-    ASSERT_NE(frame->BalanceWorker(), nullptr);
-    for (const kelbo::TAccount& a : frame->AccountList())
-        EXPECT_EQ(a.Balance, 0);
+    {
+        // The worker waits for the lock the autocomplete workers share, so its result
+        // cannot arrive while the fill's own messages are drained.
+        std::lock_guard<std::mutex> holdWorker(HistoryLock());
+        Fill(Expense(cash, 1));
+        // The fill shows every account at 0 until the worker's result comes.
+        ASSERT_NE(frame->BalanceWorker(), nullptr);
+        for (const kelbo::TAccount& a : frame->AccountList())
+            EXPECT_EQ(a.Balance, 0);
+    }
     ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
     hooks::DrainMessages();
     EXPECT_EQ(frame->BalanceWorker(), nullptr);

@@ -237,6 +237,9 @@ TEST_F(FileSelectorTest, OpeningHandsOnePathToTheLauncher)
     EXPECT_EQ(hooks::ShownMessages()[0].DefaultButton, mbNo);
     hooks::AnswerMessage(mrYes);
     EXPECT_TRUE(frame->OpenPath(Path("tool.desktop")));
+    // Launched programs run by themselves: the next one starts once this one wrote its
+    // line, so the record keeps their order.
+    ASSERT_EQ(Launched(2).size(), 2u);
     // The folder of the current row.
     frame->FilesList->SetSelected(0, true);
     frame->BtOpenFolderClick();
@@ -275,7 +278,8 @@ TEST_F(CustomFieldsTest, OkWritesTheThreeNamesOutsideTheUndoHistory)
     hooks::AnswerModal([](TForm& f) {
         auto& dialog = dynamic_cast<TCustomFieldsForm&>(f);
         TCustomFieldsFrame& names = *dialog.CustomFieldsFrame1;
-        EXPECT_EQ(dialog.Caption(), u"Custom fields");
+        // Named as the Tools menu's command and the editor's panel that open it (one text).
+        EXPECT_EQ(dialog.Caption(), u"Extra fields");
         EXPECT_EQ(names.LbCustom1->Caption(), u"Custom field #1");
         EXPECT_EQ(names.EdCustom1Name->Text(), u"Receipt");
         EXPECT_EQ(names.EdCustom2Name->Text(), u"Checked");

@@ -398,13 +398,18 @@ TEST_F(SplitEditor, TheBalanceWorkerUpdatesTheListAndNeverAWindowThatIsGone)
 TEST_F(SplitEditor, WindowSizeIsKeptWithinItsLimits)
 {
     const int screenWidth = Screen->Width(), screenHeight = Screen->Height();
+    // A window (or a minimum) larger than the screen's work area gives way to it.
+    const TRect area = Screen->WorkAreaRect();
+    auto onScreen = [&](int width, int height) {
+        return std::pair{std::min(width, area.Width()), std::min(height, area.Height())};
+    };
     struct Case {
         int width, height; // stored; -1: none
-        int expectedWidth, expectedHeight;
+        std::pair<int, int> expected;
     } cases[] = {
-        {-1, -1, std::max(862, std::min(1000, screenWidth)), std::max(517, std::min(500, screenHeight))},
-        {5000, 5000, std::max(862, screenWidth), std::max(517, screenHeight)},
-        {100, 100, 862, 517},
+        {-1, -1, onScreen(std::max(862, std::min(1000, screenWidth)), std::max(517, std::min(500, screenHeight)))},
+        {5000, 5000, onScreen(std::max(862, screenWidth), std::max(517, screenHeight))},
+        {100, 100, onScreen(862, 517)},
     };
     for (const Case& c : cases) {
         if (c.width >= 0) {
@@ -413,8 +418,8 @@ TEST_F(SplitEditor, WindowSizeIsKeptWithinItsLimits)
         }
         Run(
             [&](TFormBatchTransactions& e) {
-                EXPECT_EQ(e.Width(), c.expectedWidth) << c.width;
-                EXPECT_EQ(e.Height(), c.expectedHeight) << c.height;
+                EXPECT_EQ(e.Width(), c.expected.first) << c.width;
+                EXPECT_EQ(e.Height(), c.expected.second) << c.height;
                 Cancel()(e);
             },
             false, cash, 0);

@@ -103,37 +103,17 @@ protected:
 
     static TDataBase& db() { return GetDatabase(); }
 
-    template <class T>
-    uint64_t Add(T entry)
-    {
-        db().BeginUndoStep(kelbo::ukAdd);
-        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
-        return db().AddEntry(e, 0, kelbo::CurrentStamp());
-    }
     uint64_t AddCurrency(std::u16string code, std::u16string symbol, uint8_t decimals)
     {
-        kelbo::TCurrency c;
-        c.SetCode(code);
-        c.name = code;
-        c.symbol = std::move(symbol);
-        c.decimals = decimals;
-        return Add(c);
+        return testing_support::AddCurrencyEntry(db(), std::move(code), std::move(symbol), decimals);
     }
     uint64_t AddAccount(std::u16string name, uint64_t currency, double initial, uint8_t shown = 1)
     {
-        kelbo::TAccount a;
-        a.name = std::move(name);
-        a.currencyId = currency;
-        a.initialBalance = initial;
-        a.shown = shown;
-        return Add(a);
+        return testing_support::AddAccountEntry(db(), std::move(name), currency, initial, shown);
     }
     uint64_t AddCategory(std::u16string name, uint64_t parent)
     {
-        kelbo::TCategory c;
-        c.name = std::move(name);
-        c.parentId = parent;
-        return Add(c);
+        return testing_support::AddDirectoryEntry(db(), std::move(name), parent);
     }
     uint64_t AddTx(const Tx& s)
     {

@@ -141,6 +141,91 @@ TEST_F(EntryDrawing, AccountRowsAlternateAndTheEditFieldIsWhite)
     EXPECT_EQ(next->Canvas().GetPixel(10, 0), clEntryGroupColumn);
 }
 
+// An account name longer than the room before the balance is cut with an ellipsis (and
+// stays inside that room); a name that fits is drawn whole.
+TEST_F(EntryDrawing, LongAccountNamesEndWithAnEllipsis)
+{
+    const struct {
+        const char16_t* name;
+        int width;
+        bool balance;
+        bool cut;
+    } cases[] = {
+        {u"Checking", 200, false, false},
+        {u"Checking account of the whole household", 160, false, true},
+        {u"Checking account of the whole household", 240, true, true},
+        {u"Cash", 240, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rtl::ToUtf8(c.name));
+        kelbo::TAccount account;
+        account.name = c.name;
+        account.Balance = 27856.03;
+        auto bitmap = Blank(c.width, 24);
+        std::vector<TCanvasOp> texts;
+        bitmap->Canvas().SetRecorder([&](const TCanvasOp& op) {
+            if (op.kind == TCanvasOp::Kind::Text)
+                texts.push_back(op);
+        });
+        DrawAccountComboItem(bitmap->Canvas(), 0, Rect(0, 0, c.width, 24), odComboBoxEdit, account, nullptr, c.balance);
+        const std::u16string balance = c.balance ? db.FormatAmount(account.Balance, account.currencyId, true) : u"";
+        const TCanvasOp* nameOp = nullptr;
+        for (const TCanvasOp& op : texts)
+            if (!op.text.empty() && op.text != balance)
+                nameOp = &op;
+        ASSERT_NE(nameOp, nullptr);
+        const int room = c.width - 8 - (c.balance ? bitmap->Canvas().TextWidth(balance) : 0) - 34;
+        EXPECT_LE(bitmap->Canvas().TextWidth(nameOp->text), room);
+        if (c.cut) {
+            EXPECT_EQ(nameOp->text.back(), u'\u2026');
+            EXPECT_EQ(std::u16string(c.name).rfind(nameOp->text.substr(0, nameOp->text.size() - 1), 0), 0u);
+        } else {
+            EXPECT_EQ(nameOp->text, c.name);
+        }
+    }
+}
+
+// An entry without an icon shows one badge in the lists (the list toolkit's cells) and
+// in the pickers and menus: the same colour, initials and place.
+TEST_F(EntryDrawing, ListCellsAndPickersDrawTheSameBadge)
+{
+    SetSharedEntryIcons(small, large);
+    const struct {
+        const char16_t* name;
+        uint64_t id;
+        bool small;
+        const char16_t* initials;
+    } cases[] = {
+        {u"Phone and internet", 7, true, u"PI"},
+        {u"Greenwood Properties", 30, true, u"GP"},
+        {u"Rent", 12, false, u"R"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rtl::ToUtf8(c.name));
+        auto picker = Blank(60, 26);
+        auto cell = Blank(60, 26);
+        std::u16string cellText;
+        cell->Canvas().SetRecorder([&](const TCanvasOp& op) {
+            if (op.kind == TCanvasOp::Kind::Text)
+                cellText += op.text;
+        });
+        picker->Canvas().Brush().SetColor(clWhite);
+        cell->Canvas().Brush().SetColor(clWhite);
+        DrawEntryIconText(picker->Canvas(), 2, 0, 60, 26, 0, c.name, c.id, c.small);
+        DrawEntryIconText(cell->Canvas(), Rect(2, 0, 60, 26), 0, c.name, c.id, c.small);
+        EXPECT_EQ(cellText, c.initials);
+        int differing = 0, badge = 0;
+        for (int y = 0; y < 26; ++y)
+            for (int x = 0; x < 60; ++x) {
+                differing += picker->Canvas().GetPixel(x, y) != cell->Canvas().GetPixel(x, y);
+                badge += cell->Canvas().GetPixel(x, y) == EntryBadgeColor(c.id);
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(badge, 50) << "the disc in the entry's colour";
+    }
+    SetSharedEntryIcons(nullptr, nullptr);
+}
+
 TEST_F(EntryDrawing, ButtonGlyphsShowTheEntry)
 {
     auto* button = new TButton(owner);

@@ -447,6 +447,18 @@ TEST_F(Chooser, OpensTheHelpOnlyWhenThereIsOneAndDownloadsOnlyWithADownloader)
     EXPECT_EQ(opened, std::vector<std::u16string>{program + u"help_en.chm"});
 }
 
+TEST_F(Chooser, CaptionsAreSpelledOut)
+{
+    Create();
+    TObjectPtr<TFormOpenDemoWizard> chooser(new TFormOpenDemoWizard(form));
+    chooser->DownloadFromCloud = [](TForm*, std::u16string&) { return false; };
+    vcl::hooks::AnswerModal([](TForm& f) {
+        EXPECT_EQ(ChooserOf(f).CBOpenThisDialog->Caption(), u"Open this dialog on next startup");
+        f.Close();
+    });
+    chooser->Execute();
+}
+
 TEST_F(Chooser, Pictures)
 {
     Create();

@@ -106,11 +106,11 @@ TEST_F(DatabaseTest, OnlyTheAdministratorGetsStoredPasswords)
         EXPECT_TRUE(store.GetUsers(users, true));
         size_t held = 0;
         for (const TUser& u : users)
-            held += !u.password.empty();
+            held += !u.password.empty() + (u.passwordId != 0);
         EXPECT_EQ(users.size(), 2u) << "every user is still listed";
         return held;
     };
-    EXPECT_EQ(passwords(db), 2u);
+    EXPECT_EQ(passwords(db), 4u) << "texts and their ids";
     for (uint64_t user : {anna, ben}) {
         ASSERT_TRUE(db.Login(user));
         EXPECT_EQ(passwords(db), 0u) << user;

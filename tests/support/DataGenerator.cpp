@@ -2,6 +2,7 @@
 
 #include "model/Budgets.h"
 #include "model/Events.h"
+#include "model/Schedules.h"
 #include "model/StringEntry.h"
 #include "model/Tags.h"
 
@@ -139,6 +140,62 @@ void FillEvent(TLoader& load, const TGeneratedDatabase& out, TEvent& e, const st
     load.Access(e);
 }
 
+// A rule of the kind (cycling through not set, every N days, weekly, monthly) that
+// starts within the span; a share of the rules ends, a share is virtual.
+void FillRule(TSequence& seq, int32_t span, const TGeneratedDatabase& out, size_t n, TScheduleRule& r)
+{
+    static constexpr uint8_t kKinds[] = {srNotSet, srRegular, srWeekly, srMonthly};
+    r.kind = kKinds[n % 4];
+    r.startDay = out.firstDay + static_cast<int32_t>(seq.Below(static_cast<size_t>(span)));
+    r.hasEnd = seq.Percent(30) ? 1 : 0;
+    r.endDay = r.startDay + static_cast<int32_t>(30 + seq.Below(static_cast<size_t>(span)));
+    r.virtualFlag = seq.Percent(10) ? 1 : 0;
+    if (r.kind == srRegular) {
+        r.intervalOrDay = static_cast<uint16_t>(7 + seq.Below(54));
+    } else if (r.kind == srWeekly) {
+        r.weekdays.fill(0);
+        r.weekdays[seq.Below(7)] = 1;
+        r.weekSelector = static_cast<uint8_t>(seq.Below(3));
+    } else if (r.kind == srMonthly) {
+        r.intervalOrDay = static_cast<uint16_t>(1 + seq.Below(33));
+        for (uint8_t& m : r.months)
+            m = seq.Percent(50) ? 1 : 0;
+    }
+}
+
+void GenerateScheduledTransactions(TLoader& load, const TGeneratorOptions& options, TGeneratedDatabase& out)
+{
+    if (options.scheduledTransactions == 0 || out.accounts.empty())
+        return;
+    TSequence& seq = load.Seq();
+    const int32_t span = std::max(options.days, 1);
+    for (size_t n = 0; n < options.scheduledTransactions; ++n) {
+        auto s = std::make_unique<TScheduledTransaction>();
+        const size_t accountIndex = seq.Below(out.accounts.size());
+        const double amount = static_cast<double>(1 + seq.Below(50000)) / 100;
+        if (seq.Percent(options.transfers)) {
+            s->sourceAccountId = out.accounts[accountIndex];
+            s->targetAccountId = out.accounts[(accountIndex + 1) % out.accounts.size()];
+            s->sourceAmount = s->targetAmount = amount;
+        } else if (seq.Percent(options.incomes)) {
+            s->targetAccountId = out.accounts[accountIndex];
+            s->targetAmount = amount;
+            s->tags.categoryId = seq.Pick(out.incomeCategories);
+        } else {
+            s->sourceAccountId = out.accounts[accountIndex];
+            s->sourceAmount = amount;
+            s->tags.categoryId = seq.Pick(out.expenseCategories);
+            s->tags.payeeId = seq.Percent(50) ? seq.Pick(out.payees) : 0;
+        }
+        s->status = tsCleared;
+        s->descriptionId = load.Text(Numbered(u"Standing order ", n));
+        load.Access(*s);
+        FillRule(seq, span, out, n, s->rule);
+        s->date = s->rule.startDay;
+        out.scheduledTransactions.push_back(load.Load(std::move(s)));
+    }
+}
+
 void GenerateEvents(TLoader& load, const TGeneratorOptions& options, TGeneratedDatabase& out)
 {
     if (options.events == 0 && options.scheduledEvents == 0)
@@ -165,26 +222,9 @@ void GenerateEvents(TLoader& load, const TGeneratorOptions& options, TGeneratedD
     for (size_t n = 0; n < options.scheduledEvents; ++n) {
         auto s = std::make_unique<TScheduledEvent>();
         FillEvent(load, out, *s, Numbered(u"Recurring ", n));
-        TScheduleRule& r = s->rule;
-        static constexpr uint8_t kKinds[] = {srNotSet, srRegular, srWeekly, srMonthly};
-        r.kind = kKinds[n % 4];
-        r.startDay = out.firstDay + static_cast<int32_t>(seq.Below(static_cast<size_t>(span)));
-        r.hasEnd = seq.Percent(30) ? 1 : 0;
-        r.endDay = r.startDay + static_cast<int32_t>(30 + seq.Below(static_cast<size_t>(span)));
-        r.virtualFlag = seq.Percent(10) ? 1 : 0;
-        if (r.kind == srRegular) {
-            r.intervalOrDay = static_cast<uint16_t>(7 + seq.Below(54));
-        } else if (r.kind == srWeekly) {
-            r.weekdays.fill(0);
-            r.weekdays[seq.Below(7)] = 1;
-            r.weekSelector = static_cast<uint8_t>(seq.Below(3));
-        } else if (r.kind == srMonthly) {
-            r.intervalOrDay = static_cast<uint16_t>(1 + seq.Below(33));
-            for (uint8_t& m : r.months)
-                m = seq.Percent(50) ? 1 : 0;
-        }
-        s->date = r.startDay;
-        s->secondDate = r.startDay;
+        FillRule(seq, span, out, n, s->rule);
+        s->date = s->rule.startDay;
+        s->secondDate = s->rule.startDay;
         const uint64_t id = load.Load(std::move(s));
         tagged(id);
         out.scheduledEvents.push_back(id);
@@ -391,6 +431,7 @@ TGeneratedDatabase GenerateDatabase(TKelboDB& db, const TGeneratorOptions& optio
     }
     GenerateEvents(load, options, out);
     GenerateBudgets(load, options, out);
+    GenerateScheduledTransactions(load, options, out);
     return out;
 }
 

@@ -47,6 +47,10 @@ struct TGeneratorOptions {
     // start within the span; a share of the rules ends, a share is virtual.
     size_t events = 0;
     size_t scheduledEvents = 0;
+    // Scheduled transactions (expenses, incomes and transfers of the generated
+    // accounts) with rules of every kind starting within the span, made after
+    // everything else, so the rest of the database is the same with or without them.
+    size_t scheduledTransactions = 0;
     // Budgets of every interval in the first two currencies, started within the span, in
     // budget categories, with include and exclude filters (categories, accounts, payees,
     // tags) and tags of their own; a share are savings goals, a share end.
@@ -66,6 +70,7 @@ struct TGeneratedDatabase {
     std::vector<uint64_t> eventCategories; // top level first, then sub-categories
     std::vector<uint64_t> events;
     std::vector<uint64_t> scheduledEvents;
+    std::vector<uint64_t> scheduledTransactions;
     std::vector<uint64_t> budgetCategories;
     std::vector<uint64_t> budgets;
     kelbo::ADate firstDay;

@@ -80,6 +80,29 @@ inline uint64_t AddDirectoryEntry(TDataBase& db, std::u16string name, uint64_t p
     return AddEntry(db, c);
 }
 
+// A currency named by its code, with its symbol and decimals.
+inline uint64_t AddCurrencyEntry(TDataBase& db, std::u16string code, std::u16string symbol, uint8_t decimals = 2)
+{
+    kelbo::TCurrency c;
+    c.SetCode(code);
+    c.name = code;
+    c.symbol = std::move(symbol);
+    c.decimals = decimals;
+    return AddEntry(db, c);
+}
+
+// An account in the currency with its opening balance, shown or not.
+inline uint64_t AddAccountEntry(TDataBase& db, std::u16string name, uint64_t currency, double initial = 0,
+                                uint8_t shown = 1)
+{
+    kelbo::TAccount a;
+    a.name = std::move(name);
+    a.currencyId = currency;
+    a.initialBalance = initial;
+    a.shown = shown;
+    return AddEntry(db, a);
+}
+
 inline uint64_t AddUserEntry(TDataBase& db, std::u16string name)
 {
     kelbo::TUser u;

@@ -331,9 +331,13 @@ TEST_F(ReconciliationDialog, CancelWritesOnlyTheWindowSettings)
     EXPECT_TRUE(presets.empty());
     EXPECT_EQ(GetSettingsStorage().ReadInteger(u"Reconciliation", u"WindowWidth", -1), 1100);
     EXPECT_EQ(GetSettingsStorage().ReadInteger(u"Reconciliation", u"WindowMaximized", -1), 0);
-    // Opening again: clamped to the minimum width and the screen.
+    // Opening again: clamped to the minimum width, and a minimum width wider than the
+    // screen gives way to the screen.
     GetSettingsStorage().WriteInteger(u"Reconciliation", u"WindowWidth", 950);
-    Run([&](TFormReconciliation& d) { EXPECT_EQ(d.Width(), 1018); });
+    Run([&](TFormReconciliation& d) {
+        EXPECT_EQ(d.Width(), std::min(1018, vcl::Screen->WorkAreaRect().Width()));
+        EXPECT_LE(d.Left() + d.Width(), vcl::Screen->WorkAreaRect().Right);
+    });
 }
 
 TEST_F(ReconciliationDialog, NoShownAccountShowsNothing)

@@ -182,20 +182,11 @@ protected:
     }
     uint64_t AddCurrency(std::u16string code, std::u16string symbol)
     {
-        kelbo::TCurrency c;
-        c.SetCode(code);
-        c.name = code;
-        c.symbol = std::move(symbol);
-        c.decimals = 2;
-        return Add(c);
+        return testing_support::AddCurrencyEntry(db(), std::move(code), std::move(symbol));
     }
     uint64_t AddAccount(std::u16string name, uint64_t currency, double initial)
     {
-        kelbo::TAccount a;
-        a.name = std::move(name);
-        a.currencyId = currency;
-        a.initialBalance = initial;
-        return Add(a);
+        return testing_support::AddAccountEntry(db(), std::move(name), currency, initial);
     }
     uint64_t AddCategory(std::u16string name, uint64_t parent, int32_t icon = 0)
     {

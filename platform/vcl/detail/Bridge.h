@@ -169,6 +169,8 @@ std::optional<std::u16string> TakePopupPick(); // nullopt: none queued; empty: d
 // open menu (hooks::TypeIntoPopupMenu).
 constexpr char16_t kTypedIntoMenu = 0x0001;
 FileAnswer TakeFileAnswer(const std::u16string& title);
+// The file types a file dialog answered by a hook offered, as its type list shows them.
+void RecordFileTypes(std::vector<std::u16string> types);
 FileAnswer TakeFolderAnswer(const std::u16string& title);
 struct PrintAnswer {
     bool print = false;

@@ -2,6 +2,7 @@
 // message boxes, pop-up menus picked by name, file and folder dialogs; and a window
 // that waits for an answer nobody queued fails the test instead of hanging.
 #include "SampleForms.h"
+#include "platform/rtl/Utf.h"
 #include "tests/support/UiTest.h"
 
 #include <memory>
@@ -265,6 +266,31 @@ TEST_F(Dialogs, ActionShortcutsOfAWindowWithoutMenu)
     EXPECT_EQ(loose->ActionList(), nullptr);
     hooks::PressKey(*box, VK_INSERT);
     EXPECT_EQ(ran.size(), 3u);
+}
+
+// The type list of a file dialog names each type once: a name that already ends with
+// its patterns is not given them a second time.
+TEST_F(Dialogs, FileTypesNameTheirPatternsOnce)
+{
+    const struct {
+        const char16_t* filter;
+        std::vector<std::u16string> shown;
+    } cases[] = {
+        {u"Kelbo Finance database (*.kbf)|*.kbf|All files (*.*)|*.*",
+         {u"Kelbo Finance database (*.kbf)", u"All files (*.*)"}},
+        {u"Quicken files|*.qif", {u"Quicken files (*.qif)"}},
+        {u"Statements (*.ofx;*.qfx)|*.ofx;*.qfx", {u"Statements (*.ofx *.qfx)"}},
+        // Brackets that are not the patterns stay part of the name.
+        {u"Text (tab separated)|*.txt", {u"Text (tab separated) (*.txt)"}},
+        {u"Spreadsheet (*.csv)|*.txt", {u"Spreadsheet (*.csv) (*.txt)"}},
+    };
+    for (const auto& c : cases) {
+        TOpenDialog open(nullptr);
+        open.Filter = c.filter;
+        hooks::AnswerFileDialog(u"/tmp/a");
+        EXPECT_TRUE(open.Execute());
+        EXPECT_EQ(hooks::LastFileDialogTypes(), c.shown) << rtl::ToUtf8(c.filter);
+    }
 }
 
 TEST_F(Dialogs, FileAndFolderDialogs)

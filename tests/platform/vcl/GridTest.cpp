@@ -172,6 +172,29 @@ TEST_F(Grid, ClicksSelectDataCellsAndReportFixedCellsByOption)
     EXPECT_TRUE(fixedClicks.empty());
 }
 
+TEST_F(Grid, AnOffscreenPaintVisitsTheCellsInView)
+{
+    int drawn = 0;
+    grid->OnDrawCell = [&](TObject*, int, int, const TRect&, TGridDrawState) { ++drawn; };
+    hooks::PaintOffscreen(*form);
+    EXPECT_EQ(drawn, 5 * 10); // the header and the nine rows that start within the 200 pixels
+}
+
+TEST_F(Grid, ADoubleClickSelectsTheCellFirst)
+{
+    // The owner of a grid reads the current cell in OnDblClick: the first click of the
+    // pair has moved it there.
+    std::vector<TGridCoord> doubleClicks;
+    grid->OnDblClick = [&](TObject*) { doubleClicks.push_back({grid->Col(), grid->Row()}); };
+    const TPoint p = Centre(4, 3);
+    hooks::MouseDoubleClick(*grid, p.X, p.Y);
+    EXPECT_EQ(doubleClicks, (std::vector<TGridCoord>{{4, 3}}));
+    // On a fixed cell the current cell stays where it was.
+    const TPoint fixed = Centre(0, 5);
+    hooks::MouseDoubleClick(*grid, fixed.X, fixed.Y);
+    EXPECT_EQ(doubleClicks, (std::vector<TGridCoord>{{4, 3}, {4, 3}}));
+}
+
 TEST_F(Grid, DraggingAColumnEdgeInTheFixedRowSizesIt)
 {
     int resized = -1;

@@ -240,6 +240,77 @@ TEST_F(Widgets, FormPlacementAndState)
     EXPECT_NE(failure.find("Run"), std::string::npos);
 }
 
+// A window larger than the screen (a dialog made for a larger screen, a minimum size
+// above a small screen's height) is shrunk to the work area when shown, and a window
+// centred over a smaller owner keeps its title bar on the screen: its buttons at the
+// bottom and its title can always be reached. (Windows of the offscreen platform have
+// no frame: the window itself fits the work area.)
+TEST_F(Widgets, FormsFitTheScreensWorkArea)
+{
+    const TRect area = Screen->WorkAreaRect();
+    struct Case {
+        const char* name;
+        int width, height, minWidth, minHeight;
+        bool fits;
+    } const cases[] = {
+        {"larger than the screen", area.Width() + 200, area.Height() + 300, 0, 0, false},
+        {"minimum larger than the screen", 300, 200, area.Width() + 50, area.Height() + 100, false},
+        {"just the screen's size", area.Width(), area.Height(), 0, area.Height(), false},
+        {"small", 300, 200, 250, 150, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool modal : {false, true}) {
+            auto* dialog = new TForm(form);
+            dialog->SetPosition(TPosition::poScreenCenter);
+            dialog->SetConstraints(c.minWidth, c.minHeight);
+            dialog->SetBounds(0, 0, c.width, c.height);
+            const int width = dialog->Width(), height = dialog->Height();
+            auto check = [&](TForm& f) {
+                EXPECT_GE(f.Top(), area.Top);
+                EXPECT_GE(f.Left(), area.Left);
+                EXPECT_LE(f.Left() + f.Width(), area.Right);
+                EXPECT_LE(f.Top() + f.Height(), area.Bottom);
+                EXPECT_LE(f.Constraints().MinWidth, f.Width());
+                EXPECT_LE(f.Constraints().MinHeight, f.Height());
+                if (c.fits) {
+                    EXPECT_EQ(f.Width(), width);
+                    EXPECT_EQ(f.Height(), height);
+                    EXPECT_EQ(f.Constraints().MinWidth, c.minWidth);
+                    EXPECT_EQ(f.Constraints().MinHeight, c.minHeight);
+                }
+            };
+            if (modal) {
+                hooks::AnswerModal([&](TForm& f) {
+                    check(f);
+                    f.SetModalResult(mrOk);
+                });
+                dialog->ShowModal();
+            } else {
+                dialog->Show();
+                check(*dialog);
+                dialog->Hide();
+            }
+            dialog->Free();
+        }
+    }
+
+    // Centred over an owner at the top of the screen: moved down to the screen's top (below
+    // the frame's top edge, a few pixels).
+    form->SetBounds(area.Left, area.Top, 400, 100);
+    form->Show();
+    auto* child = new TForm(form);
+    child->SetBounds(0, 0, 300, 400);
+    child->SetPosition(TPosition::poOwnerFormCenter);
+    child->Show();
+    EXPECT_GE(child->Top(), area.Top);
+    EXPECT_LE(child->Top(), area.Top + 40);
+    EXPECT_EQ(child->Left(), area.Left + (400 - 300) / 2);
+    EXPECT_EQ(child->Height(), 400);
+    child->Hide();
+    form->Hide();
+}
+
 } // namespace
 
 namespace {
