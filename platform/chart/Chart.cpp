@@ -30,8 +30,8 @@ std::u16string FormatValue(double value, const TValueFormat& format, const rtl::
     // Fixed: 15 significant digits, the decimals asked for; "-0.00" reads "0.00".
     std::u16string text =
         rtl::FloatToStrF(value, rtl::TFloatFormat::Fixed, 15, std::clamp(format.Digits, 0, 10), plain);
-    if (!text.empty() && text[0] == u'-' &&
-        text.find_first_not_of(std::u16string(u"-0") + plain.decimalSeparator) == std::u16string::npos)
+    const char16_t zeroText[] = {u'-', u'0', static_cast<char16_t>(plain.decimalSeparator), 0};
+    if (!text.empty() && text[0] == u'-' && text.find_first_not_of(zeroText) == std::u16string::npos)
         text.erase(0, 1);
     return text;
 }

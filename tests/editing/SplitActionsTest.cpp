@@ -40,8 +40,9 @@ protected:
     {
         hooks::AnswerModal([keys, confirm, expectedStart](TForm& f) {
             auto& calc = dynamic_cast<TFormCalculator&>(f);
-            if (!expectedStart.empty())
+            if (!expectedStart.empty()) {
                 EXPECT_EQ(calc.LastLine(), expectedStart);
+            }
             for (char16_t k : keys)
                 calc.HandleKey(k);
             if (!confirm) {
@@ -97,14 +98,17 @@ TEST_F(SplitActions, ActionsOnEachKindOfRow)
             EXPECT_EQ(e.SelectedRow(), c.selected_after);
             EXPECT_EQ(e.FrameAccessRestrictions1->BtOk->Enabled(), c.ok);
             const kelbo::TTransactions& lines = e.Model.Lines();
-            if (std::string(c.what) == "new without lines")
+            if (std::string(c.what) == "new without lines") {
                 EXPECT_EQ(std::make_pair(lines[0].sourceAccountId, lines[0].targetAccountId),
                           std::make_pair(cash, uint64_t{0}));
-            if (std::string(c.what) == "new after a transfer")
+            }
+            if (std::string(c.what) == "new after a transfer") {
                 EXPECT_EQ(std::make_pair(lines[1].sourceAccountId, lines[1].targetAccountId),
                           std::make_pair(cash, wallet));
-            if (std::string(c.what) == "delete the middle line")
+            }
+            if (std::string(c.what) == "delete the middle line") {
                 EXPECT_DOUBLE_EQ(lines[1].sourceAmount, 3);
+            }
             if (std::string(c.what) == "copy the first of three") {
                 EXPECT_EQ(lines[3].description, u"A");
                 EXPECT_EQ(lines[3].Id(), lines[0].Id()); // the save gives stored lines new ids

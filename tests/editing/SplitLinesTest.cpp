@@ -139,8 +139,9 @@ TEST_F(SplitLines, CellsByColumnAndKindOfLine)
             } else {
                 EXPECT_EQ(t.at.X, cell.Left + (entry && c.row > 0 ? 28 : 4)); // an entry's name after its badge
             }
-            if (c.color != black)
+            if (c.color != black) {
                 EXPECT_EQ(t.fontColor, c.color);
+            }
             EXPECT_EQ((t.fontStyle & fsBold) != 0, c.row == 4);
         }
         // Pictures: the selected row's mark, the kinds, the check-box field.
@@ -278,8 +279,9 @@ TEST_F(SplitLines, TheLineEditorLiesOverTheSelectedLineInTheShownColumns)
                 const TRect expected = button ? Rect(r.Left, r.Top - 1, r.Right, r.Bottom + 1)
                                               : Rect(r.Left + 4, r.Top + 2, r.Right - 4, r.Bottom - 2);
                 EXPECT_EQ(control->BoundsRect(), expected) << id;
-                if (!button)
+                if (!button) {
                     EXPECT_EQ(control->Color(), shade) << id;
+                }
             }
         });
     }

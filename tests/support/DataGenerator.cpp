@@ -133,8 +133,8 @@ void FillEvent(TLoader& load, const TGeneratedDatabase& out, TEvent& e, const st
     e.commentId = seq.Percent(20) ? load.Text(u"Remember the papers") : 0;
     e.filesId = seq.Percent(5) ? load.Text(u"/home/user/scan.pdf") : 0;
     e.task = seq.Percent(60) ? 1 : 0;
-    e.status = e.task ? static_cast<uint8_t>(seq.Below(3)) : esInProgress;
-    e.priority = e.task ? static_cast<uint8_t>(seq.Below(5)) : epMedium;
+    e.status = e.task ? static_cast<uint8_t>(seq.Below(3)) : static_cast<uint8_t>(esInProgress);
+    e.priority = e.task ? static_cast<uint8_t>(seq.Below(5)) : static_cast<uint8_t>(epMedium);
     e.tags.categoryId = seq.Percent(80) ? seq.Pick(out.eventCategories) : 0;
     e.tags.payeeId = seq.Percent(30) ? seq.Pick(out.payees) : 0;
     load.Access(e);

@@ -526,10 +526,11 @@ TEST_F(DropboxClientTest, BatchDeleteChecksItsJobAndSendsRefusedEntriesAgain)
         EXPECT_EQ(del.Deleted.size() + del.NotDeleted.size(), 4u) << "a missing file counts as gone";
         EXPECT_EQ(dropbox.RequestCount("/2/files/delete_batch"), c.batches);
         EXPECT_GE(dropbox.RequestCount("/2/files/delete_batch/check"), c.batches);
-        for (const std::u16string& path : {u"/Home.sync/7.1", u"/Home.sync/7.2", u"/Home.sync/7.3"})
+        for (const std::u16string path : {u"/Home.sync/7.1", u"/Home.sync/7.2", u"/Home.sync/7.3"}) {
             EXPECT_EQ(dropbox.FileBytes(kEmail, rtl::ToUtf8(path)).has_value(),
                       std::find(c.notDeleted.begin(), c.notDeleted.end(), path) != c.notDeleted.end())
                 << rtl::ToUtf8(path);
+        }
         dropbox.FailDeleteEntries(0);
     }
 }

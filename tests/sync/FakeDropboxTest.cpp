@@ -368,10 +368,11 @@ TEST_F(FakeDropboxTest, RequestShapeTable)
     for (const Case& c : cases) {
         const net::Response r = Call(c.path, c.headers, c.body);
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.BodyText();
-        if (c.status == 409)
+        if (c.status == 409) {
             EXPECT_EQ(StringAt(r.BodyText(), "$|error_summary"), c.expected) << c.name;
-        else if (c.status == 400)
+        } else if (c.status == 400) {
             EXPECT_NE(r.BodyText().find(c.expected), std::string::npos) << c.name << ": " << r.BodyText();
+        }
     }
 }
 

@@ -131,7 +131,8 @@ protected:
                                                     events = new TFakeEventsList(parent);
                                                     events->SetParent(parent);
                                                     return events;
-                                                }});
+                                                },
+                                                {}});
     }
     void TearDown() override
     {

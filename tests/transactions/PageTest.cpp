@@ -426,8 +426,9 @@ TEST_F(TransactionsPage, AtTheSmallestAndALargeSizeEverythingCanBeReached)
     EXPECT_TRUE(bar.ActionsToolBar->OverflowButtons().empty());
     EXPECT_EQ(columns.TotalWidth(), tree.ClientRect().Width());
     for (int i = 0; i < columns.Count(); ++i)
-        if (i != tree.Header().AutoSizeColumn())
+        if (i != tree.Header().AutoSizeColumn()) {
             EXPECT_EQ(columns.Items(i)->Width(), widths[static_cast<size_t>(i)]);
+        }
     ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-2560x1400.png")));
 }
 
