@@ -222,6 +222,13 @@ void TFormEditEvent::SaveEvent()
 uint64_t TFormEditEvent::Store(uint32_t undoKind, bool scheduled, uint64_t editedId)
 {
     TDataBase& db = *FDatabase;
+    // OK is switched off by a posted refresh: a category chosen just before OK may not
+    // have reached it yet, so the saved classification decides once more here.
+    if (db.IsAnyCategoryReadOnly(FEvent.tags)) {
+        MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
+                   TMsgDlgType::mtError, mbOK);
+        return 0;
+    }
     const uint64_t step = db.BeginUndoStep(undoKind);
     uint64_t stored = 0;
     if (scheduled) {

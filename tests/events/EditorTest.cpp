@@ -280,6 +280,33 @@ TEST_F(Editor, AReadOnlyClassificationLocksTheEditor)
         });
 }
 
+TEST_F(Editor, AReadOnlyCategoryChosenJustBeforeOkIsNotStored)
+{
+    const uint64_t ann = AddUser(u"Ann");
+    const uint64_t ben = AddUser(u"Ben");
+    LockForOthers(birthdays, ben);
+    const uint64_t id = AddEvent({.name = u"Party", .date = March(4)});
+    ASSERT_TRUE(db().Login(ann));
+    const auto before = Snapshot();
+    vcl::hooks::AnswerMessage(vcl::mrOk);
+    vcl::hooks::AnswerMessage(vcl::mrOk);
+    // The category is chosen and OK pressed before the posted refresh switches OK off.
+    const auto chooseAndOk = [&](TForm& f) {
+        auto& e = dynamic_cast<TFormEditEvent&>(f);
+        vcl::hooks::DrainMessages();
+        kelbo::TTaggedEntry tags = e.Event().tags;
+        tags.categoryId = birthdays;
+        e.FrameCategorySelector1->SetSelection(tags);
+        f.SetModalResult(vcl::mrOk);
+    };
+    EXPECT_EQ(Run([&](TFormEditEvent& e) { return e.EditEvent(false, id); }, chooseAndOk), 0u);
+    EXPECT_EQ(Run([&](TFormEditEvent& e) { return e.AddEvent(false, March(5).ToDateTime()); }, chooseAndOk), 0u);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(db().CanUndo(), kelbo::ukNone) << "no step left behind";
+    ASSERT_FALSE(vcl::hooks::ShownMessages().empty());
+    EXPECT_NE(vcl::hooks::ShownMessages().back().Text.find(u"could not be stored"), std::u16string::npos);
+}
+
 TEST_F(Editor, CopiesStartWithoutRecurrenceAndWithTextsOfTheirOwn)
 {
     const uint64_t series = AddScheduled({.name = u"Yoga", .task = 1, .category = birthdays, .comment = u"Mat"},
