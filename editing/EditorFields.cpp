@@ -39,6 +39,15 @@ void FitDateFormat(vcl::TDateTimePicker& picker)
     picker.SetFormat(fits ? formats.longDateFormat : formats.shortDateFormat);
 }
 
+bool MaySee(TDataBase& db, const kelbo::TTransaction& t)
+{
+    const uint64_t user = db.CurrentUser();
+    if (user != 0 && t.Hidden() && t.Owner() != user)
+        return false;
+    return !db.IsAccountIdHidden(t.sourceAccountId) && !db.IsAccountIdHidden(t.targetAccountId) &&
+           !db.IsAnyCategoryHidden(t.tags);
+}
+
 void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, std::initializer_list<uint64_t> ids)
 {
     for (uint64_t id : ids) {

@@ -4,6 +4,7 @@
 // the calculator the amount fields open from their button or an operator key, date
 // pickers that show the long date while it fits, and the side panels of the editors.
 #include "model/Directory.h"
+#include "model/Transactions.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -29,6 +30,10 @@ void FitDateFormat(vcl::TDateTimePicker& picker);
 // not among them (an account that is not shown), with its texts and a balance of 0, so
 // that an entry's own account stays offered and confirming keeps it.
 void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, std::initializer_list<uint64_t> ids);
+// Whether the current user may see the transaction: its own access flags, its accounts
+// and its directory entries. History lists are loaded once, and a merge can hide an
+// entry after that: fillers check the entry again before copying from it.
+bool MaySee(TDataBase& db, const kelbo::TTransaction& t);
 // Start-up, before the first editor: the pop-up list that lets typing go on into the
 // description while its history pop-up is open, and the user's locale as the rules
 // by which the description history upper-cases, compares and splits texts.

@@ -21,17 +21,6 @@ namespace {
 constexpr uint32_t kAutoFillLimit = 16;
 constexpr int kShownMatches = 17;
 
-// Whether the current user may see the entry: its own access flags, its accounts and
-// its directory entries.
-bool MaySee(TDataBase& db, const TTransaction& t)
-{
-    const uint64_t user = db.CurrentUser();
-    if (user != 0 && t.Hidden() && t.Owner() != user)
-        return false;
-    return !db.IsAccountIdHidden(t.sourceAccountId) && !db.IsAccountIdHidden(t.targetAccountId) &&
-           !db.IsAnyCategoryHidden(t.tags);
-}
-
 enum class TSource { kNone, kHidden, kFound };
 
 // The stored transaction of the id, or the transaction of the stored schedule of the

@@ -806,6 +806,9 @@ void TFormTransaction::ApplyQuickTransaction()
             return;
         TScheduledTransaction::ToTransaction(schedule, source, false);
     }
+    // An entry hidden from the user since the lists were loaded is not copied.
+    if (!MaySee(*Database, source))
+        return;
     ApplyTransaction(source, false);
     if (BasicSettings->EdAmount->CanFocus())
         BasicSettings->EdAmount->SetFocus();
@@ -903,7 +906,8 @@ void TFormTransaction::AutoFillMenuItemClick(TObject* sender)
     const auto found = AutoFillEntryIds.find(static_cast<int>(item->Tag()));
     TTransaction source;
     if (found != AutoFillEntryIds.end() &&
-        LoadStored(*Database, found->second, kelbo::kTransactionCode, kelbo::kPartTransactions, source))
+        LoadStored(*Database, found->second, kelbo::kTransactionCode, kelbo::kPartTransactions, source) &&
+        MaySee(*Database, source))
         ApplyTransaction(source, true);
 }
 
@@ -919,5 +923,6 @@ void TFormTransaction::AutoFillMenuItemClick2(TObject* sender)
         return;
     TTransaction source;
     TScheduledTransaction::ToTransaction(schedule, source, false);
-    ApplyTransaction(source, true);
+    if (MaySee(*Database, source))
+        ApplyTransaction(source, true);
 }

@@ -78,6 +78,12 @@ protected:
         std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
         return db->AddEntry(e, 0, kelbo::CurrentStamp());
     }
+    uint64_t AddUser(const std::u16string& name)
+    {
+        kelbo::TUser u;
+        u.name = name;
+        return Store(u);
+    }
     uint64_t Currency(const std::u16string& code, uint8_t shown = 1, uint8_t decimals = 2)
     {
         kelbo::TCurrency c;

@@ -545,6 +545,42 @@ TEST_F(EditorFillTest, HistoryMenuOfTemplatesAndLatestTransactions)
     (void)editor;
 }
 
+TEST_F(EditorFillTest, EntriesHiddenFromTheUserSinceTheListsWereLoadedAreNotCopied)
+{
+    const uint64_t ann = AddUser(u"Ann");
+    const uint64_t wine = Add(cash, 0, 10, u"Wine", food);
+    TScheduledTransaction rent;
+    TScheduledTransaction::AssignTransaction(rent, Make(cash, 0, 600, u"Rent", food));
+    rent.rule.kind = kelbo::srMonthly;
+    rent.rule.startDay = ADate::FromYmd(2024, 3, 1);
+    const uint64_t rentId = Store(rent);
+    ASSERT_TRUE(db->Login(ann));
+    NewExpense([&](TFormTransaction& e) {
+        Settle();
+        // The History menu is built while both may be seen ...
+        hooks::PickPopupItem(u"");
+        e.BtFillForm->Click();
+        TMenuItem* wineItem = e.AutoFillMenu->FindItem(u"QExpence_" + rtl::UIntToText(wine));
+        TMenuItem* rentItem = e.AutoFillMenu->FindItem(u"QExpence_" + rtl::UIntToText(rentId));
+        ASSERT_NE(wineItem, nullptr);
+        ASSERT_NE(rentItem, nullptr);
+        // ... then their owner, the administrator, hides them (a merge can do this).
+        db->ChangeInPlace(wine, kelbo::kPartTransactions, [](kelbo::TBaseEntry& x) { x.SetAccess(0, 1, 0); });
+        db->ChangeInPlace(rentId, kelbo::kPartDirectories, [](kelbo::TBaseEntry& x) { x.SetAccess(0, 1, 0); });
+        e.AutoFillMenuItemClick(wineItem);
+        e.AutoFillMenuItemClick2(rentItem);
+        hooks::DrainMessages();
+        EXPECT_EQ(e.BasicSettings->EdDescription->Text(), u"");
+        EXPECT_DOUBLE_EQ(e.BasicSettings->GetSourceAmount(), 0);
+        // The description search's fill likewise.
+        e.BasicSettings->ChosenEntryId = wine;
+        PostMessage(e.Handle(), UM_QUICK_EXPENSE, 0, 0);
+        hooks::DrainMessages();
+        EXPECT_EQ(e.BasicSettings->EdDescription->Text(), u"");
+        EXPECT_EQ(e.CategorySelector->CategoryId, 0u);
+    });
+}
+
 TEST_F(EditorFillTest, PicturesOfTheEditorWithItsPopUp)
 {
     Add(cash, 0, 3.5, u"Bread", bakery);

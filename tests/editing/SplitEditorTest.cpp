@@ -16,12 +16,6 @@ namespace {
 
 class SplitEditor : public editing_test::SplitTest {
 protected:
-    uint64_t AddUser(const std::u16string& name)
-    {
-        kelbo::TUser u;
-        u.name = name;
-        return Store(u);
-    }
     static int AccountIndex(const TFormBatchTransactions& e, uint64_t id)
     {
         for (size_t i = 0; i < e.Accounts.size(); ++i)

@@ -58,12 +58,6 @@ protected:
             names.push_back(root->Items(i)->Name() + u":" + root->Items(i)->Caption());
         return names;
     }
-    uint64_t AddUser(const std::u16string& name)
-    {
-        kelbo::TUser u;
-        u.name = name;
-        return Store(u);
-    }
 };
 
 // ---- the autofill menu ----------------------------------------------------------------------

@@ -103,12 +103,6 @@ protected:
     }
     size_t Transactions() const { return Stored(kelbo::kTransactionCode, kelbo::kPartTransactions); }
     size_t Schedules() const { return Stored(kelbo::kScheduledTransactionCode, kelbo::kPartDirectories); }
-    uint64_t AddUser(const std::u16string& name)
-    {
-        kelbo::TUser u;
-        u.name = name;
-        return Store(u);
-    }
     uint64_t AddLoan(const std::u16string& name, uint64_t currency, uint64_t family = 0, uint64_t payee = 0)
     {
         kelbo::TLoan loan;
