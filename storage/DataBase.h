@@ -148,7 +148,12 @@ public:
 private:
     void FillAdministrator();
     void CopyCurrentValuesToHeader();
-    bool WriteDatabaseTo(rtl::TStream& target);
+    // Writes the header and the compressed records; false when a write fails, or
+    // (with tooLarge set) when the records inflate further than an open accepts from
+    // a file of that size: such a file is not written, since it could not be read.
+    bool WriteDatabaseTo(rtl::TStream& target, bool& tooLarge);
+    // Save and SaveCopyTo: the file at the path replaced by the database.
+    int WriteDatabaseFile(const std::u16string& path);
     // The body of the file's bytes, or, for a current file opened into an empty
     // store, of the source stream (positioned at the body).
     int LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool resetLastId, rtl::TStream* source = nullptr);

@@ -36,8 +36,10 @@ int ReadFileStart(const std::u16string& path, size_t count, rtl::TFileStream& st
     if (!rtl::FileExists(file))
         return drCannotOpen;
     const uint64_t size = std::filesystem::file_size(file, ec);
-    // Deflate adds at most a few bytes per block to data it cannot compress.
-    const uint64_t limit = MaxInflatedSize();
+    // Records compress about eight to one: a file eight times the fixed inflate
+    // limit would hold some sixty times that limit's worth of records, beyond any
+    // database (deflate adds at most a few bytes per block to what it cannot compress).
+    const uint64_t limit = MaxInflatedSize() * 8;
     if (!ec && size > limit + limit / 512 + kFileHeaderSize + 64)
         return drTooLarge;
     if (!stream.Open(file, rtl::TFileStream::Mode::Read))
@@ -149,7 +151,8 @@ int TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool
         // Opening into an empty store: stream the records straight out of the
         // inflater; a damaged stream is found at its end and the store cleared.
         rtl::TByteView bytes(body, size);
-        InflateInput in(source ? *source : bytes, true);
+        const uint64_t compressed = source ? source->Size() - std::min<uint64_t>(source->Size(), kFileHeaderSize) : size;
+        InflateInput in(source ? *source : bytes, true, InflateLimitFor(compressed));
         LoadRecords(*this, in, resetLastId, &lastLoadReport_);
         // The loader stops at the end of the data; whatever it left unread must
         // still end the stream properly.
@@ -165,7 +168,7 @@ int TDataBase::LoadBody(const std::vector<uint8_t>& file, uint32_t version, bool
     // inflate all of it before a single record is merged.
     std::vector<uint8_t> records;
     bool tooLarge = false;
-    if (!InflateWithin(body, size, records, &tooLarge))
+    if (!InflateWithin(body, size, records, &tooLarge, InflateLimitFor(size)))
         return tooLarge ? drTooLarge : drNotDatabase;
     ByteInput in(records.data(), records.size());
     LoadRecords(*this, in, resetLastId, &lastLoadReport_);
@@ -269,14 +272,28 @@ void TDataBase::CopyCurrentValuesToHeader()
     StoreEntry(entry, CurrentStamp());
 }
 
-bool TDataBase::WriteDatabaseTo(rtl::TStream& target)
+bool TDataBase::WriteDatabaseTo(rtl::TStream& target, bool& tooLarge)
 {
     StreamOutput out(target);
     WriteFileHeader(out);
     target.Seek(kFileHeaderSize);
     DeflateOutput body(target, kZlibLevel, true);
     const bool written = WriteAllRecords(*this, body);
-    return body.Finish() && written;
+    if (!body.Finish() || !written)
+        return false;
+    const uint64_t compressed = target.Position() - std::min<uint64_t>(target.Position(), kFileHeaderSize);
+    tooLarge = body.Position() > InflateLimitFor(compressed);
+    return !tooLarge;
+}
+
+int TDataBase::WriteDatabaseFile(const std::u16string& path)
+{
+    CopyCurrentValuesToHeader();
+    bool tooLarge = false;
+    const bool written = rtl::WriteFileReplacing(
+        std::filesystem::path(path), [&](rtl::TStream& out) { return WriteDatabaseTo(out, tooLarge); },
+        PrivateFile());
+    return written ? drDone : tooLarge ? drTooLarge : drCannotOpen;
 }
 
 int TDataBase::Save()
@@ -285,19 +302,10 @@ int TDataBase::Save()
         return drDone;
     if (damaged_)
         return drDamaged;
-    CopyCurrentValuesToHeader();
-    const bool written = rtl::WriteFileReplacing(
-        std::filesystem::path(fileName), [&](rtl::TStream& out) { return WriteDatabaseTo(out); }, PrivateFile());
-    return written ? drDone : drCannotOpen;
+    return WriteDatabaseFile(fileName);
 }
 
-int TDataBase::SaveCopyTo(const std::u16string& path)
-{
-    CopyCurrentValuesToHeader();
-    const bool written = rtl::WriteFileReplacing(
-        std::filesystem::path(path), [&](rtl::TStream& out) { return WriteDatabaseTo(out); }, PrivateFile());
-    return written ? drDone : drCannotOpen;
-}
+int TDataBase::SaveCopyTo(const std::u16string& path) { return WriteDatabaseFile(path); }
 
 int TDataBase::CheckDatabaseIdOfFile(const std::u16string& path) const
 {
@@ -384,7 +392,7 @@ int TDataBase::MergeFile(const std::u16string& path)
     const uint8_t* body = file.data() + kFileHeaderSize;
     const size_t bodySize = file.size() - kFileHeaderSize;
     bool tooLarge = false;
-    if (version >= 430 && !InflateWithin(body, bodySize, records, &tooLarge)) {
+    if (version >= 430 && !InflateWithin(body, bodySize, records, &tooLarge, InflateLimitFor(bodySize))) {
         result = tooLarge ? drTooLarge : drNotDatabase;
     } else {
         MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
@@ -435,7 +443,7 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
         return read;
     std::vector<uint8_t> content;
     bool tooLarge = false;
-    if (!InflateWithin(file.data(), file.size(), content, &tooLarge))
+    if (!InflateWithin(file.data(), file.size(), content, &tooLarge, InflateLimitFor(file.size())))
         return tooLarge ? drTooLarge : drNotDatabase;
     uint8_t prefix[kPartialPrefixSize] = {};
     std::memcpy(prefix, content.data(), std::min(content.size(), sizeof prefix));
@@ -475,7 +483,7 @@ int TDataBase::MergeRecordsFrom(const std::u16string& path)
     size_t bodySize = file.size() - kFileHeaderSize;
     if (version >= 430) {
         bool tooLarge = false;
-        if (!InflateWithin(body, bodySize, plain, &tooLarge))
+        if (!InflateWithin(body, bodySize, plain, &tooLarge, InflateLimitFor(bodySize)))
             return tooLarge ? drTooLarge : drNotDatabase;
         body = plain.data();
         bodySize = plain.size();

@@ -93,6 +93,14 @@ uint64_t MaxInflatedSize() { return g_maxInflated.load(); }
 
 void SetMaxInflatedSizeForTesting(uint64_t limit) { g_maxInflated = limit == 0 ? kMaxInflatedSize : limit; }
 
+uint64_t InflateLimitFor(uint64_t compressed)
+{
+    const uint64_t fixed = MaxInflatedSize();
+    if (compressed > UINT64_MAX / kMaxInflateRatio)
+        return UINT64_MAX;
+    return std::max(fixed, compressed * kMaxInflateRatio);
+}
+
 // ---- Deflate ----
 
 struct DeflateOutput::State {

@@ -15,8 +15,8 @@ namespace kelbo {
 // Fastest level: the body is written at every save.
 constexpr int kZlibLevel = 1;
 
-// The most bytes any stream read from outside (a database body, a partial or a
-// change file) may inflate to: several times the body of the largest database a
+// The most bytes a small stream read from outside (a database body, a partial or a
+// change file) may inflate to (see InflateLimitFor for larger ones): several times the body of the largest database a
 // household keeps (300,000 transactions with their texts make under 100 MB, a
 // million about 300 MB), so that a small file built to inflate to gigabytes is
 // refused within a second or so.
@@ -24,6 +24,14 @@ constexpr uint64_t kMaxInflatedSize = 512ull << 20;
 // The limit in force; tests lower it to keep their files small (0 restores it).
 uint64_t MaxInflatedSize();
 void SetMaxInflatedSizeForTesting(uint64_t limit);
+// How far records inflate at most from one compressed byte of a stream of ours:
+// real records compress about eight to one, a stream built to inflate to gigabytes
+// about a thousand to one.
+constexpr uint64_t kMaxInflateRatio = 64;
+// The limit for a stream of `compressed` bytes: the fixed limit, or for a larger
+// database kMaxInflateRatio times its compressed size, so that a database that grew
+// past the fixed limit still opens, while a small file still cannot inflate to more.
+uint64_t InflateLimitFor(uint64_t compressed);
 
 // Deflates everything written to it into the target stream, from the target's
 // current position. Finish() completes the zlib stream; false when any write to

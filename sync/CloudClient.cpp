@@ -172,7 +172,7 @@ void TSyncThread::TakeReply(const std::vector<uint8_t>& reply, bool hasTimestamp
         const bool existed = rtl::FileExists(rtl::ToPath(path));
         std::vector<uint8_t> bytes(reply.begin() + static_cast<std::ptrdiff_t>(r.offset),
                                    reply.begin() + static_cast<std::ptrdiff_t>(r.offset + r.size));
-        if (!rtl::WriteFileAtomic(rtl::ToPath(path), bytes)) {
+        if (!rtl::WritePrivateFileAtomic(rtl::ToPath(path), bytes)) {
             Complete = false;
             LogError(u"A file received from the cloud service cannot be written: " + path);
             continue;

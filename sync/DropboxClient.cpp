@@ -396,7 +396,7 @@ void TDownloadFileThread::Execute(net::CancelToken& cancel)
         Result = kUnexpectedStatus;
         return;
     }
-    if (!rtl::WriteFileAtomic(rtl::ToPath(LocalPath), reply.reply))
+    if (!rtl::WritePrivateFileAtomic(rtl::ToPath(LocalPath), reply.reply))
         Result = kMissingValue;
 }
 

@@ -13,14 +13,14 @@ std::u16string SyncFolderOf(const std::u16string& cacheFolder, const std::u16str
     std::string bytes = rtl::ToUtf8(portable && !databasePath.empty() ? databasePath.substr(1) : databasePath);
     const uint32_t crc = Crc32(bytes.data(), static_cast<int32_t>(bytes.size()));
     const std::u16string folder = rtl::WithTrailingSlash(cacheFolder) + rtl::UIntToText(crc) + u"/";
-    rtl::CreateDirectoryOneLevel(rtl::ToPath(folder));
+    rtl::CreateDirectoryOneLevel(rtl::ToPath(folder), 0700);
     return folder;
 }
 
 std::u16string UploadFolderOf(const std::u16string& syncFolder)
 {
     const std::u16string folder = rtl::WithTrailingSlash(syncFolder) + kUploadFolderName + u"/";
-    rtl::CreateDirectoryOneLevel(rtl::ToPath(folder));
+    rtl::CreateDirectoryOneLevel(rtl::ToPath(folder), 0700);
     return folder;
 }
 

@@ -111,7 +111,7 @@ int InspectPartial(const std::string& path)
     if (!rtl::ReadFileBytes(path, bytes))
         return Fail(drCannotOpen, GetDatabaseErrorText(drCannotOpen));
     bool tooLarge = false;
-    if (!InflateWithin(bytes.data(), bytes.size(), content, &tooLarge))
+    if (!InflateWithin(bytes.data(), bytes.size(), content, &tooLarge, InflateLimitFor(bytes.size())))
         return tooLarge ? Fail(drTooLarge, GetDatabaseErrorText(drTooLarge))
                         : Fail(drNotDatabase, u"Not a partial change file.");
     if (content.size() < 19 || std::memcmp(content.data(), PartialFileSignature, 7) != 0)

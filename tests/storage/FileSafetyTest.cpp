@@ -17,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-unsigned ModeOf(const fs::path& p)
-{
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
 double InitialBalance(TDataBase& db, uint64_t account)
 {
     const TBaseEntry* e = db.FindEntry(account, kPartDirectories);
@@ -70,22 +64,22 @@ protected:
 
 TEST_F(FileSafety, SavesKeepPermissionsAndNewFilesArePrivate)
 {
-    EXPECT_EQ(ModeOf(File()), 0600u) << "a new database is its owner's alone";
+    EXPECT_EQ(FileMode(File()), 0600u) << "a new database is its owner's alone";
     for (unsigned mode : {0600u, 0640u, 0644u}) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(::chmod(File().c_str(), mode), 0);
         AddAccount(u"Cash", 0);
         ASSERT_EQ(db.Save(), drDone);
-        EXPECT_EQ(ModeOf(File()), mode);
+        EXPECT_EQ(FileMode(File()), mode);
         int64_t stamp = 0;
         ASSERT_EQ(db.SaveMerging(stamp, true), drDone);
-        EXPECT_EQ(ModeOf(File()), mode);
+        EXPECT_EQ(FileMode(File()), mode);
     }
     ASSERT_EQ(db.SaveCopyTo((dir / "copy.kbf").u16string()), drDone);
-    EXPECT_EQ(ModeOf(dir / "copy.kbf"), 0600u);
+    EXPECT_EQ(FileMode(dir / "copy.kbf"), 0600u);
     AddAccount(u"Pending", 0);
     ASSERT_EQ(db.WritePartialFile((dir / "change.1").u16string()), drDone);
-    EXPECT_EQ(ModeOf(dir / "change.1"), 0600u);
+    EXPECT_EQ(FileMode(dir / "change.1"), 0600u);
 }
 
 TEST_F(FileSafety, SavingThroughLinksAndPlantedNames)
@@ -298,8 +292,47 @@ TEST_F(FileSafety, DecompressionBombsAreRefused)
     // A file larger than any body is refused before it is read.
     std::vector<uint8_t> huge = good;
     rtl::PutU32(huge.data() + 4, 400);
-    huge.resize(600 << 10);
+    huge.resize(2200 << 10); // over eight times the limit
     WriteBytes(bomb, huge);
     EXPECT_EQ(other.Open(bomb.u16string()), drTooLarge);
     EXPECT_EQ(Records(db), before) << "nothing was merged";
+}
+
+// A database that grows past the fixed limit still saves and opens again: the limit
+// grows with the file's size, so only a file that inflates far beyond what records
+// compress to is refused. What could not be read back is not written at all.
+TEST_F(FileSafety, ADatabaseLargerThanTheFixedLimitSavesAndOpensAgain)
+{
+    const LowInflateLimit limit(64 << 10);
+    const uint64_t cash = AddAccount(u"Cash", 0);
+    for (int i = 0; i < 3000; ++i)
+        AddTransaction(cash, 0, i + 0.25, ADate::FromYmd(2024, 1 + i % 12, 1 + i % 28),
+                       u"Purchase " + rtl::IntToText(i * 7919 % 100003));
+    ASSERT_EQ(db.Save(), drDone);
+    ASSERT_GT(Records(db).size(), 4u * (64 << 10)) << "the body passes the fixed limit";
+    TDataBase reopened;
+    ASSERT_EQ(reopened.Open(path), drDone);
+    EXPECT_EQ(Records(reopened), Records(db));
+    EXPECT_EQ(db.MergeFile(path), drDone);
+    int64_t stamp = 0;
+    EXPECT_EQ(db.SaveMerging(stamp, true), drDone);
+    EXPECT_EQ(db.SaveCopyTo((dir / "copy.kbf").u16string()), drDone);
+    TDataBase copy;
+    EXPECT_EQ(copy.Open((dir / "copy.kbf").u16string()), drDone);
+}
+
+// Records that compress far beyond what real ones do would not be read back: the
+// save is refused and the file stays as it was.
+TEST_F(FileSafety, WhatCouldNotBeOpenedAgainIsNotSaved)
+{
+    const LowInflateLimit limit(64 << 10);
+    const uint64_t cash = AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> before = ReadBytes(File());
+    AddTransaction(cash, 0, 1, ADate::FromYmd(2024, 6, 1), std::u16string(4 << 20 >> 1, u'a'));
+    EXPECT_EQ(db.Save(), drTooLarge);
+    EXPECT_EQ(db.SaveCopyTo((dir / "copy.kbf").u16string()), drTooLarge);
+    EXPECT_EQ(ReadBytes(File()), before);
+    TDataBase again;
+    EXPECT_EQ(again.Open(path), drDone);
 }

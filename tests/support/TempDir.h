@@ -1,6 +1,8 @@
 #pragma once
 // Test helper: a fresh folder under the system's temporary folder, removed with
 // everything in it when the helper goes away.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,13 @@
 #include <vector>
 
 namespace testing_support {
+
+// The permission bits of a file or folder (0 when there is none).
+inline unsigned FileMode(const std::filesystem::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
 
 class TempDir {
 public:

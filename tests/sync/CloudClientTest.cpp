@@ -134,6 +134,8 @@ TEST_F(CloudClientTest, SyncWritesWhatArrivedAndReportsWhatIsNew)
     EXPECT_TRUE(first.Complete);
     EXPECT_EQ(first.ReceivedFiles, (std::vector<std::u16string>{sync + u"main", sync + u"77.5", sync + u"77.6"}));
     EXPECT_EQ(dir.Read("sync/77.6"), "six");
+    for (const char* name : {"sync/main", "sync/77.5", "sync/77.6"})
+        EXPECT_EQ(FileMode(dir / name), 0600u) << name << ": a received copy is its owner's alone";
     ASSERT_TRUE(first.NewTimestamp);
     EXPECT_EQ(*first.NewTimestamp, stamp);
     EXPECT_FALSE(first.Archive) << "a fresh full copy asks for no archive";

@@ -1,5 +1,6 @@
 // The credentials file: escaped JSON, owner-only, keyed by database id; property 3
 // keeps only the public part, and an older property 3 with a token is moved out.
+#include "tests/support/TempDir.h"
 #include "sync/Credentials.h"
 
 #include "platform/rtl/Utf.h"
@@ -15,12 +16,6 @@ using namespace kelbo;
 using testing_support::TempDir;
 
 namespace {
-
-mode_t ModeOf(const std::filesystem::path& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
 
 } // namespace
 
@@ -53,10 +48,10 @@ TEST(Credentials, TheFileIsOwnerOnlyAndKeyedByDatabase)
         TCredentialStore store(path.u16string());
         ASSERT_TRUE(store.Set("11", {TSyncChannel::Cloud, u"a@x", u"tok-11", {}}));
         ASSERT_TRUE(store.Set("22", {TSyncChannel::Dropbox, u"b@x", u"tok-22", u"ref-22"}));
-        EXPECT_EQ(ModeOf(path), 0600u);
+        EXPECT_EQ(testing_support::FileMode(path), 0600u);
         ::chmod(path.c_str(), 0644);
         ASSERT_TRUE(store.Erase("11"));
-        EXPECT_EQ(ModeOf(path), 0600u);
+        EXPECT_EQ(testing_support::FileMode(path), 0600u);
     }
     TCredentialStore again(path.u16string());
     EXPECT_EQ(again.Get("11"), TStoredCredentials{});

@@ -276,6 +276,7 @@ TEST_F(DropboxClientTest, UploadDownloadAndDelete)
         EXPECT_EQ(d.ReplyText.empty(), c.result != kUnexpectedStatus);
     }
     EXPECT_EQ(dir.Read("got"), "change bytes");
+    EXPECT_EQ(FileMode(dir / "got"), 0600u) << "a downloaded copy is its owner's alone";
     EXPECT_EQ(dir.Read("keep"), "untouched");
 
     TDeleteFilesThread del = Make<TDeleteFilesThread>();

@@ -191,9 +191,7 @@ TEST(SyncCredentialsOfTheProgram, TheDatabaseAndTheSignInUseTheCredentialsFile)
     EXPECT_EQ(login.account, u"me@example.com");
     EXPECT_TRUE(settings.ReadMainString(kKeySyncToken, u"").empty());
     EXPECT_EQ(FilesHolding(folder.Path(), "OLD-INI-TOKEN"), std::vector<std::string>{});
-    struct stat st {};
-    ASSERT_EQ(::stat((folder / "credentials.json").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(FileMode(folder / "credentials.json"), 0600u);
     ASSERT_TRUE(KelboSync::SetCloudLogin(u"other@example.com", u"NEW-CODE"));
     EXPECT_EQ(KelboSync::GetCloudLogin().token, u"NEW-CODE");
 

@@ -59,6 +59,8 @@ TEST(SyncFiles, FoldersAreNamedByTheCrcOfThePath)
     EXPECT_TRUE(rtl::DirectoryExists(rtl::ToPath(folder)));
     EXPECT_EQ(UploadFolderOf(folder), folder + u"upload/");
     EXPECT_TRUE(rtl::DirectoryExists(rtl::ToPath(folder + u"upload/")));
+    EXPECT_EQ(testing_support::FileMode(rtl::ToPath(folder)), 0700u) << "copies of the database are private";
+    EXPECT_EQ(testing_support::FileMode(rtl::ToPath(folder + u"upload/")), 0700u);
     // A portable install leaves the first character out.
     EXPECT_EQ(SyncFolderOf(cache, u"X/home/me/Family.kbf", true), SyncFolderOf(cache, u"Y/home/me/Family.kbf", true));
     EXPECT_NE(SyncFolderOf(cache, u"X/home/me/Family.kbf", false), SyncFolderOf(cache, u"Y/home/me/Family.kbf", false));
