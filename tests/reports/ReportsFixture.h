@@ -12,6 +12,7 @@
 #include "storage/DataBase.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiDataTest.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 
@@ -50,7 +51,7 @@ struct Tx {
     uint64_t loan = 0;
 };
 
-class ReportsTest : public testing_support::UiTest {
+class ReportsTest : public testing_support::UiDataTest {
 protected:
     testing_support::FixedTime time{2024, 3, 15, 10};
     testing_support::TempDir dir;
@@ -101,20 +102,6 @@ protected:
         UiTest::TearDown();
     }
 
-    static TDataBase& db() { return GetDatabase(); }
-
-    uint64_t AddCurrency(std::u16string code, std::u16string symbol, uint8_t decimals)
-    {
-        return testing_support::AddCurrencyEntry(db(), std::move(code), std::move(symbol), decimals);
-    }
-    uint64_t AddAccount(std::u16string name, uint64_t currency, double initial, uint8_t shown = 1)
-    {
-        return testing_support::AddAccountEntry(db(), std::move(name), currency, initial, shown);
-    }
-    uint64_t AddCategory(std::u16string name, uint64_t parent)
-    {
-        return testing_support::AddDirectoryEntry(db(), std::move(name), parent);
-    }
     uint64_t AddTx(const Tx& s)
     {
         kelbo::TTransaction t;

@@ -23,6 +23,8 @@
 #include "tests/support/FakeListPanels.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TreeText.h"
+#include "tests/support/UiDataTest.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 #include "transactions/TransactionsFrame.h"
@@ -91,7 +93,7 @@ struct Tx {
     uint64_t loan = 0;
 };
 
-class TransactionsTest : public testing_support::UiTest {
+class TransactionsTest : public testing_support::UiDataTest {
 protected:
     testing_support::FixedTime time{2024, 3, 15, 10};
     testing_support::TempDir dir;
@@ -152,8 +154,6 @@ protected:
         UiTest::TearDown();
     }
 
-    TDataBase& db() { return GetDatabase(); }
-
     // Binds the list as the Transactions page does, sorted by name ascending.
     void Bind(bool scheduled = false, bool hideButtons = false)
     {
@@ -175,24 +175,6 @@ protected:
     }
 
     // ---- data
-    template <class T>
-    uint64_t Add(T entry)
-    {
-        return testing_support::AddEntry(db(), std::move(entry));
-    }
-    uint64_t AddCurrency(std::u16string code, std::u16string symbol)
-    {
-        return testing_support::AddCurrencyEntry(db(), std::move(code), std::move(symbol));
-    }
-    uint64_t AddAccount(std::u16string name, uint64_t currency, double initial)
-    {
-        return testing_support::AddAccountEntry(db(), std::move(name), currency, initial);
-    }
-    uint64_t AddCategory(std::u16string name, uint64_t parent, int32_t icon = 0)
-    {
-        return testing_support::AddDirectoryEntry(db(), std::move(name), parent, icon);
-    }
-    uint64_t AddUser(std::u16string name) { return testing_support::AddUserEntry(db(), std::move(name)); }
     static kelbo::TTransaction Make(const Tx& s)
     {
         kelbo::TTransaction t;
@@ -273,9 +255,6 @@ protected:
         return out;
     }
 
-    // The store's content without the stamps that undo renews.
-    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot() { return testing_support::StoreSnapshot(db()); }
-
     // ---- the tree
     vt::TVirtualDrawTree& Tree() { return *list->TransactionsTreeView; }
     VTRow* RowOf(vt::PVirtualNode n) { return VTGetRow(Tree(), n); }
@@ -335,11 +314,7 @@ protected:
         }
         return c->value;
     }
-    std::u16string Text(vt::PVirtualNode n, int32_t id)
-    {
-        const VTColumn* c = Cell(n, id);
-        return c ? c->text : u"<no cell>";
-    }
+    std::u16string Text(vt::PVirtualNode n, int32_t id) { return testing_support::CellText(Tree(), n, id); }
     void Select(std::initializer_list<vt::PVirtualNode> nodes)
     {
         Tree().ClearSelection();
