@@ -35,21 +35,7 @@ inline ADate Ymd(int year, int month, int day)
     return ADate::FromYmd(static_cast<uint16_t>(year), static_cast<uint16_t>(month - 1), static_cast<uint16_t>(day));
 }
 
-struct Tx {
-    uint64_t from = 0;
-    uint64_t to = 0;
-    double amount = 0;
-    double toAmount = 0; // 0: the same as amount
-    ADate date{};
-    std::u16string description{};
-    uint8_t status = kelbo::tsCleared;
-    uint64_t category = 0;
-    uint64_t payee = 0;
-    uint64_t member = 0;
-    uint64_t project = 0;
-    double quantity = 1;
-    uint64_t loan = 0;
-};
+using testing_support::Tx;
 
 class ReportsTest : public testing_support::UiDataTest {
 protected:
@@ -102,25 +88,6 @@ protected:
         UiTest::TearDown();
     }
 
-    uint64_t AddTx(const Tx& s)
-    {
-        kelbo::TTransaction t;
-        t.sourceAccountId = s.from;
-        t.targetAccountId = s.to;
-        t.sourceAmount = s.from ? s.amount : 0;
-        t.targetAmount = s.to ? (s.toAmount != 0 ? s.toAmount : s.amount) : 0;
-        t.date = s.date;
-        t.description = s.description;
-        t.status = s.status;
-        t.tags.categoryId = s.category;
-        t.tags.payeeId = s.payee;
-        t.tags.familyMemberId = s.member;
-        t.tags.projectId = s.project;
-        t.quantity = s.quantity;
-        t.loanId = s.loan;
-        db().BeginUndoStep(kelbo::ukAdd);
-        return db().AddTransaction(t);
-    }
     // Hides an account (its shown flag cleared).
     void HideAccount(uint64_t id)
     {

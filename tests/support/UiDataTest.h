@@ -5,6 +5,7 @@
 #include "model/Directory.h"
 #include "storage/DataBase.h"
 #include "storage/StoredCopy.h"
+#include "tests/support/TestTransaction.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 
@@ -39,6 +40,12 @@ protected:
         return AddDirectoryEntry(db(), std::move(name), parent, icon);
     }
     static uint64_t AddUser(std::u16string name) { return AddUserEntry(db(), std::move(name)); }
+    static kelbo::TTransaction Make(const Tx& s) { return MakeTransaction(s); }
+    static uint64_t AddTx(const Tx& s)
+    {
+        db().BeginUndoStep(kelbo::ukAdd);
+        return db().AddTransaction(MakeTransaction(s));
+    }
 
     static std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot() { return StoreSnapshot(db()); }
 

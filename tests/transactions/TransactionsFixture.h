@@ -70,28 +70,7 @@ public:
 using testing_support::TFakeActionsPanel;
 using testing_support::TFakeFilterBar;
 
-// A transaction as the tests write it.
-struct Tx {
-    uint64_t from = 0;
-    uint64_t to = 0;
-    double amount = 0;
-    double toAmount = 0; // 0: the same as amount
-    ADate date{};
-    std::u16string description{};
-    uint8_t status = kelbo::tsCleared;
-    uint64_t category = 0;
-    uint64_t payee = 0;
-    uint64_t member = 0;
-    uint64_t project = 0;
-    std::vector<uint64_t> tags{};
-    double quantity = 1;
-    double tax = 0;
-    uint64_t currency = 0;
-    double currencyAmount = 0;
-    uint32_t time = 0;
-    std::u16string comment{};
-    uint64_t loan = 0;
-};
+using testing_support::Tx;
 
 class TransactionsTest : public testing_support::UiDataTest {
 protected:
@@ -175,35 +154,6 @@ protected:
     }
 
     // ---- data
-    static kelbo::TTransaction Make(const Tx& s)
-    {
-        kelbo::TTransaction t;
-        t.sourceAccountId = s.from;
-        t.targetAccountId = s.to;
-        t.sourceAmount = s.from ? s.amount : 0;
-        t.targetAmount = s.to ? (s.toAmount != 0 ? s.toAmount : s.amount) : 0;
-        t.date = s.date;
-        t.timeOfDay = s.time;
-        t.description = s.description;
-        t.comment = s.comment;
-        t.status = s.status;
-        t.tags.categoryId = s.category;
-        t.tags.payeeId = s.payee;
-        t.tags.familyMemberId = s.member;
-        t.tags.projectId = s.project;
-        t.tags.tagIds = s.tags;
-        t.quantity = s.quantity;
-        t.tax = s.tax;
-        t.currencyId = s.currency;
-        t.currencyAmount = s.currencyAmount;
-        t.loanId = s.loan;
-        return t;
-    }
-    uint64_t AddTx(const Tx& s)
-    {
-        db().BeginUndoStep(kelbo::ukAdd);
-        return db().AddTransaction(Make(s));
-    }
     // A split of the lines in an account; returns the split's id.
     uint64_t AddSplit(uint64_t account, ADate date, const std::u16string& description, std::vector<Tx> lines,
                       uint8_t status = kelbo::tsCleared)
