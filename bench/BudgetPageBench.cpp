@@ -7,6 +7,7 @@
 //   budget-chart-all-vs-query   every row selected: the histories added up and charted
 //
 // The peak memory of the process goes to stderr.
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/Measure.h"
 #include "budgets/BudgetPage.h"
 #include "platform/vcl/Forms.h"
@@ -17,11 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using bench::BestSeconds;
 
 int main(int argc, char** argv)
@@ -30,14 +28,8 @@ int main(int argc, char** argv)
     const int runs = quick ? 1 : 3;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     vcl::Application->Initialize();
-    CreateSettingsStorage(u"");
-    const fs::path folder = fs::temp_directory_path() / ("kelbo-budget-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "budgets.kbf";
-    TDataBase& db = CreateDatabase();
-    db.CreateNew(file.u16string());
-    db.Open(file.u16string());
-    db.Login(0);
+    bench::TBenchDatabase store("budget", "budgets.kbf");
+    TDataBase& db = store.Db();
     testing_support::TGeneratorOptions options;
     options.transactions = quick ? 20000 : 100000;
     options.days = 5 * 365;
@@ -86,9 +78,7 @@ int main(int argc, char** argv)
                  bench::StatusKb("VmHWM:"));
 
     vcl::FreeAndNil(host);
-    FreeDatabase();
-    DestroySettingsStorage();
-    fs::remove_all(folder);
+    store.Close();
     std::printf("ratio budget-page-fill-vs-query %.2f\n", fill / queryTime);
     std::printf("ratio budget-period-move-vs-query %.4f\n", move / queryTime);
     std::printf("ratio budget-chart-all-vs-query %.4f\n", chart / queryTime);

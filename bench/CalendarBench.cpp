@@ -12,6 +12,7 @@
 //   calendar-step-vs-queries          twelve month steps of the Calendar page (the
 //       next-period command, the messages drained, the grid repainted) against the
 //       same two queries of those twelve months
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/Measure.h"
 #include "calendar/CalendarPage.h"
 #include "platform/vcl/Forms.h"
@@ -24,11 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using bench::MedianSeconds;
 using kelbo::ADate;
 
@@ -54,14 +52,8 @@ int main(int argc, char** argv)
     const int runs = quick ? 3 : 7;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     vcl::hooks::InitTestMode();
-    CreateSettingsStorage(u"");
-    const fs::path folder = fs::temp_directory_path() / ("kelbo-calendar-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "calendar.kbf";
-    TDataBase& db = CreateDatabase();
-    db.CreateNew(file.u16string());
-    db.Open(file.u16string());
-    db.Login(0);
+    bench::TBenchDatabase store("calendar", "calendar.kbf");
+    TDataBase& db = store.Db();
     db.header.firstDayOfWeek = 0;
     testing_support::TGeneratorOptions options;
     options.transactions = count;
@@ -162,9 +154,7 @@ int main(int argc, char** argv)
                  "%.4fs; twelve steps %.4fs against %.4fs\n",
                  monthRows, monthEvents, fillTime, queriesTime, eventsFillTime, eventQueriesTime, stepsTime,
                  stepQueriesTime);
-    FreeDatabase();
-    DestroySettingsStorage();
-    fs::remove_all(folder);
+    store.Close();
 
     std::printf("ratio calendar-fill-vs-queries %.2f\n", fillTime / queriesTime);
     std::printf("ratio calendar-events-fill-vs-queries %.2f\n", eventsFillTime / eventQueriesTime);

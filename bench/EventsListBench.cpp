@@ -4,6 +4,7 @@
 // unchanged year (every row found again by its key) are measured against the event
 // query alone, which every fill runs, after a warm-up query that has posted the due
 // occurrences.
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/Measure.h"
 #include "events/EventsFrame.h"
 #include "platform/vcl/Forms.h"
@@ -15,11 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using bench::BestSeconds;
 
 int main(int argc, char** argv)
@@ -31,14 +29,8 @@ int main(int argc, char** argv)
         runs = std::max(1, std::atoi(argv[2]));
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     vcl::Application->Initialize();
-    CreateSettingsStorage(u"");
-    const fs::path folder = fs::temp_directory_path() / ("kelbo-events-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "events.kbf";
-    TDataBase& db = CreateDatabase();
-    db.CreateNew(file.u16string());
-    db.Open(file.u16string());
-    db.Login(0);
+    bench::TBenchDatabase store("events", "events.kbf");
+    TDataBase& db = store.Db();
     testing_support::TGeneratorOptions options;
     options.transactions = 1000;
     options.days = 365;
@@ -75,9 +67,7 @@ int main(int argc, char** argv)
                  rows.size(), queryTime, fill, refill, list->EventsTree->TotalCount());
     list->Release();
     list->Free();
-    FreeDatabase();
-    DestroySettingsStorage();
-    fs::remove_all(folder);
+    store.Close();
 
     std::printf("ratio events-fill-vs-query %.2f\n", fill / queryTime);
     std::printf("ratio events-refill-vs-query %.2f\n", refill / queryTime);

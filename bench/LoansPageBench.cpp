@@ -8,6 +8,7 @@
 //       found again by its key)
 //   loans-focus-change-vs-query    moving the focus to the loan with the most
 //       repayments (its list below the tree filled) against the loan query
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/Measure.h"
 #include "loans/LoansPage.h"
 #include "platform/vcl/Forms.h"
@@ -20,11 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using bench::BestSeconds;
 
 int main(int argc, char** argv)
@@ -34,14 +32,8 @@ int main(int argc, char** argv)
     const int runs = quick ? 2 : 5;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     vcl::hooks::InitTestMode();
-    CreateSettingsStorage(u"");
-    const fs::path folder = fs::temp_directory_path() / ("kelbo-loans-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "loans.kbf";
-    TDataBase& db = CreateDatabase();
-    db.CreateNew(file.u16string());
-    db.Open(file.u16string());
-    db.Login(0);
+    bench::TBenchDatabase store("loans", "loans.kbf");
+    TDataBase& db = store.Db();
     testing_support::TGeneratorOptions options;
     options.transactions = count;
     options.lastDay = kelbo::ADate::Today();
@@ -108,9 +100,7 @@ int main(int argc, char** argv)
                  loans.size(), repayments, most, queryTime, fill, refill, focus, tree.TotalCount());
     page->SaveSettings();
     host->Free();
-    FreeDatabase();
-    DestroySettingsStorage();
-    fs::remove_all(folder);
+    store.Close();
 
     std::printf("ratio loans-page-fill-vs-query %.2f\n", fill / queryTime);
     std::printf("ratio loans-page-refill-vs-query %.2f\n", refill / queryTime);

@@ -3,6 +3,7 @@
 // of the same days and accounts, which every rebuild runs; and a trend chart of 3,650
 // days x 20 series (model and painting into a 2000 x 1000 bitmap) against the same
 // points drawn as 20 plain polylines into that bitmap.
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/Measure.h"
 #include "platform/chart/Chart.h"
 #include "platform/vcl/Forms.h"
@@ -15,11 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using namespace reports;
 
 namespace {
@@ -125,14 +123,8 @@ int main(int argc, char** argv)
     const int runs = quick ? 1 : 3;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     vcl::Application->Initialize();
-    CreateSettingsStorage(u"");
-    const fs::path folder = fs::temp_directory_path() / ("kelbo-reports-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "reports.kbf";
-    TDataBase& db = CreateDatabase();
-    db.CreateNew(file.u16string());
-    db.Open(file.u16string());
-    db.Login(0);
+    bench::TBenchDatabase store("reports", "reports.kbf");
+    TDataBase& db = store.Db();
     testing_support::TGeneratorOptions options;
     options.transactions = count;
     options.days = 3650;
@@ -162,9 +154,7 @@ int main(int argc, char** argv)
                                      choices(rtBalance, gmIncomeExpense, pmDay, generated.firstDay), runs));
     measures.push_back(MeasureChart(runs));
 
-    FreeDatabase();
-    DestroySettingsStorage();
-    fs::remove_all(folder);
+    store.Close();
     for (const TMeasure& m : measures)
         std::printf("ratio %s %.2f\n", m.name, m.ours / m.reference);
     return 0;

@@ -7,6 +7,7 @@
 //       balances and the list of the same period), same database, period and accounts
 //   reconciliation-tick-vs-rebuild       the totals after one tick against a rebuild of
 //       the candidates over all accounts
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/Measure.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TestHooks.h"
@@ -20,11 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
@@ -34,14 +32,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Test mode: the dialog runs without an event loop and takes the answer below.
     vcl::hooks::InitTestMode();
-    CreateSettingsStorage(u"");
-    const fs::path folder = fs::temp_directory_path() / ("kelbo-today-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "today.kbf";
-    TDataBase& db = CreateDatabase();
-    db.CreateNew(file.u16string());
-    db.Open(file.u16string());
-    db.Login(0);
+    bench::TBenchDatabase store("today", "today.kbf");
+    TDataBase& db = store.Db();
     testing_support::TGeneratorOptions options;
     options.transactions = count;
     options.lastDay = kelbo::ADate::Today();
@@ -124,9 +116,7 @@ int main(int argc, char** argv)
                  tick);
 
     window->Free();
-    FreeDatabase();
-    DestroySettingsStorage();
-    fs::remove_all(folder);
+    store.Close();
 
     std::printf("ratio today-refresh-vs-transactions-page %.2f\n", todayRefresh / pageRefresh);
     std::printf("ratio reconciliation-tick-vs-rebuild %.4f\n", tick / rebuild);

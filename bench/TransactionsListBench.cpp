@@ -3,6 +3,7 @@
 // fill (every row made) and a refill of the unchanged register (every row found again
 // by its key) are measured against the register query alone, which every fill runs;
 // each is the best of three runs (a first fill on a new list each time).
+#include "bench/support/BenchDatabase.h"
 #include "bench/support/Measure.h"
 #include "storage/DataBase.h"
 #include "tests/support/DataGenerator.h"
@@ -16,11 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -41,14 +39,8 @@ int main(int argc, char** argv)
     const size_t count = quick ? 20000 : 100000;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     vcl::Application->Initialize();
-    CreateSettingsStorage(u"");
-    const fs::path folder = fs::temp_directory_path() / ("kelbo-transactions-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path file = folder / "register.kbf";
-    TDataBase& db = CreateDatabase();
-    db.CreateNew(file.u16string());
-    db.Open(file.u16string());
-    db.Login(0);
+    bench::TBenchDatabase store("transactions", "register.kbf");
+    TDataBase& db = store.Db();
     testing_support::TGeneratorOptions options;
     options.transactions = count;
     options.lastDay = kelbo::ADate::Today();
@@ -83,9 +75,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "%zu transactions (%zu rows): query %.3fs, fill %.3fs, refill %.3fs, tree of %u nodes\n", count,
                  rows.size(), query, fill, refill, list->TransactionsTreeView->TotalCount());
     list->Free();
-    FreeDatabase();
-    DestroySettingsStorage();
-    fs::remove_all(folder);
+    store.Close();
 
     std::printf("ratio transactions-fill-vs-query %.2f (%.0f ms, query %.0f ms)\n", fill / query, fill * 1e3,
                 query * 1e3);

@@ -6,9 +6,6 @@
 #include "shell/WindowMessages.h"
 #include "transactions/TransactionsToolBar.h"
 
-#include <algorithm>
-#include <array>
-
 using namespace vcl;
 namespace Icon = BudgetToolBarIcon;
 
@@ -30,10 +27,8 @@ const std::u16string kShowAllKey = u"ShowAllBudgets";
 
 TFrameBudgetFilters::TFrameBudgetFilters(TComponent* owner) : TFrame(owner)
 {
-    SetName(u"FrameBudgetFilters1");
-    SetBounds(0, 0, 900, kButtonHeight + 2);
-
-    ToolBarImages = pagetoolbar::NewImages(this, u"ToolBarImages", u"BudgetToolBarIcons");
+    ToolBarImages = pagetoolbar::BeginFrame(*this, u"FrameBudgetFilters1", kButtonHeight + 2,
+                                            u"ToolBarImages", u"BudgetToolBarIcons");
 
     using namespace pagetoolbar;
     const TMenus menus(this, ToolBarImages, [this] { MenuChoice(); });
@@ -93,9 +88,7 @@ TFrameBudgetFilters::TFrameBudgetFilters(TComponent* owner) : TFrame(owner)
     BtFilters->OnClick = [this](TObject*) { BtFiltersClick(); };
     ToolButton1 = AddButton(this, ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
     ToolButton1->SetWidth(8);
-    BtActions = AddButton(this, ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, Icon::Actions);
-    BtActions->SetDown(true);
-    BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
+    BtActions = AddActionsButton(this, ActionsToolBar, Icon::Actions, true, [this] { BtActionsClick(); });
 }
 
 // ---- binding ----------------------------------------------------------------------------
@@ -107,12 +100,11 @@ void TFrameBudgetFilters::Init(HWND hostWindow, const std::u16string& section)
     host_ = hostWindow;
     section_ = section;
     Settings::CSettingsStorage& settings = GetSettingsStorage();
-    const int view = std::clamp(settings.ReadInteger(section_, kViewModeKey, 0), 0, 1);
-    (view == 0 ? BtBudget : BtSavings)->SetChecked(true);
-    const std::array<TMenuItem*, 5> groups = {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects};
-    groups[static_cast<size_t>(std::clamp(settings.ReadInteger(section_, kGroupModeKey, 1), 0, 4))]->SetChecked(true);
-    const std::array<TMenuItem*, 3> states = {BtFilterNone, BtInProgress, BtCompleted};
-    states[static_cast<size_t>(std::clamp(settings.ReadInteger(section_, kFilterModeKey, 0), 0, 2))]->SetChecked(true);
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kViewModeKey, 0), {BtBudget, BtSavings});
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kGroupModeKey, 1),
+                             {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kFilterModeKey, 0),
+                             {BtFilterNone, BtInProgress, BtCompleted});
     BtShowAll->SetChecked(settings.ReadInteger(section_, kShowAllKey, 0) == 1);
     Localize();
     StoreGrouping();
@@ -257,13 +249,6 @@ void TFrameBudgetFilters::HandleAction(int command)
 
 void TFrameBudgetFilters::Dispatch(TMessage& message)
 {
-    if (message.Msg == UM_TOGGLE) {
-        ToggleFilterPanel();
-        return;
-    }
-    if (message.Msg == UM_REFRESH) {
-        NotifyHost();
-        return;
-    }
-    TFrame::Dispatch(message);
+    if (!pagetoolbar::HandleOwnMessage(message, [this](int64_t) { ToggleFilterPanel(); }, [this] { NotifyHost(); }))
+        TFrame::Dispatch(message);
 }

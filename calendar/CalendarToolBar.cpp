@@ -36,10 +36,8 @@ const std::u16string kCellHeightKey = u"CellHeight";
 
 TCalendarFiltersFrame::TCalendarFiltersFrame(TComponent* owner) : TFrame(owner)
 {
-    SetName(u"CalendarFiltersFrame1");
-    SetBounds(0, 0, 900, kButtonHeight + 2);
-
-    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"CalendarToolBarIcons");
+    ImageList1 = pagetoolbar::BeginFrame(*this, u"CalendarFiltersFrame1", kButtonHeight + 2,
+                                         u"ImageList1", u"CalendarToolBarIcons");
 
     // ---- menus: every item ticks itself and runs BtUpdateDataClick
     using namespace pagetoolbar;
@@ -86,12 +84,7 @@ TCalendarFiltersFrame::TCalendarFiltersFrame(TComponent* owner) : TFrame(owner)
     // ---- View and Group by, the period, the two Filters buttons
     const TParts parts =
         Build(*this, ImageList1, ViewMenu, ToolIcon::View, GroupMenu, ToolIcon::Flat, [this] { FiltersPanelResize(); });
-    ViewToolBar = parts.viewBar;
-    BtView = parts.viewButton;
-    BtGroup = parts.groupButton;
-    DateFrame1 = parts.dateFrame;
-    FiltersPanel = parts.filtersPanel;
-    ActionsToolBar = parts.actionsBar;
+    parts.AssignTo(*this);
     parts.totalLabel->SetVisible(false); // no selection sum here
     ActionsToolBar->SetShowHint(true);
     BtEventFilters = AddButton(this, ActionsToolBar, u"BtEventFilters", TToolButtonStyle::tbsDropDown, ToolIcon::Filters);
@@ -191,9 +184,7 @@ bool TCalendarFiltersFrame::IsTransactionFilterOn() const { return !BtFilters->D
 
 int32_t TCalendarFiltersFrame::GetTransactionStatus() const
 {
-    if (BtUncleared->Checked())
-        return 0;
-    return BtCleared->Checked() ? 1 : 2;
+    return pagetoolbar::CheckedStatus(*BtUncleared, *BtCleared);
 }
 
 bool TCalendarFiltersFrame::IsEventFilterOn() const
@@ -203,9 +194,7 @@ bool TCalendarFiltersFrame::IsEventFilterOn() const
 
 int32_t TCalendarFiltersFrame::GetEventStatus() const
 {
-    if (BtFailed->Checked())
-        return 0;
-    return BtInProgress->Checked() ? 1 : 2;
+    return pagetoolbar::CheckedStatus(*BtFailed, *BtInProgress);
 }
 
 int TCalendarFiltersFrame::GetCellHeight() const
@@ -305,18 +294,11 @@ void TCalendarFiltersFrame::FiltersPanelResize()
 
 void TCalendarFiltersFrame::Dispatch(TMessage& message)
 {
-    if (message.Msg == UM_TOGGLE) {
-        ToggleFilterPanel();
-        return;
-    }
-    if (message.Msg == UM_REFRESH) {
-        // The period selector: the user moved the period.
-        if (activated_ && db_) {
-            db_->PeriodFrom = DateFrame1->FromDay();
-            db_->PeriodTo = DateFrame1->ToDay();
-        }
+    auto periodMoved = [this] {
+        if (activated_ && db_)
+            pagetoolbar::TakePeriod(*db_, *DateFrame1);
         NotifyHost();
-        return;
-    }
-    TFrame::Dispatch(message);
+    };
+    if (!pagetoolbar::HandleOwnMessage(message, [this](int64_t) { ToggleFilterPanel(); }, periodMoved))
+        TFrame::Dispatch(message);
 }

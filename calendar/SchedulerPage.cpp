@@ -5,6 +5,7 @@
 #include "services/Localization.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "transactions/ListsPage.h"
 
 using namespace vcl;
 
@@ -44,6 +45,11 @@ TSchedulerViewFrame::TSchedulerViewFrame(TComponent* owner) : TPageFrame(owner, 
 
 bool TSchedulerViewFrame::TransactionsView() const { return SchedulerFiltersFrame1->BtTransactions->Checked(); }
 
+listspage::TLists TSchedulerViewFrame::Lists()
+{
+    return {[this] { return TransactionsView(); }, TransactionsFrame1, EventsFrame1};
+}
+
 // ---- page protocol ---------------------------------------------------------------------------
 
 void TSchedulerViewFrame::Init()
@@ -75,12 +81,7 @@ void TSchedulerViewFrame::Activate()
         return;
     SchedulerFiltersFrame1->Activate();
     PostMessage(Handle(), UM_REFRESH, 0, 0);
-    if (TransactionsView()) {
-        if (TransactionsFrame1->TransactionsTreeView->CanFocus())
-            TransactionsFrame1->TransactionsTreeView->SetFocus();
-    } else if (EventsFrame1) {
-        EventsFrame1->FocusList();
-    }
+    listspage::FocusShownList(Lists());
 }
 
 void TSchedulerViewFrame::HandleAction(int command)
@@ -88,24 +89,10 @@ void TSchedulerViewFrame::HandleAction(int command)
     SchedulerFiltersFrame1->HandleAction(command);
     if (!bound_)
         return;
-    if (TransactionsView())
-        TransactionsFrame1->ExecuteCommand(command);
-    else if (EventsFrame1)
-        EventsFrame1->HandleAction(command);
+    listspage::RunInShownList(Lists(), command);
 }
 
-void TSchedulerViewFrame::Print()
-{
-    TObjectPtr<TPrintDialog> dialog(new TPrintDialog(this));
-    if (!dialog->Execute())
-        return;
-    VTUtils::VTPrintDocument(textPrintTitle_, Font().Name(), true, [this](int& y, int m) {
-        if (TransactionsView())
-            TransactionsFrame1->PrintList(y, m);
-        else if (EventsFrame1)
-            EventsFrame1->Print(y, m);
-    });
-}
+void TSchedulerViewFrame::Print() { listspage::PrintShownList(this, textPrintTitle_, Font().Name(), Lists()); }
 
 void TSchedulerViewFrame::SaveSettings()
 {
@@ -121,31 +108,13 @@ void TSchedulerViewFrame::SaveSettings()
 void TSchedulerViewFrame::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
-    case UM_CUSTOMIZE_COLUMNS:
-        if (!bound_)
-            return;
-        if (TransactionsView())
-            TransactionsFrame1->CustomizeColumns();
-        else if (EventsFrame1)
-            EventsFrame1->CustomizeColumns();
-        return;
     case UM_SELECTION_SUMMARY:
         SchedulerFiltersFrame1->SetTotalText(TransactionsFrame1->SelectionSumText());
         return;
     case UM_REFRESH: Refresh(); return;
-    case UM_SHOW_FILTERS:
-        if (TransactionsView())
-            TransactionsFrame1->ShowFilterPanel(message.LParam == 1);
-        else if (EventsFrame1)
-            EventsFrame1->ShowFilterPanel(message.LParam == 1);
-        PostMessage(Handle(), UM_REFRESH, 0, 0);
-        return;
-    case UM_SHOW_ACTIONS:
-        TransactionsFrame1->ShowButtonsPanel(message.LParam == 1);
-        if (EventsFrame1)
-            EventsFrame1->ShowActionsPanel(message.LParam == 1);
-        return;
-    default: TPageFrame::Dispatch(message);
+    default:
+        if (!listspage::HandleToolBarMessage(*this, message, bound_, Lists()))
+            TPageFrame::Dispatch(message);
     }
 }
 

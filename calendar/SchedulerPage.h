@@ -16,6 +16,7 @@
 #include "calendar/SchedulerToolBar.h"
 #include "listview/CalendarPanels.h"
 #include "shell/PageFrame.h"
+#include "transactions/ListsPage.h"
 #include "transactions/TransactionsFrame.h"
 
 #include <string>
@@ -49,6 +50,9 @@ public:
     calendarpanels::IEventsList* EventsFrame1 = nullptr;
 
 private:
+    // The two lists, the transactions list shown while TransactionsView.
+    listspage::TLists Lists();
+
     std::u16string section_ = u"SchedulerView";
     bool bound_ = false;
     std::u16string textPrintTitle_ = u"Kelbo Personal Finance report";

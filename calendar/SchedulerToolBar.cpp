@@ -42,10 +42,8 @@ constexpr std::array<TRowChoice, 3> kRowChoices = {{
 
 TSchedulerFiltersFrame::TSchedulerFiltersFrame(TComponent* owner) : TFrame(owner)
 {
-    SetName(u"SchedulerFiltersFrame1");
-    SetBounds(0, 0, 900, kSchedulerButtonHeight + 2);
-
-    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"SchedulerToolBarIcons");
+    ImageList1 = pagetoolbar::BeginFrame(*this, u"SchedulerFiltersFrame1", kSchedulerButtonHeight + 2,
+                                         u"ImageList1", u"SchedulerToolBarIcons");
 
     using namespace pagetoolbar;
     const TMenus menus(this, ImageList1, [this] { BtUpdateDataClick(); });
@@ -90,9 +88,7 @@ TSchedulerFiltersFrame::TSchedulerFiltersFrame(TComponent* owner) : TFrame(owner
     BtFilters->OnClick = [this](TObject*) { BtFiltersClick(); };
     ToolButton1 = AddButton(this, ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
     ToolButton1->SetWidth(6);
-    BtActions = AddButton(this, ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, SchedulerIcon::Actions);
-    BtActions->SetDown(true);
-    BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
+    BtActions = AddActionsButton(this, ActionsToolBar, SchedulerIcon::Actions, true, [this] { BtActionsClick(); });
 }
 
 void TSchedulerFiltersFrame::Post(uint32_t message, int64_t lParam)
@@ -251,9 +247,6 @@ void TSchedulerFiltersFrame::FiltersPanelResize()
 
 void TSchedulerFiltersFrame::Dispatch(TMessage& message)
 {
-    if (message.Msg == UM_TOGGLE) {
-        ToggleFilterPanel();
-        return;
-    }
-    TFrame::Dispatch(message);
+    if (!pagetoolbar::HandleOwnMessage(message, [this](int64_t) { ToggleFilterPanel(); }))
+        TFrame::Dispatch(message);
 }

@@ -27,10 +27,8 @@ const std::u16string kEventFilterModeKey = u"EventFilterMode";
 
 TEventsFilterFrame::TEventsFilterFrame(TComponent* owner) : TFrame(owner)
 {
-    SetName(u"EventsFilterFrame1");
-    SetBounds(0, 0, 900, kToolButtonHeight + 2);
-
-    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"EventsToolBarIcons");
+    ImageList1 = pagetoolbar::BeginFrame(*this, u"EventsFilterFrame1", kToolButtonHeight + 2,
+                                         u"ImageList1", u"EventsToolBarIcons");
 
     // ---- menus
     using namespace pagetoolbar;
@@ -54,12 +52,7 @@ TEventsFilterFrame::TEventsFilterFrame(TComponent* owner) : TFrame(owner)
     // ---- View and Group by, the period, Filters and Actions: the page tool bars' layout
     const TParts parts =
         Build(*this, ImageList1, ViewMenu, ToolIcon::View, GroupMenu, ToolIcon::Categories, [this] { FiltersPanelResize(); });
-    ViewToolBar = parts.viewBar;
-    BtView = parts.viewButton;
-    BtGroup = parts.groupButton;
-    DateFrame1 = parts.dateFrame;
-    FiltersPanel = parts.filtersPanel;
-    ActionsToolBar = parts.actionsBar;
+    parts.AssignTo(*this);
     parts.totalLabel->SetVisible(false); // no selection sum here
     ActionsToolBar->SetShowHint(true);
     BtEventFilters = AddButton(this, ActionsToolBar, u"BtEventFilters", TToolButtonStyle::tbsDropDown, ToolIcon::Filters);
@@ -67,9 +60,7 @@ TEventsFilterFrame::TEventsFilterFrame(TComponent* owner) : TFrame(owner)
     BtEventFilters->OnClick = [this](TObject*) { BtEventFiltersClick(); };
     ToolButton1 = AddButton(this, ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
     ToolButton1->SetWidth(8);
-    BtActions = AddButton(this, ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, ToolIcon::Actions);
-    BtActions->SetDown(true);
-    BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
+    BtActions = AddActionsButton(this, ActionsToolBar, ToolIcon::Actions, true, [this] { BtActionsClick(); });
 }
 
 void TEventsFilterFrame::Post(uint32_t message, int64_t lParam)
@@ -155,11 +146,7 @@ bool TEventsFilterFrame::IsEventFilterOn() const { return !BtEventFilters->Down(
 
 int32_t TEventsFilterFrame::GetEventStatus() const
 {
-    if (BtFailed->Checked())
-        return 0;
-    if (BtInProgress->Checked())
-        return 1;
-    return 2;
+    return pagetoolbar::CheckedStatus(*BtFailed, *BtInProgress);
 }
 
 void TEventsFilterFrame::NotifyHost() { Post(UM_REFRESH); }
@@ -222,18 +209,11 @@ void TEventsFilterFrame::FiltersPanelResize()
 
 void TEventsFilterFrame::Dispatch(TMessage& message)
 {
-    if (message.Msg == UM_TOGGLE) {
-        ToggleFilterPanel();
-        return;
-    }
-    if (message.Msg == UM_REFRESH) {
-        // The period selector: the user moved the period.
-        if (periodOwner_ && db_) {
-            db_->PeriodFrom = DateFrame1->FromDay();
-            db_->PeriodTo = DateFrame1->ToDay();
-        }
+    auto periodMoved = [this] {
+        if (periodOwner_ && db_)
+            pagetoolbar::TakePeriod(*db_, *DateFrame1);
         NotifyHost();
-        return;
-    }
-    TFrame::Dispatch(message);
+    };
+    if (!pagetoolbar::HandleOwnMessage(message, [this](int64_t) { ToggleFilterPanel(); }, periodMoved))
+        TFrame::Dispatch(message);
 }

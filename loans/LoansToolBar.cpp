@@ -5,7 +5,6 @@
 #include "shell/WindowMessages.h"
 #include "transactions/TransactionsToolBar.h"
 
-#include <algorithm>
 #include <array>
 
 using namespace vcl;
@@ -29,10 +28,8 @@ const std::u16string kShowTotalKey = u"ShowTotal";
 
 TFrameLoansFilters::TFrameLoansFilters(TComponent* owner) : TFrame(owner)
 {
-    SetName(u"FrameLoansFilters1");
-    SetBounds(0, 0, 900, kBarButtonHeight + 2);
-
-    ToolBarImages = pagetoolbar::NewImages(this, u"ToolBarImages", u"LoansToolBarIcons");
+    ToolBarImages = pagetoolbar::BeginFrame(*this, u"FrameLoansFilters1", kBarButtonHeight + 2,
+                                            u"ToolBarImages", u"LoansToolBarIcons");
 
     using namespace pagetoolbar;
     const TMenus menus(this, ToolBarImages, [this] { MenuChoice(); });
@@ -82,15 +79,7 @@ TFrameLoansFilters::TFrameLoansFilters(TComponent* owner) : TFrame(owner)
     BtFilters->OnClick = [this](TObject*) { BtFiltersClick(); };
     ToolButton1 = AddButton(this, ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
     ToolButton1->SetWidth(8);
-    BtActions = AddButton(this, ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, BarIcon::Actions);
-    BtActions->SetDown(true);
-    BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
-}
-
-TMenuItem* TFrameLoansFilters::GroupItem(int mode) const
-{
-    const std::array<TMenuItem*, 5> items = {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects};
-    return items[static_cast<size_t>(std::clamp(mode, 0, 4))];
+    BtActions = AddActionsButton(this, ActionsToolBar, BarIcon::Actions, true, [this] { BtActionsClick(); });
 }
 
 void TFrameLoansFilters::Post(uint32_t message, int64_t lParam)
@@ -108,12 +97,10 @@ void TFrameLoansFilters::Init(HWND host, const std::u16string& section)
     filterPanelShown_ = false;
     BtFilters->SetDown(false);
     Settings::CSettingsStorage& settings = GetSettingsStorage();
-    GroupItem(settings.ReadInteger(section_, kViewModeKey, 1))->SetChecked(true);
-    switch (std::clamp(settings.ReadInteger(section_, kFilterModeKey, 0), 0, 2)) {
-    case 1: BtInProgress->SetChecked(true); break;
-    case 2: BtCompleted->SetChecked(true); break;
-    default: BtFilterNone->SetChecked(true); break;
-    }
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kViewModeKey, 1),
+                             {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kFilterModeKey, 0),
+                             {BtFilterNone, BtInProgress, BtCompleted});
     BtLoansCredits->SetChecked(settings.ReadInteger(section_, kShowLoansCreditsKey, 1) == 1);
     BtTotal->SetChecked(settings.ReadInteger(section_, kShowTotalKey, 1) != 0);
     Localize();
@@ -162,12 +149,13 @@ bool TFrameLoansFilters::ShowCompleted() const { return BtCompleted->Checked(); 
 
 void TFrameLoansFilters::StoreGroupChoice()
 {
-    for (int mode = 0; mode < 5; ++mode)
-        if (GroupItem(mode)->Checked()) {
-            GetSettingsStorage().WriteInteger(section_, kViewModeKey, mode);
-            BtGroup->SetImageIndex(kGroupIcons[static_cast<size_t>(mode)]);
-            return;
-        }
+    pagetoolbar::StoreMenuChoice(section_, kViewModeKey, *BtGroup,
+                                 {{BtFlat, kGroupIcons[0]},
+                                  {BtCategories, kGroupIcons[1]},
+                                  {BtFamily, kGroupIcons[2]},
+                                  {BtPayee, kGroupIcons[3]},
+                                  {BtProjects, kGroupIcons[4]}},
+                                 -1);
 }
 
 void TFrameLoansFilters::UpdateFiltersButton()
@@ -178,17 +166,11 @@ void TFrameLoansFilters::UpdateFiltersButton()
         BtFilters->SetImageIndex(BarIcon::Filters);
         return;
     }
-    int mode = 0;
-    int icon = BarIcon::Filters;
-    if (BtInProgress->Checked()) {
-        mode = 1;
-        icon = BarIcon::InProgress;
-    } else if (BtCompleted->Checked()) {
-        mode = 2;
-        icon = BarIcon::Completed;
-    }
-    GetSettingsStorage().WriteInteger(section_, kFilterModeKey, mode);
-    BtFilters->SetImageIndex(icon);
+    pagetoolbar::StoreMenuChoice(section_, kFilterModeKey, *BtFilters,
+                                 {{BtFilterNone, BarIcon::Filters},
+                                  {BtInProgress, BarIcon::InProgress},
+                                  {BtCompleted, BarIcon::Completed}},
+                                 0);
 }
 
 void TFrameLoansFilters::MenuChoice()
@@ -214,9 +196,6 @@ void TFrameLoansFilters::BtCustomizeColumnsClick() { Post(UM_CUSTOMIZE_COLUMNS);
 
 void TFrameLoansFilters::Dispatch(TMessage& message)
 {
-    switch (message.Msg) {
-    case UM_TOGGLE: ToggleFilterPanel(); return;
-    case UM_REFRESH: Post(UM_REFRESH); return;
-    default: TFrame::Dispatch(message);
-    }
+    if (!pagetoolbar::HandleOwnMessage(message, [this](int64_t) { ToggleFilterPanel(); }, [this] { Post(UM_REFRESH); }))
+        TFrame::Dispatch(message);
 }

@@ -94,8 +94,6 @@ public:
     vcl::TMenuItem* BtCompleted = nullptr;
 
 private:
-    // The five Group by items in the order of their "ViewMode" values.
-    vcl::TMenuItem* GroupItem(int mode) const;
     void Post(uint32_t message, int64_t lParam = 0);
 
     vcl::HWND host_ = 0;

@@ -6,6 +6,7 @@
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "transactions/TransactionsToolBar.h"
 
 #include <array>
 
@@ -35,16 +36,9 @@ TReportFiltersFrame::TReportFiltersFrame(TComponent* owner) : TFrame(owner)
     SetName(u"ReportFiltersFrame1");
     SetBounds(0, 0, 1000, kButtonHeight + 4);
 
-    ImageList1 = new TImageList(this, 16, 16);
-    ImageList1->SetName(u"ImageList1");
-    ImageList1->LoadIconSet(u"ReportToolBarIcons");
+    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"ReportToolBarIcons");
 
-    auto menu = [this](const std::u16string& name) {
-        auto* m = new TPopupMenu(this);
-        m->SetName(name);
-        m->SetImages(ImageList1);
-        return m;
-    };
+    auto menu = [this](const std::u16string& name) { return pagetoolbar::NewMenu(this, name, ImageList1); };
     auto item = [this](TMenuItem* parent, const std::u16string& name, const std::u16string& caption, int image) {
         auto* i = new TMenuItem(this);
         i->SetName(name);
@@ -493,10 +487,8 @@ void TReportFiltersFrame::BtShowTransactionsClick() { PostHost(UM_SHOW_REPORT_TR
 
 void TReportFiltersFrame::PeriodChanged()
 {
-    if (FDatabase) {
-        FDatabase->PeriodFrom = DateFrame1->FromDay();
-        FDatabase->PeriodTo = DateFrame1->ToDay();
-    }
+    if (FDatabase)
+        pagetoolbar::TakePeriod(*FDatabase, *DateFrame1);
     PostHost(UM_REFRESH, 0, 0);
 }
 
@@ -516,15 +508,8 @@ void TReportFiltersFrame::ToggleFilters()
 
 void TReportFiltersFrame::ActionsPanelResize()
 {
-    if (!ActionsToolBar)
-        return;
-    if (ActionsToolBar->ShowCaptions()) {
-        FCaptionsWidth = ActionsToolBar->NaturalWidth();
-        if (ActionsPanel->Width() < FCaptionsWidth)
-            ActionsToolBar->SetShowCaptions(false);
-    } else if (FCaptionsWidth < ActionsPanel->Width() - 10) {
-        ActionsToolBar->SetShowCaptions(true);
-    }
+    if (ActionsToolBar)
+        ApplyToolBarCaptionRule(*ActionsToolBar, *ActionsPanel, FCaptionsWidth);
 }
 
 void TReportFiltersFrame::Dispatch(TMessage& message)

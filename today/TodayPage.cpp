@@ -7,6 +7,7 @@
 #include "shell/DateFrame.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "transactions/ListsPage.h"
 
 #include <algorithm>
 #include <set>
@@ -136,6 +137,11 @@ bool TTodayViewFrame::Ready() const { return bound_ && db_ && db_->IsOpen(); }
 
 bool TTodayViewFrame::TransactionsView() const { return TodayFiltersFrame1->BtTransactions->Checked(); }
 
+listspage::TLists TTodayViewFrame::Lists()
+{
+    return {[this] { return TransactionsView(); }, TransactionsFrame1, EventsFrame1};
+}
+
 // ---- page protocol ----------------------------------------------------------------------------
 
 void TTodayViewFrame::Init()
@@ -187,12 +193,7 @@ void TTodayViewFrame::Activate()
     TodayFiltersFrame1->Reload();
     PostMessage(Handle(), UM_SIDE_PANEL, 0, 0);
     PostMessage(Handle(), UM_REFRESH, 0, 0);
-    if (TransactionsView()) {
-        if (TransactionsFrame1->TransactionsTreeView->CanFocus())
-            TransactionsFrame1->TransactionsTreeView->SetFocus();
-    } else if (EventsFrame1) {
-        EventsFrame1->FocusList();
-    }
+    listspage::FocusShownList(Lists());
 }
 
 void TTodayViewFrame::HandleAction(int command)
@@ -209,18 +210,7 @@ void TTodayViewFrame::HandleAction(int command)
         PostMessage(TodayFiltersFrame1->Handle(), UM_TOGGLE, 0, transactions ? 1 : 0);
 }
 
-void TTodayViewFrame::Print()
-{
-    TObjectPtr<TPrintDialog> dialog(new TPrintDialog(this));
-    if (!dialog->Execute())
-        return;
-    VTUtils::VTPrintDocument(textPrintTitle_, Font().Name(), true, [this](int& y, int m) {
-        if (TransactionsView())
-            TransactionsFrame1->PrintList(y, m);
-        else if (EventsFrame1)
-            EventsFrame1->Print(y, m);
-    });
-}
+void TTodayViewFrame::Print() { listspage::PrintShownList(this, textPrintTitle_, Font().Name(), Lists()); }
 
 void TTodayViewFrame::SaveSettings()
 {
@@ -243,29 +233,11 @@ void TTodayViewFrame::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
     case UM_SIDE_PANEL: ApplyCalendarPanel(); return;
-    case UM_CUSTOMIZE_COLUMNS:
-        if (!bound_)
-            return;
-        if (TransactionsView())
-            TransactionsFrame1->CustomizeColumns();
-        else if (EventsFrame1)
-            EventsFrame1->CustomizeColumns();
-        return;
     case UM_SELECTION_SUMMARY: TodayFiltersFrame1->SetTotalText(TransactionsFrame1->SelectionSumText()); return;
     case UM_REFRESH: Refresh(); return;
-    case UM_SHOW_FILTERS:
-        if (TransactionsView())
-            TransactionsFrame1->ShowFilterPanel(message.LParam == 1);
-        else if (EventsFrame1)
-            EventsFrame1->ShowFilterPanel(message.LParam == 1);
-        PostMessage(Handle(), UM_REFRESH, 0, 0);
-        return;
-    case UM_SHOW_ACTIONS:
-        TransactionsFrame1->ShowButtonsPanel(message.LParam == 1);
-        if (EventsFrame1)
-            EventsFrame1->ShowActionsPanel(message.LParam == 1);
-        return;
-    default: TPageFrame::Dispatch(message);
+    default:
+        if (!listspage::HandleToolBarMessage(*this, message, bound_, Lists()))
+            TPageFrame::Dispatch(message);
     }
 }
 

@@ -26,6 +26,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "shell/PageFrame.h"
 #include "today/TodayToolBar.h"
+#include "transactions/ListsPage.h"
 #include "transactions/TransactionsFrame.h"
 
 #include <cstdint>
@@ -104,6 +105,8 @@ public:
 
 private:
     bool Ready() const;
+    // The two lists, the transactions list shown while TransactionsView.
+    listspage::TLists Lists();
     void ComputeSummary();
     void RefreshCalendar();
     void RefreshTransactions();

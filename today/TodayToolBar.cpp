@@ -29,10 +29,8 @@ constexpr std::array<int, 5> kGroupIcons = {TTodayFiltersFrame::Icons::Flat, TTo
 
 TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
 {
-    SetName(u"TodayFiltersFrame1");
-    SetBounds(0, 0, 900, kButtonHeight + 2);
-
-    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"TodayToolBarIcons");
+    ImageList1 = pagetoolbar::BeginFrame(*this, u"TodayFiltersFrame1", kButtonHeight + 2,
+                                         u"ImageList1", u"TodayToolBarIcons");
 
     // ---- menus
     using namespace pagetoolbar;
@@ -63,12 +61,7 @@ TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
     // Actions
     const TParts parts = Build(*this, ImageList1, ViewMenu, Icons::View, GroupMenu, Icons::Categories,
                                [this] { FiltersPanelResize(); });
-    ViewToolBar = parts.viewBar;
-    BtView = parts.viewButton;
-    BtGroup = parts.groupButton;
-    DateFrame1 = parts.dateFrame;
-    FiltersPanel = parts.filtersPanel;
-    ActionsToolBar = parts.actionsBar;
+    parts.AssignTo(*this);
     LbTotalAmount = parts.totalLabel;
     auto button = [this](TToolBar* bar, const std::u16string& name, TToolButtonStyle style, int image) {
         return AddButton(this, bar, name, style, image);
@@ -82,9 +75,7 @@ TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
     BtFilters->SetTag(1);
     BtFilters->OnClick = [this](TObject*) { BtFiltersClick(BtFilters); };
     ToolButton1 = button(ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
-    BtActions = button(ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, Icons::Actions);
-    BtActions->SetDown(false);
-    BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
+    BtActions = AddActionsButton(this, ActionsToolBar, Icons::Actions, false, [this] { BtActionsClick(); });
 }
 
 TMenuItem* TTodayFiltersFrame::GroupItem(int mode) const
@@ -176,11 +167,7 @@ bool TTodayFiltersFrame::IsStatusFilterActive() const
 
 int32_t TTodayFiltersFrame::GetStatusFilter() const
 {
-    if (BtUncleared->Checked())
-        return 0;
-    if (BtCleared->Checked())
-        return 1;
-    return 2;
+    return pagetoolbar::CheckedStatus(*BtUncleared, *BtCleared);
 }
 
 bool TTodayFiltersFrame::IsEventStatusFilterActive() const
@@ -190,11 +177,7 @@ bool TTodayFiltersFrame::IsEventStatusFilterActive() const
 
 int32_t TTodayFiltersFrame::GetEventStatusFilter() const
 {
-    if (BtFailed->Checked())
-        return 0;
-    if (BtInProgress->Checked())
-        return 1;
-    return 2;
+    return pagetoolbar::CheckedStatus(*BtFailed, *BtInProgress);
 }
 
 void TTodayFiltersFrame::HandleAction(int command) { DateFrame1->HandleAction(command); }
@@ -264,10 +247,8 @@ void TTodayFiltersFrame::ToggleFilterPanel(int64_t lParam)
 
 void TTodayFiltersFrame::PeriodChanged()
 {
-    if (db_) {
-        db_->PeriodFrom = DateFrame1->FromDay();
-        db_->PeriodTo = DateFrame1->ToDay();
-    }
+    if (db_)
+        pagetoolbar::TakePeriod(*db_, *DateFrame1);
     Post(UM_REFRESH);
 }
 
@@ -300,13 +281,7 @@ void TTodayFiltersFrame::FiltersPanelResize()
 
 void TTodayFiltersFrame::Dispatch(TMessage& message)
 {
-    if (message.Msg == UM_TOGGLE) {
-        ToggleFilterPanel(message.LParam);
-        return;
-    }
-    if (message.Msg == UM_REFRESH) {
-        PeriodChanged();
-        return;
-    }
-    TFrame::Dispatch(message);
+    if (!pagetoolbar::HandleOwnMessage(
+            message, [this](int64_t tag) { ToggleFilterPanel(tag); }, [this] { PeriodChanged(); }))
+        TFrame::Dispatch(message);
 }

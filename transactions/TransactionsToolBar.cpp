@@ -118,6 +118,14 @@ TImageList* NewImages(TComponent* owner, const std::u16string& name, const std::
     return images;
 }
 
+TImageList* BeginFrame(TFrame& frame, const std::u16string& name, int height, const std::u16string& imagesName,
+                       const std::u16string& iconSet)
+{
+    frame.SetName(name);
+    frame.SetBounds(0, 0, 900, height);
+    return NewImages(&frame, imagesName, iconSet);
+}
+
 TMenus::TMenus(TComponent* owner, TImageList* images, std::function<void()> click)
     : owner_(owner), images_(images), click_(std::move(click))
 {
@@ -254,6 +262,34 @@ TParts Build(TFrame& frame, TImageList* images, TPopupMenu* viewMenu, int viewIm
     return parts;
 }
 
+TToolButton* AddActionsButton(TComponent* owner, TToolBar* bar, int image, bool down, std::function<void()> click)
+{
+    TToolButton* button = AddButton(owner, bar, u"BtActions", TToolButtonStyle::tbsCheck, image);
+    button->SetDown(down);
+    button->OnClick = [click = std::move(click)](TObject*) { click(); };
+    return button;
+}
+
+void TakePeriod(TDataBase& db, const TDateFrame& period)
+{
+    db.PeriodFrom = period.FromDay();
+    db.PeriodTo = period.ToDay();
+}
+
+bool HandleOwnMessage(const TMessage& message, const std::function<void(int64_t)>& toggle,
+                      const std::function<void()>& periodMoved)
+{
+    if (message.Msg == UM_TOGGLE) {
+        toggle(message.LParam);
+        return true;
+    }
+    if (message.Msg == UM_REFRESH && periodMoved) {
+        periodMoved();
+        return true;
+    }
+    return false;
+}
+
 void LocalizeViewAndGroup(TToolButton* view, TToolButton* group, const std::array<TMenuItem*, 5>& groupItems)
 {
     view->SetCaption(Translate(12010, u"View"));
@@ -327,16 +363,21 @@ int CheckedChoice(std::initializer_list<const TMenuItem*> items)
     return 0;
 }
 
+int32_t CheckedStatus(const TMenuItem& first, const TMenuItem& second)
+{
+    if (first.Checked())
+        return 0;
+    return second.Checked() ? 1 : 2;
+}
+
 } // namespace pagetoolbar
 
 // ---- the tool bar -------------------------------------------------------------------------------
 
 TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame(owner)
 {
-    SetName(u"FrameTransactionsFilters1");
-    SetBounds(0, 0, 900, kToolButtonHeight + 4);
-
-    ImageList1 = pagetoolbar::NewImages(this, u"ImageList1", u"TransactionsToolBarIcons");
+    ImageList1 = pagetoolbar::BeginFrame(*this, u"FrameTransactionsFilters1", kToolButtonHeight + 4,
+                                         u"ImageList1", u"TransactionsToolBarIcons");
 
     // ---- menus
     using namespace pagetoolbar;
@@ -372,12 +413,7 @@ TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame
     // ---- View and Group by, the period, the selection sum, Filters and Actions
     const TParts parts =
         Build(*this, ImageList1, ViewMenu, Icon::View, GroupMenu, Icon::Categories, [this] { FiltersPanelResize(); });
-    ViewToolBar = parts.viewBar;
-    BtView = parts.viewButton;
-    BtGroup = parts.groupButton;
-    DateFrame1 = parts.dateFrame;
-    FiltersPanel = parts.filtersPanel;
-    ActionsToolBar = parts.actionsBar;
+    parts.AssignTo(*this);
     LbTotalAmount = parts.totalLabel;
     auto button = [this](TToolBar* bar, const std::u16string& name, TToolButtonStyle style, int image) {
         return AddButton(this, bar, name, style, image);
@@ -386,9 +422,7 @@ TFrameTransactionsFilters::TFrameTransactionsFilters(TComponent* owner) : TFrame
     BtFilters->SetDropdownMenu(FiltersMenu);
     BtFilters->OnClick = [this](TObject*) { BtFiltersClick(); };
     ToolButton1 = button(ActionsToolBar, u"ToolButton1", TToolButtonStyle::tbsSeparator, -1);
-    BtActions = button(ActionsToolBar, u"BtActions", TToolButtonStyle::tbsCheck, Icon::Actions);
-    BtActions->SetDown(true);
-    BtActions->OnClick = [this](TObject*) { BtActionsClick(); };
+    BtActions = AddActionsButton(this, ActionsToolBar, Icon::Actions, true, [this] { BtActionsClick(); });
 }
 
 void TFrameTransactionsFilters::Post(uint32_t message, int64_t lParam)
@@ -489,11 +523,7 @@ bool TFrameTransactionsFilters::IsStatusFilterActive() const
 
 int32_t TFrameTransactionsFilters::GetStatusFilter() const
 {
-    if (BtUncleared->Checked())
-        return 0;
-    if (BtCleared->Checked())
-        return 1;
-    return 2;
+    return pagetoolbar::CheckedStatus(*BtUncleared, *BtCleared);
 }
 
 void TFrameTransactionsFilters::HandleAction(int command) { pagetoolbar::HandlePeriodAction(*this, *DateFrame1, command); }
@@ -536,10 +566,8 @@ void TFrameTransactionsFilters::ToggleFilterPanel()
 
 void TFrameTransactionsFilters::PeriodChanged()
 {
-    if (followsViewPeriod_ && db_) {
-        db_->PeriodFrom = DateFrame1->FromDay();
-        db_->PeriodTo = DateFrame1->ToDay();
-    }
+    if (followsViewPeriod_ && db_)
+        pagetoolbar::TakePeriod(*db_, *DateFrame1);
     NotifyChanged();
 }
 
@@ -581,13 +609,6 @@ void TFrameTransactionsFilters::FiltersPanelResize()
 
 void TFrameTransactionsFilters::Dispatch(TMessage& message)
 {
-    if (message.Msg == UM_TOGGLE) {
-        ToggleFilterPanel();
-        return;
-    }
-    if (message.Msg == UM_REFRESH) {
-        PeriodChanged();
-        return;
-    }
-    TFrame::Dispatch(message);
+    if (!pagetoolbar::HandleOwnMessage(message, [this](int64_t) { ToggleFilterPanel(); }, [this] { PeriodChanged(); }))
+        TFrame::Dispatch(message);
 }

@@ -59,6 +59,10 @@ int StoreMenuChoice(const std::u16string& section, const std::u16string& key, vc
                     std::initializer_list<std::pair<const vcl::TMenuItem*, int>> itemsAndPictures, int fallback);
 // The 16-pixel pictures of a tool bar, from the icon set.
 vcl::TImageList* NewImages(vcl::TComponent* owner, const std::u16string& name, const std::u16string& iconSet);
+// The start of a tool bar frame's construction: the frame named, 900 wide and of the
+// given height, and its pictures (NewImages) named imagesName.
+vcl::TImageList* BeginFrame(vcl::TFrame& frame, const std::u16string& name, int height,
+                            const std::u16string& imagesName, const std::u16string& iconSet);
 
 // One choice of a menu: where the item goes, its name, caption and picture.
 struct TChoiceSpec {
@@ -128,9 +132,37 @@ struct TParts {
     vcl::TPanel* filtersPanel = nullptr;
     vcl::TToolBar* actionsBar = nullptr;
     vcl::TLabel* totalLabel = nullptr;
+
+    // Hands the parts to the tool bar's fields of the same names in every page tool bar
+    // (ViewToolBar, BtView, BtGroup, DateFrame1, FiltersPanel, ActionsToolBar).
+    template <class Bar>
+    void AssignTo(Bar& bar) const
+    {
+        bar.ViewToolBar = viewBar;
+        bar.BtView = viewButton;
+        bar.BtGroup = groupButton;
+        bar.DateFrame1 = dateFrame;
+        bar.FiltersPanel = filtersPanel;
+        bar.ActionsToolBar = actionsBar;
+    }
 };
 TParts Build(vcl::TFrame& frame, vcl::TImageList* images, vcl::TPopupMenu* viewMenu, int viewImage,
              vcl::TPopupMenu* groupMenu, int groupImage, std::function<void()> filtersPanelResize);
+
+// The Actions check button "BtActions" (shows or hides the list's action buttons), down
+// or not, running the click.
+vcl::TToolButton* AddActionsButton(vcl::TComponent* owner, vcl::TToolBar* bar, int image, bool down,
+                                   std::function<void()> click);
+
+// The period selector's period becomes the database's view period.
+void TakePeriod(TDataBase& db, const TDateFrame& period);
+
+// The tool bar's own messages: UM_TOGGLE, which its Filters buttons post (the tag of the
+// button as the parameter), runs toggle with that parameter; UM_REFRESH, which the
+// period selector posts when the user moves the period, runs periodMoved where one is
+// given. False for any other message.
+bool HandleOwnMessage(const vcl::TMessage& message, const std::function<void(int64_t)>& toggle,
+                      const std::function<void()>& periodMoved = {});
 
 // The captions and hints of the View and Group by buttons, and the captions of the
 // five grouping items in their order: "<none>", "Categories", "Family members",
@@ -151,11 +183,14 @@ void LocalizeProgress(const std::array<vcl::TMenuItem*, 3>& items);
 // The period selector's commands (5 previous period, 6 next period) and 7, which the
 // tool bar posts itself as UM_TOGGLE (shows or hides the list's filter bar).
 void HandlePeriodAction(vcl::TFrame& bar, TDateFrame& period, int command);
-// A choice kept as radio items (a "none" item first, then the choices): the item of
-// the mode (clamped to the items) is checked; the index of the first checked item is
-// read back, 0 when none is.
+// A choice kept as radio items in the order of their stored values (for a filter, a
+// "none" item first, then the choices): the item of the mode (clamped to the items) is
+// checked; the index of the first checked item is read back, 0 when none is.
 void CheckChoice(int mode, std::initializer_list<vcl::TMenuItem*> items);
 int CheckedChoice(std::initializer_list<const vcl::TMenuItem*> items);
+// The status a quick status filter asks for: 0 with its first status item checked, 1
+// with the second, else 2 (the third).
+int32_t CheckedStatus(const vcl::TMenuItem& first, const vcl::TMenuItem& second);
 
 } // namespace pagetoolbar
 

@@ -20,6 +20,7 @@
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeText.h"
+#include "tests/support/UiDataTest.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 
@@ -82,7 +83,7 @@ inline kelbo::TBudgetFilter Filter(uint8_t kind, uint64_t entry, uint8_t mode = 
     return f;
 }
 
-class BudgetsTest : public testing_support::UiTest {
+class BudgetsTest : public testing_support::UiDataTest {
 protected:
     testing_support::FixedTime time{2024, 3, 15, 10};
     testing_support::TempDir dir;
@@ -138,27 +139,7 @@ protected:
         UiTest::TearDown();
     }
 
-    static TDataBase& db() { return GetDatabase(); }
-
     // ---- data
-    template <class T>
-    uint64_t Add(T entry)
-    {
-        return testing_support::AddEntry(db(), std::move(entry));
-    }
-    uint64_t AddCurrency(std::u16string code, std::u16string symbol)
-    {
-        return testing_support::AddCurrencyEntry(db(), std::move(code), std::move(symbol));
-    }
-    uint64_t AddAccount(std::u16string name, uint64_t currency)
-    {
-        return testing_support::AddAccountEntry(db(), std::move(name), currency);
-    }
-    uint64_t AddCategory(std::u16string name, uint64_t parent)
-    {
-        return testing_support::AddDirectoryEntry(db(), std::move(name), parent);
-    }
-    uint64_t AddUser(std::u16string name) { return testing_support::AddUserEntry(db(), std::move(name)); }
     static kelbo::TBudget Make(const Bd& s, uint64_t usdId)
     {
         kelbo::TBudget b;
@@ -219,16 +200,6 @@ protected:
             n += e->ClassCode() == kelbo::kBudgetFilterCode;
         return n;
     }
-    // Marks a directory entry read-only and owned by another user.
-    void LockForOthers(uint64_t id, uint64_t owner)
-    {
-        kelbo::TCategory c;
-        kelbo::LoadStoredCopy(db(), id, kelbo::kCategoryCode, kelbo::kPartDirectories, c);
-        c.SetAccess(1, 0, owner);
-        db().BeginUndoStep(kelbo::ukEdit);
-        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TCategory>(c);
-        db().StoreEntry(e, kelbo::CurrentStamp());
-    }
     // Stores the budget with new access fields (as the administrator).
     void SetBudgetAccess(uint64_t id, uint8_t readOnly, uint8_t hidden, uint64_t owner)
     {
@@ -240,7 +211,6 @@ protected:
         db().UpdateBudget(b);
         db().SetCurrentUser(user);
     }
-    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot() { return testing_support::StoreSnapshot(db()); }
 
     // ---- the page
     vcl::TForm* host = nullptr;
@@ -283,11 +253,7 @@ protected:
                 return n;
         return nullptr;
     }
-    std::u16string Text(vt::PVirtualNode n, int32_t id)
-    {
-        const VTColumn* c = n ? VTCellOf(*RowOf(n), id) : nullptr;
-        return c ? c->text : u"<no cell>";
-    }
+    std::u16string Text(vt::PVirtualNode n, int32_t id) { return testing_support::CellText(Tree(), n, id); }
     double Number(vt::PVirtualNode n, int32_t id)
     {
         const VTColumn* c = n ? VTCellOf(*RowOf(n), id) : nullptr;

@@ -8,6 +8,7 @@
 #include "platform/vcl/TestHooks.h"
 #include "shell/TransactionsWindow.h"
 #include "tests/calendar/CalendarFixture.h"
+#include "tests/support/PageStart.h"
 
 using namespace calendar_test;
 
@@ -264,13 +265,7 @@ protected:
         page->SetParent(host);
         page->SetAlign(vcl::TAlign::alClient);
     }
-    void Start()
-    {
-        page->Init();
-        page->Localize();
-        page->Activate();
-        vcl::hooks::DrainMessages();
-    }
+    void Start() { testing_support::StartPage(*page); }
     TCalendarFrame& Grid() { return *page->CalendarFrame1; }
     TCalendarFiltersFrame& Bar() { return *page->CalendarFiltersFrame1; }
     const DayCell& PageCell(ADate day)

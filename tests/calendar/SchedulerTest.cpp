@@ -6,6 +6,7 @@
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/TestHooks.h"
 #include "tests/calendar/CalendarFixture.h"
+#include "tests/support/PageStart.h"
 
 using namespace calendar_test;
 using namespace VTUtils;
@@ -61,13 +62,7 @@ protected:
         calendarpanels::SetCalendarPanelMakers({});
         CalendarTest::TearDown();
     }
-    void Start()
-    {
-        page->Init();
-        page->Localize();
-        page->Activate();
-        vcl::hooks::DrainMessages();
-    }
+    void Start() { testing_support::StartPage(*page); }
     TSchedulerFiltersFrame& Bar() { return *page->SchedulerFiltersFrame1; }
     TTransactionsFrame& Transactions() { return *page->TransactionsFrame1; }
     void Pick(vcl::TToolButton* button, const std::u16string& item)

@@ -20,6 +20,7 @@
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeText.h"
+#include "tests/support/UiDataTest.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 
@@ -64,7 +65,7 @@ struct TEditorCalls {
     uint64_t answer = 0;
 };
 
-class EventsTest : public testing_support::UiTest {
+class EventsTest : public testing_support::UiDataTest {
 protected:
     testing_support::FixedTime time{2024, 3, 15, 10};
     testing_support::TempDir dir;
@@ -118,8 +119,6 @@ protected:
         UiTest::TearDown();
     }
 
-    TDataBase& db() { return GetDatabase(); }
-
     // Binds the list as the Events page does (or in scheduled mode), sorted by name
     // ascending so that outlines read in a natural order.
     void Bind(bool scheduled = false, bool embedded = false, bool showClose = false)
@@ -140,16 +139,6 @@ protected:
     }
 
     // ---- data
-    template <class T>
-    uint64_t Add(T entry)
-    {
-        return testing_support::AddEntry(db(), std::move(entry));
-    }
-    uint64_t AddCategory(std::u16string name, uint64_t parent, int32_t icon = 0)
-    {
-        return testing_support::AddDirectoryEntry(db(), std::move(name), parent, icon);
-    }
-    uint64_t AddUser(std::u16string name) { return testing_support::AddUserEntry(db(), std::move(name)); }
     static void Fill(kelbo::TEvent& e, const Ev& s)
     {
         e.name = s.name;
@@ -199,17 +188,6 @@ protected:
         return e;
     }
     bool Exists(uint64_t id, int partition = kelbo::kPartEvents) { return db().FindEntry(id, partition); }
-    // Marks a directory entry read-only and owned by another user.
-    void LockForOthers(uint64_t id, uint64_t owner)
-    {
-        kelbo::TCategory c;
-        kelbo::LoadStoredCopy(db(), id, kelbo::kCategoryCode, kelbo::kPartDirectories, c);
-        c.SetAccess(1, 0, owner);
-        db().BeginUndoStep(kelbo::ukEdit);
-        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TCategory>(c);
-        db().StoreEntry(e, kelbo::CurrentStamp());
-    }
-    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot() { return testing_support::StoreSnapshot(db()); }
     // ---- the tree
     vt::TVirtualDrawTree& Tree() { return *list->EventsTree; }
     VTRow* RowOf(vt::PVirtualNode n) { return VTGetRow(Tree(), n); }
@@ -233,11 +211,7 @@ protected:
         return nullptr;
     }
     const VTColumn* Cell(vt::PVirtualNode n, int32_t id) { return n ? VTCellOf(*RowOf(n), id) : nullptr; }
-    std::u16string Text(vt::PVirtualNode n, int32_t id)
-    {
-        const VTColumn* c = Cell(n, id);
-        return c ? c->text : u"<no cell>";
-    }
+    std::u16string Text(vt::PVirtualNode n, int32_t id) { return testing_support::CellText(Tree(), n, id); }
     void Select(std::initializer_list<vt::PVirtualNode> nodes)
     {
         Tree().ClearSelection();

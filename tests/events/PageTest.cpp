@@ -5,6 +5,7 @@
 #include "events/EventsPage.h"
 #include "platform/vcl/Printers.h"
 #include "tests/events/EventsFixture.h"
+#include "tests/support/PageStart.h"
 
 using namespace events_test;
 
@@ -163,13 +164,7 @@ protected:
         page->SetParent(host);
         page->SetAlign(vcl::TAlign::alClient);
     }
-    void Start()
-    {
-        page->Init();
-        page->Localize();
-        page->Activate();
-        vcl::hooks::DrainMessages();
-    }
+    void Start() { testing_support::StartPage(*page); }
     TEventsFrame& List() { return *page->EventsFrame1; }
     TEventsFilterFrame& Bar() { return *page->EventsFilterFrame1; }
     std::set<std::u16string> Shown()

@@ -24,6 +24,7 @@
 #include "storage/StoredCopy.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TreeText.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 #include "transactions/EditorServices.h"
@@ -265,18 +266,7 @@ protected:
     vt::TVirtualDrawTree& Tree() { return *page->LoansTree; }
     TFrameLoansFilters& Bar() { return *page->FrameLoansFilters1; }
     VTRow* RowOf(vt::PVirtualNode n) { return VTGetRow(Tree(), n); }
-    std::u16string Caption(vt::PVirtualNode n)
-    {
-        VTRow* r = RowOf(n);
-        if (!r)
-            return u"";
-        if (const VTColumn* c = VTCellOf(*r, C::Name); c && !c->text.empty())
-            return c->text;
-        for (const VTColumn& c : r->cells)
-            if (c.visible)
-                return c.chips.empty() || !c.text.empty() ? c.text : c.chips.front().name;
-        return u"";
-    }
+    std::u16string Caption(vt::PVirtualNode n) { return testing_support::RowCaption(Tree(), n, C::Name); }
     // The tree as indented captions, one line per row.
     std::string Outline(vt::PVirtualNode parent = nullptr, int depth = 0)
     {
@@ -289,10 +279,7 @@ protected:
     }
     vt::PVirtualNode Find(const std::u16string& caption)
     {
-        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
-            if (Caption(n) == caption)
-                return n;
-        return nullptr;
+        return testing_support::FindRowByCaption(Tree(), C::Name, caption);
     }
     vt::PVirtualNode LoanNode(uint64_t id)
     {
@@ -302,11 +289,7 @@ protected:
         return nullptr;
     }
     const VTColumn* Cell(vt::PVirtualNode n, int32_t id) { return n ? VTCellOf(*RowOf(n), id) : nullptr; }
-    std::u16string Text(vt::PVirtualNode n, int32_t id)
-    {
-        const VTColumn* c = Cell(n, id);
-        return c ? c->text : u"<no cell>";
-    }
+    std::u16string Text(vt::PVirtualNode n, int32_t id) { return testing_support::CellText(Tree(), n, id); }
     void Select(std::initializer_list<vt::PVirtualNode> nodes)
     {
         Tree().ClearSelection();

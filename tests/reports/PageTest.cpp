@@ -6,6 +6,7 @@
 #include "reports/ReportsPage.h"
 #include "shell/WindowMessages.h"
 #include "tests/reports/ReportsFixture.h"
+#include "tests/support/PageStart.h"
 #include "transactions/FiltersFrame.h"
 
 namespace {
@@ -43,13 +44,7 @@ protected:
         vcl::FreeAndNil(host);
         ReportsTest::TearDown();
     }
-    void Start()
-    {
-        page->Init();
-        page->Localize();
-        page->Activate();
-        vcl::hooks::DrainMessages();
-    }
+    void Start() { testing_support::StartPage(*page); }
     TReportFiltersFrame& Bar() { return *page->ReportFiltersFrame1; }
     std::vector<std::u16string> Legend()
     {

@@ -12,6 +12,7 @@
 #include "storage/DataBase.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiDataTest.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 
@@ -34,23 +35,9 @@ inline ADate Ymd(int year, int month, int day)
     return ADate::FromYmd(static_cast<uint16_t>(year), static_cast<uint16_t>(month - 1), static_cast<uint16_t>(day));
 }
 
-struct Tx {
-    uint64_t from = 0;
-    uint64_t to = 0;
-    double amount = 0;
-    double toAmount = 0; // 0: the same as amount
-    ADate date{};
-    std::u16string description{};
-    uint8_t status = kelbo::tsCleared;
-    uint64_t category = 0;
-    uint64_t payee = 0;
-    uint64_t member = 0;
-    uint64_t project = 0;
-    double quantity = 1;
-    uint64_t loan = 0;
-};
+using testing_support::Tx;
 
-class ReportsTest : public testing_support::UiTest {
+class ReportsTest : public testing_support::UiDataTest {
 protected:
     testing_support::FixedTime time{2024, 3, 15, 10};
     testing_support::TempDir dir;
@@ -101,39 +88,6 @@ protected:
         UiTest::TearDown();
     }
 
-    static TDataBase& db() { return GetDatabase(); }
-
-    uint64_t AddCurrency(std::u16string code, std::u16string symbol, uint8_t decimals)
-    {
-        return testing_support::AddCurrencyEntry(db(), std::move(code), std::move(symbol), decimals);
-    }
-    uint64_t AddAccount(std::u16string name, uint64_t currency, double initial, uint8_t shown = 1)
-    {
-        return testing_support::AddAccountEntry(db(), std::move(name), currency, initial, shown);
-    }
-    uint64_t AddCategory(std::u16string name, uint64_t parent)
-    {
-        return testing_support::AddDirectoryEntry(db(), std::move(name), parent);
-    }
-    uint64_t AddTx(const Tx& s)
-    {
-        kelbo::TTransaction t;
-        t.sourceAccountId = s.from;
-        t.targetAccountId = s.to;
-        t.sourceAmount = s.from ? s.amount : 0;
-        t.targetAmount = s.to ? (s.toAmount != 0 ? s.toAmount : s.amount) : 0;
-        t.date = s.date;
-        t.description = s.description;
-        t.status = s.status;
-        t.tags.categoryId = s.category;
-        t.tags.payeeId = s.payee;
-        t.tags.familyMemberId = s.member;
-        t.tags.projectId = s.project;
-        t.quantity = s.quantity;
-        t.loanId = s.loan;
-        db().BeginUndoStep(kelbo::ukAdd);
-        return db().AddTransaction(t);
-    }
     // Hides an account (its shown flag cleared).
     void HideAccount(uint64_t id)
     {

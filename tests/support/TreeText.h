@@ -1,6 +1,6 @@
 #pragma once
 // The rows of a list tree as text, for the list tests: a row's caption, the tree as an
-// indented outline, and the row of a caption.
+// indented outline, the row of a caption and the text of a cell.
 #include "listview/VTUtils.h"
 #include "platform/rtl/Utf.h"
 
@@ -47,6 +47,15 @@ inline vt::PVirtualNode FindRowByCaption(const vt::TBaseVirtualTree& tree, int32
         if (RowCaption(tree, n, nameColumn) == caption)
             return n;
     return nullptr;
+}
+
+// The text of a row's cell; "<no cell>" for a node without a row or a row without the
+// cell.
+inline std::u16string CellText(const vt::TBaseVirtualTree& tree, vt::PVirtualNode node, int32_t column)
+{
+    const VTUtils::VTRow* r = node ? VTUtils::VTGetRow(tree, node) : nullptr;
+    const VTUtils::VTColumn* c = r ? VTUtils::VTCellOf(*r, column) : nullptr;
+    return c ? c->text : u"<no cell>";
 }
 
 } // namespace testing_support

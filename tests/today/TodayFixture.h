@@ -3,6 +3,7 @@
 // recording fakes of the month calendar and the events list in their makers, and the
 // page on the host.
 #include "listview/CalendarPanels.h"
+#include "tests/support/PageStart.h"
 #include "tests/transactions/TransactionsFixture.h"
 #include "today/TodayPage.h"
 
@@ -148,10 +149,7 @@ protected:
             page->SetParent(host);
             page->SetAlign(vcl::TAlign::alClient);
         }
-        page->Init();
-        page->Localize();
-        page->Activate();
-        vcl::hooks::DrainMessages();
+        testing_support::StartPage(*page);
     }
     TTodayFiltersFrame& Bar() { return *page->TodayFiltersFrame1; }
     TTransactionsFrame& PageList() { return *page->TransactionsFrame1; }

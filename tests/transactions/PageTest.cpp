@@ -5,6 +5,7 @@
 #include "listview/SharedImages.h"
 #include "platform/vcl/Printers.h"
 #include "tests/shell/ShellTest.h"
+#include "tests/support/PageStart.h"
 #include "tests/transactions/TransactionsFixture.h"
 #include "transactions/ActionsFrame.h"
 #include "transactions/FiltersFrame.h"
@@ -55,13 +56,7 @@ protected:
         page->SetParent(host);
         page->SetAlign(vcl::TAlign::alClient);
     }
-    void Start()
-    {
-        page->Init();
-        page->Localize();
-        page->Activate();
-        vcl::hooks::DrainMessages();
-    }
+    void Start() { testing_support::StartPage(*page); }
     TTransactionsFrame& List() { return *page->TransactionsFrame1; }
     TFrameTransactionsFilters& Bar() { return *page->FrameTransactionsFilters1; }
     vt::TVirtualDrawTree& PageTree() { return *List().TransactionsTreeView; }

@@ -23,6 +23,8 @@
 #include "tests/support/FakeListPanels.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TreeText.h"
+#include "tests/support/UiDataTest.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 #include "transactions/TransactionsFrame.h"
@@ -68,30 +70,9 @@ public:
 using testing_support::TFakeActionsPanel;
 using testing_support::TFakeFilterBar;
 
-// A transaction as the tests write it.
-struct Tx {
-    uint64_t from = 0;
-    uint64_t to = 0;
-    double amount = 0;
-    double toAmount = 0; // 0: the same as amount
-    ADate date{};
-    std::u16string description{};
-    uint8_t status = kelbo::tsCleared;
-    uint64_t category = 0;
-    uint64_t payee = 0;
-    uint64_t member = 0;
-    uint64_t project = 0;
-    std::vector<uint64_t> tags{};
-    double quantity = 1;
-    double tax = 0;
-    uint64_t currency = 0;
-    double currencyAmount = 0;
-    uint32_t time = 0;
-    std::u16string comment{};
-    uint64_t loan = 0;
-};
+using testing_support::Tx;
 
-class TransactionsTest : public testing_support::UiTest {
+class TransactionsTest : public testing_support::UiDataTest {
 protected:
     testing_support::FixedTime time{2024, 3, 15, 10};
     testing_support::TempDir dir;
@@ -152,8 +133,6 @@ protected:
         UiTest::TearDown();
     }
 
-    TDataBase& db() { return GetDatabase(); }
-
     // Binds the list as the Transactions page does, sorted by name ascending.
     void Bind(bool scheduled = false, bool hideButtons = false)
     {
@@ -175,53 +154,6 @@ protected:
     }
 
     // ---- data
-    template <class T>
-    uint64_t Add(T entry)
-    {
-        return testing_support::AddEntry(db(), std::move(entry));
-    }
-    uint64_t AddCurrency(std::u16string code, std::u16string symbol)
-    {
-        return testing_support::AddCurrencyEntry(db(), std::move(code), std::move(symbol));
-    }
-    uint64_t AddAccount(std::u16string name, uint64_t currency, double initial)
-    {
-        return testing_support::AddAccountEntry(db(), std::move(name), currency, initial);
-    }
-    uint64_t AddCategory(std::u16string name, uint64_t parent, int32_t icon = 0)
-    {
-        return testing_support::AddDirectoryEntry(db(), std::move(name), parent, icon);
-    }
-    uint64_t AddUser(std::u16string name) { return testing_support::AddUserEntry(db(), std::move(name)); }
-    static kelbo::TTransaction Make(const Tx& s)
-    {
-        kelbo::TTransaction t;
-        t.sourceAccountId = s.from;
-        t.targetAccountId = s.to;
-        t.sourceAmount = s.from ? s.amount : 0;
-        t.targetAmount = s.to ? (s.toAmount != 0 ? s.toAmount : s.amount) : 0;
-        t.date = s.date;
-        t.timeOfDay = s.time;
-        t.description = s.description;
-        t.comment = s.comment;
-        t.status = s.status;
-        t.tags.categoryId = s.category;
-        t.tags.payeeId = s.payee;
-        t.tags.familyMemberId = s.member;
-        t.tags.projectId = s.project;
-        t.tags.tagIds = s.tags;
-        t.quantity = s.quantity;
-        t.tax = s.tax;
-        t.currencyId = s.currency;
-        t.currencyAmount = s.currencyAmount;
-        t.loanId = s.loan;
-        return t;
-    }
-    uint64_t AddTx(const Tx& s)
-    {
-        db().BeginUndoStep(kelbo::ukAdd);
-        return db().AddTransaction(Make(s));
-    }
     // A split of the lines in an account; returns the split's id.
     uint64_t AddSplit(uint64_t account, ADate date, const std::u16string& description, std::vector<Tx> lines,
                       uint8_t status = kelbo::tsCleared)
@@ -272,9 +204,6 @@ protected:
         db().GetLinkedTransactions(split, out, true);
         return out;
     }
-
-    // The store's content without the stamps that undo renews.
-    std::map<std::pair<int, uint64_t>, std::vector<uint8_t>> Snapshot() { return testing_support::StoreSnapshot(db()); }
 
     // ---- the tree
     vt::TVirtualDrawTree& Tree() { return *list->TransactionsTreeView; }
@@ -335,11 +264,7 @@ protected:
         }
         return c->value;
     }
-    std::u16string Text(vt::PVirtualNode n, int32_t id)
-    {
-        const VTColumn* c = Cell(n, id);
-        return c ? c->text : u"<no cell>";
-    }
+    std::u16string Text(vt::PVirtualNode n, int32_t id) { return testing_support::CellText(Tree(), n, id); }
     void Select(std::initializer_list<vt::PVirtualNode> nodes)
     {
         Tree().ClearSelection();
