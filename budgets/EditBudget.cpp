@@ -161,6 +161,8 @@ void TFormEditBudget::BuildControls()
         // After the focus change has settled.
         rtl::QueueMainCall(CallToken(), [this] { EdValue->SelectAll(); });
     };
+    Amounts = new TAmountFields(this);
+    Amounts->Add(EdValue);
     LbCurrency = GridLabel(this, NamePanel, u"LbCurrency", 2);
     CBCurrency = GridField(new TComboBox(this), NamePanel, u"CBCurrency", 2, 25);
     CBCurrency->SetStyle(TComboBoxStyle::csDropDownList);
@@ -484,7 +486,7 @@ void TFormEditBudget::SaveControls()
     kelbo::TBudget& b = budget_;
     FrameAccessRestrictions1->ApplyTo(b);
     CategorySelector->GetSelection(b.tags);
-    b.amount = ParseAmount(EdValue->Text(), 0);
+    b.amount = Amounts->Value(EdValue);
     b.currencyId = ChosenCurrency();
     b.periodKind = std::max(CBInterval->ItemIndex(), 0);
     b.hasStart = EdBeginDate->Checked() ? 1 : 0;
@@ -832,7 +834,7 @@ void TFormEditBudget::RunCalculator(char16_t key)
     const auto& calculator = AccountEditorServices().calculator;
     if (!calculator || !db_)
         return;
-    double value = ParseAmount(EdValue->Text(), 0.0);
+    double value = Amounts->Value(EdValue);
     if (calculator(this, value, key))
         EdValue->SetText(db_->FormatAmount(value, ChosenCurrency(), false));
 }

@@ -12,8 +12,10 @@
 // The dialog works on its own copy of the budget (Budget); the filter lists change its
 // filters at once, the other fields are read from the controls on OK, when the whole
 // budget is stored in one undo step (kind 2 for a new budget or a copy, 3 for an edit).
-// Cancel stores nothing. A store the storage refuses (the budget became another user's
-// read-only entry meanwhile) takes its step back, says so, and Execute returns false.
+// An amount that does not read ("abc") is marked and keeps OK from closing the dialog
+// until it is corrected. Cancel stores nothing. A store the storage refuses (the budget
+// became another user's read-only entry meanwhile) takes its step back, says so, and
+// Execute returns false.
 //
 // A currency that is not marked shown stays listed, and chosen, while the budget uses
 // it. Settings, section "EditBudget": "WindowWidth" (default 600, at least 646),
@@ -30,6 +32,7 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/AmountFields.h"
 #include "shell/EntryDrawing.h"
 
 #include <array>
@@ -134,6 +137,8 @@ public:
     vcl::TEdit* EdName = nullptr;
     vcl::TLabel* LbAmount = nullptr;
     vcl::TButtonedEdit* EdValue = nullptr;
+    // The amount refuses a text that is no amount (OK stays until corrected).
+    TAmountFields* Amounts = nullptr;
     vcl::TLabel* LbCurrency = nullptr;
     vcl::TComboBox* CBCurrency = nullptr;
     vcl::TLabel* LbInterval = nullptr;

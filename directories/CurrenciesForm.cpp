@@ -384,6 +384,15 @@ void TFormCurrencies::OnDownloadExRatesDone(KBUtils::TDownloadExRatesThread& dow
     download_.reset();
     busy_.reset();
     BtDownloadExRates->SetEnabled(true);
+    if (download.result == KBUtils::kExRatesBadStatus) {
+        // The connection worked: the service itself refused, and its status says why.
+        std::u16string text = Translate(35404, u"The exchange-rates service answered with an error (HTTP %1).");
+        const size_t mark = text.find(u"%1");
+        if (mark != std::u16string::npos)
+            text.replace(mark, 2, rtl::IntToText(download.status));
+        MessageDlg(text, TMsgDlgType::mtError, mbOK);
+        return;
+    }
     if (download.result != 0) {
         const std::u16string text = download.result == KBUtils::kExRatesBadReply
                                         ? Translate(27011, u"The exchange-rates service sent a reply that cannot be read.")

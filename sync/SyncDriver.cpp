@@ -33,6 +33,13 @@ constexpr size_t kChangeFilesKept = 55;
 // with a rate limit or a server error.
 constexpr int kDropboxAttempts = 4;
 
+// Sends of one Dropbox upload (rate limits, server errors, lost connections). An upload
+// that is still refused then steps aside for the uploads behind it and is sent again
+// after a growing delay; a file's refused uploads are logged once they reach this many
+// in a row.
+constexpr int kDropboxUploadAttempts = 4;
+constexpr int kDropboxUploadRoundsLogged = 3;
+
 std::u16string Number(int64_t value) { return rtl::IntToText(value); }
 
 } // namespace
@@ -252,6 +259,8 @@ void TSyncDriver::Stop()
     dropboxUploads_.clear();
     dropboxUploadQueue_.clear();
     dropboxUploadRunning_ = false;
+    dropboxUploadFailures_.clear();
+    uploadRetrySerial_ = 0;
     dropboxCursor_.clear();
     exchangeCursor_.clear();
     exchangeFailures_ = 0;
@@ -844,6 +853,7 @@ void TSyncDriver::StartNextDropboxUpload()
         const auto path = rtl::ToPath(local);
         if (!rtl::FileExists(path) || !HasDropboxToken()) {
             dropboxUploads_.erase(local); // sent meanwhile by the other channel
+            dropboxUploadFailures_.erase(local);
             continue;
         }
         const TSyncEndpoints endpoints = Endpoints();
@@ -855,9 +865,10 @@ void TSyncDriver::StartNextDropboxUpload()
         r->RemotePath = Dropbox::EscapedPath(DropboxRemotePath(name));
         r->MaxRequestBytes = endpoints.dropboxUploadLimitBytes;
         r->PieceBytes = std::min<uint64_t>(Dropbox::kSessionPieceBytes, endpoints.dropboxUploadLimitBytes);
-        // Sent again until the service takes it: a change that stays here reaches
-        // the other installations only with the next edit.
-        r->Retry = RetryPolicy(0, true);
+        // Sent again a few times while the service answers that it may take it later;
+        // a file still refused then waits for a later round (OnDropboxUploadDone), so
+        // that it does not hold up the uploads behind it.
+        r->Retry = RetryPolicy(kDropboxUploadAttempts, true);
         const int64_t stamp = rtl::FileModificationTimeNs(path).value_or(0);
         std::vector<std::u16string> deletes;
         if (IsMainName(name, false))
@@ -876,11 +887,19 @@ void TSyncDriver::OnDropboxUploadDone(Dropbox::TUploadFileThread& r, int64_t sta
     dropboxUploads_.erase(r.LocalPath);
     TakeRenewedToken(r);
     if (r.Result != 0) {
-        // The file stays for the next upload, and so do the remote deletions that wait for it.
+        // The file stays for the next upload, and so do the remote deletions that wait
+        // for it. The uploads behind it go first; it is sent again after a delay that
+        // grows with its refusals in a row, or sooner with the uploads of a later cycle.
         pendingRemoteDeletes_.insert(pendingRemoteDeletes_.end(), remoteDeletes.begin(), remoteDeletes.end());
+        const int failures = ++dropboxUploadFailures_[r.LocalPath];
+        if (failures == kDropboxUploadRoundsLogged)
+            LogError(u"Synchronisation: " + rtl::FileNameOf(r.LocalPath) + u" could not be uploaded to Dropbox (" +
+                     Number(r.Result) + u"); it is kept and sent again later.");
+        ScheduleDropboxUploadRetry(Endpoints().backoff.DelayMs(failures));
         StartNextDropboxUpload();
         return;
     }
+    dropboxUploadFailures_.erase(r.LocalPath);
     const auto path = rtl::ToPath(r.LocalPath);
     if (rtl::FileModificationTimeNs(path).value_or(-1) == stamp) {
         rtl::DeleteFileAt(path);
@@ -901,6 +920,24 @@ void TSyncDriver::OnDropboxUploadDone(Dropbox::TUploadFileThread& r, int64_t sta
         }
     }
     StartNextDropboxUpload();
+}
+
+void TSyncDriver::ScheduleDropboxUploadRetry(int64_t delayMs)
+{
+    // One wait at a time: when it ends, every file left in the upload folder is queued.
+    if (uploadRetrySerial_ != 0)
+        return;
+    const uint64_t serial = ++relistCounter_;
+    uploadRetrySerial_ = serial;
+    auto wait = std::make_shared<TWaitRequest>();
+    wait->Ms = delayMs;
+    wait->PauseFn = env_.pause;
+    Run<TWaitRequest>(wait, [this, serial](TWaitRequest&) {
+        if (uploadRetrySerial_ != serial)
+            return; // stopped meanwhile
+        uploadRetrySerial_ = 0;
+        UploadToDropbox();
+    });
 }
 
 void TSyncDriver::DeleteRemoteFiles(std::vector<std::u16string> paths)

@@ -37,7 +37,9 @@
 // so the change that woke it is seen again; without a cursor (no folder yet, or a
 // cursor the service reset) the folder is listed again after the delay. Uploads go
 // one at a time and are sent again after rate limits, server errors and lost
-// connections without waiting for another edit.
+// connections without waiting for another edit: a few times at once, then, while the
+// service still refuses, after a growing delay, with the uploads behind it sent
+// meanwhile. A file is removed from the upload folder only once it is uploaded.
 #include "sync/CloudClient.h"
 #include "sync/Credentials.h"
 #include "sync/DropboxClient.h"
@@ -47,6 +49,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -193,6 +196,8 @@ private:
     void StartNextDropboxUpload();
     void OnDropboxUploadDone(Dropbox::TUploadFileThread& request, int64_t stamp,
                              std::vector<std::u16string> remoteDeletes);
+    // Queues the files left in the upload folder again after the delay.
+    void ScheduleDropboxUploadRetry(int64_t delayMs);
     void DeleteRemoteFiles(std::vector<std::u16string> paths);
 
     TDataBase& db_;
@@ -236,6 +241,8 @@ private:
     std::set<std::u16string> dropboxUploads_;       // local paths waiting or being uploaded
     std::deque<std::u16string> dropboxUploadQueue_; // waiting, in sending order
     bool dropboxUploadRunning_ = false;
+    std::map<std::u16string, int> dropboxUploadFailures_; // refused uploads in a row, by local path
+    uint64_t uploadRetrySerial_ = 0;                       // the pending delayed upload (0: none)
     std::vector<std::u16string> pendingRemoteDeletes_; // waiting for the next full copy upload
 };
 

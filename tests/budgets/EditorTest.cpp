@@ -1,6 +1,7 @@
 // The budget editor: the defaults of a new budget, every field loaded and stored again,
-// copies, the filter lists, the read-only lock, refused stores, a currency that is not
-// shown, the week parity, the calculator and the window's settings.
+// an amount that does not read, copies, the filter lists, the read-only lock, refused
+// stores, a currency that is not shown, the week parity, the calculator and the window's
+// settings.
 #include "budgets/EditBudget.h"
 #include "directories/AccountEditors.h"
 #include "directories/CategoriesFrame.h"
@@ -34,7 +35,8 @@ protected:
             f.SetModalResult(vcl::mrCancel);
         };
     }
-    bool Run(bool copy, uint64_t id, std::function<void(TForm&)> answer)
+    // `then` answers the editor still open after the first answer's OK was refused.
+    bool Run(bool copy, uint64_t id, std::function<void(TForm&)> answer, std::function<void(TForm&)> then = {})
     {
         if (!host) {
             host = new TForm(nullptr);
@@ -42,6 +44,8 @@ protected:
         }
         vcl::TObjectPtr<TFormEditBudget> editor(new TFormEditBudget(host));
         vcl::hooks::AnswerModal(std::move(answer));
+        if (then)
+            vcl::hooks::AnswerModal(std::move(then));
         return editor->Execute(copy, id);
     }
     static std::vector<std::u16string> Captions(const std::vector<TFormEditBudget::FilterEntry>& rows)
@@ -215,6 +219,40 @@ TEST_F(Editor, ControlsChangeTheStoredFields)
     EXPECT_EQ(b.excludeUncleared, 0);
     EXPECT_EQ(b.includeCustom, 1);
     EXPECT_EQ(b.excludeCustom, 0);
+}
+
+TEST_F(Editor, AnAmountThatIsNoAmountIsNeverStoredAsZero)
+{
+    const uint64_t id = AddBudget({.name = u"Kept", .amount = 10});
+    db().ClearUndoHistory();
+    const auto before = Snapshot();
+    // OK with the typed text, then what the user does after the message.
+    auto run = [&](const std::u16string& typed, std::function<void(TFormEditBudget&)> then) {
+        vcl::hooks::AnswerMessage(vcl::mrOk);
+        return Run(false, id, Ok([typed](TFormEditBudget& e) {
+                       e.EdValue->SetText(typed);
+                       EXPECT_NE(e.EdValue->Color(), vcl::clDefault) << "marked as typed";
+                   }),
+                   [then](TForm& f) { then(dynamic_cast<TFormEditBudget&>(f)); });
+    };
+    // "abc" and OK: the editor says so and stays; cancelled then, nothing is stored.
+    EXPECT_FALSE(run(u"abc", [](TFormEditBudget& e) {
+        EXPECT_NE(e.EdValue->Color(), vcl::clDefault) << "still marked";
+        e.SetModalResult(vcl::mrCancel);
+    }));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(db().CanUndo(), kelbo::ukNone);
+    ASSERT_EQ(vcl::hooks::ShownMessages().size(), 1u);
+    EXPECT_NE(vcl::hooks::ShownMessages()[0].Text.find(u"\"abc\""), std::u16string::npos);
+    // Corrected after the message, the typed amount is stored.
+    ASSERT_TRUE(run(u"1.2.3", [](TFormEditBudget& e) {
+        e.EdValue->SetText(u"250.75");
+        EXPECT_EQ(e.EdValue->Color(), vcl::clDefault) << "no longer marked";
+        e.SetModalResult(vcl::mrOk);
+    }));
+    ASSERT_EQ(vcl::hooks::ShownMessages().size(), 2u);
+    EXPECT_NE(vcl::hooks::ShownMessages()[1].Text.find(u"\"1.2.3\""), std::u16string::npos);
+    EXPECT_DOUBLE_EQ(Stored(id).amount, 250.75);
 }
 
 TEST_F(Editor, CancelStoresNothing)

@@ -665,7 +665,9 @@ TEST_F(CurrenciesDownloadTest, FaultsShowTheirCodeAndChangeNothing)
     };
     using testing_support::Fault;
     const Case cases[] = {
-        {"status 500", Fault::Status(500), u"Can't establish connection. (-6)"},
+        {"status 500", Fault::Status(500), u"The exchange-rates service answered with an error (HTTP 500)."},
+        {"status 503", Fault::Status(503), u"The exchange-rates service answered with an error (HTTP 503)."},
+        {"status 404", Fault::Status(404), u"The exchange-rates service answered with an error (HTTP 404)."},
         {"garbage", Fault::GarbageBody(), u"The exchange-rates service sent a reply that cannot be read. (-7)"},
         {"not HTTP", Fault::GarbageReply(), u"Can't establish connection. (-5)"},
         {"dropped before the reply", Fault::DropBeforeReply(), u"Can't establish connection. (-5)"},

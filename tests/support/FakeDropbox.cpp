@@ -756,6 +756,21 @@ void FakeDropbox::FailDeleteEntries(int count, const std::string& tag)
     failDeleteTag_ = tag;
 }
 
+void FakeDropbox::RefuseUploads(const std::string& path, int status)
+{
+    auto lock = Lock();
+    if (status == 0)
+        refusedUploads_.erase(Lower(path));
+    else
+        refusedUploads_[Lower(path)] = status;
+}
+
+size_t FakeDropbox::RefusedUploads() const
+{
+    auto lock = Lock();
+    return refusedUploadCount_;
+}
+
 size_t FakeDropbox::RateLimited() const
 {
     auto lock = Lock();
@@ -1248,6 +1263,13 @@ bool FakeDropbox::CommitLocked(Account& account, const Value& commit, std::strin
                                std::string& metadata)
 {
     const std::string display = commit.Find("path")->text;
+    if (auto refused = refusedUploads_.find(Lower(display)); refused != refusedUploads_.end()) {
+        ++refusedUploadCount_;
+        rp.status = refused->second;
+        rp.contentType = "text/plain; charset=utf-8";
+        rp.body = "Internal Server Error";
+        return false;
+    }
     const Value* modeValue = commit.Find("mode");
     const std::string mode = modeValue ? UnionTag(*modeValue) : "add";
     const std::string wantedRev = mode == "update" ? modeValue->Find("update")->text : std::string();

@@ -93,10 +93,14 @@ public:
     void SetDeleteJobChecks(int checks);
     // The next `count` entries batch deletes process fail with the tag and stay.
     void FailDeleteEntries(int count, const std::string& tag = "too_many_write_operations");
+    // Every upload to the path (one request or a session's finish) is refused with the
+    // status and a text body, as a service whose storage fails there; 0 lifts it.
+    void RefuseUploads(const std::string& path, int status);
 
     size_t RateLimited() const;       // 429 answers given so far
     size_t BackoffViolations() const; // long polls that came before their back-off ended
     size_t LongPolls() const;         // long polls answered (with changes or not)
+    size_t RefusedUploads() const;    // uploads refused by RefuseUploads
 
     // Files of an account's app folder; PutFile returns the new revision.
     std::string PutFile(const std::string& email, const std::string& path, std::string bytes);
@@ -224,6 +228,8 @@ private:
     size_t rateLimited_ = 0;
     size_t backoffViolations_ = 0;
     size_t longPolls_ = 0;
+    std::map<std::string, int> refusedUploads_; // lower-case path -> status
+    size_t refusedUploadCount_ = 0;
 };
 
 } // namespace testing_support

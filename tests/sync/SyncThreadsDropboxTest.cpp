@@ -3,7 +3,8 @@
 // compaction, names the driver refuses, faults, back-off, token renewal, where the
 // tokens may be found, and the long poll as the service answers it (no change, its
 // back-off, many polls while the window sleeps), rate limits, failed listings, batch
-// deletes that fail in part and uploads above the size limit.
+// deletes that fail in part, uploads above the size limit and an upload the service
+// keeps refusing.
 #include "services/DatabaseFiles.h"
 #include "services/Logger.h"
 #include "services/SharedHeaderConstants.h"
@@ -496,6 +497,39 @@ TEST_F(SyncThreadsDropbox, AChangeFileThatCannotBeMergedIsNotListedAgainAndAgain
     EXPECT_EQ(dropbox.RequestCount("/2/files/list_folder"), listings) << "the wait goes on from the new state";
     EXPECT_EQ(dropbox.RequestCount("/2/files/download"), downloads + 1);
     EXPECT_FALSE(rtl::FileExists(rtl::ToPath(a->driver->SyncFolder() + kelbo::ChangeFileName(a->db.header.databaseId, 999))));
+    EXPECT_TRUE(a->errors.empty());
+}
+
+
+TEST_F(SyncThreadsDropbox, AnUploadTheServiceKeepsRefusingHoldsUpNoOtherAndIsKeptUntilItArrives)
+{
+    LogCapture log;
+    auto a = Open("tok-a");
+    auto b = Open("tok-b");
+    // A change file first in the queue whose uploads the service refuses with 503 again
+    // and again, and the change file of a later edit behind it.
+    const uint64_t stuck = a->AddAccount(u"Stuck");
+    const std::u16string stuckFile = a->driver->UploadFolder() + kelbo::ChangeFileName(a->db.header.databaseId, 1);
+    ASSERT_EQ(a->db.WritePartialFile(stuckFile), drDone);
+    dropbox.RefuseUploads(Remote(*a, 1), 503);
+    const uint64_t behind = a->AddAccount(u"Behind");
+    a->driver->Tick(); // the only cycle with these changes
+
+    ASSERT_TRUE(Pump([&] { return b->AccountName(behind).has_value(); })) << "the upload behind it went";
+    const std::string reported = Utf16Bytes(rtl::ToUtf8(kelbo::ChangeFileName(a->db.header.databaseId, 1)) +
+                                            " could not be uploaded to Dropbox (-7); it is kept and sent again later.");
+    ASSERT_TRUE(Pump([&] { return log.Bytes().find(reported) != std::string::npos; })) << "logged";
+    EXPECT_EQ(log.Bytes().find(reported), log.Bytes().rfind(reported)) << "once while the refusals go on";
+    EXPECT_GE(dropbox.RefusedUploads(), 3u * 4u) << "sent again after each refused round";
+    EXPECT_TRUE(rtl::FileExists(rtl::ToPath(stuckFile))) << "kept until it is uploaded";
+    EXPECT_FALSE(dropbox.FileBytes(kEmail, Remote(*a, 1)));
+    EXPECT_FALSE(b->AccountName(stuck).has_value());
+    EXPECT_TRUE(a->errors.empty());
+
+    // The service takes it again: it arrives without another edit and leaves the folder.
+    dropbox.RefuseUploads(Remote(*a, 1), 0);
+    ASSERT_TRUE(Pump([&] { return b->AccountName(stuck) == u"Stuck" && a->UploadFolderEmpty(); }));
+    EXPECT_TRUE(dropbox.FileBytes(kEmail, Remote(*a, 1)));
     EXPECT_TRUE(a->errors.empty());
 }
 
