@@ -80,7 +80,8 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
         FDatabase->GetAccountIds(FAccounts, true);
     FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
 
-    kelbo::TTransactions entries;
+    kelbo::TTransactions entries = std::move(FPreviousEntries); // its storage is reused
+    entries.clear();
     FDatabase->QueryTransactions(entries, FCurrencyId, FFromDay, FToDay, FAccounts, filters.categories,
                                  filters.familyMembers, filters.payees, filters.projects, filters.tags,
                                  filters.favouritesActive, filters.favouritesChecked,
@@ -109,7 +110,8 @@ void TTransactionsFrame::ReloadScheduledFromFilters(bool stateFilterOn, bool act
     if (FAccounts.empty())
         FDatabase->GetAccountIds(FAccounts, true);
     FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
-    kelbo::TTransactions entries;
+    kelbo::TTransactions entries = std::move(FPreviousEntries); // its storage is reused
+    entries.clear();
     FDatabase->QueryScheduledTransactions(entries, FCurrencyId, FAccounts, filters.categories, filters.familyMembers,
                                           filters.payees, filters.projects, filters.tags, filters.favouritesActive,
                                           filters.favouritesChecked, filters.transactionStatusActive,
@@ -190,7 +192,11 @@ void TTransactionsFrame::FillTree(kelbo::TTransactions entries, bool textsLoaded
     WriteTotalRow();
     VTDeleteUnusedRows(tree, nullptr);
     SortRows();
-    FPreviousEntries = kelbo::TTransactions();
+    // The old entries go; their storage stays for the next query unless it is far
+    // larger than this fill needs.
+    FPreviousEntries.clear();
+    if (FPreviousEntries.capacity() > 2 * FEntries.size() + 1024)
+        FPreviousEntries = kelbo::TTransactions();
     if (grouped)
         for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
             tree.SetExpanded(n, true);
