@@ -188,9 +188,10 @@ void TTransactionsFrame::FillTree(kelbo::TTransactions entries, bool textsLoaded
     for (size_t i = 0; i < FEntries.size(); ++i)
         if (FShowFuture || FEntries[i].date <= FToday)
             BuildEntryRow(FEntries[i], static_cast<uint32_t>(i));
-    VTComputeTransactionGroupTotals(tree, nullptr, FCurrencyId, FDatabase);
+    const bool unused = VTComputeTransactionGroupTotals(tree, nullptr, FCurrencyId, FDatabase);
     WriteTotalRow();
-    VTDeleteUnusedRows(tree, nullptr);
+    if (unused) // a walk of every row, when there are rows to sweep
+        VTDeleteUnusedRows(tree, nullptr);
     SortRows();
     // The old entries go; their storage stays for the next query unless it is far
     // larger than this fill needs.
