@@ -156,7 +156,8 @@ void EventTotals(vt::TBaseVirtualTree& tree, PVirtualNode node)
         row->usedChildren = 0;
     }
     for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
-        VTRow* child = VTGetRow(tree, c);
+        // The counts are the rows' own fields: rows whose cells wait keep waiting.
+        VTRow* child = VTPeekRow(tree, c);
         if (row && child)
             child->progressFlag = row->progressFlag;
         EventTotals(tree, c);
