@@ -61,7 +61,7 @@ void TEventsFrame::ShowPeriod(bool statusFilterOn, int32_t status, kelbo::ADate 
     kelbo::TEvents events;
     FDatabase->QueryEvents(events, FFirstDay, FLastDay, f.categories, f.familyMembers, f.payees, f.projects, f.tags,
                            f.priorityActive, f.priority, f.eventStatusActive, f.eventStatus, FDayGroups, 0);
-    FillTree(events);
+    FillTree(std::move(events));
 }
 
 void TEventsFrame::ShowScheduled(bool stateFilterOn, bool active)
@@ -75,12 +75,12 @@ void TEventsFrame::ShowScheduled(bool stateFilterOn, bool active)
     FDatabase->QueryEventOccurrences(events, f.categories, f.familyMembers, f.payees, f.projects, f.tags,
                                      f.priorityActive, f.priority, f.eventStatusActive, f.eventStatus,
                                      stateFilterOn, active);
-    FillTree(events);
+    FillTree(std::move(events));
 }
 
 // ---- the refresh cycle -----------------------------------------------------------------
 
-void TEventsFrame::FillTree(kelbo::TEvents& events)
+void TEventsFrame::FillTree(kelbo::TEvents events)
 {
     vt::TVirtualDrawTree& tree = *EventsTree;
     FFillDay = kelbo::ADate::Today();
@@ -88,22 +88,36 @@ void TEventsFrame::FillTree(kelbo::TEvents& events)
         FLayoutDatabaseId = FDatabase->header.databaseId;
         LoadColumnSettings();
     }
-    // Rows are made in date order, so that rows the sort leaves equal (day rows under
-    // another sort column, entries of one day) stand in the order of their dates.
-    std::vector<const kelbo::TEvent*> order;
-    order.reserve(events.size());
-    for (const kelbo::TEvent& e : events)
-        order.push_back(&e);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const kelbo::TEvent* a, const kelbo::TEvent* b) { return a->date.value < b->date.value; });
+    vt::TVirtualTreeColumns& columns = tree.Header().Columns();
+    FSortColumn = tree.Header().SortColumn();
+    const vt::TVirtualTreeColumn* sortColumn = columns.Items(FSortColumn);
+    FSortColumnId = sortColumn ? static_cast<int32_t>(sortColumn->Tag()) : -1;
+    FCaptionColumn = -1;
+    for (int i = 0; i < columns.Count() && FCaptionColumn < 0; ++i)
+        if (columns.Items(i)->Visible())
+            FCaptionColumn = i;
+    if (!FRowBuilder)
+        FRowBuilder = [this](VTRow& row) { WritePendingRow(row); };
 
     tree.BeginUpdate();
+    // Rows of the last fill stop waiting for its events before these replace them.
     VTClearUsedFlags(tree, nullptr);
+    FEvents = std::move(events);
+    FChips.clear();
+    FDateTexts.clear();
+    // Rows are made in date order, so that rows the sort leaves equal (day rows under
+    // another sort column, entries of one day) stand in the order of their dates.
+    std::vector<uint32_t> order(FEvents.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](uint32_t a, uint32_t b) { return FEvents[a].date.value < FEvents[b].date.value; });
+
     const bool grouped = FKindGroups || FDayGroups;
     tree.SetPaintOptions(grouped ? (tree.PaintOptions() & ~vt::toShowRoot) : (tree.PaintOptions() | vt::toShowRoot));
     AddGroupRows();
-    for (const kelbo::TEvent* e : order)
-        BuildEventRow(*e);
+    for (uint32_t i : order)
+        BuildEventRow(FEvents[i], i);
     VTComputeEventGroupTotals(tree, nullptr);
     VTDeleteUnusedRows(tree, nullptr);
     tree.SortTree(tree.Header().SortColumn(), tree.Header().SortDirection());
@@ -117,9 +131,7 @@ void TEventsFrame::FillTree(kelbo::TEvents& events)
     bool stripe = true;
     VTAssignStripes(tree, nullptr, stripe);
     tree.EndUpdate();
-    FChips.clear();
     FGroupRows.clear();
-    FDateTexts.clear();
     FOccurrenceKeys.swap(FNextOccurrenceKeys);
     FNextOccurrenceKeys.clear();
     UpdateCommandButtons();
@@ -146,11 +158,14 @@ uint64_t TEventsFrame::RowKey(const kelbo::TEvent& e)
     return key;
 }
 
-const kelbo::TCategory& TEventsFrame::Chip(uint64_t id)
+const VTChips::Chip& TEventsFrame::Chip(uint64_t id)
 {
     auto [it, added] = FChips.try_emplace(id);
-    if (added)
-        kelbo::LoadStoredCopy(*FDatabase, id, kelbo::kCategoryCode, kelbo::kPartDirectories, it->second);
+    if (added) {
+        kelbo::TCategory entry;
+        kelbo::LoadStoredCopy(*FDatabase, id, kelbo::kCategoryCode, kelbo::kPartDirectories, entry);
+        it->second = std::make_shared<const kelbo::TCategory>(std::move(entry));
+    }
     return it->second;
 }
 
@@ -191,7 +206,7 @@ void TEventsFrame::AddGroupRows()
 
 // ---- the row builder -------------------------------------------------------------------
 
-void TEventsFrame::BuildEventRow(const kelbo::TEvent& e)
+void TEventsFrame::BuildEventRow(const kelbo::TEvent& e, uint32_t index)
 {
     vt::TVirtualDrawTree& tree = *EventsTree;
     const bool task = e.task != 0;
@@ -222,8 +237,13 @@ void TEventsFrame::BuildEventRow(const kelbo::TEvent& e)
         if (levels[i].first && levels[i].second != 0)
             parent = GroupRow(parent, levels[i].second, subKinds[i]);
 
-    // 3. The entry's own row.
-    VTRow& row = *VTGetOrAddRow(tree, parent, RowKey(e), rkEntry);
+    // 3. The entry's own row. Without a search its cells wait until the row is read
+    // (shown, printed, sorted by a column that needs them); the cell a sort compares
+    // is written now.
+    const bool pending = FSearchText.empty();
+    VTRow& row = pending ? *VTGetOrAddPendingRow(tree, parent, RowKey(e), rkEntry, &FRowBuilder, FSortColumn)
+                         : *VTGetOrAddRow(tree, parent, RowKey(e), rkEntry);
+    row.item = index;
     // The search looks at the name even when its column is hidden.
     row.upperName = FSearchText.empty() ? std::u16string() : AnsiUpperCase(e.name);
     row.searchText = row.upperName;
@@ -237,11 +257,48 @@ void TEventsFrame::BuildEventRow(const kelbo::TEvent& e)
         row.greyed = e.virtualFlag != 0;
     else
         row.greyed = row.isOccurrence || row.done || e.date.value > FFillDay.value;
+    if (pending) {
+        if (!WriteSortCell(row, e))
+            VTBuildRow(tree, row);
+        return;
+    }
+    WritePendingRow(row);
+    row.used = VTRowMatchesText(row, FSearchText);
+}
+
+void TEventsFrame::WritePendingRow(VTRow& row)
+{
+    if (row.item >= FEvents.size())
+        return;
+    const kelbo::TEvent& e = FEvents[row.item];
     if (!FKindGroups)
-        VTSetRowCaption(row, EventIcons, task ? I::Task : I::Event, u"");
+        VTSetRowCaption(row, EventIcons, e.task != 0 ? I::Task : I::Event, u"");
     WriteEventCells(row, e);
-    if (!FSearchText.empty())
-        row.used = VTRowMatchesText(row, FSearchText);
+}
+
+bool TEventsFrame::WriteSortCell(VTRow& row, const kelbo::TEvent& e)
+{
+    if (FSortColumn < 0 || !VTCellReady(row, FSortColumn) || VTHeaderCell(row, FSortColumn) == nullptr)
+        return true; // no cell to compare: every row compares equal by its cells
+    // The caption's picture goes into the first shown cell, where a sort of texts
+    // compares it: such a row is written whole.
+    if (!FKindGroups && FSortColumn == FCaptionColumn && FSortColumnId != C::Date)
+        return false;
+    // As WriteEventCells writes them, as far as a sort compares them.
+    switch (FSortColumnId) {
+    case C::Name: VTSetCellText(row, C::Name, e.name); return true;
+    case C::Comment: VTSetCellText(row, C::Comment, e.comment); return true;
+    case C::Date: VTSetCellInteger(row, C::Date, e.date.value); return true;
+    case C::Status:
+        if (e.task)
+            VTSetCellInteger(row, C::Status, e.status);
+        return true;
+    case C::Priority:
+        if (e.task)
+            VTSetCellInteger(row, C::Priority, e.priority);
+        return true;
+    default: return false;
+    }
 }
 
 void TEventsFrame::WriteEventCells(VTRow& row, const kelbo::TEvent& e)
@@ -278,11 +335,11 @@ void TEventsFrame::WriteEventCells(VTRow& row, const kelbo::TEvent& e)
                                                   {C::Project, e.tags.projectId}};
     for (const auto& [column, id] : chips)
         if (id != 0 && VTHasColumnCell(row, column))
-            if (const kelbo::TCategory& chip = Chip(id); chip.Id() != 0)
+            if (const VTChips::Chip& chip = Chip(id); chip->Id() != 0)
                 VTAddCellChip(row, column, chip);
     if (!e.tags.tagIds.empty() && VTHasColumnCell(row, C::Tags)) {
         for (uint64_t tag : e.tags.tagIds)
-            if (const kelbo::TCategory& chip = Chip(tag); chip.Id() != 0)
+            if (const VTChips::Chip& chip = Chip(tag); chip->Id() != 0)
                 VTAddCellChip(row, C::Tags, chip);
         if (e.tags.tagIds.size() > 1)
             VTSetCellText(row, C::Tags, u"");

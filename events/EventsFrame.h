@@ -181,20 +181,27 @@ private:
     void ReloadPanels();
     // The filter values of a fill: the host's status, or the filter bar's when shown.
     listpanels::TFilterBarValues FilterValues(bool statusFilterOn, int32_t status);
-    // Sorts the list by date, then fills the tree from it.
-    void FillTree(kelbo::TEvents& events);
+    // Sorts the list by date, then fills the tree from it; the list stays for the rows
+    // whose cells wait.
+    void FillTree(kelbo::TEvents events);
     void AddGroupRows();
     VTUtils::VTRow* FixedRow(uint64_t key, int32_t subKind, uint8_t style, int32_t image,
                              const std::u16string& caption);
-    void BuildEventRow(const kelbo::TEvent& event);
+    // The row of the event FEvents[index]; without a search its cells wait until the
+    // row is read (WritePendingRow), all but the one a sort compares.
+    void BuildEventRow(const kelbo::TEvent& event, uint32_t index);
+    void WritePendingRow(VTUtils::VTRow& row);
+    // Writes the cell of the sort column as WritePendingRow would, as far as a sort
+    // compares it; false when the row needs all its cells for that.
+    bool WriteSortCell(VTUtils::VTRow& row, const kelbo::TEvent& event);
     // The group row of a directory entry below the parent, once per fill and pair.
     vt::PVirtualNode GroupRow(vt::PVirtualNode parent, uint64_t entryId, int32_t subKind);
     // The row key of an entry: its id, or the list's key of an occurrence.
     uint64_t RowKey(const kelbo::TEvent& event);
     const std::u16string& DateText(kelbo::ADate day);
-    // A directory entry with its texts, once per fill; an empty entry (id 0) for an
-    // id that names none.
-    const kelbo::TCategory& Chip(uint64_t id);
+    // A directory entry with its texts as a shared chip, once per fill; an empty entry
+    // (id 0) for an id that names none.
+    const VTUtils::VTChips::Chip& Chip(uint64_t id);
     void WriteEventCells(VTUtils::VTRow& row, const kelbo::TEvent& event);
     // The stored event or scheduled event an entry row stands for, copied with its
     // texts; false when nothing of the row's class is stored under its id.
@@ -225,10 +232,18 @@ private:
                    FTextAwaitingApproval = u"Awaiting approval", FTextPage = u"Page";
     std::array<std::u16string, 5> FPriorityNames;
     std::array<std::u16string, 3> FStatusNames;
-    // Directory entries, group rows and date texts looked up during one fill.
-    VTUtils::VTCategoryCache FChips;
+    // Directory entries, group rows and date texts looked up during one fill (the
+    // entries and texts also for the rows that write their cells after it).
+    VTUtils::VTChipCache FChips;
     std::unordered_map<vt::PVirtualNode, std::unordered_map<uint64_t, vt::PVirtualNode>> FGroupRows;
     std::unordered_map<int32_t, std::u16string> FDateTexts;
+    // The events of the last fill: entry rows write their cells from them when first
+    // read, through FRowBuilder. The sort column's id and the header column of the
+    // rows' caption cell (-1: none) in that fill.
+    kelbo::TEvents FEvents;
+    VTUtils::VTRowBuilder FRowBuilder;
+    int32_t FSortColumnId = -1;
+    int FSortColumn = -1, FCaptionColumn = -1;
     // The keys of occurrence rows by scheduled event and day: those of the last fill
     // and those given during this one.
     struct TOccurrenceHash {

@@ -89,7 +89,9 @@ void ResetPendingCells(vt::TBaseVirtualTree& tree, VTRow& row, int keep)
     row.cellIndex = MakeEmptyIndex();
     row.pendingColumn = -1;
     vt::TVirtualTreeColumns& columns = tree.Header().Columns();
-    if (keep < 0 || keep >= CellCount(tree)) {
+    // A shown column has a cell (the count of cells is looked for only otherwise: it
+    // walks the hidden columns at the end, for every row).
+    if (keep < 0 || keep >= columns.Count() || (!columns.Items(keep)->Visible() && keep >= CellCount(tree))) {
         row.cells.clear();
         return;
     }

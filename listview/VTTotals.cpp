@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace VTUtils {
@@ -26,19 +27,23 @@ void SetNumberAndText(VTRow& row, int32_t column, double value, const std::u16st
 
 // ---- transactions
 
-void TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currency, TDataBase& db)
+// Returns whether a row below the node lacks the used flag.
+bool TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currency, TDataBase& db)
 {
     if (!HasChildren(node))
-        return;
+        return false;
     VTRow* row = VTGetRow(tree, node);
     if (row) {
         row->amount = row->absAmount = row->quantity = row->debit = row->credit = row->tax = row->netAmount = 0;
         row->usedChildren = 0;
     }
+    bool unused = false;
     for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
-        TransactionTotals(tree, c, currency, db);
+        unused = TransactionTotals(tree, c, currency, db) || unused;
         // The sums are the rows' own fields: rows whose cells wait keep waiting.
         VTRow* child = VTPeekRow(tree, c);
+        if (child && !child->used)
+            unused = true;
         if (!row || !child || !child->used)
             continue;
         ++row->usedChildren;
@@ -54,7 +59,7 @@ void TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t c
         row->netAmount += child->netAmount;
     }
     if (!row)
-        return;
+        return unused;
     if (row->usedChildren == 0 && DropsWhenEmpty(*row)) {
         row->used = false;
     } else {
@@ -87,6 +92,7 @@ void TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t c
         if (!child->builder)
             VTWriteShareCell(*child);
     }
+    return unused;
 }
 
 // ---- budget and loans: three sums, the progress flag handed down, then `write` fills
@@ -150,7 +156,8 @@ void EventTotals(vt::TBaseVirtualTree& tree, PVirtualNode node)
         row->usedChildren = 0;
     }
     for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
-        VTRow* child = VTGetRow(tree, c);
+        // The counts are the rows' own fields: rows whose cells wait keep waiting.
+        VTRow* child = VTPeekRow(tree, c);
         if (row && child)
             child->progressFlag = row->progressFlag;
         EventTotals(tree, c);
@@ -171,10 +178,15 @@ void EventTotals(vt::TBaseVirtualTree& tree, PVirtualNode node)
 
 } // namespace
 
-void VTComputeTransactionGroupTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currencyId, TDataBase* db)
+bool VTComputeTransactionGroupTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currencyId, TDataBase* db)
 {
-    if (db)
-        TransactionTotals(tree, node ? node : tree.RootNode(), currencyId, *db);
+    if (!db)
+        return true;
+    if (!node)
+        node = tree.RootNode();
+    const bool unused = TransactionTotals(tree, node, currencyId, *db);
+    const VTRow* row = VTPeekRow(tree, node);
+    return unused || (row && !row->used);
 }
 
 void VTComputeBudgetGroupTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currencyId, TDataBase* db)
@@ -263,6 +275,9 @@ int CompareCells(const VTRow& left, const VTRow& right, int index)
             }
             return 0;
         }
+        if (l.text.size() == r.text.size() &&
+            std::memcmp(l.text.data(), r.text.data(), l.text.size() * sizeof(char16_t)) == 0)
+            return 0; // the locale tells no text from itself
         const int c = vcl::AnsiCompareStr(l.text, r.text);
         if (c != 0)
             return c;

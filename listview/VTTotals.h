@@ -34,8 +34,9 @@ constexpr int32_t Status = 3;
 constexpr int32_t kDateColumnId = 2;
 
 // Amounts become text through the database's FormatAmount in the given currency; a
-// null database leaves every sum untouched.
-void VTComputeTransactionGroupTotals(vt::TBaseVirtualTree& tree, vt::PVirtualNode node, uint64_t currencyId,
+// null database leaves every sum untouched. Returns whether the subtree holds a row
+// without the used flag (VTDeleteUnusedRows has rows to sweep); true without a database.
+bool VTComputeTransactionGroupTotals(vt::TBaseVirtualTree& tree, vt::PVirtualNode node, uint64_t currencyId,
                                      TDataBase* db);
 void VTComputeBudgetGroupTotals(vt::TBaseVirtualTree& tree, vt::PVirtualNode node, uint64_t currencyId, TDataBase* db);
 void VTComputeLoanGroupTotals(vt::TBaseVirtualTree& tree, vt::PVirtualNode node, uint64_t currencyId, TDataBase* db);

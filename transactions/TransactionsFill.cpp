@@ -80,7 +80,7 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
         FDatabase->GetAccountIds(FAccounts, true);
     FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
 
-    kelbo::TTransactions entries;
+    kelbo::TTransactions entries = TakeEntryStorage();
     FDatabase->QueryTransactions(entries, FCurrencyId, FFromDay, FToDay, FAccounts, filters.categories,
                                  filters.familyMembers, filters.payees, filters.projects, filters.tags,
                                  filters.favouritesActive, filters.favouritesChecked,
@@ -109,7 +109,7 @@ void TTransactionsFrame::ReloadScheduledFromFilters(bool stateFilterOn, bool act
     if (FAccounts.empty())
         FDatabase->GetAccountIds(FAccounts, true);
     FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
-    kelbo::TTransactions entries;
+    kelbo::TTransactions entries = TakeEntryStorage();
     FDatabase->QueryScheduledTransactions(entries, FCurrencyId, FAccounts, filters.categories, filters.familyMembers,
                                           filters.payees, filters.projects, filters.tags, filters.favouritesActive,
                                           filters.favouritesChecked, filters.transactionStatusActive,
@@ -137,6 +137,41 @@ void TTransactionsFrame::ReloadPanels(bool filterBar)
         FrameActions1->Reload();
     if (filterBar && FFilters)
         FFilters->Reload();
+}
+
+// ---- the entries' storage ---------------------------------------------------------------
+
+namespace {
+
+// The storage of the entries of the last list closed (one at a time, UI thread): the
+// first query of the next list (a page or a dialog opened anew) fills it instead of
+// storage the system supplies page by page, a cost that grows with the register.
+kelbo::TTransactions& SpareEntryStorage()
+{
+    static kelbo::TTransactions spare;
+    return spare;
+}
+
+} // namespace
+
+kelbo::TTransactions TTransactionsFrame::TakeEntryStorage()
+{
+    kelbo::TTransactions entries;
+    entries.swap(FPreviousEntries);
+    if (entries.capacity() == 0)
+        entries.swap(SpareEntryStorage());
+    entries.clear();
+    return entries;
+}
+
+void TTransactionsFrame::KeepEntryStorage()
+{
+    kelbo::TTransactions& spare = SpareEntryStorage();
+    for (kelbo::TTransactions* entries : {&FEntries, &FPreviousEntries}) {
+        entries->clear();
+        if (entries->capacity() > spare.capacity())
+            spare.swap(*entries);
+    }
 }
 
 // ---- the refresh cycle -----------------------------------------------------------------
@@ -186,11 +221,16 @@ void TTransactionsFrame::FillTree(kelbo::TTransactions entries, bool textsLoaded
     for (size_t i = 0; i < FEntries.size(); ++i)
         if (FShowFuture || FEntries[i].date <= FToday)
             BuildEntryRow(FEntries[i], static_cast<uint32_t>(i));
-    VTComputeTransactionGroupTotals(tree, nullptr, FCurrencyId, FDatabase);
+    const bool unused = VTComputeTransactionGroupTotals(tree, nullptr, FCurrencyId, FDatabase);
     WriteTotalRow();
-    VTDeleteUnusedRows(tree, nullptr);
+    if (unused) // a walk of every row, when there are rows to sweep
+        VTDeleteUnusedRows(tree, nullptr);
     SortRows();
-    FPreviousEntries = kelbo::TTransactions();
+    // The old entries go; their storage stays for the next query unless it is far
+    // larger than this fill needs.
+    FPreviousEntries.clear();
+    if (FPreviousEntries.capacity() > 2 * FEntries.size() + 1024)
+        FPreviousEntries = kelbo::TTransactions();
     if (grouped)
         for (PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
             tree.SetExpanded(n, true);

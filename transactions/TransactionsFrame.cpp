@@ -54,6 +54,7 @@ TTransactionsFrame::~TTransactionsFrame()
         // Rows whose cells wait name the frame's entries: they go while those exist.
         TransactionsTreeView->Clear();
     }
+    KeepEntryStorage();
 }
 
 void TTransactionsFrame::BuildControls()

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <algorithm>
+
 namespace vcl {
 
 namespace {
@@ -36,7 +38,26 @@ QStringView View(std::u16string_view s) { return QStringView(s.data(), static_ca
 int Sign(int v) { return (v > 0) - (v < 0); }
 } // namespace
 
-int AnsiCompareStr(std::u16string_view a, std::u16string_view b) { return Sign(Collator(true).compare(View(a), View(b))); }
+namespace {
+
+bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+} // namespace
+
+int AnsiCompareStr(std::u16string_view a, std::u16string_view b)
+{
+    // Texts alike up to two different ASCII digits (numbered names: "Payment 1041" and
+    // "Payment 1187") are told apart by them in every locale's collation: the common
+    // part weighs the same on both sides, and digits are never ignored, never part of
+    // a contraction with what stands before them and keep their order 0 to 9.
+    const size_t common = std::min(a.size(), b.size());
+    size_t i = 0;
+    while (i < common && a[i] == b[i])
+        ++i;
+    if (i < common && IsAsciiDigit(a[i]) && IsAsciiDigit(b[i]))
+        return a[i] < b[i] ? -1 : 1;
+    return Sign(Collator(true).compare(View(a), View(b)));
+}
 
 int AnsiCompareText(std::u16string_view a, std::u16string_view b)
 {

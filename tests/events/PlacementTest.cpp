@@ -1,7 +1,8 @@
 // Where the events list puts each entry: under "Tasks" or "Events", under "Awaiting
 // approval" or its day, under its directory groups; which rows are grey and done;
 // the progress of group rows; what the period, the filters and the search leave; the
-// scheduled mode; and what a refill keeps.
+// scheduled mode; what a refill keeps and what it writes anew; and that rows whose
+// cells wait sort as rows with every cell.
 #include "tests/events/EventsFixture.h"
 
 #include "listview/VTTotals.h"
@@ -300,6 +301,87 @@ TEST_F(Placement, ARefillKeepsTheRowsThatStayWithTheirStateAndSortsByTheHeader)
         days.push_back(RowOf(n)->day.value);
     EXPECT_EQ(days, (std::vector<int32_t>{0, March(27).value, March(20).value, March(4).value, March(3).value}));
     EXPECT_EQ(EntryNode(a)->Parent, Tree().GetLastChild(nullptr));
+}
+
+TEST_F(Placement, ARefillShowsWhatChangedInRowsReadBeforeOrNot)
+{
+    const uint64_t read = AddEvent({.name = u"Checkup", .date = March(5), .category = doctor});
+    const uint64_t unread = AddEvent({.name = u"Dentist", .date = March(6), .category = doctor});
+    Bind();
+    ShowAllColumns();
+    list->SetContent(false, false);
+    Fill();
+    EXPECT_EQ(Text(EntryNode(read), C::Name), u"Checkup");
+    EXPECT_EQ(Text(EntryNode(read), C::Category), u"Doctor");
+    const std::pair<uint64_t, std::u16string> renames[] = {{read, u"Check-up"}, {unread, u"Dental care"}};
+    for (const auto& [id, name] : renames) {
+        kelbo::TEvent e = Stored(id);
+        e.name = name;
+        db().BeginUndoStep(kelbo::ukEdit);
+        db().UpdateEvent(e);
+    }
+    kelbo::TCategory category;
+    kelbo::LoadStoredCopy(db(), doctor, kelbo::kCategoryCode, kelbo::kPartDirectories, category);
+    category.name = u"Physician";
+    db().BeginUndoStep(kelbo::ukEdit);
+    std::unique_ptr<kelbo::TBaseEntry> entry = std::make_unique<kelbo::TCategory>(category);
+    db().StoreEntry(entry, kelbo::CurrentStamp());
+    Fill();
+    for (const auto& [id, name] : renames) {
+        SCOPED_TRACE(testing::Message() << "event " << id);
+        EXPECT_EQ(Text(EntryNode(id), C::Name), name);
+        EXPECT_EQ(Text(EntryNode(id), C::Category), u"Physician");
+    }
+}
+
+TEST_F(Placement, RowsWhoseCellsWaitSortAsRowsWithEveryCell)
+{
+    // Tasks and events with equal and empty names and comments, several days,
+    // statuses and priorities, under two categories.
+    struct Row {
+        const char16_t* name;
+        const char16_t* comment;
+        int day;
+        uint8_t task, status, priority;
+    };
+    const Row rows[] = {{u"Bravo", u"x", 5, 1, 2, 3}, {u"", u"", 5, 0, 0, 0},   {u"alpha", u"y", 3, 1, 0, 4},
+                        {u"Bravo", u"", 4, 0, 0, 0},  {u"", u"x", 3, 1, 1, 1},  {u"Alpha", u"", 6, 1, 2, 0},
+                        {u"Zulu", u"z", 4, 0, 0, 0},  {u"Bravo", u"y", 6, 1, 0, 4}};
+    for (const Row& r : rows)
+        AddEvent({.name = r.name, .date = March(r.day), .task = r.task, .status = r.status, .priority = r.priority,
+                  .category = r.day % 2 ? doctor : birthdays, .comment = r.comment});
+    Bind();
+    ShowAllColumns();
+    Fill();
+    auto keys = [&] {
+        std::vector<uint64_t> out;
+        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
+            out.push_back(VTPeekRow(Tree(), n)->key);
+        return out;
+    };
+    for (bool kindGroups : {false, true})
+        for (int32_t column : {C::Name, C::Comment, C::Date, C::Status, C::Priority, C::Category})
+            for (vt::TSortDirection direction : {vt::TSortDirection::sdAscending, vt::TSortDirection::sdDescending}) {
+                SCOPED_TRACE(testing::Message() << "kind rows " << kindGroups << ", column " << column
+                                                << ", descending " << (direction == vt::TSortDirection::sdDescending));
+                list->SetContent(kindGroups, false);
+                list->SetGrouping(kindGroups, false, false, false);
+                int index = -1;
+                for (int i = 0; i < Tree().Header().Columns().Count(); ++i)
+                    if (Tree().Header().Columns().Items(i)->Tag() == column)
+                        index = i;
+                ASSERT_GE(index, 0);
+                Tree().Header().SetSortColumn(index);
+                Tree().Header().SetSortDirection(direction);
+                Tree().Clear(); // every row new
+                Fill();
+                const std::vector<uint64_t> sorted = keys();
+                // Every row written, then sorted again by all its cells.
+                for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
+                    RowOf(n);
+                Tree().SortTree(index, direction);
+                EXPECT_EQ(keys(), sorted);
+            }
 }
 
 } // namespace

@@ -24,7 +24,7 @@ TEST_F(Totals, TransactionGroupSumsAndShares)
     a->quantity = 1.25;
     b->quantity = 1.25;
     a->debit = 12;
-    VTComputeTransactionGroupTotals(*tree, nullptr, usd, db.get());
+    EXPECT_FALSE(VTComputeTransactionGroupTotals(*tree, nullptr, usd, db.get())) << "every row is used";
     VTRow* g = Row(group);
     EXPECT_EQ(g->amount, 20);
     EXPECT_EQ(g->absAmount, 40);
@@ -45,7 +45,7 @@ TEST_F(Totals, TransactionGroupSumsAndShares)
     EXPECT_EQ(expenses->absAmount, 20);
     // No database: nothing is touched.
     g->amount = 999;
-    VTComputeTransactionGroupTotals(*tree, nullptr, usd, nullptr);
+    EXPECT_TRUE(VTComputeTransactionGroupTotals(*tree, nullptr, usd, nullptr)) << "unknown: the sweep runs";
     EXPECT_EQ(g->amount, 999);
 }
 
@@ -100,7 +100,7 @@ TEST_F(Totals, ExcludedRowsEmptyGroupsAndSplitHeaders)
     VTRow* empty = VTGetOrAddRow(*tree, expenses->node, 300, rkDirectoryGroup);
     VTRow* gone = Entry(empty->node, 4, -7);
     gone->used = false; // filtered out by the search
-    VTComputeTransactionGroupTotals(*tree, nullptr, usd, db.get());
+    EXPECT_TRUE(VTComputeTransactionGroupTotals(*tree, nullptr, usd, db.get())) << "rows to sweep";
     EXPECT_TRUE(category->used) << "an excluded child keeps its group";
     EXPECT_EQ(category->amount, 0);
     EXPECT_EQ(VTCellOf(*category, 3)->text, u"0.00");
@@ -111,6 +111,7 @@ TEST_F(Totals, ExcludedRowsEmptyGroupsAndSplitHeaders)
     VTDeleteUnusedRows(*tree, nullptr);
     EXPECT_EQ(tree->ChildCount(expenses->node), 2u);
     EXPECT_EQ(tree->ChildCount(nullptr), 2u);
+    EXPECT_FALSE(VTComputeTransactionGroupTotals(*tree, nullptr, usd, db.get())) << "nothing left to sweep";
 }
 
 TEST_F(Totals, BudgetLoanAndEventTotals)

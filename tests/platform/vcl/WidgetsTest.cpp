@@ -2,6 +2,7 @@
 // editing, the main menu bar of a form and its client area, radio group, labelled edit,
 // the default button of a message box.
 #include "SampleForms.h"
+#include "platform/rtl/Utf.h"
 #include "platform/vcl/SysUtils.h"
 #include "tests/support/UiTest.h"
 
@@ -543,6 +544,29 @@ TEST(SysUtils, LocaleTextRules)
     EXPECT_EQ(AnsiUpperCase(u"straße café"), u"STRASSE CAFÉ");
     EXPECT_LT(AnsiCompareStr(u"Coffee", u"coffee s"), 0);
     EXPECT_EQ(AnsiCompareText(u"COFFEE", u"coffee"), 0);
+    // Texts alike up to two different digits, and texts that only look so: the order
+    // of the locale (the case-blind comparison asks the collator for every pair, and
+    // these differ before any letter case counts).
+    struct Pair {
+        const char16_t* a;
+        const char16_t* b;
+        int order;
+    };
+    for (const Pair& p : std::initializer_list<Pair>{{u"Payment 1041", u"Payment 1187", -1},
+                                                    {u"Event 9", u"Event 10", 1},
+                                                    {u"Item 2b", u"Item 10a", 1},
+                                                    {u"1", u"2", -1},
+                                                    {u"café 7", u"café 3", 1},
+                                                    {u"é 1", u"é 2", -1}, // a combining accent before
+                                                    {u"Rent 5", u"Rent 5a", -1},
+                                                    {u"Rent 5", u"Rent", 1},
+                                                    {u"x 5", u"x a", -1},
+                                                    {u"x ٥", u"x 4", 1}}) { // an Arabic-Indic five
+        SCOPED_TRACE(testing::Message() << rtl::ToUtf8(p.a) << " / " << rtl::ToUtf8(p.b));
+        EXPECT_EQ(AnsiCompareStr(p.a, p.b), p.order);
+        EXPECT_EQ(AnsiCompareStr(p.b, p.a), -p.order);
+        EXPECT_EQ(AnsiCompareText(p.a, p.b), p.order);
+    }
 }
 
 } // namespace
