@@ -80,7 +80,8 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
         FDatabase->GetAccountIds(FAccounts, true);
     FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
 
-    kelbo::TTransactions entries = TakeEntryStorage();
+    kelbo::TTransactions entries = std::move(FPreviousEntries); // its storage is reused
+    entries.clear();
     FDatabase->QueryTransactions(entries, FCurrencyId, FFromDay, FToDay, FAccounts, filters.categories,
                                  filters.familyMembers, filters.payees, filters.projects, filters.tags,
                                  filters.favouritesActive, filters.favouritesChecked,
@@ -109,7 +110,8 @@ void TTransactionsFrame::ReloadScheduledFromFilters(bool stateFilterOn, bool act
     if (FAccounts.empty())
         FDatabase->GetAccountIds(FAccounts, true);
     FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
-    kelbo::TTransactions entries = TakeEntryStorage();
+    kelbo::TTransactions entries = std::move(FPreviousEntries); // its storage is reused
+    entries.clear();
     FDatabase->QueryScheduledTransactions(entries, FCurrencyId, FAccounts, filters.categories, filters.familyMembers,
                                           filters.payees, filters.projects, filters.tags, filters.favouritesActive,
                                           filters.favouritesChecked, filters.transactionStatusActive,
@@ -137,41 +139,6 @@ void TTransactionsFrame::ReloadPanels(bool filterBar)
         FrameActions1->Reload();
     if (filterBar && FFilters)
         FFilters->Reload();
-}
-
-// ---- the entries' storage ---------------------------------------------------------------
-
-namespace {
-
-// The storage of the entries of the last list closed (one at a time, UI thread): the
-// first query of the next list (a page or a dialog opened anew) fills it instead of
-// storage the system supplies page by page, a cost that grows with the register.
-kelbo::TTransactions& SpareEntryStorage()
-{
-    static kelbo::TTransactions spare;
-    return spare;
-}
-
-} // namespace
-
-kelbo::TTransactions TTransactionsFrame::TakeEntryStorage()
-{
-    kelbo::TTransactions entries;
-    entries.swap(FPreviousEntries);
-    if (entries.capacity() == 0)
-        entries.swap(SpareEntryStorage());
-    entries.clear();
-    return entries;
-}
-
-void TTransactionsFrame::KeepEntryStorage()
-{
-    kelbo::TTransactions& spare = SpareEntryStorage();
-    for (kelbo::TTransactions* entries : {&FEntries, &FPreviousEntries}) {
-        entries->clear();
-        if (entries->capacity() > spare.capacity())
-            spare.swap(*entries);
-    }
 }
 
 // ---- the refresh cycle -----------------------------------------------------------------

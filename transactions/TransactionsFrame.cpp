@@ -54,7 +54,6 @@ TTransactionsFrame::~TTransactionsFrame()
         // Rows whose cells wait name the frame's entries: they go while those exist.
         TransactionsTreeView->Clear();
     }
-    KeepEntryStorage();
 }
 
 void TTransactionsFrame::BuildControls()

@@ -256,10 +256,6 @@ private:
     // Fills the list from the entries; without their texts (textsLoaded false) each
     // row reads them when its cells are written.
     void FillTree(kelbo::TTransactions entries, bool textsLoaded);
-    // Empty entries with the storage of the last fill, or of the last list closed, for
-    // a query to fill; KeepEntryStorage leaves the frame's storage to the next list.
-    kelbo::TTransactions TakeEntryStorage();
-    void KeepEntryStorage();
     void AddGroupRows();
     VTUtils::VTRow* AddFixedRow(uint64_t key, int32_t subKind, int32_t image, const std::u16string& caption);
     void WriteTotalRow();
