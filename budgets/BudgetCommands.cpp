@@ -8,6 +8,7 @@
 // command form one undo step, opened before the first change, so a command that changes
 // nothing leaves no step; the page rebuilds with a new query afterwards.
 #include "budgets/BudgetPage.h"
+#include "domain/PlanningSupport.h"
 #include "budgets/EditBudget.h"
 
 #include "listview/VTHeader.h"
@@ -22,15 +23,9 @@ using namespace vcl;
 using namespace VTUtils;
 using vt::PVirtualNode;
 
-namespace {
-
-// The storage's own rule: another user's read-only entry stays as it is.
-bool MayStore(const TDataBase& db, const kelbo::TBaseEntry& stored)
-{
-    return db.CurrentUser() == 0 || stored.Owner() == db.CurrentUser() || !stored.ReadOnly();
-}
-
-} // namespace
+// The storage's own rule, kelbo::plan::MayChange: another user's read-only entry stays as it
+// is, and is skipped before any undo step opens.
+using kelbo::plan::MayChange;
 
 // ---- add, copy, edit ----------------------------------------------------------------------------
 
@@ -85,7 +80,7 @@ void TFrameBudgetView::BtDeleteClick()
             kelbo::StoredOfClass<kelbo::TBudget>(db, row->key, kelbo::kBudgetCode, kelbo::kPartDirectories);
         // A budget in a classification the user may not change stays, as edits and bulk
         // changes leave it.
-        if (!stored || !MayStore(db, *stored) || db.IsAnyCategoryReadOnly(stored->tags))
+        if (!stored || !MayChange(db, *stored) || db.IsAnyCategoryReadOnly(stored->tags))
             continue;
         step.Open();
         db.RemoveEntry(kelbo::kPartDirectories, row->key);
@@ -113,8 +108,9 @@ void TFrameBudgetView::ApplyToSelected(int32_t code, const listpanels::TBulkActi
         kelbo::TBudget copy;
         if (!kelbo::LoadStoredCopy(db, row->key, kelbo::kBudgetCode, kelbo::kPartDirectories, copy))
             continue;
-        // Neither out of nor into a classification the user may not change.
-        if (db.IsAnyCategoryReadOnly(copy.tags))
+        // Neither another user's read-only budget nor out of or into a classification
+        // the user may not change.
+        if (!MayChange(db, copy) || db.IsAnyCategoryReadOnly(copy.tags))
             continue;
         if (!listpanels::ApplyEntryBulkAction(code, values, administrator, copy, copy.tags, &copy.name,
                                               &copy.comment))

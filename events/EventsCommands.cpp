@@ -9,6 +9,7 @@
 // changes nothing leaves no step; the host rebuilds the list afterwards (RefreshLater).
 #include "events/EventsFrame.h"
 
+#include "domain/PlanningSupport.h"
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
 #include "storage/StoredCopy.h"
@@ -21,14 +22,9 @@ using namespace VTUtils;
 using vt::PVirtualNode;
 using listpanels::TBulkActionValues;
 
-namespace {
-
-bool MayStore(const TDataBase& db, const kelbo::TBaseEntry& stored)
-{
-    return db.CurrentUser() == 0 || stored.Owner() == db.CurrentUser() || !stored.ReadOnly();
-}
-
-} // namespace
+// The storage's own rule, kelbo::plan::MayChange: another user's read-only entry stays as it
+// is, and is skipped before any undo step opens.
+using kelbo::plan::MayChange;
 
 // ---- add, copy, edit, apply now --------------------------------------------------------------
 
@@ -162,7 +158,7 @@ void TEventsFrame::BtMenuDeleteClick()
         const uint32_t code = row->isOccurrence ? kelbo::kScheduledEventCode : kelbo::kEventCode;
         const auto* stored = kelbo::StoredOfClass<kelbo::TEvent>(db, id, code, partition);
         // Only an entry of the row's own class goes, as edits and bulk changes allow.
-        if (!stored || !MayStore(db, *stored) || db.IsAnyCategoryReadOnly(stored->tags))
+        if (!stored || !MayChange(db, *stored) || db.IsAnyCategoryReadOnly(stored->tags))
             continue;
         step.Open();
         db.RemoveEntry(partition, id);

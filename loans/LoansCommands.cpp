@@ -3,11 +3,12 @@
 // repayment button; which of its commands the selection allows.
 //
 // Delete and bulk changes pass over, without a word, the loans whose category, family
-// member, payee or project is read-only for the current user, and the storage refuses
-// another user's read-only loan. Each command's changes form one undo step, opened
+// member, payee or project is read-only for the current user, and another user's
+// read-only loans. Each command's changes form one undo step, opened
 // before its first change, so a command that changes nothing leaves no step.
 #include "loans/LoansPage.h"
 
+#include "domain/PlanningSupport.h"
 #include "listview/VTUtils.h"
 #include "loans/EditLoan.h"
 #include "services/SettingsStorage.h"
@@ -99,7 +100,7 @@ void TFrameLoansView::BtDeleteClick()
         const auto* loan = kelbo::StoredOfClass<kelbo::TLoan>(db, row->key, kelbo::kLoanCode, kelbo::kPartDirectories);
         // A loan in a classification the user may not change stays, as edits and bulk
         // changes leave it.
-        if (!loan || db.IsAnyCategoryReadOnly(loan->tags))
+        if (!loan || !kelbo::plan::MayChange(db, *loan) || db.IsAnyCategoryReadOnly(loan->tags))
             continue;
         step.Open();
         db.RemoveEntry(kelbo::kPartDirectories, row->key);
@@ -184,8 +185,9 @@ void TFrameLoansView::ApplyToSelected(int32_t code, const listpanels::TBulkActio
         kelbo::TLoan loan;
         if (!kelbo::LoadStoredCopy(db, row->key, kelbo::kLoanCode, kelbo::kPartDirectories, loan))
             continue;
-        // Neither out of nor into a classification the user may not change.
-        if (db.IsAnyCategoryReadOnly(loan.tags))
+        // Neither another user's read-only loan nor out of or into a classification the
+        // user may not change.
+        if (!kelbo::plan::MayChange(db, loan) || db.IsAnyCategoryReadOnly(loan.tags))
             continue;
         if (!ApplyLoanAction(code, loan, values, db.CurrentUser()) || db.IsAnyCategoryReadOnly(loan.tags))
             continue;

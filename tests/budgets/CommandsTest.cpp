@@ -260,6 +260,17 @@ TEST_F(Commands, BulkChangesKeepOutOfReadOnlyCategories)
     // Codes the page does not offer change nothing.
     page->ApplyToSelected(listpanels::baPriority, {.priority = 4});
     EXPECT_EQ(db().CanUndo(), kelbo::ukNone);
+    // Another user's read-only budget is passed over before a step opens.
+    SetBudgetAccess(gamma, 1, 0, carl);
+    db().ClearUndoHistory();
+    AddBudget({.name = u"Extra"});
+    db().Undo(); // something to redo
+    ASSERT_EQ(db().CanRedo(), kelbo::ukAdd);
+    const auto beforeLocked = Snapshot();
+    Select({BudgetNode(gamma)});
+    page->ApplyToSelected(listpanels::baReadOnly, {.readOnlyChoice = 2});
+    EXPECT_EQ(Snapshot(), beforeLocked);
+    EXPECT_EQ(db().CanRedo(), kelbo::ukAdd) << "no empty step took the redo history";
 }
 
 TEST_F(Commands, BulkActionMessageReadsTheCodeFromLParam)

@@ -348,3 +348,41 @@ TEST_F(LoansCommands, TheRepaymentButtonPresetsTheLoansOwnRemainder)
 }
 
 } // namespace
+
+namespace {
+
+// Another user's read-only loan is passed over by delete and bulk changes before any
+// undo step opens: with only such loans chosen, the redo history stays.
+TEST_F(LoansCommands, AnotherUsersReadOnlyLoanIsPassedOverAndTheRedoHistoryStays)
+{
+    const uint64_t anna = testing_support::AddUserEntry(*db, u"Anna");
+    const uint64_t ben = testing_support::AddUserEntry(*db, u"Ben");
+    const uint64_t theirs = AddLoan({.name = u"Anna's loan"});
+    db->ChangeInPlace(theirs, kelbo::kPartDirectories, [&](kelbo::TBaseEntry& x) { x.SetAccess(1, 0, anna); });
+    const uint64_t mine = AddLoan({.name = u"Ben's loan"});
+    db->ChangeInPlace(mine, kelbo::kPartDirectories, [&](kelbo::TBaseEntry& x) { x.SetAccess(0, 0, ben); });
+    ASSERT_TRUE(db->Login(ben));
+    db->ClearUndoHistory();
+    // Something to redo.
+    const uint64_t extra = AddLoan({.name = u"Extra"});
+    db->Undo();
+    ASSERT_FALSE(LoanExists(extra));
+    ASSERT_EQ(db->CanRedo(), kelbo::ukAdd);
+    Start();
+    const auto before = Snapshot();
+    TBulkActionValues rename;
+    rename.renameText = u"Renamed";
+    Select({LoanNode(theirs)});
+    page->ApplyToSelected(listpanels::baDescription, rename);
+    Select({LoanNode(theirs)});
+    page->BtDeleteClick();
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(db->CanRedo(), kelbo::ukAdd) << "no empty step took the redo history";
+    // Chosen together with his own, only his own changes.
+    Select({LoanNode(theirs), LoanNode(mine)});
+    page->ApplyToSelected(listpanels::baDescription, rename);
+    EXPECT_EQ(StoredLoan(mine).name, u"Renamed");
+    EXPECT_EQ(StoredLoan(theirs).name, u"Anna's loan");
+}
+
+} // namespace
