@@ -112,9 +112,7 @@ std::u16string IntervalName(int32_t kind)
 
 TImageList* Icons(TComponent* owner, const std::u16string& name, const std::u16string& set)
 {
-    auto* list = new TImageList(owner, 16, 16);
-    list->SetName(name);
-    list->LoadIconSet(set);
+    auto* list = TImageList::FromIconSet(owner, name, set);
     return list;
 }
 

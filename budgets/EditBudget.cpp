@@ -92,10 +92,7 @@ TFormEditBudget::TFormEditBudget(TComponent* owner) : TForm(owner)
     classicButtons_ = false;
 
     auto icons = [this](const std::u16string& name, const std::u16string& set, int size) {
-        auto* list = new TImageList(this, size, size);
-        list->SetName(name);
-        list->LoadIconSet(set);
-        return list;
+        return TImageList::FromIconSet(this, name, set, size);
     };
     SmallIcons = icons(u"SmallIcons", u"BudgetFilterIcons", 16);
     CalcIcons = icons(u"CalcIcons", u"CalcIcons", 16);

@@ -64,9 +64,7 @@ TCalendarFrame::TCalendarFrame(TComponent* owner) : TFrame(owner)
     FrameFilters1->SetParent(FilterPanel);
     FrameFilters1->SetAlign(TAlign::alClient);
 
-    TransactionIcons = new TImageList(this, 16, 16);
-    TransactionIcons->SetName(u"TransactionIcons");
-    TransactionIcons->LoadIconSet(u"CalendarIcons");
+    TransactionIcons = TImageList::FromIconSet(this, u"TransactionIcons", u"CalendarIcons");
 
     // The grid: seven columns, the weekday row fixed, no lines (the cells draw their
     // own), no scroll bar until the rows outgrow it.

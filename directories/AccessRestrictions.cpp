@@ -17,9 +17,7 @@ TFrameAccessRestrictions::TFrameAccessRestrictions(TComponent* owner) : TFrame(o
     SetName(u"FrameAccessRestrictions1");
     SetBounds(0, 0, 451, kBarHeight);
 
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"ButtonIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"ButtonIcons");
 
     AccessMenu = new TPopupMenu(this);
     AccessMenu->SetName(u"AccessMenu");

@@ -56,9 +56,7 @@ TSpeedButton* MakeSpeedButton(TForm* form, const std::u16string& name, TImageLis
 // What both editors have at the top: their small pictures, the icon button and the name.
 void MakeTopFields(TForm* form, TImageList*& icons, TBitBtn*& iconButton, TLabel*& nameLabel, TEdit*& name)
 {
-    icons = new TImageList(form, 16, 16);
-    icons->SetName(u"EditorIcons");
-    icons->LoadIconSet(u"AccountEditorIcons");
+    icons = TImageList::FromIconSet(form, u"EditorIcons", u"AccountEditorIcons");
     iconButton = new TBitBtn(form);
     iconButton->SetName(u"BtIcon");
     iconButton->SetParent(form);
@@ -258,9 +256,7 @@ TFormEditAccount::TFormEditAccount(TComponent* owner) : TForm(owner)
     SetUpEditor(*this, u"FormEditAccount", 377);
     MakeTopFields(this, EditorIcons, BtIcon, LbName, EdName);
     BtIcon->OnClick = [this](TObject*) { BtIconClick(); };
-    CalcIcons = new TImageList(this, 16, 16);
-    CalcIcons->SetName(u"CalcIcons");
-    CalcIcons->LoadIconSet(u"CalcIcons");
+    CalcIcons = TImageList::FromIconSet(this, u"CalcIcons", u"CalcIcons");
     LbGroup = MakeLabel(this, u"LbGroup", 62);
     CBGroup = MakeList(this, u"CBGroup", 81);
     CBGroup->OnChange = [this](TObject*) { CBGroupChange(); };

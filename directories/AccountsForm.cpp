@@ -32,9 +32,7 @@ TFormAccounts::TFormAccounts(TComponent* owner) : TForm(owner)
 {
     SetUpDialog(*this, u"FormAccounts", 484, 461, 400, 300);
 
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"AccountsButtons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"AccountsButtons");
 
     AddMenu = new TPopupMenu(this);
     AddMenu->SetName(u"AddMenu");

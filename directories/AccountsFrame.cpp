@@ -49,9 +49,7 @@ TAccountsFrame::TAccountsFrame(TComponent* owner) : TFrame(owner)
     SetName(u"AccountsFrame");
     SetBounds(0, 0, 250, 400);
 
-    SmallIcons = new TImageList(this, 16, 16);
-    SmallIcons->SetName(u"SmallIcons");
-    SmallIcons->LoadIconSet(u"AccountHintIcons");
+    SmallIcons = TImageList::FromIconSet(this, u"SmallIcons", u"AccountHintIcons");
 
     AccountsTree = new vt::TVirtualDrawTree(this);
     AccountsTree->SetName(u"AccountsTree");

@@ -26,9 +26,7 @@ TAccountsPageFrame::TAccountsPageFrame(TComponent* owner, int pageNumber, const 
 {
     SetName(name);
 
-    PageIcons = new TImageList(this, 16, 16);
-    PageIcons->SetName(u"PageIcons");
-    PageIcons->LoadIconSet(iconSet);
+    PageIcons = TImageList::FromIconSet(this, u"PageIcons", iconSet);
 
     AccountsMenu = new TPopupMenu(this);
     AccountsMenu->SetName(u"AccountsMenu");

@@ -36,12 +36,8 @@ TFrameCategories::TFrameCategories(TComponent* owner) : TFrame(owner)
     SetName(u"FrameCategories1");
     SetBounds(0, 0, 520, 380);
 
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"CategoriesButtons");
-    SearchIcon = new TImageList(this, 16, 16);
-    SearchIcon->SetName(u"SearchIcon");
-    SearchIcon->LoadIconSet(u"SearchIcon");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"CategoriesButtons");
+    SearchIcon = TImageList::FromIconSet(this, u"SearchIcon", u"SearchIcon");
 
     // ---- the buttons on the right
     ButtonsPanel = new TPanel(this);

@@ -34,12 +34,8 @@ TFormCurrencies::TFormCurrencies(TComponent* owner)
 {
     SetUpDialog(*this, u"FormCurrencies", 434, 461, 377, 431);
 
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"CurrenciesButtons");
-    SearchIcon = new TImageList(this, 16, 16);
-    SearchIcon->SetName(u"SearchIcon");
-    SearchIcon->LoadIconSet(u"SearchIcon");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"CurrenciesButtons");
+    SearchIcon = TImageList::FromIconSet(this, u"SearchIcon", u"SearchIcon");
 
     ButtonsPanel = new TPanel(this);
     ButtonsPanel->SetName(u"ButtonsPanel");

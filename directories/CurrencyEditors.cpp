@@ -188,9 +188,7 @@ uint64_t TFormEditCurrency::Execute(uint64_t currencyId)
 TFormExchangeRate::TFormExchangeRate(TComponent* owner) : TForm(owner)
 {
     SetUpFixedDialog(*this, u"FormExchangeRate", 281, 193);
-    CalcIcons = new TImageList(this, 16, 16);
-    CalcIcons->SetName(u"CalcIcons");
-    CalcIcons->LoadIconSet(u"CalcIcons");
+    CalcIcons = TImageList::FromIconSet(this, u"CalcIcons", u"CalcIcons");
 
     LbCurrency1 = MakeLabel(this, u"LbCurrency1", 12, 10, 257);
     CurrenciesList1 = new TComboBox(this);

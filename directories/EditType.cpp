@@ -19,9 +19,7 @@ TFormEditType::TFormEditType(TComponent* owner) : TForm(owner)
     SetClientWidth(451);
     SetClientHeight(262);
 
-    TypeIcon = new TImageList(this, 16, 16);
-    TypeIcon->SetName(u"TypeIcon");
-    TypeIcon->LoadIconSet(u"TypeIcon");
+    TypeIcon = TImageList::FromIconSet(this, u"TypeIcon", u"TypeIcon");
 
     BtIcon = new TBitBtn(this);
     BtIcon->SetName(u"BtIcon");

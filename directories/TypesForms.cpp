@@ -32,9 +32,7 @@ TFormTypes::TFormTypes(TComponent* owner) : TForm(owner)
     designedHeight_ = Height();
     SetCaption(Translate(7000, u"Categories"));
 
-    ToolBarImages = new TImageList(this, 24, 24);
-    ToolBarImages->SetName(u"ToolBarImages");
-    ToolBarImages->LoadIconSet(u"TypesToolBarImages");
+    ToolBarImages = TImageList::FromIconSet(this, u"ToolBarImages", u"TypesToolBarImages", 24);
     ToolBar1 = new TToolBar(this);
     ToolBar1->SetName(u"ToolBar1");
     ToolBar1->SetParent(this);

@@ -32,9 +32,7 @@ constexpr TColor kComment = 0x444444;
 TFormUsers::TFormUsers(TComponent* owner) : TForm(owner)
 {
     SetUpDialog(*this, u"FormUsers", 384, 355, 323, 323);
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"AccountsButtons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"AccountsButtons");
 
     ButtonsPanel = new TPanel(this);
     ButtonsPanel->SetName(u"ButtonsPanel");

@@ -95,12 +95,8 @@ void TTransactionBasicSettingsFrame::BuildControls()
 {
     SetBounds(0, 0, kDesignWidth + 16, 480);
     SetPadding(8, 8, 8, 8);
-    CalcIcons = new TImageList(this, 16, 16);
-    CalcIcons->SetName(u"CalcIcons");
-    CalcIcons->LoadIconSet(u"CalcIcons");
-    StatusIcons = new TImageList(this, 16, 16);
-    StatusIcons->SetName(u"StatusIcons");
-    StatusIcons->LoadIconSet(u"StatusIcons");
+    CalcIcons = TImageList::FromIconSet(this, u"CalcIcons", u"CalcIcons");
+    StatusIcons = TImageList::FromIconSet(this, u"StatusIcons", u"StatusIcons");
 
     // Description, date and time.
     DatePanel = MakeGrid(this, this, u"DatePanel", 0, 2 * kRowHeight,

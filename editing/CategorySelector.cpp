@@ -24,9 +24,7 @@ TFrameCategorySelector::TFrameCategorySelector(TComponent* owner) : TFrame(owner
     SetAlignWithMargins(true);
     SetMargins(8, 8, 8, 8);
     SetBounds(0, 0, kWidth, 235);
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"TagButtonIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"TagButtonIcons");
 
     Panel1 = new TPanel(this);
     Panel1->SetName(u"Panel1");

@@ -25,9 +25,7 @@ TFrameCurrencySelector::TFrameCurrencySelector(TComponent* owner)
     SetAlignWithMargins(true);
     SetMargins(8, 8, 8, 8);
     SetBounds(0, 0, kSelectorWidth, 139);
-    CalcIcons = new TImageList(this, 16, 16);
-    CalcIcons->SetName(u"CalcIcons");
-    CalcIcons->LoadIconSet(u"CalcIcons");
+    CalcIcons = TImageList::FromIconSet(this, u"CalcIcons", u"CalcIcons");
     Panel1 = new TPanel(this);
     Panel1->SetName(u"Panel1");
     Panel1->SetParent(this);

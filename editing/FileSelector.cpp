@@ -34,12 +34,8 @@ TFrameFileSelector::TFrameFileSelector(TComponent* owner) : TFrame(owner)
 {
     SetName(u"FrameFileSelector");
     SetBounds(0, 0, 320, 200);
-    FileIcons = new TImageList(this, 32, 32);
-    FileIcons->SetName(u"FileIcons");
-    FileIcons->LoadIconSet(u"FileIcons");
-    ButtonImages = new TImageList(this, 16, 16);
-    ButtonImages->SetName(u"ButtonImages");
-    ButtonImages->LoadIconSet(u"FileSelectorImages");
+    FileIcons = TImageList::FromIconSet(this, u"FileIcons", u"FileIcons", 32);
+    ButtonImages = TImageList::FromIconSet(this, u"ButtonImages", u"FileSelectorImages");
 
     Panel1 = new TPanel(this);
     Panel1->SetName(u"Panel1");

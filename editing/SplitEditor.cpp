@@ -96,10 +96,7 @@ TFormBatchTransactions::~TFormBatchTransactions() { FormDestroy(); }
 void TFormBatchTransactions::BuildForm()
 {
     auto images = [this](const std::u16string& name, const std::u16string& set, int size) {
-        auto* list = new TImageList(this, size, size);
-        list->SetName(name);
-        list->LoadIconSet(set);
-        return list;
+        return TImageList::FromIconSet(this, name, set, size);
     };
     Icons = images(u"Icons", u"SplitIcons", 16);
     TransactionIcons = images(u"TransactionIcons", u"SplitLineIcons", 16);

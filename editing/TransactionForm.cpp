@@ -63,12 +63,8 @@ TFormTransaction::TFormTransaction(TComponent* owner) : TForm(owner)
 
 void TFormTransaction::BuildControls()
 {
-    ToolBarImages = new TImageList(this, 24, 24);
-    ToolBarImages->SetName(u"ToolBarImages");
-    ToolBarImages->LoadIconSet(u"TransactionTypeImages");
-    PanelImages = new TImageList(this, 16, 16);
-    PanelImages->SetName(u"PanelImages");
-    PanelImages->LoadIconSet(u"PanelImages");
+    ToolBarImages = TImageList::FromIconSet(this, u"ToolBarImages", u"TransactionTypeImages", 24);
+    PanelImages = TImageList::FromIconSet(this, u"PanelImages", u"PanelImages");
 
     // The type buttons along the top; "History" and "Advanced settings" at the right.
     TransactionType = new TToolBar(this);

@@ -21,12 +21,8 @@ TFormTransferInfo::TFormTransferInfo(TComponent* owner)
     Font().SetName(GetUiFontName());
     SetClientWidth(420);
     SetClientHeight(257);
-    CalcIcons = new TImageList(this, 16, 16);
-    CalcIcons->SetName(u"CalcIcons");
-    CalcIcons->LoadIconSet(u"CalcIcons");
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"ButtonIcons");
+    CalcIcons = TImageList::FromIconSet(this, u"CalcIcons", u"CalcIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"ButtonIcons");
 
     auto label = [this](const std::u16string& name, int top) {
         auto* l = new TLabel(this);

@@ -36,10 +36,7 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     SetCaption(u"Event");
 
     auto icons = [this](const std::u16string& name, const std::u16string& set, int size) {
-        auto* list = new TImageList(this, size, size);
-        list->SetName(name);
-        list->LoadIconSet(set);
-        return list;
+        return TImageList::FromIconSet(this, name, set, size);
     };
     ToolBarImages = icons(u"ToolBarImages", u"EventEditorIcons", 24);
     PanelImages = icons(u"PanelImages", u"EventEditorPanelIcons", 16);

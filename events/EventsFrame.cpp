@@ -69,10 +69,7 @@ void TEventsFrame::BuildControls()
     SetBounds(0, 0, 800, 500);
 
     auto icons = [this](const std::u16string& name, const std::u16string& set) {
-        auto* list = new TImageList(this, 16, 16);
-        list->SetName(name);
-        list->LoadIconSet(set);
-        return list;
+        return TImageList::FromIconSet(this, name, set);
     };
     EventIcons = icons(u"EventIcons", u"EventIcons");
     PriorityIcons = icons(u"PriorityIcons", u"EventPriorityIcons");

@@ -84,10 +84,7 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     SetCaption(u"Loan");
 
     auto icons = [this](const std::u16string& name, const std::u16string& set, int size) {
-        auto* list = new TImageList(this, size, size);
-        list->SetName(name);
-        list->LoadIconSet(set);
-        return list;
+        return TImageList::FromIconSet(this, name, set, size);
     };
     ToolBarImages = icons(u"ToolBarImages", u"LoanEditorIcons", 24);
     PanelImages = icons(u"PanelImages", u"LoanEditorPanelIcons", 16);

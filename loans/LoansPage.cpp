@@ -82,10 +82,7 @@ void TFrameLoansView::BuildControls()
 {
     SetBounds(0, 0, 1000, 700);
     auto icons = [this](const std::u16string& name, const std::u16string& set) {
-        auto* list = new TImageList(this, 16, 16);
-        list->SetName(name);
-        list->LoadIconSet(set);
-        return list;
+        return TImageList::FromIconSet(this, name, set);
     };
     LoanIcons = icons(u"LoanIcons", u"LoanIcons");
     ButtonIcons = icons(u"ButtonIcons", u"LoanButtonIcons");

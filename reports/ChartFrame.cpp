@@ -28,9 +28,7 @@ TChartFrame::TChartFrame(TComponent* owner) : TFrame(owner)
                 RGB(36, 203, 229), RGB(100, 229, 114), RGB(255, 150, 85),  RGB(255, 242, 99),
                 RGB(178, 222, 255), RGB(106, 249, 196), RGB(254, 202, 169), RGB(254, 248, 176)};
 
-    MemuImages = new TImageList(this, 16, 16);
-    MemuImages->SetName(u"MemuImages");
-    MemuImages->LoadIconSet(u"ChartZoomIcons");
+    MemuImages = TImageList::FromIconSet(this, u"MemuImages", u"ChartZoomIcons");
     ZoomMenu = new TPopupMenu(this);
     ZoomMenu->SetName(u"ZoomMenu");
     ZoomMenu->SetImages(MemuImages);

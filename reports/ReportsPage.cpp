@@ -55,9 +55,7 @@ TFrameReportsView::TFrameReportsView(TComponent* owner) : TPageFrame(owner, pgRe
     FSection = u"ReportSettings";
     PageTexts = DefaultPageTexts(LocaleMonthNames());
 
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"ReportLegendIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"ReportLegendIcons");
     LegendMenu = new TPopupMenu(this);
     LegendMenu->SetName(u"LegendMenu");
     LegendMenu->SetImages(ButtonIcons);

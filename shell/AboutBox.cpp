@@ -47,9 +47,7 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
     Panel1->SetParent(this);
     Panel1->SetBounds(0, 0, 140, ClientHeight());
     Panel1->SetColor(clWhite);
-    AboutImages = new TImageList(this, 96, 96);
-    AboutImages->SetName(u"AboutImages");
-    AboutImages->LoadIconSet(u"AboutImages");
+    AboutImages = TImageList::FromIconSet(this, u"AboutImages", u"AboutImages", 96);
     ProgramIcon = new TImage(this);
     ProgramIcon->SetName(u"ProgramIcon");
     ProgramIcon->SetParent(Panel1);

@@ -156,9 +156,7 @@ TFormApplicationSettings::TFormApplicationSettings(TComponent* owner) : TForm(ow
     CBBackupTime->SetBounds(214, 6, 116, 26);
     for (int i = 0; i < 3; ++i)
         CBBackupTime->Items().Add(u"");
-    BrowseImages = new TImageList(this, 16, 16);
-    BrowseImages->SetName(u"BrowseImages");
-    BrowseImages->LoadIconSet(u"BrowseImages");
+    BrowseImages = TImageList::FromIconSet(this, u"BrowseImages", u"BrowseImages");
     EdBackupFolder = new TButtonedEdit(this);
     EdBackupFolder->SetName(u"EdBackupFolder");
     EdBackupFolder->SetParent(GBDataBase);

@@ -109,9 +109,7 @@ TDateFrame::TDateFrame(TComponent* owner) : TFrame(owner)
     SetBounds(0, 0, 300, 30);
     monthNames_.assign(12, std::u16string());
 
-    IconsSet = new TImageList(this, 16, 16);
-    IconsSet->SetName(u"IconsSet");
-    IconsSet->LoadIconSet(u"PeriodIcons");
+    IconsSet = TImageList::FromIconSet(this, u"IconsSet", u"PeriodIcons");
 
     DefIntervalMenu = new TPopupMenu(this);
     DefIntervalMenu->SetName(u"DefIntervalMenu");

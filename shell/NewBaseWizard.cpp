@@ -239,9 +239,7 @@ TFormOpenDemoWizard::TFormOpenDemoWizard(TComponent* owner) : TForm(owner)
     SetUpDialog(*this, u"FormOpenDemoWizard", 440, 300);
     SetPosition(TPosition::poScreenCenter); // shown before the window has a database
 
-    ImageList1 = new TImageList(this, 32, 32);
-    ImageList1->SetName(u"ImageList1");
-    ImageList1->LoadIconSet(u"OpenDemoWizardImages");
+    ImageList1 = TImageList::FromIconSet(this, u"ImageList1", u"OpenDemoWizardImages", 32);
 
     BtOpenDemo = AddChoice(*this, ImageList1, u"BtOpenDemo", 0, 20);
     BtOpenDemo->SetCancel(true); // Esc opens the demo database

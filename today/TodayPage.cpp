@@ -30,12 +30,8 @@ TTodayViewFrame::TTodayViewFrame(TComponent* owner) : TPageFrame(owner, pgToday)
 {
     SetName(u"TodayViewFrame");
 
-    PageIcons = new TImageList(this, 16, 16);
-    PageIcons->SetName(u"PageIcons");
-    PageIcons->LoadIconSet(u"TodayPageIcons");
-    SummaryImages = new TImageList(this, 24, 24);
-    SummaryImages->SetName(u"SummaryImages");
-    SummaryImages->LoadIconSet(u"TodaySummaryIcons");
+    PageIcons = TImageList::FromIconSet(this, u"PageIcons", u"TodayPageIcons");
+    SummaryImages = TImageList::FromIconSet(this, u"SummaryImages", u"TodaySummaryIcons", 24);
 
     CalendarMenu = new TPopupMenu(this);
     CalendarMenu->SetName(u"CalendarMenu");

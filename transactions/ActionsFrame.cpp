@@ -37,9 +37,7 @@ TFrameActions::TFrameActions(TComponent* owner) : TFrame(owner)
     SetName(u"FrameActions");
     SetBounds(0, 0, 130, 260);
 
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"ActionButtonIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"ActionButtonIcons");
 
     FlowPanel1 = new TPanel(this);
     FlowPanel1->SetName(u"FlowPanel1");

@@ -51,12 +51,8 @@ TFrameFilters::~TFrameFilters()
 
 void TFrameFilters::BuildControls()
 {
-    ToolBarImages = new TImageList(this, 16, 16);
-    ToolBarImages->SetName(u"ToolBarImages");
-    ToolBarImages->LoadIconSet(u"ToolBarImages");
-    SearchIcon = new TImageList(this, 16, 16);
-    SearchIcon->SetName(u"SearchIcon");
-    SearchIcon->LoadIconSet(u"SearchIcon");
+    ToolBarImages = TImageList::FromIconSet(this, u"ToolBarImages", u"ToolBarImages");
+    SearchIcon = TImageList::FromIconSet(this, u"SearchIcon", u"SearchIcon");
 
     Panel2 = new TPanel(this);
     Panel2->SetName(u"Panel2");

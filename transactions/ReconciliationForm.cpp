@@ -43,12 +43,8 @@ TFormReconciliation::TFormReconciliation(TComponent* owner) : TForm(owner)
     SetUpDialog(*this, u"FormReconciliation", 1002, 604, kMinWidth, kMinHeight);
     SetCaption(u"Reconciliation");
 
-    CalcIcons = new TImageList(this, 16, 16);
-    CalcIcons->SetName(u"CalcIcons");
-    CalcIcons->LoadIconSet(u"CalcIcons");
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"ReconciliationButtons");
+    CalcIcons = TImageList::FromIconSet(this, u"CalcIcons", u"CalcIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"ReconciliationButtons");
 
     // ---- the statement: account, date, the three balances, the last reconciliation
     TopPanel = new TPanel(this);

@@ -60,15 +60,9 @@ void TTransactionsFrame::BuildControls()
 {
     SetBounds(0, 0, 800, 500);
 
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"TransactionButtonIcons");
-    TransactionIcons = new TImageList(this, 16, 16);
-    TransactionIcons->SetName(u"TransactionIcons");
-    TransactionIcons->LoadIconSet(u"TransactionIcons");
-    FileIcons = new TImageList(this, 16, 16);
-    FileIcons->SetName(u"FileIcons");
-    FileIcons->LoadIconSet(u"FileIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"TransactionButtonIcons");
+    TransactionIcons = TImageList::FromIconSet(this, u"TransactionIcons", u"TransactionIcons");
+    FileIcons = TImageList::FromIconSet(this, u"FileIcons", u"FileIcons");
 
     ButtonsPanel = new TPanel(this);
     ButtonsPanel->SetName(u"ButtonsPanel");

@@ -112,10 +112,7 @@ int StoreMenuChoice(const std::u16string& section, const std::u16string& key, TT
 
 TImageList* NewImages(TComponent* owner, const std::u16string& name, const std::u16string& iconSet)
 {
-    auto* images = new TImageList(owner, 16, 16);
-    images->SetName(name);
-    images->LoadIconSet(iconSet);
-    return images;
+    return TImageList::FromIconSet(owner, name, iconSet);
 }
 
 TImageList* BeginFrame(TFrame& frame, const std::u16string& name, int height, const std::u16string& imagesName,

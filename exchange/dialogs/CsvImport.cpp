@@ -93,9 +93,7 @@ TFormImportFromCSV::TFormImportFromCSV(TComponent* owner) : TImportDialog(owner)
                      ccAccount, ccWithdrawAccount, ccTargetAccount, ccCategory, ccFamilyMember, ccPayee, ccProject,
                      ccTags, ccTax, ccAmountWoTax, ccStatus, ccCustom1, ccCustomFlag, ccCustom2};
 
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"ImportButtonIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"ImportButtonIcons");
 
     const int columnsX[4] = {12, 214, 416, 618};
     constexpr int kWidth = 188;

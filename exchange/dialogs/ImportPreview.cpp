@@ -42,12 +42,8 @@ TFormImportPreview::TFormImportPreview(TComponent* owner) : TForm(owner)
     designedHeight_ = Height();
     SetConstraints(500, 200);
 
-    TransactionIcons = new TImageList(this, 16, 16);
-    TransactionIcons->SetName(u"TransactionIcons");
-    TransactionIcons->LoadIconSet(u"ImportPreviewIcons");
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"ImportButtonIcons");
+    TransactionIcons = TImageList::FromIconSet(this, u"TransactionIcons", u"ImportPreviewIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"ImportButtonIcons");
 
     BottomPanel = new TPanel(this);
     BottomPanel->SetName(u"BottomPanel");

@@ -210,6 +210,15 @@ TImageList::TImageList(TComponent* owner, int width, int height)
 
 TImageList::~TImageList() = default;
 
+TImageList* TImageList::FromIconSet(TComponent* owner, const std::u16string& name, const std::u16string& iconSet,
+                                    int size)
+{
+    auto* list = new TImageList(owner, size, size);
+    list->SetName(name);
+    list->LoadIconSet(iconSet);
+    return list;
+}
+
 void TImageList::SetSize(int width, int height)
 {
     width_ = width > 0 ? width : 1;

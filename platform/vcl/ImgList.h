@@ -20,6 +20,9 @@ class TImageList : public TComponent {
 public:
     explicit TImageList(TComponent* owner, int width = 16, int height = 16);
     ~TImageList() override;
+    // A list of the owner's, named, holding the icon set's pictures at size x size.
+    static TImageList* FromIconSet(TComponent* owner, const std::u16string& name, const std::u16string& iconSet,
+                                   int size = 16);
 
     int Width() const { return width_; }
     int Height() const { return height_; }

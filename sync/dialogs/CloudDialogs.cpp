@@ -289,9 +289,7 @@ TDownloadFromCloud::TDownloadFromCloud(TComponent* owner)
     SetClientHeight(337);
     SetConstraints(300, 300);
 
-    Icons = new TImageList(this, 16, 16);
-    Icons->SetName(u"Icons");
-    Icons->LoadIconSet(u"CloudDownloadIcons");
+    Icons = TImageList::FromIconSet(this, u"Icons", u"CloudDownloadIcons");
 
     BottomPanel = new TPanel(this);
     BottomPanel->SetName(u"BottomPanel");

@@ -43,9 +43,7 @@ TFormAutoSynchronize::TFormAutoSynchronize(TComponent* owner)
     SetClientWidth(415);
     SetClientHeight(109);
 
-    ButtonIcons = new TImageList(this, 16, 16);
-    ButtonIcons->SetName(u"ButtonIcons");
-    ButtonIcons->LoadIconSet(u"ButtonIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"ButtonIcons");
 
     AddAddressRow(*this, LbAddress, EdAddress, 9, 10, 397, 20);
 
