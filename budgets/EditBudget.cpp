@@ -29,8 +29,6 @@ constexpr int kRowHeight = 41;
 constexpr int kSplitterWidth = 9;
 constexpr int kCheckHeight = 22;
 constexpr int kRightPanelWidth = 300;
-const std::u16string kRightPanelWidthKey = u"RightPanelWidth";
-const std::u16string kRightPanelVisibleKey = u"RightPanelVisible";
 
 // Pictures of the tool bar and of the side panel's headers.
 namespace EditorIcon {
@@ -380,7 +378,7 @@ void TFormEditBudget::Localize()
     EdBeginDate->SetDateTime(monthStart.ToDateTime());
     EdEndDate->SetDateTime(monthEnd.ToDateTime());
     ReadWindowSettings(*this, section_, 600, kMinHeight);
-    FiltersPanel->SetWidth(settings.ReadInteger(section_, kRightPanelWidthKey, kRightPanelWidth));
+    FiltersPanel->SetWidth(ReadSidePanelWidth(section_, kRightPanelWidth));
     for (TMenuItem* item : IncludeKindItems)
         item->SetVisible(true);
     for (TMenuItem* item : ExcludeKindItems)
@@ -890,7 +888,7 @@ void TFormEditBudget::BtExSettingsClick()
 
 void TFormEditBudget::FormShow()
 {
-    rightPanelShown_ = GetSettingsStorage().ReadInteger(section_, kRightPanelVisibleKey, 0) == 1;
+    rightPanelShown_ = ReadSidePanelShown(section_);
     ShowAdvancedSettings();
     CategoriesPanel->SetCollapsed(true);
     IncludeFiltersPanel->SetCollapsed(false);
@@ -902,10 +900,7 @@ void TFormEditBudget::FormShow()
 
 void TFormEditBudget::FormClose()
 {
-    WriteWindowSettings(*this, section_);
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    settings.WriteInteger(section_, kRightPanelWidthKey, FiltersPanel->Width());
-    settings.WriteInteger(section_, kRightPanelVisibleKey, rightPanelShown_ ? 1 : 0);
+    WriteEditorWindowSettings(*this, section_, FiltersPanel->Width(), rightPanelShown_);
 }
 
 void TFormEditBudget::FormResize()

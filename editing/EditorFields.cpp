@@ -3,6 +3,7 @@
 #include "listview/SmallControls.h"
 #include "platform/vcl/SysUtils.h"
 #include "directories/AccessRestrictions.h"
+#include "directories/WindowSettings.h"
 #include "services/Parsing.h"
 #include "platform/vcl/Graphics.h"
 #include "services/SettingsStorage.h"
@@ -37,6 +38,29 @@ void FitDateFormat(vcl::TDateTimePicker& picker)
     const int room = picker.Width() - 34 - (picker.ShowCheckbox() ? 24 : 0);
     const bool fits = picker.Canvas()->TextWidth(FormatDateAs(sample, formats.longDateFormat, formats)) <= room;
     picker.SetFormat(fits ? formats.longDateFormat : formats.shortDateFormat);
+}
+
+namespace {
+const std::u16string kSidePanelWidthKey = u"RightPanelWidth";
+const std::u16string kSidePanelShownKey = u"RightPanelVisible";
+} // namespace
+
+int ReadSidePanelWidth(const std::u16string& section, int fallback)
+{
+    return GetSettingsStorage().ReadInteger(section, kSidePanelWidthKey, fallback);
+}
+
+bool ReadSidePanelShown(const std::u16string& section)
+{
+    return GetSettingsStorage().ReadInteger(section, kSidePanelShownKey, 0) == 1;
+}
+
+void WriteEditorWindowSettings(vcl::TForm& form, const std::u16string& section, int panelWidth, bool panelShown)
+{
+    WriteWindowSettings(form, section);
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    settings.WriteInteger(section, kSidePanelWidthKey, panelWidth);
+    settings.WriteInteger(section, kSidePanelShownKey, panelShown ? 1 : 0);
 }
 
 bool MaySee(TDataBase& db, const kelbo::TTransaction& t)

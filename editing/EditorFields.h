@@ -34,6 +34,12 @@ void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, s
 // and its directory entries. History lists are loaded once, and a merge can hide an
 // entry after that: fillers check the entry again before copying from it.
 bool MaySee(TDataBase& db, const kelbo::TTransaction& t);
+// The side panel of an entry editor, kept in the editor's settings section: its width
+// ("RightPanelWidth") and whether it is shown ("RightPanelVisible").
+int ReadSidePanelWidth(const std::u16string& section, int fallback);
+bool ReadSidePanelShown(const std::u16string& section);
+// On close: the window's size and state, and the side panel's width and whether it is shown.
+void WriteEditorWindowSettings(vcl::TForm& form, const std::u16string& section, int panelWidth, bool panelShown);
 // Start-up, before the first editor: the pop-up list that lets typing go on into the
 // description while its history pop-up is open, and the user's locale as the rules
 // by which the description history upper-cases, compares and splits texts.

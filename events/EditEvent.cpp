@@ -19,8 +19,6 @@ namespace {
 constexpr int kRowPanelHeight = 82;
 constexpr int kSplitterWidth = 9;
 constexpr int kComboItemHeight = 18;
-const std::u16string kRightPanelWidthKey = u"RightPanelWidth";
-const std::u16string kRightPanelVisibleKey = u"RightPanelVisible";
 
 // Pictures of the tool bar, the side panel's headers, statuses and priorities.
 namespace Icon {
@@ -168,7 +166,7 @@ void TFormEditEvent::Localize()
     FrameAccessRestrictions1->Init(Handle());
 
     ReadWindowSettings(*this, FSection, 600, kMinHeight);
-    AdvancedSettingsPanel->SetWidth(GetSettingsStorage().ReadInteger(FSection, kRightPanelWidthKey, 300));
+    AdvancedSettingsPanel->SetWidth(ReadSidePanelWidth(FSection, 300));
     FLocalized = true;
 }
 
@@ -398,8 +396,7 @@ void TFormEditEvent::CategoriesPanelExpand(TObject* sender)
 
 void TFormEditEvent::FormShow()
 {
-    FAdvancedShown =
-        FScheduledMode || GetSettingsStorage().ReadInteger(FSection, kRightPanelVisibleKey, 0) == 1;
+    FAdvancedShown = FScheduledMode || ReadSidePanelShown(FSection);
     ShowAdvancedSettings();
     CategoriesPanel->SetCollapsed(FScheduledMode);
     FilesPanel->SetCollapsed(true);
@@ -410,10 +407,7 @@ void TFormEditEvent::FormShow()
 
 void TFormEditEvent::FormClose()
 {
-    WriteWindowSettings(*this, FSection);
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    settings.WriteInteger(FSection, kRightPanelWidthKey, AdvancedSettingsPanel->Width());
-    settings.WriteInteger(FSection, kRightPanelVisibleKey, FAdvancedShown ? 1 : 0);
+    WriteEditorWindowSettings(*this, FSection, AdvancedSettingsPanel->Width(), FAdvancedShown);
 }
 
 void TFormEditEvent::TransactionTypeResize() { FillEditorToolBar(frame_); }

@@ -30,8 +30,6 @@ constexpr int kEditorFieldHeight = 25;
 constexpr int kEditorSplitterWidth = 9;
 constexpr int kAccountItemHeight = 24;
 constexpr int kPercentPanelHeight = 232;
-const std::u16string kRightPanelWidthKey = u"RightPanelWidth";
-const std::u16string kRightPanelVisibleKey = u"RightPanelVisible";
 
 // Pictures of the tool bar and of the side panel's headers.
 namespace EditorIcon {
@@ -288,7 +286,7 @@ void TFormEditLoan::Localize()
     CBPercentType->SetItemIndex(0);
 
     ReadWindowSettings(*this, FSection, 600, 480);
-    SettingsPanel->SetWidth(settings.ReadInteger(FSection, kRightPanelWidthKey, 300));
+    SettingsPanel->SetWidth(ReadSidePanelWidth(FSection, 300));
     FLocalized = true;
 }
 
@@ -614,7 +612,7 @@ void TFormEditLoan::CategoriesPanelExpand(TObject* sender)
 
 void TFormEditLoan::FormShow()
 {
-    FAdvancedShown = GetSettingsStorage().ReadInteger(FSection, kRightPanelVisibleKey, 0) == 1;
+    FAdvancedShown = ReadSidePanelShown(FSection);
     ShowAdvancedSettings();
     CategoriesPanel->SetCollapsed(false);
     PercentPanel->SetCollapsed(true);
@@ -626,10 +624,7 @@ void TFormEditLoan::FormShow()
 
 void TFormEditLoan::FormClose()
 {
-    WriteWindowSettings(*this, FSection);
-    Settings::CSettingsStorage& settings = GetSettingsStorage();
-    settings.WriteInteger(FSection, kRightPanelWidthKey, SettingsPanel->Width());
-    settings.WriteInteger(FSection, kRightPanelVisibleKey, FAdvancedShown ? 1 : 0);
+    WriteEditorWindowSettings(*this, FSection, SettingsPanel->Width(), FAdvancedShown);
 }
 
 void TFormEditLoan::TransactionTypeResize()

@@ -16,10 +16,10 @@ namespace kelbo {
 constexpr int kZlibLevel = 1;
 
 // The most bytes a small stream read from outside (a database body, a partial or a
-// change file) may inflate to (see InflateLimitFor for larger ones): several times the body of the largest database a
-// household keeps (300,000 transactions with their texts make under 100 MB, a
-// million about 300 MB), so that a small file built to inflate to gigabytes is
-// refused within a second or so.
+// change file) may inflate to (InflateLimitFor gives larger streams more): several
+// times the body of the largest database a household keeps (300,000 transactions with
+// their texts make under 100 MB, a million about 300 MB), so that a small file built
+// to inflate to gigabytes is refused within a second or so.
 constexpr uint64_t kMaxInflatedSize = 512ull << 20;
 // The limit in force; tests lower it to keep their files small (0 restores it).
 uint64_t MaxInflatedSize();

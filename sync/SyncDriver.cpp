@@ -665,17 +665,24 @@ void TSyncDriver::ScheduleRelist(int64_t delayMs)
 {
     if (relistSerial_ != 0 || dropboxListing_)
         return;
-    const uint64_t serial = ++relistCounter_;
-    relistSerial_ = serial;
+    RunOnceAfter(relistSerial_, delayMs, [this] {
+        if (!longPollTask_ && SyncOn())
+            StartAutomaticListing();
+    });
+}
+
+void TSyncDriver::RunOnceAfter(uint64_t& pending, int64_t delayMs, std::function<void()> then)
+{
+    const uint64_t serial = ++waitCounter_;
+    pending = serial;
     auto wait = std::make_shared<TWaitRequest>();
     wait->Ms = delayMs;
     wait->PauseFn = env_.pause;
-    Run<TWaitRequest>(wait, [this, serial](TWaitRequest&) {
-        if (relistSerial_ != serial)
+    Run<TWaitRequest>(wait, [&pending, serial, then = std::move(then)](TWaitRequest&) {
+        if (pending != serial)
             return; // stopped or replaced meanwhile
-        relistSerial_ = 0;
-        if (!longPollTask_ && SyncOn())
-            StartAutomaticListing();
+        pending = 0;
+        then();
     });
 }
 
@@ -927,17 +934,7 @@ void TSyncDriver::ScheduleDropboxUploadRetry(int64_t delayMs)
     // One wait at a time: when it ends, every file left in the upload folder is queued.
     if (uploadRetrySerial_ != 0)
         return;
-    const uint64_t serial = ++relistCounter_;
-    uploadRetrySerial_ = serial;
-    auto wait = std::make_shared<TWaitRequest>();
-    wait->Ms = delayMs;
-    wait->PauseFn = env_.pause;
-    Run<TWaitRequest>(wait, [this, serial](TWaitRequest&) {
-        if (uploadRetrySerial_ != serial)
-            return; // stopped meanwhile
-        uploadRetrySerial_ = 0;
-        UploadToDropbox();
-    });
+    RunOnceAfter(uploadRetrySerial_, delayMs, [this] { UploadToDropbox(); });
 }
 
 void TSyncDriver::DeleteRemoteFiles(std::vector<std::u16string> paths)

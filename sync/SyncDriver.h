@@ -198,6 +198,9 @@ private:
                              std::vector<std::u16string> remoteDeletes);
     // Queues the files left in the upload folder again after the delay.
     void ScheduleDropboxUploadRetry(int64_t delayMs);
+    // Runs `then` after the delay unless `pending`, set here to the wait's serial, was
+    // cleared (Stop) or replaced meanwhile; `pending` is 0 again when `then` runs.
+    void RunOnceAfter(uint64_t& pending, int64_t delayMs, std::function<void()> then);
     void DeleteRemoteFiles(std::vector<std::u16string> paths);
 
     TDataBase& db_;
@@ -226,7 +229,7 @@ private:
     std::string exchangeCursor_;   // cursor of the running exchange's listing
     int exchangeFailures_ = 0;     // exchanges in a row that failed or found no folder
     uint64_t relistSerial_ = 0;    // the pending delayed listing (0: none)
-    uint64_t relistCounter_ = 0;
+    uint64_t waitCounter_ = 0;     // serials of the delayed calls (RunOnceAfter)
     bool dropboxListing_ = false;
     bool dropboxRelist_ = false; // the long poll woke while an exchange ran: list again after it
     bool dropboxUserSyncPending_ = false; // "Sync now" came while an exchange ran: it follows
