@@ -58,12 +58,7 @@ TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const std::u16string& 
 
 TFormBatchTransactions::TFormBatchTransactions(TComponent* owner) : TForm(owner)
 {
-    SetName(u"FormBatchTransactions");
-    SetPosition(TPosition::poOwnerFormCenter);
-    Font().SetName(GetUiFontName());
-    SetClientWidth(907);
-    SetClientHeight(758);
-    SetConstraints(kMinWidth, kMinHeight);
+    SetUpDialog(*this, u"FormBatchTransactions", 907, 758, kMinWidth, kMinHeight);
     BuildForm();
     BuildSidePanel();
     BuildMenus();

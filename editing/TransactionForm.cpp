@@ -52,12 +52,7 @@ T* Embed(T* frame, TWinControl* panel)
 
 TFormTransaction::TFormTransaction(TComponent* owner) : TForm(owner)
 {
-    SetName(u"FormTransaction");
-    SetPosition(TPosition::poOwnerFormCenter);
-    Font().SetName(GetUiFontName());
-    SetClientWidth(961);
-    SetClientHeight(881);
-    SetConstraints(kMinWidth, kMinHeight);
+    SetUpDialog(*this, u"FormTransaction", 961, 881, kMinWidth, kMinHeight);
     BuildControls();
 }
 
