@@ -730,11 +730,12 @@ void FakeDropbox::RateLimit(const std::string& path, int times, int retryAfterSe
     limits_[path] = Limit{times, retryAfterSeconds, header, reason};
 }
 
-void FakeDropbox::SetConcurrencyLimits(bool on, int holdMs)
+void FakeDropbox::SetConcurrencyLimits(bool on, int holdMs, unsigned releaseAfterRefusals)
 {
     auto lock = Lock();
     concurrencyLimits_ = on;
     holdMs_ = std::max(holdMs, 0);
+    releaseAtRefusals_ = releaseAfterRefusals > 0 ? rateLimited_ + releaseAfterRefusals : 0;
 }
 
 void FakeDropbox::SetUploadLimit(uint64_t bytes)
@@ -989,6 +990,7 @@ FakeDropbox::Account* FakeDropbox::AuthoriseLocked(const FakeRequest& rq, FakeRe
 void FakeDropbox::TooManyLocked(FakeReply& rp, const std::string& reason, int seconds, bool header)
 {
     ++rateLimited_;
+    NotifyAll(); // a hold may end on this refusal
     rp.status = 429;
     rp.body = "{\"error_summary\": \"" + reason + "/..\", \"error\": {\"reason\": {\".tag\": \"" + reason +
               "\"}, \"retry_after\": " + std::to_string(seconds) + "}}";
@@ -1030,6 +1032,10 @@ void FakeDropbox::HoldLocked(std::unique_lock<std::mutex>& lock)
     if (holdMs_ <= 0)
         return;
     const int ms = holdMs_;
+    if (releaseAtRefusals_ > 0) {
+        WaitLocked(lock, ms, [this] { return rateLimited_ >= releaseAtRefusals_; });
+        return;
+    }
     lock.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     lock.lock();

@@ -85,8 +85,10 @@ public:
     // With `on`: a write (upload, session finish, batch delete) that meets another
     // write of the same account is refused with 429 too_many_write_operations, and a
     // listing that meets an identical one still running with 429 too_many_requests
-    // (both with "Retry-After: 1"). Writes and listings last holdMs, so they can meet.
-    void SetConcurrencyLimits(bool on, int holdMs = 0);
+    // (both with "Retry-After: 1"). Writes and listings last holdMs, so they can meet;
+    // with releaseAfterRefusals > 0 they end early once that many requests were refused
+    // since this call, so a test need not guess how soon its threads start.
+    void SetConcurrencyLimits(bool on, int holdMs = 0, unsigned releaseAfterRefusals = 0);
     // Largest body of one upload request (default 150 MiB); a larger one gets 413.
     void SetUploadLimit(uint64_t bytes);
     // A batch delete job answers "in_progress" this many times before it completes (default 1).
@@ -221,6 +223,7 @@ private:
     int longPollBackoff_ = 0;
     bool concurrencyLimits_ = false;
     int holdMs_ = 0;
+    size_t releaseAtRefusals_ = 0; // 0: a hold always lasts holdMs_
     uint64_t uploadLimit_ = uint64_t(150) << 20;
     int deleteJobChecks_ = 1;
     int failDeleteEntries_ = 0;

@@ -456,8 +456,8 @@ TEST_F(FakeDropboxTest, ALongPollBeforeItsBackoffEndedIsRefused)
 {
     dropbox.PutFile(kEmail, "/Home.sync/main", "a");
     dropbox.SetLongPollMs(20);
-    dropbox.SetSecondMs(100);
-    dropbox.SetLongPollBackoff(2); // 200 ms here
+    dropbox.SetSecondMs(500);
+    dropbox.SetLongPollBackoff(2); // one second here: room for a slow machine's second call
     const std::string cursor =
         StringAt(Api("/2/files/list_folder/get_latest_cursor", "{\"path\": \"/Home.sync\"}").BodyText(), "$|cursor");
     const std::vector<net::Header> json = {{"Content-Type", "application/json"}};
@@ -472,7 +472,7 @@ TEST_F(FakeDropboxTest, ALongPollBeforeItsBackoffEndedIsRefused)
     EXPECT_EQ(early.status, 429);
     ASSERT_NE(early.FindHeader("Retry-After"), nullptr);
     EXPECT_EQ(dropbox.BackoffViolations(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     EXPECT_EQ(Call("/2/files/list_folder/longpoll", json, body).status, 200);
     EXPECT_EQ(dropbox.BackoffViolations(), 1u);
     EXPECT_EQ(dropbox.LongPolls(), 2u);
@@ -579,7 +579,9 @@ TEST_F(FakeDropboxTest, RateLimitsOnDemand)
 TEST_F(FakeDropboxTest, ConcurrencyLimitsRefuseOverlappingWritesAndListings)
 {
     dropbox.PutFile(kEmail, "/Home.sync/main", "a");
-    dropbox.SetConcurrencyLimits(true, 300);
+    // Each held request lasts until both latecomers were refused, however slowly the
+    // threads start (a fixed hold let a slow machine run them one after the other).
+    dropbox.SetConcurrencyLimits(true, 60000, 2);
     std::vector<int> statuses(4);
     {
         std::vector<std::thread> threads;

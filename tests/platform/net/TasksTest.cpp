@@ -136,7 +136,7 @@ TEST(Tasks, CompletionMayStartTheNextTask)
             group.Start([](net::CancelToken&) {}, next);
     };
     group.Start([](net::CancelToken&) {}, next);
-    for (int i = 0; i < 200 && rounds < 5; ++i)
+    for (int i = 0; i < 2000 && rounds < 5; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     group.Shutdown();
     EXPECT_EQ(rounds.load(), 5);
