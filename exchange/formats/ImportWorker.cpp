@@ -64,7 +64,17 @@ void TImportWorker::Execute()
         result = job_(*this);
     } catch (const TReadCancelled&) {
         result = false;
+    } catch (...) {
+        // The main thread's Take must see the end of a job that failed this way
+        // too; the exception goes on to the thread, which keeps its text.
+        End(false);
+        throw;
     }
+    End(result);
+}
+
+void TImportWorker::End(bool result)
+{
     {
         std::lock_guard lock(mutex_);
         result_ = result && !Terminated();

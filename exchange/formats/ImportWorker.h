@@ -71,6 +71,8 @@ protected:
 private:
     void Put(ImportTransactionInfo&& record);
     void PutCategory(const std::u16string& path);
+    // Records the job's result and wakes the main thread.
+    void End(bool result);
 
     TJob job_;
     size_t maxPending_;

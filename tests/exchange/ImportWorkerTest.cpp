@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 using namespace ExportUtils;
@@ -134,4 +135,33 @@ TEST(ImportReadWorker, AMissingFileAndAJobThatChecksCancel)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GE(rounds.load(), 3);
+}
+
+TEST(ImportReadWorker, AJobThatThrowsEndsWithItsReason)
+{
+    // The end must reach the main thread also when the reader fails by an exception
+    // (out of memory, say): the taking loop ends, with the exception's text.
+    TImportWorker failing([](TImportWorker& w) -> bool {
+        ImportTransactionInfo record;
+        record.Payee = u"Read before the failure";
+        w.Records()(std::move(record));
+        throw std::runtime_error("disk gone");
+    });
+    failing.Start();
+    ImportRecords records;
+    TImportWorker::TBatch batch;
+    bool going = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (going && std::chrono::steady_clock::now() < deadline) {
+        going = failing.Take(batch);
+        for (auto& r : batch.records)
+            records.push_back(std::move(r));
+        failing.WaitForWork(5);
+    }
+    EXPECT_FALSE(going) << "the taking loop never learnt that the job ended";
+    failing.WaitFor();
+    EXPECT_FALSE(failing.Result());
+    EXPECT_EQ(failing.FatalException(), "disk gone");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Payee, u"Read before the failure");
 }
