@@ -47,6 +47,19 @@ std::optional<int64_t> ReadInteger(const std::u16string& text)
     return negative ? -value : value;
 }
 
+// The row-number column and one column per field, narrow until measured.
+void SetGridColumns(vt::TVirtualTreeColumns& columns, uint32_t fields)
+{
+    columns.Clear();
+    for (uint32_t i = 0; i <= fields; ++i) {
+        vt::TVirtualTreeColumn* c = columns.Add();
+        c->SetMinWidth(8);
+        c->SetWidth(i == 0 ? 16 : 48);
+        c->SetOptions(i == 0 ? (vt::coVisible | vt::coEnabled) : (vt::kDefaultColumnOptions & ~vt::coDraggable));
+    }
+    columns[0]->SetText(u"#");
+}
+
 } // namespace
 
 std::u16string CsvImportColumnTitle(TDataBase& db, int32_t id)
@@ -148,10 +161,7 @@ TFormImportFromCSV::TFormImportFromCSV(TComponent* owner) : TImportDialog(owner)
         CBTimeFormat->Items().Add(f);
     CBTimeFormat->SetText(u"HH:mm");
     CBDecimalSeparator = field(LbDecimalSeparator, u"DecimalSeparator", 3, 1, TComboBoxStyle::csDropDown);
-    CBDecimalSeparator->SetMaxLength(1);
-    CBDecimalSeparator->Items().Add(u".");
-    CBDecimalSeparator->Items().Add(u",");
-    CBDecimalSeparator->SetText(u".");
+    importui::FillDecimalSeparators(CBDecimalSeparator);
 
     LbPreview = importui::Label(this, u"LbPreview", 12, 116, kMinWidth - 24);
     PreviewGrid = new vt::TVirtualDrawTree(this);
@@ -285,10 +295,7 @@ uint32_t TFormImportFromCSV::FirstRow() const
 
 char16_t TFormImportFromCSV::Delimiter() const
 {
-    const std::u16string& text = CBDelimiter->Text();
-    if (text == u"TAB")
-        return u'\t';
-    return importui::FirstChar(text, u';');
+    return importui::DelimiterOf(CBDelimiter->Text());
 }
 
 // ---- profiles ----------------------------------------------------------------------------
@@ -343,14 +350,7 @@ void TFormImportFromCSV::ResetPreviewGrid()
     PreviewGrid->Clear();
     vt::TVirtualTreeColumns& columns = PreviewGrid->Header().Columns();
     columns.BeginUpdate();
-    columns.Clear();
-    for (int i = 0; i < 2; ++i) {
-        vt::TVirtualTreeColumn* c = columns.Add();
-        c->SetMinWidth(8);
-        c->SetWidth(i == 0 ? 16 : 48);
-        c->SetOptions(i == 0 ? (vt::coVisible | vt::coEnabled) : (vt::kDefaultColumnOptions & ~vt::coDraggable));
-    }
-    columns[0]->SetText(u"#");
+    SetGridColumns(columns, 1);
     columns.EndUpdate();
     PreviewGrid->SetEnabled(false);
     firstShown_ = 0;
@@ -435,14 +435,7 @@ void TFormImportFromCSV::FillGrid()
         return;
     vt::TVirtualTreeColumns& columns = PreviewGrid->Header().Columns();
     columns.BeginUpdate();
-    columns.Clear();
-    for (uint32_t i = 0; i <= columnCount_; ++i) {
-        vt::TVirtualTreeColumn* c = columns.Add();
-        c->SetMinWidth(8);
-        c->SetWidth(i == 0 ? 16 : 48);
-        c->SetOptions(i == 0 ? (vt::coVisible | vt::coEnabled) : (vt::kDefaultColumnOptions & ~vt::coDraggable));
-    }
-    columns[0]->SetText(u"#");
+    SetGridColumns(columns, columnCount_);
 
     TCanvas& canvas = *PreviewGrid->Canvas(); // measures as the grid paints
     canvas.Font().Assign(PreviewGrid->Font());

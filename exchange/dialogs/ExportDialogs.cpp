@@ -271,10 +271,7 @@ TFormExportToCSV::TFormExportToCSV(TComponent* owner) : TForm(owner)
     LbTimeFormatExample->Font().SetColor(clEntryGrey);
     LbDecimalSeparator = RightLabel(this, u"LbDecimalSeparator", 8, 187, kLabelWidth);
     CBDecimalSeparator = importui::Combo(this, u"CBDecimalSeparator", 184, 183, 80, TComboBoxStyle::csDropDown);
-    CBDecimalSeparator->SetMaxLength(1);
-    CBDecimalSeparator->Items().Add(u".");
-    CBDecimalSeparator->Items().Add(u",");
-    CBDecimalSeparator->SetText(u".");
+    importui::FillDecimalSeparators(CBDecimalSeparator);
     LbDelimiter = RightLabel(this, u"LbDelimiter", 8, 227, kLabelWidth);
     CBDelimiter = importui::Combo(this, u"CBDelimiter", 184, 223, 80, TComboBoxStyle::csDropDown);
     for (const char16_t* d : {u"TAB", u";", u","})
@@ -426,8 +423,7 @@ bool TFormExportToCSV::Execute(const std::u16string& fileName, int mode, int enc
     request.DateFormat = CBDateFormat->Text();
     request.TimeFormat = CBTimeFormat->Text();
     request.DecimalSeparator = importui::FirstChar(CBDecimalSeparator->Text(), u'.');
-    const std::u16string delimiter = CBDelimiter->Text();
-    request.Delimiter = delimiter == u"TAB" ? u'\t' : importui::FirstChar(delimiter, u';');
+    request.Delimiter = importui::DelimiterOf(CBDelimiter->Text());
     const int selected = std::max(0, CBAccounts->ItemIndex());
     if (selected > 0)
         request.AccountIds = {accounts_[static_cast<size_t>(selected)].Id()};

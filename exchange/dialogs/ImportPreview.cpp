@@ -297,6 +297,11 @@ bool TFormImportPreview::MeasureColumns(TImportProgress* progress)
     TCanvas& canvas = MeasureCanvas();
     vt::TVirtualTreeColumns& columns = PreviewGrid->Header().Columns();
     columns.BeginUpdate();
+    // Ended however the measuring ends, a Cancel included.
+    struct TEndUpdate {
+        vt::TVirtualTreeColumns& columns;
+        ~TEndUpdate() { columns.EndUpdate(); }
+    } endUpdate{columns};
     for (int i = 1; i < pcCount; ++i)
         columns[i]->SetWidth(0);
     auto fitWidth = [&](int column, int width) {
@@ -346,10 +351,8 @@ bool TFormImportPreview::MeasureColumns(TImportProgress* progress)
         notCleared = notCleared || t.status != kelbo::tsCleared;
         if (progress && (r & 63) == 63) {
             progress->SetFraction(0.5 + static_cast<double>(r) / static_cast<double>(rows_.size()) * 0.5);
-            if (!progress->Step()) {
-                columns.EndUpdate();
+            if (!progress->Step())
                 return false;
-            }
         }
     }
     for (int column : {pcDescription, pcComment, pcCustom1, pcCustom2})
@@ -360,17 +363,13 @@ bool TFormImportPreview::MeasureColumns(TImportProgress* progress)
         size_t done = 0;
         for (int32_t day : days) {
             dates.Offer(0, GetSettingsStorage().FormatDate(kelbo::ADate(day).ToDateTime()));
-            if (progress && (++done & 31) == 0 && !progress->Step()) {
-                columns.EndUpdate();
+            if (progress && (++done & 31) == 0 && !progress->Step())
                 return false;
-            }
         }
         for (uint32_t s : seconds) {
             dates.Offer(1, GetSettingsStorage().FormatTime(s * 1000));
-            if (progress && (++done & 31) == 0 && !progress->Step()) {
-                columns.EndUpdate();
+            if (progress && (++done & 31) == 0 && !progress->Step())
                 return false;
-            }
         }
         fitWidth(pcDate, dates.Widest(0) + canvas.TextWidth(u" ") + dates.Widest(1));
     }
@@ -382,20 +381,16 @@ bool TFormImportPreview::MeasureColumns(TImportProgress* progress)
             const double amount = key.second ? -most : most;
             FitColumnWidths(side == 0 ? pcSourceAmount : pcTargetAmount,
                             db.FormatAccountAmount(amount, key.first, true));
-            if (progress && !progress->Step()) {
-                columns.EndUpdate();
+            if (progress && !progress->Step())
                 return false;
-            }
         }
     }
     const int entryColumns[4] = {pcCategory, pcMember, pcPayee, pcProject};
     for (int k = 0; k < 4; ++k)
         for (uint64_t id : entries[k]) {
             FitColumnWidths(entryColumns[k], db.GetCategoryName(id));
-            if (progress && !progress->Step()) {
-                columns.EndUpdate();
+            if (progress && !progress->Step())
                 return false;
-            }
         }
     if (flagSet)
         FitColumnWidths(pcCustomFlag, u"X");
@@ -415,7 +410,6 @@ bool TFormImportPreview::MeasureColumns(TImportProgress* progress)
         options = columns[i]->Width() > 0 ? (options | vt::coVisible) : (options & ~vt::coVisible);
         columns[i]->SetOptions(options);
     }
-    columns.EndUpdate();
     return true;
 }
 

@@ -368,6 +368,16 @@ void FillRoutings(TComboBox* combo, TDataBase& db, const std::u16string& fourth,
 
 char16_t FirstChar(const std::u16string& text, char16_t fallback) { return text.empty() ? fallback : text[0]; }
 
+void FillDecimalSeparators(TComboBox* combo)
+{
+    combo->SetMaxLength(1);
+    combo->Items().Add(u".");
+    combo->Items().Add(u",");
+    combo->SetText(u".");
+}
+
+char16_t DelimiterOf(const std::u16string& text) { return text == u"TAB" ? u'\t' : FirstChar(text, u';'); }
+
 void WriteSetting(const std::u16string& section, const std::u16string& key, const std::u16string& value)
 {
     Settings::CSettingsStorage& settings = GetSettingsStorage();
@@ -466,8 +476,6 @@ void TImportDialog::SetBusy(bool busy)
             if (!holds(c, BtCancel) && !holds(c, Progress->Status) && !holds(c, Progress->Bar))
                 inputs.push_back(c);
         }
-        if (std::find(inputs.begin(), inputs.end(), BtOK) == inputs.end())
-            inputs.push_back(BtOK); // OK shares a panel with Cancel
         for (TControl* c : inputs) {
             if (!c->Enabled())
                 continue;

@@ -180,6 +180,11 @@ void SelectAccount(vcl::TComboBox* combo, const std::vector<kelbo::TAccount>& ac
 void FillRoutings(vcl::TComboBox* combo, TDataBase& db, const std::u16string& fourth, bool payee);
 // The first character of the text, the fallback when it is empty.
 char16_t FirstChar(const std::u16string& text, char16_t fallback);
+// The editable decimal separator list: "." and ",", one character, "." shown.
+void FillDecimalSeparators(vcl::TComboBox* combo);
+// The delimiter a delimiter list's text names: a tab for "TAB", else its first
+// character (";" when empty).
+char16_t DelimiterOf(const std::u16string& text);
 // Writes a setting unless it holds that value already.
 void WriteSetting(const std::u16string& section, const std::u16string& key, const std::u16string& value);
 void WriteSetting(const std::u16string& section, const std::u16string& key, int32_t value);

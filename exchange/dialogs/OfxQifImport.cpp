@@ -56,10 +56,7 @@ TFormImportFromOFX::TFormImportFromOFX(TComponent* owner) : TImportDialog(owner)
     LbAccount->SetName(u"LbAccount");
     importui::MakeAccountList(CBAccounts, accounts_);
     CBDecimalSeparator = Row(this, LbDecimalSeparator, u"DecimalSeparator", 54, TComboBoxStyle::csDropDown, 60);
-    CBDecimalSeparator->SetMaxLength(1);
-    CBDecimalSeparator->Items().Add(u".");
-    CBDecimalSeparator->Items().Add(u",");
-    CBDecimalSeparator->SetText(u".");
+    importui::FillDecimalSeparators(CBDecimalSeparator);
     CBEncoding = Row(this, LbEncoding, u"Encoding", 88, TComboBoxStyle::csDropDownList);
     importui::FillImportEncodings(CBEncoding);
     CBEncoding->SetItemIndex(0);
@@ -165,10 +162,7 @@ TFormImportFromQIF::TFormImportFromQIF(TComponent* owner) : TImportDialog(owner)
     LbDateFormatExample = importui::Label(this, u"LbDateFormatExample", kFieldLeft + 150, 58, 108);
     LbDateFormatExample->Font().SetColor(clEntryGrey);
     CBDecimalSeparator = Row(this, LbDecimalSeparator, u"DecimalSeparator", 88, TComboBoxStyle::csDropDown, 60);
-    CBDecimalSeparator->SetMaxLength(1);
-    CBDecimalSeparator->Items().Add(u".");
-    CBDecimalSeparator->Items().Add(u",");
-    CBDecimalSeparator->SetText(u".");
+    importui::FillDecimalSeparators(CBDecimalSeparator);
     CBCheckNum = Row(this, LbCheckNum, u"CheckNum", 128, TComboBoxStyle::csDropDownList);
     CBPayee = Row(this, LbPayee, u"Payee", 162, TComboBoxStyle::csDropDownList);
     CBEncoding = Row(this, LbEncoding, u"Encoding", 196, TComboBoxStyle::csDropDownList);
