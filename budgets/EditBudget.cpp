@@ -419,7 +419,10 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
     if (ShowModal() != mrOk)
         return false;
     SaveControls();
-    if (StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id) == 0) {
+    // OK is switched off by a posted refresh: a category chosen just before OK may not
+    // have reached it yet, so the saved classification decides once more here.
+    if (db.IsAnyCategoryReadOnly(budget_.tags) ||
+        StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id) == 0) {
         // Nothing is reported as done that was not: the step went back, and the user hears why.
         MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
                    TMsgDlgType::mtError, mbOK);
