@@ -110,12 +110,6 @@ std::u16string IntervalName(int32_t kind)
     }
 }
 
-TImageList* Icons(TComponent* owner, const std::u16string& name, const std::u16string& set)
-{
-    auto* list = TImageList::FromIconSet(owner, name, set);
-    return list;
-}
-
 } // namespace
 
 // ---- construction -----------------------------------------------------------------------------
@@ -124,8 +118,8 @@ TFrameBudgetView::TFrameBudgetView(TComponent* owner) : TPageFrame(owner, pgBudg
 {
     SetName(u"FrameBudgetView");
     SetBounds(0, 0, 1000, 650);
-    BudgetIcons = Icons(this, u"BudgetIcons", u"BudgetAccessIcons");
-    ButtonIcons = Icons(this, u"ButtonIcons", u"BudgetButtonIcons");
+    BudgetIcons = TImageList::FromIconSet(this, u"BudgetIcons", u"BudgetAccessIcons");
+    ButtonIcons = TImageList::FromIconSet(this, u"ButtonIcons", u"BudgetButtonIcons");
 
     namespace I = BudgetButtonIcon;
     layout_ = listpage::BuildListPageLayout(

@@ -40,6 +40,13 @@ constexpr int Categories = 0, Include = 1, Exclude = 2, Settings = 3;
 constexpr std::array<uint8_t, 6> kKindsShown = {kelbo::bfAccount, kelbo::bfCategory, kelbo::bfFamilyMember,
                                                 kelbo::bfPayee,   kelbo::bfProject,  kelbo::bfTag};
 
+// A kind's place in that order; 6 (after them all) for another kind.
+uint8_t KindPosition(uint8_t kind)
+{
+    const auto it = std::find(kKindsShown.begin(), kKindsShown.end(), kind);
+    return static_cast<uint8_t>(it - kKindsShown.begin());
+}
+
 // Whether the current week starts an odd-week two-week period, as the budgets count
 // weeks (from a fixed week, never restarting at New Year).
 bool CurrentWeekIsOdd(uint16_t firstDayOfWeek)
@@ -84,8 +91,6 @@ TFormEditBudget::TFormEditBudget(TComponent* owner) : TForm(owner)
 {
     SetUpDialog(*this, u"FormEditBudget", 869, 733, kMinWidth, kMinHeight);
     SetCaption(u"Target");
-    kindOrder_ = {{kelbo::bfAccount, 0}, {kelbo::bfCategory, 1}, {kelbo::bfFamilyMember, 2},
-                  {kelbo::bfPayee, 3},   {kelbo::bfProject, 4},  {kelbo::bfTag, 5}};
     // The split buttons of the filter lists exist on every desktop here.
     classicButtons_ = false;
 
@@ -414,7 +419,10 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
     if (ShowModal() != mrOk)
         return false;
     SaveControls();
-    if (StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id) == 0) {
+    // OK is switched off by a posted refresh: a category chosen just before OK may not
+    // have reached it yet, so the saved classification decides once more here.
+    if (db.IsAnyCategoryReadOnly(budget_.tags) ||
+        StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id) == 0) {
         // Nothing is reported as done that was not: the step went back, and the user hears why.
         MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
                    TMsgDlgType::mtError, mbOK);
@@ -630,7 +638,7 @@ void TFormEditBudget::FillFilters(bool exclude)
         FilterEntry row;
         row.id = f.entryId;
         row.kind = f.kind;
-        row.position = kindOrder_.count(f.kind) ? kindOrder_[f.kind] : 6;
+        row.position = KindPosition(f.kind);
         row.active = 1;
         if (f.kind < 6)
             hasFilter[f.kind] = true;
@@ -653,7 +661,7 @@ void TFormEditBudget::FillFilters(bool exclude)
     for (uint8_t kind = 0; kind < 6; ++kind) {
         FilterEntry header;
         header.kind = kind;
-        header.position = kindOrder_[kind];
+        header.position = KindPosition(kind);
         header.image = kind;
         header.active = hasFilter[kind] ? 1 : 0;
         header.caption = Parts(kind).groupCaption + (hasFilter[kind] ? u":" : u": " + (exclude ? noneText_ : allText_));
@@ -749,26 +757,19 @@ void TFormEditBudget::DrawFilterItem(bool exclude, int index, const TRect& rect,
 
 // ---- the add buttons and the kind menus -----------------------------------------------------------------
 
-void TFormEditBudget::BtAddIncludeFilterClick()
-{
-    newFilterMode_ = kelbo::bfInclude;
-    const bool kindChosen = std::any_of(IncludeKindItems.begin(), IncludeKindItems.end(),
-                                        [](const TMenuItem* i) { return i->Checked(); });
-    if (!classicButtons_ && kindChosen)
-        ShowIncludeEntryMenu();
-    else
-        BtAddIncludeFilter->DropDown();
-}
+void TFormEditBudget::BtAddIncludeFilterClick() { AddFilterClick(false); }
 
-void TFormEditBudget::BtAddExcludeFilterClick()
+void TFormEditBudget::BtAddExcludeFilterClick() { AddFilterClick(true); }
+
+void TFormEditBudget::AddFilterClick(bool exclude)
 {
-    newFilterMode_ = kelbo::bfExclude;
-    const bool kindChosen = std::any_of(ExcludeKindItems.begin(), ExcludeKindItems.end(),
-                                        [](const TMenuItem* i) { return i->Checked(); });
+    newFilterMode_ = exclude ? kelbo::bfExclude : kelbo::bfInclude;
+    const auto& items = exclude ? ExcludeKindItems : IncludeKindItems;
+    const bool kindChosen = std::any_of(items.begin(), items.end(), [](const TMenuItem* i) { return i->Checked(); });
     if (!classicButtons_ && kindChosen)
-        ShowExcludeEntryMenu();
+        ShowEntryMenu(exclude);
     else
-        BtAddExcludeFilter->DropDown();
+        (exclude ? BtAddExcludeFilter : BtAddIncludeFilter)->DropDown();
 }
 
 void TFormEditBudget::KindItemClick(bool exclude, TMenuItem* item)

@@ -37,7 +37,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -202,6 +201,7 @@ private:
     void BuildFilterPanels();
     void BuildMenus();
     void FillFilters(bool exclude);
+    void AddFilterClick(bool exclude);
     void ShowEntryMenu(bool exclude);
     void DeleteSelectedFilters(bool exclude);
     // The entry menu of a directory kind, built (or rebuilt with force) from the directory.
@@ -224,7 +224,6 @@ private:
     std::u16string section_ = u"EditBudget";
     std::vector<FilterEntry> includeEntries_;
     std::vector<FilterEntry> excludeEntries_;
-    std::map<uint8_t, uint8_t> kindOrder_;
     TEntryMenuMap accountItems_, categoryItems_, familyItems_, payeeItems_, projectItems_, tagItems_;
     std::array<KindParts, 6> kinds_;
     std::u16string allText_ = u"all", noneText_ = u"none", includeCaption_ = u"Include filters",

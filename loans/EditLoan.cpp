@@ -410,11 +410,17 @@ void TFormEditLoan::ReadForm()
 uint64_t TFormEditLoan::Store()
 {
     TDataBase& db = *FDatabase;
-    const uint64_t step = db.BeginUndoStep(FLoan.Id() != 0 ? kelbo::ukEdit : kelbo::ukAdd);
-    const uint64_t stored = db.SaveLoan(FLoan);
+    // OK is switched off by a posted refresh: a category chosen just before OK may not
+    // have reached it yet, so the saved classification decides once more here.
+    uint64_t stored = 0;
+    if (MayStore()) {
+        const uint64_t step = db.BeginUndoStep(FLoan.Id() != 0 ? kelbo::ukEdit : kelbo::ukAdd);
+        stored = db.SaveLoan(FLoan);
+        if (stored == 0)
+            db.UndoStepOf(step);
+    }
     if (stored == 0) {
-        // Nothing is reported as done that was not: the step goes, and the user hears why.
-        db.UndoStepOf(step);
+        // Nothing is reported as done that was not: no step stays, and the user hears why.
         MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
                    TMsgDlgType::mtError, mbOK);
         return 0;

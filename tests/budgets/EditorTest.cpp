@@ -420,6 +420,34 @@ TEST_F(Editor, ReadOnlyClassificationLocksTheDialog)
     })));
 }
 
+TEST_F(Editor, AReadOnlyCategoryChosenJustBeforeOkIsNotStored)
+{
+    const uint64_t carl = AddUser(u"Carl");
+    const uint64_t ann = AddUser(u"Ann");
+    const uint64_t id = AddBudget({.name = u"Free", .category = household});
+    SetBudgetAccess(id, 0, 0, ann);
+    LockForOthers(leisure, carl);
+    db().SetCurrentUser(ann);
+    db().ClearUndoHistory();
+    const auto before = Snapshot();
+    vcl::hooks::AnswerMessage(vcl::mrOk);
+    vcl::hooks::AnswerMessage(vcl::mrOk);
+    // The category is chosen and OK pressed before the posted refresh switches OK off.
+    const auto chooseAndOk = [&](TForm& f) {
+        auto& e = dynamic_cast<TFormEditBudget&>(f);
+        vcl::hooks::DrainMessages();
+        e.CategorySelector->CategoryId = leisure;
+        e.CategorySelector->Update();
+        f.SetModalResult(vcl::mrOk);
+    };
+    EXPECT_FALSE(Run(false, id, chooseAndOk));
+    EXPECT_FALSE(Run(false, 0, chooseAndOk));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(db().CanUndo(), kelbo::ukNone) << "no step left behind";
+    ASSERT_EQ(vcl::hooks::ShownMessages().size(), 2u);
+    EXPECT_EQ(vcl::hooks::ShownMessages()[1].Text, u"The entry could not be stored: it is read-only for you.");
+}
+
 TEST_F(Editor, RefusedStoreIsTakenBackAndSaid)
 {
     const uint64_t ann = AddUser(u"Ann");

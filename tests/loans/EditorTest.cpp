@@ -366,6 +366,31 @@ TEST_F(LoanEditor, ReadOnlyClassificationLocksTheEditor)
     }));
 }
 
+TEST_F(LoanEditor, AReadOnlyCategoryChosenJustBeforeOkIsNotStored)
+{
+    const uint64_t anna = testing_support::AddUserEntry(*db, u"Anna");
+    const uint64_t ben = testing_support::AddUserEntry(*db, u"Ben");
+    const uint64_t locked = Category(u"Anna's", kelbo::dkLoanCategories, anna, 1);
+    const uint64_t id = AddLoan({.name = u"Free", .category = family});
+    ASSERT_TRUE(db->Login(ben));
+    db->ClearUndoHistory();
+    const auto before = Snapshot();
+    vcl::hooks::AnswerMessage(vcl::mrOk);
+    vcl::hooks::AnswerMessage(vcl::mrOk);
+    // The category is chosen and OK pressed before the posted refresh switches OK off.
+    const auto chooseAndOk = [&](TFormEditLoan& e) {
+        e.FCategorySelector->CategoryId = locked;
+        e.FCategorySelector->Update();
+        Ok(e);
+    };
+    EXPECT_FALSE(Edit(id, chooseAndOk));
+    EXPECT_FALSE(Edit(0, chooseAndOk));
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(db->CanUndo(), kelbo::ukNone) << "no step left behind";
+    ASSERT_EQ(vcl::hooks::ShownMessages().size(), 2u);
+    EXPECT_EQ(vcl::hooks::ShownMessages()[1].Text, u"The entry could not be stored: it is read-only for you.");
+}
+
 TEST_F(LoanEditor, ALoanInAnAccountHiddenFromTheUserOpensLocked)
 {
     const uint64_t anna = testing_support::AddUserEntry(*db, u"Anna");
