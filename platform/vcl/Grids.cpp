@@ -64,6 +64,59 @@ constexpr int kSizingZone = 3;
 
 int ClampInt(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
+// Columns and rows measure alike: a size each (0 past the end), the grid line after each.
+int SizeAt(const std::vector<int>& sizes, int i)
+{
+    return i >= 0 && i < static_cast<int>(sizes.size()) ? sizes[static_cast<size_t>(i)] : 0;
+}
+
+// The pixels that items from..to-1 take, each with the line after it.
+int Span(const std::vector<int>& sizes, int from, int to, int line)
+{
+    int total = 0;
+    for (int i = from; i < to; ++i)
+        total += SizeAt(sizes, i) + line;
+    return total;
+}
+
+// The start of an item in the view: a fixed one from the edge, a scrolled one after
+// the fixed ones, counted from the first scrolled item in view.
+int StartOf(const std::vector<int>& sizes, int item, int fixed, int first, int line)
+{
+    if (item < fixed)
+        return Span(sizes, 0, item, line);
+    return Span(sizes, 0, fixed, line) + Span(sizes, first, item, line);
+}
+
+// Scrolled items from `first` on that fit the room whole.
+int FitCount(const std::vector<int>& sizes, int first, int room, int line)
+{
+    int used = 0, n = 0;
+    for (int i = first; i < static_cast<int>(sizes.size()); ++i) {
+        used += sizes[static_cast<size_t>(i)] + line;
+        if (used - line > room)
+            break;
+        ++n;
+    }
+    return n;
+}
+
+// The largest first scrolled item that still fills the room.
+int MaxFirst(const std::vector<int>& sizes, int fixed, int room, int line)
+{
+    const int count = static_cast<int>(sizes.size());
+    int used = 0;
+    int first = count;
+    while (first - 1 >= fixed) {
+        const int next = used + sizes[static_cast<size_t>(first - 1)] + line;
+        if (next - line > room)
+            break;
+        used = next;
+        --first;
+    }
+    return std::max(fixed, std::min(first, count - 1));
+}
+
 } // namespace
 
 TDrawGrid::TDrawGrid(TComponent* owner)
@@ -99,7 +152,7 @@ void TDrawGrid::SetColCount(int count)
 {
     count = std::max(count, 1);
     colWidths_.resize(static_cast<size_t>(count), defaultColWidth_);
-    fixedCols_ = std::min(fixedCols_, count - 1 < 0 ? 0 : count - 1);
+    fixedCols_ = std::min(fixedCols_, count - 1);
     ClampPosition();
     UpdateScrollBars();
     Invalidate();
@@ -109,7 +162,7 @@ void TDrawGrid::SetRowCount(int count)
 {
     count = std::max(count, 1);
     rowHeights_.resize(static_cast<size_t>(count), defaultRowHeight_);
-    fixedRows_ = std::min(fixedRows_, count - 1 < 0 ? 0 : count - 1);
+    fixedRows_ = std::min(fixedRows_, count - 1);
     ClampPosition();
     UpdateScrollBars();
     Invalidate();
@@ -147,10 +200,7 @@ void TDrawGrid::SetDefaultRowHeight(int height)
     Invalidate();
 }
 
-int TDrawGrid::ColWidths(int col) const
-{
-    return col >= 0 && col < ColCount() ? colWidths_[static_cast<size_t>(col)] : 0;
-}
+int TDrawGrid::ColWidths(int col) const { return SizeAt(colWidths_, col); }
 
 void TDrawGrid::SetColWidths(int col, int width)
 {
@@ -161,10 +211,7 @@ void TDrawGrid::SetColWidths(int col, int width)
     Invalidate();
 }
 
-int TDrawGrid::RowHeights(int row) const
-{
-    return row >= 0 && row < RowCount() ? rowHeights_[static_cast<size_t>(row)] : 0;
-}
+int TDrawGrid::RowHeights(int row) const { return SizeAt(rowHeights_, row); }
 
 void TDrawGrid::SetRowHeights(int row, int height)
 {
@@ -212,49 +259,13 @@ TRect TDrawGrid::ClientRect() const
                 std::max(0, Height() - (hBarShown_ ? extent : 0)));
 }
 
-int TDrawGrid::FixedWidth() const
-{
-    int w = 0;
-    for (int c = 0; c < fixedCols_; ++c)
-        w += ColWidths(c) + gridLineWidth_;
-    return w;
-}
+int TDrawGrid::FixedWidth() const { return Span(colWidths_, 0, fixedCols_, gridLineWidth_); }
 
-int TDrawGrid::FixedHeight() const
-{
-    int h = 0;
-    for (int r = 0; r < fixedRows_; ++r)
-        h += RowHeights(r) + gridLineWidth_;
-    return h;
-}
+int TDrawGrid::FixedHeight() const { return Span(rowHeights_, 0, fixedRows_, gridLineWidth_); }
 
-int TDrawGrid::ColLeft(int col) const
-{
-    int x = 0;
-    if (col < fixedCols_) {
-        for (int c = 0; c < col; ++c)
-            x += ColWidths(c) + gridLineWidth_;
-        return x;
-    }
-    x = FixedWidth();
-    for (int c = leftCol_; c < col; ++c)
-        x += ColWidths(c) + gridLineWidth_;
-    return x;
-}
+int TDrawGrid::ColLeft(int col) const { return StartOf(colWidths_, col, fixedCols_, leftCol_, gridLineWidth_); }
 
-int TDrawGrid::RowTop(int row) const
-{
-    int y = 0;
-    if (row < fixedRows_) {
-        for (int r = 0; r < row; ++r)
-            y += RowHeights(r) + gridLineWidth_;
-        return y;
-    }
-    y = FixedHeight();
-    for (int r = topRow_; r < row; ++r)
-        y += RowHeights(r) + gridLineWidth_;
-    return y;
-}
+int TDrawGrid::RowTop(int row) const { return StartOf(rowHeights_, row, fixedRows_, topRow_, gridLineWidth_); }
 
 TRect TDrawGrid::CellRect(int col, int row) const
 {
@@ -277,20 +288,20 @@ void TDrawGrid::MouseToCell(int x, int y, int& col, int& row) const
     const TRect client = ClientRect();
     if (x < 0 || y < 0 || x >= client.Right || y >= client.Bottom)
         return;
-    auto find = [](int pos, int fixed, int first, int count, int lineWidth, auto size) {
+    auto find = [line = gridLineWidth_](int pos, const std::vector<int>& sizes, int fixed, int first) {
         int start = 0;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < static_cast<int>(sizes.size()); ++i) {
             if (i >= fixed && i < first)
                 continue;
-            const int end = start + size(i) + lineWidth;
+            const int end = start + sizes[static_cast<size_t>(i)] + line;
             if (pos < end)
                 return i;
             start = end;
         }
         return -1;
     };
-    col = find(x, fixedCols_, leftCol_, ColCount(), gridLineWidth_, [this](int c) { return ColWidths(c); });
-    row = find(y, fixedRows_, topRow_, RowCount(), gridLineWidth_, [this](int r) { return RowHeights(r); });
+    col = find(x, colWidths_, fixedCols_, leftCol_);
+    row = find(y, rowHeights_, fixedRows_, topRow_);
     if (col < 0 || row < 0)
         col = row = -1;
 }
@@ -304,58 +315,22 @@ TGridCoord TDrawGrid::MouseCoord(int x, int y) const
 
 int TDrawGrid::VisibleRowCount() const
 {
-    const int room = ClientRect().Height() - FixedHeight();
-    int used = 0, n = 0;
-    for (int r = topRow_; r < RowCount(); ++r) {
-        used += RowHeights(r) + gridLineWidth_;
-        if (used - gridLineWidth_ > room)
-            break;
-        ++n;
-    }
-    return n;
+    return FitCount(rowHeights_, topRow_, ClientRect().Height() - FixedHeight(), gridLineWidth_);
 }
 
 int TDrawGrid::VisibleColCount() const
 {
-    const int room = ClientRect().Width() - FixedWidth();
-    int used = 0, n = 0;
-    for (int c = leftCol_; c < ColCount(); ++c) {
-        used += ColWidths(c) + gridLineWidth_;
-        if (used - gridLineWidth_ > room)
-            break;
-        ++n;
-    }
-    return n;
+    return FitCount(colWidths_, leftCol_, ClientRect().Width() - FixedWidth(), gridLineWidth_);
 }
 
 int TDrawGrid::MaxTopRow() const
 {
-    const int room = ClientRect().Height() - FixedHeight();
-    int used = 0;
-    int top = RowCount();
-    while (top - 1 >= fixedRows_) {
-        const int next = used + RowHeights(top - 1) + gridLineWidth_;
-        if (next - gridLineWidth_ > room)
-            break;
-        used = next;
-        --top;
-    }
-    return std::max(fixedRows_, std::min(top, RowCount() - 1));
+    return MaxFirst(rowHeights_, fixedRows_, ClientRect().Height() - FixedHeight(), gridLineWidth_);
 }
 
 int TDrawGrid::MaxLeftCol() const
 {
-    const int room = ClientRect().Width() - FixedWidth();
-    int used = 0;
-    int left = ColCount();
-    while (left - 1 >= fixedCols_) {
-        const int next = used + ColWidths(left - 1) + gridLineWidth_;
-        if (next - gridLineWidth_ > room)
-            break;
-        used = next;
-        --left;
-    }
-    return std::max(fixedCols_, std::min(left, ColCount() - 1));
+    return MaxFirst(colWidths_, fixedCols_, ClientRect().Width() - FixedWidth(), gridLineWidth_);
 }
 
 // ---- position --------------------------------------------------------------------------
@@ -428,11 +403,9 @@ void TDrawGrid::ScrollInView(int col, int row)
     if (row >= fixedRows_ && row < RowCount()) {
         if (row < top)
             top = row;
+        // The row's bottom edge with `t` as the first scrolled row.
         auto bottomOf = [&](int t) {
-            int y = FixedHeight();
-            for (int r = t; r <= row; ++r)
-                y += RowHeights(r) + gridLineWidth_;
-            return y - gridLineWidth_;
+            return FixedHeight() + Span(rowHeights_, t, row, gridLineWidth_) + RowHeights(row);
         };
         while (top < row && bottomOf(top) > client.Height())
             ++top;
@@ -442,10 +415,7 @@ void TDrawGrid::ScrollInView(int col, int row)
         if (col < left)
             left = col;
         auto rightOf = [&](int l) {
-            int x = FixedWidth();
-            for (int c = l; c <= col; ++c)
-                x += ColWidths(c) + gridLineWidth_;
-            return x - gridLineWidth_;
+            return FixedWidth() + Span(colWidths_, l, col, gridLineWidth_) + ColWidths(col);
         };
         while (left < col && rightOf(left) > client.Width())
             ++left;

@@ -12,10 +12,10 @@
 
 namespace vt {
 
-// A parent's children by key: the first child (in sibling order) of each key.
-// The children of a node by key: one flat table of (key, node) slots with linear
-// probing, half to three quarters full, so that a list of a million rows costs 16 to
-// 32 bytes a row and a lookup usually reads one cache line.
+// A parent's children by key: the first child (in sibling order) of each key, in one
+// flat table of (key, node) slots with linear probing, half to three quarters full, so
+// that a list of a million rows costs 16 to 32 bytes a row and a lookup usually reads
+// one cache line.
 struct TChildKeyIndex {
     struct TSlot {
         uint64_t key = 0;

@@ -98,13 +98,18 @@ void AddAddressRow(TForm& form, TLabel*& label, TEdit*& edit, int left, int top,
     edit->SetVisible(false);
 }
 
-void ShowAddressForCopying(const std::string& url, TLabel& label, TEdit& edit)
+void ShowAddressForCopying(TForm& form, const std::string& url, TLabel& label, TEdit& edit, TControl& below,
+                           int room)
 {
+    if (edit.Visible())
+        return;
     label.SetCaption(Translate(9172, u"The web browser could not be started. Open this address in it:"));
     edit.SetText(rtl::FromUtf8(url));
     edit.SetSelStart(0); // the address from its beginning
     label.SetVisible(true);
     edit.SetVisible(true);
+    form.SetClientHeight(form.ClientHeight() + room);
+    below.SetBounds(below.Left(), below.Top() + room, below.Width(), below.Height());
 }
 
 std::u16string ShownDatabaseName(const std::u16string& name)
@@ -230,12 +235,8 @@ void TFormLoginToCloud::BtLoginClick()
 
 void TFormLoginToCloud::ShowPageAddress()
 {
-    if (EdAddress->Visible())
-        return;
-    ShowAddressForCopying(KelboSync::SignInPageUrl(endpoints_), *LbAddress, *EdAddress);
     // Room for the address between the button and the code.
-    SetClientHeight(ClientHeight() + kAddressRoom);
-    EdToken->SetBounds(EdToken->Left(), EdToken->Top() + kAddressRoom, EdToken->Width(), EdToken->Height());
+    ShowAddressForCopying(*this, KelboSync::SignInPageUrl(endpoints_), *LbAddress, *EdAddress, *EdToken, kAddressRoom);
 }
 
 void TFormLoginToCloud::EdAccountChange() { BtOk->SetEnabled(EdToken->Text().size() == kCodeLength); }

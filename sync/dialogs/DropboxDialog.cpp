@@ -110,11 +110,7 @@ bool TFormAutoSynchronize::Execute()
 
 void TFormAutoSynchronize::ShowPageAddress()
 {
-    if (EdAddress->Visible())
-        return;
-    ShowAddressForCopying(authorization_.url, *LbAddress, *EdAddress);
-    SetClientHeight(ClientHeight() + kDropboxAddressRoom);
-    EdToken->SetBounds(EdToken->Left(), EdToken->Top() + kDropboxAddressRoom, EdToken->Width(), EdToken->Height());
+    ShowAddressForCopying(*this, authorization_.url, *LbAddress, *EdAddress, *EdToken, kDropboxAddressRoom);
 }
 
 void TFormAutoSynchronize::EdTokenChange() { BtOk->SetEnabled(!EdToken->Text().empty()); }

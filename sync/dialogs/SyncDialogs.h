@@ -193,5 +193,7 @@ void OpenPage(const std::string& url, const rtl::TCallToken& token, std::functio
 // shown for copying.
 void AddAddressRow(vcl::TForm& form, vcl::TLabel*& label, vcl::TEdit*& edit, int left, int top, int width,
                    int labelHeight);
-// Shows a page's address in the read-only edit, with the label above it, for copying.
-void ShowAddressForCopying(const std::string& url, vcl::TLabel& label, vcl::TEdit& edit);
+// Shows a page's address in the read-only edit, with the label above it, for copying
+// (once): the form grows by `room` and the control `below` the address moves down by it.
+void ShowAddressForCopying(vcl::TForm& form, const std::string& url, vcl::TLabel& label, vcl::TEdit& edit,
+                           vcl::TControl& below, int room);

@@ -1,6 +1,5 @@
 // The credentials file: escaped JSON, owner-only, keyed by database id; property 3
 // keeps only the public part, and an older property 3 with a token is moved out.
-#include "tests/support/TempDir.h"
 #include "sync/Credentials.h"
 
 #include "platform/rtl/Utf.h"
@@ -8,16 +7,13 @@
 #include "sync/DropboxClient.h"
 #include "sync/Json.h"
 #include "tests/support/DatabaseFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace kelbo;
 using testing_support::TempDir;
-
-namespace {
-
-} // namespace
 
 TEST(Credentials, ValuesRoundTripExactlyWhateverTheyHold)
 {
