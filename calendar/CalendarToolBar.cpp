@@ -239,22 +239,16 @@ void TCalendarFiltersFrame::SaveGroupMode()
 void TCalendarFiltersFrame::SaveFilterModes()
 {
     // Each half: nothing is written while the grid's filter bar is shown.
-    if (BtFilters->Down()) {
-        BtFilters->SetImageIndex(ToolIcon::Filters);
-    } else {
-        const int mode = pagetoolbar::CheckedChoice({BtFilterNone, BtUncleared, BtCleared, BtReconciled});
-        Write(kFilterModeKey, mode);
-        constexpr std::array<int, 4> icons = {ToolIcon::Filters, ToolIcon::Uncleared, ToolIcon::Cleared, ToolIcon::Reconciled};
-        BtFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
-    }
-    if (BtEventFilters->Down()) {
-        BtEventFilters->SetImageIndex(ToolIcon::Filters);
-    } else {
-        const int mode = pagetoolbar::CheckedChoice({BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
-        Write(kEventFilterModeKey, mode);
-        constexpr std::array<int, 4> icons = {ToolIcon::Filters, ToolIcon::Failed, ToolIcon::InProgress, ToolIcon::Completed};
-        BtEventFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
-    }
+    pagetoolbar::StoreFilterChoice(section_, kFilterModeKey, *BtFilters,
+                                   {{BtFilterNone, ToolIcon::Filters},
+                                    {BtUncleared, ToolIcon::Uncleared},
+                                    {BtCleared, ToolIcon::Cleared},
+                                    {BtReconciled, ToolIcon::Reconciled}});
+    pagetoolbar::StoreFilterChoice(section_, kEventFilterModeKey, *BtEventFilters,
+                                   {{BtEventFilterNone, ToolIcon::Filters},
+                                    {BtFailed, ToolIcon::Failed},
+                                    {BtInProgress, ToolIcon::InProgress},
+                                    {BtCompleted, ToolIcon::Completed}});
 }
 
 void TCalendarFiltersFrame::ToggleFilterPanel()

@@ -201,14 +201,10 @@ void TSchedulerFiltersFrame::SaveGroupMode()
 
 void TSchedulerFiltersFrame::SaveFilterMode()
 {
-    if (BtFilters->Down()) {
-        BtFilters->SetImageIndex(SchedulerIcon::Filters);
-        return;
-    }
-    const int mode = pagetoolbar::CheckedChoice({BtFilterNone, BtActive, BtStopped});
-    Write(kSchedulerFilterModeKey, mode);
-    constexpr std::array<int, 3> icons = {SchedulerIcon::Filters, SchedulerIcon::Active, SchedulerIcon::Stopped};
-    BtFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
+    pagetoolbar::StoreFilterChoice(section_, kSchedulerFilterModeKey, *BtFilters,
+                                   {{BtFilterNone, SchedulerIcon::Filters},
+                                    {BtActive, SchedulerIcon::Active},
+                                    {BtStopped, SchedulerIcon::Stopped}});
 }
 
 void TSchedulerFiltersFrame::ToggleFilterPanel()

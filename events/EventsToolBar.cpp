@@ -6,7 +6,6 @@
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
 
-#include <algorithm>
 #include <array>
 
 using namespace vcl;
@@ -84,12 +83,8 @@ void TEventsFilterFrame::Init(HWND hostWindow, const std::u16string& section)
     pagetoolbar::CheckChoice(settings.ReadInteger(section_, kViewModeKey, 1),
                              {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     BtEventsTasks->SetChecked(settings.ReadInteger(section_, kShowEventsTasksKey, 1) == 1);
-    switch (std::clamp(settings.ReadInteger(section_, kEventFilterModeKey, 0), 0, 3)) {
-    case 1: BtFailed->SetChecked(true); break;
-    case 2: BtInProgress->SetChecked(true); break;
-    case 3: BtCompleted->SetChecked(true); break;
-    default: BtEventFilterNone->SetChecked(true); break;
-    }
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, kEventFilterModeKey, 0),
+                             {BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
     Localize();
     SaveGroupMode();
     SaveFilterMode();
@@ -164,16 +159,11 @@ void TEventsFilterFrame::SaveGroupMode()
 
 void TEventsFilterFrame::SaveFilterMode()
 {
-    if (BtEventFilters->Down()) {
-        BtEventFilters->SetImageIndex(ToolIcon::Filters);
-        return;
-    }
-    pagetoolbar::StoreMenuChoice(section_, kEventFilterModeKey, *BtEventFilters,
-                                 {{BtEventFilterNone, ToolIcon::Filters},
-                                  {BtFailed, ToolIcon::Failed},
-                                  {BtInProgress, ToolIcon::InProgress},
-                                  {BtCompleted, ToolIcon::Completed}},
-                                 0);
+    pagetoolbar::StoreFilterChoice(section_, kEventFilterModeKey, *BtEventFilters,
+                                   {{BtEventFilterNone, ToolIcon::Filters},
+                                    {BtFailed, ToolIcon::Failed},
+                                    {BtInProgress, ToolIcon::InProgress},
+                                    {BtCompleted, ToolIcon::Completed}});
 }
 
 void TEventsFilterFrame::ToggleFilterPanel()

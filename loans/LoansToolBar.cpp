@@ -162,15 +162,10 @@ void TFrameLoansFilters::UpdateFiltersButton()
 {
     // While the page's filter bar is open, its own state filter decides: the bar's
     // choice is kept in the menu, not in the settings.
-    if (BtFilters->Down()) {
-        BtFilters->SetImageIndex(BarIcon::Filters);
-        return;
-    }
-    pagetoolbar::StoreMenuChoice(section_, kFilterModeKey, *BtFilters,
-                                 {{BtFilterNone, BarIcon::Filters},
-                                  {BtInProgress, BarIcon::InProgress},
-                                  {BtCompleted, BarIcon::Completed}},
-                                 0);
+    pagetoolbar::StoreFilterChoice(section_, kFilterModeKey, *BtFilters,
+                                   {{BtFilterNone, BarIcon::Filters},
+                                    {BtInProgress, BarIcon::InProgress},
+                                    {BtCompleted, BarIcon::Completed}});
 }
 
 void TFrameLoansFilters::MenuChoice()

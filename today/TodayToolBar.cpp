@@ -6,7 +6,6 @@
 #include "storage/DataBase.h"
 #include "transactions/TransactionsToolBar.h"
 
-#include <algorithm>
 #include <array>
 
 using namespace vcl;
@@ -78,12 +77,6 @@ TTodayFiltersFrame::TTodayFiltersFrame(TComponent* owner) : TFrame(owner)
     BtActions = AddActionsButton(this, ActionsToolBar, Icons::Actions, false, [this] { BtActionsClick(); });
 }
 
-TMenuItem* TTodayFiltersFrame::GroupItem(int mode) const
-{
-    const std::array<TMenuItem*, 5> items = {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects};
-    return items[static_cast<size_t>(std::clamp(mode, 0, 4))];
-}
-
 void TTodayFiltersFrame::Post(uint32_t message, int64_t lParam)
 {
     if (bound_)
@@ -111,7 +104,8 @@ void TTodayFiltersFrame::Init(HWND hostWindow, const std::u16string& section)
     DateFrame1->Init(Handle(), false);
 
     const Settings::CSettingsStorage& settings = GetSettingsStorage();
-    GroupItem(settings.ReadInteger(section_, u"GroupMode", 0))->SetChecked(true);
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, u"GroupMode", 0),
+                             {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects});
     const int32_t view = settings.ReadInteger(section_, u"ViewMode", 0);
     BtTransactions->SetChecked(view == 0);
     BtEvents->SetChecked(view == 1);
@@ -199,32 +193,30 @@ void TTodayFiltersFrame::ApplyViewMode()
 
 void TTodayFiltersFrame::ApplyGroupMode()
 {
-    for (int mode = 0; mode < 5; ++mode)
-        if (GroupItem(mode)->Checked()) {
-            Write(u"GroupMode", mode);
-            BtGroup->SetImageIndex(kGroupIcons[static_cast<size_t>(mode)]);
-            return;
-        }
+    if (const int mode = pagetoolbar::ShowMenuChoice(*BtGroup, {{BtFlat, Icons::Flat},
+                                                                {BtCategories, Icons::Categories},
+                                                                {BtFamily, Icons::Family},
+                                                                {BtPayee, Icons::Payee},
+                                                                {BtProjects, Icons::Projects}},
+                                                     -1);
+        mode >= 0)
+        Write(u"GroupMode", mode);
 }
 
 void TTodayFiltersFrame::ApplyFilterModes()
 {
-    if (BtFilters->Down()) {
-        BtFilters->SetImageIndex(Icons::Filters);
-    } else {
-        const int mode = pagetoolbar::CheckedChoice({BtFilterNone, BtUncleared, BtCleared, BtReconciled});
+    if (const int mode = pagetoolbar::ShowFilterChoice(*BtFilters, {{BtFilterNone, Icons::Filters},
+                                                                    {BtUncleared, Icons::Uncleared},
+                                                                    {BtCleared, Icons::Cleared},
+                                                                    {BtReconciled, Icons::Reconciled}});
+        mode >= 0)
         Write(u"FilterMode", mode);
-        constexpr std::array<int, 4> icons = {Icons::Filters, Icons::Uncleared, Icons::Cleared, Icons::Reconciled};
-        BtFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
-    }
-    if (BtEventFilters->Down()) {
-        BtEventFilters->SetImageIndex(Icons::Filters);
-    } else {
-        const int mode = pagetoolbar::CheckedChoice({BtEventFilterNone, BtFailed, BtInProgress, BtCompleted});
+    if (const int mode = pagetoolbar::ShowFilterChoice(*BtEventFilters, {{BtEventFilterNone, Icons::Filters},
+                                                                         {BtFailed, Icons::Failed},
+                                                                         {BtInProgress, Icons::InProgress},
+                                                                         {BtCompleted, Icons::Completed}});
+        mode >= 0)
         Write(u"EventFilterMode", mode);
-        constexpr std::array<int, 4> icons = {Icons::Filters, Icons::Failed, Icons::InProgress, Icons::Completed};
-        BtEventFilters->SetImageIndex(icons[static_cast<size_t>(mode)]);
-    }
 }
 
 // ---- handlers ---------------------------------------------------------------------------------

@@ -130,7 +130,6 @@ public:
     vcl::TMenuItem* BtCompleted = nullptr;
 
 private:
-    vcl::TMenuItem* GroupItem(int mode) const;
     void Post(uint32_t message, int64_t lParam = 0);
     void Write(const std::u16string& key, int32_t value);
 

@@ -89,8 +89,8 @@ TToolButton* AddButton(TComponent* owner, TToolBar* bar, const std::u16string& n
     return b;
 }
 
-int StoreMenuChoice(const std::u16string& section, const std::u16string& key, TToolButton& button,
-                    std::initializer_list<std::pair<const TMenuItem*, int>> itemsAndPictures, int fallback)
+int ShowMenuChoice(TToolButton& button, std::initializer_list<std::pair<const TMenuItem*, int>> itemsAndPictures,
+                   int fallback)
 {
     int index = 0;
     int chosen = -1;
@@ -105,9 +105,34 @@ int StoreMenuChoice(const std::u16string& section, const std::u16string& key, TT
         chosen = fallback;
     if (chosen < 0 || chosen >= static_cast<int>(itemsAndPictures.size()))
         return -1;
-    GetSettingsStorage().WriteInteger(section, key, chosen);
     button.SetImageIndex((itemsAndPictures.begin() + chosen)->second);
     return chosen;
+}
+
+int StoreMenuChoice(const std::u16string& section, const std::u16string& key, TToolButton& button,
+                    std::initializer_list<std::pair<const TMenuItem*, int>> itemsAndPictures, int fallback)
+{
+    const int chosen = ShowMenuChoice(button, itemsAndPictures, fallback);
+    if (chosen >= 0)
+        GetSettingsStorage().WriteInteger(section, key, chosen);
+    return chosen;
+}
+
+int ShowFilterChoice(TToolButton& button, std::initializer_list<std::pair<const TMenuItem*, int>> itemsAndPictures)
+{
+    if (button.Down()) {
+        if (itemsAndPictures.size() != 0)
+            button.SetImageIndex(itemsAndPictures.begin()->second);
+        return -1;
+    }
+    return ShowMenuChoice(button, itemsAndPictures, 0);
+}
+
+void StoreFilterChoice(const std::u16string& section, const std::u16string& key, TToolButton& button,
+                       std::initializer_list<std::pair<const TMenuItem*, int>> itemsAndPictures)
+{
+    if (const int chosen = ShowFilterChoice(button, itemsAndPictures); chosen >= 0)
+        GetSettingsStorage().WriteInteger(section, key, chosen);
 }
 
 TImageList* NewImages(TComponent* owner, const std::u16string& name, const std::u16string& iconSet)
@@ -444,12 +469,8 @@ void TFrameTransactionsFilters::Init(HWND hostWindow, const std::u16string& sect
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     pagetoolbar::CheckChoice(settings.ReadInteger(section_, u"ViewMode", 1),
                              {BtFlat, BtCategories, BtFamily, BtPayee, BtProjects, BtSplit});
-    switch (std::clamp(settings.ReadInteger(section_, u"FilterMode", 0), 0, 3)) {
-    case 1: BtUncleared->SetChecked(true); break;
-    case 2: BtCleared->SetChecked(true); break;
-    case 3: BtReconciled->SetChecked(true); break;
-    default: BtFilterNone->SetChecked(true); break;
-    }
+    pagetoolbar::CheckChoice(settings.ReadInteger(section_, u"FilterMode", 0),
+                             {BtFilterNone, BtUncleared, BtCleared, BtReconciled});
     for (const FlagKey& flag : kFlags)
         (this->*flag.item)->SetChecked(settings.ReadInteger(section_, flag.key, flag.defaultValue) == 1);
 
@@ -539,16 +560,11 @@ void TFrameTransactionsFilters::ApplyGroupMode()
 
 void TFrameTransactionsFilters::ApplyFilterMode()
 {
-    if (BtFilters->Down()) {
-        BtFilters->SetImageIndex(Icon::Filters);
-        return;
-    }
-    pagetoolbar::StoreMenuChoice(section_, u"FilterMode", *BtFilters,
-                                 {{BtFilterNone, Icon::Filters},
-                                  {BtUncleared, Icon::Uncleared},
-                                  {BtCleared, Icon::Cleared},
-                                  {BtReconciled, Icon::Reconciled}},
-                                 0);
+    pagetoolbar::StoreFilterChoice(section_, u"FilterMode", *BtFilters,
+                                   {{BtFilterNone, Icon::Filters},
+                                    {BtUncleared, Icon::Uncleared},
+                                    {BtCleared, Icon::Cleared},
+                                    {BtReconciled, Icon::Reconciled}});
 }
 
 void TFrameTransactionsFilters::NotifyChanged() { Post(UM_REFRESH); }

@@ -37,7 +37,7 @@
 
 class TDataBase;
 
-// Pieces the page tool bars (this one and the Today page's) are built from.
+// Pieces the page tool bars are built from.
 namespace pagetoolbar {
 
 vcl::TPopupMenu* NewMenu(vcl::TComponent* owner, const std::u16string& name, vcl::TImageList* images);
@@ -51,12 +51,22 @@ vcl::TMenuItem* AddChoice(vcl::TComponent* owner, vcl::TPopupMenu* menu, uint8_t
                           std::function<void()> click);
 vcl::TToolButton* AddButton(vcl::TComponent* owner, vcl::TToolBar* bar, const std::u16string& name,
                             vcl::TToolButtonStyle style, int image);
-// A choice of a radio menu kept in the settings and shown on its button: the index of the
-// first checked item (items in the order of their stored values) is written under the
-// key and the button takes that item's picture. With none checked the fallback index
-// stands in, or with -1 nothing changes. Returns the index written (or -1).
+// A choice of a radio menu shown on its button: the button takes the picture of the
+// first checked item (items in the order of their stored values). With none checked the
+// fallback index stands in, or with -1 nothing changes. Returns the index (or -1).
+int ShowMenuChoice(vcl::TToolButton& button,
+                   std::initializer_list<std::pair<const vcl::TMenuItem*, int>> itemsAndPictures, int fallback);
+// ShowMenuChoice, and the index is written under the key of the settings section.
 int StoreMenuChoice(const std::u16string& section, const std::u16string& key, vcl::TToolButton& button,
                     std::initializer_list<std::pair<const vcl::TMenuItem*, int>> itemsAndPictures, int fallback);
+// A quick filter's choice ("none" item first, its picture the Filters picture): while the
+// button is down (the list's own filter bar shown) it shows the first item's picture and
+// -1 is returned; else ShowMenuChoice with none checked counting as the first item.
+int ShowFilterChoice(vcl::TToolButton& button,
+                     std::initializer_list<std::pair<const vcl::TMenuItem*, int>> itemsAndPictures);
+// ShowFilterChoice, and the index (unless -1) is written under the key.
+void StoreFilterChoice(const std::u16string& section, const std::u16string& key, vcl::TToolButton& button,
+                       std::initializer_list<std::pair<const vcl::TMenuItem*, int>> itemsAndPictures);
 // The 16-pixel pictures of a tool bar, from the icon set.
 vcl::TImageList* NewImages(vcl::TComponent* owner, const std::u16string& name, const std::u16string& iconSet);
 // The start of a tool bar frame's construction: the frame named, 900 wide and of the
