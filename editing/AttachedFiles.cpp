@@ -6,7 +6,7 @@ namespace {
 
 bool StartsWith(const std::u16string& text, const std::u16string& prefix)
 {
-    return !prefix.empty() && text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+    return !prefix.empty() && text.starts_with(prefix);
 }
 
 std::u16string WithoutLeadingSlashes(std::u16string text)

@@ -4,11 +4,13 @@
 #include "platform/vcl/SysUtils.h"
 #include "directories/AccessRestrictions.h"
 #include "directories/WindowSettings.h"
+#include "model/Schedules.h"
 #include "services/Parsing.h"
 #include "platform/vcl/Graphics.h"
 #include "services/SettingsStorage.h"
 #include "shell/Calculator.h"
 #include "storage/DataBase.h"
+#include "storage/StoredCopy.h"
 
 #include <algorithm>
 
@@ -70,6 +72,21 @@ bool MaySee(TDataBase& db, const kelbo::TTransaction& t)
         return false;
     return !db.IsAccountIdHidden(t.sourceAccountId) && !db.IsAccountIdHidden(t.targetAccountId) &&
            !db.IsAnyCategoryHidden(t.tags);
+}
+
+THistorySource LoadHistorySource(TDataBase& db, uint64_t id, bool transactions, bool schedules,
+                                 kelbo::TTransaction& out)
+{
+    bool found = transactions && kelbo::LoadStoredCopy(db, id, kelbo::kTransactionCode, kelbo::kPartTransactions, out);
+    if (!found && schedules) {
+        kelbo::TScheduledTransaction schedule;
+        found = kelbo::LoadStoredCopy(db, id, kelbo::kScheduledTransactionCode, kelbo::kPartDirectories, schedule);
+        if (found)
+            kelbo::TScheduledTransaction::ToTransaction(schedule, out, false);
+    }
+    if (!found)
+        return THistorySource::kNone;
+    return MaySee(db, out) ? THistorySource::kFound : THistorySource::kHidden;
 }
 
 void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, std::initializer_list<uint64_t> ids)

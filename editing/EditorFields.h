@@ -34,6 +34,14 @@ void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, s
 // and its directory entries. History lists are loaded once, and a merge can hide an
 // entry after that: fillers check the entry again before copying from it.
 bool MaySee(TDataBase& db, const kelbo::TTransaction& t);
+// What a filler found for an entry id of a history list.
+enum class THistorySource { kNone, kHidden, kFound };
+// The stored transaction of the id (when transactions is set), else the transaction of
+// the stored schedule of the id (when schedules is set), with its texts: kFound, or
+// kHidden when the current user may not see it (MaySee); kNone, out untouched, when the
+// id names neither.
+THistorySource LoadHistorySource(TDataBase& db, uint64_t id, bool transactions, bool schedules,
+                                 kelbo::TTransaction& out);
 // The side panel of an entry editor, kept in the editor's settings section: its width
 // ("RightPanelWidth") and whether it is shown ("RightPanelVisible").
 int ReadSidePanelWidth(const std::u16string& section, int fallback);

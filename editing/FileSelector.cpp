@@ -21,11 +21,7 @@ constexpr TColor kFolderText = RGB(0xA0, 0xA0, 0xA0);
 // A file that the desktop would run rather than show: a program or a launcher.
 bool RunsAsProgram(const std::u16string& path)
 {
-    const std::u16string name = rtl::ToUpper(rtl::FileNameOf(path));
-    const std::u16string launcher = u".DESKTOP";
-    const bool desktop = name.size() >= launcher.size() &&
-                         name.compare(name.size() - launcher.size(), launcher.size(), launcher) == 0;
-    return desktop || rtl::IsExecutableFile(rtl::ToPath(path));
+    return rtl::ToUpper(rtl::FileNameOf(path)).ends_with(u".DESKTOP") || rtl::IsExecutableFile(rtl::ToPath(path));
 }
 
 } // namespace

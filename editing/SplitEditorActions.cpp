@@ -12,6 +12,7 @@
 #include "services/SettingsStorage.h"
 #include "shell/Calculator.h"
 #include "storage/DataBase.h"
+#include "storage/StoredCopy.h"
 
 #include <cmath>
 
@@ -222,8 +223,7 @@ void TFormBatchTransactions::DirectoryMenuItemClick(int menu, TObject* sender)
         return;
     const uint64_t kind = PickerKind(menu);
     uint64_t choice = DirectoryMenuIds[static_cast<size_t>(menu)][static_cast<int>(item->Tag())];
-    const kelbo::TBaseEntry* e = choice != 0 ? Database->FindEntry(choice, kelbo::kPartDirectories) : nullptr;
-    if (!e || e->ClassCode() != kelbo::kCategoryCode) {
+    if (!kelbo::StoredOfClass<kelbo::TCategory>(*Database, choice, kelbo::kCategoryCode, kelbo::kPartDirectories)) {
         // The first item: the picker over the whole directory.
         uint64_t picked = 1;
         {
@@ -255,10 +255,9 @@ void TFormBatchTransactions::TagMenuItemClick(TObject* sender)
     if (!item || item->Count() > 0)
         return;
     const uint64_t id = DirectoryMenuIds[kTagsMenu][static_cast<int>(item->Tag())];
-    const kelbo::TBaseEntry* e = id != 0 ? Database->FindEntry(id, kelbo::kPartDirectories) : nullptr;
     std::vector<uint64_t> tags;
     bool replace = false;
-    if (e && e->ClassCode() == kelbo::kCategoryCode) {
+    if (kelbo::StoredOfClass<kelbo::TCategory>(*Database, id, kelbo::kCategoryCode, kelbo::kPartDirectories)) {
         tags.push_back(id);
     } else {
         bool confirmed = false;

@@ -2,6 +2,7 @@
 // header (recent expenses and scheduled expenses), the description's background
 // search with its menu, and what choosing an item of that menu does to the line.
 #include "autocomplete/History.h"
+#include "editing/EditorFields.h"
 #include "editing/SplitEditor.h"
 #include "model/Schedules.h"
 #include "platform/rtl/MainQueue.h"
@@ -20,32 +21,6 @@ namespace {
 
 constexpr uint32_t kAutoFillLimit = 16;
 constexpr int kShownMatches = 17;
-
-enum class TSource { kNone, kHidden, kFound };
-
-// The stored transaction of the id, or the transaction of the stored schedule of the
-// id, with its texts.
-TSource LoadSource(TDataBase& db, uint64_t id, bool transactions, bool schedules, TTransaction& out)
-{
-    if (transactions) {
-        const kelbo::TBaseEntry* e = id ? db.FindEntry(id, kelbo::kPartTransactions) : nullptr;
-        if (e && e->ClassCode() == kelbo::kTransactionCode) {
-            out = *static_cast<const TTransaction*>(e);
-            out.LoadTexts(db);
-            return MaySee(db, out) ? TSource::kFound : TSource::kHidden;
-        }
-    }
-    if (schedules) {
-        const kelbo::TBaseEntry* e = id ? db.FindEntry(id, kelbo::kPartDirectories) : nullptr;
-        if (e && e->ClassCode() == kelbo::kScheduledTransactionCode) {
-            TScheduledTransaction schedule = *static_cast<const TScheduledTransaction*>(e);
-            schedule.LoadTexts(db);
-            TScheduledTransaction::ToTransaction(schedule, out, false);
-            return MaySee(db, out) ? TSource::kFound : TSource::kHidden;
-        }
-    }
-    return TSource::kNone;
-}
 
 } // namespace
 
@@ -117,7 +92,7 @@ void TFormBatchTransactions::AutoFillMenuItemClick(int tag, bool scheduled)
     const auto found = MenuEntryIds.find(tag);
     TTransaction source;
     if (found == MenuEntryIds.end() ||
-        LoadSource(*Database, found->second, !scheduled, scheduled, source) != TSource::kFound)
+        LoadHistorySource(*Database, found->second, !scheduled, scheduled, source) != THistorySource::kFound)
         return; // removed meanwhile, of another class, or hidden from the user
     TSplitEditorModel::TakeOutTax(source);
     AddLineFromTransaction(source);
@@ -238,14 +213,14 @@ void TFormBatchTransactions::QuickExpenseMenuItemClick(int tag)
     const auto found = MenuEntryIds.find(tag);
     const uint64_t id = found == MenuEntryIds.end() ? 0 : found->second;
     TTransaction source;
-    switch (LoadSource(*Database, id, true, true, source)) {
-    case TSource::kHidden: return; // an entry the user may not see is not copied
-    case TSource::kNone: {
+    switch (LoadHistorySource(*Database, id, true, true, source)) {
+    case THistorySource::kHidden: return; // an entry the user may not see is not copied
+    case THistorySource::kNone: {
         // Removed meanwhile: what an empty schedule gives.
         TScheduledTransaction::ToTransaction(TScheduledTransaction(), source, false);
         break;
     }
-    case TSource::kFound: break;
+    case THistorySource::kFound: break;
     }
     line->description = source.description;
     line->tags.categoryId = source.tags.categoryId;

@@ -9,6 +9,7 @@
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "storage/StoredCopy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,16 +29,12 @@ bool RightAligned(int columnId)
     return columnId == scPrice || columnId == scQuantity || columnId == scAmount || columnId == scTax;
 }
 
-// A stored entry of the class with its texts; false when none.
+// A stored directory entry (category or account) of the class with its texts; false
+// when none.
 template <class T>
 bool LoadEntry(TDataBase& db, uint64_t id, uint32_t classCode, T& out)
 {
-    const kelbo::TBaseEntry* e = id != 0 ? db.FindEntry(id, kelbo::kPartDirectories) : nullptr;
-    if (!e || e->ClassCode() != classCode)
-        return false;
-    out = *static_cast<const T*>(e);
-    out.LoadTexts(db);
-    return true;
+    return kelbo::LoadStoredCopy(db, id, classCode, kelbo::kPartDirectories, out);
 }
 
 } // namespace

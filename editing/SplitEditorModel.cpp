@@ -1,6 +1,7 @@
 #include "editing/SplitEditorModel.h"
 #include "domain/KelboDB.h"
 #include "services/Clamp.h"
+#include "storage/StoredCopy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,16 +30,9 @@ const TTransaction* TSplitEditorModel::LineOfRow(int row) const
 
 bool TSplitEditorModel::Load(kelbo::TKelboDB& db, uint64_t splitId)
 {
-    bool found = false;
-    if (splitId != 0) {
-        const kelbo::TBaseEntry* e = db.FindEntry(splitId, kelbo::kPartDirectories);
-        if (e && e->ClassCode() == kelbo::kSplitCode) {
-            Split = *static_cast<const kelbo::TSplit*>(e);
-            Split.LoadTexts(db);
-            SplitAccountId = Split.accountId;
-            found = true;
-        }
-    }
+    const bool found = kelbo::LoadStoredCopy(db, splitId, kelbo::kSplitCode, kelbo::kPartDirectories, Split);
+    if (found)
+        SplitAccountId = Split.accountId;
     db.GetLinkedTransactions(Split.Id(), Split.lines, true);
     return found;
 }

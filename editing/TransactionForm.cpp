@@ -788,17 +788,10 @@ void TFormTransaction::ApplyTransaction(const TTransaction& source, bool full)
 
 void TFormTransaction::ApplyQuickTransaction()
 {
-    const uint64_t id = BasicSettings->ChosenEntryId;
     TTransaction source;
-    if (!LoadStored(*Database, id, kelbo::kTransactionCode, kelbo::kPartTransactions, source)) {
-        TScheduledTransaction schedule;
-        // An entry removed since the lists were loaded leaves the form as it is.
-        if (!LoadStored(*Database, id, kelbo::kScheduledTransactionCode, kelbo::kPartDirectories, schedule))
-            return;
-        TScheduledTransaction::ToTransaction(schedule, source, false);
-    }
-    // An entry hidden from the user since the lists were loaded is not copied.
-    if (!MaySee(*Database, source))
+    // An entry removed or hidden from the user since the lists were loaded leaves the
+    // form as it is.
+    if (LoadHistorySource(*Database, BasicSettings->ChosenEntryId, true, true, source) != THistorySource::kFound)
         return;
     ApplyTransaction(source, false);
     if (BasicSettings->EdAmount->CanFocus())
@@ -897,8 +890,7 @@ void TFormTransaction::AutoFillMenuItemClick(TObject* sender)
     const auto found = AutoFillEntryIds.find(static_cast<int>(item->Tag()));
     TTransaction source;
     if (found != AutoFillEntryIds.end() &&
-        LoadStored(*Database, found->second, kelbo::kTransactionCode, kelbo::kPartTransactions, source) &&
-        MaySee(*Database, source))
+        LoadHistorySource(*Database, found->second, true, false, source) == THistorySource::kFound)
         ApplyTransaction(source, true);
 }
 
@@ -908,12 +900,8 @@ void TFormTransaction::AutoFillMenuItemClick2(TObject* sender)
     if (!item)
         return;
     const auto found = AutoFillEntryIds.find(static_cast<int>(item->Tag()));
-    TScheduledTransaction schedule;
-    if (found == AutoFillEntryIds.end() ||
-        !LoadStored(*Database, found->second, kelbo::kScheduledTransactionCode, kelbo::kPartDirectories, schedule))
-        return;
     TTransaction source;
-    TScheduledTransaction::ToTransaction(schedule, source, false);
-    if (MaySee(*Database, source))
+    if (found != AutoFillEntryIds.end() &&
+        LoadHistorySource(*Database, found->second, false, true, source) == THistorySource::kFound)
         ApplyTransaction(source, true);
 }
