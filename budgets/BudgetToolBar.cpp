@@ -165,15 +165,10 @@ void TFrameBudgetFilters::StoreGrouping()
 
 void TFrameBudgetFilters::UpdateFiltersButton()
 {
-    if (BtFilters->Down()) {
-        BtFilters->SetImageIndex(Icon::Filters);
-        return;
-    }
-    pagetoolbar::StoreMenuChoice(section_, kFilterModeKey, *BtFilters,
-                                 {{BtFilterNone, Icon::Filters},
-                                  {BtInProgress, Icon::InProgress},
-                                  {BtCompleted, Icon::Completed}},
-                                 0);
+    pagetoolbar::StoreFilterChoice(section_, kFilterModeKey, *BtFilters,
+                                   {{BtFilterNone, Icon::Filters},
+                                    {BtInProgress, Icon::InProgress},
+                                    {BtCompleted, Icon::Completed}});
 }
 
 void TFrameBudgetFilters::MenuChoice()
