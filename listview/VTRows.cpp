@@ -62,6 +62,18 @@ int CellCount(vt::TBaseVirtualTree& tree)
     return count;
 }
 
+// The row's cell at `index` takes the header column: its visibility, id and alignment,
+// and a shown column's id finds the cell.
+void SetUpCell(VTRow& row, size_t index, const vt::TVirtualTreeColumn& column)
+{
+    VTColumn& cell = row.cells[index];
+    cell.visible = column.Visible();
+    cell.columnId = static_cast<int32_t>(column.Tag());
+    cell.rightAligned = column.Alignment() == vcl::TAlignment::taRightJustify;
+    if (cell.visible && column.Tag() >= 0 && column.Tag() < kColumnIdCount)
+        row.cellIndex[static_cast<size_t>(column.Tag())] = static_cast<int8_t>(index);
+}
+
 // The row's cells take the header's columns, at least one.
 void ResetCells(vt::TBaseVirtualTree& tree, VTRow& row)
 {
@@ -71,15 +83,8 @@ void ResetCells(vt::TBaseVirtualTree& tree, VTRow& row)
     row.cells.resize(static_cast<size_t>(std::max(count, 1)));
     for (VTColumn& c : row.cells)
         ResetCell(c);
-    for (int i = 0; i < count; ++i) {
-        const vt::TVirtualTreeColumn* column = columns.Items(i);
-        VTColumn& cell = row.cells[static_cast<size_t>(i)];
-        cell.visible = column->Visible();
-        cell.columnId = static_cast<int32_t>(column->Tag());
-        cell.rightAligned = column->Alignment() == vcl::TAlignment::taRightJustify;
-        if (cell.visible && column->Tag() >= 0 && column->Tag() < kColumnIdCount)
-            row.cellIndex[static_cast<size_t>(column->Tag())] = static_cast<int8_t>(i);
-    }
+    for (int i = 0; i < count; ++i)
+        SetUpCell(row, static_cast<size_t>(i), *columns.Items(i));
 }
 
 // A waiting row's cells: only the one of the header column `keep` (none for -1 or a
@@ -96,14 +101,8 @@ void ResetPendingCells(vt::TBaseVirtualTree& tree, VTRow& row, int keep)
         return;
     }
     row.cells.resize(1);
-    VTColumn& cell = row.cells.front();
-    ResetCell(cell);
-    const vt::TVirtualTreeColumn* column = columns.Items(keep);
-    cell.visible = column->Visible();
-    cell.columnId = static_cast<int32_t>(column->Tag());
-    cell.rightAligned = column->Alignment() == vcl::TAlignment::taRightJustify;
-    if (cell.visible && column->Tag() >= 0 && column->Tag() < kColumnIdCount)
-        row.cellIndex[static_cast<size_t>(column->Tag())] = 0;
+    ResetCell(row.cells.front());
+    SetUpCell(row, 0, *columns.Items(keep));
     row.pendingColumn = static_cast<int16_t>(keep);
 }
 

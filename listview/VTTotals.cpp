@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 
 namespace VTUtils {
@@ -275,8 +274,7 @@ int CompareCells(const VTRow& left, const VTRow& right, int index)
             }
             return 0;
         }
-        if (l.text.size() == r.text.size() &&
-            std::memcmp(l.text.data(), r.text.data(), l.text.size() * sizeof(char16_t)) == 0)
+        if (l.text == r.text)
             return 0; // the locale tells no text from itself
         const int c = vcl::AnsiCompareStr(l.text, r.text);
         if (c != 0)

@@ -23,9 +23,6 @@ constexpr size_t kSlotsSize = kStringPropertyCount * 16;
 constexpr size_t kOldSlotsSize = kStringPropertyCount * 8;
 constexpr size_t kPartialPrefixSize = 7 + 4 + 8;
 
-// Reads a whole file, sharing it with readers and keeping writers out meanwhile:
-// 0, -2 when it cannot be read, -8 when it is larger than the data of any
-// database can be (checked before anything is allocated).
 // Opens a file, sharing it with readers and keeping writers out while the stream is
 // open, and reads its first `count` bytes: 0, -2 when it cannot be read, -8 when it is
 // larger than the data of any database can be (checked before anything is allocated).
