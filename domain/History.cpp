@@ -142,13 +142,13 @@ void TKelboDB::BuildTransactionHistory(TTransactionHistoryList& history, TTransa
     order.reserve(transactions.size());
     for (const TTransaction& t : transactions)
         order.push_back(&t);
-    if (limit != 0) {
-        auto key = [](const TTransaction* t) {
-            return std::make_tuple(t->date.value, t->timeOfDay, t->parentId, t->Id());
-        };
-        std::sort(order.begin(), order.end(),
-                  [&key](const TTransaction* a, const TTransaction* b) { return key(a) < key(b); });
-    }
+    // Sorted with or without a limit: the record of a description is its newest use by
+    // date, whatever order the transactions were entered in.
+    auto key = [](const TTransaction* t) {
+        return std::make_tuple(t->date.value, t->timeOfDay, t->parentId, t->Id());
+    };
+    std::sort(order.begin(), order.end(),
+              [&key](const TTransaction* a, const TTransaction* b) { return key(a) < key(b); });
     // Newest first; for each description the newest transaction makes the record.
     std::map<std::u16string, TransactionHistory> byDescription;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {

@@ -249,9 +249,13 @@ TEST_F(HistoryQueries, HistoryMenuOfTheNewestDistinctDescriptions)
     }
     EXPECT_TRUE(templates.empty());
 
-    // Without a limit all twenty.
+    // Without a limit all twenty, each again from its newest use by date, though an
+    // older use of "Item A" is entered last.
+    Add({.from = cash, .amount = 3, .date = kToday - 50, .text = u"Item A"});
     db.BuildTransactionHistory(history, templates, 0, 0, cash, 0);
-    EXPECT_EQ(history.size(), 20u);
+    ASSERT_EQ(history.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(history[i].entryId, newest[i]) << i;
 
     // The same day: the later time of day, then the larger id, is the newer one.
     const uint64_t early = Add({.from = cash, .amount = 1, .date = kToday + 1, .time = 1000, .text = u"Item A"});
