@@ -2,6 +2,7 @@
 // The header and abstract base of every stored entity, and the helpers that lay out
 // fixed-size bodies little-endian.
 #include "model/ADate.h"
+#include "model/Slots.h"
 #include "storage/Streams.h"
 
 #include <cstddef>
@@ -68,8 +69,7 @@ struct THeader {
 class TBaseEntry {
 public:
     // Entities are made by the hundred thousand and live as long as the database:
-    // they come from slots of their own size, carved out of large blocks, with no
-    // allocation header each (see Entry.cpp).
+    // they come from slots of their own size (model/Slots.h).
     static void* operator new(size_t size);
     static void operator delete(void* entity, size_t size);
 

@@ -27,7 +27,7 @@ bool TStringEntry::ReadBody(IInputStream& in, uint32_t version)
         return false;
     // Read in chunks so that a damaged length cannot make us allocate more than
     // the bytes that are really there.
-    std::u16string result;
+    TStoredText result;
     result.reserve(version < 4096 ? version : 4096);
     uint8_t chunk[8192];
     size_t remaining = static_cast<size_t>(version) * 2;

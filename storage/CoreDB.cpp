@@ -426,7 +426,8 @@ bool TCoreDB::GetString(uint64_t id, std::u16string& text) const
     const TBaseEntry* entry = FindEntry(id, kPartTexts);
     if (!entry || entry->ClassCode() != kStringEntryCode)
         return false;
-    text = static_cast<const TStringEntry*>(entry)->text;
+    const TStoredText& stored = static_cast<const TStringEntry*>(entry)->text;
+    text.assign(stored.data(), stored.size());
     return true;
 }
 
