@@ -189,29 +189,11 @@ BodyReader::BodyReader(IInputStream& in, size_t size) : size_(size)
         size_ = 0;
         return;
     }
-    ok_ = in.Read(buf_, size) == size;
+    const size_t got = in.Read(buf_, size);
+    ok_ = got == size;
+    if (got < size)
+        std::memset(buf_ + got, 0, size - got);
 }
-
-const uint8_t* BodyReader::Take(size_t count)
-{
-    static const uint8_t zeros[8] = {};
-    if (pos_ + count > size_) {
-        ok_ = false;
-        pos_ = size_;
-        return zeros;
-    }
-    const uint8_t* p = buf_ + pos_;
-    pos_ += count;
-    return p;
-}
-
-uint8_t BodyReader::U8() { return *Take(1); }
-uint16_t BodyReader::U16() { return rtl::GetU16(Take(2)); }
-uint32_t BodyReader::U32() { return rtl::GetU32(Take(4)); }
-uint64_t BodyReader::U64() { return rtl::GetU64(Take(8)); }
-int32_t BodyReader::I32() { return rtl::GetI32(Take(4)); }
-int64_t BodyReader::I64() { return rtl::GetI64(Take(8)); }
-double BodyReader::F64() { return rtl::GetF64(Take(8)); }
 
 void BodyReader::Bytes(uint8_t* out, size_t count)
 {
