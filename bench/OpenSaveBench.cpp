@@ -211,8 +211,8 @@ int main(int argc, char** argv)
     if (!quick)
         r1m = Measure(folder, 1000000, 1);
 
-    const TColdResult cold10k = MeasureCold(r10k.file, r10k.bodyBytes, 9);
-    const TColdResult cold100k = MeasureCold(r100k.file, r100k.bodyBytes, 7);
+    const TColdResult cold10k = MeasureCold(r10k.file, r10k.bodyBytes, 15);
+    const TColdResult cold100k = MeasureCold(r100k.file, r100k.bodyBytes, 11);
     std::fprintf(stderr, "cold opens: 10k %.3fs (inflate %.3fs), 100k %.3fs (inflate %.3fs)\n", cold10k.openSeconds,
                  cold10k.inflateSeconds, cold100k.openSeconds, cold100k.inflateSeconds);
 
