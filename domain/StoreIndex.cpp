@@ -183,7 +183,7 @@ TTxList::Cursor TTxList::LowerBound(const TTxKey& key) const
 
 // ---- Rows waiting for the register order ----
 
-bool TPendingRows::Below(const TRow& a, const TRow& b)
+inline bool TPendingRows::Below(const TRow& a, const TRow& b)
 {
     return a.when != b.when ? a.when < b.when : KeyOf(*a.row) < KeyOf(*b.row);
 }
@@ -206,18 +206,22 @@ void TPendingRows::Drain(F&& place)
     // then the runs merged: the run of the smallest head gives rows for as long as
     // they stay at or below the heads of the others, which for rows that arrive
     // nearly in order costs one comparison a row.
+    constexpr ptrdiff_t kAhead = 8;
+    // The cache line of a row past its header, where its date and accounts begin.
+    constexpr size_t kRowLine = 192;
     struct TCursor {
         TRow* block;
         const TRow* at;
         const TRow* end;
     };
+    const auto below = [](const TRow& a, const TRow& b) { return Below(a, b); };
     std::vector<TCursor> heads;
     heads.reserve(runs_.size());
     for (size_t i = 0; i < runs_.size(); ++i) {
         TRow* run = runs_[i];
         TRow* end = run + (i + 1 == runs_.size() ? inLast_ : kRun);
-        if (!std::is_sorted(run, end, Below))
-            std::sort(run, end, Below);
+        if (!std::is_sorted(run, end, below))
+            std::sort(run, end, below);
         heads.push_back({run, run, end});
     }
     runs_ = std::vector<TRow*>();
@@ -229,9 +233,14 @@ void TPendingRows::Drain(F&& place)
         std::pop_heap(heads.begin(), heads.end(), later);
         TCursor& c = heads.back();
         const TRow* next = heads.size() > 1 ? heads.front().at : nullptr;
-        do
+        do {
+            // The rows lie apart from their runs: start loading those a few places ahead.
+            if (c.end - c.at > kAhead) {
+                __builtin_prefetch(c.at[kAhead].row);
+                __builtin_prefetch(reinterpret_cast<const char*>(c.at[kAhead].row) + kRowLine);
+            }
             place(*c.at->row);
-        while (++c.at != c.end && (!next || !Below(*next, *c.at)));
+        } while (++c.at != c.end && (!next || !Below(*next, *c.at)));
         if (c.at == c.end) {
             rtl::GiveArenaBlock(c.block);
             heads.pop_back();

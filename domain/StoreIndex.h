@@ -142,7 +142,6 @@ public:
     ~TPendingRows() { Clear(); }
 
     void Add(const TTransaction& row);
-    bool Empty() const { return runs_.empty(); }
     // Calls place(row) for every row in register order, then forgets them; a run's
     // block goes back to the arena as soon as it has been read.
     template <class F>
