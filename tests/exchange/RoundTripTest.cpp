@@ -95,7 +95,7 @@ TEST_F(RoundTripTest, QifExportImportsIntoAnEmptyAccount)
 
     const uint64_t imported = AddAccount(u"Imported", currency);
     ImportRecords records;
-    std::vector<std::u16string> categoryPaths;
+    QifCategories categoryPaths;
     TImportReport report;
     ASSERT_TRUE(ReadQifFile(path, options.dateFormat, u'.', ieAuto, records, categoryPaths, report));
     EXPECT_TRUE(report.problems.empty());
