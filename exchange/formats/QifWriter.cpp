@@ -2,6 +2,8 @@
 #include "platform/rtl/NumberFormat.h"
 #include "services/Parsing.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace ExportUtils {
@@ -61,23 +63,6 @@ void CategoryTree(TDataBase& db, const std::function<void(std::u16string_view)>&
         }
         CategoryTree(db, line, separator, child.Id(), kind, visited);
     }
-}
-
-// Cash or a credit card by the picture the account was given (the entry-icon
-// catalogue's banknotes, coin and purse, or its credit card); a bank account
-// otherwise: the account knows no other kind.
-std::u16string AccountType(const TAccount* account)
-{
-    constexpr int32_t kCreditCard = 175;
-    constexpr int32_t kCash[] = {176, 177, 178, 644, 857, 1459};
-    if (!account)
-        return u"Bank";
-    if (account->icon == kCreditCard)
-        return u"CCard";
-    for (int32_t icon : kCash)
-        if (account->icon == icon)
-            return u"Cash";
-    return u"Bank";
 }
 
 // The amount of a row for the exported account and the account on the other side.
@@ -268,8 +253,17 @@ bool WriteQifFile(TDataBase& db, const std::u16string& fileName, int encoding, c
 
 std::u16string QifAccountType(TDataBase& db, uint64_t accountId)
 {
+    // The account knows no kind but the picture it was given: the entry-icon
+    // catalogue's credit card, or its banknotes, coin and purse.
+    constexpr int32_t kCreditCard = 175;
+    constexpr int32_t kCash[] = {176, 177, 178, 644, 857, 1459};
     const TBaseEntry* e = db.FindEntry(accountId, kPartDirectories);
-    return AccountType(e && e->ClassCode() == kAccountCode ? static_cast<const TAccount*>(e) : nullptr);
+    if (!e || e->ClassCode() != kAccountCode)
+        return u"Bank";
+    const int32_t icon = static_cast<const TAccount*>(e)->icon;
+    if (icon == kCreditCard)
+        return u"CCard";
+    return std::find(std::begin(kCash), std::end(kCash), icon) != std::end(kCash) ? u"Cash" : u"Bank";
 }
 
 void WriteQifCategoryTree(TDataBase& db, std::vector<std::u16string>& lines, const std::u16string& separator,

@@ -1,6 +1,7 @@
 // Files written by the writers read back into the same transactions: a QIF export
-// imported into an empty account, and a CSV export imported after its rows were
-// deleted.
+// imported into an empty account, a CSV export imported after its rows were
+// deleted, and both exports of a rich database imported into a new database, with
+// what each format cannot carry stated.
 #include "exchange/formats/CsvReader.h"
 #include "exchange/formats/CsvWriter.h"
 #include "exchange/formats/ImportConvert.h"
@@ -9,6 +10,8 @@
 #include "tests/exchange/ExchangeFixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 using namespace ExportUtils;
 using namespace kelbo;
@@ -95,16 +98,16 @@ TEST_F(RoundTripTest, QifExportImportsIntoAnEmptyAccount)
 
     const uint64_t imported = AddAccount(u"Imported", currency);
     ImportRecords records;
-    QifCategories categoryPaths;
+    QifCategories categories;
     TImportReport report;
-    ASSERT_TRUE(ReadQifFile(path, options.dateFormat, u'.', ieAuto, records, categoryPaths, report));
+    ASSERT_TRUE(ReadQifFile(path, options.dateFormat, u'.', ieAuto, records, categories, report));
     EXPECT_TRUE(report.problems.empty());
     db.BeginUndoStep(ukImport);
     TQifImportOptions importOptions;
     importOptions.accountId = imported;
     importOptions.checkNumber = itCustom1;
     TTransactions candidates;
-    QifRecordsToCandidates(db, records, categoryPaths, importOptions, candidates, report);
+    QifRecordsToCandidates(db, records, categories, importOptions, candidates, report);
     EXPECT_TRUE(report.problems.empty());
     const TImportCounts counts = CommitQifCandidates(db, candidates, importOptions.payee);
     EXPECT_EQ(counts.imported, 7u);
