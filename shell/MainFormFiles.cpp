@@ -15,6 +15,7 @@
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
+#include "shell/DialogParts.h"
 #include "shell/LoginForms.h"
 #include "storage/DataBase.h"
 #include "storage/Streams.h"
@@ -487,8 +488,13 @@ void TFormMain::BtExportClick()
     const int index = ExportFileDialog->FilterIndex;
     const std::u16string extension = index == 1 ? u".qif" : index == 2 ? u".csv" : u".txt";
     std::u16string name = ExportFileDialog->FileName;
-    if (name.size() < 4 || rtl::ToUpper(name.substr(name.size() - 4)) != rtl::ToUpper(extension))
+    if (name.size() < 4 || rtl::ToUpper(name.substr(name.size() - 4)) != rtl::ToUpper(extension)) {
         name += extension;
+        // The dialog asked about the name it was given; the one with the extension
+        // is asked about here, and No writes nothing.
+        if (!MayReplaceFile(name))
+            return;
+    }
     ExportFileDialog->FileName = name;
     if (parts_.exportFile)
         parts_.exportFile(this, index == 1 || index == 2 ? index : 3, name, ExportFileDialog->EncodingIndex);

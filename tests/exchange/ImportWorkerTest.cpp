@@ -32,7 +32,7 @@ std::u16string WriteFile(const testing_support::TempDir& dir, const std::string&
 }
 
 // Takes every batch until the job ended; the main thread's loop.
-void TakeAll(TImportWorker& worker, ImportRecords& records, std::vector<std::u16string>& categories)
+void TakeAll(TImportWorker& worker, ImportRecords& records, QifCategories& categories)
 {
     TImportWorker::TBatch batch;
     while (worker.Take(batch)) {
@@ -58,14 +58,14 @@ TEST(ImportReadWorker, HandsOverEveryRecordInFileOrderWithProgress)
         64);
     worker.Start();
     ImportRecords records;
-    std::vector<std::u16string> categories;
+    QifCategories categories;
     TakeAll(worker, records, categories);
     EXPECT_TRUE(worker.Result());
     EXPECT_FALSE(worker.Cancelled());
     EXPECT_EQ(worker.BytesRead(), text.size());
 
     ImportRecords direct;
-    std::vector<std::u16string> directCategories;
+    QifCategories directCategories;
     TImportReport report;
     ASSERT_TRUE(ReadQifFile(path, u"dd/MM/yy", u'.', ieAuto, direct, directCategories, report));
     ASSERT_EQ(records.size(), direct.size());
@@ -96,7 +96,7 @@ TEST(ImportReadWorker, CancelEndsAReaderThatWaitsForRoom)
         // The reader is stuck with a full room until it is cancelled.
         worker.Cancel();
         ImportRecords rest;
-        std::vector<std::u16string> categories;
+        QifCategories categories;
         TakeAll(worker, rest, categories);
         EXPECT_TRUE(worker.Cancelled());
         EXPECT_FALSE(worker.Result()) << "a cancelled read is no result";
@@ -111,7 +111,7 @@ TEST(ImportReadWorker, AMissingFileAndAJobThatChecksCancel)
     });
     missing.Start();
     ImportRecords records;
-    std::vector<std::u16string> categories;
+    QifCategories categories;
     TakeAll(missing, records, categories);
     EXPECT_FALSE(missing.Result());
     EXPECT_TRUE(missing.Report().missing);
