@@ -86,7 +86,7 @@ TEST_F(OfxReaderTest, FieldsAndTheirSources)
     EXPECT_EQ(records[1].Line, 11u);
 }
 
-TEST_F(OfxReaderTest, AmountsWithEitherSeparator)
+TEST_F(OfxReaderTest, AmountsWithEitherMark)
 {
     struct Case {
         const char* text;
@@ -94,8 +94,13 @@ TEST_F(OfxReaderTest, AmountsWithEitherSeparator)
         double amount;
     };
     const Case cases[] = {
+        {"(12.50)", u'.', -12.5}, {"12.50-", u'.', -12.5}, {"+7", u'.', 7}, {"200", u',', 200},
+        // A lone comma or point is the decimal mark, whatever the separator.
+        {"-200,00", u'.', -200}, {"-200,00", u',', -200}, {"1234,5", u'.', 1234.5}, {"-200.00", u',', -200},
+        {"0,01", u'.', 0.01},    {"(7,25)", u'.', -7.25}, {"7,25-", u'.', -7.25},
+        // Both marks, or one of them twice, are no OFX amount: the separator decides.
         {"1,234.56", u'.', 1234.56}, {"1,234.56", u',', 1.23456}, {"-1.234,56", u',', -1234.56},
-        {"(12.50)", u'.', -12.5},    {"12.50-", u'.', -12.5},    {"+7", u'.', 7},
+        {"1,234,567", u'.', 1234567},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -274,32 +279,7 @@ TEST_F(OfxReaderTest, CharacterReferencesAreDecodedOnce)
         EXPECT_EQ(r[0].Number, c.read);
     }
     // The XML form, closing tags on the elements.
-    const ImportRecords r =
-        Read(WithName("<NAME>Smith &amp; Sons</NAME>"), u'.');
+    const ImportRecords r = Read(WithName("<NAME>Smith &amp; Sons</NAME>"));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].Payee, u"Smith & Sons");
-}
-
-TEST_F(OfxReaderTest, ACommaOrAPointAloneIsTheDecimalMark)
-{
-    struct Case {
-        const char* text;
-        char16_t separator;
-        double amount;
-    };
-    const Case cases[] = {
-        {"-200,00", u'.', -200},  {"-200,00", u',', -200},  {"1234,5", u'.', 1234.5},
-        {"-200.00", u',', -200},  {"0,01", u'.', 0.01},     {"+12,5", u'.', 12.5},
-        {"(7,25)", u'.', -7.25},  {"7,25-", u'.', -7.25},  {"200", u',', 200},
-        // Both marks, or one of them twice, are no OFX amount: the chosen separator decides.
-        {"1,234.56", u'.', 1234.56}, {"1.234,56", u',', 1234.56}, {"1,234,567", u'.', 1234567},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " with " + static_cast<char>(c.separator));
-        const ImportRecords r =
-            Read(std::string("<BANKTRANLIST><STMTTRN><TRNAMT>") + c.text + "</STMTTRN></BANKTRANLIST>", c.separator);
-        ASSERT_EQ(r.size(), 1u);
-        EXPECT_NEAR(r[0].Amount, c.amount, 1e-9);
-        EXPECT_EQ(r[0].Kind, c.amount >= 0 ? ikIncome : ikExpense);
-    }
 }
