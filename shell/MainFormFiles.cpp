@@ -2,6 +2,7 @@
 #include "shell/MainForm.h"
 #include "sync/SyncFiles.h"
 
+#include "exchange/formats/ImportFileKind.h"
 #include "model/Transactions.h"
 #include "platform/rtl/Calendar.h"
 #include "platform/rtl/Clock.h"
@@ -33,6 +34,41 @@ std::u16string UnusedBrokenName(const std::u16string& path)
     for (int n = 2; rtl::FileExists(rtl::ToPath(name)) && n < 10000; ++n)
         name = path + u"." + rtl::IntToText(n) + u".broken";
     return name;
+}
+
+// The import dialog's filters: 1 database, 2 QIF, 3 OFX, 4 CSV, 5 text, 6 all files.
+constexpr int kQifFilter = 2;
+constexpr int kOfxFilter = 3;
+constexpr int kCsvFilter = 4;
+
+// The filter whose import dialog the file's content calls for: an OFX or a QIF
+// file opens its own dialog whatever filter it was picked under, and delimited
+// text picked as OFX or QIF the CSV dialog; other text keeps the dialog of its
+// filter. 0, after saying so, for a file that no import reads: bytes that are no
+// text, or text of no known kind picked as OFX or QIF. A file that cannot be read
+// goes to the dialog of its filter, which tells why.
+int ImportFilterForContent(int index, const std::u16string& path)
+{
+    using ExportUtils::TImportFileKind;
+    const bool statement = index == kQifFilter || index == kOfxFilter;
+    std::u16string refusal;
+    switch (ExportUtils::DetectImportFileKind(path)) {
+    case TImportFileKind::Ofx: return kOfxFilter;
+    case TImportFileKind::Qif: return kQifFilter;
+    case TImportFileKind::Delimited: return statement ? kCsvFilter : index;
+    case TImportFileKind::Unreadable: return index;
+    case TImportFileKind::Text:
+        if (!statement)
+            return index;
+        refusal = Translate(19049, u"The file is not an OFX, QIF or CSV file; nothing was imported.");
+        break;
+    case TImportFileKind::Binary:
+        refusal = Translate(19050, u"The file holds no text: it is not an OFX, QIF, CSV or text file, and nothing "
+                                   u"was imported.");
+        break;
+    }
+    MessageDlg(refusal + u"\n" + path, TMsgDlgType::mtError, mbOK);
+    return 0;
 }
 
 } // namespace
@@ -505,10 +541,13 @@ void TFormMain::BtImportClick()
     if (!GetDatabase().IsOpen() || !ImportFileDialog->Execute())
         return;
     const int index = ImportFileDialog->FilterIndex;
-    if (index == 1)
-        MergeDatabaseFile(ImportFileDialog->FileName);
-    else if (parts_.importFile)
-        parts_.importFile(this, index, ImportFileDialog->FileName);
+    const std::u16string path = ImportFileDialog->FileName;
+    if (index == 1) {
+        MergeDatabaseFile(path);
+    } else if (const int filter = ImportFilterForContent(index, path); filter != 0) {
+        if (parts_.importFile)
+            parts_.importFile(this, filter, path);
+    }
     RefreshCurrentView();
 }
 
