@@ -23,7 +23,7 @@ const std::u16string kUtf8MarkAsAnsi = u"\u00EF\u00BB\u00BF";
 // What each reader makes of a text that begins with marks.
 struct TFirstLine {
     std::u16string csvFirstField;
-    std::vector<std::u16string> qifCategories;
+    QifCategories qifCategories;
     size_t qifRecords = 0;
     double qifFirstDate = 0;
     size_t ofxRecords = 0;
@@ -84,7 +84,8 @@ TEST(ImportFileStart, EveryMarkAtTheStartIsSkippedByEveryReader)
                                         Encode(c.before + qif, c.fileEncoding, true),
                                         Encode(c.before + ofx, c.fileEncoding, true), c.readAs);
         EXPECT_EQ(read.csvFirstField, u"Date");
-        EXPECT_EQ(read.qifCategories, (std::vector<std::u16string>{u"Food"})) << "the first list is a category list";
+        ASSERT_EQ(read.qifCategories.size(), 1u);
+        EXPECT_EQ(read.qifCategories[0].path, u"Food") << "the first list is a category list";
         EXPECT_EQ(read.qifRecords, 1u);
         EXPECT_EQ(read.qifFirstDate, Day(2024, 3, 5));
         EXPECT_EQ(read.ofxRecords, 1u);
