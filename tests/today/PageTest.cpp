@@ -242,6 +242,41 @@ TEST_F(TodayPage, WhatReachesTheListsOnEachRefresh)
     EXPECT_EQ(calendar->content, (std::vector<bool>{false, false, false, false}));
 }
 
+TEST_F(TodayPage, DaysAddedLaterTakeTheirPlacesAmongTheDaysShown)
+{
+    // The list is sorted by its Name column; its day rows stay in the order of their
+    // days, also when days come in between those of the last fill.
+    auto days = [&] {
+        std::vector<int> out;
+        vt::TVirtualDrawTree& tree = *PageList().TransactionsTreeView;
+        for (vt::PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
+            if (const VTRow* r = VTGetRow(tree, n); r && r->kind == rkFixedGroup && r->subKind == skDay)
+                out.push_back(r->day.Day());
+        return out;
+    };
+    for (int day : {10, 13})
+        AddTx({.from = checking, .amount = 1, .date = March(day), .description = u"Before"});
+    Start();
+    ASSERT_NE(PageList().TransactionsTreeView->Header().SortColumn(), vt::NoColumn);
+    EXPECT_EQ(days(), (std::vector<int>{10, 13}));
+    // Many at once, as an import adds them: one undo step.
+    db().BeginUndoStep(kelbo::ukImport);
+    for (int day : {11, 1, 8, 3, 5})
+        db().AddTransaction(Make({.from = checking, .amount = 2, .date = March(day), .description = u"Imported"}));
+    page->Activate();
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(days(), (std::vector<int>{1, 3, 5, 8, 10, 11, 13}));
+    // Sorted by date the days follow the direction.
+    vt::TVTHeader& header = PageList().TransactionsTreeView->Header();
+    for (int i = 0; i < header.Columns().Count(); ++i)
+        if (header.Columns().Items(i)->Tag() == TransactionColumn::Date)
+            header.SetSortColumn(i);
+    header.SetSortDirection(vt::TSortDirection::sdDescending);
+    page->Activate();
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(days(), (std::vector<int>{13, 11, 10, 8, 5, 3, 1}));
+}
+
 TEST_F(TodayPage, EditCommandsInBothViews)
 {
     AddTx({.from = card, .amount = 25, .date = March(9), .description = u"Dinner", .status = kelbo::tsUncleared});
