@@ -12,6 +12,8 @@
 #include "tests/shell/ShellTest.h"
 #include "tests/today/TodayFixture.h"
 
+#include <algorithm>
+
 using namespace today_test;
 using namespace VTUtils;
 
@@ -479,6 +481,42 @@ TEST_F(TodayInMainWindow, TheTodayButtonShowsTheDemoSummary)
     reports->ShowReportTransactions();
     vcl::hooks::DrainMessages();
     EXPECT_EQ(shown, reports->ReportRows.size());
+}
+
+TEST_F(TodayInMainWindow, AtTheSmallestSizeTheToolBarOffersWhatItLeavesOut)
+{
+    PlaceDemoDatabaseOnItsDay();
+    parts = ProgramParts();
+    parts.arguments = {u"--demo"};
+    Create();
+    SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
+    form->SetBounds(0, 0, 836, 500);
+    Start();
+    form->BtToday->Click();
+    vcl::hooks::DrainMessages();
+    auto* page = dynamic_cast<TTodayViewFrame*>(form->Page(pgToday));
+    ASSERT_NE(page, nullptr);
+    TTodayFiltersFrame& bar = *page->TodayFiltersFrame1;
+    vcl::TToolBar& actions = *bar.ActionsToolBar;
+    // The Filters and Actions buttons are shown whole, or offered by a chevron that
+    // has its room inside the tool bar.
+    const auto left = actions.OverflowButtons();
+    for (vcl::TToolButton* b : {bar.BtFilters, bar.BtActions}) {
+        const bool offered = std::find(left.begin(), left.end(), b) != left.end();
+        EXPECT_TRUE(offered || (b->Left() >= 0 && b->BoundsRect().Right <= actions.ClientWidth()))
+            << rtl::ToUtf8(b->Name());
+    }
+    if (!left.empty())
+        EXPECT_GE(actions.Width(), 16) << "room for the chevron";
+    EXPECT_LE(bar.FiltersPanel->BoundsRect().Right, bar.ClientWidth());
+    EXPECT_LE(bar.DateFrame1->BoundsRect().Right, bar.FiltersPanel->Left()) << "the period is shown whole";
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-today-836x500.png")));
+    // Large: nothing is left out and the period has its full width.
+    form->SetBounds(0, 0, 1920, 1080);
+    vcl::hooks::DrainMessages();
+    EXPECT_TRUE(actions.OverflowButtons().empty());
+    EXPECT_EQ(bar.DateFrame1->Width(), 300);
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-today-1920x1080.png")));
 }
 
 } // namespace
