@@ -4,6 +4,7 @@
 #include "platform/rtl/Text.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/DatabaseFixture.h"
+#include "tests/support/WriterChild.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,6 +110,47 @@ TEST_F(FileSafety, SavingThroughLinksAndPlantedNames)
     ASSERT_EQ(again.Open(real.u16string()), drDone);
     ASSERT_TRUE(again.Login(0));
     EXPECT_TRUE(again.EntryExists(cash, kPartDirectories)) << "the real file holds the change";
+}
+
+// A save cut short by a crash leaves its temporary file, as large as the database;
+// the next save removes it, but never the file of a save still being written, nor
+// anything else in the folder.
+TEST_F(FileSafety, SavesRemoveTheTemporaryFilesOfCrashedSaves)
+{
+    AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> saved = ReadBytes(File());
+    const std::string content(saved.begin(), saved.end());
+    WriteBytes(dir / ".home.kbf.old.77-0.tmp", {'o', 't', 'h', 'e', 'r'});
+    WriteBytes(dir / "notes.txt", {'n'});
+    {
+        WriterChild crashed(File(), true, content);
+        ASSERT_TRUE(crashed.Ready());
+    }
+    WriterChild live(File(), false, content);
+    ASSERT_TRUE(live.Ready());
+    auto temporaryFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.Path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(".home.kbf.", 0) == 0 && name.find(".old.") == std::string::npos)
+                names.push_back(name);
+        }
+        return names;
+    };
+    ASSERT_EQ(temporaryFiles().size(), 2u);
+
+    AddAccount(u"Bank", 0);
+    int64_t stamp = 0;
+    ASSERT_EQ(db.SaveMerging(stamp, true), drDone);
+    const std::vector<std::string> left = temporaryFiles();
+    ASSERT_EQ(left.size(), 1u) << "the live save's file is kept";
+    EXPECT_NE(left[0].find("." + std::to_string(live.Pid()) + "-"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / ".home.kbf.old.77-0.tmp")) << "another file's";
+    EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+    EXPECT_EQ(live.ExitCode(), 0) << "the live save completes";
+    EXPECT_TRUE(temporaryFiles().empty());
+    EXPECT_EQ(ReadBytes(File()), saved);
 }
 
 // Two processes save one file a few hundred times between them: every file a
