@@ -238,8 +238,7 @@ int TDataBase::Open(const std::u16string& path)
         // What could be read is open; the file stays as it is until the user
         // agrees to replace it (AcceptDamage).
         damaged_ = true;
-        // A stream cut inside a record lost that record at least.
-        damagedRecords_ = std::max<uint64_t>(lastLoadReport_.skipped, lastLoadReport_.endedEarly ? 1 : 0);
+        damagedRecords_ = lastLoadReport_.Lost();
         return drDamaged;
     }
     return check;

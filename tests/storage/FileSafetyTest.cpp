@@ -265,6 +265,48 @@ TEST_F(FileSafety, DamagedRecordsOpenButAreNotSavedOver)
     EXPECT_EQ(ReadBytes(File()), ReadBytes(dir / "damaged.kbf"));
 }
 
+// One record whose size field damage enlarged covers many records after it: the
+// open says how many records are missing, not only the one whose size is wrong.
+TEST_F(FileSafety, RecordsASizeSwallowedAreCountedWhenOpened)
+{
+    for (int i = 0; i < 400; ++i)
+        AddAccount(u"Account " + rtl::UIntToText(i), 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> good = ReadBytes(File());
+    const std::vector<uint8_t> records = BodyRecords(good);
+    const std::vector<size_t> offsets = RecordOffsets(records);
+    // An account record near the start, and the records it is made to cover.
+    size_t first = 0;
+    while (rtl::GetU32(records.data() + offsets[first] + 24) != kAccountCode)
+        ++first;
+    const size_t start = offsets[first];
+    const uint32_t size = rtl::GetU32(records.data() + start + 32);
+    constexpr size_t kCovered = 500;
+    ASSERT_GT(offsets.size(), first + kCovered + 10);
+    struct Case {
+        const char* name;
+        uint32_t size;
+        uint64_t lost;
+    };
+    const Case cases[] = {
+        {"a size that covers records", static_cast<uint32_t>(offsets[first + 1 + kCovered] - start - THeader::kSize),
+         kCovered},
+        {"a size that covers the rest", 0x7FFFFFF0, offsets.size() - first},
+    };
+    ASSERT_NE(size, cases[0].size);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto damaged = records;
+        rtl::PutU32(damaged.data() + start + 32, c.size);
+        const fs::path p = dir / "swallowed.kbf";
+        WriteBytes(p, WithRecords(good, damaged));
+        TDataBase opened;
+        ASSERT_EQ(opened.Open(p.u16string()), drDamaged);
+        EXPECT_EQ(opened.DamagedRecords(), c.lost);
+        EXPECT_FALSE(opened.LastLoadReport().moreMayBeLost) << "the count is exact";
+    }
+}
+
 // A flipped bit in the format version never passes a current file off as an older
 // one: such a file is refused, untouched, and an earlier backup stays.
 TEST_F(FileSafety, DamagedVersionNumbersAreRefused)
