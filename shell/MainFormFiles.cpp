@@ -526,6 +526,8 @@ void TFormMain::MergeDatabaseFile(const std::u16string& path)
 {
     TDataBase& db = GetDatabase();
     int result = drDone;
+    bool merged = false;
+    TImportCounts counts;
     if (db.CurrentUser() != 0) {
         result = drNotAdministrator;
     } else {
@@ -534,8 +536,10 @@ void TFormMain::MergeDatabaseFile(const std::u16string& path)
         if (result == drDone || result == drUpgraded) {
             result = drDone;
             TObjectPtr<TFormPasswordCheck> check(new TFormPasswordCheck(this));
-            if (check->Execute(other, 0))
-                result = db.MergeRecordsFrom(path); // one undoable import step
+            if (check->Execute(other, 0)) {
+                result = db.MergeRecordsFrom(path, &counts); // one undoable import step
+                merged = result == drDone;
+            }
         }
     }
     if (result == drNotAdministrator)
@@ -543,4 +547,9 @@ void TFormMain::MergeDatabaseFile(const std::u16string& path)
                    TMsgDlgType::mtError, mbOK);
     else if (result != drDone)
         MessageDlg(GetDatabaseErrorText(result) + u"\n" + path, TMsgDlgType::mtError, mbOK);
+    else if (merged)
+        MessageDlg(WithNumbers(Translate(9109, u"Entries added: %1; updated: %2; removed: %3."),
+                               {counts.added, counts.updated, counts.removed}) +
+                       u"\n" + path,
+                   TMsgDlgType::mtInformation, mbOK);
 }
