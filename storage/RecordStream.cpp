@@ -114,6 +114,10 @@ void TSwallowScan::Step(uint64_t offset, const uint8_t* bytes)
 TSwallowScan::TFound TSwallowScan::Finish(bool clipped)
 {
     TFound found;
+    if (fed_ == 0) {
+        found.exact = !clipped; // the stream ended at the record's own bytes
+        return found;
+    }
     if (auto whole = next_.find(fed_); whole != next_.end()) {
         found.records = whole->second.records;
     } else if (clipped) {
