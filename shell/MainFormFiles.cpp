@@ -527,7 +527,7 @@ void TFormMain::MergeDatabaseFile(const std::u16string& path)
     TDataBase& db = GetDatabase();
     int result = drDone;
     bool merged = false;
-    TImportCounts counts;
+    TEntryImportCounts counts;
     if (db.CurrentUser() != 0) {
         result = drNotAdministrator;
     } else {

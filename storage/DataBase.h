@@ -57,7 +57,7 @@ struct TDatabaseParts {
 };
 
 // What an import of another database file's entries changed.
-struct TImportCounts {
+struct TEntryImportCounts {
     uint64_t added = 0;
     uint64_t updated = 0; // replaced by a newer version from the file
     uint64_t removed = 0; // removed in the file after their last change here
@@ -95,7 +95,7 @@ public:
     virtual int MergeFile(const std::u16string& path);
     // Imports the entries of any database file (the administrator only), as one
     // undoable step; `counts` says how many entries were added, updated and removed.
-    int MergeRecordsFrom(const std::u16string& path, TImportCounts* counts = nullptr);
+    int MergeRecordsFrom(const std::u16string& path, TEntryImportCounts* counts = nullptr);
     int WritePartialFile(const std::u16string& path);
     int ReadPartialFile(const std::u16string& path);
     // What the last read of records found damaged (left out) in a file.

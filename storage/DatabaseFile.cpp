@@ -462,10 +462,10 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
     return lastLoadReport_.Clean() ? drDone : drDamaged;
 }
 
-int TDataBase::MergeRecordsFrom(const std::u16string& path, TImportCounts* counts)
+int TDataBase::MergeRecordsFrom(const std::u16string& path, TEntryImportCounts* counts)
 {
     if (counts)
-        *counts = TImportCounts();
+        *counts = TEntryImportCounts();
     if (!isOpen)
         return drDone;
     if (CurrentUser() != 0)
@@ -508,7 +508,7 @@ int TDataBase::MergeRecordsFrom(const std::u16string& path, TImportCounts* count
     const auto imported = [&](int partition) {
         return std::find(std::begin(kImported), std::end(kImported), partition) != std::end(kImported);
     };
-    TImportCounts done;
+    TEntryImportCounts done;
     BeginUndoStep(ukImport);
     for (int partition : kImported) {
         for (const auto& [id, theirs] : other.PartitionEntries(partition)) {

@@ -100,6 +100,12 @@ void TSwallowScan::Step(uint64_t offset, const uint8_t* bytes)
         chain = next_.begin()->second;
         next_.erase(next_.begin());
     }
+    // Bytes built to look like headers everywhere start no more chains than this,
+    // so that scanning them takes little memory; real records begin right after
+    // the damaged record's own bytes, long before.
+    constexpr size_t kMaxChains = 1 << 16;
+    if (chain.records == 0 && next_.size() >= kMaxChains)
+        return;
     THeader h;
     h.Decode(bytes);
     if (!plausible_(h))

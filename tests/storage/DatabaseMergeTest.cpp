@@ -296,7 +296,7 @@ TEST_F(MergeTest, ImportOfANewerCopyTakesItsChangesByStamp)
     Rename(db, changedBoth, u"Changed here later");
     Rename(db, removedThenChangedHere, u"Changed here after the removal there");
 
-    TImportCounts counts;
+    TEntryImportCounts counts;
     ASSERT_EQ(db.MergeRecordsFrom(CopyPath(), &counts), drDone);
     EXPECT_EQ(db.GetAccountName(changedThere), u"Changed there, newer");
     EXPECT_EQ(TextIdOfName(db, changedThere), textOfChanged) << "its text entry is replaced in place";
