@@ -345,9 +345,7 @@ TEST_F(DamagedFile, TheNoticeCountsWhatADamagedSizeCovered)
     std::vector<uint8_t> records = testing_support::BodyRecords(good);
     const std::vector<size_t> offsets = testing_support::RecordOffsets(records);
     // A transaction near the start made to cover the next ten records.
-    size_t first = 0;
-    while (rtl::GetU32(records.data() + offsets[first] + 24) != kelbo::kTransactionCode)
-        ++first;
+    const size_t first = testing_support::FirstRecordOf(records, offsets, kelbo::kTransactionCode);
     ASSERT_GT(offsets.size(), first + 12);
     auto covering = records;
     rtl::PutU32(covering.data() + offsets[first] + 32,

@@ -276,9 +276,7 @@ TEST_F(FileSafety, RecordsASizeSwallowedAreCountedWhenOpened)
     const std::vector<uint8_t> records = BodyRecords(good);
     const std::vector<size_t> offsets = RecordOffsets(records);
     // An account record near the start, and the records it is made to cover.
-    size_t first = 0;
-    while (rtl::GetU32(records.data() + offsets[first] + 24) != kAccountCode)
-        ++first;
+    const size_t first = FirstRecordOf(records, offsets, kAccountCode);
     const size_t start = offsets[first];
     const uint32_t size = rtl::GetU32(records.data() + start + 32);
     constexpr size_t kCovered = 500;

@@ -116,6 +116,18 @@ IdState StateOf(const TCoreDB& db, uint64_t id)
     return s;
 }
 
+// The header of a record written by hand, of stamp 10.
+THeader DamagedHeader(uint64_t id, uint32_t code, uint32_t version, uint64_t size)
+{
+    THeader h;
+    h.id = id;
+    h.stamp = 10;
+    h.classCode = code;
+    h.bodyVersion = version;
+    h.bodySize = static_cast<uint32_t>(size);
+    return h;
+}
+
 class RecordStream : public ::testing::Test {
 protected:
     testing_support::FixedTime time{2024, 3, 15, 10, 0, 0};
@@ -263,15 +275,7 @@ TEST_F(RecordStream, ShortHeaderRecordMergesWhatArrived)
 
 TEST_F(RecordStream, DamagedStreamsLoadWhatIsSound)
 {
-    const auto header = [](uint64_t id, uint32_t code, uint32_t version, uint32_t size) {
-        THeader h;
-        h.id = id;
-        h.stamp = 10;
-        h.classCode = code;
-        h.bodyVersion = version;
-        h.bodySize = size;
-        return h;
-    };
+    const auto header = DamagedHeader;
     const std::vector<uint8_t> currencyBody(TCurrency::kBodySize, 0);
     struct Case {
         const char* name;
@@ -361,15 +365,7 @@ TEST_F(RecordStream, RecordsASizeSwallowedAreCounted)
         }
     }
     const std::vector<uint8_t> span = covered.Bytes();
-    const auto header = [](uint64_t id, uint32_t code, uint32_t version, uint64_t size) {
-        THeader h;
-        h.id = id;
-        h.stamp = 10;
-        h.classCode = code;
-        h.bodyVersion = version;
-        h.bodySize = static_cast<uint32_t>(size);
-        return h;
-    };
+    const auto header = DamagedHeader;
     const std::vector<uint8_t> currencyBody(TCurrency::kBodySize, 0);
     const std::vector<uint8_t> textBody = FromHex("61 00 62 00 63 00");
     const uint64_t currencySpan = currencyBody.size() + span.size();

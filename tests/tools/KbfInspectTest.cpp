@@ -80,9 +80,7 @@ TEST_F(DatabaseTest, InspectorReportsDamageAndFails)
     // An account's size enlarged to cover the next three records: they are lost,
     // the account itself reads.
     records = testing_support::BodyRecords(good);
-    size_t account = 0;
-    while (rtl::GetU32(records.data() + offsets[account] + 24) != kAccountCode)
-        ++account;
+    const size_t account = testing_support::FirstRecordOf(records, offsets, kAccountCode);
     ASSERT_LT(account + 4, offsets.size());
     rtl::PutU32(records.data() + offsets[account] + 32,
                 static_cast<uint32_t>(offsets[account + 4] - offsets[account] - THeader::kSize));
