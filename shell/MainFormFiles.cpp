@@ -25,15 +25,6 @@ using namespace vcl;
 
 namespace {
 
-// A name beside the file that nothing uses yet: "<path>.broken", "<path>.2.broken", ...
-std::u16string UnusedBrokenName(const std::u16string& path)
-{
-    std::u16string name = path + u".broken";
-    for (int n = 2; rtl::FileExists(rtl::ToPath(name)) && n < 10000; ++n)
-        name = path + u"." + rtl::IntToText(n) + u".broken";
-    return name;
-}
-
 // The text with its marks %1, %2, ... replaced by the numbers, in order.
 std::u16string WithNumbers(std::u16string text, std::initializer_list<uint64_t> numbers)
 {
@@ -44,6 +35,15 @@ std::u16string WithNumbers(std::u16string text, std::initializer_list<uint64_t> 
         ++mark[1];
     }
     return text;
+}
+
+// A name beside the file that nothing uses yet: "<path>.broken", "<path>.2.broken", ...
+std::u16string UnusedBrokenName(const std::u16string& path)
+{
+    std::u16string name = path + u".broken";
+    for (int n = 2; rtl::FileExists(rtl::ToPath(name)) && n < 10000; ++n)
+        name = path + u"." + rtl::IntToText(n) + u".broken";
+    return name;
 }
 
 } // namespace
