@@ -210,8 +210,10 @@ TEST_F(MergeFile, WithoutAPasswordMergesAsOneUndoableImport)
 {
     const std::u16string other = OtherFile(u"");
     OpenAsAdministrator(path);
+    hooks::AnswerMessage(mrOk); // what was imported
     Import(other);
     EXPECT_TRUE(HasTransaction(GetDatabase(), u"From the other file"));
+    EXPECT_EQ(LastMessage().rfind(u"Entries added: ", 0), 0u) << rtl::ToUtf8(LastMessage());
     form->BtEdit->Click();
     EXPECT_EQ(form->BtUndo->Caption(), u"Undo import");
     form->BtUndo->Click();
@@ -234,8 +236,56 @@ TEST_F(MergeFile, PasswordIsAskedAndCancelMergesNothing)
         prompt.EdPassword->SetText(u"other-secret");
         prompt.BtOk->Click();
     });
+    hooks::AnswerMessage(mrOk);
     Import(other);
     EXPECT_TRUE(HasTransaction(GetDatabase(), u"From the other file"));
+}
+
+// A newer copy of the same database brings its changes by stamp, and the window
+// says how many entries were added, updated and removed.
+TEST_F(MergeFile, ANewerCopyBringsItsChangesAndTheCountsAreShown)
+{
+    uint64_t edited = 0, removed = 0;
+    {
+        TDataBase home;
+        ASSERT_EQ(home.Open(path), drDone);
+        ASSERT_TRUE(home.Login(0));
+        home.BeginUndoStep(kelbo::ukAdd);
+        edited = AddTransaction(home, u"Edited in the copy");
+        removed = AddTransaction(home, u"Removed in the copy");
+        ASSERT_EQ(home.Save(), drDone);
+    }
+    const std::u16string newer = Path("newer.kbf");
+    std::filesystem::copy_file(rtl::ToPath(path), rtl::ToPath(newer));
+    time.Clock().Advance(1000);
+    {
+        TDataBase copy;
+        ASSERT_EQ(copy.Open(newer), drDone);
+        ASSERT_TRUE(copy.Login(0));
+        auto t = std::make_unique<kelbo::TTransaction>(
+            *static_cast<const kelbo::TTransaction*>(copy.FindEntry(edited, kelbo::kPartTransactions)));
+        t->LoadTexts(copy);
+        t->description = u"Edited in the copy, later";
+        std::unique_ptr<kelbo::TBaseEntry> e = std::move(t);
+        copy.BeginUndoStep(kelbo::ukEdit);
+        ASSERT_NE(copy.StoreEntry(e, kelbo::CurrentStamp()), 0u);
+        copy.BeginUndoStep(kelbo::ukDelete);
+        ASSERT_TRUE(copy.RemoveEntry(kelbo::kPartTransactions, removed));
+        copy.BeginUndoStep(kelbo::ukAdd);
+        AddTransaction(copy, u"Added in the copy");
+        ASSERT_EQ(copy.Save(), drDone);
+    }
+    OpenAsAdministrator(path);
+    hooks::AnswerMessage(mrOk);
+    Import(newer);
+    EXPECT_EQ(LastMessage(), u"Entries added: 1; updated: 1; removed: 1.\n" + newer);
+    TDataBase& db = GetDatabase();
+    EXPECT_TRUE(HasTransaction(db, u"Edited in the copy, later"));
+    EXPECT_FALSE(HasTransaction(db, u"Edited in the copy"));
+    EXPECT_FALSE(HasTransaction(db, u"Removed in the copy"));
+    EXPECT_TRUE(HasTransaction(db, u"Added in the copy"));
+    form->BtEdit->Click();
+    EXPECT_EQ(form->BtUndo->Caption(), u"Undo import");
 }
 
 TEST_F(MergeFile, OnlyTheAdministratorMayMerge)
