@@ -751,6 +751,11 @@ void FakeDropbox::PassTime(int64_t ms)
     passedMs_ += std::max<int64_t>(ms, 0);
 }
 
+FakeDropbox::Account* FakeDropbox::AdmitLocked(const FakeRequest& rq, FakeReply& rp, std::string& email)
+{
+    return RateLimitedLocked(rq, rp) ? nullptr : AuthoriseLocked(rq, rp, email);
+}
+
 int64_t FakeDropbox::ClockMsLocked() const { return SteadyMs() + passedMs_; }
 
 void FakeDropbox::RateLimit(const std::string& path, int times, int retryAfterSeconds, bool header,
@@ -1134,9 +1139,7 @@ void FakeDropbox::OnAccount(const FakeRequest& rq, FakeReply& rp)
         return BadCall(rp, call, "request body: could not decode input as JSON");
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     const std::string user = email.substr(0, email.find('@'));
@@ -1157,9 +1160,7 @@ void FakeDropbox::OnListFolder(const FakeRequest& rq, FakeReply& rp)
         return;
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     // Identical listings at the same time are refused while one runs.
@@ -1195,9 +1196,7 @@ void FakeDropbox::OnContinue(const FakeRequest& rq, FakeReply& rp)
         return;
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     const std::string key = email + "\n" + call + "\n" + rq.body;
@@ -1232,9 +1231,7 @@ void FakeDropbox::OnLatestCursor(const FakeRequest& rq, FakeReply& rp)
         return;
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     const std::string lower = Lower(folder);
@@ -1484,9 +1481,7 @@ void FakeDropbox::OnDownload(const FakeRequest& rq, FakeReply& rp)
         return;
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     const std::string lower = Lower(display);
@@ -1519,9 +1514,7 @@ void FakeDropbox::OnGetMetadata(const FakeRequest& rq, FakeReply& rp)
         return;
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     const std::string lower = Lower(display);
@@ -1559,9 +1552,7 @@ void FakeDropbox::OnDeleteBatch(const FakeRequest& rq, FakeReply& rp)
     }
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    if (!AuthoriseLocked(rq, rp, email))
+    if (!AdmitLocked(rq, rp, email))
         return;
     const std::string id = "dbjob:kelbo" + std::to_string(++counter_);
     jobs_[id] = Job{email, std::move(paths), deleteJobChecks_, false, {}};

@@ -186,6 +186,9 @@ private:
     std::vector<std::string> ChangesLocked(const Account& account, const std::string& folder, uint64_t since) const;
     std::string NewCursorLocked(Cursor cursor, bool& hasMore, std::string& page);
     std::string NewAccessTokenLocked(const std::string& email);
+    // The account of a request that no rate limit refuses and whose token is good, or
+    // nullptr with the 429 or 401 reply set.
+    Account* AdmitLocked(const FakeRequest& rq, FakeReply& rp, std::string& email);
     // A rate limit on demand for this request: true when it answered 429.
     bool RateLimitedLocked(const FakeRequest& rq, FakeReply& rp);
     void TooManyLocked(FakeReply& rp, const std::string& reason, int seconds, bool header);
