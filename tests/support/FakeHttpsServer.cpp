@@ -332,7 +332,8 @@ FakeHttpsServer::FakeHttpsServer(Options options) : impl_(std::make_unique<Impl>
     d.server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     d.server->set_keep_alive_max_count(1);
     // A busy machine may leave a client silent for seconds between its handshake, its
-    // headers and its body: the server waits for it (a stop still ends every wait).
+    // headers and its body: the server waits for it as long as a test would. (Clients
+    // that give up close their connections, which ends these waits at once.)
     constexpr time_t kPeerSeconds = kGuardMs / 1000;
     d.server->set_keep_alive_timeout(kPeerSeconds);
     d.server->set_read_timeout(kPeerSeconds, 0);
