@@ -6,6 +6,7 @@
 #include "shell/Calculator.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
+#include "tests/support/Waits.h"
 
 using namespace vcl;
 using kelbo::TTransaction;
@@ -367,7 +368,7 @@ TEST_F(BasicSettingsTest, BalancesArriveFromTheWorker)
         for (const kelbo::TAccount& a : frame->AccountList())
             EXPECT_EQ(a.Balance, 0);
     }
-    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
     hooks::DrainMessages();
     EXPECT_EQ(frame->BalanceWorker(), nullptr);
     EXPECT_DOUBLE_EQ(frame->AccountList()[1].Balance, 250);
@@ -382,7 +383,7 @@ TEST_F(BasicSettingsTest, WorkerOfARefillOrOfAFrameThatWent)
     Fill(Expense(bank, 2));
     TAccountsLoadThread* second = frame->BalanceWorker();
     EXPECT_NE(first, second);
-    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
     hooks::DrainMessages();
     EXPECT_EQ(frame->BalanceWorker(), nullptr);
 
@@ -390,7 +391,7 @@ TEST_F(BasicSettingsTest, WorkerOfARefillOrOfAFrameThatWent)
     Fill(Expense(cash, 3));
     delete frame;
     frame = nullptr;
-    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
     hooks::DrainMessages();
     EXPECT_EQ(rtl::TThread::RunningCount(), 0);
 }

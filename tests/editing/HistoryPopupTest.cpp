@@ -9,6 +9,7 @@
 #include "platform/rtl/Text.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
+#include "tests/support/Waits.h"
 
 #include <mutex>
 
@@ -74,7 +75,7 @@ protected:
     // Every worker ended and its result handled.
     static void Settle()
     {
-        ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+        ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
         hooks::DrainMessages();
     }
     void NewFrame(const TTransaction& t)
@@ -304,7 +305,7 @@ TEST_F(HistoryPopupTest, AFrameThatGoesStopsItsSearch)
     ASSERT_TRUE(search);
     delete frame;
     frame = nullptr;
-    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000)) << "its pause ended at once";
+    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs)) << "its pause ended at once";
     hooks::DrainMessages(); // no pop-up: it would have no answer
     EXPECT_FALSE(search);
 }

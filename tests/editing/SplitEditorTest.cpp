@@ -7,6 +7,7 @@
 #include "model/Users.h"
 #include "platform/rtl/Text.h"
 #include "tests/editing/SplitFixture.h"
+#include "tests/support/Waits.h"
 
 using namespace vcl;
 using kelbo::ADate;
@@ -367,7 +368,7 @@ TEST_F(SplitEditor, TheBalanceWorkerUpdatesTheListAndNeverAWindowThatIsGone)
     Run(
         [&](TFormBatchTransactions& e) {
             const size_t index = static_cast<size_t>(AccountIndex(e, cash));
-            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
             hooks::DrainMessages();
             EXPECT_EQ(e.AccountsThread.Get(), nullptr);
             EXPECT_DOUBLE_EQ(e.Accounts[index].Balance, worker);
@@ -383,7 +384,7 @@ TEST_F(SplitEditor, TheBalanceWorkerUpdatesTheListAndNeverAWindowThatIsGone)
         false, cash, 0);
     // Closed at once: the worker's end finds no window.
     Run(Cancel(), false, cash, 0);
-    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
     hooks::DrainMessages();
 }
 

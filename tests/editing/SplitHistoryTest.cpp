@@ -9,6 +9,7 @@
 #include "model/Users.h"
 #include "platform/rtl/Text.h"
 #include "tests/editing/SplitFixture.h"
+#include "tests/support/Waits.h"
 
 using namespace vcl;
 using kelbo::ADate;
@@ -43,7 +44,7 @@ protected:
     {
         size_t ran = 0;
         do {
-            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
             ran = hooks::DrainMessages();
         } while (ran > 0);
     }

@@ -4,6 +4,7 @@
 #include "exchange/formats/OfxReader.h"
 #include "tests/exchange/ExchangeFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -126,13 +127,14 @@ TEST(ImportReadWorker, AMissingFileAndAJobThatChecksCancel)
             for (;;) {
                 w.CheckCancel();
                 ++rounds;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                rounds.notify_all();
+                std::this_thread::yield();
             }
             return true;
         });
         spinning.Start();
-        while (rounds.load() < 3)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int seen = rounds.load(); seen < 3; seen = rounds.load())
+            rounds.wait(seen);
     }
     EXPECT_GE(rounds.load(), 3);
 }
@@ -151,7 +153,7 @@ TEST(ImportReadWorker, AJobThatThrowsEndsWithItsReason)
     ImportRecords records;
     TImportWorker::TBatch batch;
     bool going = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::kGuardMs);
     while (going && std::chrono::steady_clock::now() < deadline) {
         going = failing.Take(batch);
         for (auto& r : batch.records)
