@@ -287,6 +287,8 @@ void TFormBatchTransactions::BuildMenus()
     TaxMenu = menu(u"TaxMenu");
     TaxMenu->SetImages(CalcIcons);
     QuickExpensesMenu = menu(u"QuickExpensesMenu");
+    // As a completer's list: a click beside it goes on to the control clicked.
+    QuickExpensesMenu->SetPassesClicks(true);
     Custom2Menu = menu(u"Custom2Menu");
     Custom2Menu->SetImages(TransactionIcons);
     auto check = [this](const std::u16string& name, const std::u16string& caption, int image, int tag) {
