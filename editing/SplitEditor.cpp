@@ -111,9 +111,11 @@ void TFormBatchTransactions::BuildForm()
     // Enter and Esc stay with the grid and the line editor.
     FrameAccessRestrictions1->BtOk->SetDefault(false);
     FrameAccessRestrictions1->BtCancel->SetCancel(false);
+    Fields = new TAmountFields(this);
     FrameAccessRestrictions1->BtOk->OnClick = [this](TObject*) {
-        // A locked or disabled OK stores nothing; a refused save keeps the window open.
-        if (!FrameAccessRestrictions1->BtOk->Enabled() || !Save())
+        // A locked or disabled OK stores nothing; a date that reads as none or a
+        // refused save keeps the window open.
+        if (!FrameAccessRestrictions1->BtOk->Enabled() || !Fields->AllRead() || !Save())
             SetModalResult(mrNone);
     };
 
