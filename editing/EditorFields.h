@@ -50,8 +50,12 @@ bool ReadSidePanelShown(const std::u16string& section);
 void WriteEditorWindowSettings(vcl::TForm& form, const std::u16string& section, int panelWidth, bool panelShown);
 // Start-up, before the first editor: the pop-up list that lets typing go on into the
 // description while its history pop-up is open, and the user's locale as the rules
-// by which the description history upper-cases, compares and splits texts.
+// by which the description history upper-cases, compares and splits texts, and the
+// first day of the week of the date fields' calendars (the open database's, else the
+// settings').
 void InstallEditorServices();
+// The first day of the week the calendars start on (0 Monday .. 6 Sunday).
+int CalendarsFirstDayOfWeek();
 
 // The right-hand side of an editor window: a group of collapsible panels aligned right
 // (width wide, top pixels down, the editors' header font and gradient) and the
