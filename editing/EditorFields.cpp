@@ -106,12 +106,15 @@ void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, s
     }
 }
 
+namespace {
+// The first day of the week the calendars start on: the open database's (as the
+// Calendar page's), else the settings'.
 int CalendarsFirstDayOfWeek()
 {
-    // The open database's first day of the week (as the Calendar page's), else the settings'.
     TDataBase& db = GetDatabase();
     return db.IsOpen() ? db.header.firstDayOfWeek : GetSettingsStorage().GetFirstDayOfWeek();
 }
+} // namespace
 
 void InstallEditorServices()
 {

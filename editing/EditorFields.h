@@ -54,8 +54,6 @@ void WriteEditorWindowSettings(vcl::TForm& form, const std::u16string& section, 
 // first day of the week of the date fields' calendars (the open database's, else the
 // settings').
 void InstallEditorServices();
-// The first day of the week the calendars start on (0 Monday .. 6 Sunday).
-int CalendarsFirstDayOfWeek();
 
 // The right-hand side of an editor window: a group of collapsible panels aligned right
 // (width wide, top pixels down, the editors' header font and gradient) and the

@@ -557,10 +557,7 @@ protected:
 
     void focusOutEvent(QFocusEvent* e) override
     {
-        // A part typed out of range (31 in February) is not corrected: it stays as
-        // typed, marked, until the user mends it.
-        if (!typing_ && calendarPopup() && !Readable())
-            StartTyping();
+        // A text that reads as no date stays as typed, marked, until the user mends it.
         if (typing_) {
             Typed();
             if (!EndTyping()) {

@@ -552,18 +552,14 @@ TEST_F(SplitEditor, PictureWithEveryKindOfLineTagsAndTax)
 TEST_F(SplitEditor, ADateTypedThatIsNoneKeepsTheWindowOpen)
 {
     GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
-    auto typeOver = [](TDateTimePicker& picker, const std::u16string& text) {
-        hooks::PressKey(picker, 'A', ssCtrl);
-        hooks::TypeText(picker, text);
-    };
     hooks::AnswerMessage(mrOk);
     EXPECT_TRUE(Run(
         [&](TFormBatchTransactions& e) {
-            typeOver(*e.EdDate, u"31.06.2024");
+            TypeOver(*e.EdDate, u"31.06.2024");
             e.FrameAccessRestrictions1->BtOk->Click(); // the split editor stores in OK's click
             EXPECT_EQ(e.ModalResult(), mrNone) << "still open, nothing stored";
             EXPECT_EQ(db->CanUndo(), kelbo::ukNone);
-            typeOver(*e.EdDate, u"30.06.2024");
+            TypeOver(*e.EdDate, u"30.06.2024");
             e.FrameAccessRestrictions1->BtOk->Click();
         },
         false, cash, 0));

@@ -758,31 +758,27 @@ TEST_F(TransactionFormTest, ReadOnlyAccountChosenJustBeforeOkIsRefused)
 TEST_F(TransactionFormTest, ADateTypedThatIsNoneKeepsTheEditorOpen)
 {
     GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
-    auto typeOver = [](TDateTimePicker& picker, const std::u16string& text) {
-        hooks::PressKey(picker, 'A', ssCtrl);
-        hooks::TypeText(picker, text);
-    };
     // The transaction's date, then the start of a recurrence: each holds OK back while
     // it reads as no date, and nothing is stored meanwhile.
     Queue([&](TFormTransaction& e) {
         e.BasicSettings->EdAmount->SetText(u"5");
-        typeOver(*e.BasicSettings->EdDate, u"30.02.2024");
+        TypeOver(*e.BasicSettings->EdDate, u"30.02.2024");
         e.FrameAccessRestrictions1->BtOk->Click();
     });
     hooks::AnswerMessage(mrOk);
     Queue([&](TFormTransaction& e) { // still open: nothing stored
         EXPECT_EQ(Transactions() + Schedules(), 0u);
-        typeOver(*e.BasicSettings->EdDate, u"29.02.2024");
+        TypeOver(*e.BasicSettings->EdDate, u"29.02.2024");
         e.SchedulePanel->Expand();
         hooks::ChooseItem(*e.ScheduleFrame->CBType, 3);
         hooks::DrainMessages();
-        typeOver(*e.ScheduleFrame->EdBeginDate, u"31.04.2024");
+        TypeOver(*e.ScheduleFrame->EdBeginDate, u"31.04.2024");
         e.FrameAccessRestrictions1->BtOk->Click();
     });
     hooks::AnswerMessage(mrOk);
     Queue([&](TFormTransaction& e) {
         EXPECT_EQ(Transactions() + Schedules(), 0u);
-        typeOver(*e.ScheduleFrame->EdBeginDate, u"30.04.2024");
+        TypeOver(*e.ScheduleFrame->EdBeginDate, u"30.04.2024");
         e.FrameAccessRestrictions1->BtOk->Click();
     });
     TObjectPtr<TFormTransaction> editor(new TFormTransaction(owner));

@@ -127,18 +127,14 @@ TEST_F(Editor, CancelStoresNothingAndKeepsTheRememberedDate)
 TEST_F(Editor, ADateTypedThatIsNoneKeepsTheEditorOpen)
 {
     GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
-    auto typeOver = [](TFormEditEvent& e, const std::u16string& text) {
-        vcl::hooks::PressKey(*e.EdDate, 'A', vcl::ssCtrl);
-        vcl::hooks::TypeText(*e.EdDate, text);
-    };
     vcl::TObjectPtr<TFormEditEvent> editor(NewEditor());
     vcl::hooks::AnswerModal(Ok([&](TFormEditEvent& e) {
         e.EdName->SetText(u"Leap day");
-        typeOver(e, u"30.02.2024");
+        TypeOver(*e.EdDate, u"30.02.2024");
         EXPECT_FALSE(e.EdDate->TextReadable());
     }));
     vcl::hooks::AnswerMessage(vcl::mrOk);
-    vcl::hooks::AnswerModal(Ok([&](TFormEditEvent& e) { typeOver(e, u"29.02.2024"); }));
+    vcl::hooks::AnswerModal(Ok([&](TFormEditEvent& e) { TypeOver(*e.EdDate, u"29.02.2024"); }));
     const uint64_t id = editor->AddEvent(false, March(9).ToDateTime());
     ASSERT_NE(id, 0u);
     EXPECT_EQ(Stored(id).date, ADate::FromYmd(2024, 1, 29)) << "the date typed, not one put in its place";

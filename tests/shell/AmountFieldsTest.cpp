@@ -145,20 +145,16 @@ TEST_F(AmountFields, ADateTypedThatIsNoneKeepsOkFromClosing)
     ok->SetParent(&form);
     ok->SetModalResult(mrOk);
     auto* fields = new TAmountFields(&form);
-    auto typeOver = [](TDateTimePicker& p, const std::u16string& text) {
-        hooks::PressKey(p, 'A', ssCtrl);
-        hooks::TypeText(p, text);
-    };
-    typeOver(*hidden, u"99.99.9999");
+    TypeOver(*hidden, u"99.99.9999");
 
     hooks::AnswerModal([&](TForm&) {
-        typeOver(*picker, u"31.02.2023");
+        TypeOver(*picker, u"31.02.2023");
         ok->Click();
     });
     hooks::AnswerMessage(mrOk);
     hooks::AnswerModal([&](TForm&) {
         EXPECT_EQ(fields->CheckDates(), picker) << "still open on it";
-        typeOver(*picker, u"28.02.2023");
+        TypeOver(*picker, u"28.02.2023");
         ok->Click();
     });
     EXPECT_EQ(form.ShowModal(), mrOk);

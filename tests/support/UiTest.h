@@ -23,6 +23,8 @@ protected:
     static std::string ExpectHookFailure(const std::function<void()>& step);
     // A path for a rendered picture: "<working folder>/ui-render/<name>".
     static std::u16string PicturePath(const std::string& name);
+    // Selects the whole text of a control (Ctrl+A) and types the text over it.
+    static void TypeOver(vcl::TWinControl& control, const std::u16string& text);
 };
 
 // A UiTest with a 400 x 300 form to put controls on, freed after each test.

@@ -590,11 +590,6 @@ protected:
         picker->SetDateTime(kFeb10 + 0.25); // with a time of day, which typing keeps
         picker->OnChange = [this](TObject*) { ++changes; };
     }
-    void SelectAllAndType(const std::u16string& text)
-    {
-        hooks::PressKey(*picker, 'A', ssCtrl);
-        hooks::TypeText(*picker, text);
-    }
 };
 
 TEST_F(DatePicker, AWholeDateTypedOverTheSelectionReplacesIt)
@@ -611,7 +606,7 @@ TEST_F(DatePicker, AWholeDateTypedOverTheSelectionReplacesIt)
         SCOPED_TRACE(rtl::ToUtf8(c.typed));
         picker->SetDate(kFeb10);
         changes = 0;
-        SelectAllAndType(c.typed);
+        TypeOver(*picker, c.typed);
         EXPECT_EQ(picker->Text(), c.typed) << "the text stays as typed while the field has the focus";
         EXPECT_TRUE(picker->TextReadable());
         EXPECT_DOUBLE_EQ(picker->Date(), c.date);
@@ -630,14 +625,14 @@ TEST_F(DatePicker, ADateThatIsNoneIsMarkedAndKeepsTheLastDate)
         SCOPED_TRACE(rtl::ToUtf8(typed));
         picker->SetDate(kFeb10);
         changes = 0;
-        SelectAllAndType(typed);
+        TypeOver(*picker, typed);
         EXPECT_FALSE(picker->TextReadable());
         EXPECT_EQ(picker->Text(), typed) << "never corrected to another date";
         EXPECT_DOUBLE_EQ(picker->Date(), kFeb10);
         EXPECT_EQ(changes, 0);
     }
     // A date that reads on the way keeps its value when the rest reads as none.
-    SelectAllAndType(u"15.01.2026x");
+    TypeOver(*picker, u"15.01.2026x");
     EXPECT_FALSE(picker->TextReadable());
     EXPECT_DOUBLE_EQ(picker->Date(), kFeb10 - 26);
     // Mended, it reads again.
@@ -649,7 +644,7 @@ TEST_F(DatePicker, ADateThatIsNoneIsMarkedAndKeepsTheLastDate)
 TEST_F(DatePicker, APartTypedOverIsNotCorrected)
 {
     // 31 January, then the month typed over: 31 February is no date, not the 28th.
-    SelectAllAndType(u"31.01.2026");
+    TypeOver(*picker, u"31.01.2026");
     ASSERT_DOUBLE_EQ(picker->Date(), kFeb10 - 10);
     hooks::PressKey(*picker, VK_HOME);
     for (int i = 0; i < 3; ++i)
@@ -673,7 +668,7 @@ TEST_F(DatePicker, TheLongFormatReadsBackWithAnyWeekday)
     hooks::TypeText(*picker, u"2027");
     EXPECT_TRUE(picker->TextReadable());
     EXPECT_DOUBLE_EQ(picker->Date(), kFeb10 + 365);
-    SelectAllAndType(u"1.3.2026");
+    TypeOver(*picker, u"1.3.2026");
     EXPECT_DOUBLE_EQ(picker->Date(), kFeb10 + 19);
 }
 
