@@ -1,6 +1,7 @@
 // The remaining controls: page control, scroll box, buttoned edit, memo lines, menu
 // editing, the main menu bar of a form and its client area, radio group, labelled edit,
-// the default button of a message box.
+// the default button of a message box; dates typed into a date picker and the first
+// weekday of its calendar; pop-up menus that pass clicks.
 #include "SampleForms.h"
 #include "platform/rtl/Utf.h"
 #include "platform/vcl/SysUtils.h"
