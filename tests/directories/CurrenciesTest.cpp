@@ -650,6 +650,22 @@ TEST_F(CurrenciesDownloadTest, RatesArriveAndFailuresAreListed)
     });
 }
 
+TEST_F(CurrenciesDownloadTest, ACurrencyWhoseCodeCannotBeAskedForIsNamed)
+{
+    Cur(u"Token", u"T$", 1, 1); // shown and marked for update
+    Answer("USDEUR,0.92\n");
+    Run([&](TFormCurrencies& w) {
+        hooks::AnswerMessage(mrOk);
+        Download(w);
+        EXPECT_DOUBLE_EQ(db->GetExRate(usd, euro), 0.92) << "the others are asked for and stored";
+        EXPECT_EQ(server.Requests().back().target, std::string(kPath) + "?currencies=USDEUR");
+        ASSERT_FALSE(hooks::ShownMessages().empty());
+        EXPECT_EQ(hooks::ShownMessages().back().Text,
+                  u"No rate can be asked for a currency whose code is not letters only, such as EUR. Give these "
+                  u"currencies their ISO code:\n\nToken (T$)");
+    });
+}
+
 TEST_F(CurrenciesDownloadTest, FaultsShowTheirCodeAndChangeNothing)
 {
     struct Case {

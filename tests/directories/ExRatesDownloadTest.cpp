@@ -178,27 +178,39 @@ TEST_F(ExRatesTest, PairsOfTheMarkedShownCurrenciesWithLetterCodes)
         const char* what;
         std::vector<Spec> currencies;
         std::u16string request;
+        std::vector<std::u16string> unaskable; // marked currencies no rate can be asked for
     };
     const Case cases[] = {
-        {"two currencies of one code never pair", {{u"Dollar", u"USD"}, {u"US Dollar", u"USD"}}, u""},
-        {"an empty code takes part in no pair", {{u"Euro", u"EUR"}, {u"Mystery", u""}, {u"Yen", u"JPY"}}, u"JPYEUR"},
+        {"two currencies of one code never pair", {{u"Dollar", u"USD"}, {u"US Dollar", u"USD"}}, u"", {}},
+        {"an empty code takes part in no pair",
+         {{u"Euro", u"EUR"}, {u"Mystery", u""}, {u"Yen", u"JPY"}},
+         u"JPYEUR",
+         {u"Mystery"}},
         {"codes of other signs are never sent",
          {{u"Euro", u"EUR"}, {u"Sign", u"US$"}, {u"Digits", u"12A"}, {u"Accent", u"\u00C9CU"}, {u"Space", u"A C"}},
-         u""},
+         u"",
+         {u"Accent", u"Digits", u"Sign", u"Space"}},
         {"unmarked and hidden currencies stay out",
-         {{u"Euro", u"EUR"}, {u"Pound", u"GBP", false}, {u"Yen", u"JPY", true, false}, {u"Franc", u"CHF"}},
-         u"CHFEUR"},
-        {"one marked currency asks nothing", {{u"Euro", u"EUR"}, {u"Pound", u"GBP", false}}, u""},
-        {"codes differing in case are two currencies", {{u"Lower", u"usd"}, {u"Upper", u"USD"}}, u"USDusd"},
+         {{u"Euro", u"EUR"}, {u"Pound", u"GBP", false}, {u"Yen", u"JPY", true, false}, {u"Franc", u"CHF"},
+          {u"Token", u"T$", false}},
+         u"CHFEUR",
+         {}},
+        {"one marked currency asks nothing", {{u"Euro", u"EUR"}, {u"Pound", u"GBP", false}}, u"", {}},
+        {"codes differing in case are two currencies", {{u"Lower", u"usd"}, {u"Upper", u"USD"}}, u"USDusd", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ClearCurrencies();
+        std::map<uint64_t, std::u16string> names;
         for (const Spec& s : c.currencies)
-            Currency(s.name, s.code, s.marked, s.shown);
+            names[Currency(s.name, s.code, s.marked, s.shown)] = s.name;
         TDownloadExRatesThread download(db, Service());
         EXPECT_EQ(download.request, c.request);
         EXPECT_EQ(download.pairs.size(), c.request.empty() ? 0u : (c.request.size() + 1) / 7);
+        std::vector<std::u16string> unaskable;
+        for (uint64_t id : download.unaskable)
+            unaskable.push_back(names[id]);
+        EXPECT_EQ(unaskable, c.unaskable) << "named, in display order";
     }
 }
 

@@ -3,6 +3,7 @@
 // messages to the window, and the balance worker.
 #include "autocomplete/AccountsLoadThread.h"
 #include "editing/BasicSettingsFrame.h"
+#include "editing/EditorFields.h"
 #include "shell/Calculator.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
@@ -415,6 +416,20 @@ TEST_F(BasicSettingsTest, NothingBeforeInitOrWithoutAccounts)
     EXPECT_EQ(fresh->GetSourceAccountId(), 0u);
     EXPECT_EQ(fresh->GetTargetAccountId(), 0u);
     EXPECT_EQ(fresh->BalanceWorker(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BasicSettingsTest, TheDateCalendarStartsOnTheDatabasesFirstDayOfTheWeek)
+{
+    InstallEditorServices();
+    for (uint8_t day : {6, 0, 2}) { // Sunday, Monday, Wednesday
+        SCOPED_TRACE(day);
+        db->SetFirstDayOfWeek(day);
+        EXPECT_EQ(frame->EdDate->CalendarFirstDayOfWeek(), day);
+    }
 }
 
 } // namespace

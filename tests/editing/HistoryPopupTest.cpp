@@ -270,6 +270,23 @@ TEST_F(HistoryPopupTest, TypingGoesOnIntoTheEditWhileThePopUpIsOpen)
     EXPECT_EQ(PopupListEx()->TrackedMenu, nullptr) << "no menu is tracked once it closed";
 }
 
+TEST_F(HistoryPopupTest, AClickBesideThePopUpReachesTheControlClicked)
+{
+    Add(cash, 0, 3, u"Bread");
+    Load();
+    NewFrame(Make(cash, 0, 0, u""));
+    int presses = 0;
+    frame->EdAmount->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+    // While the pop-up of "Br" is open the user clicks into the amount: the pop-up
+    // closes and the click reaches the amount (as a completer's list lets it), so what
+    // is typed next goes there, not into the description.
+    hooks::ClickOutsidePopupMenu(*frame->EdAmount, 10, 5);
+    frame->EdDescription->SetText(u"Br");
+    Settle();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(frame->EdDescription->Text(), u"Br") << "the description keeps what was typed";
+}
+
 TEST_F(HistoryPopupTest, ChoosingADescriptionOrAnEntry)
 {
     const uint64_t bread = Add(cash, 0, 3, u"Bread", bakery);

@@ -550,4 +550,25 @@ TEST_F(SplitEditor, PictureWithEveryKindOfLineTagsAndTax)
         false, 0, split);
 }
 
+TEST_F(SplitEditor, ADateTypedThatIsNoneKeepsTheWindowOpen)
+{
+    GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
+    hooks::AnswerMessage(mrOk);
+    EXPECT_TRUE(Run(
+        [&](TFormBatchTransactions& e) {
+            TypeOver(*e.EdDate, u"31.06.2024");
+            e.FrameAccessRestrictions1->BtOk->Click(); // the split editor stores in OK's click
+            EXPECT_EQ(e.ModalResult(), mrNone) << "still open, nothing stored";
+            EXPECT_EQ(db->CanUndo(), kelbo::ukNone);
+            TypeOver(*e.EdDate, u"30.06.2024");
+            e.FrameAccessRestrictions1->BtOk->Click();
+        },
+        false, cash, 0));
+    ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+    EXPECT_NE(hooks::ShownMessages()[0].Text.find(u"\"31.06.2024\""), std::u16string::npos);
+    const std::vector<uint64_t> splits = SplitIds();
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(StoredSplit(splits[0]).date, ADate::FromYmd(2024, 5, 30));
+}
+
 } // namespace

@@ -462,6 +462,23 @@ TEST_F(SplitHistory, TypingGoesOnWhileTheMenuIsOpen)
         false, cash, 0);
 }
 
+TEST_F(SplitHistory, AClickBesideTheMenuReachesTheControlClicked)
+{
+    Earlier(Expense(cash, 1, u"Coffee"), 1);
+    Run(
+        [&](TFormBatchTransactions& e) {
+            Settle();
+            int presses = 0;
+            e.EdComment->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+            hooks::ClickOutsidePopupMenu(*e.EdComment, 5, 5);
+            hooks::TypeText(*e.EdTransactionName, u"Co");
+            Settle();
+            EXPECT_EQ(presses, 1) << "the menu closed and the click went on to the comment";
+            Cancel()(e);
+        },
+        false, cash, 0);
+}
+
 // ---- attached files and the extra fields' names ----------------------------------------------
 
 TEST_F(SplitHistory, AttachedFilesAndExtraFieldNames)

@@ -24,6 +24,8 @@ protected:
     static std::string ExpectHookFailure(const std::function<void()>& step);
     // A path for a rendered picture: "<working folder>/ui-render/<name>".
     static std::u16string PicturePath(const std::string& name);
+    // Selects the whole text of a control (Ctrl+A) and types the text over it.
+    static void TypeOver(vcl::TWinControl& control, const std::u16string& text);
 };
 
 // Runs the window messages (and the main thread's queue) until `done` holds; false

@@ -168,6 +168,15 @@ std::optional<std::u16string> TakePopupPick(); // nullopt: none queued; empty: d
 // A queued pick of two characters starting with this one is a character typed into the
 // open menu (hooks::TypeIntoPopupMenu).
 constexpr char16_t kTypedIntoMenu = 0x0001;
+// A queued pick of this one character is a mouse click outside the open menu
+// (hooks::ClickOutsidePopupMenu); TakeOutsideClick gives where it landed.
+constexpr char16_t kClickedOutsideMenu = 0x0002;
+struct OutsideClick {
+    TControl* control = nullptr;
+    int x = 0;
+    int y = 0;
+};
+OutsideClick TakeOutsideClick();
 FileAnswer TakeFileAnswer(const std::u16string& title);
 // The file types a file dialog answered by a hook offered, as its type list shows them.
 void RecordFileTypes(std::vector<std::u16string> types);
