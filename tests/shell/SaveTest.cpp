@@ -105,7 +105,7 @@ TEST_F(Saving, AFileUnchangedSinceTheLastSaveIsNotMergedAgain)
 
 TEST_F(Saving, AFileThatNowHoldsAnotherDatabaseIsNeverOverwritten)
 {
-    const std::u16string other = MakeDatabase("other.kbf");
+    const std::u16string other = MakeDatabase("other.kbf", u"", {}, 0, GetDatabase().header.databaseId + 1);
     ASSERT_TRUE(rtl::RenameFile(rtl::ToPath(other), dir / "home.kbf"));
     const std::string otherBytes = dir.Read("home.kbf");
     Type(u"Mine");
@@ -185,7 +185,7 @@ TEST_F(Saving, CloseAfterAFailedSaveAsksAndNoKeepsEverythingRunning)
 
 TEST_F(Saving, OpeningAnotherFileAfterAFailedSaveAsks)
 {
-    const std::u16string other = MakeDatabase("other.kbf");
+    const std::u16string other = MakeDatabase("other.kbf", u"", {}, 0, GetDatabase().header.databaseId + 1);
     Type(u"Unsaved");
     BreakWrites();
     hooks::AnswerMessage(mrNo);

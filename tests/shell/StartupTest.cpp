@@ -318,10 +318,10 @@ TEST_F(Startup, ActivePanelAndSummaryStartPageChooseThePage)
 // generator from the system, not from the clock.
 TEST_F(Startup, TheRandomGeneratorIsSeededFromTheSystemNotTheClock)
 {
-    Create();
+    form = new TFormMain(nullptr, parts);
     const uint32_t first = rtl::RandState();
     vcl::FreeAndNil(form);
-    Create(); // the fixed clock has not moved
+    form = new TFormMain(nullptr, parts); // the fixed clock has not moved
     EXPECT_NE(rtl::RandState(), first);
     EXPECT_NE(rtl::RandState(), static_cast<uint32_t>(rtl::LocalSeconds()));
 }
