@@ -225,6 +225,8 @@ void AnswerModal(std::function<void(TForm&)> answer) { State().modal.push_back(s
 
 void AnswerMessage(int result) { State().messages.push_back(result); }
 
+std::u16string WindowTitle(const TForm& form) { return detail::U(form.Impl().widget->windowTitle()); }
+
 const std::vector<TShownMessage>& ShownMessages() { return State().shown; }
 
 void PickPopupItem(const std::u16string& itemName) { State().picks.push_back(itemName); }

@@ -115,6 +115,10 @@ void MouseDoubleClick(TControl& control, int x, int y);
 // from the user).
 void MouseWheel(TControl& control, int delta);
 
+// ---- windows
+// The title the desktop shows in the window's title bar.
+std::u16string WindowTitle(const TForm& form);
+
 // ---- printing
 // Pages printed by the last print job of test mode without an output file.
 int PrintedPageCount();

@@ -53,6 +53,11 @@ WORD VkOf(int qtKey);
 int QtKeyOf(WORD vk);
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 QIcon IconOf(const TImageList* list, int index);
+// The title a top-level window shows for a caption: the caption, followed by the
+// application's title when the caption does not name the program already (the main
+// window's "Kelbo Finance 1.0" stays as it is, a dialog's "Settings" becomes
+// "Settings — Kelbo Finance"); the application's title alone for an empty caption.
+QString WindowTitleOf(const std::u16string& caption);
 
 // Runs an event handler; an escaping exception goes to the application's exception
 // box (in test mode: to the failure handler).

@@ -710,3 +710,28 @@ TEST_F(Widgets, AClickBesideAPopUpThatPassesClicksReachesTheControl)
     menu->Popup(0, 0);
     EXPECT_EQ(presses, 1) << "the click goes on to the control";
 }
+
+namespace {
+
+// The title bar names the program once: after a dialog's caption, never twice in the
+// main window's caption that starts with it.
+TEST_F(Widgets, TitleBarsNameTheProgramOnce)
+{
+    const std::u16string before = Application->Title();
+    Application->SetTitle(u"Kelbo Finance");
+    const struct {
+        const char16_t* caption;
+        const char16_t* shown;
+    } cases[] = {
+        {u"Kelbo Finance 1.0", u"Kelbo Finance 1.0"},
+        {u"Application settings", u"Application settings \u2014 Kelbo Finance"},
+        {u"", u"Kelbo Finance"},
+    };
+    for (const auto& c : cases) {
+        form->SetCaption(c.caption);
+        EXPECT_EQ(hooks::WindowTitle(*form), c.shown) << rtl::ToUtf8(c.caption);
+    }
+    Application->SetTitle(before);
+}
+
+} // namespace
