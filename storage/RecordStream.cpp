@@ -390,13 +390,13 @@ void TRecordLoader::Entity(const THeader& h)
     bodyRead_ = ReadUpTo(in_, h.bodySize, body_);
     if (bodyRead_ < h.bodySize) {
         Fault(h, TRecordFault::TruncatedBody, true);
-        swallowed_.Feed(body_.data(), body_.size());
+        swallowed_.Feed(body_.data(), bodyRead_);
         return;
     }
     ByteInput body(body_.data(), h.bodySize);
     if (!entry->ReadBody(body, h.bodyVersion)) {
         Fault(h, TRecordFault::UnreadableBody, true);
-        swallowed_.Feed(body_.data(), body_.size());
+        swallowed_.Feed(body_.data(), static_cast<size_t>(h.bodySize));
         return;
     }
     // What the class did not read may hold records a damaged size swallowed.
