@@ -3,6 +3,13 @@
 // peak memory of an open against the size of the uncompressed body. One database of
 // 100,000 transactions is entered in random date order (as merged or synchronised
 // copies and imports of old statements are).
+//
+// The opens above run again and again in the process that built the file, into
+// memory freed by the runs before. What a user waits for after starting the program
+// is the first open in a fresh process, where every page of the store is touched for
+// the first time: the cold opens run it in a child process of their own, against a
+// child that inflates the same body with zlib into fresh memory of its size and reads
+// that memory once; each child times itself, and the medians of the runs are compared.
 #include "bench/support/Measure.h"
 #include "storage/DataBase.h"
 #include "tests/support/DataGenerator.h"
@@ -10,11 +17,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
+#include <zlib.h>
 
 using namespace kelbo;
 namespace fs = std::filesystem;
@@ -24,6 +34,97 @@ namespace {
 
 using bench::BestSeconds;
 using bench::StatusKb;
+
+// Keeps the reading of the inflated body from being optimised away.
+volatile uint64_t g_sink = 0;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The reference of a cold open, in a fresh process: reads the file, inflates its body
+// into fresh memory of the body's size and reads that memory once; the seconds, or a
+// negative number when the body did not inflate to that size.
+double InflateCold(const fs::path& file, size_t bodyBytes)
+{
+    const auto start = Clock::now();
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes(static_cast<size_t>(fs::file_size(file)));
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || bytes.size() < kFileHeaderSize)
+        return -1;
+    auto* body = static_cast<uint8_t*>(std::malloc(bodyBytes + 1));
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = reinterpret_cast<Bytef*>(bytes.data() + kFileHeaderSize);
+    z.avail_in = static_cast<uInt>(bytes.size() - kFileHeaderSize);
+    z.next_out = body;
+    z.avail_out = static_cast<uInt>(bodyBytes + 1);
+    const int rc = inflate(&z, Z_FINISH);
+    const size_t produced = bodyBytes + 1 - z.avail_out;
+    inflateEnd(&z);
+    uint64_t sum = 0;
+    for (size_t i = 0; i + 8 <= produced; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, body + i, 8);
+        sum += word;
+    }
+    const double seconds = SecondsSince(start);
+    std::free(body);
+    g_sink = sum;
+    return rc == Z_STREAM_END && produced == bodyBytes ? seconds : -1;
+}
+
+// The first line a child run of this program prints: the bench itself with the arguments.
+std::string ChildOutput(const std::string& arguments)
+{
+    const std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' " + arguments;
+    std::string text;
+    if (FILE* child = ::popen(command.c_str(), "r")) {
+        char line[256];
+        if (std::fgets(line, sizeof line, child))
+            text = line;
+        ::pclose(child);
+    }
+    return text;
+}
+
+// Seconds a child reported; the bench stops when a child failed, as its figure would mean nothing.
+double ChildSeconds(const std::string& arguments)
+{
+    const double seconds = std::atof(ChildOutput(arguments).c_str());
+    if (seconds <= 0) {
+        std::fprintf(stderr, "child run failed: %s\n", arguments.c_str());
+        std::exit(1);
+    }
+    return seconds;
+}
+
+struct TColdResult {
+    double ratio = 0;
+    double openSeconds = 0;
+    double inflateSeconds = 0;
+};
+
+// Cold opens of the file against cold inflates of its body, alternating which runs
+// first; medians of the runs.
+TColdResult MeasureCold(const std::string& file, size_t bodyBytes, int runs)
+{
+    const std::string open = "--open-cold '" + file + "'";
+    const std::string inflate = "--inflate-cold '" + file + "' " + std::to_string(bodyBytes);
+    std::vector<double> opens, inflates;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            opens.push_back(ChildSeconds(open));
+            inflates.push_back(ChildSeconds(inflate));
+        } else {
+            inflates.push_back(ChildSeconds(inflate));
+            opens.push_back(ChildSeconds(open));
+        }
+    }
+    TColdResult r;
+    r.openSeconds = bench::Median(opens);
+    r.inflateSeconds = bench::Median(inflates);
+    r.ratio = r.openSeconds / r.inflateSeconds;
+    return r;
+}
 
 struct TResult {
     double open = 0, save = 0;
@@ -85,6 +186,20 @@ int main(int argc, char** argv)
         std::printf("%ld\n", (StatusKb("VmHWM:") - before) * 1024);
         return 0;
     }
+    // Child modes of the cold opens: one open, or the reference inflate, timed in a
+    // fresh process.
+    if (argc == 3 && std::strcmp(argv[1], "--open-cold") == 0) {
+        const auto start = Clock::now();
+        TDataBase db;
+        const int result = db.Open(fs::path(argv[2]).u16string());
+        const double seconds = SecondsSince(start);
+        std::printf("%.9f\n", result == drDone ? seconds : -1.0);
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--inflate-cold") == 0) {
+        std::printf("%.9f\n", InflateCold(argv[2], static_cast<size_t>(std::strtoull(argv[3], nullptr, 10))));
+        return 0;
+    }
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const fs::path folder = fs::temp_directory_path() / ("kelbo-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -96,13 +211,12 @@ int main(int argc, char** argv)
     if (!quick)
         r1m = Measure(folder, 1000000, 1);
 
-    std::string command = "'" + fs::read_symlink("/proc/self/exe").string() + "' --open-peak '" + r100k.file + "'";
-    long peak = 0;
-    if (FILE* child = ::popen(command.c_str(), "r")) {
-        if (std::fscanf(child, "%ld", &peak) != 1)
-            peak = 0;
-        ::pclose(child);
-    }
+    const TColdResult cold10k = MeasureCold(r10k.file, r10k.bodyBytes, 15);
+    const TColdResult cold100k = MeasureCold(r100k.file, r100k.bodyBytes, 11);
+    std::fprintf(stderr, "cold opens: 10k %.3fs (inflate %.3fs), 100k %.3fs (inflate %.3fs)\n", cold10k.openSeconds,
+                 cold10k.inflateSeconds, cold100k.openSeconds, cold100k.inflateSeconds);
+
+    const long peak = std::atol(ChildOutput("--open-peak '" + r100k.file + "'").c_str());
     fs::remove_all(folder);
 
     auto line = [](const char* measure, double ratio, double seconds) {
@@ -111,6 +225,8 @@ int main(int argc, char** argv)
     line("open-10k", r10k.open, r10k.openSeconds);
     line("open-100k", r100k.open, r100k.openSeconds);
     line("open-100k-random-order", random100k.open, random100k.openSeconds);
+    line("open-cold-10k", cold10k.ratio, cold10k.openSeconds);
+    line("open-cold-100k", cold100k.ratio, cold100k.openSeconds);
     if (!quick)
         line("open-1m", r1m.open, r1m.openSeconds);
     line("save-10k", r10k.save, r10k.saveSeconds);

@@ -437,8 +437,8 @@ protected:
         index_.Clear();
         ExRateCache.clear();
     }
-    void BeginBulkLoad() override { index_.BeginBulk(); }
-    void EndBulkLoad() override { index_.EndBulk(); }
+    void BulkLoadStarted() override { index_.BeginBulk(); }
+    void BulkLoadEnded() override { index_.EndBulk(); }
 
 private:
     TStoreIndex index_;

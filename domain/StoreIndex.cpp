@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
+#include <type_traits>
 
 namespace kelbo {
 
@@ -22,6 +24,12 @@ void EraseFrom(Map& map, uint64_t key, const Value& value)
 }
 
 bool KeyBelow(const TTxRecord* r, const TTxKey& key) { return r->key < key; }
+
+// The day and time of the row in one number that sorts as they do.
+uint64_t PackedWhen(const TTransaction& t)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(t.date.value) ^ 0x80000000u) << 32) | t.timeOfDay;
+}
 
 } // namespace
 
@@ -46,18 +54,19 @@ TTxRecord TTxRecord::Of(const TTransaction& t)
 
 TTxRecord* TTxRecordPool::New(const TTxRecord& record)
 {
+    static_assert(std::is_trivially_destructible_v<TTxRecord>);
     TTxRecord* at = nullptr;
     if (!free_.empty()) {
         at = free_.back();
         free_.pop_back();
+        *at = record;
     } else {
         if (usedInLast_ == kBlock) {
-            blocks_.push_back(std::make_unique<TTxRecord[]>(kBlock));
+            blocks_.push_back(static_cast<TTxRecord*>(rtl::TakeArenaBlock()));
             usedInLast_ = 0;
         }
-        at = &blocks_.back()[usedInLast_++];
+        at = new (blocks_.back() + usedInLast_++) TTxRecord(record);
     }
-    *at = record;
     ++live_;
     return at;
 }
@@ -71,7 +80,9 @@ void TTxRecordPool::Delete(TTxRecord* record)
 
 void TTxRecordPool::Clear()
 {
-    blocks_.clear();
+    for (TTxRecord* block : blocks_)
+        rtl::GiveArenaBlock(block);
+    blocks_ = std::vector<TTxRecord*>();
     free_ = std::vector<TTxRecord*>();
     usedInLast_ = kBlock;
     live_ = 0;
@@ -105,7 +116,7 @@ TTxRecord* TTxList::Insert(TTxRecord* record)
         return nullptr;
     }
     const size_t c = ChunkOf(record->key);
-    std::vector<TTxRecord*>& chunk = chunks_[c];
+    TChunk& chunk = chunks_[c];
     auto at = std::lower_bound(chunk.begin(), chunk.end(), record->key, KeyBelow);
     if (at != chunk.end() && (*at)->key == record->key) {
         TTxRecord* replaced = *at;
@@ -114,7 +125,7 @@ TTxRecord* TTxList::Insert(TTxRecord* record)
     }
     if (chunk.size() >= 2 * kChunk) {
         // Full: the upper half moves into a chunk of its own first.
-        std::vector<TTxRecord*> upper;
+        TChunk upper;
         upper.reserve(2 * kChunk);
         upper.assign(chunk.begin() + static_cast<ptrdiff_t>(kChunk), chunk.end());
         chunk.resize(kChunk);
@@ -136,7 +147,7 @@ TTxRecord* TTxList::Erase(const TTxKey& key)
     const size_t c = ChunkOf(key);
     if (c == chunks_.size())
         return nullptr;
-    std::vector<TTxRecord*>& chunk = chunks_[c];
+    TChunk& chunk = chunks_[c];
     auto at = std::lower_bound(chunk.begin(), chunk.end(), key, KeyBelow);
     if (at == chunk.end() || (*at)->key != key)
         return nullptr;
@@ -157,7 +168,7 @@ void TTxList::EraseRow(const TTransaction* row, std::vector<TTxRecord*>& out)
             out.push_back(r);
             return true;
         }));
-    std::erase_if(chunks_, [](const std::vector<TTxRecord*>& chunk) { return chunk.empty(); });
+    std::erase_if(chunks_, [](const TChunk& chunk) { return chunk.empty(); });
 }
 
 TTxList::Cursor TTxList::LowerBound(const TTxKey& key) const
@@ -165,9 +176,86 @@ TTxList::Cursor TTxList::LowerBound(const TTxKey& key) const
     const size_t c = ChunkOf(key);
     if (c == chunks_.size())
         return Cursor(this, c, 0);
-    const std::vector<TTxRecord*>& chunk = chunks_[c];
+    const TChunk& chunk = chunks_[c];
     const auto at = std::lower_bound(chunk.begin(), chunk.end(), key, KeyBelow);
     return Cursor(this, c, static_cast<size_t>(at - chunk.begin()));
+}
+
+// ---- Rows waiting for the register order ----
+
+inline bool TPendingRows::Below(const TRow& a, const TRow& b)
+{
+    return a.when != b.when ? a.when < b.when : KeyOf(*a.row) < KeyOf(*b.row);
+}
+
+void TPendingRows::Add(const TTransaction& row)
+{
+    static_assert(std::is_trivially_destructible_v<TRow>);
+    if (inLast_ == kRun) {
+        runs_.push_back(static_cast<TRow*>(rtl::TakeArenaBlock()));
+        inLast_ = 0;
+    }
+    new (runs_.back() + inLast_++) TRow{PackedWhen(row), &row};
+}
+
+template <class F>
+void TPendingRows::Drain(F&& place)
+{
+    // Each run sorted on its own (a file lists its transactions by id, and ids grow
+    // as rows are entered, so a run often is in order already and only checked),
+    // then the runs merged: the run of the smallest head gives rows for as long as
+    // they stay at or below the heads of the others, which for rows that arrive
+    // nearly in order costs one comparison a row.
+    constexpr ptrdiff_t kAhead = 8;
+    // The cache line of a row past its header, where its date and accounts begin.
+    constexpr size_t kRowLine = 192;
+    struct TCursor {
+        TRow* block;
+        const TRow* at;
+        const TRow* end;
+    };
+    const auto below = [](const TRow& a, const TRow& b) { return Below(a, b); };
+    std::vector<TCursor> heads;
+    heads.reserve(runs_.size());
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        TRow* run = runs_[i];
+        TRow* end = run + (i + 1 == runs_.size() ? inLast_ : kRun);
+        if (!std::is_sorted(run, end, below))
+            std::sort(run, end, below);
+        heads.push_back({run, run, end});
+    }
+    runs_ = std::vector<TRow*>();
+    inLast_ = kRun;
+    // A heap with the smallest head on top.
+    const auto later = [](const TCursor& a, const TCursor& b) { return Below(*b.at, *a.at); };
+    std::make_heap(heads.begin(), heads.end(), later);
+    while (!heads.empty()) {
+        std::pop_heap(heads.begin(), heads.end(), later);
+        TCursor& c = heads.back();
+        const TRow* next = heads.size() > 1 ? heads.front().at : nullptr;
+        do {
+            // The rows lie apart from their runs: start loading those a few places ahead.
+            if (c.end - c.at > kAhead) {
+                __builtin_prefetch(c.at[kAhead].row);
+                __builtin_prefetch(reinterpret_cast<const char*>(c.at[kAhead].row) + kRowLine);
+            }
+            place(*c.at->row);
+        } while (++c.at != c.end && (!next || !Below(*next, *c.at)));
+        if (c.at == c.end) {
+            rtl::GiveArenaBlock(c.block);
+            heads.pop_back();
+        } else {
+            std::push_heap(heads.begin(), heads.end(), later);
+        }
+    }
+}
+
+void TPendingRows::Clear()
+{
+    for (TRow* run : runs_)
+        rtl::GiveArenaBlock(run);
+    runs_ = std::vector<TRow*>();
+    inLast_ = kRun;
 }
 
 // ---- Store index ----
@@ -182,22 +270,8 @@ void TStoreIndex::EndBulk()
 
 void TStoreIndex::PlacePending()
 {
-    if (pending_.empty())
-        return;
-    // Sorted by the day and time packed in one number, ties by the whole key; the
-    // records are then made in register order, side by side in memory.
-    std::vector<std::pair<uint64_t, const TTransaction*>> order;
-    order.reserve(pending_.size());
-    for (const TTransaction* row : pending_)
-        order.emplace_back((static_cast<uint64_t>(static_cast<uint32_t>(row->date.value) ^ 0x80000000u) << 32) |
-                               row->timeOfDay,
-                           row);
-    pending_ = std::vector<const TTransaction*>();
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : KeyOf(*a.second) < KeyOf(*b.second);
-    });
-    for (const auto& [when, row] : order)
-        Place(records_.New(TTxRecord::Of(*row)));
+    // The records are made in register order, side by side in memory.
+    pending_.Drain([this](const TTransaction& row) { Place(records_.New(TTxRecord::Of(row))); });
 }
 
 void TStoreIndex::Place(TTxRecord* record)
@@ -245,7 +319,7 @@ void TStoreIndex::Inserted(int partition, const TBaseEntry& entry)
     if (partition == kPartTransactions && entry.ClassCode() == kTransactionCode) {
         const auto& t = static_cast<const TTransaction&>(entry);
         if (bulk_)
-            pending_.push_back(&t);
+            pending_.Add(t);
         else
             Place(records_.New(TTxRecord::Of(t)));
         if (t.parentId != 0)
@@ -309,7 +383,7 @@ void TStoreIndex::PurgeRow(const TTransaction* row)
 
 void TStoreIndex::Clear()
 {
-    pending_ = std::vector<const TTransaction*>();
+    pending_.Clear();
     all_ = TTxList();
     byAccount_.clear();
     lines_.clear();

@@ -5,6 +5,8 @@
 // them exact through its insert and extract hooks, always under the database's
 // exclusive lock; readers use them under the shared lock.
 #include "model/Entry.h"
+#include "model/Slots.h"
+#include "platform/rtl/Memory.h"
 
 #include <compare>
 #include <cstdint>
@@ -51,17 +53,23 @@ struct TTxRecord {
 // The records, one per stored transaction, in blocks that never move: the list of
 // all transactions, those of each account and the untimed rows of each day share a
 // record by its address. A load files its records in register order, so a walk
-// reads them in the order they lie in memory.
+// reads them in the order they lie in memory. The blocks come from the process's
+// arena of large pages (rtl::TakeArenaBlock).
 class TTxRecordPool {
 public:
+    TTxRecordPool() = default;
+    TTxRecordPool(const TTxRecordPool&) = delete;
+    TTxRecordPool& operator=(const TTxRecordPool&) = delete;
+    ~TTxRecordPool() { Clear(); }
+
     TTxRecord* New(const TTxRecord& record);
     void Delete(TTxRecord* record);
     void Clear();
     size_t Size() const { return live_; }
 
 private:
-    static constexpr size_t kBlock = 1024;
-    std::vector<std::unique_ptr<TTxRecord[]>> blocks_;
+    static constexpr size_t kBlock = rtl::kArenaBlock / sizeof(TTxRecord);
+    std::vector<TTxRecord*> blocks_;
     size_t usedInLast_ = kBlock;
     std::vector<TTxRecord*> free_;
     size_t live_ = 0;
@@ -70,13 +78,16 @@ private:
 // Records in register order, in sorted chunks of bounded size: inserting and
 // erasing move at most one chunk of addresses.
 class TTxList {
+    // Chunks take slots of their size, as the entities do (model/Slots.h).
+    using TChunk = std::vector<TTxRecord*, TSlotAllocator<TTxRecord*>>;
+
 public:
     class Cursor {
     public:
         const TTxRecord* Get() const { return chunk_ < list_->chunks_.size() ? list_->chunks_[chunk_][pos_] : nullptr; }
         void Advance()
         {
-            const std::vector<TTxRecord*>& chunk = list_->chunks_[chunk_];
+            const TChunk& chunk = list_->chunks_[chunk_];
             // Records of one account lie apart in memory: start loading those ahead.
             if (pos_ + kAhead < chunk.size())
                 __builtin_prefetch(chunk[pos_ + kAhead]);
@@ -113,12 +124,40 @@ private:
     static constexpr size_t kChunk = 512;
     // The chunk that holds the key, or would: the first whose last key is not below it.
     size_t ChunkOf(const TTxKey& key) const;
-    std::vector<std::vector<TTxRecord*>> chunks_;
+    std::vector<TChunk> chunks_;
     size_t size_ = 0;
 };
 
 // Transactions of one day without a time of day, in register order.
 using TTxDay = std::vector<const TTxRecord*>;
+
+// Transactions that wait for their places in the register order, with their day and
+// time packed in one number, in runs of one arena block each: a load of a hundred
+// thousand rows fills blocks of large pages instead of an array copied as it grows.
+class TPendingRows {
+public:
+    TPendingRows() = default;
+    TPendingRows(const TPendingRows&) = delete;
+    TPendingRows& operator=(const TPendingRows&) = delete;
+    ~TPendingRows() { Clear(); }
+
+    void Add(const TTransaction& row);
+    // Calls place(row) for every row in register order, then forgets them; a run's
+    // block goes back to the arena as soon as it has been read.
+    template <class F>
+    void Drain(F&& place);
+    void Clear();
+
+private:
+    struct TRow {
+        uint64_t when;
+        const TTransaction* row;
+    };
+    static constexpr size_t kRun = rtl::kArenaBlock / sizeof(TRow);
+    static bool Below(const TRow& a, const TRow& b);
+    std::vector<TRow*> runs_;
+    size_t inLast_ = kRun;
+};
 
 class TStoreIndex {
 public:
@@ -152,7 +191,7 @@ private:
     void PlacePending();
 
     bool bulk_ = false;
-    std::vector<const TTransaction*> pending_; // stored rows not yet placed
+    TPendingRows pending_; // stored rows not yet placed
     TTxRecordPool records_;
     TTxList all_;
     std::unordered_map<uint64_t, TTxList> byAccount_;

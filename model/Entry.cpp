@@ -1,38 +1,31 @@
 #include "model/Entry.h"
 
 #include "platform/rtl/Endian.h"
+#include "platform/rtl/Memory.h"
 
 #include <array>
 #include <cassert>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <vector>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KELBO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KELBO_SANITIZED 1
-#endif
-#endif
 
 namespace kelbo {
 
-// ---- Entity slots ----
+// ---- Slots ----
 //
-// Each thread keeps, per size (in steps of 8 bytes, up to kLargestSlot), a list of
-// freed slots and the unused rest of its current block; a slot freed on another
-// thread joins that thread's list. Blocks are never given back: the slots of a
-// closed database serve the next one. Sanitizer builds use the general heap, so
-// that they see every entity's life.
+// Each thread keeps, per size class (steps of 8 bytes up to 512, then powers of two
+// up to kLargestSlot), a list of freed slots and the unused rest of its current
+// block; a slot freed on another thread joins that thread's list. Blocks come from
+// the process's arena of large pages (rtl::TakeArenaBlock) and are never given
+// back: the slots of a closed database serve the next one. Sanitizer builds use the
+// general heap, so that they see every object's life.
 
 #ifndef KELBO_SANITIZED
 namespace {
 
 constexpr size_t kSlotGrain = 8;
-constexpr size_t kLargestSlot = 512;
-constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kLargestFineSlot = 512;
+constexpr size_t kFineClasses = kLargestFineSlot / kSlotGrain + 1;
+static_assert(rtl::kArenaBlock % kLargestSlot == 0);
 
 struct TFreeSlot {
     TFreeSlot* next;
@@ -44,36 +37,41 @@ struct TSlotClass {
     char* end = nullptr;
 };
 
-thread_local std::array<TSlotClass, kLargestSlot / kSlotGrain + 1> tSlotClasses;
-
-// Every block stays reachable from here for the life of the process.
-char* NewBlock()
+// The class of a size (1 to kLargestSlot) and the bytes of its slots.
+size_t ClassOf(size_t size, size_t& bytes)
 {
-    static std::mutex mutex;
-    static std::vector<char*>* blocks = new std::vector<char*>();
-    char* block = static_cast<char*>(::operator new(kBlockBytes));
-    std::lock_guard lock(mutex);
-    blocks->push_back(block);
-    return block;
+    if (size <= kLargestFineSlot) {
+        const size_t c = (size + kSlotGrain - 1) / kSlotGrain;
+        bytes = c * kSlotGrain;
+        return c;
+    }
+    size_t c = kFineClasses;
+    for (bytes = 2 * kLargestFineSlot; bytes < size; bytes *= 2)
+        ++c;
+    return c;
 }
+
+constexpr size_t kClasses = kFineClasses + 5; // 1, 2, 4, 8 and 16 KB
+static_assert(kLargestSlot == 2 * kLargestFineSlot << 4);
+
+thread_local std::array<TSlotClass, kClasses> tSlotClasses;
 
 } // namespace
 #endif
 
-void* TBaseEntry::operator new(size_t size)
+void* AllocateSlot(size_t size)
 {
 #ifndef KELBO_SANITIZED
     if (size > 0 && size <= kLargestSlot) {
-        const size_t c = (size + kSlotGrain - 1) / kSlotGrain;
-        TSlotClass& k = tSlotClasses[c];
+        size_t bytes = 0;
+        TSlotClass& k = tSlotClasses[ClassOf(size, bytes)];
         if (TFreeSlot* slot = k.free) {
             k.free = slot->next;
             return slot;
         }
-        const size_t bytes = c * kSlotGrain;
         if (static_cast<size_t>(k.end - k.next) < bytes) {
-            k.next = NewBlock();
-            k.end = k.next + kBlockBytes;
+            k.next = static_cast<char*>(rtl::TakeArenaBlock());
+            k.end = k.next + rtl::kArenaBlock;
         }
         void* slot = k.next;
         k.next += bytes;
@@ -83,20 +81,24 @@ void* TBaseEntry::operator new(size_t size)
     return ::operator new(size);
 }
 
-void TBaseEntry::operator delete(void* entity, size_t size)
+void FreeSlot(void* slot, size_t size) noexcept
 {
-    (void)size; // unused where the sanitizers see every entity on the general heap
-    if (!entity)
+    if (!slot)
         return;
 #ifndef KELBO_SANITIZED
     if (size > 0 && size <= kLargestSlot) {
-        TSlotClass& k = tSlotClasses[(size + kSlotGrain - 1) / kSlotGrain];
-        k.free = new (entity) TFreeSlot{k.free};
+        size_t bytes = 0;
+        TSlotClass& k = tSlotClasses[ClassOf(size, bytes)];
+        k.free = new (slot) TFreeSlot{k.free};
         return;
     }
 #endif
-    ::operator delete(entity);
+    ::operator delete(slot, size);
 }
+
+void* TBaseEntry::operator new(size_t size) { return AllocateSlot(size); }
+
+void TBaseEntry::operator delete(void* entity, size_t size) { FreeSlot(entity, size); }
 
 void THeader::Encode(uint8_t* out) const
 {
@@ -187,29 +189,11 @@ BodyReader::BodyReader(IInputStream& in, size_t size) : size_(size)
         size_ = 0;
         return;
     }
-    ok_ = in.Read(buf_, size) == size;
+    const size_t got = in.Read(buf_, size);
+    ok_ = got == size;
+    if (got < size)
+        std::memset(buf_ + got, 0, size - got);
 }
-
-const uint8_t* BodyReader::Take(size_t count)
-{
-    static const uint8_t zeros[8] = {};
-    if (pos_ + count > size_) {
-        ok_ = false;
-        pos_ = size_;
-        return zeros;
-    }
-    const uint8_t* p = buf_ + pos_;
-    pos_ += count;
-    return p;
-}
-
-uint8_t BodyReader::U8() { return *Take(1); }
-uint16_t BodyReader::U16() { return rtl::GetU16(Take(2)); }
-uint32_t BodyReader::U32() { return rtl::GetU32(Take(4)); }
-uint64_t BodyReader::U64() { return rtl::GetU64(Take(8)); }
-int32_t BodyReader::I32() { return rtl::GetI32(Take(4)); }
-int64_t BodyReader::I64() { return rtl::GetI64(Take(8)); }
-double BodyReader::F64() { return rtl::GetF64(Take(8)); }
 
 void BodyReader::Bytes(uint8_t* out, size_t count)
 {

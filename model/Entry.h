@@ -2,6 +2,8 @@
 // The header and abstract base of every stored entity, and the helpers that lay out
 // fixed-size bodies little-endian.
 #include "model/ADate.h"
+#include "model/Slots.h"
+#include "platform/rtl/Endian.h"
 #include "storage/Streams.h"
 
 #include <cstddef>
@@ -68,8 +70,7 @@ struct THeader {
 class TBaseEntry {
 public:
     // Entities are made by the hundred thousand and live as long as the database:
-    // they come from slots of their own size, carved out of large blocks, with no
-    // allocation header each (see Entry.cpp).
+    // they come from slots of their own size (model/Slots.h).
     static void* operator new(size_t size);
     static void operator delete(void* entity, size_t size);
 
@@ -153,21 +154,33 @@ class BodyReader {
 public:
     BodyReader(IInputStream& in, size_t size);
     bool Ok() const { return ok_; }
-    uint8_t U8();
-    uint16_t U16();
-    uint32_t U32();
-    uint64_t U64();
-    int32_t I32();
-    int64_t I64();
-    double F64();
+    uint8_t U8() { return *Take(1); }
+    uint16_t U16() { return rtl::GetU16(Take(2)); }
+    uint32_t U32() { return rtl::GetU32(Take(4)); }
+    uint64_t U64() { return rtl::GetU64(Take(8)); }
+    int32_t I32() { return rtl::GetI32(Take(4)); }
+    int64_t I64() { return rtl::GetI64(Take(8)); }
+    double F64() { return rtl::GetF64(Take(8)); }
     ADate Date() { return ADate(I32()); }
     void Bytes(uint8_t* out, size_t count);
     BodyReader& Skip(size_t count);
     BodyReader& At(size_t offset);
 
 private:
-    const uint8_t* Take(size_t count);
-    uint8_t buf_[kMaxFixedBody] = {};
+    // The next count bytes; zeros, and Ok() false, past the end of the body.
+    const uint8_t* Take(size_t count)
+    {
+        static constexpr uint8_t kZeros[8] = {};
+        if (pos_ + count > size_) [[unlikely]] {
+            ok_ = false;
+            pos_ = size_;
+            return kZeros;
+        }
+        const uint8_t* p = buf_ + pos_;
+        pos_ += count;
+        return p;
+    }
+    uint8_t buf_[kMaxFixedBody]; // the first size_ bytes are the body (zeros where it ended early)
     size_t size_;
     size_t pos_ = 0;
     bool ok_ = false;

@@ -27,8 +27,7 @@ bool TStringEntry::ReadBody(IInputStream& in, uint32_t version)
         return false;
     // Read in chunks so that a damaged length cannot make us allocate more than
     // the bytes that are really there.
-    std::u16string result;
-    result.reserve(version < 4096 ? version : 4096);
+    TStoredText result;
     uint8_t chunk[8192];
     size_t remaining = static_cast<size_t>(version) * 2;
     while (remaining > 0) {
@@ -36,8 +35,11 @@ bool TStringEntry::ReadBody(IInputStream& in, uint32_t version)
         const size_t got = in.Read(chunk, want);
         if (got != want)
             return false;
-        for (size_t i = 0; i + 1 < got; i += 2)
-            result.push_back(static_cast<char16_t>(chunk[i] | (chunk[i + 1] << 8)));
+        const size_t at = result.size();
+        result.resize(at + got / 2);
+        char16_t* units = result.data() + at;
+        for (size_t i = 0; i < got / 2; ++i)
+            units[i] = static_cast<char16_t>(chunk[2 * i] | (chunk[2 * i + 1] << 8));
         remaining -= got;
     }
     // The body must be exactly the text: trailing bytes mean a damaged record.

@@ -74,6 +74,11 @@ const TBaseEntry* TCoreDB::FindEntry(uint64_t id, int partition) const
 {
     if (id == 0 || !ValidPartition(partition))
         return nullptr;
+    if (lookupDeferred_[partition]) {
+        const TEntryTable& table = partitions[partition];
+        const auto found = table.find(id);
+        return found == table.end() ? nullptr : found->second.get();
+    }
     return lookup_[partition].Find(id);
 }
 
@@ -141,7 +146,7 @@ void TCoreDB::Insert(int partition, std::unique_ptr<TBaseEntry> entry)
     TBaseEntry* stored = entry.get();
     // Whatever the table held under the id lives until the lookup no longer names it.
     const std::unique_ptr<TBaseEntry> replaced = partitions[partition].Put(id, std::move(entry));
-    if (id != 0) // a damaged file may hold id 0, which no lookup finds
+    if (id != 0 && !lookupDeferred_[partition]) // a damaged file may hold id 0, which no lookup finds
         lookup_[partition].Put(stored);
     EntryInserted(partition, *stored);
 }
@@ -349,7 +354,7 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
         tombstones.erase(id);
     RaiseLastId(id);
     // Files list ids in ascending order, so the table mostly appends.
-    if (const TBaseEntry* old = lookup_[p].Find(id)) {
+    if (const TBaseEntry* old = FindEntry(id, p)) {
         if (p == kPartLinks)
             IndexLink(*old, false);
         EntryExtracted(p, *old);
@@ -358,9 +363,33 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
     const std::unique_ptr<TBaseEntry> replaced = partitions[p].Put(id, std::move(entry));
     if (p == kPartLinks)
         IndexLink(*stored, true);
-    if (id != 0)
+    if (id != 0 && !lookupDeferred_[p])
         lookup_[p].Put(stored);
     EntryInserted(p, *stored);
+}
+
+void TCoreDB::BeginBulkLoad()
+{
+    TWriteGuard guard(storeLock_);
+    for (int p = 0; p < kPartitionCount; ++p)
+        lookupDeferred_[p] = partitions[p].empty();
+    BulkLoadStarted();
+}
+
+void TCoreDB::EndBulkLoad()
+{
+    TWriteGuard guard(storeLock_);
+    BulkLoadEnded();
+    for (int p = 0; p < kPartitionCount; ++p) {
+        if (!lookupDeferred_[p])
+            continue;
+        lookupDeferred_[p] = false;
+        TEntryLookup& lookup = lookup_[p];
+        lookup.Reserve(partitions[p].size());
+        for (const auto& [id, entry] : partitions[p])
+            if (id != 0)
+                lookup.Put(entry.get());
+    }
 }
 
 bool TCoreDB::ChangeInPlace(uint64_t id, int partition, const std::function<void(TBaseEntry&)>& change)
@@ -426,7 +455,8 @@ bool TCoreDB::GetString(uint64_t id, std::u16string& text) const
     const TBaseEntry* entry = FindEntry(id, kPartTexts);
     if (!entry || entry->ClassCode() != kStringEntryCode)
         return false;
-    text = static_cast<const TStringEntry*>(entry)->text;
+    const TStoredText& stored = static_cast<const TStringEntry*>(entry)->text;
+    text.assign(stored.data(), stored.size());
     return true;
 }
 

@@ -166,9 +166,12 @@ public:
     const std::map<uint32_t, TUndoHistoryItem>& UndoHistory() const { return undoHistory; }
 
     // Brackets a load of many records (the record loader, under the exclusive lock):
-    // the indexes may put off ordering what arrives until the load ends.
-    virtual void BeginBulkLoad() {}
-    virtual void EndBulkLoad() {}
+    // the indexes may put off ordering what arrives until the load ends. A partition
+    // empty when the load begins is filed in its lookup by id once, when the load
+    // ends, in a table of the size it then needs; until then its entities are found
+    // in its ordered table, to which a load mostly appends.
+    void BeginBulkLoad();
+    void EndBulkLoad();
 
     // Direct changes for the record loader: nothing is recorded or journaled.
     // Puts an entity into its partition (replacing and destroying a stored one),
@@ -211,6 +214,9 @@ protected:
     virtual void EntryInserted(int /*partition*/, const TBaseEntry& /*entry*/) {}
     virtual void EntryExtracted(int /*partition*/, const TBaseEntry& /*entry*/) {}
     virtual void StoreCleared() {}
+    // Called by BeginBulkLoad and EndBulkLoad (before the lookups are filled).
+    virtual void BulkLoadStarted() {}
+    virtual void BulkLoadEnded() {}
 
     // Tells every reset listener (see SetResetListener).
     void NotifyReset();
@@ -238,6 +244,8 @@ private:
     // Every stored entity by id, per partition: lookups cost one hash probe
     // instead of a search of the ordered table.
     std::vector<TEntryLookup> lookup_;
+    // Partitions whose lookup waits for the end of a bulk load (see BeginBulkLoad).
+    std::array<bool, kPartitionCount> lookupDeferred_{};
 };
 
 } // namespace kelbo

@@ -5,7 +5,9 @@
 // usually reads one slot: its branches go the same way whatever the load, which keeps
 // many lookups of a query in flight together.
 #include "model/Entry.h"
+#include "platform/rtl/Memory.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,12 +46,14 @@ public:
 
     // Files the entity under its id (not 0), in place of an entity of the same id.
     void Put(TBaseEntry* entity);
+    // Makes room for `count` entities in all, so that filing that many grows nothing.
+    void Reserve(size_t count);
     // Forgets the id's entity, when there is one.
     void Erase(uint64_t id);
     void Clear()
     {
         control_ = std::vector<uint8_t>();
-        slots_ = std::vector<TSlot>();
+        slots_ = decltype(slots_)();
         count_ = deleted_ = 0;
         bits_ = 0;
     }
@@ -135,7 +139,8 @@ private:
     void Rehash(size_t capacity);
 
     std::vector<uint8_t> control_; // one byte a slot, then a copy of the first group
-    std::vector<TSlot> slots_;
+    // Large tables take whole large pages: few page faults to fill.
+    std::vector<TSlot, rtl::TLargeAllocator<TSlot>> slots_;
     size_t count_ = 0;
     size_t deleted_ = 0;
     int bits_ = 0; // the table holds 2^bits_ slots
@@ -161,7 +166,7 @@ inline void TEntryLookup::Place(uint64_t id, TBaseEntry* entity)
 
 inline void TEntryLookup::Rehash(size_t capacity)
 {
-    std::vector<TSlot> old;
+    decltype(slots_) old;
     old.swap(slots_);
     const std::vector<uint8_t> oldControl = std::move(control_);
     bits_ = 0;
@@ -173,6 +178,13 @@ inline void TEntryLookup::Rehash(size_t capacity)
     for (size_t i = 0; i < old.size(); ++i)
         if (oldControl[i] < kEmpty)
             Place(old[i].id, old[i].entry);
+}
+
+inline void TEntryLookup::Reserve(size_t count)
+{
+    // Seven eighths at most, as Put keeps it.
+    if ((count + deleted_) * 8 > slots_.size() * 7)
+        Rehash(std::max({kGroup, (count * 8 + 6) / 7, slots_.size()}));
 }
 
 inline void TEntryLookup::Put(TBaseEntry* entity)

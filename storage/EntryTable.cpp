@@ -17,6 +17,9 @@ size_t TEntryTable::ChunkOf(uint64_t id) const
 
 TEntryTable::const_iterator TEntryTable::find(uint64_t id) const
 {
+    // Beyond the last id (what a load appends): not there, without a search.
+    if (lastIds_.empty() || id > lastIds_.back())
+        return end();
     const size_t c = ChunkOf(id);
     if (c == chunks_.size())
         return end();
@@ -29,7 +32,8 @@ TEntryTable::const_iterator TEntryTable::find(uint64_t id) const
 
 std::unique_ptr<TBaseEntry> TEntryTable::Put(uint64_t id, std::unique_ptr<TBaseEntry> entity)
 {
-    size_t c = ChunkOf(id);
+    // Beyond the last id needs no search.
+    const size_t c = lastIds_.empty() || id > lastIds_.back() ? chunks_.size() : ChunkOf(id);
     if (c == chunks_.size()) {
         // Beyond every id: the last chunk takes it, or a new one.
         if (chunks_.empty() || chunks_.back().size() >= kChunk) {

@@ -5,6 +5,7 @@
 // the middle moves at most one chunk. An entry costs 16 bytes, a walk reads memory in
 // order, and loading a million entities makes no allocation per entity.
 #include "model/Entry.h"
+#include "model/Slots.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -99,7 +100,8 @@ public:
     static constexpr size_t kChunk = 512;
 
 private:
-    using TChunk = std::vector<value_type>;
+    // Chunks take slots of their size, as the entities do (model/Slots.h).
+    using TChunk = std::vector<value_type, TSlotAllocator<value_type>>;
     // The chunk that holds the id, or would: the first whose last id is not below
     // it; chunks_.size() when the id lies beyond every chunk.
     size_t ChunkOf(uint64_t id) const;

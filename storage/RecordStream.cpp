@@ -28,20 +28,22 @@ size_t ReadFull(IInputStream& in, uint8_t* buffer, size_t count)
     return done;
 }
 
-// Reads up to size bytes, in chunks, so that a damaged size costs no more memory
-// than the bytes that are really there.
-void ReadUpTo(IInputStream& in, uint64_t size, std::vector<uint8_t>& out)
+// Reads up to size bytes into the front of the buffer, which grows in chunks as the
+// bytes arrive (so that a damaged size costs no more memory than the bytes that are
+// really there) and is never cleared; answers how many bytes arrived.
+size_t ReadUpTo(IInputStream& in, uint64_t size, std::vector<uint8_t>& out)
 {
-    out.clear();
-    while (out.size() < size) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadChunk, size - out.size()));
-        const size_t old = out.size();
-        out.resize(old + want);
-        const size_t got = ReadFull(in, out.data() + old, want);
-        out.resize(old + got);
+    size_t done = 0;
+    while (done < size) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadChunk, size - done));
+        if (out.size() < done + want)
+            out.resize(done + want);
+        const size_t got = ReadFull(in, out.data() + done, want);
+        done += got;
         if (got < want)
             break;
     }
+    return done;
 }
 
 // Counts the records inside bytes that the loader moves past without reading them
@@ -207,7 +209,7 @@ private:
     TRecordLoadReport& report_;
     uint64_t offset_ = 0;       // of the current record
     uint64_t bodyRead_ = 0;     // body bytes of the current record consumed
-    std::vector<uint8_t> body_; // reused between records
+    std::vector<uint8_t> body_; // reused between records: its front holds the current body
     std::unordered_map<uint32_t, std::unique_ptr<TBaseEntry>> prototypes_;
     TSwallowScan swallowed_;
 };
@@ -385,17 +387,16 @@ void TRecordLoader::Entity(const THeader& h)
         return;
     }
     std::unique_ptr<TBaseEntry> entry = prototype->Clone();
-    ReadUpTo(in_, h.bodySize, body_);
-    bodyRead_ = body_.size();
-    if (body_.size() < h.bodySize) {
+    bodyRead_ = ReadUpTo(in_, h.bodySize, body_);
+    if (bodyRead_ < h.bodySize) {
         Fault(h, TRecordFault::TruncatedBody, true);
-        swallowed_.Feed(body_.data(), body_.size());
+        swallowed_.Feed(body_.data(), bodyRead_);
         return;
     }
-    ByteInput body(body_.data(), body_.size());
+    ByteInput body(body_.data(), h.bodySize);
     if (!entry->ReadBody(body, h.bodyVersion)) {
         Fault(h, TRecordFault::UnreadableBody, true);
-        swallowed_.Feed(body_.data(), body_.size());
+        swallowed_.Feed(body_.data(), static_cast<size_t>(h.bodySize));
         return;
     }
     // What the class did not read may hold records a damaged size swallowed.

@@ -14,6 +14,9 @@ namespace kelbo {
 namespace {
 
 constexpr size_t kChunk = 256 * 1024;
+// Inflating reads and hands out smaller pieces: the buffers in flight at once are
+// memory an open holds (and touches for the first time) besides the store.
+constexpr size_t kInflateChunk = 64 * 1024;
 // Chunks that may wait between the producer and the consumer of a worker.
 constexpr size_t kQueueDepth = 4;
 
@@ -57,11 +60,32 @@ public:
         abandoned_ = true;
         space_.notify_all();
     }
+    // A chunk the consumer is done with, kept for the producer to fill again (its
+    // memory is then neither allocated nor cleared anew).
+    void Recycle(std::vector<uint8_t> chunk)
+    {
+        if (chunk.capacity() == 0)
+            return;
+        std::lock_guard lock(mutex_);
+        if (spare_.size() <= kQueueDepth)
+            spare_.push_back(std::move(chunk));
+    }
+    // A recycled chunk, or an empty one.
+    std::vector<uint8_t> TakeSpare()
+    {
+        std::lock_guard lock(mutex_);
+        if (spare_.empty())
+            return {};
+        std::vector<uint8_t> chunk = std::move(spare_.back());
+        spare_.pop_back();
+        return chunk;
+    }
 
 private:
     std::mutex mutex_;
     std::condition_variable ready_, space_;
     std::deque<std::vector<uint8_t>> queue_;
+    std::vector<std::vector<uint8_t>> spare_;
     bool closed_ = false;
     bool abandoned_ = false;
 };
@@ -221,7 +245,7 @@ bool DeflateOutput::Finish()
 struct InflateInput::State {
     z_stream z{};
     rtl::TStream& source;
-    std::vector<uint8_t> in = std::vector<uint8_t>(kChunk);
+    std::vector<uint8_t> in = std::vector<uint8_t>(kInflateChunk);
     bool initialised = false;
     bool sourceEnded = false;
     uint64_t limit;
@@ -237,17 +261,18 @@ struct InflateInput::State {
 
     State(rtl::TStream& s, uint64_t l) : source(s), limit(l) {}
 
-    // Inflates the next piece of output; an empty chunk at the end, on damage or
-    // beyond the limit.
-    std::vector<uint8_t> Produce()
+    // Inflates the next piece of output into the buffer `out` (a recycled one keeps
+    // its memory); an empty chunk at the end, on damage or beyond the limit.
+    std::vector<uint8_t> Produce(std::vector<uint8_t> out)
     {
-        std::vector<uint8_t> out;
-        if (failed || complete)
+        if (failed || complete) {
+            out.clear();
             return out;
+        }
         // At the limit one more byte is asked for: a stream that ends exactly there
         // is whole, one that goes on is refused.
         const bool probing = produced >= limit;
-        out.resize(probing ? 1 : static_cast<size_t>(std::min<uint64_t>(kChunk, limit - produced)));
+        out.resize(probing ? 1 : static_cast<size_t>(std::min<uint64_t>(kInflateChunk, limit - produced)));
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
         while (z.avail_out == out.size()) {
@@ -285,7 +310,7 @@ struct InflateInput::State {
     void Work()
     {
         for (;;) {
-            std::vector<uint8_t> chunk = Produce();
+            std::vector<uint8_t> chunk = Produce(queue.TakeSpare());
             if (chunk.empty() || !queue.Push(std::move(chunk)))
                 break;
         }
@@ -324,14 +349,15 @@ bool InflateInput::NextChunk()
     if (s.ended)
         return false;
     pos_ = 0;
-    current_.clear();
     bool got;
     if (s.useWorker) {
+        s.queue.Recycle(std::move(current_));
+        current_.clear();
         got = s.queue.Pop(current_);
         if (!got)
             s.worker.join(); // the producer has ended; its flags are final now
     } else {
-        current_ = s.Produce();
+        current_ = s.Produce(std::move(current_));
         got = !current_.empty();
     }
     if (!got)

@@ -22,6 +22,15 @@ double BestSeconds(int runs, F&& run)
     return best;
 }
 
+// The median of the values; 0 for none.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The median of several runs, in seconds.
 template <class F>
 double MedianSeconds(int runs, F&& run)
@@ -32,10 +41,7 @@ double MedianSeconds(int runs, F&& run)
         run();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    if (times.empty())
-        return 0;
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return Median(std::move(times));
 }
 
 // A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when absent.

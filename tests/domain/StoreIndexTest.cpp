@@ -34,36 +34,62 @@ std::vector<uint8_t> Records(TKelboDB& store)
 
 class StoreIndex : public DomainTest {};
 
-TEST_F(StoreIndex, ALoadInRandomDateOrderGivesTheOrderOfOneInsertionAfterTheOther)
+TEST_F(StoreIndex, ALoadInAnyDateOrderGivesTheOrderOfOneInsertionAfterTheOther)
 {
-    TKelboDB built;
-    built.SetCurrentUser(0);
-    testing_support::TGeneratorOptions options;
-    options.transactions = 3000;
-    options.dateJitter = -1; // dates at random: the records come in no register order
-    const testing_support::TGeneratedDatabase data = testing_support::GenerateDatabase(built, options);
-    built.SetCurrentUser(0);
+    // The load keeps its rows in runs of 4096 that it sorts and merges: one run or
+    // several, the records in no register order or nearly in it.
+    struct Case {
+        const char* name;
+        size_t transactions;
+        int32_t dateJitter;
+    };
+    const Case cases[] = {
+        {"one run, dates at random", 3000, -1},
+        {"several runs, dates at random", 10000, -1},
+        {"several runs, nearly in date order", 10000, 20},
+        {"several runs, in date order", 10000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKelboDB built;
+        built.SetCurrentUser(0);
+        testing_support::TGeneratorOptions options;
+        options.transactions = c.transactions;
+        options.dateJitter = c.dateJitter;
+        const testing_support::TGeneratedDatabase data = testing_support::GenerateDatabase(built, options);
+        built.SetCurrentUser(0);
 
-    const std::vector<uint8_t> bytes = Records(built);
-    TKelboDB loaded;
-    ByteInput in(bytes.data(), bytes.size());
-    ASSERT_TRUE(LoadRecords(loaded, in, true));
+        const std::vector<uint8_t> bytes = Records(built);
+        TKelboDB loaded;
+        ByteInput in(bytes.data(), bytes.size());
+        ASSERT_TRUE(LoadRecords(loaded, in, true));
 
-    const auto all = Walk(&loaded.Index().Transactions());
-    ASSERT_EQ(all.size(), built.Index().Transactions().Size());
-    EXPECT_EQ(all, Walk(&built.Index().Transactions()));
-    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
-    for (uint64_t account : data.accounts)
-        EXPECT_EQ(Walk(loaded.Index().AccountTransactions(account)), Walk(built.Index().AccountTransactions(account)))
-            << account;
-    for (int32_t day = data.firstDay.value; day <= data.lastDay.value; ++day) {
-        const TTxDay* a = loaded.Index().UntimedOn(day);
-        const TTxDay* b = built.Index().UntimedOn(day);
-        ASSERT_EQ(a == nullptr, b == nullptr) << day;
-        if (a) {
-            ASSERT_EQ(a->size(), b->size()) << day;
-            for (size_t i = 0; i < a->size(); ++i)
-                EXPECT_EQ((*a)[i]->key, (*b)[i]->key);
+        const auto all = Walk(&loaded.Index().Transactions());
+        ASSERT_EQ(all.size(), built.Index().Transactions().Size());
+        EXPECT_EQ(all, Walk(&built.Index().Transactions()));
+        EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+        // The records were made in that order: each lies right after the one before,
+        // but where a new block of records begins.
+        size_t breaks = 0;
+        const TTxRecord* previous = nullptr;
+        for (TTxList::Cursor at = loaded.Index().Transactions().Begin(); const TTxRecord* r = at.Get(); at.Advance()) {
+            breaks += previous && r != previous + 1;
+            previous = r;
+        }
+        EXPECT_LE(breaks, all.size() / (rtl::kArenaBlock / sizeof(TTxRecord)));
+        for (uint64_t account : data.accounts)
+            EXPECT_EQ(Walk(loaded.Index().AccountTransactions(account)),
+                      Walk(built.Index().AccountTransactions(account)))
+                << account;
+        for (int32_t day = data.firstDay.value; day <= data.lastDay.value; ++day) {
+            const TTxDay* a = loaded.Index().UntimedOn(day);
+            const TTxDay* b = built.Index().UntimedOn(day);
+            ASSERT_EQ(a == nullptr, b == nullptr) << day;
+            if (a) {
+                ASSERT_EQ(a->size(), b->size()) << day;
+                for (size_t i = 0; i < a->size(); ++i)
+                    EXPECT_EQ((*a)[i]->key, (*b)[i]->key);
+            }
         }
     }
 }

@@ -131,6 +131,35 @@ TEST(EntryLookup, AgreesWithAStandardMapUnderRandomChanges)
     EXPECT_EQ(lookup.Size(), 0u);
 }
 
+TEST(EntryLookup, ReservingKeepsEveryEntityAndServesLargeTables)
+{
+    // Room made for a table of more than 2 MB of slots, with entities filed before,
+    // some of them erased (their slots marked deleted), and many filed after.
+    TEntryLookup lookup;
+    std::vector<std::unique_ptr<TBaseEntry>> owned;
+    for (uint64_t id = 1; id <= 1000; ++id) {
+        owned.push_back(Text(id, u"before"));
+        lookup.Put(owned.back().get());
+    }
+    for (uint64_t id = 1; id <= 1000; id += 2)
+        lookup.Erase(id);
+    lookup.Reserve(200000);
+    for (uint64_t id = 1001; id <= 200000; ++id) {
+        owned.push_back(Text(id * 7919, u"after"));
+        lookup.Put(owned.back().get());
+    }
+    EXPECT_EQ(lookup.Size(), 500u + 199000u);
+    for (uint64_t id = 1; id <= 1000; ++id)
+        ASSERT_EQ(lookup.Find(id), id % 2 == 1 ? nullptr : owned[id - 1].get()) << id;
+    for (uint64_t id = 1001; id <= 200000; ++id)
+        ASSERT_EQ(lookup.Find(id * 7919), owned[id - 1].get()) << id;
+    // Reserving less than is there changes nothing.
+    lookup.Reserve(10);
+    EXPECT_EQ(lookup.Find(2), owned[1].get());
+    lookup.Clear();
+    EXPECT_EQ(lookup.Find(2), nullptr);
+}
+
 TEST(EntitySlots, FreedSlotsAreReusedAndNewOnesComeFromFurtherBlocks)
 {
     // More entities than one block holds, all alive at once: distinct and intact.

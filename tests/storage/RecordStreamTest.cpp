@@ -169,6 +169,10 @@ TEST_F(RecordStream, MergeByNewestStamp)
          [](Stream& s) { s.Currency(id, 100, 5); }, {}, 0, 200},
         {"entity of the tombstone's stamp comes back", [](Stream& s) { s.Tombstone(id, 200); },
          [](Stream& s) { s.Currency(id, 200, 5); }, 200, 5, {}},
+        {"newer entity later in the stream replaces", [](Stream&) {},
+         [](Stream& s) { s.Currency(id, 100, 4).Currency(id, 200, 5); }, 200, 5, {}},
+        {"older entity later in the stream is dropped", [](Stream&) {},
+         [](Stream& s) { s.Currency(id, 200, 4).Currency(id, 100, 5); }, 200, 4, {}},
         {"entity then newer tombstone", [](Stream&) {},
          [](Stream& s) { s.Currency(id, 100, 4).Tombstone(id, 200); }, {}, 0, 200},
         {"tombstone then older entity", [](Stream&) {},
@@ -574,6 +578,11 @@ TEST_F(RecordStream, WriteAllThenLoadGivesTheSameStore)
     }());
     EXPECT_EQ(AllRecords(copy), bytes);
     EXPECT_FALSE(copy.Tombstones().empty());
+    // The lookups by id, filled once when the load ended, find every entity the
+    // tables hold.
+    for (int p = 0; p < kPartitionCount; ++p)
+        for (const auto& [id, entry] : copy.PartitionEntries(p))
+            ASSERT_EQ(copy.FindEntry(id, p), entry.get()) << p << " " << id;
 }
 
 TEST_F(RecordStream, TwoStoresMergedBothWaysEndIdentical)
