@@ -3,7 +3,6 @@
 // day, fixed, directory, split or description group and writes its cells.
 #include "listview/VTTotals.h"
 #include "model/Loans.h"
-#include "model/StringEntry.h"
 #include "model/Users.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
@@ -81,9 +80,8 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
         FDatabase->GetAccountIds(FAccounts, true);
     FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
 
-    // The query writes into the entries of the fill before the last (their storage
-    // and that of their texts is reused).
-    kelbo::TTransactions entries = std::move(FPreviousEntries);
+    kelbo::TTransactions entries = std::move(FPreviousEntries); // its storage is reused
+    entries.clear();
     FDatabase->QueryTransactions(entries, FCurrencyId, FFromDay, FToDay, FAccounts, filters.categories,
                                  filters.familyMembers, filters.payees, filters.projects, filters.tags,
                                  filters.favouritesActive, filters.favouritesChecked,
@@ -195,8 +193,9 @@ void TTransactionsFrame::FillTree(kelbo::TTransactions entries, bool textsLoaded
     if (unused) // a walk of every row, when there are rows to sweep
         VTDeleteUnusedRows(tree, nullptr);
     SortRows();
-    // The old entries stay for the next query to write into, unless they are far more
-    // than this fill needs.
+    // The old entries go; their storage stays for the next query unless it is far
+    // larger than this fill needs.
+    FPreviousEntries.clear();
     if (FPreviousEntries.capacity() > 2 * FEntries.size() + 1024)
         FPreviousEntries = kelbo::TTransactions();
     if (grouped)
@@ -479,21 +478,11 @@ void TTransactionsFrame::ReadNeededTexts()
         field = {&kelbo::TTransaction::customText3Id, &kelbo::TTransaction::customText3};
     if (!field.first)
         return;
-    // The text entries lie scattered in memory: their loads start a few rows ahead,
-    // in stages that each need the one before (the place of the id, the entry, the
-    // text itself).
-    constexpr size_t kPlace = 12, kEntry = 8, kText = 4;
-    const size_t count = FEntries.size();
+    constexpr size_t kAhead = 8;
     kelbo::TReadGuard guard(FDatabase->DatabaseLock());
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kPlace < count)
-            FDatabase->PrefetchEntry(FEntries[i + kPlace].*field.first, kelbo::kPartTexts);
-        if (i + kEntry < count)
-            FDatabase->PrefetchEntity(FEntries[i + kEntry].*field.first, kelbo::kPartTexts);
-        if (i + kText < count)
-            if (const kelbo::TBaseEntry* e = FDatabase->FindEntry(FEntries[i + kText].*field.first, kelbo::kPartTexts);
-                e && e->ClassCode() == kelbo::kStringEntryCode)
-                __builtin_prefetch(static_cast<const kelbo::TStringEntry*>(e)->text.data());
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        if (i + kAhead < FEntries.size())
+            FDatabase->PrefetchEntry(FEntries[i + kAhead].*field.first, kelbo::kPartTexts);
         if (!FTextsLoaded[i])
             FDatabase->GetString(FEntries[i].*field.first, FEntries[i].*field.second);
     }

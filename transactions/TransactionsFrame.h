@@ -341,9 +341,8 @@ private:
         uint64_t database = 0;
         bool operator==(const TSortState&) const = default;
     };
-    // Between fills it keeps the entries of the fill before the last for the next
-    // fill's query to write into: a register of many rows is not given back and
-    // faulted in again, nor are its texts allocated again, on every refill.
+    // Between fills it is empty and keeps its storage for the next fill's query: a
+    // register of many rows is not given back and faulted in again on every refill.
     kelbo::TTransactions FPreviousEntries;
     TSortState FLastSortState;
     std::unordered_set<vt::PVirtualNode> FUnsortedParents, FEntryParents, FGroupParents;
