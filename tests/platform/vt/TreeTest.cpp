@@ -4,6 +4,7 @@
 #include "platform/vt/VirtualTrees.h"
 #include "tests/support/UiTest.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,14 @@ protected:
         tree->GetNodeData<Item>(n)->value = value;
         tree->GetNodeData<Item>(n)->name = name;
         return n;
+    }
+    // Top-level nodes of the values, in order.
+    std::vector<PVirtualNode> AddTopLevel(std::initializer_list<int> values)
+    {
+        std::vector<PVirtualNode> nodes;
+        for (int v : values)
+            nodes.push_back(Add(nullptr, v));
+        return nodes;
     }
     int Value(PVirtualNode n) { return tree->GetNodeData<Item>(n)->value; }
     std::vector<int> Children(PVirtualNode parent)
@@ -194,11 +203,7 @@ TEST_F(Tree, ExpandEventsAreAskedAndFoldedInsideAnUpdate)
 
 TEST_F(Tree, SortUsesTheCallbackReversesForDescendingAndKeepsTiesInCreationOrder)
 {
-    for (int v : {3, 1, 2, 1, 3})
-        Add(nullptr, v);
-    std::vector<PVirtualNode> nodes;
-    for (PVirtualNode c = tree->GetFirst(); c; c = c->NextSibling)
-        nodes.push_back(c);
+    const std::vector<PVirtualNode> nodes = AddTopLevel({3, 1, 2, 1, 3});
     tree->OnCompareNodes = [&](TBaseVirtualTree*, PVirtualNode a, PVirtualNode b, int, int& r) {
         r = Value(a) - Value(b);
     };
@@ -219,11 +224,7 @@ TEST_F(Tree, SortUsesTheCallbackReversesForDescendingAndKeepsTiesInCreationOrder
 
 TEST_F(Tree, SortKeysReplaceTheComparisonUnlessRefused)
 {
-    for (int v : {3, 1, 2, 1, 3})
-        Add(nullptr, v);
-    std::vector<PVirtualNode> nodes;
-    for (PVirtualNode c = tree->GetFirst(); c; c = c->NextSibling)
-        nodes.push_back(c);
+    const std::vector<PVirtualNode> nodes = AddTopLevel({3, 1, 2, 1, 3});
     int compares = 0, keyCalls = 0;
     tree->OnCompareNodes = [&](TBaseVirtualTree*, PVirtualNode a, PVirtualNode b, int, int& r) {
         ++compares;
