@@ -222,7 +222,7 @@ int main(int argc, char** argv)
         db,
         [&](kelbo::TTransactions& out) {
             ImportRecords records;
-            std::vector<std::u16string> categories;
+            QifCategories categories;
             TImportReport report;
             ReadQifFile(qif, u"dd/MM/yyyy", u'.', ieAuto, records, categories, report);
             TQifImportOptions o;

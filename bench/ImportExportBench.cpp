@@ -82,14 +82,14 @@ void Report(const TMeasure& m)
 
 // Reading the bytes into records, then converting the records into candidates.
 TMeasure MeasureImport(const std::string& name, const std::string& bytes,
-                       const std::function<void(ImportRecords&, std::vector<std::u16string>&)>& read,
-                       const std::function<size_t(const ImportRecords&, const std::vector<std::u16string>&)>& convert)
+                       const std::function<void(ImportRecords&, QifCategories&)>& read,
+                       const std::function<size_t(const ImportRecords&, const QifCategories&)>& convert)
 {
     size_t rows = 0;
     double best = 1e30, bestReading = 0;
     for (int i = 0; i < 3; ++i) {
         ImportRecords records;
-        std::vector<std::u16string> categories;
+        QifCategories categories;
         const auto start = std::chrono::steady_clock::now();
         read(records, categories);
         const auto middle = std::chrono::steady_clock::now();
@@ -138,7 +138,7 @@ void LargeFiles(TDataBase& db, uint64_t account)
          }},
         {"large.qif", QifFile,
          [&](const std::u16string& path, ImportRecords& out, TImportReport& report) {
-             std::vector<std::u16string> categories;
+             QifCategories categories;
              ReadQifFile(path, u"dd/MM/yyyy", u'.', ieAuto, out, categories, report);
          },
          [&](const std::u16string& path, TTransactions& out, TImportReport& report) {
@@ -152,7 +152,7 @@ void LargeFiles(TDataBase& db, uint64_t account)
                      if (builder.Build(r, t))
                          out.push_back(std::move(t));
                  },
-                 [&](const std::u16string& category) { builder.AddCategory(category); }, report);
+                 [&](const QifCategory& category) { builder.AddCategory(category); }, report);
          }},
     };
     for (const TFile& f : files) {
@@ -232,11 +232,11 @@ int main(int argc, char** argv)
         const auto* ofxBytes = reinterpret_cast<const uint8_t*>(ofx.data());
         measures.push_back(MeasureImport(
             "import-ofx-100k", ofx,
-            [&](ImportRecords& records, std::vector<std::u16string>&) {
+            [&](ImportRecords& records, QifCategories&) {
                 TImportReport report;
                 ReadOfxBytes(ofxBytes, ofx.size(), u'.', ieAuto, records, report);
             },
-            [&](const ImportRecords& records, const std::vector<std::u16string>&) {
+            [&](const ImportRecords& records, const QifCategories&) {
                 TTransactions candidates;
                 TOfxImportOptions o;
                 o.accountId = account;
@@ -247,11 +247,11 @@ int main(int argc, char** argv)
         const auto* qifBytes = reinterpret_cast<const uint8_t*>(qif.data());
         measures.push_back(MeasureImport(
             "import-qif-100k", qif,
-            [&](ImportRecords& records, std::vector<std::u16string>& categories) {
+            [&](ImportRecords& records, QifCategories& categories) {
                 TImportReport report;
                 ReadQifBytes(qifBytes, qif.size(), u"dd/MM/yyyy", u'.', ieAuto, records, categories, report);
             },
-            [&](const ImportRecords& records, const std::vector<std::u16string>& categories) {
+            [&](const ImportRecords& records, const QifCategories& categories) {
                 TTransactions candidates;
                 TQifImportOptions o;
                 o.accountId = account;
@@ -263,7 +263,7 @@ int main(int argc, char** argv)
         const auto* csvBytes = reinterpret_cast<const uint8_t*>(csv.data());
         measures.push_back(MeasureImport(
             "import-csv-100k", csv,
-            [&](ImportRecords& records, std::vector<std::u16string>&) {
+            [&](ImportRecords& records, QifCategories&) {
                 TImportReport report;
                 TCsvMapping mapping;
                 mapping.columnTypes = {ccDate, ccName, ccAmount, ccCategory, ccPayee, ccStatus};
@@ -271,7 +271,7 @@ int main(int argc, char** argv)
                 mapping.dateFormat = u"dd/MM/yyyy";
                 ImportCsvBytes(csvBytes, csv.size(), u';', ieAuto, mapping, records, report);
             },
-            [&](const ImportRecords& records, const std::vector<std::u16string>&) {
+            [&](const ImportRecords& records, const QifCategories&) {
                 TTransactions candidates;
                 TCsvImportOptions o;
                 o.defaultAccountId = account;

@@ -405,10 +405,13 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
         budget_.periodKind = kelbo::bpMonth;
         budget_.currencyId = db.DefaultCurrencyId;
     }
-    FillCurrencies(budget_.currencyId);
-    // No currency to offer: nothing is shown.
-    if (std::none_of(currencies_.begin(), currencies_.end(), [](const kelbo::TCurrency& c) { return c.Id() != 0; }))
+    // No currency marked shown: nothing is shown (the budget's own currency would
+    // otherwise be offered alone, though the user hid it).
+    std::vector<kelbo::TCurrency> shown;
+    db.GetCurrenciesSorted(shown, false);
+    if (std::none_of(shown.begin(), shown.end(), [](const kelbo::TCurrency& c) { return c.Id() != 0; }))
         return false;
+    FillCurrencies(budget_.currencyId);
     if (copy) {
         id = 0;
         budget_.SetAccess(0, 0, user);

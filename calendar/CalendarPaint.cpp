@@ -180,10 +180,12 @@ void TCalendarFrame::PaintDay(TCanvas& canvas, int column, const TCalendarCell& 
 
     // 7. The bottom bands, from the bottom up.
     int limit = r.Bottom;
+    // Amounts right-aligned; one too wide keeps its beginning and ends with "…".
     auto bandText = [&](const TRect& band, const std::u16string& text, TColor color) {
         canvas.Font().SetColor(color);
-        canvas.TextRect(band, band.Right - canvas.TextWidth(text) - 4,
-                        band.Top + (kBandHeight - canvas.TextHeight(text)) / 2, text);
+        const std::u16string shown = VTUtils::VTFitText(canvas, text, band.Width() - 4);
+        canvas.TextRect(band, band.Right - canvas.TextWidth(shown) - 4,
+                        band.Top + (kBandHeight - canvas.TextHeight(text)) / 2, shown);
     };
     if (showBalance_) {
         const TRect band{r.Left + 1, r.Bottom - kBandHeight, r.Right, r.Bottom};
@@ -241,7 +243,8 @@ void TCalendarFrame::PaintItems(TCanvas& canvas, int column, const TCalendarCell
         if (transactionRows) {
             const kelbo::TTransaction& t = cell.transactions[i];
             const bool dimmed = (t.status == kelbo::tsUncleared && t.date <= fillToday_) || t.occurrence;
-            const std::u16string amount = Amount(t.displayAmount, false);
+            const std::u16string amount =
+                VTUtils::VTFitText(canvas, Amount(t.displayAmount, false), row.Width() - 4);
             const int amountWidth = canvas.TextWidth(amount);
             canvas.Font().SetColor(dimmed ? clGray : AmountColor(t.displayAmount, Color::Amount));
             canvas.TextRect(row, row.Right - amountWidth - 4, textTop, amount);
@@ -265,6 +268,7 @@ void TCalendarFrame::PaintItems(TCanvas& canvas, int column, const TCalendarCell
                 figure = rtl::IntToText(entry.eventCount);
                 canvas.Font().SetColor(clBlack);
             }
+            figure = VTUtils::VTFitText(canvas, figure, row.Width() - 4);
             const int figureWidth = canvas.TextWidth(figure);
             canvas.TextRect(row, row.Right - figureWidth - 4, textTop, figure);
             const int clip = r.Right - figureWidth - 12;

@@ -11,7 +11,9 @@
 #   it links (the standard library; the data library; the user-interface layer;
 #   each of them with GoogleTest for the test executables);
 # - no debug information where no one debugs: KELBO_DEBUG_INFO=OFF (scripts/test
-#   sets it for the ThreadSanitizer and fuzz builds).
+#   sets it for the ThreadSanitizer and fuzz builds), or only line tables (backtraces
+#   with files and lines) with KELBO_DEBUG_INFO=LINES (scripts/test's normal build in
+#   CI): full debug information makes each compilation take about 1.7 times as long.
 
 find_program(KELBO_CCACHE ccache)
 if(KELBO_CCACHE)
@@ -41,8 +43,10 @@ endif()
 
 option(KELBO_PRECOMPILED_HEADERS "Give every target a shared precompiled header" ON)
 
-option(KELBO_DEBUG_INFO "Emit debug information" ON)
-if(NOT KELBO_DEBUG_INFO)
+set(KELBO_DEBUG_INFO ON CACHE STRING "Debug information: ON (full), LINES (line tables only) or OFF")
+if(KELBO_DEBUG_INFO STREQUAL "LINES")
+  add_compile_options(-g1)
+elseif(NOT KELBO_DEBUG_INFO)
   add_compile_options(-g0)
 endif()
 

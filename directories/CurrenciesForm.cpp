@@ -398,15 +398,31 @@ void TFormCurrencies::OnDownloadExRatesDone(KBUtils::TDownloadExRatesThread& dow
     }
     download.ParseExRatesReply(*db_);
     LBCurrencies->Invalidate();
-    if (download.failedCodes.empty())
+    if (download.failedCodes.empty() && download.unaskable.empty())
         return;
     // Every currency of a failed code, also those the search hides.
     std::vector<TCurrency> all;
     db_->GetCurrenciesSorted(all, true);
-    std::u16string text = Translate(27004, u"Can't update:") + u"\n";
-    for (const std::u16string& code : download.failedCodes)
-        for (const TCurrency& c : all)
-            if (c.GetCode() == code)
-                text += u"\n" + c.name + u" (" + code + u")";
+    std::u16string text;
+    if (!download.failedCodes.empty()) {
+        text = Translate(27004, u"Can't update:") + u"\n";
+        for (const std::u16string& code : download.failedCodes)
+            for (const TCurrency& c : all)
+                if (c.GetCode() == code)
+                    text += u"\n" + c.name + u" (" + code + u")";
+    }
+    // Currencies marked for update that could not be asked for at all are named too,
+    // rather than left out without a word.
+    if (!download.unaskable.empty()) {
+        if (!text.empty())
+            text += u"\n\n";
+        text += Translate(35461, u"No rate can be asked for a currency whose code is not letters only, "
+                                 u"such as EUR. Give these currencies their ISO code:") +
+                u"\n";
+        for (uint64_t id : download.unaskable)
+            for (const TCurrency& c : all)
+                if (c.Id() == id)
+                    text += u"\n" + c.name + (c.GetCode().empty() ? u"" : u" (" + c.GetCode() + u")");
+    }
     MessageDlg(text, TMsgDlgType::mtWarning, mbOK);
 }

@@ -143,6 +143,9 @@ TDownloadExRatesThread::TDownloadExRatesThread(kelbo::TKelboDB& db, TExRatesServ
 {
     std::vector<TCurrency> shown;
     db.GetCurrenciesSorted(shown, false);
+    for (const TCurrency& c : shown)
+        if (c.Id() != 0 && c.autoUpdate && !CodeForRequest(c.GetCode()))
+            unaskable.push_back(c.Id());
     std::set<kelbo::TExRateHeader> requested;
     for (const TCurrency& a : shown) {
         for (const TCurrency& b : shown) {

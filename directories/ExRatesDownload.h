@@ -105,6 +105,10 @@ public:
     net::Failure failure = net::Failure::None;
     std::string reply;
     std::set<std::u16string> failedCodes;
+    // The shown currencies marked for update whose code cannot be asked for (none, or
+    // not letters only): they take part in no pair. Ids in display order; the
+    // currencies window names them with the failed ones.
+    std::vector<uint64_t> unaskable;
 };
 
 // What ParseExRatesReply does, for a reply and pairs kept apart from their request.

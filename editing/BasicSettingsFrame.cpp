@@ -112,6 +112,8 @@ void TTransactionBasicSettingsFrame::BuildControls()
     PlaceField(DatePanel, EdDescription, 0, kFieldHeight);
     QuickExpensesMenu = new TPopupMenu(this);
     QuickExpensesMenu->SetName(u"QuickExpensesMenu");
+    // As a completer's list: a click beside it goes on to the control clicked.
+    QuickExpensesMenu->SetPassesClicks(true);
     LbDate = MakeLabel(DatePanel, this, u"LbDate", 1);
     TimePanel = new TPanel(this);
     TimePanel->SetName(u"TimePanel");

@@ -6,6 +6,7 @@
 #include "directories/WindowSettings.h"
 #include "model/Schedules.h"
 #include "services/Parsing.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "services/SettingsStorage.h"
 #include "shell/Calculator.h"
@@ -105,11 +106,22 @@ void KeepAccountsOffered(TDataBase& db, std::vector<kelbo::TAccount>& offered, s
     }
 }
 
+namespace {
+// The first day of the week the calendars start on: the open database's (as the
+// Calendar page's), else the settings'.
+int CalendarsFirstDayOfWeek()
+{
+    TDataBase& db = GetDatabase();
+    return db.IsOpen() ? db.header.firstDayOfWeek : GetSettingsStorage().GetFirstDayOfWeek();
+}
+} // namespace
+
 void InstallEditorServices()
 {
     if (!PopupListEx())
         InstallPopupListEx();
     SetHistoryTextRules({vcl::AnsiUpperCase, vcl::AnsiCompareStr, vcl::IsLetterOrDecimalDigit});
+    vcl::SetFirstDayOfWeekSource(CalendarsFirstDayOfWeek);
 }
 
 vcl::TCategoryPanelGroup* MakeSidePanelGroup(vcl::TForm& form, vcl::TImageList* images, int width, int top,

@@ -50,7 +50,9 @@ bool ReadSidePanelShown(const std::u16string& section);
 void WriteEditorWindowSettings(vcl::TForm& form, const std::u16string& section, int panelWidth, bool panelShown);
 // Start-up, before the first editor: the pop-up list that lets typing go on into the
 // description while its history pop-up is open, and the user's locale as the rules
-// by which the description history upper-cases, compares and splits texts.
+// by which the description history upper-cases, compares and splits texts, and the
+// first day of the week of the date fields' calendars (the open database's, else the
+// settings').
 void InstallEditorServices();
 
 // The right-hand side of an editor window: a group of collapsible panels aligned right

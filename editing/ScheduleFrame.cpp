@@ -25,6 +25,8 @@ constexpr int kGhostBottomMargin = 6;
 constexpr int kActivityHeight = 64;
 constexpr int kScheduleItemHeight = 18;
 constexpr int kDayListWidth = 140;
+// The day list never narrower than its longest item ("Penultimate").
+constexpr int kMinDayListWidth = 96;
 
 // The type list's items and the rule kinds they stand for.
 constexpr uint8_t kKindOfType[] = {kelbo::srNotSet, kelbo::srWeekly, kelbo::srMonthly, kelbo::srRegular};
@@ -226,11 +228,21 @@ void TFrameSchedule::Init(HWND host)
 
 void TFrameSchedule::PlaceSecondRow()
 {
-    const int labelTop = kSecondRowTop + (kScheduleRowHeight - LbMonthly->Height()) / 2;
-    // A narrow frame narrows the day list so that its label stays readable.
-    const int dayWidth = std::clamp(Panel1->ClientWidth() - 8 - LbMonthly->Width(), 96, kDayListWidth);
+    const int labelTop = kSecondRowTop + (kScheduleRowHeight - LbEveryDay1->Height()) / 2;
+    // A narrow frame narrows the day list so that its label stays readable; narrower
+    // still, the label takes a second line (the room below the row is free for a
+    // monthly rule).
+    LbMonthly->SetWordWrap(false);
+    const int labelWidth = LbMonthly->Width();
+    const int dayWidth = std::clamp(Panel1->ClientWidth() - 8 - labelWidth, kMinDayListWidth, kDayListWidth);
     CBDayOfMonth->SetWidth(dayWidth);
-    LbMonthly->SetBounds(dayWidth + 8, labelTop, LbMonthly->Width(), LbMonthly->Height());
+    const int room = Panel1->ClientWidth() - dayWidth - 8;
+    if (labelWidth > room && room > 0) {
+        LbMonthly->SetWidth(room);
+        LbMonthly->SetWordWrap(true);
+    }
+    LbMonthly->SetBounds(dayWidth + 8, kSecondRowTop + (kScheduleRowHeight - LbMonthly->Height()) / 2,
+                         LbMonthly->Width(), LbMonthly->Height());
     LbEveryDay1->SetBounds(0, labelTop, LbEveryDay1->Width(), LbEveryDay1->Height());
     const int editLeft = LbEveryDay1->Width() + 8;
     EdEveryDay->SetBounds(editLeft, kSecondRowTop, 64, kScheduleRowHeight);

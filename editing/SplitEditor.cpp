@@ -111,9 +111,11 @@ void TFormBatchTransactions::BuildForm()
     // Enter and Esc stay with the grid and the line editor.
     FrameAccessRestrictions1->BtOk->SetDefault(false);
     FrameAccessRestrictions1->BtCancel->SetCancel(false);
+    Fields = new TAmountFields(this);
     FrameAccessRestrictions1->BtOk->OnClick = [this](TObject*) {
-        // A locked or disabled OK stores nothing; a refused save keeps the window open.
-        if (!FrameAccessRestrictions1->BtOk->Enabled() || !Save())
+        // A locked or disabled OK stores nothing; a date that reads as none or a
+        // refused save keeps the window open.
+        if (!FrameAccessRestrictions1->BtOk->Enabled() || !Fields->AllRead() || !Save())
             SetModalResult(mrNone);
     };
 
@@ -287,6 +289,8 @@ void TFormBatchTransactions::BuildMenus()
     TaxMenu = menu(u"TaxMenu");
     TaxMenu->SetImages(CalcIcons);
     QuickExpensesMenu = menu(u"QuickExpensesMenu");
+    // As a completer's list: a click beside it goes on to the control clicked.
+    QuickExpensesMenu->SetPassesClicks(true);
     Custom2Menu = menu(u"Custom2Menu");
     Custom2Menu->SetImages(TransactionIcons);
     auto check = [this](const std::u16string& name, const std::u16string& caption, int image, int tag) {

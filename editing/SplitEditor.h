@@ -18,6 +18,7 @@
 // (SplitEditorModel.h); the window shows the model and writes only through it.
 #include "autocomplete/History.h"
 #include "directories/AccessRestrictions.h"
+#include "shell/AmountFields.h"
 #include "editing/FileSelector.h"
 #include "editing/SplitEditorModel.h"
 #include "listview/SmallControls.h"
@@ -265,6 +266,8 @@ public:
     // edit for 5), null for none.
     vcl::TWinControl* ColumnControl(int columnId) const;
     vcl::TPopupMenu* DirectoryMenu(int menu) const;
+    // Holds OK back while a date typed into the header reads as no date.
+    TAmountFields* Fields = nullptr;
 
 private:
     void BuildForm();

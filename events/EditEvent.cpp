@@ -54,6 +54,7 @@ TFormEditEvent::TFormEditEvent(TComponent* owner) : TForm(owner)
     BtEvent->OnClick = [this](TObject*) { BtEventClick(); };
     BtExSettings->OnClick = [this](TObject*) { BtExSettingsClick(); };
     TransactionType->OnResize = [this](TObject*) { TransactionTypeResize(); };
+    Fields = new TAmountFields(this);
 
     // ---- the side panel: categories, files, schedule
     AdvancedSettingsPanel = MakeSideGroup(*this, u"AdvancedSettingsPanel", PanelImages, 300, 50, 700, kSplitterWidth,

@@ -33,6 +33,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/AmountFields.h"
 
 #include <cstdint>
 #include <string>
@@ -117,6 +118,8 @@ public:
     vcl::TImageList* PanelImages = nullptr;
     vcl::TImageList* StatusIcons = nullptr;
     vcl::TImageList* PriorityIcons = nullptr;
+    // Holds OK back while a date typed into the editor reads as no date.
+    TAmountFields* Fields = nullptr;
 
 private:
     // Stores the entry in an undo step of the kind: a new event or scheduled event, or

@@ -1,7 +1,9 @@
 // Runs the CSV reader and the mapping of its rows over arbitrary bytes: every
-// encoding, delimiter and column type. Nothing may crash or hang, rows come from
-// lines of the input and the column count is the widest row.
+// encoding, delimiter and column type; then what the start of a file suggests
+// (its kind, a delimiter and a first row). Nothing may crash or hang, rows come
+// from lines of the input and the column count is the widest row.
 #include "exchange/formats/CsvReader.h"
+#include "exchange/formats/ImportFileKind.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,5 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                          (data[1] & 2) ? u',' : u'.', records, report, &lines);
     if (mapped && records.size() > rows.size())
         std::abort();
+
+    const bool complete = (data[1] & 4) != 0;
+    const ExportUtils::TCsvLayout layout = ExportUtils::ProposeCsvLayout(
+        data + 2, size - 2, complete, encoding, ExportUtils::kCsvDelimiters, (data[1] & 8) ? delimiter : 0);
+    if (layout.firstRow < 1 || layout.firstRow > 2)
+        std::abort();
+    ExportUtils::DetectImportFileKind(data + 2, size - 2, complete);
     return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char16_t separator = (data[0] & 0x80) ? u',' : u'.';
     const char16_t* format = kFormats[(data[0] >> 3) % 7];
     ExportUtils::ImportRecords records;
-    std::vector<std::u16string> categories;
+    ExportUtils::QifCategories categories;
     ExportUtils::TImportReport report;
     ExportUtils::ReadQifBytes(data + 1, size - 1, format, separator, encoding, records, categories, report);
     CheckImportLines(records, report, size);

@@ -169,7 +169,7 @@ void VTWireListHeader(vt::TBaseVirtualTree& tree, TVTListHeader list)
         // A caption wider than its column is cut with "…" instead of running over the
         // neighbouring caption.
         const std::u16string caption =
-            VTFitText(canvas, shared->caption(static_cast<int32_t>(info.Column->Tag())), std::max(0, r.Width() - 4), false);
+            VTFitText(canvas, shared->caption(static_cast<int32_t>(info.Column->Tag())), std::max(0, r.Width() - 4));
         canvas.Brush().SetStyle(vcl::TBrushStyle::bsClear);
         const int y = r.Top + std::max(0, (r.Height() - canvas.TextHeight(caption)) / 2);
         if (info.Column->Alignment() == vcl::TAlignment::taRightJustify)

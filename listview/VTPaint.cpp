@@ -93,7 +93,7 @@ void VTPaintCell(const VTColumn& cell, TCanvas& canvas, const TRect& rect, bool 
     } else if (!cell.text.empty()) {
         // A right-aligned text keeps 6 pixels from the right edge.
         const int pad = cell.rightAligned ? 6 : 0;
-        const std::u16string shown = VTFitText(canvas, cell.text, right - left - pad, VTKeepsEnd(cell));
+        const std::u16string shown = VTFitText(canvas, cell.text, right - left - pad);
         const int y = top + (bottom - top - 1 - canvas.TextHeight(cell.text)) / 2;
         const TRect clip{left, top, std::max(left, right), bottom};
         if (cell.rightAligned)
@@ -105,7 +105,7 @@ void VTPaintCell(const VTColumn& cell, TCanvas& canvas, const TRect& rect, bool 
     canvas.Font().SetColor(oldColor);
 }
 
-std::u16string VTFitText(TCanvas& canvas, const std::u16string& text, int width, bool keepEnd)
+std::u16string VTFitText(TCanvas& canvas, const std::u16string& text, int width)
 {
     if (canvas.TextWidth(text) <= width)
         return text;
@@ -115,12 +115,6 @@ std::u16string VTFitText(TCanvas& canvas, const std::u16string& text, int width,
     // A cut never splits a surrogate pair.
     auto lowSurrogate = [&](size_t i) { return i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF; };
     auto candidate = [&](size_t keep) {
-        if (keepEnd) {
-            size_t from = text.size() - keep;
-            if (lowSurrogate(from))
-                ++from;
-            return mark + text.substr(from);
-        }
         size_t to = keep;
         if (lowSurrogate(to))
             --to;

@@ -39,11 +39,10 @@ inline void VTFillVerticalGradient(vcl::TCanvas& canvas, const vcl::TRect& r, vc
 }
 
 // The part of `text` shown in `width` pixels of the canvas: the whole text when it
-// fits, else its beginning followed by "…" (with `keepEnd`: "…" followed by its end),
-// cut between characters; just "…", or nothing, when even that does not fit.
-std::u16string VTFitText(vcl::TCanvas& canvas, const std::u16string& text, int width, bool keepEnd);
-// Whether a cell that does not fit keeps the end of its text (right-aligned numbers).
-inline bool VTKeepsEnd(const VTColumn& cell) { return cell.rightAligned && !cell.keepStart; }
+// fits, else its beginning followed by "…", cut between characters; just "…", or
+// nothing, when even that does not fit. Numbers too keep their beginning: a number
+// never loses digits at its front, where the rest would read as a smaller amount.
+std::u16string VTFitText(vcl::TCanvas& canvas, const std::u16string& text, int width);
 
 // The background VTDrawRow gives a row (selection, band, total row, stripe).
 vcl::TColor VTRowBackground(const VTRow& row, bool selected);

@@ -76,7 +76,7 @@ void VTPrintHeaderRow(int& y, int m, const std::vector<Settings::TColumn>& colum
         const TRect box{left, top, left + c.Width, bottom};
         canvas.Brush().SetColor(vcl::clWhite);
         canvas.FillRect(box);
-        const std::u16string caption = VTFitText(canvas, c.Caption, box.Width() - 2 * (m / 4), false);
+        const std::u16string caption = VTFitText(canvas, c.Caption, box.Width() - 2 * (m / 4));
         const int x = c.RightAligned ? box.Right - m / 4 - canvas.TextWidth(caption) : box.Left + m / 4;
         canvas.TextRect(box, x, top + m / 4, caption);
         canvas.Brush().SetColor(kPrintGrey);
@@ -190,7 +190,7 @@ void VTPrintCell(const VTColumn& cell, TCanvas& canvas, int left, int top, int r
         const vcl::TBrushStyle style = canvas.Brush().Style();
         canvas.Brush().SetStyle(vcl::TBrushStyle::bsClear);
         // Cut between characters with "…", as on screen.
-        const std::u16string shown = VTFitText(canvas, cell.text, right - textLeft - 3 * e, VTKeepsEnd(cell));
+        const std::u16string shown = VTFitText(canvas, cell.text, right - textLeft - 3 * e);
         if (cell.rightAligned)
             canvas.TextRect(clip, right - 2 * e - canvas.TextWidth(shown), top + 2 * e, shown);
         else

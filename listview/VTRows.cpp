@@ -46,7 +46,6 @@ void ResetCell(VTColumn& c)
     c.value = 0;
     c.intValue = 0;
     c.negative = false;
-    c.keepStart = false;
     c.chips.clear();
 }
 

@@ -313,10 +313,15 @@ int32_t VTCompareRows(const VTRow* left, const VTRow* right, int sortColumn, boo
         return a.tier < b.tier ? leftFirst : -leftFirst;
     if (left->kind == rkFixedGroup) {
         if (left->subKind == skDay) {
-            // Day rows follow the direction when sorted by date, else keep their order.
+            // Day rows follow the direction when sorted by date; by any other column
+            // they stand earliest first whatever the direction, the order of the
+            // register. Rows kept from fill to fill would otherwise leave the days a
+            // refill adds behind those of earlier fills.
             if (CellHasId(*left, sortColumn, kDateColumnId) && CellHasId(*right, sortColumn, kDateColumnId))
                 return Sign3(left->day < right->day, left->day > right->day);
-            return 0;
+            if (left->day == right->day)
+                return 0;
+            return left->day < right->day ? leftFirst : -leftFirst;
         }
         if (left->subKind == skOrderedByKey) {
             if (left->key == right->key)

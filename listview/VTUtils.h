@@ -139,9 +139,6 @@ struct VTColumn {
     int8_t kind = ckText;
     bool rightAligned = false;
     bool negative = false;                // number below 0; for a progress cell the over-limit colour
-    // A right-aligned text too wide for its column keeps its beginning and ends with
-    // "…" (a text of two amounts), where a number keeps its end after a leading "…".
-    bool keepStart = false;
     int32_t columnId = 0;
     vcl::TImageList* imageList = nullptr; // not owned
     std::vector<int32_t> imageIndexes;    // icons drawn before the text

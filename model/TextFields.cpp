@@ -31,6 +31,18 @@ void TEntryWithTexts::ClearTextIds()
         *f.id = 0;
 }
 
+void TEntryWithTexts::UseTextIdsOf(const TEntryWithTexts& stored)
+{
+    // Texts() only points at the fields; the stored entity is not changed.
+    const TTextFieldList from = const_cast<TEntryWithTexts&>(stored).Texts();
+    const TTextField* source = from.begin();
+    for (const TTextField& f : Texts()) {
+        if (source == from.end())
+            break;
+        *f.id = *(source++)->id;
+    }
+}
+
 void TEntryWithTexts::LoadTexts(TCoreDB& db)
 {
     // A missing text entry (id 0 included) gives the empty text.

@@ -51,6 +51,8 @@ void CSettingsStorage::Init(const rtl::TLocaleInfo& locale)
     const rtl::TFormatSettings& base = locale.format;
     FormatSettings = base;
     FormatSettings.shortDateFormat = ReadString(kSettings, u"DateFormat", base.shortDateFormat);
+    // The long form (the date fields of the editors) keeps the order of the user's format.
+    FormatSettings.longDateFormat = rtl::LongDateFormatFor(FormatSettings.shortDateFormat);
     const std::u16string decimal =
         ReadString(kSettings, u"DecimalSeparator", std::u16string(1, base.decimalSeparator));
     FormatSettings.decimalSeparator = decimal.empty() ? base.decimalSeparator : decimal[0];
@@ -181,6 +183,7 @@ void CSettingsStorage::SetFormats(const std::u16string& dateFormat, char16_t dec
     WriteString(kSettings, u"DecimalSeparator", std::u16string(1, decimalSeparator));
     WriteString(kSettings, u"ThousandSeparator", std::u16string(1, thousandSeparator));
     FormatSettings.shortDateFormat = dateFormat;
+    FormatSettings.longDateFormat = rtl::LongDateFormatFor(dateFormat);
     FormatSettings.decimalSeparator = decimalSeparator;
     FormatSettings.thousandSeparator = thousandSeparator == decimalSeparator ? char16_t{0} : thousandSeparator;
     FormatSettings.dateSeparator = rtl::FirstNonLetter(dateFormat, true).value_or(FormatSettings.dateSeparator);

@@ -1,11 +1,13 @@
 #include "shell/AmountFields.h"
 
+#include "platform/rtl/Clock.h"
 #include "platform/vcl/Dialogs.h"
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace vcl;
 
@@ -20,8 +22,8 @@ TAmountFields::TAmountFields(TForm* form) : TComponent(form), form_(form)
     form->OnCloseQuery = [this](TObject* sender, bool& canClose) {
         if (previous_)
             previous_(sender, canClose);
-        if (canClose)
-            CloseQuery(canClose);
+        if (canClose && form_->ModalResult() == mrOk)
+            canClose = AllRead();
     };
 }
 
@@ -51,17 +53,31 @@ bool TAmountFields::Readable(const TEdit* edit) const { return edit && Read(edit
 
 double TAmountFields::Value(const TEdit* edit) const { return edit ? Read(edit->Text()).value_or(0.0) : 0.0; }
 
-std::u16string TAmountFields::ErrorText(const std::u16string& text)
+namespace {
+// The message with %1 and %2 filled in.
+std::u16string Filled(std::u16string message, const std::u16string& first, const std::u16string& second)
 {
-    std::u16string message =
-        Translate(35400, u"\"%1\" is not an amount. Type a number, for example %2, or leave the field empty for 0.");
-    const std::u16string example = GetSettingsStorage().FormatFloat(1234.56, rtl::TFloatFormat::Fixed, 2, 15);
-    for (const auto& [mark, value] : {std::pair<std::u16string, std::u16string>{u"%1", text}, {u"%2", example}}) {
+    for (const auto& [mark, value] : {std::pair<std::u16string, std::u16string>{u"%1", first}, {u"%2", second}}) {
         const size_t at = message.find(mark);
         if (at != std::u16string::npos)
             message.replace(at, mark.size(), value);
     }
     return message;
+}
+} // namespace
+
+std::u16string TAmountFields::ErrorText(const std::u16string& text)
+{
+    return Filled(
+        Translate(35400, u"\"%1\" is not an amount. Type a number, for example %2, or leave the field empty for 0."),
+        text, GetSettingsStorage().FormatFloat(1234.56, rtl::TFloatFormat::Fixed, 2, 15));
+}
+
+std::u16string TAmountFields::DateErrorText(const std::u16string& text)
+{
+    Settings::CSettingsStorage& settings = GetSettingsStorage();
+    return Filled(Translate(35460, u"\"%1\" is not a date. Type a date that exists, for example %2."), text,
+                  settings.FormatDate(std::floor(rtl::NowDateTime())));
 }
 
 void TAmountFields::Mark(TEdit* edit)
@@ -86,6 +102,37 @@ bool Open(const TControl* c)
 }
 } // namespace
 
+namespace {
+// The date pickers below a control, in tab order.
+void CollectPickers(TWinControl* parent, std::vector<TDateTimePicker*>& out)
+{
+    std::vector<TControl*> children;
+    for (int i = 0; i < parent->ControlCount(); ++i)
+        children.push_back(parent->Controls(i));
+    std::stable_sort(children.begin(), children.end(), [](TControl* a, TControl* b) {
+        const auto* wa = dynamic_cast<TWinControl*>(a);
+        const auto* wb = dynamic_cast<TWinControl*>(b);
+        return (wa ? wa->TabOrder() : 0) < (wb ? wb->TabOrder() : 0);
+    });
+    for (TControl* c : children) {
+        if (auto* picker = dynamic_cast<TDateTimePicker*>(c))
+            out.push_back(picker);
+        else if (auto* w = dynamic_cast<TWinControl*>(c))
+            CollectPickers(w, out);
+    }
+}
+} // namespace
+
+TDateTimePicker* TAmountFields::CheckDates() const
+{
+    std::vector<TDateTimePicker*> pickers;
+    CollectPickers(form_, pickers);
+    for (TDateTimePicker* picker : pickers)
+        if (!picker->TextReadable() && Open(picker))
+            return picker;
+    return nullptr;
+}
+
 TEdit* TAmountFields::Check()
 {
     TEdit* first = nullptr;
@@ -97,16 +144,21 @@ TEdit* TAmountFields::Check()
     return first;
 }
 
-void TAmountFields::CloseQuery(bool& canClose)
+bool TAmountFields::AllRead()
 {
-    if (form_->ModalResult() != mrOk)
-        return;
-    TEdit* refused = Check();
-    if (!refused)
-        return;
+    TWinControl* refused = Check();
+    std::u16string message;
+    if (refused) {
+        message = ErrorText(static_cast<TEdit*>(refused)->Text());
+    } else if (TDateTimePicker* picker = CheckDates()) {
+        refused = picker;
+        message = DateErrorText(picker->Text());
+    } else {
+        return true;
+    }
     // Nothing is stored while a field does not read: the editor stays open on it.
-    canClose = false;
     if (refused->CanFocus())
         refused->SetFocus();
-    MessageDlg(ErrorText(refused->Text()), TMsgDlgType::mtError, mbOK);
+    MessageDlg(message, TMsgDlgType::mtError, mbOK);
+    return false;
 }

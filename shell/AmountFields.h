@@ -13,6 +13,7 @@
 //
 // The check runs in the form's OnCloseQuery (a handler set before Add keeps running
 // first) and only when the form closes with OK; Cancel always closes.
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -35,12 +36,20 @@ public:
     // Marks or unmarks every field; the first field that does not read, or null (a
     // field that is hidden or disabled does not hold OK back).
     vcl::TEdit* Check();
+    // What OK asks (an editor that stores in OK's click asks it first): true when every
+    // field reads; else the first that does not takes the focus, a message names its
+    // text, and false.
+    bool AllRead();
+    // The first date picker of the form, in tab order, whose text reads as no date;
+    // null when none (hidden and disabled pickers do not count).
+    vcl::TDateTimePicker* CheckDates() const;
     // The message of a text that does not read.
     static std::u16string ErrorText(const std::u16string& text);
+    // The message of a typed text that is no date.
+    static std::u16string DateErrorText(const std::u16string& text);
 
 private:
     void Mark(vcl::TEdit* edit);
-    void CloseQuery(bool& canClose);
 
     vcl::TForm* form_;
     std::vector<vcl::TEdit*> edits_;

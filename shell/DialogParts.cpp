@@ -1,5 +1,7 @@
 #include "shell/DialogParts.h"
 
+#include "platform/rtl/Files.h"
+#include "services/Localization.h"
 #include "services/SettingsStorage.h"
 
 using namespace vcl;
@@ -54,4 +56,11 @@ void AddButtons(TForm& form, TButton*& ok, TButton*& cancel, TModalResult okResu
     cancel->SetAnchors(akRight | akBottom);
     cancel->SetCancel(true);
     cancel->SetModalResult(mrCancel);
+}
+
+bool MayReplaceFile(const std::u16string& name)
+{
+    return !rtl::FileExists(rtl::ToPath(name)) ||
+           MessageDlg(name + u"\n" + Translate(9141, u"The file already exists. Replace it?"),
+                      TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
 }

@@ -14,3 +14,8 @@ vcl::TEdit* AddEdit(vcl::TForm& form, const std::u16string& name, int left, int 
 // OK (the default button, with that modal result: mrNone when its click decides) and
 // Cancel (the cancel button, modal result Cancel) at the bottom right of the form.
 void AddButtons(vcl::TForm& form, vcl::TButton*& ok, vcl::TButton*& cancel, vcl::TModalResult okResult = vcl::mrNone);
+
+// For a file name that a save dialog did not see (it added an extension to the
+// name chosen there), the question the dialog would have asked: true when no such
+// file exists or the user answers Yes to replacing it.
+bool MayReplaceFile(const std::u16string& name);

@@ -1,6 +1,7 @@
 #include "shell/EntryDrawing.h"
 
 #include "domain/KelboDB.h"
+#include "listview/VTPaint.h"
 #include "platform/rtl/Text.h"
 #include "storage/DataBase.h"
 
@@ -89,8 +90,11 @@ void DrawAccountComboItem(TCanvas& canvas, int index, const TRect& rect, TOwnerD
     canvas.Brush().SetStyle(TBrushStyle::bsClear);
     const int y = top + (bottom - top - canvas.TextHeight(u"W")) / 2;
 
+    // A balance too wide for the item keeps its beginning and ends with "…".
     const std::u16string balance =
-        showBalance ? GetDatabase().FormatAmount(account.Balance, account.currencyId, true) : std::u16string();
+        showBalance ? VTUtils::VTFitText(canvas, GetDatabase().FormatAmount(account.Balance, account.currencyId, true),
+                                         right - left - 4)
+                    : std::u16string();
     const int balanceWidth = canvas.TextWidth(balance);
     canvas.Font().SetColor(selected ? clHighlightText : clEntryGrey);
     canvas.TextRect(Rect(left, top, right, bottom), right - balanceWidth - 4, y, balance);

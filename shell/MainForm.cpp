@@ -120,7 +120,9 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
     }
 
     // 3..9. Process-wide state: random seed, install mode, settings, database.
-    rtl::RandSeed(static_cast<uint32_t>(rtl::LocalSeconds()));
+    // From the system's entropy, not the clock: copies started in the same second
+    // would otherwise draw the same last digits and give their new entries one id.
+    rtl::RandSeedFromSystem();
     ReadInstallMode();
     CreateSettingsStorage(GetSettingsFolder() + SettingsFileName());
     CreateDatabase();

@@ -114,6 +114,7 @@ public:
     // would otherwise take the attempt's place, and the attempt's revert or commit would
     // hit the wrong step.
     void RunOutsideImportSteps(std::function<void()> change);
+    size_t ChangesWaitingForImportSteps() const { return waitingForImport_.size(); }
 
     // ---- pages and commands
     void ShowView(int page);

@@ -2,6 +2,7 @@
 #include "shell/MainForm.h"
 #include "sync/SyncFiles.h"
 
+#include "exchange/formats/ImportFileKind.h"
 #include "model/Transactions.h"
 #include "platform/rtl/Calendar.h"
 #include "platform/rtl/Clock.h"
@@ -15,6 +16,7 @@
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
+#include "shell/DialogParts.h"
 #include "shell/LoginForms.h"
 #include "storage/DataBase.h"
 #include "storage/Streams.h"
@@ -25,6 +27,18 @@ using namespace vcl;
 
 namespace {
 
+// The text with its marks %1, %2, ... replaced by the numbers, in order.
+std::u16string WithNumbers(std::u16string text, std::initializer_list<uint64_t> numbers)
+{
+    char16_t mark[] = u"%1";
+    for (uint64_t number : numbers) {
+        if (const size_t at = text.find(mark); at != std::u16string::npos)
+            text.replace(at, 2, rtl::UIntToText(number));
+        ++mark[1];
+    }
+    return text;
+}
+
 // A name beside the file that nothing uses yet: "<path>.broken", "<path>.2.broken", ...
 std::u16string UnusedBrokenName(const std::u16string& path)
 {
@@ -32,6 +46,41 @@ std::u16string UnusedBrokenName(const std::u16string& path)
     for (int n = 2; rtl::FileExists(rtl::ToPath(name)) && n < 10000; ++n)
         name = path + u"." + rtl::IntToText(n) + u".broken";
     return name;
+}
+
+// The import dialog's filters: 1 database, 2 QIF, 3 OFX, 4 CSV, 5 text, 6 all files.
+constexpr int kQifFilter = 2;
+constexpr int kOfxFilter = 3;
+constexpr int kCsvFilter = 4;
+
+// The filter whose import dialog the file's content calls for: an OFX or a QIF
+// file opens its own dialog whatever filter it was picked under, and delimited
+// text picked as OFX or QIF the CSV dialog; other text keeps the dialog of its
+// filter. 0, after saying so, for a file that no import reads: bytes that are no
+// text, or text of no known kind picked as OFX or QIF. A file that cannot be read
+// goes to the dialog of its filter, which tells why.
+int ImportFilterForContent(int index, const std::u16string& path)
+{
+    using ExportUtils::TImportFileKind;
+    const bool statement = index == kQifFilter || index == kOfxFilter;
+    std::u16string refusal;
+    switch (ExportUtils::DetectImportFileKind(path)) {
+    case TImportFileKind::Ofx: return kOfxFilter;
+    case TImportFileKind::Qif: return kQifFilter;
+    case TImportFileKind::Delimited: return statement ? kCsvFilter : index;
+    case TImportFileKind::Unreadable: return index;
+    case TImportFileKind::Text:
+        if (!statement)
+            return index;
+        refusal = Translate(19049, u"The file is not an OFX, QIF or CSV file; nothing was imported.");
+        break;
+    case TImportFileKind::Binary:
+        refusal = Translate(19050, u"The file holds no text: it is not an OFX, QIF, CSV or text file, and nothing "
+                                   u"was imported.");
+        break;
+    }
+    MessageDlg(refusal + u"\n" + path, TMsgDlgType::mtError, mbOK);
+    return 0;
 }
 
 } // namespace
@@ -256,12 +305,16 @@ int TFormMain::RecoverFromSyncCopy(const std::u16string& path, const std::u16str
 void TFormMain::ReportDamagedFile(const std::u16string& path, bool recovered)
 {
     TDataBase& db = GetDatabase();
-    std::u16string note = Translate(9122, u"The file is damaged: %1 of its records could not be read and are "
-                                          u"missing from what was opened.");
-    const size_t mark = note.find(u"%1");
-    if (mark != std::u16string::npos)
-        note.replace(mark, 2, rtl::UIntToText(db.DamagedRecords()));
-    if (db.LastLoadReport().endedEarly)
+    // Where the data ends inside a record that could not be accounted for, the
+    // count is only the least that is missing.
+    const bool atLeast = db.LastLoadReport().moreMayBeLost;
+    std::u16string note = WithNumbers(atLeast ? Translate(9129, u"The file is damaged: at least %1 of its records "
+                                                                u"could not be read and are missing from what was "
+                                                                u"opened.")
+                                              : Translate(9122, u"The file is damaged: %1 of its records could not "
+                                                                u"be read and are missing from what was opened."),
+                                      {db.DamagedRecords()});
+    if (atLeast)
         note += u"\n" + Translate(9123, u"The data ends early; whatever followed the damage is missing too.");
     note += u"\n" + path + u"\n\n";
     if (!recovered) {
@@ -487,8 +540,13 @@ void TFormMain::BtExportClick()
     const int index = ExportFileDialog->FilterIndex;
     const std::u16string extension = index == 1 ? u".qif" : index == 2 ? u".csv" : u".txt";
     std::u16string name = ExportFileDialog->FileName;
-    if (name.size() < 4 || rtl::ToUpper(name.substr(name.size() - 4)) != rtl::ToUpper(extension))
+    if (name.size() < 4 || rtl::ToUpper(name.substr(name.size() - 4)) != rtl::ToUpper(extension)) {
         name += extension;
+        // The dialog asked about the name it was given; the one with the extension
+        // is asked about here, and No writes nothing.
+        if (!MayReplaceFile(name))
+            return;
+    }
     ExportFileDialog->FileName = name;
     if (parts_.exportFile)
         parts_.exportFile(this, index == 1 || index == 2 ? index : 3, name, ExportFileDialog->EncodingIndex);
@@ -499,10 +557,13 @@ void TFormMain::BtImportClick()
     if (!GetDatabase().IsOpen() || !ImportFileDialog->Execute())
         return;
     const int index = ImportFileDialog->FilterIndex;
-    if (index == 1)
-        MergeDatabaseFile(ImportFileDialog->FileName);
-    else if (parts_.importFile)
-        parts_.importFile(this, index, ImportFileDialog->FileName);
+    const std::u16string path = ImportFileDialog->FileName;
+    if (index == 1) {
+        MergeDatabaseFile(path);
+    } else if (const int filter = ImportFilterForContent(index, path); filter != 0) {
+        if (parts_.importFile)
+            parts_.importFile(this, filter, path);
+    }
     RefreshCurrentView();
 }
 
@@ -510,6 +571,8 @@ void TFormMain::MergeDatabaseFile(const std::u16string& path)
 {
     TDataBase& db = GetDatabase();
     int result = drDone;
+    bool merged = false;
+    TEntryImportCounts counts;
     if (db.CurrentUser() != 0) {
         result = drNotAdministrator;
     } else {
@@ -518,8 +581,10 @@ void TFormMain::MergeDatabaseFile(const std::u16string& path)
         if (result == drDone || result == drUpgraded) {
             result = drDone;
             TObjectPtr<TFormPasswordCheck> check(new TFormPasswordCheck(this));
-            if (check->Execute(other, 0))
-                result = db.MergeRecordsFrom(path); // one undoable import step
+            if (check->Execute(other, 0)) {
+                result = db.MergeRecordsFrom(path, &counts); // one undoable import step
+                merged = result == drDone;
+            }
         }
     }
     if (result == drNotAdministrator)
@@ -527,4 +592,9 @@ void TFormMain::MergeDatabaseFile(const std::u16string& path)
                    TMsgDlgType::mtError, mbOK);
     else if (result != drDone)
         MessageDlg(GetDatabaseErrorText(result) + u"\n" + path, TMsgDlgType::mtError, mbOK);
+    else if (merged)
+        MessageDlg(WithNumbers(Translate(9109, u"Entries added: %1; updated: %2; removed: %3."),
+                               {counts.added, counts.updated, counts.removed}) +
+                       u"\n" + path,
+                   TMsgDlgType::mtInformation, mbOK);
 }

@@ -210,9 +210,7 @@ bool TFormNewBaseWizard::Execute(std::u16string& path)
     const std::u16string chosen = SaveDialog1->FileName;
     const std::u16string name = WithDatabaseExtension(chosen);
     // The dialog asked about the name it was given; a name it did not see is asked here.
-    if (name != chosen && rtl::FileExists(rtl::ToPath(name)) &&
-        MessageDlg(name + u"\n" + Translate(9141, u"The file already exists. Replace it?"),
-                   TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+    if (name != chosen && !MayReplaceFile(name))
         return false;
     if (db.IsOpen() && rtl::SameFile(name, db.FileName())) {
         MessageDlg(Translate(9142, u"This file is the open database. Choose another name for the new one.") + u"\n" +

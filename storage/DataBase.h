@@ -56,6 +56,13 @@ struct TDatabaseParts {
     }
 };
 
+// What an import of another database file's entries changed.
+struct TEntryImportCounts {
+    uint64_t added = 0;
+    uint64_t updated = 0; // replaced by a newer version from the file
+    uint64_t removed = 0; // removed in the file after their last change here
+};
+
 class TDataBase : public kelbo::TKelboDB {
 public:
     TDataBase();
@@ -79,13 +86,16 @@ public:
     // becomes the saved file's stamp. A file that holds another database, or does
     // not read whole as one, is never overwritten (its merge result is returned).
     int SaveMerging(int64_t& knownStamp, bool mergeFirst);
-    // The database was opened from a damaged file; the records lost.
+    // The database was opened from a damaged file; the records lost (at least so
+    // many where LastLoadReport().moreMayBeLost).
     bool IsDamaged() const { return damaged_; }
     uint64_t DamagedRecords() const { return damagedRecords_; }
     // The user agreed that what could be read replaces the damaged file.
     void AcceptDamage() { damaged_ = false; }
     virtual int MergeFile(const std::u16string& path);
-    int MergeRecordsFrom(const std::u16string& path);
+    // Imports the entries of any database file (the administrator only), as one
+    // undoable step; `counts` says how many entries were added, updated and removed.
+    int MergeRecordsFrom(const std::u16string& path, TEntryImportCounts* counts = nullptr);
     int WritePartialFile(const std::u16string& path);
     int ReadPartialFile(const std::u16string& path);
     // What the last read of records found damaged (left out) in a file.

@@ -9,6 +9,7 @@
 #include "services/SettingsStorage.h"
 #include "storage/Zlib.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -238,8 +239,7 @@ int TDataBase::Open(const std::u16string& path)
         // What could be read is open; the file stays as it is until the user
         // agrees to replace it (AcceptDamage).
         damaged_ = true;
-        // A stream cut inside a record lost that record at least.
-        damagedRecords_ = std::max<uint64_t>(lastLoadReport_.skipped, lastLoadReport_.endedEarly ? 1 : 0);
+        damagedRecords_ = lastLoadReport_.Lost();
         return drDamaged;
     }
     return check;
@@ -329,6 +329,10 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst)
     const rtl::TFileLock lock(file);
     if (lock.GetState() == rtl::TFileLock::State::Busy)
         return drCannotOpen;
+    // Saves cut short by a crash left their temporary files, each as large as the
+    // database; those whose writer is gone go before another one is written.
+    if (lock.GetState() == rtl::TFileLock::State::Held)
+        rtl::RemoveStaleTempFiles(file);
     const int64_t stamp = rtl::FileModificationTimeNs(file).value_or(0);
     // Unchanged since the last open or save: the file holds nothing new.
     if (stamp != 0 && stamp != knownStamp) {
@@ -458,8 +462,10 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
     return lastLoadReport_.Clean() ? drDone : drDamaged;
 }
 
-int TDataBase::MergeRecordsFrom(const std::u16string& path)
+int TDataBase::MergeRecordsFrom(const std::u16string& path, TEntryImportCounts* counts)
 {
+    if (counts)
+        *counts = TEntryImportCounts();
     if (!isOpen)
         return drDone;
     if (CurrentUser() != 0)
@@ -493,21 +499,49 @@ int TDataBase::MergeRecordsFrom(const std::u16string& path)
         return drDamaged;
     other.SetCurrentUser(0);
 
-    // Entries come over under their own ids, with their texts, tags and filters, as
-    // one undoable import. Users, passwords and tombstones stay behind, and an id
-    // this database holds already is never replaced.
+    // Entries come over under their own ids and stamps, with their texts, tags and
+    // filters, as one undoable import. An id both databases hold is decided as a
+    // merge decides it: the newer stamp wins (on equal stamps the entry here stays),
+    // and a removal there that is newer than the entry here removes it. Users and
+    // passwords stay behind.
+    constexpr int kImported[] = {kPartDirectories, kPartTransactions, kPartEvents, kPartRates};
+    const auto imported = [&](int partition) {
+        return std::find(std::begin(kImported), std::end(kImported), partition) != std::end(kImported);
+    };
+    TEntryImportCounts done;
     BeginUndoStep(ukImport);
-    for (int partition : {kPartDirectories, kPartTransactions, kPartEvents, kPartRates}) {
-        for (const auto& [id, stored] : other.PartitionEntries(partition)) {
-            if (EntryExists(id, partition) || Tombstones().count(id))
+    for (int partition : kImported) {
+        for (const auto& [id, theirs] : other.PartitionEntries(partition)) {
+            const TBaseEntry* ours = FindEntry(id, partition);
+            if (ours && (ours->Stamp() >= theirs->Stamp() || ours->ClassCode() != theirs->ClassCode()))
                 continue;
-            std::unique_ptr<TBaseEntry> copy = stored->Clone();
+            const auto tomb = Tombstones().find(id);
+            if (!ours && tomb != Tombstones().end() && tomb->second.stamp > theirs->Stamp())
+                continue; // removed here after their last change
+            std::unique_ptr<TBaseEntry> copy = theirs->Clone();
             copy->LoadTexts(other);
             if (copy->Owner() != 0 && !EntryExists(copy->Owner(), kPartUsers))
                 copy->SetOwner(CurrentUser());
-            AddEntry(copy, id, CurrentStamp());
+            if (!ours) {
+                done.added += AddEntry(copy, id, theirs->Stamp()) != 0;
+                continue;
+            }
+            // The entry here keeps its own text entries, replaced in place.
+            if (auto* texts = dynamic_cast<TEntryWithTexts*>(copy.get()))
+                texts->UseTextIdsOf(*static_cast<const TEntryWithTexts*>(ours));
+            done.updated += StoreEntry(copy, theirs->Stamp()) != 0;
         }
     }
+    for (const auto& [id, tomb] : other.Tombstones()) {
+        const std::unique_ptr<TBaseEntry> probe = CreateEntry(tomb.bodyVersion);
+        if (!probe || !imported(probe->GetPartition()))
+            continue;
+        const TBaseEntry* ours = FindEntry(id, probe->GetPartition());
+        if (ours && ours->Stamp() < tomb.stamp)
+            done.removed += RemoveEntry(probe->GetPartition(), id);
+    }
+    if (counts)
+        *counts = done;
     RebuildExRateCache();
     PostDueScheduledEntries();
     return drDone;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -42,14 +44,115 @@ void ReadUpTo(IInputStream& in, uint64_t size, std::vector<uint8_t>& out)
     }
 }
 
-// Moves past up to size bytes; answers how many there were.
-uint64_t SkipUpTo(IInputStream& in, uint64_t size)
+// Counts the records inside bytes that the loader moves past without reading them
+// as a record's content: a declared size enlarged by damage swallows the records
+// after it. Those are the longest chain of plausible record headers, each followed
+// by its declared body, that ends exactly where the bytes end; the bytes come in
+// pieces, and every offset is tried as the start of a chain.
+class TSwallowScan {
+public:
+    using TPlausible = std::function<bool(const THeader&)>;
+    explicit TSwallowScan(TPlausible plausible) : plausible_(std::move(plausible)) {}
+
+    void Feed(const uint8_t* data, size_t size);
+    struct TFound {
+        uint64_t records = 0;
+        // False when the bytes ran to the end of the stream and no chain ended
+        // with them: the last record was cut, and more may have followed.
+        bool exact = true;
+    };
+    // The records in the bytes fed since the last Finish; `clipped`: the stream
+    // ended before the declared size. Starts afresh.
+    TFound Finish(bool clipped);
+
+private:
+    struct TChain {
+        uint64_t start = 0;
+        uint64_t records = 0;
+    };
+    void Step(uint64_t offset, const uint8_t* header);
+
+    TPlausible plausible_;
+    uint64_t fed_ = 0;
+    std::vector<uint8_t> window_; // bytes not yet tried as a header's start, then the new piece
+    std::map<uint64_t, TChain> next_; // the offset where each live chain expects its next header
+};
+
+void TSwallowScan::Feed(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+    const uint64_t base = fed_ - window_.size();
+    window_.insert(window_.end(), data, data + size);
+    fed_ += size;
+    size_t k = 0;
+    for (; k + THeader::kSize <= window_.size(); ++k)
+        Step(base + k, window_.data() + k);
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+void TSwallowScan::Step(uint64_t offset, const uint8_t* bytes)
+{
+    // Every chain expects its next header beyond the offset that led to it, so the
+    // first one expected is never before this offset.
+    TChain chain{offset, 0};
+    if (!next_.empty() && next_.begin()->first == offset) {
+        chain = next_.begin()->second;
+        next_.erase(next_.begin());
+    }
+    // Bytes built to look like headers everywhere start no more chains than this,
+    // so that scanning them takes little memory; real records begin right after
+    // the damaged record's own bytes, long before.
+    constexpr size_t kMaxChains = 1 << 16;
+    if (chain.records == 0 && next_.size() >= kMaxChains)
+        return;
+    THeader h;
+    h.Decode(bytes);
+    if (!plausible_(h))
+        return;
+    ++chain.records;
+    // Chains that meet go on as one: the one that began first explains more bytes.
+    const auto [it, added] = next_.emplace(offset + THeader::kSize + h.bodySize, chain);
+    if (!added && chain.start < it->second.start)
+        it->second = chain;
+}
+
+TSwallowScan::TFound TSwallowScan::Finish(bool clipped)
+{
+    TFound found;
+    if (fed_ == 0) {
+        found.exact = !clipped; // the stream ended at the record's own bytes
+        return found;
+    }
+    if (auto whole = next_.find(fed_); whole != next_.end()) {
+        found.records = whole->second.records;
+    } else if (clipped) {
+        found.exact = false;
+        // The chain that the end of the stream cut, begun first: inside the body of
+        // its last record, or inside the header of one more (the last bytes, too
+        // few for a header, were never tried).
+        uint64_t start = UINT64_MAX;
+        for (const auto& [expected, chain] : next_)
+            if (chain.start < start) {
+                start = chain.start;
+                found.records = chain.records + (expected < fed_ ? 1 : 0);
+            }
+    }
+    fed_ = 0;
+    window_.clear();
+    next_.clear();
+    return found;
+}
+
+// Moves past up to size bytes, showing them to the scan; answers how many there were.
+uint64_t SkipUpTo(IInputStream& in, uint64_t size, TSwallowScan& scan)
 {
     uint8_t scratch[4096];
     uint64_t done = 0;
     while (done < size) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof scratch, size - done));
         const size_t got = ReadFull(in, scratch, want);
+        scan.Feed(scratch, got);
         done += got;
         if (got < want)
             break;
@@ -74,7 +177,10 @@ bool WriteHeaderRecord(const TCoreDB& db, IOutputStream& out)
 
 class TRecordLoader {
 public:
-    TRecordLoader(TCoreDB& db, IInputStream& in, TRecordLoadReport& report) : db_(db), in_(in), report_(report) {}
+    TRecordLoader(TCoreDB& db, IInputStream& in, TRecordLoadReport& report)
+        : db_(db), in_(in), report_(report), swallowed_([this](const THeader& h) { return Plausible(h); })
+    {
+    }
 
     void Run();
 
@@ -85,6 +191,11 @@ private:
     void Entity(const THeader& h);
     // Moves past the body of the current record.
     void SkipBody(const THeader& h);
+    // Counts the records that the bytes moved past in the current record held;
+    // `faulted`: the record itself was left out.
+    void CountSwallowed(const THeader& h, bool faulted);
+    // Whether a header could be one this program writes.
+    bool Plausible(const THeader& h);
     // A new entity of the class, as the factory makes it, for this load; null for a
     // class the factory does not know. Entities are copied from one made per class,
     // which spares every record the defaults that read the clock.
@@ -98,6 +209,7 @@ private:
     uint64_t bodyRead_ = 0;     // body bytes of the current record consumed
     std::vector<uint8_t> body_; // reused between records
     std::unordered_map<uint32_t, std::unique_ptr<TBaseEntry>> prototypes_;
+    TSwallowScan swallowed_;
 };
 
 const TBaseEntry* TRecordLoader::Prototype(uint32_t classCode)
@@ -119,13 +231,16 @@ void TRecordLoader::Run()
             THeader partial;
             Fault(partial, TRecordFault::TruncatedHeader, false);
             report_.endedEarly = true;
+            report_.moreMayBeLost = true;
             break;
         }
         THeader h;
         h.Decode(bytes);
         ++report_.records;
         bodyRead_ = 0;
+        const uint64_t faults = report_.faults;
         Record(h);
+        CountSwallowed(h, report_.faults != faults);
         offset_ += THeader::kSize + h.bodySize;
     }
 }
@@ -142,10 +257,41 @@ void TRecordLoader::Fault(const THeader& h, TRecordFault fault, bool skipped)
 void TRecordLoader::SkipBody(const THeader& h)
 {
     if (bodyRead_ < h.bodySize)
-        bodyRead_ += SkipUpTo(in_, h.bodySize - bodyRead_);
+        bodyRead_ += SkipUpTo(in_, h.bodySize - bodyRead_, swallowed_);
     // A size that runs past the end swallowed whatever records followed.
     if (bodyRead_ < h.bodySize)
         report_.endedEarly = true;
+}
+
+void TRecordLoader::CountSwallowed(const THeader& h, bool faulted)
+{
+    const bool clipped = bodyRead_ < h.bodySize;
+    const TSwallowScan::TFound found = swallowed_.Finish(clipped);
+    if (found.records > 0) {
+        // A record read whole whose size covers whole records after it lost them.
+        if (!faulted)
+            Fault(h, TRecordFault::SwallowedRecords, false);
+        report_.swallowed += found.records;
+    }
+    if (clipped && !found.exact)
+        report_.moreMayBeLost = true;
+}
+
+bool TRecordLoader::Plausible(const THeader& h)
+{
+    // Class codes of this program are small; larger ones are never asked of the
+    // factory, so that scanning damaged bytes keeps few prototypes.
+    constexpr uint32_t kLargestClassCode = 4096;
+    auto known = [this](uint32_t code) { return code < kLargestClassCode && Prototype(code) != nullptr; };
+    if (h.hidden > 1 || h.readOnly > 1)
+        return false;
+    if (h.classCode == kHeaderRecordCode)
+        return h.id == 0 && h.stamp == 0 && h.bodySize == kHeaderRecordBodySize;
+    if (h.id == 0 || h.id > kMaxRecordId || h.stamp == 0)
+        return false;
+    if (h.classCode == kTombstoneCode)
+        return h.bodySize == 0 && known(h.bodyVersion);
+    return h.bodySize <= kMaxRecordBodySize && known(h.classCode);
 }
 
 void TRecordLoader::Record(const THeader& h)
@@ -243,13 +389,17 @@ void TRecordLoader::Entity(const THeader& h)
     bodyRead_ = body_.size();
     if (body_.size() < h.bodySize) {
         Fault(h, TRecordFault::TruncatedBody, true);
+        swallowed_.Feed(body_.data(), body_.size());
         return;
     }
     ByteInput body(body_.data(), body_.size());
     if (!entry->ReadBody(body, h.bodyVersion)) {
         Fault(h, TRecordFault::UnreadableBody, true);
+        swallowed_.Feed(body_.data(), body_.size());
         return;
     }
+    // What the class did not read may hold records a damaged size swallowed.
+    swallowed_.Feed(body.Current(), static_cast<size_t>(body.Remaining()));
     entry->SetId(h.id);
     entry->SetStamp(h.stamp);
     entry->SetAccess(h.readOnly, h.hidden, h.owner);

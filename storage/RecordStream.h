@@ -6,6 +6,7 @@
 #include "model/StringEntry.h"
 #include "storage/CoreDB.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,7 @@ enum class TRecordFault : uint8_t {
     OversizedBody,   // a declared body larger than any class writes
     TruncatedBody,   // the stream ends inside the body
     TruncatedHeader, // the stream ends inside a record header
+    SwallowedRecords, // a record read whole whose declared size covers records after it
 };
 
 struct TRecordIssue {
@@ -44,13 +46,23 @@ struct TRecordLoadReport {
 
     uint64_t records = 0; // complete record headers read
     uint64_t skipped = 0; // records left out
+    // Records found inside the bytes that records' declared sizes covered beyond
+    // what was read of them (a size enlarged by damage swallows the records after
+    // it): missing as well, and not among `records`.
+    uint64_t swallowed = 0;
     uint64_t faults = 0;  // every fault found, also those not listed
     // The stream ended inside a record (its header, its body or the body of one
     // left out): whatever should have followed is missing too.
     bool endedEarly = false;
+    // The stream ended inside a record that could not be accounted for: more may
+    // be missing than Lost() counts.
+    bool moreMayBeLost = false;
     std::vector<TRecordIssue> issues; // the first kMaxIssues faults, in stream order
 
     bool Clean() const { return faults == 0 && !endedEarly; }
+    // The records missing from what was loaded; a stream cut inside a record lost
+    // that record at least.
+    uint64_t Lost() const { return std::max<uint64_t>(skipped + swallowed, endedEarly ? 1 : 0); }
 };
 
 // Writes every stored entity (partitions 0 to 6, ascending ids), then every

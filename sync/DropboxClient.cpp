@@ -8,6 +8,9 @@
 #include "sync/CloudClient.h"
 #include "sync/Json.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -313,7 +316,97 @@ std::string SessionCursor(const std::string& session, uint64_t offset)
     return "{\"session_id\": \"" + session + "\", \"offset\": " + std::to_string(offset) + "}";
 }
 
+// The elements of the array at the path, each as the text from its first byte up to
+// the comma or bracket after it: one walk of the array, so that reading every element
+// of a long answer does not walk it again for each one.
+std::vector<std::string_view> ArrayElements(std::string_view json, std::string_view path)
+{
+    std::vector<std::string_view> elements;
+    int start = 0;
+    int length = 0;
+    if (kelbo::JsonFind(json, path, &start, &length) != kelbo::kJsonArray)
+        return elements;
+    const std::string_view array = json.substr(static_cast<size_t>(start), static_cast<size_t>(length));
+    struct Walk {
+        int depth = 0;
+        int begin = -1; // first byte of the element being read
+        std::vector<std::pair<int, int>> spans;
+    } walk;
+    kelbo::JsonWalk(
+        array,
+        [](int token, const char*, int offset, int, void* data) {
+            Walk& w = *static_cast<Walk*>(data);
+            if (w.depth == 1 && w.begin < 0 && token != ',' && token != ']')
+                w.begin = offset;
+            if (token == '[' || token == '{')
+                ++w.depth;
+            else if (token == ']' || token == '}')
+                --w.depth;
+            if ((token == ',' && w.depth == 1) || (token == ']' && w.depth == 0)) {
+                if (w.begin >= 0)
+                    w.spans.emplace_back(w.begin, offset - w.begin);
+                w.begin = -1;
+            }
+        },
+        &walk);
+    for (const auto& [first, size] : walk.spans)
+        elements.push_back(array.substr(static_cast<size_t>(first), static_cast<size_t>(size)));
+    return elements;
+}
+
+// A session's finish refused because the service holds no such session (any more).
+bool SessionGone(const kelbo::TPostResult& reply)
+{
+    if (reply.result != 0 || reply.status != 409)
+        return false;
+    std::string summary;
+    RawStringAt(kelbo::ReplyToText(reply.reply), "$|error_summary", summary);
+    return summary.rfind("lookup_failed/", 0) == 0;
+}
+
 } // namespace
+
+bool ContentHash(rtl::TFileStream& file, std::string& hash)
+{
+    if (!file.Seek(0))
+        return false;
+    const uint64_t size = file.Size();
+    std::vector<uint8_t> block;
+    std::string digests;
+    uint8_t digest[SHA256_DIGEST_LENGTH];
+    for (uint64_t at = 0; at < size; at += kContentHashBlockBytes) {
+        if (!ReadPiece(file, std::min(kContentHashBlockBytes, size - at), block))
+            return false;
+        SHA256(block.data(), block.size(), digest);
+        digests.append(reinterpret_cast<const char*>(digest), sizeof digest);
+    }
+    SHA256(reinterpret_cast<const uint8_t*>(digests.data()), digests.size(), digest);
+    static const char kHex[] = "0123456789abcdef";
+    hash.clear();
+    for (const uint8_t b : digest) {
+        hash += kHex[b >> 4];
+        hash += kHex[b & 15];
+    }
+    return true;
+}
+
+bool TUploadFileThread::ArrivedBefore(rtl::TFileStream& file, uint64_t size, net::CancelToken& cancel)
+{
+    const kelbo::TPostResult reply =
+        Send(ApiHost, "2/files/get_metadata", {kJsonType}, Bytes("{\"path\": \"" + RemotePath + "\"}"), cancel);
+    if (reply.result != 0 || reply.status != 200)
+        return false;
+    const std::string text = kelbo::ReplyToText(reply.reply);
+    std::string tag, remoteHash, localHash;
+    double remoteSize = -1;
+    if (!RawStringAt(text, "$|.tag", tag) || tag != "file" || !kelbo::JsonGetNumber(text, "$|size", &remoteSize) ||
+        remoteSize != static_cast<double>(size) || !RawStringAt(text, "$|content_hash", remoteHash) ||
+        !ContentHash(file, localHash) || remoteHash != localHash)
+        return false;
+    ReplyText = text;
+    Result = 0;
+    return true;
+}
 
 void TUploadFileThread::Upload(rtl::TFileStream& file, uint64_t size, net::CancelToken& cancel)
 {
@@ -376,10 +469,16 @@ void TUploadFileThread::UploadInSession(rtl::TFileStream& file, uint64_t size, n
     ++Requests;
     const std::string commit =
         "{\"path\": \"" + RemotePath + "\", \"mode\": \"overwrite\", \"mute\": true}";
-    TakeReply(Send(Host, "2/files/upload_session/finish",
-                   {{"Dropbox-API-Arg", "{\"cursor\": " + SessionCursor(session, offset) + ", \"commit\": " + commit + "}"},
-                    kOctetType},
-                   bytes, cancel));
+    const int sentBefore = Retries;
+    reply = Send(Host, "2/files/upload_session/finish",
+                 {{"Dropbox-API-Arg", "{\"cursor\": " + SessionCursor(session, offset) + ", \"commit\": " + commit + "}"},
+                  kOctetType},
+                 bytes, cancel);
+    // A finish sent again after its answer was lost finds the session gone: the first
+    // one may have committed the file. That counts only for these very bytes.
+    if (Retries > sentBefore && SessionGone(reply) && ArrivedBefore(file, size, cancel))
+        return;
+    TakeReply(reply);
 }
 
 void TDownloadFileThread::Execute(net::CancelToken& cancel)
@@ -517,9 +616,10 @@ void TDeleteFilesThread::Execute(net::CancelToken& cancel)
     std::vector<std::u16string> todo = Paths;
     for (int round = 1; !todo.empty(); ++round) {
         std::vector<std::u16string> again;
-        if (!Round(todo, again, cancel))
-            break; // a request failed: what was not confirmed stays
+        const bool sent = Round(todo, again, cancel);
         todo = std::move(again);
+        if (!sent)
+            break; // a request failed: what was not confirmed stays
         if (todo.empty() || round >= rounds || !kelbo::Pause(Retry.pause, Retry.backoff.DelayMs(round), cancel))
             break;
     }
@@ -529,6 +629,21 @@ void TDeleteFilesThread::Execute(net::CancelToken& cancel)
 }
 
 bool TDeleteFilesThread::Round(const std::vector<std::u16string>& paths, std::vector<std::u16string>& again,
+                               net::CancelToken& cancel)
+{
+    // The service refuses a batch of more than kMaxDeleteBatch entries whole.
+    for (size_t start = 0; start < paths.size(); start += kMaxDeleteBatch) {
+        const auto first = paths.begin() + static_cast<std::ptrdiff_t>(start);
+        const auto last = paths.begin() + static_cast<std::ptrdiff_t>(std::min(paths.size(), start + kMaxDeleteBatch));
+        if (!Batch({first, last}, again, cancel)) {
+            again.insert(again.end(), first, paths.end());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TDeleteFilesThread::Batch(const std::vector<std::u16string>& paths, std::vector<std::u16string>& again,
                                net::CancelToken& cancel)
 {
     auto accept = [&](const kelbo::TPostResult& reply) {
@@ -569,19 +684,20 @@ bool TDeleteFilesThread::Round(const std::vector<std::u16string>& paths, std::ve
         RawStringAt(ReplyText, "$|.tag", tag);
     }
     if (tag == "failed") { // the whole job met too many write operations
-        again = paths;
+        again.insert(again.end(), paths.begin(), paths.end());
         return true;
     }
     if (tag != "complete") {
         Result = kMissingValue;
         return false;
     }
+    const std::vector<std::string_view> entries = ArrayElements(ReplyText, "$|entries");
     for (size_t i = 0; i < paths.size(); ++i) {
-        const std::string at = "$|entries[" + std::to_string(i) + "]|";
+        const std::string element(i < entries.size() ? entries[i] : std::string_view());
         std::string entry, failure, lookup;
-        RawStringAt(ReplyText, at + ".tag", entry);
-        RawStringAt(ReplyText, at + "failure|.tag", failure);
-        RawStringAt(ReplyText, at + "failure|path_lookup|.tag", lookup);
+        RawStringAt(element, "$|.tag", entry);
+        RawStringAt(element, "$|failure|.tag", failure);
+        RawStringAt(element, "$|failure|path_lookup|.tag", lookup);
         if (entry == "success" || (failure == "path_lookup" && lookup == "not_found"))
             Deleted.push_back(paths[i]); // gone (or never there)
         else if (entry == "failure" && failure == "too_many_write_operations")

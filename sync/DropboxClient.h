@@ -44,6 +44,10 @@ struct FileInfo {
 // through an upload session in pieces.
 constexpr uint64_t kMaxRequestBytes = uint64_t(150) << 20;
 constexpr uint64_t kSessionPieceBytes = uint64_t(8) << 20;
+// The most entries the service takes in one batch delete; more fail the whole call.
+constexpr size_t kMaxDeleteBatch = 1000;
+// The block of the service's content hash (4 MiB).
+constexpr uint64_t kContentHashBlockBytes = uint64_t(4) << 20;
 
 // When a call sends a request again.
 struct TRetryPolicy {
@@ -72,6 +76,10 @@ struct TAuthorization {
 TAuthorization BeginAuthorization(const kelbo::TSyncEndpoints& endpoints);
 // The PKCE challenge of a verifier: base64url of its SHA-256, without padding.
 std::string PkceChallenge(const std::string& verifier);
+// The service's content hash of a file's bytes (read from its start): SHA-256 of each
+// 4 MiB block, the digests joined and hashed again, in lower-case hex. False when the
+// file cannot be read whole.
+bool ContentHash(rtl::TFileStream& file, std::string& hash);
 // Percent-encoding of a form or query value (RFC 3986 unreserved characters kept).
 std::string FormEncode(std::string_view value);
 
@@ -139,6 +147,10 @@ private:
     void Upload(rtl::TFileStream& file, uint64_t size, net::CancelToken& cancel);
     void UploadInSession(rtl::TFileStream& file, uint64_t size, net::CancelToken& cancel);
     void TakeReply(const kelbo::TPostResult& reply);
+    // After a session's finish was sent again and the session is gone: true (and the
+    // file's metadata in ReplyText) when the file at RemotePath holds these very bytes,
+    // so the first finish arrived and only its answer was lost.
+    bool ArrivedBefore(rtl::TFileStream& file, uint64_t size, net::CancelToken& cancel);
 };
 
 struct TDownloadFileThread : TDropboxAuth {
@@ -213,8 +225,11 @@ struct TDeleteFilesThread : TDropboxAuth {
     void Execute(net::CancelToken& cancel);
 
 private:
-    // One batch; the paths to send again go to `again`, refused ones to NotDeleted.
+    // Every path once, in batches of at most kMaxDeleteBatch; the paths to send again go
+    // to `again`, refused ones to NotDeleted. False when a request failed: that batch's
+    // paths and those of the batches after it go to `again` too.
     bool Round(const std::vector<std::u16string>& paths, std::vector<std::u16string>& again, net::CancelToken& cancel);
+    bool Batch(const std::vector<std::u16string>& paths, std::vector<std::u16string>& again, net::CancelToken& cancel);
 };
 
 // Request texts.

@@ -53,6 +53,7 @@ const char* FaultName(TRecordFault fault)
     case TRecordFault::OversizedBody: return "oversized-body";
     case TRecordFault::TruncatedBody: return "truncated-body";
     case TRecordFault::TruncatedHeader: return "truncated-header";
+    case TRecordFault::SwallowedRecords: return "swallowed-records";
     }
     return "unknown";
 }
@@ -63,9 +64,13 @@ int PrintReport(const TRecordLoadReport& report)
     if (report.Clean())
         return 0;
     std::printf("damaged records %llu faults %llu lost %llu\n", static_cast<unsigned long long>(report.records),
-                static_cast<unsigned long long>(report.faults), static_cast<unsigned long long>(report.skipped));
+                static_cast<unsigned long long>(report.faults), static_cast<unsigned long long>(report.Lost()));
+    if (report.swallowed > 0)
+        std::printf("swallowed %llu\n", static_cast<unsigned long long>(report.swallowed));
     if (report.endedEarly)
         std::printf("ended-early\n");
+    if (report.moreMayBeLost)
+        std::printf("lost-at-least\n");
     for (const TRecordIssue& issue : report.issues)
         std::printf("issue %s offset %llu id %llu class %u\n", FaultName(issue.fault),
                     static_cast<unsigned long long>(issue.offset), static_cast<unsigned long long>(issue.id),

@@ -4,6 +4,7 @@
 #include "directories/WindowSettings.h"
 #include "listview/SharedImages.h"
 #include "platform/rtl/MainQueue.h"
+#include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
 #include "services/Localization.h"
 #include "services/Parsing.h"
@@ -147,6 +148,14 @@ TFormReconciliation::TFormReconciliation(TComponent* owner) : TForm(owner)
     // A statement balance that does not read keeps OK from reconciling.
     Amounts = new TAmountFields(this);
     Amounts->Add(EdCurrentBalance);
+    // After the amount's check: a reconciliation never makes transactions stop
+    // counting without the user's word.
+    OnCloseQuery = [this, amountCheck = OnCloseQuery](TObject* sender, bool& canClose) {
+        if (amountCheck)
+            amountCheck(sender, canClose);
+        if (canClose && ModalResult() == mrOk)
+            canClose = ConfirmUntickedRows();
+    };
 
     // ---- the candidates
     TransactionsFrame1 = new TTransactionsFrame(this);
@@ -171,6 +180,8 @@ void TFormReconciliation::Prepare()
     textAdjustment_ = Translate(25002, u"Balance adjustment");
     textAdjust_ = Translate(25003, u"Adjust balance?");
     textAll_ = Translate(18021, u"all");
+    textStopCounting_ = Translate(25010, u"Transactions that are not ticked but count in the balances now: %1. They "
+                                         u"will become uncleared and no longer count. Reconcile all the same?");
     BtOk->SetCaption(Translate(1, u"OK"));
     BtCancel->SetCaption(Translate(2, u"Cancel"));
     LbAccount->SetCaption(Translate(409, u"Account"));
@@ -386,6 +397,17 @@ void TFormReconciliation::Dispatch(TMessage& message)
 }
 
 // ---- OK ----------------------------------------------------------------------------------------
+
+bool TFormReconciliation::ConfirmUntickedRows()
+{
+    const int count = TransactionsFrame1->UntickedRowsThatStopCounting();
+    if (count == 0)
+        return true;
+    std::u16string text = textStopCounting_;
+    if (const size_t at = text.find(u"%1"); at != std::u16string::npos)
+        text.replace(at, 2, rtl::IntToText(count));
+    return MessageDlg(text, TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes;
+}
 
 void TFormReconciliation::FinishReconciliation()
 {

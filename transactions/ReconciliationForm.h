@@ -10,6 +10,9 @@
 //     vcl::TObjectPtr<TFormReconciliation> dialog(new TFormReconciliation(owner));
 //     dialog->Execute();
 //
+// OK asks first when unticked rows would stop counting in the balances (cleared ones
+// dated today or earlier, which become uncleared): No keeps the dialog open.
+//
 // The candidates are the uncleared and cleared transactions of the chosen accounts up
 // to the statement date (scheduled occurrences left out); the reconciled ones are not
 // listed but their amounts are part of the base balance. The list is built on the
@@ -52,6 +55,8 @@ public:
     void RebuildList();
     void RecomputeTotals();
     void FinishReconciliation();
+    // OK's question about unticked rows that count now; true to go on.
+    bool ConfirmUntickedRows();
     void FormActivate();
     void CBAccountsChange();
     void EdDateChange();
@@ -116,4 +121,5 @@ private:
     std::u16string textAdjustment_ = u"Balance adjustment";
     std::u16string textAdjust_ = u"Adjust balance?";
     std::u16string textAll_ = u"all";
+    std::u16string textStopCounting_;
 };

@@ -346,38 +346,63 @@ void TTransactionsFrame::CheckAll(bool tick)
     tree.Invalidate();
 }
 
-void TTransactionsFrame::ApplyReconciliation(bool ownUndoStep)
+template <class F>
+void TTransactionsFrame::ForEachReconcilable(F&& f) const
 {
-    vt::TVirtualDrawTree& tree = *TransactionsTreeView;
+    const vt::TVirtualDrawTree& tree = *TransactionsTreeView;
     if (!FDatabase)
         return;
-    TDataBase& db = *FDatabase;
-    kelbo::TLazyUndoStep step(db, kelbo::ukReconciliation);
-    if (!ownUndoStep)
-        step.Adopt();
     std::vector<PVirtualNode> rows;
     ForEachCheckable(tree, [&](PVirtualNode n) { rows.push_back(n); });
     for (PVirtualNode n : rows) {
         const VTRow* row = VTGetRow(tree, n);
         if (!row)
             continue;
-        const uint8_t status = vt::IsChecked(tree.CheckState(n)) ? kelbo::tsReconciled : kelbo::tsUncleared;
+        const bool ticked = vt::IsChecked(tree.CheckState(n));
         if (row->kind == rkEntry) {
             kelbo::TTransaction t;
-            if (!LoadTransaction(db, row->key, t) || !MayChange(t))
-                continue;
-            t.status = status;
-            step.Open();
-            StoreCopy(db, t);
+            if (LoadTransaction(*FDatabase, row->key, t) && MayChange(t))
+                f(ticked, &t, static_cast<kelbo::TSplit*>(nullptr));
         } else if (row->kind == rkSplitHeader) {
             kelbo::TSplit split;
-            if (!LoadSplit(db, row->key, split) || !MayChangeSplit(row->key))
-                continue;
-            db.GetLinkedTransactions(row->key, split.lines, true);
-            split.status = status;
-            step.Open();
-            // The split's lines take its status, as every save of a split gives them.
-            db.SaveSplit(split);
+            if (LoadSplit(*FDatabase, row->key, split) && MayChangeSplit(row->key))
+                f(ticked, static_cast<kelbo::TTransaction*>(nullptr), &split);
         }
     }
+}
+
+void TTransactionsFrame::ApplyReconciliation(bool ownUndoStep)
+{
+    if (!FDatabase)
+        return;
+    TDataBase& db = *FDatabase;
+    kelbo::TLazyUndoStep step(db, kelbo::ukReconciliation);
+    if (!ownUndoStep)
+        step.Adopt();
+    ForEachReconcilable([&](bool ticked, kelbo::TTransaction* t, kelbo::TSplit* split) {
+        const uint8_t status = ticked ? kelbo::tsReconciled : kelbo::tsUncleared;
+        step.Open();
+        if (t) {
+            t->status = status;
+            StoreCopy(db, *t);
+            return;
+        }
+        db.GetLinkedTransactions(split->Id(), split->lines, true);
+        split->status = status;
+        // The split's lines take its status, as every save of a split gives them.
+        db.SaveSplit(*split);
+    });
+}
+
+int TTransactionsFrame::UntickedRowsThatStopCounting() const
+{
+    const kelbo::ADate today = kelbo::ADate::Today();
+    int count = 0;
+    ForEachReconcilable([&](bool ticked, const kelbo::TTransaction* t, const kelbo::TSplit* split) {
+        const uint8_t status = t ? t->status : split->status;
+        const kelbo::ADate date = t ? t->date : split->date;
+        if (!ticked && status != kelbo::tsUncleared && date <= today)
+            ++count;
+    });
+    return count;
 }

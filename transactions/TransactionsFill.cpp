@@ -602,12 +602,11 @@ void TTransactionsFrame::WriteEntryCells(VTRow& row, const kelbo::TTransaction& 
     }
     if (VTHasColumnCell(row, C::Amount)) {
         VTSetCellNumber(row, C::Amount, t.displayAmount);
-        if (transfer && sourceShown && targetShown) {
+        if (transfer && sourceShown && targetShown)
             VTSetCellText(row, C::Amount,
                           db.FormatAccountAmount(t.sourceAmount, t.sourceAccountId, true) + u" \u2192 " +
                               db.FormatAccountAmount(t.targetAmount, t.targetAccountId, true));
-            VTCellOf(row, C::Amount)->keepStart = true; // two amounts: the first stays readable
-        } else
+        else
             VTSetCellText(row, C::Amount, Money(t.displayAmount, FCurrencyId, false));
     }
     if (VTHasColumnCell(row, C::Balance) && (t.status != kelbo::tsUncleared || t.date > FToday)) {

@@ -129,6 +129,10 @@ public:
     // opened before the first write, or with ownUndoStep false go into the step the
     // caller opened. The list is not refilled.
     void ApplyReconciliation(bool ownUndoStep = true);
+    // How many unticked rows ApplyReconciliation would turn from counting in the
+    // balances into not counting: cleared entries and splits dated today or earlier
+    // (an uncleared one dated after today counts all the same).
+    int UntickedRowsThatStopCounting() const;
 
     // ---- columns -----------------------------------------------------------------
     std::u16string ColumnCaption(int32_t columnId) const;
@@ -286,6 +290,10 @@ private:
     // Changes of the selection.
     bool MayChange(const kelbo::TTransaction& entry) const;
     bool MayChangeSplit(uint64_t splitId) const;
+    // Calls f(ticked, entry, split) for each row with a check box whose stored entry
+    // (or split, with entry null) the user may change, as a working copy.
+    template <class F>
+    void ForEachReconcilable(F&& f) const;
     void ApplyActionToTransaction(int32_t code, kelbo::TTransaction& entry,
                                   const listpanels::TBulkActionValues& values) const;
     void ApplyActionToSplit(int32_t code, uint64_t splitId, const listpanels::TBulkActionValues& values);

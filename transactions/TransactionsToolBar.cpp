@@ -14,6 +14,17 @@ namespace {
 
 constexpr int kToolButtonHeight = 30;
 constexpr int kPeriodWidth = 300;
+// When the bar is short of room the period selector gives way, down to this width, so
+// that the Filters and Actions bar at the right keeps room for its overflow chevron
+// (the buttons it leaves out are offered there).
+constexpr int kNarrowestPeriod = 160;
+constexpr int kKeptForActions = 24;
+
+class TPagePeriodSelector : public TDateFrame {
+public:
+    using TDateFrame::TDateFrame;
+    int AlignedWidth(int room) override { return std::clamp(room - kKeptForActions, kNarrowestPeriod, kPeriodWidth); }
+};
 
 // Pictures of the tool bar's image list.
 namespace Icon {
@@ -253,7 +264,7 @@ TParts Build(TFrame& frame, TImageList* images, TPopupMenu* viewMenu, int viewIm
     parts.viewButton = dropDown(u"BtView", viewMenu, viewImage);
     parts.groupButton = dropDown(u"BtGroup", groupMenu, groupImage);
 
-    parts.dateFrame = new TDateFrame(&frame);
+    parts.dateFrame = new TPagePeriodSelector(&frame);
     parts.dateFrame->SetParent(&frame);
     parts.dateFrame->SetBounds(400, 0, kPeriodWidth, frame.Height());
     parts.dateFrame->SetAlign(TAlign::alLeft);

@@ -131,9 +131,10 @@ vcl::TToolBar* NewListBar(vcl::TComponent* owner, const std::u16string& name, vc
 // The common layout, built on the frame (its owner): at the left a tool bar with the
 // View and Group by buttons (drop-down buttons named "BtView" and "BtGroup" whose
 // button part drops their menu too), then the period selector (300 wide, margins 24,
-// 0, 24, 2), then a panel filling the rest with a tool bar at its right (the Filters
-// and Actions buttons, added by the caller) and the right-justified label of the
-// selection sum.
+// 0, 24, 2; narrower, down to 160, when the bar is short of room), then a panel filling
+// the rest with a tool bar at its right (the Filters and Actions buttons, added by the
+// caller; it keeps at least the room of its overflow chevron) and the right-justified
+// label of the selection sum.
 struct TParts {
     vcl::TToolBar* viewBar = nullptr;
     vcl::TToolButton* viewButton = nullptr;

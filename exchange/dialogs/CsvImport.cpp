@@ -152,8 +152,8 @@ TFormImportFromCSV::TFormImportFromCSV(TComponent* owner) : TImportDialog(owner)
     EdSkipRows->OnChange = [this](TObject*) { EdSkipRowsChange(); };
 
     CBDelimiter = field(LbDelimiter, u"Delimiter", 1, 1, TComboBoxStyle::csDropDown);
-    for (const char16_t* d : {u"TAB", u";", u","})
-        CBDelimiter->Items().Add(d);
+    for (char16_t d : kCsvDelimiters)
+        CBDelimiter->Items().Add(importui::DelimiterText(d));
     CBDelimiter->SetText(u"TAB");
     CBDelimiter->OnChange = [this](TObject*) { CBDelimiterChange(); };
     CBTimeFormat = field(LbTimeFormat, u"TimeFormat", 2, 1, TComboBoxStyle::csDropDown);
@@ -309,14 +309,29 @@ void TFormImportFromCSV::CBProfileChange()
     section_ = kProfilePrefix + name;
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     loadingProfile_ = true;
-    CBDelimiter->SetText(settings.ReadString(section_, u"Delimiter", u";"));
+    CBEncoding->SetItemIndex(Clamp(settings.ReadInteger(section_, u"Encoding", CBEncoding->ItemIndex()), 0, 4));
+    // A profile that holds no delimiter or first row (one never saved) takes what
+    // the start of the file suggests: the delimiter that splits its first lines
+    // evenly (";" when none does), and the second row when the first holds names.
+    const bool delimiterKept = importui::HasSetting(section_, u"Delimiter");
+    const bool firstRowKept = importui::HasSetting(section_, u"FirstRow");
+    std::u16string delimiter = settings.ReadString(section_, u"Delimiter", u";");
+    int firstRow = settings.ReadInteger(section_, u"FirstRow", 1);
+    if (!delimiterKept || !firstRowKept) {
+        const TCsvLayout layout = ProposeCsvLayout(fileName_, CBEncoding->ItemIndex(), kCsvDelimiters,
+                                                   delimiterKept ? importui::DelimiterOf(delimiter) : 0);
+        if (!delimiterKept && layout.delimiter != 0)
+            delimiter = importui::DelimiterText(layout.delimiter);
+        if (!firstRowKept)
+            firstRow = static_cast<int>(layout.firstRow);
+    }
+    CBDelimiter->SetText(delimiter);
     CBDateFormat->SetText(settings.ReadString(section_, u"DateFormat", CBDateFormat->Text()));
     CBDecimalSeparator->SetText(settings.ReadString(section_, u"DecimalSeparator", CBDecimalSeparator->Text()));
-    const int firstRow = Clamp(settings.ReadInteger(section_, u"FirstRow", 1), 1, 10000);
+    firstRow = Clamp(firstRow, 1, 10000);
     RowUpDown->SetPosition(firstRow);
     EdSkipRows->SetText(rtl::IntToText(firstRow));
     lastFirstRow_ = static_cast<uint32_t>(firstRow);
-    CBEncoding->SetItemIndex(Clamp(settings.ReadInteger(section_, u"Encoding", CBEncoding->ItemIndex()), 0, 4));
     loadingProfile_ = false;
     RefreshPreview();
 }

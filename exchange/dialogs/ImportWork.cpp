@@ -378,12 +378,25 @@ void FillDecimalSeparators(TComboBox* combo)
 
 char16_t DelimiterOf(const std::u16string& text) { return text == u"TAB" ? u'\t' : FirstChar(text, u';'); }
 
+std::u16string DelimiterText(char16_t delimiter) { return delimiter == u'\t' ? u"TAB" : std::u16string(1, delimiter); }
+
+namespace {
+
+// A text no setting holds: what reading a key that is not there gives.
+const std::u16string kAbsent(1, u'\x01');
+
+} // namespace
+
+bool HasSetting(const std::u16string& section, const std::u16string& key)
+{
+    return GetSettingsStorage().ReadString(section, key, kAbsent) != kAbsent;
+}
+
 void WriteSetting(const std::u16string& section, const std::u16string& key, const std::u16string& value)
 {
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     // Each write rewrites the settings file: one that would store what is there is left out.
-    const std::u16string absent(1, u'\x01');
-    if (settings.ReadString(section, key, absent) != value)
+    if (settings.ReadString(section, key, kAbsent) != value)
         settings.WriteString(section, key, value);
 }
 

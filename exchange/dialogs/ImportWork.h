@@ -185,6 +185,10 @@ void FillDecimalSeparators(vcl::TComboBox* combo);
 // The delimiter a delimiter list's text names: a tab for "TAB", else its first
 // character (";" when empty).
 char16_t DelimiterOf(const std::u16string& text);
+// The text of a delimiter in a delimiter list: "TAB" for a tab.
+std::u16string DelimiterText(char16_t delimiter);
+// Whether the settings hold the key in the section.
+bool HasSetting(const std::u16string& section, const std::u16string& key);
 // Writes a setting unless it holds that value already.
 void WriteSetting(const std::u16string& section, const std::u16string& key, const std::u16string& value);
 void WriteSetting(const std::u16string& section, const std::u16string& key, int32_t value);

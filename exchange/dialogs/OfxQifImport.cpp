@@ -250,8 +250,8 @@ TImportDialog::TBuild TFormImportFromQIF::BuildCandidates()
             return ReadQifFile(path, dateFormat, separator, encoding, w.Records(), w.Categories(), w.Report());
         },
         [&](TImportWorker::TBatch& batch, TCandidateBlocks& built) {
-            for (const std::u16string& category : batch.categories)
-                builder.AddCategory(category);
+            for (const QifCategory& entry : batch.categories)
+                builder.AddCategory(entry);
             kelbo::TTransaction t;
             for (const ImportTransactionInfo& r : batch.records) {
                 if (!Progress->Step())

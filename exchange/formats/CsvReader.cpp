@@ -100,6 +100,95 @@ bool ReadCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int enco
 
 namespace {
 
+constexpr size_t kLayoutRows = 20;
+constexpr size_t kLayoutBytes = 64 * 1024;
+
+// The first rows of the bytes with the delimiter; a last row that the end of the
+// bytes may have cut short is left out.
+CsvRows SampleRows(const uint8_t* data, size_t size, bool complete, int encoding, char16_t delimiter)
+{
+    TCsvRowReader reader(delimiter);
+    TImportReport ignored;
+    reader.Open(TTextSource::Bytes(data, size), encoding, ignored);
+    CsvRows rows;
+    CsvRow row;
+    while (rows.size() <= kLayoutRows && reader.Next(row, ignored))
+        rows.push_back(std::move(row));
+    if (rows.size() > kLayoutRows)
+        rows.pop_back(); // the bytes went on after the rows looked at
+    else if (!complete && !rows.empty())
+        rows.pop_back();
+    return rows;
+}
+
+bool SplitsEvenly(const CsvRows& rows)
+{
+    if (rows.empty() || rows.front().size() < 2)
+        return false;
+    return std::all_of(rows.begin(), rows.end(), [&](const CsvRow& r) { return r.size() == rows.front().size(); });
+}
+
+bool HoldsDateOrAmount(const CsvRow& row)
+{
+    return std::any_of(row.begin(), row.end(), [](const std::u16string& f) { return LooksLikeDateOrAmount(f); });
+}
+
+} // namespace
+
+bool LooksLikeDateOrAmount(std::u16string_view field)
+{
+    field = rtl::TrimControl(field);
+    bool digit = false;
+    for (char16_t c : field) {
+        if (rtl::IsAsciiDigit(c)) {
+            digit = true;
+            continue;
+        }
+        const bool currency = c == u'$' || c == u'\u00A3' || c == u'\u00A5' || (c >= u'\u20A0' && c <= u'\u20CF');
+        if (!currency && std::u16string_view(u" .,:/-+()'\u00A0\u202F\u2019\u2212").find(c) == std::u16string_view::npos)
+            return false;
+    }
+    return digit;
+}
+
+TCsvLayout ProposeCsvLayout(const uint8_t* data, size_t size, bool complete, int encoding,
+                            std::u16string_view candidates, char16_t knownDelimiter)
+{
+    TCsvLayout layout;
+    CsvRows rows;
+    if (knownDelimiter != 0) {
+        layout.delimiter = knownDelimiter;
+        rows = SampleRows(data, size, complete, encoding, knownDelimiter);
+    } else {
+        for (char16_t d : candidates) {
+            rows = SampleRows(data, size, complete, encoding, d);
+            if (SplitsEvenly(rows)) {
+                layout.delimiter = d;
+                break;
+            }
+        }
+        if (layout.delimiter == 0)
+            return layout;
+    }
+    if (rows.size() >= 2 && !HoldsDateOrAmount(rows.front()) &&
+        std::any_of(rows.begin() + 1, rows.end(), HoldsDateOrAmount))
+        layout.firstRow = 2;
+    return layout;
+}
+
+TCsvLayout ProposeCsvLayout(const std::u16string& path, int encoding, std::u16string_view candidates,
+                            char16_t knownDelimiter)
+{
+    std::vector<uint8_t> bytes;
+    bool whole = false;
+    TImportReport ignored;
+    if (!ReadFileStart(path, kLayoutBytes, bytes, whole, ignored))
+        return {};
+    return ProposeCsvLayout(bytes.data(), bytes.size(), whole, encoding, candidates, knownDelimiter);
+}
+
+namespace {
+
 // The columns of numbers: the flag that tells the file gave one, and its value.
 struct TNumberColumn {
     int32_t id;

@@ -54,6 +54,32 @@ bool ReadCsvBytes(const uint8_t* data, size_t size, char16_t delimiter, int enco
                   uint32_t& columnCount, TImportReport& report, std::vector<uint32_t>* rowLines = nullptr,
                   size_t maxRows = 0);
 
+// The delimiters the import offers, in the order it lists them.
+inline constexpr std::u16string_view kCsvDelimiters = u"\t;,";
+
+// What the start of a delimited file suggests for reading it, for a file that no
+// stored choice is known for. The delimiter: the first of the candidates that
+// splits the first non-empty lines (up to 20 rows) into the same number of
+// fields, more than one, quotes respected; 0 when none does. The first row: 2
+// when the first row holds no date or amount in any field while a later one of
+// those rows does (a header of column names), else 1.
+struct TCsvLayout {
+    char16_t delimiter = 0;
+    uint32_t firstRow = 1;
+};
+// `complete`: the bytes are the whole file (else their last line may be cut short
+// and is not looked at). A known delimiter (not 0) is kept and only the first row
+// is proposed.
+TCsvLayout ProposeCsvLayout(const uint8_t* data, size_t size, bool complete, int encoding,
+                            std::u16string_view candidates, char16_t knownDelimiter = 0);
+// The same from the start of the file; {0, 1} when it cannot be read.
+TCsvLayout ProposeCsvLayout(const std::u16string& path, int encoding, std::u16string_view candidates,
+                            char16_t knownDelimiter = 0);
+// Whether a field is written as a date, a time or an amount: digits with the
+// separators, signs, brackets and currency signs they are written with, and no
+// letter.
+bool LooksLikeDateOrAmount(std::u16string_view field);
+
 // How rows become records.
 struct TCsvMapping {
     std::vector<int32_t> columnTypes; // one per column; -1 not read

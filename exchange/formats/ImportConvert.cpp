@@ -111,7 +111,7 @@ TQifCandidateBuilder::TQifCandidateBuilder(TKelboDB& db, const TQifImportOptions
         options_.accounts = ImportAccounts(db);
 }
 
-void TQifCandidateBuilder::AddCategory(const std::u16string& path) { resolver_.Resolve(dkTransaction, path); }
+void TQifCandidateBuilder::AddCategory(const QifCategory& entry) { resolver_.Resolve(entry.root, entry.path); }
 
 bool TQifCandidateBuilder::Build(const ImportTransactionInfo& r, TTransaction& out)
 {
@@ -174,14 +174,14 @@ bool TQifCandidateBuilder::Build(const ImportTransactionInfo& r, TTransaction& o
     return true;
 }
 
-void QifRecordsToCandidates(TKelboDB& db, const ImportRecords& records, const std::vector<std::u16string>& categoryPaths,
+void QifRecordsToCandidates(TKelboDB& db, const ImportRecords& records, const QifCategories& categories,
                             const TQifImportOptions& options, TTransactions& candidates, TImportReport& report)
 {
     candidates.clear();
     candidates.reserve(records.size());
     TQifCandidateBuilder builder(db, options, report);
-    for (const std::u16string& path : categoryPaths)
-        builder.AddCategory(path);
+    for (const QifCategory& entry : categories)
+        builder.AddCategory(entry);
     TTransaction t;
     for (const ImportTransactionInfo& r : records)
         if (builder.Build(r, t))
@@ -513,9 +513,13 @@ TImportCounts CommitQifCandidates(TKelboDB& db, const TTransactions& candidates,
         if (payeeTarget != itPayee) {
             split.description = last.description;
             split.comment = last.comment;
-            split.customText1 = last.customText1;
-            split.customText3 = last.customText3;
+        } else {
+            // The lines' descriptions are their own memos; the record's memo, which
+            // the reader gives every line as its comment, is the split's.
+            split.description = last.comment;
         }
+        split.customText1 = last.customText1;
+        split.customText3 = last.customText3;
         for (const TTransaction* row : rows) {
             split.lines.push_back(*row);
             split.lines.back().parentId = 0;

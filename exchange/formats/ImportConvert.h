@@ -4,6 +4,7 @@
 // candidates. The import dialogs call these between reading a file and showing
 // the preview, and after the preview was accepted.
 #include "exchange/formats/ImportRecord.h"
+#include "exchange/formats/QifReader.h"
 
 #include <cstddef>
 #include <set>
@@ -71,8 +72,8 @@ private:
 class TQifCandidateBuilder {
 public:
     TQifCandidateBuilder(kelbo::TKelboDB& db, const TQifImportOptions& options, TImportReport& report);
-    // Creates an entry of a category list in the transaction categories.
-    void AddCategory(const std::u16string& path);
+    // Creates an entry of a category list (and its missing levels) below its root.
+    void AddCategory(const QifCategory& entry);
     // False for an opening balance that is skipped.
     bool Build(const ImportTransactionInfo& record, kelbo::TTransaction& out);
 
@@ -106,7 +107,7 @@ void OfxRecordsToCandidates(kelbo::TKelboDB& db, const ImportRecords& records, c
 // names no account of the list becomes an expense or income of the chosen
 // account, noted in the report.
 void QifRecordsToCandidates(kelbo::TKelboDB& db, const ImportRecords& records,
-                            const std::vector<std::u16string>& categoryPaths, const TQifImportOptions& options,
+                            const QifCategories& categories, const TQifImportOptions& options,
                             kelbo::TTransactions& candidates, TImportReport& report);
 void CsvRecordsToCandidates(kelbo::TKelboDB& db, const ImportRecords& records, const TCsvImportOptions& options,
                             kelbo::TTransactions& candidates);
@@ -151,9 +152,10 @@ struct TImportCounts {
 // own, inside the undo step that is open.
 TImportCounts CommitCandidates(kelbo::TKelboDB& db, const kelbo::TTransactions& candidates);
 // The same for QIF candidates: the plain ones first, then the kept lines of each
-// split group as one split transaction dated and cleared like its last line;
-// unless the payee went to the payee entry, the split takes the texts of its last
-// line.
+// split group as one split transaction dated and cleared like its last line, with
+// the custom texts of its last line. Its description: the record's memo (the
+// comment of its lines) when the payee went to the payee entry, else the last
+// line's description and comment.
 TImportCounts CommitQifCandidates(kelbo::TKelboDB& db, const kelbo::TTransactions& candidates, int payeeTarget);
 
 } // namespace ExportUtils

@@ -20,7 +20,7 @@ TImportWorker::TImportWorker(TJob job, size_t maxPending) : job_(std::move(job))
     // seldom, and the reader never waits for a batch that is being taken.
     batch_ = std::max<size_t>(1, maxPending_ / 4);
     recordSink_ = [this](ImportTransactionInfo&& record) { Put(std::move(record)); };
-    categorySink_ = [this](const std::u16string& path) { PutCategory(path); };
+    categorySink_ = [this](const QifCategory& entry) { PutCategory(entry); };
     report_.bytesRead = &bytesRead_;
 }
 
@@ -49,11 +49,11 @@ void TImportWorker::Put(ImportTransactionInfo&& record)
         changed_.notify_all();
 }
 
-void TImportWorker::PutCategory(const std::u16string& path)
+void TImportWorker::PutCategory(const QifCategory& entry)
 {
     std::lock_guard lock(mutex_);
     CheckCancel();
-    pending_.categories.push_back(path);
+    pending_.categories.push_back(entry);
     changed_.notify_all();
 }
 

@@ -48,7 +48,7 @@ public:
     // ---- the main thread's side
     struct TBatch {
         ImportRecords records;
-        std::vector<std::u16string> categories;
+        QifCategories categories;
         bool Empty() const { return records.empty() && categories.empty(); }
     };
     // Hands over what was read since the last call (the batch is emptied first).
@@ -70,7 +70,7 @@ protected:
 
 private:
     void Put(ImportTransactionInfo&& record);
-    void PutCategory(const std::u16string& path);
+    void PutCategory(const QifCategory& entry);
     // Records the job's result and wakes the main thread.
     void End(bool result);
 

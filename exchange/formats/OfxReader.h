@@ -2,7 +2,8 @@
 // The reader of bank statements in Open Financial Exchange form (the SGML form of
 // OFX 1.x and the XML form of OFX 2.x): a tag scanner that looks for a handful of
 // tags inside the first transaction list and appends one record per statement
-// transaction.
+// transaction. A text is read as the bank wrote it: the content of a CDATA section
+// as it stands, other text with its character references decoded once.
 #include "exchange/formats/ImportRecord.h"
 
 #include <optional>
@@ -25,6 +26,17 @@ bool ReadOfxFile(const std::u16string& path, char16_t decimalSeparator, int enco
                  TImportReport& report);
 bool ReadOfxBytes(const uint8_t* data, size_t size, char16_t decimalSeparator, int encoding, const RecordSink& sink,
                   TImportReport& report);
+
+// The text with its character references decoded once: "&amp;", "&lt;", "&gt;",
+// "&quot;", "&apos;" and numeric ones ("&#38;", "&#x26;"). A reference that is
+// unknown, malformed or names no character a text may hold (0, a surrogate,
+// beyond U+10FFFF) stays as written.
+std::u16string DecodeOfxText(std::u16string_view text);
+// An OFX amount: OFX writes no thousands separator and lets "." or "," be the
+// decimal mark, so a single mark of either kind is the decimal mark whatever the
+// separator chosen; an amount with both marks, or with one of them more than once,
+// is read with the chosen separator (ReadImportAmount).
+std::optional<double> ReadOfxAmount(std::u16string_view text, char16_t decimalSeparator);
 
 // The day of an OFX date-time ("20240105", "20240105120000.000[-5:EST]"): the
 // first eight characters as year, month and day; nullopt when they are no date.

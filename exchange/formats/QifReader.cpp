@@ -72,11 +72,10 @@ public:
             line_ = lines.LineNumber();
             Line(rtl::TrimControl(text));
         }
-        // The end of the file ends the last record as "^" would.
+        // The end of the file ends the last record (and category entry) as "^" would.
         if (hasData_)
             EndRecord();
-        if (!entryName_.empty())
-            categories_(entryName_);
+        EndCategory();
     }
 
 private:
@@ -155,26 +154,22 @@ private:
             EndRecord();
             return;
         }
-        if (value.empty())
+        // An empty "S" begins a split line without category and an empty "C" (a
+        // blank status) is uncleared; other empty lines say nothing.
+        if (value.empty() && code != u'S' && code != u'C')
             return;
         if (recordLine_ == 0)
             recordLine_ = line_;
         if (std::u16string_view(u"DTCPMNLSE$%").find(code) != std::u16string_view::npos)
             hasData_ = true;
         switch (code) {
-        case u'D':
-            if (std::optional<double> date = dates_.Read(std::u16string(value))) {
-                date_ = *date;
-            } else {
-                date_ = TodayDateTime();
-                report_.BadDate(line_, value);
-            }
-            break;
+        case u'D': Date(value); break;
         case u'T':
             amount_ = Amount(value);
             hasTotal_ = true;
             break;
         case u'C': {
+            // Without a "C" line a record is cleared.
             const std::u16string upper = rtl::ToUpper(value);
             status_ = (upper == u"R" || upper == u"X") ? 2 : (value == u"*" || upper == u"C") ? 1 : 0;
             break;
@@ -197,24 +192,43 @@ private:
             break;
         case u'S':
             SplitStep(0);
-            if (value.front() == u'[')
-                splitTransfer_ = Bracketed(value);
+            if (!value.empty() && value.front() == u'[')
+                split_.transfer = Bracketed(value);
             else
-                splitCategory_ = value;
+                split_.category = value;
             break;
         case u'E':
             SplitStep(1);
-            splitMemo_ = value;
+            split_.memo = value;
             break;
         case u'$':
             SplitStep(2);
-            splitAmount_ = Amount(value);
+            split_.amount = Amount(value);
             break;
         case u'%':
             SplitStep(3);
-            splitAmount_ = Amount(value) * amount_ * 0.01;
+            split_.amount = Amount(value) * amount_ * 0.01;
             break;
         default: break; // other letters carry nothing the import uses
+        }
+    }
+
+    // The first "D" of a record is its date: a split is one transaction of one
+    // day, so a later "D" (among the split lines, say) cannot move it.
+    void Date(std::u16string_view value)
+    {
+        if (hasDate_) {
+            report_.Problem(line_, u"The record already has the date \"" + dateText_ + u"\"; the further date \"" +
+                                       std::u16string(value) + u"\" is ignored.");
+            return;
+        }
+        hasDate_ = true;
+        dateText_ = value;
+        if (std::optional<double> date = dates_.Read(dateText_)) {
+            date_ = *date;
+        } else {
+            date_ = TodayDateTime();
+            report_.BadDate(line_, value);
         }
     }
 
@@ -228,7 +242,8 @@ private:
     }
 
     // A split letter that was seen already in the current split line begins the
-    // next one.
+    // next one. The lines are held until the record ends: the date, payee, memo and
+    // the rest of the record may stand after them.
     void SplitStep(int letter)
     {
         if (!hasSplits_) {
@@ -236,11 +251,11 @@ private:
             group_ = ++groups_;
         }
         if (seen_[letter]) {
-            DeliverSplitLine();
+            splits_.push_back(std::move(split_));
             ClearSplitLine();
         }
-        if (splitLine_ == 0)
-            splitLine_ = line_;
+        if (split_.line == 0)
+            split_.line = line_;
         seen_[letter] = true;
     }
 
@@ -265,21 +280,21 @@ private:
         records_(std::move(r));
     }
 
-    void DeliverSplitLine()
-    {
-        splitSum_ += splitAmount_;
-        Deliver(group_, splitAmount_, splitTransfer_, splitMemo_, memo_, splitCategory_, splitLine_);
-    }
-
     void EndRecord()
     {
         if (hasSplits_) {
-            DeliverSplitLine();
+            // Every line carries the record's memo, its date, payee and the rest,
+            // wherever they stood; the "T" amount and the "L" line are not delivered.
+            splits_.push_back(std::move(split_));
+            double sum = 0;
+            for (const TSplitLine& l : splits_) {
+                sum += l.amount;
+                Deliver(group_, l.amount, l.transfer, l.memo, memo_, l.category, l.line);
+            }
             // The lines are what is imported; a total they do not make is shown.
-            if (hasTotal_ && std::fabs(splitSum_ - amount_) > 0.005)
-                report_.Problem(recordLine_, u"The split lines add up to " + AmountText(splitSum_) +
-                                                 u", not to the total " + AmountText(amount_) +
-                                                 u"; the lines are imported as they are.");
+            if (hasTotal_ && std::fabs(sum - amount_) > 0.005)
+                report_.Problem(recordLine_, u"The split lines add up to " + AmountText(sum) + u", not to the total " +
+                                                 AmountText(amount_) + u"; the lines are imported as they are.");
         } else {
             Deliver(0, amount_, transfer_, memo_, std::u16string(), category_, recordLine_);
         }
@@ -288,17 +303,15 @@ private:
 
     void ClearSplitLine()
     {
-        splitAmount_ = 0;
-        splitCategory_.clear();
-        splitTransfer_.clear();
-        splitMemo_.clear();
+        split_ = TSplitLine();
         seen_[0] = seen_[1] = seen_[2] = seen_[3] = false;
-        splitLine_ = 0;
     }
 
     void ResetTransaction()
     {
         date_ = TodayDateTime();
+        hasDate_ = false;
+        dateText_.clear();
         amount_ = 0;
         status_ = 1;
         memo_.clear();
@@ -309,20 +322,29 @@ private:
         hasSplits_ = false;
         hasTotal_ = false;
         hasData_ = false;
-        splitSum_ = 0;
         recordLine_ = 0;
+        splits_.clear();
         ClearSplitLine();
     }
 
+    // "N" names the entry, "I" makes it an income and "E" an expense category;
+    // descriptions, tax and budget lines are not imported.
     void CategoryLine(char16_t code, std::u16string_view value)
     {
-        if (code == u'N') {
-            entryName_ = rtl::TrimControl(value);
-        } else if (code == u'^') {
-            if (!entryName_.empty())
-                categories_(entryName_);
-            entryName_.clear();
+        switch (code) {
+        case u'N': entry_.path = rtl::TrimControl(value); break;
+        case u'I': entry_.root = kelbo::dkIncome; break;
+        case u'E': entry_.root = kelbo::dkExpense; break;
+        case u'^': EndCategory(); break;
+        default: break;
         }
+    }
+
+    void EndCategory()
+    {
+        if (!entry_.path.empty())
+            categories_(entry_);
+        entry_ = QifCategory();
     }
 
     TDateFormatReader dates_;
@@ -334,6 +356,8 @@ private:
     Section section_ = Section::Transactions;
 
     double date_ = 0;
+    bool hasDate_ = false;  // a "D" line was read
+    std::u16string dateText_; // as written, for a further date's note
     double amount_ = 0;
     uint8_t status_ = 1;
     std::u16string memo_, payee_, number_, category_, transfer_;
@@ -344,13 +368,16 @@ private:
     bool hasSplits_ = false;
     uint64_t groups_ = 0; // never reset within a file
     uint64_t group_ = 0;
-    double splitAmount_ = 0;
-    double splitSum_ = 0; // of the lines delivered so far
-    std::u16string splitCategory_, splitTransfer_, splitMemo_;
+    struct TSplitLine {
+        double amount = 0;
+        std::u16string category, transfer, memo;
+        uint32_t line = 0; // where it begins
+    };
+    TSplitLine split_;               // the line being read
+    std::vector<TSplitLine> splits_; // the lines before it
     bool seen_[4] = {false, false, false, false};
-    uint32_t splitLine_ = 0;
 
-    std::u16string entryName_;
+    QifCategory entry_; // of the category list
 
     std::u16string account_;     // named by the last account block
     std::u16string fileAccount_; // the account of the first transaction section
@@ -373,18 +400,18 @@ bool ReadQif(const TTextSource& source, const std::u16string& dateFormat, char16
     return true;
 }
 
-// Records and category paths into lists, which replace the caller's unless the
+// Records and category entries into lists, which replace the caller's unless the
 // file was missing.
 bool ReadQifLists(const TTextSource& source, const std::u16string& dateFormat, char16_t separator, int encoding,
-                  ImportRecords& records, std::vector<std::u16string>& categoryPaths, TImportReport& report)
+                  ImportRecords& records, QifCategories& categories, TImportReport& report)
 {
-    std::vector<std::u16string> paths;
+    QifCategories entries;
     const bool ok = CollectRecords(records, report, [&](const RecordSink& sink) {
         return ReadQif(source, dateFormat, separator, encoding, sink,
-                       [&paths](const std::u16string& path) { paths.push_back(path); }, report);
+                       [&entries](const QifCategory& entry) { entries.push_back(entry); }, report);
     });
     if (ok || !report.missing)
-        categoryPaths = std::move(paths);
+        categories = std::move(entries);
     return ok;
 }
 
@@ -404,19 +431,16 @@ bool ReadQifBytes(const uint8_t* data, size_t size, const std::u16string& dateFo
 }
 
 bool ReadQifFile(const std::u16string& path, const std::u16string& dateFormat, char16_t decimalSeparator,
-                 int encoding, ImportRecords& records, std::vector<std::u16string>& categoryPaths,
-                 TImportReport& report)
+                 int encoding, ImportRecords& records, QifCategories& categories, TImportReport& report)
 {
-    return ReadQifLists(TTextSource::File(path), dateFormat, decimalSeparator, encoding, records, categoryPaths,
-                        report);
+    return ReadQifLists(TTextSource::File(path), dateFormat, decimalSeparator, encoding, records, categories, report);
 }
 
 bool ReadQifBytes(const uint8_t* data, size_t size, const std::u16string& dateFormat, char16_t decimalSeparator,
-                  int encoding, ImportRecords& records, std::vector<std::u16string>& categoryPaths,
-                  TImportReport& report)
+                  int encoding, ImportRecords& records, QifCategories& categories, TImportReport& report)
 {
-    return ReadQifLists(TTextSource::Bytes(data, size), dateFormat, decimalSeparator, encoding, records,
-                        categoryPaths, report);
+    return ReadQifLists(TTextSource::Bytes(data, size), dateFormat, decimalSeparator, encoding, records, categories,
+                        report);
 }
 
 } // namespace ExportUtils

@@ -3,11 +3,16 @@
 // over the QIF code letters. Transaction sections (bank, cash, credit card, other
 // asset and liability) of the file's account give one record per plain
 // transaction and one per line of a split transaction; category lists give the
-// paths of their entries, which the import creates in the transaction categories.
-// Sections of other kinds (investments, memorized transactions, classes...) and
-// the transaction sections of any account but the file's first are left out, each
-// named once in the problems; so are split lines that miss their total. The end
-// of the file ends the last record.
+// paths of their entries with their kind ("I" income, "E" expense), which the
+// import creates among the categories of that kind. Sections of other kinds
+// (investments, memorized transactions, classes...) and the transaction sections
+// of any account but the file's first are left out, each named once in the
+// problems; so are split lines that miss their total, and a second date of one
+// record. The end of the file ends the last record.
+//
+// A record has one date, its first "D", and one memo ("M", wherever it stands),
+// which every line of a split carries as its comment; a split line's own memo is
+// its "E". Each "S" begins a split line, an empty one a line without category.
 #include "exchange/formats/ImportRecord.h"
 
 #include <functional>
@@ -19,20 +24,29 @@ namespace ExportUtils {
 // The description the QIF reader gives the opening-balance record.
 inline constexpr char16_t kOpeningBalanceMarker[] = u"<OPENING_BALANCE>";
 
+// An entry of a category list: its path and the root of the categories it is
+// made under (income for "I", expense for "E", income and expenses when the
+// entry says neither).
+struct QifCategory {
+    std::u16string path;
+    uint64_t root = kelbo::dkTransaction;
+    bool operator==(const QifCategory&) const = default;
+};
+using QifCategories = std::vector<QifCategory>;
+
 // Reads the file at the path with the date format ("dd/MM/yy"...), the decimal
 // separator and the encoding (ImportEncoding). False when there is no such file
 // (outputs untouched, report.missing) or it cannot be opened (outputs empty,
 // report.error). Both outputs are emptied before they are filled.
 bool ReadQifFile(const std::u16string& path, const std::u16string& dateFormat, char16_t decimalSeparator,
-                 int encoding, ImportRecords& records, std::vector<std::u16string>& categoryPaths,
-                 TImportReport& report);
+                 int encoding, ImportRecords& records, QifCategories& categories, TImportReport& report);
 // The same over bytes in memory; always true.
 bool ReadQifBytes(const uint8_t* data, size_t size, const std::u16string& dateFormat, char16_t decimalSeparator,
-                  int encoding, ImportRecords& records, std::vector<std::u16string>& categoryPaths,
-                  TImportReport& report);
+                  int encoding, ImportRecords& records, QifCategories& categories, TImportReport& report);
 
-// Both, handing each record and each category-list path over as it is read.
-using CategorySink = std::function<void(const std::u16string&)>;
+// Both, handing each record and each category-list entry over as it is read (the
+// lines of a split when its record ends).
+using CategorySink = std::function<void(const QifCategory&)>;
 bool ReadQifFile(const std::u16string& path, const std::u16string& dateFormat, char16_t decimalSeparator,
                  int encoding, const RecordSink& records, const CategorySink& categories, TImportReport& report);
 bool ReadQifBytes(const uint8_t* data, size_t size, const std::u16string& dateFormat, char16_t decimalSeparator,

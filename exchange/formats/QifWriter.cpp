@@ -2,6 +2,8 @@
 #include "platform/rtl/NumberFormat.h"
 #include "services/Parsing.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace ExportUtils {
@@ -30,22 +32,36 @@ std::u16string OneLine(std::u16string text)
     return text;
 }
 
+// The kind line of a category record: "I" below the income root, "E" below the
+// expense root, none for the categories of income and expenses alike (a reader
+// that needs a kind takes an unmarked category for an expense).
+std::u16string KindMarker(uint64_t root)
+{
+    return root == dkIncome ? u"I" : root == dkExpense ? u"E" : u"";
+}
+
+// The records of the categories below the parent, depth first; root is the
+// category root the parent lies under (the children of a root name theirs).
 void CategoryTree(TDataBase& db, const std::function<void(std::u16string_view)>& line,
-                  const std::u16string& separator, const std::u16string& marker, uint64_t parent,
-                  std::set<uint64_t>& visited)
+                  const std::u16string& separator, uint64_t parent, uint64_t root, std::set<uint64_t>& visited)
 {
     TCategories children;
     db.GetChildCategories(parent, children, true);
     for (const TCategory& child : children) {
         if (!visited.insert(child.Id()).second)
             continue;
+        const uint64_t kind =
+            child.parentId == dkIncome || child.parentId == dkExpense || child.parentId == dkTransaction
+                ? child.parentId
+                : root;
         const std::u16string path = OneLine(db.GetCategoryPath(child.Id(), separator));
         if (!path.empty()) {
             line(u"N" + path);
-            line(marker);
+            if (const std::u16string marker = KindMarker(kind); !marker.empty())
+                line(marker);
             line(u"^");
         }
-        CategoryTree(db, line, separator, marker, child.Id(), visited);
+        CategoryTree(db, line, separator, child.Id(), kind, visited);
     }
 }
 
@@ -77,11 +93,11 @@ public:
         if (o_.exportCategories) {
             line_(u"!Type:Cat");
             std::set<uint64_t> visited;
-            CategoryTree(db_, line_, u":", u"E", dkTransaction, visited);
+            CategoryTree(db_, line_, u":", dkTransaction, dkTransaction, visited);
         }
         if (!o_.exportTransactions)
             return;
-        line_(u"!Type:CCard");
+        line_(u"!Type:" + QifAccountType(db_, o_.accountId));
         line_(u"D" + Date(o_.firstDay));
         line_(u"T" + Amount(o_.openingBalance));
         line_(u"POpening balance");
@@ -100,12 +116,16 @@ public:
 private:
     std::u16string Date(ADate day) const { return FormatDateAs(day.ToDateTime(), o_.dateFormat); }
 
+    // An uncleared row has a blank status, as QIF writes it; without a "C" line
+    // a reader takes the row for cleared.
     void Status(uint8_t status)
     {
         if (status == tsReconciled)
             line_(u"CX");
         else if (status == tsCleared)
             line_(u"C*");
+        else if (status == tsUncleared)
+            line_(u"C");
     }
 
     void CheckNumber(const std::u16string& custom1, const std::u16string& custom2)
@@ -163,20 +183,28 @@ private:
         db_.GetLinkedTransactions(splitId, lines, true);
         if (lines.empty())
             return false;
+        // Every line begins with its "S" line, an empty one for a line without
+        // category or transfer: a reader starts a new line at each "S", so no
+        // amount or memo can join the line before or after it.
         std::vector<std::u16string> body;
         double total = 0;
+        std::u16string payee;
         for (const TTransaction& l : lines) {
             const TSide side = SideOf(l, o_.accountId);
             total += side.amount;
-            if (const std::u16string target = Target(l, side.other); !target.empty())
-                body.push_back(u"S" + target);
+            body.push_back(u"S" + Target(l, side.other));
             if (!l.description.empty())
                 body.push_back(u"E" + OneLine(l.description));
             body.push_back(u"$" + Amount(side.amount));
+            // A record has one payee: that of the first line naming one.
+            if (payee.empty())
+                payee = Path(l.tags.payeeId);
         }
         line_(u"D" + Date(split.date));
         line_(u"T" + Amount(total));
         Status(split.status);
+        if (!payee.empty())
+            line_(u"P" + payee);
         CheckNumber(split.customText1, split.customText3);
         for (const std::u16string& text : body)
             line_(text);
@@ -223,11 +251,26 @@ bool WriteQifFile(TDataBase& db, const std::u16string& fileName, int encoding, c
         error);
 }
 
+std::u16string QifAccountType(TDataBase& db, uint64_t accountId)
+{
+    // The account knows no kind but the picture it was given: the entry-icon
+    // catalogue's credit card, or its banknotes, coin and purse.
+    constexpr int32_t kCreditCard = 175;
+    constexpr int32_t kCash[] = {176, 177, 178, 644, 857, 1459};
+    const TBaseEntry* e = db.FindEntry(accountId, kPartDirectories);
+    if (!e || e->ClassCode() != kAccountCode)
+        return u"Bank";
+    const int32_t icon = static_cast<const TAccount*>(e)->icon;
+    if (icon == kCreditCard)
+        return u"CCard";
+    return std::find(std::begin(kCash), std::end(kCash), icon) != std::end(kCash) ? u"Cash" : u"Bank";
+}
+
 void WriteQifCategoryTree(TDataBase& db, std::vector<std::u16string>& lines, const std::u16string& separator,
-                          const std::u16string& marker, uint64_t parent)
+                          uint64_t parent)
 {
     std::set<uint64_t> visited;
-    CategoryTree(db, [&](std::u16string_view text) { lines.emplace_back(text); }, separator, marker, parent,
+    CategoryTree(db, [&](std::u16string_view text) { lines.emplace_back(text); }, separator, parent, parent,
                  visited);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// The QIF export of one account: optionally the category list, and optionally the
-// account's transactions of a period headed by an opening-balance record.
+// The QIF export of one account: optionally the category list (income categories
+// marked "I", expense categories "E"), and optionally the account's transactions
+// of a period headed by an opening-balance record, in a section of the account's
+// type ("Bank", "Cash" or "CCard"). A split record carries the payee of its
+// lines, and each line its "S" (empty without category), its memo "E" and "$".
 #include "exchange/formats/TextWriter.h"
 #include "storage/DataBase.h"
 
@@ -38,9 +41,13 @@ void WriteQif(TDataBase& db, const kelbo::TTransactions& rows, const TQifExport&
 // with the system's reason in error, when it could not be written.
 bool WriteQifFile(TDataBase& db, const std::u16string& fileName, int encoding, const kelbo::TTransactions& rows,
                   const TQifExport& options, std::u16string* error = nullptr);
+// The QIF type of the account's section: "Cash" or "CCard" where the account's
+// picture tells so, else "Bank".
+std::u16string QifAccountType(TDataBase& db, uint64_t accountId);
 // Appends the records of every category below the parent, depth first: "N" and
-// the path joined by the separator, the marker line and "^".
+// the path joined by the separator, "I" below the income root or "E" below the
+// expense root (nothing for the categories of both), and "^".
 void WriteQifCategoryTree(TDataBase& db, std::vector<std::u16string>& lines, const std::u16string& separator,
-                          const std::u16string& marker, uint64_t parent);
+                          uint64_t parent);
 
 } // namespace ExportUtils

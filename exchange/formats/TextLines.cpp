@@ -94,6 +94,17 @@ private:
 
 } // namespace
 
+int ByteOrderMarkEncoding(const uint8_t* data, size_t size)
+{
+    if (HasPrefix(data, size, {0xFF, 0xFE}))
+        return ieUtf16Le;
+    if (HasPrefix(data, size, {0xFE, 0xFF}))
+        return ieUtf16Be;
+    if (HasPrefix(data, size, {0xEF, 0xBB, 0xBF}))
+        return ieUtf8;
+    return ieAuto;
+}
+
 bool TTextSource::Open(TTextLines& lines, int encoding, TImportReport& report) const
 {
     if (path)
@@ -105,19 +116,23 @@ bool TTextSource::Open(TTextLines& lines, int encoding, TImportReport& report) c
 TTextLines::TTextLines() = default;
 TTextLines::~TTextLines() = default;
 
-bool TTextLines::OpenFile(const std::u16string& path, int encoding, TImportReport& report)
+namespace {
+
+// The file at the path, opened for reading; null, with the reason in the report,
+// when there is none, it is no regular file or it cannot be opened.
+std::unique_ptr<rtl::TFileStream> OpenRegularFile(const std::u16string& path, TImportReport& report)
 {
     const std::filesystem::path p(path);
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(p, ec)) {
         report.missing = true;
         report.error = u"The file does not exist.";
-        return false;
+        return nullptr;
     }
     // A folder reads as nothing and a pipe or device may never end: only files are read.
     if (!std::filesystem::is_regular_file(p, ec)) {
         report.error = u"Cannot open the file: it is not a regular file.";
-        return false;
+        return nullptr;
     }
     auto file = std::make_unique<rtl::TFileStream>();
     if (!file->Open(p, rtl::TFileStream::Mode::Read)) {
@@ -125,9 +140,35 @@ bool TTextLines::OpenFile(const std::u16string& path, int encoding, TImportRepor
         report.error = u"Cannot open the file";
         if (code != 0)
             report.error += u": " + rtl::Ascii(std::generic_category().message(code));
-        return false;
+        return nullptr;
     }
-    file_ = std::move(file);
+    return file;
+}
+
+} // namespace
+
+bool ReadFileStart(const std::u16string& path, size_t limit, std::vector<uint8_t>& bytes, bool& whole,
+                   TImportReport& report)
+{
+    bytes.clear();
+    whole = false;
+    std::unique_ptr<rtl::TFileStream> file = OpenRegularFile(path, report);
+    if (!file)
+        return false;
+    bytes.resize(limit + 1); // one byte more tells whether the file goes on
+    size_t got = 0, read = 0;
+    while (got < bytes.size() && (read = file->Read(bytes.data() + got, bytes.size() - got)) > 0)
+        got += read;
+    whole = got <= limit;
+    bytes.resize(std::min(got, limit));
+    return true;
+}
+
+bool TTextLines::OpenFile(const std::u16string& path, int encoding, TImportReport& report)
+{
+    file_ = OpenRegularFile(path, report);
+    if (!file_)
+        return false;
     Start(encoding);
     return true;
 }
@@ -214,6 +255,8 @@ bool TTextLines::Decode(size_t from, size_t to, std::u16string& line, TImportRep
         line = rtl::DecodeAnsi(bytes);
         break;
     }
+    if (line_ == 1)
+        SkipMarks(line);
     if (const size_t at = line.find(u'\0'); at != std::u16string::npos) {
         line.resize(at);
         nul = true;
@@ -226,15 +269,30 @@ bool TTextLines::Decode(size_t from, size_t to, std::u16string& line, TImportRep
     return !line.empty();
 }
 
+void TTextLines::SkipMarks(std::u16string& line) const
+{
+    // Files converted from one encoding to another often keep the mark of the
+    // first as text: a second mark, or a UTF-8 mark read as Windows-1252 and
+    // written in the new encoding. In a text that was read as Windows-1252 those
+    // three characters are what its bytes say and stay.
+    constexpr std::u16string_view kUtf8MarkAsAnsi = u"\u00EF\u00BB\u00BF";
+    size_t at = 0;
+    for (;;) {
+        if (at < line.size() && line[at] == u'\uFEFF')
+            ++at;
+        else if (encoding_ != ieAnsi && std::u16string_view(line).substr(at, 3) == kUtf8MarkAsAnsi)
+            at += 3;
+        else
+            break;
+    }
+    line.erase(0, at);
+}
+
 int TTextLines::DetectEncoding()
 {
     const uint8_t* d = data_;
-    if (HasPrefix(d, end_, {0xFF, 0xFE}))
-        return ieUtf16Le;
-    if (HasPrefix(d, end_, {0xFE, 0xFF}))
-        return ieUtf16Be;
-    if (HasPrefix(d, end_, {0xEF, 0xBB, 0xBF}))
-        return ieUtf8;
+    if (const int marked = ByteOrderMarkEncoding(d, end_); marked != ieAuto)
+        return marked;
     // An XML declaration written in UTF-16 without a mark can be read only in its
     // own byte order.
     if (HasPrefix(d, end_, {'<', 0, '?', 0, 'x', 0, 'm', 0, 'l', 0}))

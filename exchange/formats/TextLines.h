@@ -2,7 +2,10 @@
 // The text of an imported file, line by line, decoded in the chosen encoding while
 // it is read in chunks: a file of any size is never held whole, neither as bytes
 // nor as text. Lines end at CR LF, a lone CR or a lone LF; a break at the very end
-// starts no further line. The text ends at its first NUL character.
+// starts no further line. The text ends at its first NUL character. Every
+// byte-order mark at the start of the text is skipped, also one written again
+// after the first (files converted from one encoding to another keep the mark of
+// the first as text).
 #include "exchange/formats/ImportRecord.h"
 #include "platform/rtl/Stream.h"
 
@@ -28,6 +31,15 @@ struct TTextSource {
     const uint8_t* data = nullptr;
     size_t size = 0;
 };
+
+// The encoding that a byte-order mark at the start of the bytes names; ieAuto
+// when they begin with none.
+int ByteOrderMarkEncoding(const uint8_t* data, size_t size);
+
+// The first bytes of the file, at most `limit`; `whole` tells that they are all of
+// it. False as TTextLines::OpenFile.
+bool ReadFileStart(const std::u16string& path, size_t limit, std::vector<uint8_t>& bytes, bool& whole,
+                   TImportReport& report);
 
 class TTextLines {
 public:
@@ -57,6 +69,8 @@ private:
     // The encoding of "Auto", from the bytes at the start and, without a mark,
     // from all of them.
     int DetectEncoding();
+    // Removes the marks at the start of the first line.
+    void SkipMarks(std::u16string& line) const;
     bool Fill();
     bool Decode(size_t from, size_t to, std::u16string& line, TImportReport& report);
 

@@ -354,6 +354,23 @@ TBarPlace BarPlace(const TChartPane& pane, const TChartSerie& serie, const TPlot
     return TBarPlace{slotLeft + gap / 2 + column * columnWidth + (columnWidth - width) / 2, width};
 }
 
+// A cylinder's light and shade, column by column so that they run smoothly into the
+// bar's colour: a highlight left of the middle, a shade growing toward the right edge.
+void ShadeCylinder(TCanvas& c, const TRect& bar)
+{
+    const double width = bar.Width();
+    for (int x = bar.Left; x < bar.Right; ++x) {
+        const double t = (x - bar.Left + 0.5) / width;
+        const double light = std::max(0.0, 1.0 - std::fabs(t - 0.3) / 0.3);
+        const double shade = std::pow(std::clamp((t - 0.5) / 0.5, 0.0, 1.0), 1.5);
+        const TRect column = vcl::Rect(x, bar.Top, x + 1, bar.Bottom);
+        if (const auto alpha = static_cast<uint8_t>(std::lround(80 * light)); alpha > 0)
+            FillBox(c, column, vcl::clWhite, alpha);
+        if (const auto alpha = static_cast<uint8_t>(std::lround(48 * shade)); alpha > 0)
+            FillBox(c, column, vcl::clBlack, alpha);
+    }
+}
+
 void PaintBars(TCanvas& c, const TChartPane& pane, const TStacks& st, const TPlot& plot)
 {
     const TBarColumns cols = BarColumns(pane);
@@ -379,12 +396,8 @@ void PaintBars(TCanvas& c, const TChartPane& pane, const TStacks& st, const TPlo
             const TColor own = serie.Points[static_cast<size_t>(index)].Color;
             const TColor color = own == vcl::clNone ? serie.Color : own;
             FillBox(c, bar, color, serie.Opacity);
-            if (bar.Width() >= 6 && serie.BarShape == bsCylinder) {
-                // A cylinder: a light band on the left, a shaded band on the right.
-                FillBox(c, vcl::Rect(bar.Left + bar.Width() / 6, bar.Top, bar.Left + bar.Width() * 2 / 5, bar.Bottom),
-                        vcl::clWhite, 70);
-                FillBox(c, vcl::Rect(bar.Right - bar.Width() / 5, bar.Top, bar.Right, bar.Bottom), vcl::clBlack, 28);
-            }
+            if (bar.Width() >= 6 && serie.BarShape == bsCylinder)
+                ShadeCylinder(c, bar);
             if (bar.Width() >= 4) {
                 c.Brush().SetColor(own == vcl::clNone ? OutlineOf(serie) : Shade(own, 0.75));
                 c.Brush().SetOpacity(serie.LineOpacity);

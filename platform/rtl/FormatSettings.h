@@ -33,6 +33,11 @@ struct TFormatSettings {
 // English names and the invariant formats (the settings of the "C" locale).
 TFormatSettings InvariantFormatSettings();
 
+// The long date format that goes with a short one: the weekday and the month's name,
+// with day, month and year in the short format's order ("dd.MM.yyyy" gives
+// "dddd, d MMMM yyyy", "MM/dd/yy" "dddd, MMMM d, yyyy", "yyyy-MM-dd" "yyyy MMMM d, dddd").
+std::u16string LongDateFormatFor(const std::u16string& shortDateFormat);
+
 struct TLocaleInfo {
     TFormatSettings format;
     int firstDayOfWeek = 0; // 0 Monday .. 6 Sunday

@@ -208,6 +208,17 @@ std::u16string PatternFromStrftime(const std::string& format)
     return out;
 }
 
+std::u16string LongDateFormatFor(const std::u16string& shortDateFormat)
+{
+    const size_t d = shortDateFormat.find_first_of(u"dD"), m = shortDateFormat.find_first_of(u"mM"),
+                 y = shortDateFormat.find_first_of(u"yY");
+    if (y < d && y < m)
+        return u"yyyy MMMM d, dddd";
+    if (d < m)
+        return u"dddd, d MMMM yyyy";
+    return u"dddd, MMMM d, yyyy";
+}
+
 TLocaleInfo LocaleInfo(const std::string& localeName)
 {
     TLocaleInfo info;
@@ -244,15 +255,7 @@ TLocaleInfo LocaleInfo(const std::string& localeName)
         s.longDayNames[i] = Info(loc, static_cast<nl_item>(DAY_1 + i));
         s.shortDayNames[i] = Info(loc, static_cast<nl_item>(ABDAY_1 + i));
     }
-    // The long date follows the order of the short one.
-    const size_t d = s.shortDateFormat.find_first_of(u"dD"), m = s.shortDateFormat.find_first_of(u"mM"),
-                 y = s.shortDateFormat.find_first_of(u"yY");
-    if (y < d && y < m)
-        s.longDateFormat = u"yyyy MMMM d, dddd";
-    else if (d < m)
-        s.longDateFormat = u"dddd, d MMMM yyyy";
-    else
-        s.longDateFormat = u"dddd, MMMM d, yyyy";
+    s.longDateFormat = LongDateFormatFor(s.shortDateFormat);
 
     const std::u16string currency = Info(loc, CRNCYSTR);
     if (currency.size() > 1) {

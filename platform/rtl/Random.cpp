@@ -1,6 +1,9 @@
 #include "platform/rtl/Random.h"
 
+#include <chrono>
 #include <mutex>
+#include <sys/random.h>
+#include <unistd.h>
 
 namespace rtl {
 namespace {
@@ -12,6 +15,20 @@ void RandSeed(uint32_t seed)
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_state = seed;
+}
+
+void RandSeedFromSystem()
+{
+    uint32_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+        // No entropy yet (very early in a boot): the nanoseconds of the clock and
+        // the process id still differ between two copies started together.
+        const auto ns = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        uint64_t mixed = ns ^ (static_cast<uint64_t>(::getpid()) << 32);
+        mixed = (mixed ^ (mixed >> 33)) * 0xFF51AFD7ED558CCDull;
+        seed = static_cast<uint32_t>(mixed ^ (mixed >> 29));
+    }
+    RandSeed(seed);
 }
 
 uint32_t RandState()

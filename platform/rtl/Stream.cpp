@@ -9,7 +9,10 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <dirent.h>
 #include <stdio.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,13 +233,75 @@ namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
 
+constexpr std::string_view kTempSuffix = ".tmp";
+
 // A name beside the target that no other writer picks: the process id and a
 // counter of this process; creation is exclusive all the same.
 std::filesystem::path TempNameBeside(const std::filesystem::path& target)
 {
     const unsigned n = g_tempCounter.fetch_add(1);
     return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                                   std::to_string(n) + ".tmp");
+                                   std::to_string(n) + std::string(kTempSuffix));
+}
+
+// Whether a name is exactly one TempNameBeside gives the target's file name:
+// "." name "." digits "-" digits ".tmp". The digits admit no dot, so the
+// temporary files of "<name>.old" or of any other file never match.
+bool IsTempNameOf(std::string_view entry, const std::string& name)
+{
+    const size_t prefix = name.size() + 2;
+    if (entry.size() <= prefix + kTempSuffix.size() || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+        entry[prefix - 1] != '.' || entry.substr(entry.size() - kTempSuffix.size()) != kTempSuffix)
+        return false;
+    const std::string_view middle = entry.substr(prefix, entry.size() - prefix - kTempSuffix.size());
+    const size_t dash = middle.find('-');
+    auto number = [](std::string_view digits) {
+        return !digits.empty() && digits.size() <= 20 &&
+               std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash != std::string_view::npos && number(middle.substr(0, dash)) && number(middle.substr(dash + 1));
+}
+
+enum class TWriterLock { Held, Unsupported, Lost };
+
+// The writer of a temporary file holds an advisory lock on it until the file has
+// been renamed or removed, so that RemoveStaleTempFiles leaves it alone. Lost: a
+// cleaner took the file between its creation and the lock (it holds the lock or
+// removed the file already); the writer starts again under another name. A file
+// system without locks has no cleaner either.
+TWriterLock LockAsWriter(int fd)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK || errno == EINTR ? TWriterLock::Lost : TWriterLock::Unsupported;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink == 0 ? TWriterLock::Lost : TWriterLock::Held;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the plain file of that name in the folder when no writer holds its lock.
+// The lock is taken on the file itself, found again under its name before it is
+// removed, so that a file renamed away meanwhile, or a link or a folder put in its
+// place, stays.
+bool RemoveWithoutWriter(int folder, const char* entry)
+{
+    struct stat named {};
+    if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    // Written for the lock where a network file system needs it for an exclusive lock.
+    int fd = ::openat(folder, entry, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool removed = false;
+    struct stat opened {};
+    struct stat again {};
+    if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder, entry, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(again, opened))
+        removed = ::unlinkat(folder, entry, 0) == 0;
+    ::close(fd); // releases the lock
+    return removed;
 }
 
 void SyncFolderOf(const std::filesystem::path& file)
@@ -335,8 +400,12 @@ bool WriteFileReplacing(const std::filesystem::path& path, const std::function<b
     for (int attempt = 0;; ++attempt) {
         temp = TempNameBeside(target);
         if (file.Open(temp, TFileStream::Mode::CreateNew, options.newMode)) {
-            file.ApplyWriteFaultOf(target);
-            break;
+            if (LockAsWriter(file.Handle()) != TWriterLock::Lost) {
+                file.ApplyWriteFaultOf(target);
+                break;
+            }
+            file.Close();
+            errno = EEXIST;
         }
         if (errno != EEXIST || attempt >= 100)
             return false;
@@ -345,14 +414,21 @@ bool WriteFileReplacing(const std::filesystem::path& path, const std::function<b
     bool ok = writer(file) && SetAccess(file.Handle(), options, replacing ? &old : nullptr) && file.Flush() &&
               !file.Failed();
     int error = errno;
+    // The lock stays held through a second descriptor until the file is renamed or
+    // removed; the stream is closed first, as a network file system reports a failed
+    // write only when the file is closed.
+    const int lockHolder = ::fcntl(file.Handle(), F_DUPFD_CLOEXEC, 0);
     file.Close();
     ok = ok && !file.Failed();
     if (ok) {
         ok = PlaceTemp(temp, target, options.failIfExists);
         error = errno;
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(temp.c_str());
+    if (lockHolder >= 0)
+        ::close(lockHolder);
+    if (!ok) {
         errno = error != 0 ? error : EIO;
         return false;
     }
@@ -366,6 +442,24 @@ bool WriteFileReplacing(const std::filesystem::path& path, const std::function<b
     if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::unlink(stale.c_str());
     return true;
+}
+
+size_t RemoveStaleTempFiles(const std::filesystem::path& path)
+{
+    const std::filesystem::path target = ResolveWriteTarget(path);
+    if (target.empty() || target.filename().empty())
+        return 0;
+    const std::string name = target.filename().string();
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    size_t removed = 0;
+    while (const dirent* e = ::readdir(dir))
+        if (IsTempNameOf(e->d_name, name) && RemoveWithoutWriter(::dirfd(dir), e->d_name))
+            ++removed;
+    ::closedir(dir);
+    return removed;
 }
 
 bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out)

@@ -117,14 +117,24 @@ struct TReplaceOptions {
 
 // Writes a file so that readers and other writers only ever see a complete file.
 // Symbolic links in the path are resolved once and the real file is written: the
-// writer fills a temporary file of a unique name beside it (created exclusively,
-// never through a link), which is flushed to the disk, closed and renamed over
-// it, and the folder is flushed too. A file replaced passes on its permissions
-// and, where the system allows, its owner and group. A stale "<name>.tmp" of
-// earlier versions is removed. On any failure the temporary file is removed, the
-// previous file is untouched, errno says why and the result is false.
+// writer fills a temporary file of a unique name beside it, ".<name>.<pid>-<n>.tmp"
+// (created exclusively, never through a link), which is flushed to the disk, closed
+// and renamed over it, and the folder is flushed too. The writer holds an advisory
+// lock (flock) on the temporary file until it is renamed or removed. A file replaced
+// passes on its permissions and, where the system allows, its owner and group. A
+// stale "<name>.tmp" of earlier versions is removed. On any failure the temporary
+// file is removed, the previous file is untouched, errno says why and the result is
+// false.
 bool WriteFileReplacing(const std::filesystem::path& path, const std::function<bool(TStream&)>& writer,
                         const TReplaceOptions& options = {});
+// Removes the temporary files that replacing writes of the path left behind when
+// their process died: plain files beside the real file named exactly as that
+// file's temporary files are, whose lock nobody holds (a live writer, in any
+// process, holds it). Links, folders, other names and the files of a file system
+// without locks stay. A writer that creates its file meanwhile is not harmed: when
+// the cleaner took the new file's lock first, the writer starts again under another
+// name. Answers how many files were removed.
+size_t RemoveStaleTempFiles(const std::filesystem::path& path);
 // The file a write to the path replaces: the path with its symbolic links
 // resolved; for a file that does not exist yet, its resolved folder and its name
 // (a dangling link is followed one step).

@@ -1,18 +1,23 @@
 #include "platform/vcl/ComCtrls.h"
+#include "platform/rtl/Calendar.h"
+#include "platform/rtl/Clock.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/detail/Bridge.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vcl {
@@ -263,9 +268,358 @@ double FromQt(const QDateTime& dt)
 {
     return static_cast<double>(kEpoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
 }
+
+std::function<int()>& FirstDayOfWeekSource()
+{
+    static std::function<int()> source;
+    return source;
+}
+
+void ApplyFirstDayOfWeek(QCalendarWidget* calendar)
+{
+    if (!calendar || !FirstDayOfWeekSource())
+        return;
+    int day = -1;
+    detail::Guard([&] { day = FirstDayOfWeekSource()(); });
+    if (day >= 0 && day <= 6)
+        calendar->setFirstDayOfWeek(static_cast<Qt::DayOfWeek>(day + 1)); // Qt: Monday 1 .. Sunday 7
+}
+
+// The background of a date field whose text reads as no date (as amount fields are marked).
+const QColor kUnreadableColor(0xFD, 0xE2, 0xE4);
+
+// A two-digit year in the hundred years around this one.
+int FullYear(int year, int digits)
+{
+    if (digits > 2)
+        return year;
+    const int current = static_cast<int>(rtl::CivilFromDays(rtl::TodayDays()).year);
+    int full = current / 100 * 100 + year;
+    if (full > current + 49)
+        full -= 100;
+    else if (full < current - 50)
+        full += 100;
+    return full;
+}
+
+// The order of day (0), month (1) and year (2) in a display format; the weekday names
+// (ddd, dddd) are not the day.
+std::vector<int> FieldOrder(const QString& format)
+{
+    std::vector<int> order;
+    auto add = [&order](int field) {
+        if (std::find(order.begin(), order.end(), field) == order.end())
+            order.push_back(field);
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        if (c == u'\'') { // quoted text
+            const qsizetype close = format.indexOf(u'\'', i + 1);
+            i = close < 0 ? format.size() : close + 1;
+            continue;
+        }
+        if (c == u'd' && run <= 2)
+            add(0);
+        else if (c == u'M')
+            add(1);
+        else if (c == u'y')
+            add(2);
+        i += run;
+    }
+    for (int field : {0, 1, 2})
+        add(field);
+    return order;
+}
+
+// The text and format without weekday names (a weekday that does not fit the date
+// typed must not make it unreadable).
+QString WithoutWeekday(QString text, bool isFormat)
+{
+    static const QRegularExpression weekdayFormat(QStringLiteral("d{3,4}"));
+    if (isFormat) {
+        text.remove(weekdayFormat);
+    } else {
+        const QLocale locale;
+        for (int day = 1; day <= 7; ++day)
+            for (QLocale::FormatType type : {QLocale::LongFormat, QLocale::ShortFormat}) {
+                const QRegularExpression name(QStringLiteral("\\b") + QRegularExpression::escape(locale.dayName(day, type)) +
+                                                  QStringLiteral("\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+                text.remove(name);
+            }
+    }
+    // The separators that stood beside the name.
+    static const QRegularExpression edges(QStringLiteral("^[\\s,]+|[\\s,]+$"));
+    return text.remove(edges);
+}
+
+// A typed text read as a date: the display format (with or without its weekday), else
+// its numbers in the format's order of day, month and year, written apart or as one
+// run of digits ("15012027"); the year has two or four digits, and is the one of
+// `current` when only day and month are given. Invalid: no date.
+QDate ReadTypedDate(const QString& typed, const QString& format, const QDate& current)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return {};
+    const QLocale locale;
+    for (const QDate date : {locale.toDate(text, format),
+                             locale.toDate(WithoutWeekday(text, false), WithoutWeekday(format, true))})
+        if (date.isValid())
+            return date;
+    for (QChar c : text)
+        if (c.isLetter())
+            return {};
+    std::vector<QString> groups;
+    QString digits;
+    for (QChar c : text) {
+        if (c.isDigit()) {
+            digits += c;
+        } else if (!digits.isEmpty()) {
+            groups.push_back(digits);
+            digits.clear();
+        }
+    }
+    if (!digits.isEmpty())
+        groups.push_back(digits);
+    std::vector<int> order = FieldOrder(format);
+    if (groups.size() == 1 && (groups[0].size() == 6 || groups[0].size() == 8)) {
+        // One run of digits: two digits for the day and the month, the rest the year.
+        const QString run = groups[0];
+        groups.clear();
+        qsizetype at = 0;
+        for (int field : order) {
+            const qsizetype width = field == 2 ? run.size() - 4 : 2;
+            groups.push_back(run.mid(at, width));
+            at += width;
+        }
+    }
+    if (groups.size() == 2)
+        order.erase(std::find(order.begin(), order.end(), 2));
+    if (groups.size() != order.size() || groups.size() < 2)
+        return {};
+    int day = 0, month = 0, year = current.isValid() ? current.year() : 0;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const auto digitCount = groups[i].size();
+        const int value = groups[i].toInt();
+        if (order[i] == 0 || order[i] == 1) {
+            if (digitCount > 2)
+                return {};
+            (order[i] == 0 ? day : month) = value;
+        } else {
+            if (digitCount != 2 && digitCount != 4)
+                return {};
+            year = FullYear(value, static_cast<int>(digitCount));
+        }
+    }
+    return QDate(year, month, day);
+}
+
 } // namespace
 
-TDateTimePicker::TDateTimePicker(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QDateTimeEdit))
+namespace detail {
+
+// The toolkit's date field with whole-date typing: while `typing_`, the text is the
+// user's own. The line's signals are held back then, so the field's own parser never
+// sees the text and corrects nothing, and each change that reads as a date becomes
+// the picker's date at once.
+class DateTimeEdit : public QDateTimeEdit {
+public:
+    explicit DateTimeEdit(TDateTimePicker* picker) : picker_(picker) {}
+
+    bool Readable() const
+    {
+        if (typing_)
+            return TypedDate().isValid();
+        QString text = lineEdit()->text();
+        int pos = 0;
+        return QDateTimeEdit::validate(text, pos) == QValidator::Acceptable;
+    }
+    QString Text() const { return lineEdit()->text(); }
+    // The program sets the date: typed text that did not read goes.
+    void StopTyping()
+    {
+        typing_ = false;
+        lineEdit()->blockSignals(false);
+        Mark(false);
+    }
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        return typing_ ? QValidator::Intermediate : QDateTimeEdit::validate(text, pos);
+    }
+
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (isReadOnly() || !calendarPopup()) {
+            QDateTimeEdit::keyPressEvent(e);
+            return;
+        }
+        const bool opensCalendar = e->key() == Qt::Key_F4 || ((e->modifiers() & Qt::AltModifier) &&
+                                                              (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up));
+        if (opensCalendar) {
+            EndTyping();
+            ApplyFirstDayOfWeek(calendarWidget());
+            QDateTimeEdit::keyPressEvent(e);
+            return;
+        }
+        const QString typed = e->text();
+        const bool character = !typed.isEmpty() && typed[0].unicode() >= 0x20 &&
+                               !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool erases = e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete ||
+                            e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut);
+        // Typing is plain editing of the text, never the field's part-by-part input
+        // (which takes "15.01.2027" typed over 10.02.2026 as 15.02.2026).
+        if (!typing_ && (character || erases))
+            StartTyping();
+        if (!typing_) {
+            QDateTimeEdit::keyPressEvent(e);
+            return;
+        }
+        QLineEdit* line = lineEdit();
+        switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            EndTyping();
+            e->ignore();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Stepping starts from a date: not from a text that reads as none.
+            if (EndTyping())
+                QDateTimeEdit::keyPressEvent(e);
+            return;
+        default: break;
+        }
+        if (character || erases || e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Copy) ||
+            e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || e->key() == Qt::Key_Home ||
+            e->key() == Qt::Key_End) {
+            line->event(e); // plain editing of the line, no parts
+            Typed();
+            return;
+        }
+        QDateTimeEdit::keyPressEvent(e);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        // The drop-down button: the calendar starts from the date, not from a text.
+        EndTyping();
+        if (calendarPopup())
+            ApplyFirstDayOfWeek(calendarWidget());
+        QDateTimeEdit::mousePressEvent(e);
+    }
+
+    void focusInEvent(QFocusEvent* e) override
+    {
+        // The field's own handling would show its last date over the typed text.
+        if (!typing_) {
+            QDateTimeEdit::focusInEvent(e);
+            // Tabbed into, the whole date is selected, so a date typed replaces it.
+            if (calendarPopup() && (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason))
+                lineEdit()->selectAll();
+            return;
+        }
+        lineEdit()->event(e);
+        if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason)
+            lineEdit()->selectAll();
+        QWidget::focusInEvent(e);
+    }
+
+    void hideEvent(QHideEvent* e) override
+    {
+        if (typing_)
+            QWidget::hideEvent(e);
+        else
+            QDateTimeEdit::hideEvent(e);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* e) override
+    {
+        QDateTimeEdit::contextMenuEvent(e);
+        if (typing_) // pasted or cut from the menu
+            Typed();
+    }
+
+    bool focusNextPrevChild(bool next) override
+    {
+        // Tab goes on to the next field while a text is typed (not to the next part).
+        if (typing_)
+            return QWidget::focusNextPrevChild(next);
+        return QDateTimeEdit::focusNextPrevChild(next);
+    }
+
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        // A text that reads as no date stays as typed, marked, until the user mends it.
+        if (typing_) {
+            Typed();
+            if (!EndTyping()) {
+                lineEdit()->event(e);
+                QWidget::focusOutEvent(e);
+                return;
+            }
+        }
+        QDateTimeEdit::focusOutEvent(e);
+    }
+
+private:
+    void StartTyping()
+    {
+        typing_ = true;
+        lineEdit()->blockSignals(true);
+    }
+    QDate TypedDate() const
+    {
+        const QDate date = ReadTypedDate(lineEdit()->text(), displayFormat(), ToQt(picker_->DateTime()).date());
+        return date.isValid() && date >= minimumDate() && date <= maximumDate() ? date : QDate();
+    }
+    // The typed text changed: a date it reads as is the picker's at once.
+    void Typed()
+    {
+        const QDate date = TypedDate();
+        Mark(!date.isValid());
+        if (date.isValid())
+            detail::Fire(picker_, [&] { picker_->WidgetTyped(static_cast<double>(kEpoch.daysTo(date))); });
+    }
+    // Back to the date shown in the display format; false (still typing) when the
+    // text reads as no date.
+    bool EndTyping()
+    {
+        if (!typing_)
+            return true;
+        if (!TypedDate().isValid())
+            return false;
+        StopTyping();
+        const QSignalBlocker block(this);
+        setDateTime(ToQt(picker_->DateTime()));
+        return true;
+    }
+    void Mark(bool unreadable)
+    {
+        QLineEdit* line = lineEdit();
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::Base, unreadable ? kUnreadableColor : palette().color(QPalette::Base));
+        line->setPalette(pal);
+        line->setAutoFillBackground(unreadable);
+    }
+
+    TDateTimePicker* picker_;
+    bool typing_ = false;
+};
+
+} // namespace detail
+
+void SetFirstDayOfWeekSource(std::function<int()> source) { FirstDayOfWeekSource() = std::move(source); }
+
+TDateTimePicker::TDateTimePicker(TComponent* owner)
+    : TWinControl(owner, new detail::ControlImpl(new detail::DateTimeEdit(this)))
 {
     auto* edit = static_cast<QDateTimeEdit*>(Impl().widget);
     edit->setTimeSpec(Qt::LocalTime);
@@ -295,12 +649,14 @@ void TDateTimePicker::SetKind(TDateTimeKind kind)
 void TDateTimePicker::SetFormat(const std::u16string& format)
 {
     auto* edit = static_cast<QDateTimeEdit*>(Impl().widget);
-    if (!format.empty())
-        edit->setDisplayFormat(Q(format));
-    else if (kind_ == TDateTimeKind::dtkDate)
-        edit->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    else
-        edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    const QString display = !format.empty()                    ? Q(format)
+                            : kind_ == TDateTimeKind::dtkDate ? QLocale().dateFormat(QLocale::ShortFormat)
+                                                              : QStringLiteral("HH:mm");
+    // The same format again (as on every resize) leaves a text being typed alone.
+    if (display == edit->displayFormat())
+        return;
+    static_cast<detail::DateTimeEdit*>(edit)->StopTyping();
+    edit->setDisplayFormat(display);
 }
 
 namespace {
@@ -390,7 +746,8 @@ void TDateTimePicker::SetMaxDate(double value)
 
 void TDateTimePicker::Apply()
 {
-    auto* edit = static_cast<QDateTimeEdit*>(Impl().widget);
+    auto* edit = static_cast<detail::DateTimeEdit*>(Impl().widget);
+    edit->StopTyping();
     syncing_ = true;
     edit->setMinimumDateTime(minDate_ != 0 ? ToQt(minDate_) : QDateTime(QDate(100, 1, 1), QTime(0, 0)));
     edit->setMaximumDateTime(maxDate_ != 0 ? ToQt(maxDate_) : QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)));
@@ -410,6 +767,31 @@ void TDateTimePicker::WidgetChanged()
         detail::Fire(this, [this] { OnChange(this); });
 }
 
+void TDateTimePicker::WidgetTyped(double date)
+{
+    // The time of day stays.
+    const double now = std::floor(date) + (value_ - std::floor(value_));
+    if (now == value_)
+        return;
+    value_ = now;
+    if (OnChange)
+        OnChange(this);
+}
+
+int TDateTimePicker::CalendarFirstDayOfWeek()
+{
+    QCalendarWidget* calendar = static_cast<QDateTimeEdit*>(Impl().widget)->calendarWidget();
+    ApplyFirstDayOfWeek(calendar);
+    return static_cast<int>(calendar->firstDayOfWeek()) - 1;
+}
+
+bool TDateTimePicker::TextReadable() const { return static_cast<detail::DateTimeEdit*>(Impl().widget)->Readable(); }
+
+std::u16string TDateTimePicker::Text() const
+{
+    return static_cast<detail::DateTimeEdit*>(Impl().widget)->Text().toStdU16String();
+}
+
 // ---- TMonthCalendar -------------------------------------------------------------------
 
 TMonthCalendar::TMonthCalendar(TComponent* owner) : TWinControl(owner, new detail::ControlImpl(new QCalendarWidget))
@@ -418,6 +800,7 @@ TMonthCalendar::TMonthCalendar(TComponent* owner) : TWinControl(owner, new detai
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    ApplyFirstDayOfWeek(calendar);
     QObject::connect(calendar, &QCalendarWidget::clicked, calendar, [this] { WidgetPicked(); });
     QObject::connect(calendar, &QCalendarWidget::activated, calendar, [this] { WidgetPicked(); });
     value_ = std::floor(FromQt(QDateTime(calendar->selectedDate(), QTime(0, 0))));
@@ -430,6 +813,11 @@ void TMonthCalendar::SetDate(double value)
     syncing_ = true;
     static_cast<QCalendarWidget*>(Impl().widget)->setSelectedDate(ToQt(value_).date());
     syncing_ = false;
+}
+
+int TMonthCalendar::FirstDayOfWeek() const
+{
+    return static_cast<int>(static_cast<QCalendarWidget*>(Impl().widget)->firstDayOfWeek()) - 1;
 }
 
 void TMonthCalendar::WidgetPicked()

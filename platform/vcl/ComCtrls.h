@@ -80,6 +80,15 @@ enum class TDateTimeKind { dtkDate, dtkTime };
 // ShowCheckbox a check box stands in front of the date: unchecked, the date is shown
 // greyed and cannot be edited (it keeps its value), and the user's click on the box
 // fires OnChange as well.
+//
+// Typing: a part of the date under the caret is typed over part by part; typing while
+// the whole text is selected (or into an empty field) replaces it with the text typed,
+// read as a date when it is one: numbers in the order of the day, month and year of
+// the display format ("15.1.27", "15012027"; a missing year is the date's own), or the
+// display format itself. While the text shown reads as no date (letters, 31.02, a
+// part typed out of range) the field is marked, the date keeps its last value and
+// TextReadable is false, so an editor can refuse to close on it; leaving the field does
+// not change the text then.
 class TDateTimePicker : public TWinControl {
 public:
     explicit TDateTimePicker(TComponent* owner);
@@ -101,9 +110,17 @@ public:
     // The check box's state (true when it is not shown); setting it fires nothing.
     bool Checked() const { return checked_; }
     void SetChecked(bool value);
+    // False while the text shown reads as no date (see above).
+    bool TextReadable() const;
+    // The text shown (what the user typed while it is being typed).
+    std::u16string Text() const;
+    // The first day of the week (0 Monday .. 6 Sunday) its drop-down calendar shows.
+    int CalendarFirstDayOfWeek();
     TNotifyEvent OnChange;
 
     void WidgetChanged();
+    // layer internals: the text the user typed read as this date (whole days).
+    void WidgetTyped(double date);
     // The user's click on the check box (toggles it and fires OnChange).
     void ClickCheckbox();
     void Resize() override;
@@ -120,6 +137,11 @@ private:
     bool syncing_ = false;
 };
 
+// The first day of the week of the drop-down calendars and the month calendars (0
+// Monday .. 6 Sunday), asked each time one is shown; unset (or a value outside 0..6):
+// the locale's. The program sets it at start-up.
+void SetFirstDayOfWeekSource(std::function<int()> source);
+
 // A month calendar: one month's days to click on, with arrows to the other months.
 // Dates are date-time values (whole days); OnClick fires when the user picks a day.
 class TMonthCalendar : public TWinControl {
@@ -127,6 +149,8 @@ public:
     explicit TMonthCalendar(TComponent* owner);
     double Date() const { return value_; }
     void SetDate(double value);
+    // The first day of the week (0 Monday .. 6 Sunday) it shows.
+    int FirstDayOfWeek() const;
     TNotifyEvent OnClick;
 
     // layer internals: the user picked a day.

@@ -84,7 +84,7 @@ int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TM
     if (InTestMode())
         return TakeMessageAnswer(caption, text, buttons, defaultButton);
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(Q(caption.empty() ? Application->Title() : caption));
+    box.setWindowTitle(WindowTitleOf(caption));
     box.setText(Q(text));
     switch (type) {
     case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;

@@ -77,6 +77,16 @@ void InstallPump()
     });
 }
 
+QString WindowTitleOf(const std::u16string& caption)
+{
+    const std::u16string& title = Application->Title();
+    if (caption.empty())
+        return Q(title);
+    if (title.empty() || caption.find(title) != std::u16string::npos)
+        return Q(caption);
+    return Q(caption + u" \u2014 " + title);
+}
+
 } // namespace detail
 
 // ---- TForm ---------------------------------------------------------------------------
@@ -143,7 +153,7 @@ void TForm::ForgetControl(TControl* control)
         activeControl_ = nullptr;
 }
 
-void TForm::CaptionChanged() { Impl().widget->setWindowTitle(Q(Caption())); }
+void TForm::CaptionChanged() { Impl().widget->setWindowTitle(detail::WindowTitleOf(Caption())); }
 
 TRect TForm::ClientRect() const
 {
@@ -793,7 +803,9 @@ bool TApplication::Initialized() const { return QApplication::instance() != null
 void TApplication::SetTitle(const std::u16string& title)
 {
     title_ = title;
-    QApplication::setApplicationDisplayName(Q(title));
+    // The title joins each window's caption through WindowTitleOf (Qt's display name
+    // would be added after every caption, the main window's own too).
+    QApplication::setApplicationName(Q(title));
 }
 
 void TApplication::Run()

@@ -11,6 +11,7 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <optional>
 
 namespace vcl {
 
@@ -693,13 +694,28 @@ TMenuCharHandler& MenuCharHandler()
 }
 
 // Passes typed characters of an open menu to the handler; a character it takes closes
-// the menu and is sent on to the focused widget afterwards.
-class MenuCharFilter : public QObject {
+// the menu and is sent on to the focused widget afterwards. In a menu that passes
+// clicks, a mouse press outside it is kept to be sent on once the menu closed.
+class MenuInputFilter : public QObject {
 public:
-    explicit MenuCharFilter(TPopupMenu* menu) : menu_(menu) {}
+    explicit MenuInputFilter(TPopupMenu* menu) : menu_(menu) {}
     QString passed;
+    std::optional<QPoint> clickAt; // global position of a press outside the menu
+    Qt::MouseButton clickButton = Qt::LeftButton;
     bool eventFilter(QObject* obj, QEvent* e) override
     {
+        if (e->type() == QEvent::MouseButtonPress && menu_->PassesClicks()) {
+            auto* menu = static_cast<QMenu*>(obj);
+            auto* press = static_cast<QMouseEvent*>(e);
+            const QPoint global = press->globalPosition().toPoint();
+            if (!menu->geometry().contains(global)) {
+                clickAt = global;
+                clickButton = press->button();
+                // The press is sent on below; the toolkit must not send it a second time.
+                menu->setAttribute(Qt::WA_NoMouseReplay);
+            }
+            return false;
+        }
         if (e->type() != QEvent::KeyPress || !MenuCharHandler())
             return false;
         const QString text = static_cast<QKeyEvent*>(e)->text();
@@ -717,6 +733,24 @@ public:
 private:
     TPopupMenu* menu_;
 };
+
+// A click that closed a menu which passes clicks, sent on to the widget under it (the
+// desktop does not replay it on every platform).
+void SendClickOn(const QPoint& global, Qt::MouseButton button)
+{
+    QWidget* target = QApplication::widgetAt(global);
+    if (!target)
+        return;
+    // Never into a window that a modal window blocks.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && target->window() != modal &&
+                                                             !modal->isAncestorOf(target))
+        return;
+    const QPointF local = target->mapFromGlobal(global);
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, QPointF(global), button,
+                                                        button, QGuiApplication::keyboardModifiers()));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, QPointF(global), button,
+                                                        Qt::NoButton, QGuiApplication::keyboardModifiers()));
+}
 } // namespace
 
 TMenuCharHandler SetMenuCharHandler(TMenuCharHandler handler)
@@ -751,6 +785,13 @@ void TPopupMenu::Popup(int x, int y)
         }
         if (!pick)
             detail::HookFailure("pop-up menu \"" + detail::U8(Name()) + "\" shown without a queued pick");
+        if (pick->size() == 1 && (*pick)[0] == detail::kClickedOutsideMenu) {
+            // The click closes the menu; a menu that passes clicks lets it reach the control.
+            const detail::OutsideClick click = detail::TakeOutsideClick();
+            if (PassesClicks() && click.control)
+                hooks::MouseClick(*click.control, click.x, click.y);
+            return;
+        }
         if (pick->empty())
             return;
         TMenuItem* item = FindItem(*pick);
@@ -763,7 +804,8 @@ void TPopupMenu::Popup(int x, int y)
     }
     detail::RebuildSubMenu(Items());
     if (QMenu* menu = Items()->Impl().menu) {
-        MenuCharFilter filter(this);
+        MenuInputFilter filter(this);
+        menu->setAttribute(Qt::WA_NoMouseReplay, false);
         menu->installEventFilter(&filter);
         QWidget* focus = QApplication::focusWidget();
         menu->exec(QPoint(x, y));
@@ -773,6 +815,8 @@ void TPopupMenu::Popup(int x, int y)
             if (target)
                 QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, filter.passed));
         }
+        if (filter.clickAt)
+            SendClickOn(*filter.clickAt, filter.clickButton);
     }
 }
 

@@ -177,10 +177,16 @@ public:
     // The control whose right click (or whose button) popped the menu up.
     TComponent* PopupComponent() const { return popupComponent_; }
     void SetPopupComponent(TComponent* component) { popupComponent_ = component; }
+    // A menu that passes clicks (an autocomplete list): a mouse press outside it closes
+    // it and then reaches the control under the mouse as a click there would; other
+    // menus only close. Off by default.
+    bool PassesClicks() const { return passesClicks_; }
+    void SetPassesClicks(bool value) { passesClicks_ = value; }
     TNotifyEvent OnPopup;
 
 private:
     TComponent* popupComponent_ = nullptr;
+    bool passesClicks_ = false;
 };
 
 } // namespace vcl

@@ -26,6 +26,7 @@ struct HookState {
     std::deque<std::function<void(TForm&)>> modal;
     std::deque<int> messages;
     std::deque<std::u16string> picks;
+    std::deque<detail::OutsideClick> outsideClicks; // one per kClickedOutsideMenu pick
     std::deque<detail::FileAnswer> files;
     std::deque<detail::FileAnswer> folders;
     std::deque<detail::PrintAnswer> prints;
@@ -123,6 +124,16 @@ int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text,
     return result;
 }
 
+OutsideClick TakeOutsideClick()
+{
+    auto& q = State().outsideClicks;
+    if (q.empty())
+        HookFailure("a click outside a pop-up menu was picked without its place");
+    const OutsideClick click = q.front();
+    q.pop_front();
+    return click;
+}
+
 std::optional<std::u16string> TakePopupPick()
 {
     auto& q = State().picks;
@@ -184,6 +195,7 @@ void ResetHooks()
     s.modal.clear();
     s.messages.clear();
     s.picks.clear();
+    s.outsideClicks.clear();
     s.files.clear();
     s.folders.clear();
     s.prints.clear();
@@ -213,6 +225,8 @@ void AnswerModal(std::function<void(TForm&)> answer) { State().modal.push_back(s
 
 void AnswerMessage(int result) { State().messages.push_back(result); }
 
+std::u16string WindowTitle(const TForm& form) { return detail::U(form.Impl().widget->windowTitle()); }
+
 const std::vector<TShownMessage>& ShownMessages() { return State().shown; }
 
 void PickPopupItem(const std::u16string& itemName) { State().picks.push_back(itemName); }
@@ -221,6 +235,12 @@ void TypeIntoPopupMenu(const std::u16string& text)
 {
     for (char16_t ch : text)
         State().picks.push_back(std::u16string{detail::kTypedIntoMenu, ch});
+}
+
+void ClickOutsidePopupMenu(TControl& control, int x, int y)
+{
+    State().outsideClicks.push_back(detail::OutsideClick{&control, x, y});
+    State().picks.push_back(std::u16string{detail::kClickedOutsideMenu});
 }
 
 void AnswerFileDialog(const std::u16string& path, int filterIndex, int encodingIndex)

@@ -68,6 +68,10 @@ void PickPopupItem(const std::u16string& itemName);
 // any queued pick (a character the menu-character handler takes closes the menu and
 // is typed into the active control instead).
 void TypeIntoPopupMenu(const std::u16string& text);
+// The next pop-up menu (after any characters typed into it) is closed by a mouse click
+// at a point of the control outside the menu: a menu that passes clicks
+// (TPopupMenu::PassesClicks) lets the click reach the control, any other only closes.
+void ClickOutsidePopupMenu(TControl& control, int x, int y);
 
 // ---- common dialogs
 // The next open or save dialog returns this file (filterIndex 0 keeps the dialog's;
@@ -110,6 +114,10 @@ void MouseDoubleClick(TControl& control, int x, int y);
 // Turns the mouse wheel over the middle of the control (120 per notch, positive away
 // from the user).
 void MouseWheel(TControl& control, int delta);
+
+// ---- windows
+// The title the desktop shows in the window's title bar.
+std::u16string WindowTitle(const TForm& form);
 
 // ---- printing
 // Pages printed by the last print job of test mode without an output file.

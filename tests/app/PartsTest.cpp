@@ -20,6 +20,7 @@
 #include "tests/support/UiTest.h"
 #include "transactions/FiltersFrame.h"
 #include "transactions/TransactionsPage.h"
+#include "tests/support/Waits.h"
 
 using namespace vcl;
 
@@ -85,7 +86,7 @@ TEST_F(Parts, TheRegisterOpensTheSplitEditor)
     hooks::AnswerModal([](TForm& f) { dynamic_cast<TFormBatchTransactions&>(f).FrameAccessRestrictions1->BtCancel->Click(); });
     EXPECT_FALSE(SplitEditor()(owner.get(), false, day, 0, 0, 0));
     owner.reset();
-    rtl::TThread::WaitForAllThreads(10000);
+    rtl::TThread::WaitForAllThreads(testing_support::kGuardMs);
     hooks::DrainMessages();
     testing_support::CloseUiDatabase();
 }

@@ -1,6 +1,8 @@
 // The program's own parts in the main window: the first start, "Sync now" with
-// nothing linked, and the date format of the settings dialog in the register.
+// nothing linked, the date format of the settings dialog in the register, and the
+// question before an export replaces a file.
 #include "app/Parts.h"
+#include "exchange/dialogs/ExportDialogs.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
 #include "listview/VTUtils.h"
@@ -112,6 +114,39 @@ TEST_F(ProgramDialogs, RegisterDatesFollowTheDateFormat)
     form->BtSettings->Click();
     hooks::DrainMessages();
     EXPECT_EQ(RegisterDate(u"Lunch"), u"2024-03-15");
+}
+
+TEST_F(ProgramDialogs, ExportAsksBeforeReplacingTheFileItsExtensionNames)
+{
+    CreateProgramWindow(true);
+    OpenAsAdministrator(MakeDatabase("home.kbf", u"", {}, 2));
+    dir.Write("report.qif", "earlier export");
+    const std::u16string question = Path("report.qif") + u"\nThe file already exists. Replace it?";
+    for (int answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer);
+        // "report" under the QIF type: the save dialog saw no file of that name.
+        hooks::AnswerFileDialog(Path("report"), 1);
+        hooks::AnswerMessage(answer);
+        bool exported = false;
+        if (answer == mrYes) {
+            hooks::AnswerModal([&](TForm& f) {
+                exported = true;
+                dynamic_cast<TFormExportToQIF&>(f).BtOK->Click();
+            });
+            hooks::AnswerMessage(mrNo); // no folder to show
+        }
+        const size_t shown = MessageCount();
+        form->BtExport->Click();
+        ASSERT_GT(MessageCount(), shown);
+        EXPECT_EQ(hooks::ShownMessages()[shown].Text, question);
+        EXPECT_EQ(exported, answer == mrYes);
+        const std::string text = dir.Read("report.qif");
+        if (answer == mrNo)
+            EXPECT_EQ(text, "earlier export");
+        else
+            EXPECT_EQ(text.rfind("!Type:", 0), 0u) << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "report"));
 }
 
 } // namespace

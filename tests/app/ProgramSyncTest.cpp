@@ -18,10 +18,8 @@
 #include "tests/support/FakeCloudService.h"
 #include "tests/support/FakeDropbox.h"
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 using namespace shell_test;
 using namespace vcl;
@@ -32,19 +30,9 @@ const char kAccount[] = "ann@example.com";
 const char kCode[] = "ABCDE-FGHIJ-KLMNO-PQRST-UVWXY"; // 29 characters
 const char kEmail[] = "dee@example.com";
 
-// Runs messages and request answers until the condition holds; false on time-out.
-bool Pump(const std::function<bool()>& condition, int timeoutMs = 15000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        hooks::DrainMessages();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
+// Runs messages and request answers until the condition holds; false when the guard
+// passed first.
+bool Pump(const std::function<bool()>& condition) { return testing_support::PumpMessagesUntil(condition); }
 
 template <class D>
 void WaitIdle(const D& dialog)
@@ -75,9 +63,9 @@ protected:
         const kelbo::TEndpoint box{"127.0.0.1", dropbox.Port()};
         endpoints.dropboxApi = endpoints.dropboxContent = endpoints.dropboxNotify = endpoints.dropboxWeb = box;
         endpoints.dropboxAppKey = "kelbotestappkey";
-        endpoints.connectTimeoutMs = 3000;
-        endpoints.idleTimeoutMs = 5000;
-        endpoints.longPollTimeoutMs = 5000;
+        endpoints.connectTimeoutMs = testing_support::kGuardMs;
+        endpoints.idleTimeoutMs = testing_support::kGuardMs;
+        endpoints.longPollTimeoutMs = testing_support::kGuardMs;
         endpoints.backoff = {50, 200};
         kelbo::SetSyncEndpointsOverride(endpoints);
         SetDocumentOpener([this](const std::u16string& target) {

@@ -7,6 +7,7 @@
 #include "domain/KelboDB.h"
 #include "platform/rtl/MainQueue.h"
 #include "tests/support/DatabaseFixture.h"
+#include "tests/support/Waits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +23,7 @@ protected:
     void TearDown() override
     {
         // Every worker ends and frees itself before the database goes.
-        EXPECT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+        EXPECT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
         rtl::DrainMainCalls();
         DatabaseTest::TearDown();
     }
@@ -59,7 +60,7 @@ protected:
     }
     static void Finish()
     {
-        ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+        ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
         rtl::DrainMainCalls();
     }
 };

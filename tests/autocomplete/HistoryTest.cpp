@@ -8,6 +8,7 @@
 #include "domain/KelboDB.h"
 #include "platform/rtl/MainQueue.h"
 #include "tests/support/DatabaseFixture.h"
+#include "tests/support/Waits.h"
 
 #include <memory>
 #include <thread>
@@ -95,7 +96,7 @@ protected:
     void TearDown() override
     {
         StopHistoryWorkers();
-        EXPECT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+        EXPECT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
         rtl::DrainMainCalls();
         EXPECT_EQ(HistoryWorkerCount(), 0u);
         ClearAutoCompleteLists();
@@ -303,7 +304,7 @@ protected:
     }
     static void Finish()
     {
-        ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+        ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
         rtl::DrainMainCalls();
     }
 };
@@ -338,7 +339,7 @@ TEST_F(HistoryWorker, TheFrameGoesBeforeItsSearchEnds)
     {
         rtl::TCallTarget frame;
         Start(frame.Token(), 1, runs);
-        ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+        ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
     } // the frame goes: its token is detached before the end call runs
     Finish();
     EXPECT_TRUE(runs.empty());

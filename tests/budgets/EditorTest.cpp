@@ -506,6 +506,29 @@ TEST_F(Editor, NoCurrencyShowsNothing)
     EXPECT_EQ(db().CanUndo(), kelbo::ukNone);
 }
 
+TEST_F(Editor, NoCurrencyMarkedShownShowsNothing)
+{
+    const uint64_t id = AddBudget({.name = u"Euro", .amount = 5, .currency = eur});
+    std::vector<kelbo::TCurrency> all;
+    db().GetCurrencies(all, true);
+    for (kelbo::TCurrency c : all) {
+        c.shown = 0; // kept, but hidden everywhere
+        db().BeginUndoStep(kelbo::ukEdit);
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TCurrency>(c);
+        db().StoreEntry(e, kelbo::CurrentStamp());
+    }
+    db().ClearUndoHistory();
+    const auto before = Snapshot();
+    host = new TForm(nullptr);
+    for (uint64_t edited : {uint64_t(0), id}) {
+        SCOPED_TRACE(edited);
+        vcl::TObjectPtr<TFormEditBudget> editor(new TFormEditBudget(host));
+        EXPECT_FALSE(editor->Execute(false, edited)) << "no window (an unanswered one would fail the test)";
+    }
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(db().CanUndo(), kelbo::ukNone);
+}
+
 TEST_F(Editor, WeekParityFollowsTheTwoWeekPeriods)
 {
     // 2 January 2023: the year's week index restarts there, the two-week periods do not.

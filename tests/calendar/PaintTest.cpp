@@ -148,6 +148,28 @@ INSTANTIATE_TEST_SUITE_P(
         BandsCase{"NeitherBand", false, false, 50, false, -1, 0, 0, 0}),
     [](const testing::TestParamInfo<BandsCase>& info) { return std::string(info.param.name); });
 
+// Amounts too wide for a narrow cell keep their beginning and end with "…" (a number
+// never loses the digits at its front); the balance band likewise.
+TEST_F(CalendarPaint, AmountsTooWideKeepTheirFirstDigits)
+{
+    AddTx({.to = checking, .amount = 99999999999.0, .date = March(5), .description = u"Windfall"});
+    grid->SetContent(true, false, true, true, 80);
+    grid->Refresh({checking}, false, March(1), March(31), usd, 0, false, 0);
+    const DayCell& cell = CellOf(March(5));
+    const std::u16string amount = db().FormatAmount(99999999999.0, usd, false);
+    for (const std::u16string& whole : {amount, cell.balanceText, cell.netChangeText}) {
+        SCOPED_TRACE(rtl::ToUtf8(whole));
+        const TRecorded wide = PaintDay(March(5), TRect{0, 0, 400, 150});
+        EXPECT_FALSE(wide.Text(whole).text.empty()) << "whole where there is room";
+        const TRecorded narrow = PaintDay(March(5), TRect{0, 0, 60, 150});
+        EXPECT_TRUE(narrow.Text(whole).text.empty());
+        bool cut = false;
+        for (const std::u16string& t : narrow.Texts())
+            cut = cut || (t.size() >= 2 && t.back() == u'\u2026' && whole.rfind(t.substr(0, t.size() - 1), 0) == 0);
+        EXPECT_TRUE(cut) << "its beginning and the mark";
+    }
+}
+
 // ---- dimmed rows -------------------------------------------------------------------------------------
 
 TEST_F(CalendarPaint, UnclearedUpToTodayAndOccurrencesAreDimmed)

@@ -11,8 +11,6 @@
 #include "tests/shell/ShellTest.h"
 #include "tests/support/FakeHttpsServer.h"
 
-#include <chrono>
-#include <thread>
 
 using namespace directories_test;
 using namespace vcl;
@@ -595,8 +593,9 @@ protected:
         net::SetDefaultCaBundle(server.CaBundlePath());
         Settings::CSettingsStorage& settings = GetSettingsStorage();
         settings.WriteString(kExRatesSection, kKeyExRatesServiceUrl, rtl::FromUtf8(server.Url(kPath)));
-        settings.WriteInteger(kExRatesSection, kKeyExRatesConnectTimeout, 3000);
-        settings.WriteInteger(kExRatesSection, kKeyExRatesTotalTimeout, 1500);
+        // Time-outs only as a last guard; a case about a time-out sets its own.
+        settings.WriteInteger(kExRatesSection, kKeyExRatesConnectTimeout, testing_support::kGuardMs);
+        settings.WriteInteger(kExRatesSection, kKeyExRatesTotalTimeout, testing_support::kGuardMs);
         TCurrency base = StoredCurrency(euro);
         base.autoUpdate = 1;
         Restore(base);
@@ -623,12 +622,7 @@ protected:
         EXPECT_TRUE(w.Downloading());
         EXPECT_FALSE(w.BtDownloadExRates->Enabled());
         EXPECT_EQ(Screen->Cursor(), crHourGlass);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (w.Downloading() && std::chrono::steady_clock::now() < end) {
-            hooks::DrainMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_FALSE(w.Downloading());
+        EXPECT_TRUE(testing_support::PumpMessagesUntil([&] { return !w.Downloading(); }));
         EXPECT_TRUE(w.BtDownloadExRates->Enabled());
         EXPECT_EQ(Screen->Cursor(), crDefault);
     }
@@ -656,12 +650,29 @@ TEST_F(CurrenciesDownloadTest, RatesArriveAndFailuresAreListed)
     });
 }
 
+TEST_F(CurrenciesDownloadTest, ACurrencyWhoseCodeCannotBeAskedForIsNamed)
+{
+    Cur(u"Token", u"T$", 1, 1); // shown and marked for update
+    Answer("USDEUR,0.92\n");
+    Run([&](TFormCurrencies& w) {
+        hooks::AnswerMessage(mrOk);
+        Download(w);
+        EXPECT_DOUBLE_EQ(db->GetExRate(usd, euro), 0.92) << "the others are asked for and stored";
+        EXPECT_EQ(server.Requests().back().target, std::string(kPath) + "?currencies=USDEUR");
+        ASSERT_FALSE(hooks::ShownMessages().empty());
+        EXPECT_EQ(hooks::ShownMessages().back().Text,
+                  u"No rate can be asked for a currency whose code is not letters only, such as EUR. Give these "
+                  u"currencies their ISO code:\n\nToken (T$)");
+    });
+}
+
 TEST_F(CurrenciesDownloadTest, FaultsShowTheirCodeAndChangeNothing)
 {
     struct Case {
         const char* what;
         testing_support::Fault fault;
         std::u16string message;
+        int totalMs = testing_support::kGuardMs; // the download's whole time-out
     };
     using testing_support::Fault;
     const Case cases[] = {
@@ -672,13 +683,15 @@ TEST_F(CurrenciesDownloadTest, FaultsShowTheirCodeAndChangeNothing)
         {"not HTTP", Fault::GarbageReply(), u"Can't establish connection. (-5)"},
         {"dropped before the reply", Fault::DropBeforeReply(), u"Can't establish connection. (-5)"},
         {"dropped during the reply", Fault::DropMidBody(3), u"Can't establish connection. (-5)"},
-        {"too slow", Fault::Delay(3000), u"Can't establish connection. (-5)"},
+        // The server never answers: the short time-out is certain to end the download.
+        {"too slow", Fault::Hang(), u"Can't establish connection. (-5)", 1500},
     };
     Answer("USDEUR,0.92\n");
     Run([&](TFormCurrencies& w) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             server.AddFault(kPath, c.fault);
+            GetSettingsStorage().WriteInteger(kExRatesSection, kKeyExRatesTotalTimeout, c.totalMs);
             hooks::AnswerMessage(mrOk);
             Download(w);
             EXPECT_EQ(hooks::ShownMessages().back().Text, c.message);
@@ -717,16 +730,15 @@ TEST_F(CurrenciesDownloadTest, NoAddressSendsNothing)
 TEST_F(CurrenciesDownloadTest, ClosingTheWindowDropsTheReply)
 {
     server.AddFault(kPath, testing_support::Fault::Hang());
-    const auto start = std::chrono::steady_clock::now();
     Run([&](TFormCurrencies& w) {
         w.BtDownloadExRates->Click();
-        ASSERT_TRUE(server.WaitForWaiting(1, 5000));
+        ASSERT_TRUE(server.WaitForWaiting(1));
     });
+    EXPECT_EQ(server.Waiting(), 1u) << "the server still holds the request: closing did not wait for it";
     hooks::DrainMessages();
     // No box was shown (it would have failed the test) and nothing changed.
     EXPECT_DOUBLE_EQ(db->GetExRate(usd, euro), 1.0);
     EXPECT_EQ(db->CanUndo(), kelbo::ukNone);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
@@ -803,11 +815,7 @@ TEST_F(CurrenciesFromTheMainWindow, TheStartupDownloadAppliesItsReplyOrStopsWith
         ASSERT_TRUE(GetDatabase().IsOpen());
     };
     start();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (GetDatabase().GetExRate(dollar, euro) == 1.0 && std::chrono::steady_clock::now() < end) {
-        hooks::DrainMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    EXPECT_TRUE(testing_support::PumpMessagesUntil([&] { return GetDatabase().GetExRate(dollar, euro) != 1.0; }));
     EXPECT_DOUBLE_EQ(GetDatabase().GetExRate(dollar, euro), 0.92);
     EXPECT_EQ(server.Requests().size(), 1u);
     vcl::FreeAndNil(form);
@@ -826,13 +834,8 @@ TEST_F(CurrenciesFromTheMainWindow, TheStartupDownloadAppliesItsReplyOrStopsWith
         const uint64_t poundId = GetDatabase().AddEntry(imported, 0, kelbo::CurrentStamp());
         ASSERT_NE(poundId, 0u);
         ASSERT_NE(GetDatabase().FindEntry(poundId, 0), nullptr);
-        const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (server.Requests().size() < 2 && std::chrono::steady_clock::now() < waitEnd)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        for (int i = 0; i < 100; ++i) {
-            hooks::DrainMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        // The reply arrives and its change waits for the attempt's step.
+        ASSERT_TRUE(testing_support::PumpMessagesUntil([&] { return form->ChangesWaitingForImportSteps() == 1; }));
         EXPECT_EQ(server.Requests().size(), 2u);
         EXPECT_NE(GetDatabase().GetExRate(dollar, euro), 0.95); // not applied yet
         EXPECT_TRUE(GetDatabase().UndoStepOf(attempt));
@@ -846,10 +849,9 @@ TEST_F(CurrenciesFromTheMainWindow, TheStartupDownloadAppliesItsReplyOrStopsWith
     // A download still waiting when the window goes is cancelled, not waited for.
     server.AddFault(kPath, testing_support::Fault::Hang());
     start();
-    ASSERT_TRUE(server.WaitForWaiting(1, 5000));
-    const auto closing = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.WaitForWaiting(1));
     vcl::FreeAndNil(form);
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3));
+    EXPECT_EQ(server.Waiting(), 1u) << "the server still holds the request: the window did not wait for it";
     hooks::DrainMessages();
     net::SetDefaultCaBundle("");
 }

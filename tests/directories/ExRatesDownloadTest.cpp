@@ -14,11 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 using namespace testing_support;
 using KBUtils::TDownloadExRatesThread;
@@ -124,11 +121,12 @@ protected:
         db.BeginUndoStep(kelbo::ukEdit);
         ASSERT_TRUE(db.SetExRate(from, to, rate));
     }
-    TExRatesService Service(int totalTimeoutMs = 5000) const
+    // Time-outs only as a last guard, unless a test is about one.
+    TExRatesService Service(int totalTimeoutMs = kGuardMs) const
     {
         TExRatesService s;
         s.url = server.Url(kPath);
-        s.connectTimeoutMs = 3000;
+        s.connectTimeoutMs = kGuardMs;
         s.totalTimeoutMs = totalTimeoutMs;
         return s;
     }
@@ -153,17 +151,7 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return seen != nullptr; }));
         return seen;
     }
-    static bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 15000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            rtl::DrainMainCalls();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
+    static bool PumpUntil(const std::function<bool()>& done) { return testing_support::PumpUntil([] { rtl::DrainMainCalls(); }, done); }
     std::map<std::pair<uint64_t, uint64_t>, double> AllRates() const
     {
         std::map<std::pair<uint64_t, uint64_t>, double> out;
@@ -190,27 +178,39 @@ TEST_F(ExRatesTest, PairsOfTheMarkedShownCurrenciesWithLetterCodes)
         const char* what;
         std::vector<Spec> currencies;
         std::u16string request;
+        std::vector<std::u16string> unaskable; // marked currencies no rate can be asked for
     };
     const Case cases[] = {
-        {"two currencies of one code never pair", {{u"Dollar", u"USD"}, {u"US Dollar", u"USD"}}, u""},
-        {"an empty code takes part in no pair", {{u"Euro", u"EUR"}, {u"Mystery", u""}, {u"Yen", u"JPY"}}, u"JPYEUR"},
+        {"two currencies of one code never pair", {{u"Dollar", u"USD"}, {u"US Dollar", u"USD"}}, u"", {}},
+        {"an empty code takes part in no pair",
+         {{u"Euro", u"EUR"}, {u"Mystery", u""}, {u"Yen", u"JPY"}},
+         u"JPYEUR",
+         {u"Mystery"}},
         {"codes of other signs are never sent",
          {{u"Euro", u"EUR"}, {u"Sign", u"US$"}, {u"Digits", u"12A"}, {u"Accent", u"\u00C9CU"}, {u"Space", u"A C"}},
-         u""},
+         u"",
+         {u"Accent", u"Digits", u"Sign", u"Space"}},
         {"unmarked and hidden currencies stay out",
-         {{u"Euro", u"EUR"}, {u"Pound", u"GBP", false}, {u"Yen", u"JPY", true, false}, {u"Franc", u"CHF"}},
-         u"CHFEUR"},
-        {"one marked currency asks nothing", {{u"Euro", u"EUR"}, {u"Pound", u"GBP", false}}, u""},
-        {"codes differing in case are two currencies", {{u"Lower", u"usd"}, {u"Upper", u"USD"}}, u"USDusd"},
+         {{u"Euro", u"EUR"}, {u"Pound", u"GBP", false}, {u"Yen", u"JPY", true, false}, {u"Franc", u"CHF"},
+          {u"Token", u"T$", false}},
+         u"CHFEUR",
+         {}},
+        {"one marked currency asks nothing", {{u"Euro", u"EUR"}, {u"Pound", u"GBP", false}}, u"", {}},
+        {"codes differing in case are two currencies", {{u"Lower", u"usd"}, {u"Upper", u"USD"}}, u"USDusd", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ClearCurrencies();
+        std::map<uint64_t, std::u16string> names;
         for (const Spec& s : c.currencies)
-            Currency(s.name, s.code, s.marked, s.shown);
+            names[Currency(s.name, s.code, s.marked, s.shown)] = s.name;
         TDownloadExRatesThread download(db, Service());
         EXPECT_EQ(download.request, c.request);
         EXPECT_EQ(download.pairs.size(), c.request.empty() ? 0u : (c.request.size() + 1) / 7);
+        std::vector<std::u16string> unaskable;
+        for (uint64_t id : download.unaskable)
+            unaskable.push_back(names[id]);
+        EXPECT_EQ(unaskable, c.unaskable) << "named, in display order";
     }
 }
 
@@ -321,6 +321,7 @@ TEST_F(ExRatesThreadTest, NetworkFaultsStoreNothing)
         Fault fault;
         int32_t result;
         net::Failure failure;
+        int totalMs = kGuardMs; // the download's whole time-out
     };
     const Case cases[] = {
         {"status 500", Fault::Status(500, "GBPEUR,1.17\n"), KBUtils::kExRatesBadStatus, net::Failure::None},
@@ -328,7 +329,8 @@ TEST_F(ExRatesThreadTest, NetworkFaultsStoreNothing)
         {"not HTTP", Fault::GarbageReply(), net::kRequestSendFailed, net::Failure::BadReply},
         {"dropped before the reply", Fault::DropBeforeReply(), net::kRequestSendFailed, net::Failure::Dropped},
         {"dropped during the reply", Fault::DropMidBody(5), net::kRequestSendFailed, net::Failure::Dropped},
-        {"too slow", Fault::Delay(3000), net::kRequestSendFailed, net::Failure::Timeout},
+        // The server never answers: the short time-out is certain to end the download.
+        {"too slow", Fault::Hang(), net::kRequestSendFailed, net::Failure::Timeout, 400},
     };
     ThreeCurrencies();
     Answer("GBPEUR,1.17\nUSDEUR,0.92\nUSDGBP,0.79\n");
@@ -336,7 +338,7 @@ TEST_F(ExRatesThreadTest, NetworkFaultsStoreNothing)
         SCOPED_TRACE(c.what);
         server.AddFault(kPath, c.fault);
         const uint32_t steps = db.UndoStepNumber();
-        const auto done = Run(Service(c.result == net::kRequestSendFailed ? 400 : 5000));
+        const auto done = Run(Service(c.totalMs));
         EXPECT_EQ(done->result, c.result);
         if (c.failure != net::Failure::None) {
             EXPECT_EQ(done->failure, c.failure) << net::FailureName(done->failure);
@@ -396,29 +398,24 @@ TEST_F(ExRatesThreadTest, StoppingTheRunnerDropsTheReply)
     ThreeCurrencies();
     server.AddFault(kPath, Fault::Hang());
     bool handled = false;
-    const auto start = std::chrono::steady_clock::now();
     {
         kelbo::TRequestRunner runner;
-        KBUtils::StartExRatesDownload(runner, db, Service(30000), [&](TDownloadExRatesThread&) { handled = true; });
-        ASSERT_TRUE(server.WaitForWaiting(1, 5000));
+        KBUtils::StartExRatesDownload(runner, db, Service(), [&](TDownloadExRatesThread&) { handled = true; });
+        ASSERT_TRUE(server.WaitForWaiting(1));
         runner.Stop(); // what closing the window does
     }
+    EXPECT_EQ(server.Waiting(), 1u) << "the server still holds the request: stopping did not wait for it";
     rtl::DrainMainCalls();
     EXPECT_FALSE(handled);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(db.CanUndo(), kelbo::ukNone);
 }
 
 TEST_F(ExRatesThreadTest, TheStartupReplyReachesOnlyItsOwnDatabase)
 {
     ThreeCurrencies();
-    // The service answers once the test lets it.
-    std::atomic<bool> release{false};
-    server.Route(kPath, [&release](const FakeRequest&, FakeReply& reply) {
-        for (int i = 0; i < 5000 && !release.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        reply.body = "GBPEUR,1.17\nUSDEUR,0.92\nUSDGBP,0.79\n";
-    });
+    // The service answers the first request once the test lets it.
+    Answer("GBPEUR,1.17\nUSDEUR,0.92\nUSDGBP,0.79\n");
+    server.AddFault(kPath, Fault::Hold());
     ASSERT_EQ(db.Save(), drDone);
     const std::u16string copy = PathText(dir / "copy.kbf");
     ASSERT_EQ(db.SaveCopyTo(copy), drDone);
@@ -428,13 +425,13 @@ TEST_F(ExRatesThreadTest, TheStartupReplyReachesOnlyItsOwnDatabase)
     int applied = 0;
     auto task = KBUtils::StartStartupExRatesDownload(runner, db, Service(), [&] { ++applied; });
     ASSERT_NE(task, nullptr);
-    ASSERT_TRUE(server.WaitForRequests(kPath, 1, 5000));
+    ASSERT_TRUE(server.WaitForWaiting(1));
     // Another file of the same database is opened meanwhile.
     ASSERT_EQ(db.Open(copy), drDone);
     ASSERT_TRUE(db.Login(0));
     ASSERT_EQ(db.header.databaseId, databaseId);
-    release = true;
-    ASSERT_TRUE(task->WaitWorkDone(10000));
+    server.ReleaseHangs();
+    ASSERT_TRUE(task->WaitWorkDone(kGuardMs));
     ASSERT_TRUE(PumpUntil([&] { return rtl::PendingMainCalls() == 0 && runner.Running() == 0; }));
     EXPECT_EQ(applied, 0);
     EXPECT_DOUBLE_EQ(db.GetExRate(gbp, eur), 1.0);

@@ -3,9 +3,11 @@
 // messages to the window, and the balance worker.
 #include "autocomplete/AccountsLoadThread.h"
 #include "editing/BasicSettingsFrame.h"
+#include "editing/EditorFields.h"
 #include "shell/Calculator.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
+#include "tests/support/Waits.h"
 
 using namespace vcl;
 using kelbo::TTransaction;
@@ -367,7 +369,7 @@ TEST_F(BasicSettingsTest, BalancesArriveFromTheWorker)
         for (const kelbo::TAccount& a : frame->AccountList())
             EXPECT_EQ(a.Balance, 0);
     }
-    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
     hooks::DrainMessages();
     EXPECT_EQ(frame->BalanceWorker(), nullptr);
     EXPECT_DOUBLE_EQ(frame->AccountList()[1].Balance, 250);
@@ -382,7 +384,7 @@ TEST_F(BasicSettingsTest, WorkerOfARefillOrOfAFrameThatWent)
     Fill(Expense(bank, 2));
     TAccountsLoadThread* second = frame->BalanceWorker();
     EXPECT_NE(first, second);
-    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
     hooks::DrainMessages();
     EXPECT_EQ(frame->BalanceWorker(), nullptr);
 
@@ -390,7 +392,7 @@ TEST_F(BasicSettingsTest, WorkerOfARefillOrOfAFrameThatWent)
     Fill(Expense(cash, 3));
     delete frame;
     frame = nullptr;
-    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
     hooks::DrainMessages();
     EXPECT_EQ(rtl::TThread::RunningCount(), 0);
 }
@@ -414,6 +416,20 @@ TEST_F(BasicSettingsTest, NothingBeforeInitOrWithoutAccounts)
     EXPECT_EQ(fresh->GetSourceAccountId(), 0u);
     EXPECT_EQ(fresh->GetTargetAccountId(), 0u);
     EXPECT_EQ(fresh->BalanceWorker(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BasicSettingsTest, TheDateCalendarStartsOnTheDatabasesFirstDayOfTheWeek)
+{
+    InstallEditorServices();
+    for (uint8_t day : {6, 0, 2}) { // Sunday, Monday, Wednesday
+        SCOPED_TRACE(day);
+        db->SetFirstDayOfWeek(day);
+        EXPECT_EQ(frame->EdDate->CalendarFirstDayOfWeek(), day);
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ protected:
         SetEntryIcons(nullptr, nullptr);
         vcl::FreeAndNil(owner);
         // Balance workers end and free themselves before the database goes.
-        rtl::TThread::WaitForAllThreads(10000);
+        rtl::TThread::WaitForAllThreads(testing_support::kGuardMs);
         vcl::hooks::DrainMessages();
         testing_support::CloseUiDatabase();
         TSearchHistoryThread::PauseMs = 200;

@@ -9,11 +9,10 @@
 #include "platform/rtl/Utf.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
+#include "tests/support/Waits.h"
 
-#include <chrono>
 #include <fstream>
 #include <sys/stat.h>
-#include <thread>
 
 using namespace vcl;
 using kelbo::ADate;
@@ -129,15 +128,13 @@ protected:
     std::vector<std::string> Launched(size_t count) const
     {
         std::vector<std::string> lines;
-        for (int i = 0; i < 1000; ++i) {
+        testing_support::PumpUntil([] {}, [&] {
             lines.clear();
             std::ifstream in(record);
             for (std::string line; std::getline(in, line);)
                 lines.push_back(line);
-            if (lines.size() >= count)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return lines.size() >= count;
+        });
         return lines;
     }
 };

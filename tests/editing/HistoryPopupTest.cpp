@@ -9,6 +9,7 @@
 #include "platform/rtl/Text.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
+#include "tests/support/Waits.h"
 
 #include <mutex>
 
@@ -74,7 +75,7 @@ protected:
     // Every worker ended and its result handled.
     static void Settle()
     {
-        ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+        ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
         hooks::DrainMessages();
     }
     void NewFrame(const TTransaction& t)
@@ -269,6 +270,23 @@ TEST_F(HistoryPopupTest, TypingGoesOnIntoTheEditWhileThePopUpIsOpen)
     EXPECT_EQ(PopupListEx()->TrackedMenu, nullptr) << "no menu is tracked once it closed";
 }
 
+TEST_F(HistoryPopupTest, AClickBesideThePopUpReachesTheControlClicked)
+{
+    Add(cash, 0, 3, u"Bread");
+    Load();
+    NewFrame(Make(cash, 0, 0, u""));
+    int presses = 0;
+    frame->EdAmount->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+    // While the pop-up of "Br" is open the user clicks into the amount: the pop-up
+    // closes and the click reaches the amount (as a completer's list lets it), so what
+    // is typed next goes there, not into the description.
+    hooks::ClickOutsidePopupMenu(*frame->EdAmount, 10, 5);
+    frame->EdDescription->SetText(u"Br");
+    Settle();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(frame->EdDescription->Text(), u"Br") << "the description keeps what was typed";
+}
+
 TEST_F(HistoryPopupTest, ChoosingADescriptionOrAnEntry)
 {
     const uint64_t bread = Add(cash, 0, 3, u"Bread", bakery);
@@ -304,7 +322,7 @@ TEST_F(HistoryPopupTest, AFrameThatGoesStopsItsSearch)
     ASSERT_TRUE(search);
     delete frame;
     frame = nullptr;
-    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000)) << "its pause ended at once";
+    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs)) << "its pause ended at once";
     hooks::DrainMessages(); // no pop-up: it would have no answer
     EXPECT_FALSE(search);
 }

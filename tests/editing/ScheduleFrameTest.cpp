@@ -304,6 +304,25 @@ TEST_F(ScheduleFrameTest, ParityLabelAgreesWithTheGenerator)
     }
 }
 
+TEST_F(ScheduleFrameTest, TheDayLabelStaysWholeInANarrowPanel)
+{
+    frame->SetSchedule(Rule(kelbo::srMonthly, 14));
+    // From a wide panel down to the transaction editor's narrowest side panel.
+    for (int width : {375, 300, 250, 226}) {
+        SCOPED_TRACE(width);
+        panel->SetWidth(width);
+        const TLabel& label = *frame->LbMonthly;
+        EXPECT_GE(label.Left(), frame->CBDayOfMonth->Left() + frame->CBDayOfMonth->Width());
+        EXPECT_LE(label.Left() + label.Width(), frame->Panel1->ClientWidth()) << "no part of it cut off";
+        EXPECT_LT(label.Top() + label.Height(), frame->CheckBoxList->Top()) << "clear of the month list";
+        EXPECT_GT(label.Top(), frame->CBType->Top() + frame->CBType->Height()) << "clear of the type list";
+    }
+    panel->SetWidth(226);
+    panel->SetClientHeight(frame->GetPreferredHeight());
+    frame->AdjustListHeight();
+    EXPECT_TRUE(hooks::RenderToPng(*panel, PicturePath("schedule-monthly-narrow.png")));
+}
+
 TEST_F(ScheduleFrameTest, PicturesOfEveryType)
 {
     panel->SetWidth(375);

@@ -7,6 +7,7 @@
 #include "model/Users.h"
 #include "platform/rtl/Text.h"
 #include "tests/editing/SplitFixture.h"
+#include "tests/support/Waits.h"
 
 using namespace vcl;
 using kelbo::ADate;
@@ -367,7 +368,7 @@ TEST_F(SplitEditor, TheBalanceWorkerUpdatesTheListAndNeverAWindowThatIsGone)
     Run(
         [&](TFormBatchTransactions& e) {
             const size_t index = static_cast<size_t>(AccountIndex(e, cash));
-            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
             hooks::DrainMessages();
             EXPECT_EQ(e.AccountsThread.Get(), nullptr);
             EXPECT_DOUBLE_EQ(e.Accounts[index].Balance, worker);
@@ -383,7 +384,7 @@ TEST_F(SplitEditor, TheBalanceWorkerUpdatesTheListAndNeverAWindowThatIsGone)
         false, cash, 0);
     // Closed at once: the worker's end finds no window.
     Run(Cancel(), false, cash, 0);
-    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+    ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
     hooks::DrainMessages();
 }
 
@@ -547,6 +548,27 @@ TEST_F(SplitEditor, PictureWithEveryKindOfLineTagsAndTax)
             Cancel()(e);
         },
         false, 0, split);
+}
+
+TEST_F(SplitEditor, ADateTypedThatIsNoneKeepsTheWindowOpen)
+{
+    GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
+    hooks::AnswerMessage(mrOk);
+    EXPECT_TRUE(Run(
+        [&](TFormBatchTransactions& e) {
+            TypeOver(*e.EdDate, u"31.06.2024");
+            e.FrameAccessRestrictions1->BtOk->Click(); // the split editor stores in OK's click
+            EXPECT_EQ(e.ModalResult(), mrNone) << "still open, nothing stored";
+            EXPECT_EQ(db->CanUndo(), kelbo::ukNone);
+            TypeOver(*e.EdDate, u"30.06.2024");
+            e.FrameAccessRestrictions1->BtOk->Click();
+        },
+        false, cash, 0));
+    ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+    EXPECT_NE(hooks::ShownMessages()[0].Text.find(u"\"31.06.2024\""), std::u16string::npos);
+    const std::vector<uint64_t> splits = SplitIds();
+    ASSERT_EQ(splits.size(), 1u);
+    EXPECT_EQ(StoredSplit(splits[0]).date, ADate::FromYmd(2024, 5, 30));
 }
 
 } // namespace

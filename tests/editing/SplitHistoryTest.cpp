@@ -9,6 +9,7 @@
 #include "model/Users.h"
 #include "platform/rtl/Text.h"
 #include "tests/editing/SplitFixture.h"
+#include "tests/support/Waits.h"
 
 using namespace vcl;
 using kelbo::ADate;
@@ -43,7 +44,7 @@ protected:
     {
         size_t ran = 0;
         do {
-            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(10000));
+            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
             ran = hooks::DrainMessages();
         } while (ran > 0);
     }
@@ -456,6 +457,23 @@ TEST_F(SplitHistory, TypingGoesOnWhileTheMenuIsOpen)
             EXPECT_EQ(e.EdTransactionName->Text(), u"Cof");
             ASSERT_EQ(e.QuickExpensesMenu->Items()->Count(), 1);
             EXPECT_EQ(e.QuickExpensesMenu->Items()->Items(0)->Caption(), u"Coffee");
+            Cancel()(e);
+        },
+        false, cash, 0);
+}
+
+TEST_F(SplitHistory, AClickBesideTheMenuReachesTheControlClicked)
+{
+    Earlier(Expense(cash, 1, u"Coffee"), 1);
+    Run(
+        [&](TFormBatchTransactions& e) {
+            Settle();
+            int presses = 0;
+            e.EdComment->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+            hooks::ClickOutsidePopupMenu(*e.EdComment, 5, 5);
+            hooks::TypeText(*e.EdTransactionName, u"Co");
+            Settle();
+            EXPECT_EQ(presses, 1) << "the menu closed and the click went on to the comment";
             Cancel()(e);
         },
         false, cash, 0);

@@ -753,6 +753,45 @@ TEST_F(TransactionFormTest, ReadOnlyAccountChosenJustBeforeOkIsRefused)
     EXPECT_EQ(hooks::ShownMessages().size(), 1u);
 }
 
+// ---- dates typed ----------------------------------------------------------------------------------
+
+TEST_F(TransactionFormTest, ADateTypedThatIsNoneKeepsTheEditorOpen)
+{
+    GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
+    // The transaction's date, then the start of a recurrence: each holds OK back while
+    // it reads as no date, and nothing is stored meanwhile.
+    Queue([&](TFormTransaction& e) {
+        e.BasicSettings->EdAmount->SetText(u"5");
+        TypeOver(*e.BasicSettings->EdDate, u"30.02.2024");
+        e.FrameAccessRestrictions1->BtOk->Click();
+    });
+    hooks::AnswerMessage(mrOk);
+    Queue([&](TFormTransaction& e) { // still open: nothing stored
+        EXPECT_EQ(Transactions() + Schedules(), 0u);
+        TypeOver(*e.BasicSettings->EdDate, u"29.02.2024");
+        e.SchedulePanel->Expand();
+        hooks::ChooseItem(*e.ScheduleFrame->CBType, 3);
+        hooks::DrainMessages();
+        TypeOver(*e.ScheduleFrame->EdBeginDate, u"31.04.2024");
+        e.FrameAccessRestrictions1->BtOk->Click();
+    });
+    hooks::AnswerMessage(mrOk);
+    Queue([&](TFormTransaction& e) {
+        EXPECT_EQ(Transactions() + Schedules(), 0u);
+        TypeOver(*e.ScheduleFrame->EdBeginDate, u"30.04.2024");
+        e.FrameAccessRestrictions1->BtOk->Click();
+    });
+    TObjectPtr<TFormTransaction> editor(new TFormTransaction(owner));
+    const uint64_t id = editor->ExecuteNew(false, true, cash, march3, 0, 0);
+    ASSERT_NE(id, 0u);
+    const TScheduledTransaction s = StoredSchedule(id);
+    EXPECT_EQ(s.date, ADate::FromYmd(2024, 1, 29));
+    EXPECT_EQ(s.rule.startDay, ADate::FromYmd(2024, 3, 30));
+    ASSERT_EQ(hooks::ShownMessages().size(), 2u);
+    EXPECT_NE(hooks::ShownMessages()[0].Text.find(u"\"30.02.2024\""), std::u16string::npos);
+    EXPECT_NE(hooks::ShownMessages()[1].Text.find(u"\"31.04.2024\""), std::u16string::npos);
+}
+
 // ---- pictures -----------------------------------------------------------------------------------
 
 TEST_F(TransactionFormTest, Pictures)

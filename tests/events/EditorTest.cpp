@@ -124,6 +124,24 @@ TEST_F(Editor, CancelStoresNothingAndKeepsTheRememberedDate)
         << "the size is stored all the same";
 }
 
+TEST_F(Editor, ADateTypedThatIsNoneKeepsTheEditorOpen)
+{
+    GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
+    vcl::TObjectPtr<TFormEditEvent> editor(NewEditor());
+    vcl::hooks::AnswerModal(Ok([&](TFormEditEvent& e) {
+        e.EdName->SetText(u"Leap day");
+        TypeOver(*e.EdDate, u"30.02.2024");
+        EXPECT_FALSE(e.EdDate->TextReadable());
+    }));
+    vcl::hooks::AnswerMessage(vcl::mrOk);
+    vcl::hooks::AnswerModal(Ok([&](TFormEditEvent& e) { TypeOver(*e.EdDate, u"29.02.2024"); }));
+    const uint64_t id = editor->AddEvent(false, March(9).ToDateTime());
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(Stored(id).date, ADate::FromYmd(2024, 1, 29)) << "the date typed, not one put in its place";
+    ASSERT_EQ(vcl::hooks::ShownMessages().size(), 1u);
+    EXPECT_NE(vcl::hooks::ShownMessages()[0].Text.find(u"\"30.02.2024\" is not a date"), std::u16string::npos);
+}
+
 TEST_F(Editor, SavedFieldsOfEventsAndTasks)
 {
     const uint64_t id = AddEvent({.name = u"Old", .date = March(4), .task = 1});

@@ -4,6 +4,7 @@
 // project's own API.
 #include "exchange/formats/CsvWriter.h"
 #include "exchange/formats/ImportRecord.h"
+#include "exchange/formats/QifReader.h"
 #include "model/Directory.h"
 #include "model/Loans.h"
 #include "platform/rtl/Utf.h"
@@ -13,6 +14,12 @@
 
 #include <string>
 #include <vector>
+
+namespace ExportUtils {
+
+inline void PrintTo(const QifCategory& c, std::ostream* os) { *os << rtl::ToUtf8(c.path) << " (root " << c.root << ")"; }
+
+} // namespace ExportUtils
 
 namespace exchange_test {
 
@@ -64,6 +71,18 @@ inline std::vector<uint32_t> ProblemLines(const ExportUtils::TImportReport& repo
     for (const auto& p : report.problems)
         lines.push_back(p.line);
     return lines;
+}
+
+// The directory root an entry lies under (0 for none).
+inline uint64_t RootOf(kelbo::TKelboDB& db, uint64_t id)
+{
+    for (int steps = 0; steps < 100; ++steps) {
+        const kelbo::TBaseEntry* e = db.FindEntry(id, kelbo::kPartDirectories);
+        if (!e || e->ClassCode() != kelbo::kCategoryCode)
+            break;
+        id = static_cast<const kelbo::TCategory*>(e)->parentId;
+    }
+    return id;
 }
 
 inline double Day(int year, int month, int day) { return kelbo::ADate::FromYmd(year, month - 1, day).ToDateTime(); }

@@ -30,16 +30,7 @@ protected:
     }
     std::u16string Path(uint64_t id) { return db.GetCategoryPath(id, u":"); }
     // The directory root an entry lies under.
-    uint64_t RootOf(uint64_t id)
-    {
-        for (int steps = 0; steps < 100; ++steps) {
-            const TBaseEntry* e = db.FindEntry(id, kPartDirectories);
-            if (!e || e->ClassCode() != kCategoryCode)
-                break;
-            id = static_cast<const TCategory*>(e)->parentId;
-        }
-        return id;
-    }
+    uint64_t RootOf(uint64_t id) { return exchange_test::RootOf(db, id); }
 };
 
 } // namespace
@@ -109,7 +100,8 @@ TEST_F(ImportConvertTest, QifCandidatesTransfersAndOpeningBalance)
     options.accountId = cash;
     TTransactions c;
     TImportReport report;
-    QifRecordsToCandidates(db, records, {u"Auto:Fuel"}, options, c, report);
+    QifRecordsToCandidates(db, records, {{u"Auto:Fuel"}, {u"Salary:Bonus", dkIncome}, {u"Rent", dkExpense}}, options,
+                           c, report);
     ASSERT_EQ(c.size(), 4u); // the opening balance is skipped
     EXPECT_EQ(c[0].sourceAccountId, cash);
     EXPECT_EQ(c[0].sourceAmount, 100);
@@ -131,7 +123,14 @@ TEST_F(ImportConvertTest, QifCandidatesTransfersAndOpeningBalance)
     EXPECT_EQ(Path(c[3].tags.payeeId), u"Market");
     EXPECT_EQ(c[3].customText3, u"77");
     EXPECT_EQ(c[3].status, 2);
-    EXPECT_NE(FindOrCreateCategory(dkTransaction, u"Auto:Fuel", u":", false, db), 0u);
+    // The category list's entries, each under the root of its kind.
+    for (const auto& [path, root] : {std::pair(u"Auto:Fuel", dkTransaction), std::pair(u"Salary:Bonus", dkIncome),
+                                     std::pair(u"Rent", dkExpense)}) {
+        SCOPED_TRACE(rtl::ToUtf8(path));
+        const uint64_t id = FindOrCreateCategory(dkTransaction, path, u":", false, db);
+        EXPECT_EQ(Path(id), path);
+        EXPECT_EQ(RootOf(id), uint64_t(root));
+    }
 
     options.skipOpeningBalance = false;
     QifRecordsToCandidates(db, {opening}, {}, options, c, report);
@@ -362,6 +361,25 @@ TEST_F(ImportConvertTest, CommitsKeptCandidatesAndQifSplits)
     EXPECT_EQ(copy.date, ADate::FromYmd(2024, 2, 9));
     EXPECT_EQ(copy.status, 1);
 
+    // With the payee going to the payee entry, the lines' descriptions are their
+    // own memos: the split takes the record's memo, which every line has as its
+    // comment, and the record's number.
+    TTransactions lines = {make(3, 1, u"Bread", 1), make(3, 2, u"Soap", 1)};
+    for (TTransaction& l : lines) {
+        l.comment = u"Weekly";
+        l.customText3 = u"77";
+    }
+    ASSERT_EQ(CommitQifCandidates(db, lines, itPayee).imported, 2u);
+    TTransactions all;
+    db.GetTransactions(all, true);
+    const auto* weekly = static_cast<const TSplit*>(db.FindEntry(all.back().parentId, kPartDirectories));
+    ASSERT_NE(weekly, nullptr);
+    copy = *weekly;
+    copy.LoadTexts(db);
+    EXPECT_EQ(copy.description, u"Weekly");
+    EXPECT_EQ(copy.comment, u"");
+    EXPECT_EQ(copy.customText3, u"77");
+
     const TImportCounts plain = CommitCandidates(db, {make(0, 7, u"one", 1), make(0, 8, u"two", 0)});
     EXPECT_EQ(plain.candidates, 2u);
     EXPECT_EQ(plain.imported, 1u);
@@ -390,7 +408,7 @@ TEST_F(ImportConvertTest, StreamingGivesTheSameCandidatesAsRecords)
     TQifImportOptions qifOptions;
     qifOptions.accountId = cash;
     ImportRecords records;
-    std::vector<std::u16string> paths;
+    QifCategories paths;
     TImportReport report;
     ReadQifBytes(bytes, qif.size(), u"dd/MM/yy", u'.', ieAuto, records, paths, report);
     TTransactions batch, streamed;
@@ -403,7 +421,7 @@ TEST_F(ImportConvertTest, StreamingGivesTheSameCandidatesAsRecords)
             if (qifBuilder.Build(r, t))
                 streamed.push_back(std::move(t));
         },
-        [&](const std::u16string& path) { qifBuilder.AddCategory(path); }, report);
+        [&](const QifCategory& entry) { qifBuilder.AddCategory(entry); }, report);
     same(batch, streamed);
     EXPECT_EQ(Path(batch[0].tags.categoryId), u"Auto:Fuel");
 

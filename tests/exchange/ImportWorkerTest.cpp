@@ -4,6 +4,7 @@
 #include "exchange/formats/OfxReader.h"
 #include "tests/exchange/ExchangeFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ std::u16string WriteFile(const testing_support::TempDir& dir, const std::string&
 }
 
 // Takes every batch until the job ended; the main thread's loop.
-void TakeAll(TImportWorker& worker, ImportRecords& records, std::vector<std::u16string>& categories)
+void TakeAll(TImportWorker& worker, ImportRecords& records, QifCategories& categories)
 {
     TImportWorker::TBatch batch;
     while (worker.Take(batch)) {
@@ -58,14 +59,14 @@ TEST(ImportReadWorker, HandsOverEveryRecordInFileOrderWithProgress)
         64);
     worker.Start();
     ImportRecords records;
-    std::vector<std::u16string> categories;
+    QifCategories categories;
     TakeAll(worker, records, categories);
     EXPECT_TRUE(worker.Result());
     EXPECT_FALSE(worker.Cancelled());
     EXPECT_EQ(worker.BytesRead(), text.size());
 
     ImportRecords direct;
-    std::vector<std::u16string> directCategories;
+    QifCategories directCategories;
     TImportReport report;
     ASSERT_TRUE(ReadQifFile(path, u"dd/MM/yy", u'.', ieAuto, direct, directCategories, report));
     ASSERT_EQ(records.size(), direct.size());
@@ -96,7 +97,7 @@ TEST(ImportReadWorker, CancelEndsAReaderThatWaitsForRoom)
         // The reader is stuck with a full room until it is cancelled.
         worker.Cancel();
         ImportRecords rest;
-        std::vector<std::u16string> categories;
+        QifCategories categories;
         TakeAll(worker, rest, categories);
         EXPECT_TRUE(worker.Cancelled());
         EXPECT_FALSE(worker.Result()) << "a cancelled read is no result";
@@ -111,7 +112,7 @@ TEST(ImportReadWorker, AMissingFileAndAJobThatChecksCancel)
     });
     missing.Start();
     ImportRecords records;
-    std::vector<std::u16string> categories;
+    QifCategories categories;
     TakeAll(missing, records, categories);
     EXPECT_FALSE(missing.Result());
     EXPECT_TRUE(missing.Report().missing);
@@ -126,13 +127,14 @@ TEST(ImportReadWorker, AMissingFileAndAJobThatChecksCancel)
             for (;;) {
                 w.CheckCancel();
                 ++rounds;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                rounds.notify_all();
+                std::this_thread::yield();
             }
             return true;
         });
         spinning.Start();
-        while (rounds.load() < 3)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int seen = rounds.load(); seen < 3; seen = rounds.load())
+            rounds.wait(seen);
     }
     EXPECT_GE(rounds.load(), 3);
 }
@@ -151,7 +153,7 @@ TEST(ImportReadWorker, AJobThatThrowsEndsWithItsReason)
     ImportRecords records;
     TImportWorker::TBatch batch;
     bool going = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testing_support::kGuardMs);
     while (going && std::chrono::steady_clock::now() < deadline) {
         going = failing.Take(batch);
         for (auto& r : batch.records)

@@ -86,7 +86,7 @@ TEST_F(OfxReaderTest, FieldsAndTheirSources)
     EXPECT_EQ(records[1].Line, 11u);
 }
 
-TEST_F(OfxReaderTest, AmountsWithEitherSeparator)
+TEST_F(OfxReaderTest, AmountsWithEitherMark)
 {
     struct Case {
         const char* text;
@@ -94,8 +94,13 @@ TEST_F(OfxReaderTest, AmountsWithEitherSeparator)
         double amount;
     };
     const Case cases[] = {
+        {"(12.50)", u'.', -12.5}, {"12.50-", u'.', -12.5}, {"+7", u'.', 7}, {"200", u',', 200},
+        // A lone comma or point is the decimal mark, whatever the separator.
+        {"-200,00", u'.', -200}, {"-200,00", u',', -200}, {"1234,5", u'.', 1234.5}, {"-200.00", u',', -200},
+        {"0,01", u'.', 0.01},    {"(7,25)", u'.', -7.25}, {"7,25-", u'.', -7.25},
+        // Both marks, or one of them twice, are no OFX amount: the separator decides.
         {"1,234.56", u'.', 1234.56}, {"1,234.56", u',', 1.23456}, {"-1.234,56", u',', -1234.56},
-        {"(12.50)", u'.', -12.5},    {"12.50-", u'.', -12.5},    {"+7", u'.', 7},
+        {"1,234,567", u'.', 1234567},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -195,4 +200,86 @@ TEST_F(OfxReaderTest, HeadersThatMisnameTheEncoding)
             EXPECT_TRUE(report.problems.empty());
         }
     }
+}
+
+namespace {
+
+// One transaction whose NAME element is written as given, its MEMO after it.
+std::string WithName(const std::string& name)
+{
+    return "<?xml version=\"1.0\"?>\n<OFX><BANKTRANLIST>\n<STMTTRN>\n<TRNAMT>-1.00</TRNAMT>\n" + name +
+           "\n<MEMO>after</MEMO>\n</STMTTRN>\n</BANKTRANLIST></OFX>\n";
+}
+
+} // namespace
+
+TEST_F(OfxReaderTest, CdataSectionsAreReadAsWritten)
+{
+    struct Case {
+        const char* name;
+        std::string element;
+        std::u16string payee;
+    };
+    const Case cases[] = {
+        {"the whole value", "<NAME><![CDATA[Shop & Co]]></NAME>", u"Shop & Co"},
+        {"without a closing tag", "<NAME><![CDATA[Shop & Co]]>", u"Shop & Co"},
+        {"no references decoded inside", "<NAME><![CDATA[AT&amp;T <b>]]></NAME>", u"AT&amp;T <b>"},
+        {"text around it", "<NAME>AT&amp;T <![CDATA[<Mobile>]]> Shop</NAME>", u"AT&T <Mobile> Shop"},
+        {"two sections", "<NAME><![CDATA[a<]]><![CDATA[>b]]></NAME>", u"a<>b"},
+        {"over two lines", "<NAME><![CDATA[first\nsecond]]></NAME>", u"first\r\nsecond"},
+        {"an empty section", "<NAME><![CDATA[]]></NAME>", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImportReport report;
+        const ImportRecords r = Read(WithName(c.element), u'.', &report);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].Payee, c.payee);
+        EXPECT_EQ(r[0].Name, u"after") << "the element after the section is read as well";
+        EXPECT_TRUE(report.problems.empty());
+    }
+
+    // A section never closed holds the rest of the file, and says so.
+    TImportReport report;
+    const ImportRecords r = Read("<BANKTRANLIST><STMTTRN><TRNAMT>1<NAME><![CDATA[Shop\n</STMTTRN></BANKTRANLIST>\n",
+                                 u'.', &report);
+    EXPECT_TRUE(r.empty());
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{1, 1}));
+}
+
+TEST_F(OfxReaderTest, CharacterReferencesAreDecodedOnce)
+{
+    struct Case {
+        const char* name;
+        const char* written;
+        std::u16string read;
+    };
+    const Case cases[] = {
+        {"the five named ones", "AT&amp;T &lt;DEFTPYMT&gt; &quot;x&quot; &apos;y&apos;", u"AT&T <DEFTPYMT> \"x\" 'y'"},
+        {"decimal", "AT&#38;T", u"AT&T"},
+        {"hexadecimal", "AT&#x26;T &#X26;", u"AT&T &"},
+        {"beyond the basic plane", "&#x1F600;", u"\U0001F600"},
+        {"once only", "&amp;amp; &amp;#38;", u"&amp; &#38;"},
+        {"unknown names stay", "&nbsp;&AMP;&euro;", u"&nbsp;&AMP;&euro;"},
+        {"malformed ones stay", "AT&T &amp &#; &#x; &#12a; & ;", u"AT&T &amp &#; &#x; &#12a; & ;"},
+        {"no character 0", "a&#0;b&#x0;", u"a&#0;b&#x0;"},
+        {"no surrogates", "&#xD800;&#56320;", u"&#xD800;&#56320;"},
+        {"nothing beyond U+10FFFF", "&#x110000;&#99999999999;", u"&#x110000;&#99999999999;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string("<BANKTRANLIST><STMTTRN>\n<TRNAMT>-1\n<NAME>") + c.written +
+                                 "\n<MEMO>" + c.written + "\n<FITID>" + c.written + "\n<CHECKNUM>" + c.written +
+                                 "\n</STMTTRN></BANKTRANLIST>\n";
+        const ImportRecords r = Read(text);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].Payee, c.read);
+        EXPECT_EQ(r[0].Name, c.read);
+        EXPECT_EQ(r[0].TransactionId, c.read);
+        EXPECT_EQ(r[0].Number, c.read);
+    }
+    // The XML form, closing tags on the elements.
+    const ImportRecords r = Read(WithName("<NAME>Smith &amp; Sons</NAME>"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].Payee, u"Smith & Sons");
 }

@@ -14,7 +14,7 @@ namespace {
 class QifReaderTest : public ::testing::Test {
 protected:
     testing_support::FixedTime time{2024, 3, 15, 10};
-    std::vector<std::u16string> categories;
+    QifCategories categories;
     TImportReport report;
 
     ImportRecords Read(const std::string& text, const std::u16string& format = u"dd/MM/yy", char16_t separator = u'.')
@@ -176,7 +176,7 @@ TEST_F(QifReaderTest, SectionsAndCategoryLists)
     EXPECT_EQ(r[3].Amount, 0); // two "^" in a row: a record of its own
     EXPECT_EQ(r[3].Kind, ikIncome);
     EXPECT_EQ(r[3].Date, Day(2024, 3, 15));
-    EXPECT_EQ(categories, (std::vector<std::u16string>{u"Auto:Fuel", u"Spaces"}));
+    EXPECT_EQ(categories, (QifCategories{{u"Auto:Fuel", kelbo::dkExpense}, {u"Spaces", kelbo::dkTransaction}}));
 }
 
 TEST_F(QifReaderTest, DamagedFileImportsWhatIsSound)
@@ -225,7 +225,7 @@ TEST_F(QifReaderTest, TheEndOfTheFileEndsTheLastRecord)
         const char* name;
         const char* text;
         std::vector<double> amounts;
-        std::vector<std::u16string> categories;
+        QifCategories categories;
     };
     const Case cases[] = {
         {"a transaction", "!Type:Bank\nD01/03/24\nT-5\n^\nD02/03/24\nT-6\nPShop", {-5, -6}, {}},
@@ -233,7 +233,7 @@ TEST_F(QifReaderTest, TheEndOfTheFileEndsTheLastRecord)
         {"a split", "!Type:Bank\nD01/03/24\nT-9\nSA\n$-4\nSB\n$-5\n", {-4, -5}, {}},
         {"nothing after the last \"^\"", "!Type:Bank\nT-5\n^\n\n  \n", {-5}, {}},
         {"only letters the import does not use", "!Type:Bank\nT-5\n^\nU-5\n", {-5}, {}},
-        {"a category", "!Type:Cat\nNAuto\n^\nNAuto:Fuel\nE", {}, {u"Auto", u"Auto:Fuel"}},
+        {"a category", "!Type:Cat\nNAuto\n^\nNAuto:Fuel\nE", {}, {{u"Auto"}, {u"Auto:Fuel", kelbo::dkExpense}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,5 +330,140 @@ TEST_F(QifReaderTest, AmountsWithForeignCharactersAreUnreadable)
         ASSERT_EQ(r.size(), 1u);
         EXPECT_EQ(r[0].Amount, 0);
         EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2}));
+    }
+}
+
+TEST_F(QifReaderTest, ARecordHasOneDateItsFirst)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<double> dates; // of the records, in order
+        std::vector<uint32_t> problemLines;
+    };
+    const Case cases[] = {
+        {"a date among the split lines", "D01/03/24\nT-9\nSA\n$-4\nD05/03/24\nSB\n$-5\n^\n",
+         {Day(2024, 3, 1), Day(2024, 3, 1)}, {5}},
+        {"a date after the last split line", "D01/03/24\nT-9\nSA\n$-4\nSB\n$-5\nD05/03/24\n^\n",
+         {Day(2024, 3, 1), Day(2024, 3, 1)}, {7}},
+        {"the only date after the split lines", "T-9\nSA\n$-4\nSB\n$-5\nD05/03/24\n^\n",
+         {Day(2024, 3, 5), Day(2024, 3, 5)}, {}},
+        {"two dates in a plain record", "D01/03/24\nT-5\nD02/03/24\n^\n", {Day(2024, 3, 1)}, {3}},
+        {"an unreadable first date stays the date", "D31/02/24\nT-5\nD02/03/24\n^\n", {Day(2024, 3, 15)}, {1, 3}},
+        {"one date in each record", "D01/03/24\nT-5\n^\nD02/03/24\nSA\n$-5\n^\n",
+         {Day(2024, 3, 1), Day(2024, 3, 2)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> dates;
+        for (const ImportTransactionInfo& r : Read(c.text))
+            dates.push_back(r.Date);
+        EXPECT_EQ(dates, c.dates);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.problemLines);
+    }
+    Read("D01/03/24\nSA\n$-4\nD05/03/24\n^\n");
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_NE(report.problems[0].text.find(u"05/03/24"), std::u16string::npos);
+    EXPECT_NE(report.problems[0].text.find(u"01/03/24"), std::u16string::npos);
+}
+
+TEST_F(QifReaderTest, TheRecordsMemoIsEveryLinesWhereverItStands)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    // Each record: the memo "Weekly", the payee "Market", the number 7 and two
+    // lines with their own memos "Bread" and "Soap".
+    const Case cases[] = {
+        {"before the lines", "D10/03/24\nMWeekly\nPMarket\nN7\nSFood\nEBread\n$-20\nSHome\nESoap\n$-30\n^\n"},
+        {"between the lines", "D10/03/24\nSFood\nEBread\n$-20\nMWeekly\nPMarket\nN7\nSHome\nESoap\n$-30\n^\n"},
+        {"after the lines", "D10/03/24\nSFood\nEBread\n$-20\nSHome\nESoap\n$-30\nMWeekly\nPMarket\nN7\n^\n"},
+        {"after the lines at the end of the file", "D10/03/24\nSFood\nEBread\n$-20\nSHome\nESoap\n$-30\nPMarket\n"
+                                                   "N7\nMWeekly"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportRecords r = Read(c.text);
+        ASSERT_EQ(r.size(), 2u);
+        const char16_t* memos[] = {u"Bread", u"Soap"};
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(r[i].Name, memos[i]);
+            EXPECT_EQ(r[i].Comment, u"Weekly");
+            EXPECT_EQ(r[i].Payee, u"Market");
+            EXPECT_EQ(r[i].Number, u"7");
+        }
+        EXPECT_TRUE(report.problems.empty());
+    }
+}
+
+TEST_F(QifReaderTest, AnEmptySBeginsALineWithoutCategory)
+{
+    struct Line {
+        std::u16string category;
+        std::u16string memo;
+        double amount;
+        bool operator==(const Line&) const = default;
+    };
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<Line> lines;
+    };
+    const Case cases[] = {
+        {"between two categories", "T-15\nSFood\n$-4\nS\n$-5\nSHome\n$-6\n^\n",
+         {{u"Food", u"", -4}, {u"", u"", -5}, {u"Home", u"", -6}}},
+        {"first, with a memo", "T-3\nS\nETip\n$-1\nSFood\nEBread\n$-2\n^\n",
+         {{u"", u"Tip", -1}, {u"Food", u"Bread", -2}}},
+        {"last", "T-3\nSFood\n$-1\nS\n$-2\n^\n", {{u"Food", u"", -1}, {u"", u"", -2}}},
+        {"a blank S is empty too", "T-3\nS  \nEa\n$-1\nS\nEb\n$-2\n^\n", {{u"", u"a", -1}, {u"", u"b", -2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Line> lines;
+        for (const ImportTransactionInfo& r : Read(c.text)) {
+            EXPECT_EQ(r.SplitGroup, 1u);
+            lines.push_back({r.Category, r.Name, r.Amount});
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(report.problems.empty());
+    }
+}
+
+TEST_F(QifReaderTest, AccountTypesAndCategoryKinds)
+{
+    for (const char* type : {"Bank", "Cash", "CCard"}) {
+        SCOPED_TRACE(type);
+        const ImportRecords r = Read(std::string("!Type:") + type + "\nD01/03/24\nT-5\n^\n");
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].Amount, -5);
+        EXPECT_TRUE(report.problems.empty());
+    }
+    Read("!Type:Cat\nNSalary\nI\n^\nNFood\nE\n^\nNFood:Bakery\nE\nDbread and cakes\n^\nNMisc\n^\n"
+         "NInterest\nTtax line\nI\n^\nI\nNGifts\n^\n!Type:Bank\nT-1\n^\n");
+    EXPECT_EQ(categories, (QifCategories{{u"Salary", kelbo::dkIncome},
+                                         {u"Food", kelbo::dkExpense},
+                                         {u"Food:Bakery", kelbo::dkExpense},
+                                         {u"Misc", kelbo::dkTransaction},
+                                         {u"Interest", kelbo::dkIncome},
+                                         {u"Gifts", kelbo::dkIncome}}));
+}
+
+TEST_F(QifReaderTest, ABlankStatusIsUncleared)
+{
+    struct Case {
+        const char* text;
+        uint8_t status;
+    };
+    const Case cases[] = {
+        {"T-1\nC\n^\n", 0}, {"T-1\nC  \n^\n", 0}, {"T-1\n^\n", 1},       {"T-1\nC*\n^\n", 1},
+        {"T-1\nCX\n^\n", 2}, {"SA\n$-1\nC\n^\n", 0}, {"C\nSA\n$-1\n^\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ImportRecords r = Read(c.text);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].Status, c.status);
     }
 }

@@ -1,5 +1,6 @@
 // The QIF writer: the file of the worked example byte for byte in every encoding,
 // its edge cases, the opening balance and files that cannot be written.
+#include "exchange/formats/QifReader.h"
 #include "exchange/formats/QifWriter.h"
 #include "tests/exchange/ExchangeFixture.h"
 
@@ -55,6 +56,17 @@ protected:
         return text;
     }
 
+    // The account's picture, the only thing that tells its kind.
+    void SetIcon(uint64_t account, int32_t icon)
+    {
+        TAccount a = *static_cast<const TAccount*>(db.FindEntry(account, kPartDirectories));
+        a.LoadTexts(db);
+        a.icon = icon;
+        db.BeginUndoStep(ukEdit);
+        std::unique_ptr<TBaseEntry> changed = std::make_unique<TAccount>(a);
+        db.StoreEntry(changed, CurrentStamp());
+    }
+
     TQifExport Options()
     {
         TQifExport o;
@@ -71,6 +83,7 @@ protected:
         const uint64_t groceries = AddCategory(u"Groceries", food);
         AddCategory(u"Salary", dkIncome);
         const uint64_t shop = AddCategory(u"Shop", dkPayees);
+        SetIcon(cash, 176); // a banknote
         Transaction(0, cash, 112.50, ADate::FromYmd(2024, 1, 10), tsCleared);
         Transaction(cash, 0, 12.50, March(1), tsCleared, u"Milk", groceries, shop, u"1001");
         Transaction(bank, cash, 50, March(5), tsReconciled);
@@ -85,11 +98,11 @@ protected:
     }
 };
 
-const std::string kExample = Join({"!Type:Cat", "NFood", "E", "^", "NFood:Groceries", "E", "^", "NSalary", "E", "^",
-                                   "!Type:CCard", "D01/03/24", "T112.50", "POpening balance", "CX", "L[Cash]", "^",
+const std::string kExample = Join({"!Type:Cat", "NFood", "E", "^", "NFood:Groceries", "E", "^", "NSalary", "I", "^",
+                                   "!Type:Cash", "D01/03/24", "T112.50", "POpening balance", "CX", "L[Cash]", "^",
                                    "D01/03/24", "T-12.50", "C*", "PShop", "N1001", "LFood:Groceries", "MMilk", "^",
                                    "D05/03/24", "T50.00", "CX", "L[Bank]", "^",
-                                   "D10/03/24", "T-50.00", "SFood:Groceries", "EBread", "$-20.00", "S[Bank]",
+                                   "D10/03/24", "T-50.00", "C", "SFood:Groceries", "EBread", "$-20.00", "S[Bank]",
                                    "$-30.00", "MWeekly shopping", "^"});
 
 } // namespace
@@ -152,7 +165,7 @@ TEST_F(QifWriterTest, PartsAndEdgeCases)
     o.exportCategories = false;
     o.exportTransactions = true;
     o.openingBalance = -0.001;
-    EXPECT_EQ(Text(none, o), Join({"!Type:CCard", "D01/03/24", "T0.00", "POpening balance", "CX", "L[Cash]", "^"}));
+    EXPECT_EQ(Text(none, o), Join({"!Type:Bank", "D01/03/24", "T0.00", "POpening balance", "CX", "L[Cash]", "^"}));
 
     const uint64_t gone = AddAccount(u"Gone", currency);
     const uint64_t fuel = AddCategory(u"Fuel", dkExpense);
@@ -176,9 +189,9 @@ TEST_F(QifWriterTest, PartsAndEdgeCases)
     rows.push_back(orphan);
     o.checkNumberSource = 2;
     o.openingBalance = 0;
-    EXPECT_EQ(Text(rows, o), Join({"!Type:CCard", "D01/03/24", "T0.00", "POpening balance", "CX", "L[Cash]", "^",
-                                   "D02/03/24", "T-5.00", "Nc3", "LFuel", "Mtwo  lines", "^",
-                                   "D03/03/24", "T3.00", "C*", "$-1.00", "$0.00", "$4.00", "^"}));
+    EXPECT_EQ(Text(rows, o), Join({"!Type:Bank", "D01/03/24", "T0.00", "POpening balance", "CX", "L[Cash]", "^",
+                                   "D02/03/24", "T-5.00", "C", "Nc3", "LFuel", "Mtwo  lines", "^",
+                                   "D03/03/24", "T3.00", "C*", "S", "$-1.00", "S", "$0.00", "S", "$4.00", "^"}));
 }
 
 TEST_F(QifWriterTest, FailedWritesLeaveTheEarlierFile)
@@ -213,9 +226,88 @@ TEST_F(QifWriterTest, NamesAndLinesHiddenFromTheUserAreNeverWritten)
             EXPECT_EQ(text.find(secret) == std::u16string::npos, user != 0) << rtl::ToUtf8(std::u16string(secret))
                                                                            << "\n" << rtl::ToUtf8(text);
         // The split keeps only the lines the user sees, and its total is theirs.
-        const std::u16string split = user == 0 ? u"T-8.00\r\nC*\r\nEBread\r\n$-3.00\r\nSPresents\r\nEGift\r\n$-5.00"
-                                               : u"T-3.00\r\nC*\r\nEBread\r\n$-3.00\r\nMShopping";
+        const std::u16string split = user == 0
+                                         ? u"T-8.00\r\nC*\r\nS\r\nEBread\r\n$-3.00\r\nSPresents\r\nEGift\r\n$-5.00"
+                                         : u"T-3.00\r\nC*\r\nS\r\nEBread\r\n$-3.00\r\nMShopping";
         EXPECT_NE(text.find(split), std::u16string::npos) << rtl::ToUtf8(text);
         EXPECT_NE(text.find(u"MTo savings"), std::u16string::npos) << "the transfer itself stays";
     }
+}
+
+TEST_F(QifWriterTest, CategoriesAreMarkedByTheirKind)
+{
+    const uint64_t food = AddCategory(u"Food", dkExpense);
+    AddCategory(u"Bakery", food);
+    const uint64_t salary = AddCategory(u"Salary", dkIncome);
+    AddCategory(u"Bonus", salary);
+    AddCategory(u"Misc", dkTransaction);
+    TQifExport o = Options();
+    o.exportCategories = true;
+    o.exportTransactions = false;
+    EXPECT_EQ(Text({}, o), Join({"!Type:Cat", "NFood", "E", "^", "NFood:Bakery", "E", "^", "NSalary", "I", "^",
+                                 "NSalary:Bonus", "I", "^", "NMisc", "^"}));
+}
+
+TEST_F(QifWriterTest, TheSectionHasTheAccountsType)
+{
+    struct Case {
+        int32_t icon;
+        const char* type;
+    };
+    const Case cases[] = {
+        {0, "Bank"},    {1591, "Bank"}, {611, "Bank"}, {175, "CCard"}, {176, "Cash"},
+        {177, "Cash"}, {178, "Cash"},  {644, "Cash"}, {857, "Cash"},  {1459, "Cash"},
+    };
+    TQifExport o = Options();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        SetIcon(cash, c.icon);
+        const std::string text = Text({}, o);
+        EXPECT_EQ(text.substr(0, text.find("\r\n")), "!Type:" + std::string(c.type));
+    }
+}
+
+TEST_F(QifWriterTest, SplitRecordsCarryThePayeeAndEveryLine)
+{
+    const uint64_t groceries = AddCategory(u"Groceries", dkExpense);
+    const uint64_t shop = AddCategory(u"Shop", dkPayees);
+    const uint64_t kiosk = AddCategory(u"Kiosk", dkPayees);
+    TTransaction tip = Line(cash, 0, 5.55, u"Tip");
+    TTransaction bread = Line(cash, 0, 20, u"Bread", groceries);
+    bread.tags.payeeId = shop;
+    TTransaction paper = Line(cash, 0, 3);
+    paper.tags.payeeId = kiosk;
+    Split(March(10), tsCleared, u"Weekly", {tip, bread, paper, Line(cash, bank, 7, u"Saved")});
+    TTransactions rows;
+    QueryQifExportRows(db, cash, March(1), March(31), rows);
+    const std::string text = Text(rows, Options());
+    // The first line naming a payee gives the record's; a line without category
+    // has an empty "S", so that nothing of it joins a line beside it.
+    const std::string record = Join({"D10/03/24", "T-35.55", "C*", "PShop", "S", "ETip", "$-5.55", "SGroceries",
+                                     "EBread", "$-20.00", "S", "$-3.00", "S[Bank]", "ESaved", "$-7.00", "MWeekly", "^"});
+    ASSERT_NE(text.find(record), std::string::npos) << text;
+
+    ImportRecords records;
+    QifCategories categories;
+    TImportReport report;
+    const std::vector<uint8_t> bytes = exchange_test::Bytes(text);
+    ReadQifBytes(bytes.data(), bytes.size(), u"dd/MM/yy", u'.', ieAuto, records, categories, report);
+    EXPECT_TRUE(report.problems.empty());
+    ASSERT_EQ(records.size(), 5u); // the opening balance and the four lines
+    struct Read {
+        std::u16string category, memo, account;
+        double amount;
+        bool operator==(const Read&) const = default;
+    };
+    std::vector<Read> lines;
+    for (size_t i = 1; i < records.size(); ++i) {
+        lines.push_back({records[i].Category, records[i].Name, records[i].Account, records[i].Amount});
+        // QIF has one payee for a record: the kiosk of the third line is not carried.
+        EXPECT_EQ(records[i].Payee, u"Shop");
+        EXPECT_EQ(records[i].Comment, u"Weekly");
+    }
+    EXPECT_EQ(lines, (std::vector<Read>{{u"", u"Tip", u"", -5.55},
+                                        {u"Groceries", u"Bread", u"", -20},
+                                        {u"", u"", u"", -3},
+                                        {u"", u"Saved", u"Bank", -7}}));
 }

@@ -1,6 +1,7 @@
 // Files written by the writers read back into the same transactions: a QIF export
-// imported into an empty account, and a CSV export imported after its rows were
-// deleted.
+// imported into an empty account, a CSV export imported after its rows were
+// deleted, and both exports of a rich database imported into a new database, with
+// what each format cannot carry stated.
 #include "exchange/formats/CsvReader.h"
 #include "exchange/formats/CsvWriter.h"
 #include "exchange/formats/ImportConvert.h"
@@ -9,6 +10,8 @@
 #include "tests/exchange/ExchangeFixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 using namespace ExportUtils;
 using namespace kelbo;
@@ -95,16 +98,16 @@ TEST_F(RoundTripTest, QifExportImportsIntoAnEmptyAccount)
 
     const uint64_t imported = AddAccount(u"Imported", currency);
     ImportRecords records;
-    std::vector<std::u16string> categoryPaths;
+    QifCategories categories;
     TImportReport report;
-    ASSERT_TRUE(ReadQifFile(path, options.dateFormat, u'.', ieAuto, records, categoryPaths, report));
+    ASSERT_TRUE(ReadQifFile(path, options.dateFormat, u'.', ieAuto, records, categories, report));
     EXPECT_TRUE(report.problems.empty());
     db.BeginUndoStep(ukImport);
     TQifImportOptions importOptions;
     importOptions.accountId = imported;
     importOptions.checkNumber = itCustom1;
     TTransactions candidates;
-    QifRecordsToCandidates(db, records, categoryPaths, importOptions, candidates, report);
+    QifRecordsToCandidates(db, records, categories, importOptions, candidates, report);
     EXPECT_TRUE(report.problems.empty());
     const TImportCounts counts = CommitQifCandidates(db, candidates, importOptions.payee);
     EXPECT_EQ(counts.imported, 7u);
@@ -224,4 +227,293 @@ TEST_F(RoundTripTest, CsvExportReadsBackIntoTheSameTransactions)
         EXPECT_EQ(a.customCheck, b.customCheck);
         EXPECT_EQ(a.tax, b.tax);
     }
+}
+
+namespace {
+
+// A transaction of one account as the user reads it, by names rather than ids, so
+// that two databases can be compared: the signed amount in cents for the account,
+// the account on the other side, the category with its kind (the root it lies
+// under), the payee, the texts, and for a split line its split's texts.
+struct TSeen {
+    ADate date;
+    int64_t cents = 0;
+    std::u16string other;
+    std::u16string category;
+    uint64_t kind = 0;
+    std::u16string payee;
+    std::u16string description, comment, number;
+    uint8_t status = 0;
+    uint32_t timeOfDay = 0;
+    bool line = false; // of a split
+    std::u16string splitDescription, splitNumber;
+    bool operator==(const TSeen&) const = default;
+};
+
+void PrintTo(const TSeen& s, std::ostream* os)
+{
+    *os << s.date.Year() << "-" << s.date.Month() + 1 << "-" << s.date.Day() << " " << s.cents << " ["
+        << rtl::ToUtf8(s.other) << "] " << rtl::ToUtf8(s.category) << " (" << s.kind << ") payee "
+        << rtl::ToUtf8(s.payee) << " \"" << rtl::ToUtf8(s.description) << "\" notes \"" << rtl::ToUtf8(s.comment)
+        << "\" no. " << rtl::ToUtf8(s.number) << " status " << int(s.status) << " at " << s.timeOfDay
+        << (s.line ? " line of \"" + rtl::ToUtf8(s.splitDescription) + "\" no. " + rtl::ToUtf8(s.splitNumber) : "");
+}
+
+// The account's transactions by day; on one day plain ones first, the lines of a
+// split in their order.
+std::vector<TSeen> SeenIn(TDataBase& d, uint64_t account)
+{
+    TTransactions all;
+    d.GetTransactions(all, true);
+    std::vector<const TTransaction*> rows;
+    for (const TTransaction& t : all)
+        if (t.sourceAccountId == account || t.targetAccountId == account)
+            rows.push_back(&t);
+    std::stable_sort(rows.begin(), rows.end(), [](const TTransaction* a, const TTransaction* b) {
+        if (a->date != b->date)
+            return a->date < b->date;
+        if ((a->parentId != 0) != (b->parentId != 0))
+            return a->parentId == 0;
+        return a->Id() < b->Id();
+    });
+    std::vector<TSeen> seen;
+    for (const TTransaction* t : rows) {
+        TSeen s;
+        s.date = t->date;
+        const bool out = t->sourceAccountId == account;
+        s.cents = std::llround((out ? -t->sourceAmount : t->targetAmount) * 100);
+        const uint64_t other = out ? t->targetAccountId : t->sourceAccountId;
+        s.other = other ? d.GetAccountName(other) : u"";
+        s.category = t->tags.categoryId ? d.GetCategoryPath(t->tags.categoryId, u":") : u"";
+        s.kind = exchange_test::RootOf(d, t->tags.categoryId);
+        s.payee = t->tags.payeeId ? d.GetCategoryPath(t->tags.payeeId, u":") : u"";
+        s.description = t->description;
+        s.comment = t->comment;
+        s.number = t->customText1;
+        s.status = t->status;
+        s.timeOfDay = t->timeOfDay;
+        if (t->parentId != 0) {
+            s.line = true;
+            const auto* split = dynamic_cast<const TSplit*>(d.FindEntry(t->parentId, kPartDirectories));
+            if (split) {
+                TSplit copy = *split;
+                copy.LoadTexts(d);
+                s.splitDescription = copy.description;
+                s.splitNumber = copy.customText1;
+                EXPECT_EQ(copy.date, t->date);
+                EXPECT_EQ(copy.status, t->status);
+            }
+        }
+        seen.push_back(s);
+    }
+    return seen;
+}
+
+int64_t SumOf(const std::vector<TSeen>& seen)
+{
+    int64_t sum = 0;
+    for (const TSeen& s : seen)
+        sum += s.cents;
+    return sum;
+}
+
+// A database rich in what the user writes: two accounts, categories of both kinds
+// and of both together with levels below, payees with non-ASCII names, and over
+// four years incomes, expenses, transfers both ways and a split whose lines are an
+// expense with a category, a transfer, an expense without category and an income.
+// The files are read into a new database holding empty accounts of the same names.
+class RichRoundTrip : public exchange_test::ExchangeTest {
+protected:
+    uint64_t giro = 0, savings = 0;
+    std::unique_ptr<TDataBase> fresh;
+    uint64_t freshGiro = 0;
+
+    void SetUp() override
+    {
+        ExchangeTest::SetUp();
+        giro = AddAccount(u"Girokonto Z\u00fcrich", currency);
+        savings = AddAccount(u"Sparkonto", currency);
+        const uint64_t bakery = Category(dkExpense, u"Lebensmittel:B\u00e4ckerei");
+        const uint64_t household = Category(dkExpense, u"Haushalt");
+        const uint64_t salary = Category(dkIncome, u"Gehalt");
+        const uint64_t interest = Category(dkIncome, u"Zinsen:Pfand");
+        const uint64_t misc = Category(dkTransaction, u"Sonstiges");
+        const uint64_t mueller = Category(dkPayees, u"M\u00fcller & S\u00f6hne");
+        const uint64_t employer = Category(dkPayees, u"Arbeitgeber AG");
+        const uint64_t shop = Category(dkPayees, u"L\u00e4den:B\u00e4ckerei Z\u00fcrich");
+
+        auto row = [&](uint64_t source, uint64_t target, double amount, ADate date, uint8_t status,
+                       std::u16string description, uint64_t category, uint64_t payee) {
+            TTransaction t = Line(source, target, amount, std::move(description), category);
+            t.date = date;
+            t.timeOfDay = 9 * 3600000 + date.Day() * 60000;
+            t.status = status;
+            t.tags.payeeId = payee;
+            return t;
+        };
+        TTransaction pay = row(0, giro, 2500.55, ADate::FromYmd(2022, 11, 30), tsReconciled, u"Lohn Dezember",
+                               salary, employer);
+        pay.customText1 = u"A-17";
+        Store(pay);
+        TTransaction rolls = row(giro, 0, 12.34, ADate::FromYmd(2023, 0, 15), tsCleared,
+                                 u"Br\u00f6tchen aus Z\u00fcrich", bakery, mueller);
+        rolls.comment = u"nur sonntags";
+        Store(rolls);
+        Store(row(giro, savings, 100.01, ADate::FromYmd(2023, 5, 1), tsUncleared, u"Sparen", 0, 0));
+        Store(row(giro, 0, 45.67, ADate::FromYmd(2023, 6, 7), tsCleared, u"Eimer", household, shop));
+        Store(row(0, savings, 1.23, ADate::FromYmd(2023, 7, 8), tsCleared, u"Not in the account", interest, 0));
+        Store(row(savings, giro, 50.5, ADate::FromYmd(2024, 1, 29), tsCleared, u"Zur\u00fcck", 0, 0));
+        Store(row(giro, 0, 0.99, ADate::FromYmd(2025, 0, 2), tsUncleared, u"", misc, 0));
+
+        TSplit split;
+        split.date = ADate::FromYmd(2024, 2, 10);
+        split.timeOfDay = 18 * 3600000;
+        split.status = tsCleared;
+        split.description = u"Wocheneinkauf Z\u00fcrich";
+        split.customText1 = u"991";
+        split.lines = {Line(giro, 0, 20.10, u"Brot", bakery), Line(giro, savings, 30, u"R\u00fccklage"),
+                       Line(giro, 0, 5.55, u"Trinkgeld"), Line(0, giro, 4.44, u"Pfand zur\u00fcck", interest)};
+        for (TTransaction& l : split.lines)
+            l.tags.payeeId = mueller;
+        db.BeginUndoStep(ukAdd);
+        ASSERT_TRUE(db.SaveSplit(split));
+
+        fresh = std::make_unique<TDataBase>();
+        const std::u16string freshPath = (dir / "new.kbf").u16string();
+        ASSERT_EQ(fresh->CreateNew(freshPath), drDone);
+        ASSERT_EQ(fresh->Open(freshPath), drDone);
+        ASSERT_TRUE(fresh->Login(0));
+        for (const std::u16string& name : {db.GetAccountName(giro), db.GetAccountName(savings)}) {
+            TAccount a;
+            a.name = name;
+            a.currencyId = fresh->DefaultCurrencyId;
+            fresh->BeginUndoStep(ukAdd);
+            std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+            const uint64_t id = fresh->AddEntry(e, 0, CurrentStamp());
+            if (name == db.GetAccountName(giro))
+                freshGiro = id;
+        }
+        ASSERT_NE(freshGiro, 0u);
+    }
+
+    // The preview's path without its window: likely copies marked, then the commit.
+    template <class Commit>
+    TImportCounts Accept(TTransactions& candidates, Commit commit)
+    {
+        MarkDuplicates(*fresh, candidates);
+        return commit(candidates);
+    }
+};
+
+} // namespace
+
+TEST_F(RichRoundTrip, QifCarriesWhatTheUserWrote)
+{
+    const std::vector<TSeen> before = SeenIn(db, giro);
+    ASSERT_EQ(before.size(), 10u);
+
+    TQifExport options;
+    options.accountId = giro;
+    options.firstDay = ADate::FromYmd(2022, 0, 1);
+    options.lastDay = ADate::FromYmd(2025, 11, 31);
+    options.dateFormat = u"dd.MM.yyyy";
+    options.checkNumberSource = 1;
+    options.exportCategories = true;
+    options.openingBalance = QifOpeningBalance(db, giro, options.firstDay);
+    TTransactions rows;
+    QueryQifExportRows(db, giro, options.firstDay, options.lastDay, rows);
+    const std::u16string path = (dir / "giro.qif").u16string();
+    ASSERT_TRUE(WriteQifFile(db, path, eeUtf8, rows, options));
+
+    ImportRecords records;
+    QifCategories categories;
+    TImportReport report;
+    ASSERT_TRUE(ReadQifFile(path, options.dateFormat, u'.', ieAuto, records, categories, report));
+    fresh->BeginUndoStep(ukImport);
+    TQifImportOptions importOptions;
+    importOptions.accountId = freshGiro;
+    importOptions.checkNumber = itCustom1;
+    TTransactions candidates;
+    QifRecordsToCandidates(*fresh, records, categories, importOptions, candidates, report);
+    for (const ImportProblem& p : report.problems)
+        ADD_FAILURE() << "line " << p.line << ": " << rtl::ToUtf8(p.text);
+    const TImportCounts counts =
+        Accept(candidates, [&](const TTransactions& c) { return CommitQifCandidates(*fresh, c, importOptions.payee); });
+    EXPECT_EQ(counts.candidates, 10u);
+    EXPECT_EQ(counts.imported, 10u);
+
+    // What QIF cannot carry: notes (a record has one memo, the description), the
+    // time of day, and per line what belongs to the record as a whole: each line
+    // of a split takes the record's memo as its notes and its number.
+    std::vector<TSeen> expected = before;
+    for (TSeen& s : expected) {
+        s.comment = s.line ? s.splitDescription : u"";
+        if (s.line)
+            s.number = s.splitNumber;
+        s.timeOfDay = 0;
+    }
+    std::vector<TSeen> after = SeenIn(*fresh, freshGiro);
+    for (TSeen& s : after)
+        s.timeOfDay = 0;
+    ASSERT_EQ(after.size(), expected.size());
+    EXPECT_EQ(SumOf(after), SumOf(before));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(after[i], expected[i]) << i;
+    EXPECT_EQ(SumOf(before), 250055 - 1234 - 10001 - 4567 + 5050 - 2010 - 3000 - 555 + 444 - 99);
+}
+
+TEST_F(RichRoundTrip, CsvCarriesWhatTheUserWrote)
+{
+    const std::vector<TSeen> before = SeenIn(db, giro);
+    TTransactions rows;
+    db.QueryTransactions(rows, currency, ADate::FromYmd(2022, 0, 1), ADate::FromYmd(2025, 11, 31), {giro}, {}, {},
+                         {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
+    const std::vector<int32_t> ids = {ccDate,  ccTime,     ccName,  ccComment, ccWithdrawAccount, ccTargetAccount,
+                                      ccDebit, ccCredit,   ccCategory, ccPayee, ccStatus, ccCustom1};
+    const std::vector<Settings::TColumn> columns = Columns(ids);
+    CsvExportRequest request;
+    request.FileName = (dir / "giro.csv").u16string();
+    request.Encoding = eeUtf16Le;
+    request.DateFormat = u"dd.MM.yyyy";
+    request.TimeFormat = u"HH:mm:ss";
+    request.AccountIds = {giro};
+    request.Transactions = &rows;
+    request.Columns = &columns;
+    ASSERT_TRUE(WriteCsvFile(db, request));
+
+    TCsvMapping mapping;
+    mapping.columnTypes = ids;
+    mapping.firstRow = 2;
+    mapping.dateFormat = request.DateFormat;
+    mapping.timeFormat = request.TimeFormat;
+    ImportRecords records;
+    TImportReport report;
+    ASSERT_TRUE(ImportCsvFile(request.FileName, u';', ieAuto, mapping, records, report));
+    for (const ImportProblem& p : report.problems)
+        ADD_FAILURE() << "line " << p.line << ": " << rtl::ToUtf8(p.text);
+    fresh->BeginUndoStep(ukImport);
+    TTransactions candidates;
+    TCsvImportOptions options;
+    options.defaultAccountId = freshGiro;
+    CsvRecordsToCandidates(*fresh, records, options, candidates);
+    const TImportCounts counts =
+        Accept(candidates, [&](const TTransactions& c) { return CommitCandidates(*fresh, c); });
+    EXPECT_EQ(counts.imported, 10u);
+
+    // What CSV cannot carry: a row names its category's path, not its kind (the
+    // import makes categories of income and expenses alike), and the lines of a
+    // split come as rows of their own, without the split's texts.
+    std::vector<TSeen> expected = before;
+    for (TSeen& s : expected) {
+        if (s.kind != 0)
+            s.kind = dkTransaction;
+        s.line = false;
+        s.splitDescription.clear();
+        s.splitNumber.clear();
+    }
+    const std::vector<TSeen> after = SeenIn(*fresh, freshGiro);
+    ASSERT_EQ(after.size(), expected.size());
+    EXPECT_EQ(SumOf(after), SumOf(before));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(after[i], expected[i]) << i;
 }

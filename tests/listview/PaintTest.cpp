@@ -166,7 +166,6 @@ TEST_F(Paint, OverflowMarkIconsAndChipsThroughTheRecording)
     std::vector<vcl::TCanvasOp> ops;
     c.SetRecorder([&](const vcl::TCanvasOp& op) { ops.push_back(op); });
     VTColumn cell;
-    cell.text = u"123,456,789.00";
     cell.rightAligned = true;
     // Each text the cell draws, with where it starts and ends.
     auto texts = [&] {
@@ -176,33 +175,29 @@ TEST_F(Paint, OverflowMarkIconsAndChipsThroughTheRecording)
                 out.push_back(op);
         return out;
     };
-    VTPaintCell(cell, c, vcl::Rect(0, 0, 60, 25), false, false);
-    ASSERT_EQ(texts().size(), 1u);
-    std::u16string shown = texts()[0].text;
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(shown.front(), u'\u2026') << "a right-aligned number shows the mark first";
-    EXPECT_EQ(cell.text.substr(cell.text.size() - (shown.size() - 1)), shown.substr(1)) << "then its right part";
-    EXPECT_GE(texts()[0].at.X, 0);
-    EXPECT_LE(texts()[0].at.X + c.TextWidth(shown), 60 - 6);
-    // Two amounts keep the first readable and end with the mark, whole when there is room.
-    cell.text = u"300.00\u20ac \u2192 300.00\u20ac";
-    cell.keepStart = true;
-    for (int width : {70, 400}) {
-        ops.clear();
-        VTPaintCell(cell, c, vcl::Rect(0, 0, width, 25), false, false);
-        ASSERT_EQ(texts().size(), 1u);
-        shown = texts()[0].text;
-        if (width == 400) {
-            EXPECT_EQ(shown, cell.text);
-            EXPECT_EQ(texts()[0].at.X + c.TextWidth(shown), 400 - 6) << "right-aligned";
-        } else {
-            ASSERT_GE(shown.size(), 2u);
-            EXPECT_EQ(shown.back(), u'\u2026');
-            EXPECT_EQ(cell.text.substr(0, shown.size() - 1), shown.substr(0, shown.size() - 1));
-            EXPECT_GE(texts()[0].at.X, 0);
+    // Numbers and texts of two amounts keep their beginning and end with the mark (a
+    // number never loses the digits at its front), whole when there is room.
+    std::u16string shown;
+    for (const char16_t* text : {u"100,000,000,324.19", u"300.00\u20ac \u2192 300.00\u20ac"}) {
+        SCOPED_TRACE(rtl::ToUtf8(text));
+        cell.text = text;
+        for (int width : {70, 400}) {
+            ops.clear();
+            VTPaintCell(cell, c, vcl::Rect(0, 0, width, 25), false, false);
+            ASSERT_EQ(texts().size(), 1u);
+            shown = texts()[0].text;
+            if (width == 400) {
+                EXPECT_EQ(shown, cell.text);
+                EXPECT_EQ(texts()[0].at.X + c.TextWidth(shown), 400 - 6) << "right-aligned";
+            } else {
+                ASSERT_GE(shown.size(), 2u);
+                EXPECT_EQ(shown.back(), u'\u2026');
+                EXPECT_EQ(cell.text.substr(0, shown.size() - 1), shown.substr(0, shown.size() - 1));
+                EXPECT_GE(texts()[0].at.X, 0);
+                EXPECT_LE(texts()[0].at.X + c.TextWidth(shown), width - 6);
+            }
         }
     }
-    cell.keepStart = false;
     ops.clear();
     cell.rightAligned = false;
     cell.text = u"A rather long account name";

@@ -273,14 +273,14 @@ TEST_F(Print, TextsTooWideForTheirBoxEndWithAnEllipsis)
     const int m = Begin();
     vcl::TCanvas& c = printer->Canvas();
     const int e = m / 8;
+    // Numbers too keep their beginning: none loses the digits at its front.
     struct Case {
         std::u16string text;
-        bool rightAligned, keepStart;
-        bool markFirst;
+        bool rightAligned;
     } cases[] = {
-        {u"Monthly transfer to the savings account", false, false, false},
-        {u"123,456,789.00", true, false, true},
-        {u"1,300.00\u20ac \u2192 1,300.00\u20ac", true, true, false},
+        {u"Monthly transfer to the savings account", false},
+        {u"123,456,789.00", true},
+        {u"1,300.00\u20ac \u2192 1,300.00\u20ac", true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(rtl::ToUtf8(k.text));
@@ -288,16 +288,15 @@ TEST_F(Print, TextsTooWideForTheirBoxEndWithAnEllipsis)
         VTColumn cell;
         cell.text = k.text;
         cell.rightAligned = k.rightAligned;
-        cell.keepStart = k.keepStart;
         const int width = c.TextWidth(k.text) / 2;
         VTPrintCell(cell, c, 100, 100, 100 + width, 100 + 2 * m, m, false);
         const std::vector<Op> texts = Find(Kind::Text);
         ASSERT_EQ(texts.size(), 1u);
         const std::u16string shown = texts[0].text;
         ASSERT_GE(shown.size(), 2u);
-        const std::u16string kept = k.markFirst ? shown.substr(1) : shown.substr(0, shown.size() - 1);
-        EXPECT_EQ(k.markFirst ? shown.front() : shown.back(), u'\u2026');
-        EXPECT_EQ(k.markFirst ? k.text.substr(k.text.size() - kept.size()) : k.text.substr(0, kept.size()), kept);
+        const std::u16string kept = shown.substr(0, shown.size() - 1);
+        EXPECT_EQ(shown.back(), u'\u2026');
+        EXPECT_EQ(k.text.substr(0, kept.size()), kept);
         // The whole printed text lies inside the cell's text area.
         EXPECT_GE(texts[0].at.X, 100 + e);
         EXPECT_LE(texts[0].at.X + c.TextWidth(shown), 100 + width - e);

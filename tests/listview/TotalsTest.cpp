@@ -242,7 +242,8 @@ TEST_F(Totals, GroupRowsKeepTheirOrderInBothDirections)
     EXPECT_EQ(VTCompareRows(&k1, &k7, 0, true), -1);
     EXPECT_EQ(VTCompareRows(&k1, &k7, 0, false), 1);
     EXPECT_EQ(VTCompareRows(&k7, &k7, 0, false), 0);
-    // Day rows: by day when the sort column is the date, else equal.
+    // Day rows: by day when the sort column is the date, else earliest first in both
+    // directions.
     VTRow d1 = MakeRow(rkFixedGroup, skDay, 5), d2 = MakeRow(rkFixedGroup, skDay, 6);
     d1.day = 100;
     d2.day = 200;
@@ -250,8 +251,12 @@ TEST_F(Totals, GroupRowsKeepTheirOrderInBothDirections)
     EXPECT_EQ(VTCompareRows(&d1, &d2, 1, false), -1) << "plain results follow the direction";
     EXPECT_EQ(VTCompareRows(&d2, &d1, 1, true), 1);
     EXPECT_EQ(VTCompareRows(&d1, &d1, 1, true), 0);
-    EXPECT_EQ(VTCompareRows(&d1, &d2, 0, true), 0) << "by another column";
-    EXPECT_EQ(VTCompareRows(&d1, &d2, 9, true), 0) << "a column the row has no cell for";
+    for (int column : {0, 9}) { // another column, a column the row has no cell for
+        EXPECT_EQ(VTCompareRows(&d1, &d2, column, true), -1) << column;
+        EXPECT_EQ(VTCompareRows(&d2, &d1, column, true), 1) << column;
+        EXPECT_EQ(VTCompareRows(&d1, &d2, column, false), 1) << "the tree reverses it: still earliest first";
+        EXPECT_EQ(VTCompareRows(&d1, &d1, column, false), 0);
+    }
 }
 
 TEST_F(Totals, EntryRowsCompareByTheirCells)

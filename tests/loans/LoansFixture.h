@@ -30,6 +30,7 @@
 #include "transactions/EditorServices.h"
 #include "transactions/FiltersFrame.h"
 #include "transactions/TransactionsFrame.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ protected:
         page = nullptr;
         SetSharedEntryIcons(nullptr, nullptr);
         SetEntryIcons(nullptr, nullptr);
-        rtl::TThread::WaitForAllThreads(10000);
+        rtl::TThread::WaitForAllThreads(testing_support::kGuardMs);
         vcl::hooks::DrainMessages();
         testing_support::CloseUiDatabase();
         UiTest::TearDown();

@@ -5,6 +5,7 @@
 #include "ServicesFixture.h"
 
 #include <atomic>
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -22,14 +23,14 @@ TEST_F(Concurrency, SettingsReadsAndWritesFromSeveralThreads)
     Settings::CSettingsStorage& store = CreateSettingsStorage(Program() + u"threads.ini");
     constexpr int kThreads = 4;
     constexpr int kRounds = 30;
-    std::atomic<int> ready{0};
+    // Every thread starts its rounds together with the others (a latch: no thread
+    // spins on a processor that a late one needs).
+    std::latch ready(kThreads + 1);
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            ++ready;
-            while (ready.load() < kThreads + 1) {
-            }
+            ready.arrive_and_wait();
             // Each thread owns the timestamp of one database, as the synchronisation
             // threads do, and all of them write one shared key.
             const std::u16string section = u"90000" + rtl::IntToText(t);
@@ -47,9 +48,7 @@ TEST_F(Concurrency, SettingsReadsAndWritesFromSeveralThreads)
             }
         });
     }
-    ++ready;
-    while (ready.load() < kThreads + 1) {
-    }
+    ready.arrive_and_wait();
     // The main thread goes on with its own settings meanwhile.
     for (int i = 0; i < kRounds; ++i) {
         store.SetWindowWidth(1000 + i);

@@ -4,14 +4,13 @@
 #include "services/Parsing.h"
 #include "services/Version.h"
 #include "ServicesFixture.h"
+#include "tests/support/Waits.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 using testing_support::TempDir;
 
@@ -322,11 +321,8 @@ TEST_F(DatabaseFiles, LateOpenFailureWorkerReachesTheCallerWhileItsTokenIsAttach
     SetDocumentOpenFailed([&](const std::u16string& target) { failed.push_back(target); });
     const std::u16string page = u"https://example.org/sign-in";
     auto runUntilTold = [&](size_t count) {
-        for (int i = 0; i < 5000 && failed.size() < count; ++i) {
-            rtl::DrainMainCalls();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return failed.size() == count;
+        return testing_support::PumpUntil([] { rtl::DrainMainCalls(); }, [&] { return failed.size() >= count; }) &&
+               failed.size() == count;
     };
 
     int shown = 0;

@@ -78,18 +78,21 @@ TEST_F(SettingsStore, FirstDayOfWeekIsClampedAndFallsBackToTheLocale)
 
 TEST_F(SettingsStore, SeparatorsAndDateFormatsFromTheFile)
 {
+    // The long form of the date (the editors' date fields) keeps the order of the
+    // user's format, whatever the locale's long date is.
     struct Case {
         const char* settings;
         char16_t decimal, thousand, date;
         const char16_t* dateFormat;
+        const char16_t* longDateFormat;
     } cases[] = {
-        {"DecimalSeparator=,\nThousandSeparator=,", u',', 0, u'.', u"dd.MM.yyyy"},
-        {"DecimalSeparator=.\nThousandSeparator=' x", u'.', u'\'', u'.', u"dd.MM.yyyy"},
-        {"DecimalSeparator=\nThousandSeparator=", u',', u'.', u'.', u"dd.MM.yyyy"},
-        {"DateFormat=yyyy-MM-dd", u',', u'.', u'-', u"yyyy-MM-dd"},
-        {"DateFormat=d MMMM yyyy", u',', u'.', u' ', u"d MMMM yyyy"},
-        {"DateFormat=ddMMyyyy", u',', u'.', u'.', u"ddMMyyyy"}, // letters only: the locale's separator
-        {"DateFormat=MM/dd/yyyy", u',', u'.', u'/', u"MM/dd/yyyy"},
+        {"DecimalSeparator=,\nThousandSeparator=,", u',', 0, u'.', u"dd.MM.yyyy", u"dddd, d MMMM yyyy"},
+        {"DecimalSeparator=.\nThousandSeparator=' x", u'.', u'\'', u'.', u"dd.MM.yyyy", u"dddd, d MMMM yyyy"},
+        {"DecimalSeparator=\nThousandSeparator=", u',', u'.', u'.', u"dd.MM.yyyy", u"dddd, d MMMM yyyy"},
+        {"DateFormat=yyyy-MM-dd", u',', u'.', u'-', u"yyyy-MM-dd", u"yyyy MMMM d, dddd"},
+        {"DateFormat=d MMMM yyyy", u',', u'.', u' ', u"d MMMM yyyy", u"dddd, d MMMM yyyy"},
+        {"DateFormat=ddMMyyyy", u',', u'.', u'.', u"ddMMyyyy", u"dddd, d MMMM yyyy"}, // letters only: the locale's separator
+        {"DateFormat=MM/dd/yyyy", u',', u'.', u'/', u"MM/dd/yyyy", u"dddd, MMMM d, yyyy"},
     };
     for (const Case& c : cases) {
         WriteIni(std::string("[Settings]\n") + c.settings + "\n");
@@ -98,6 +101,7 @@ TEST_F(SettingsStore, SeparatorsAndDateFormatsFromTheFile)
         EXPECT_EQ(s.FormatSettings.thousandSeparator, c.thousand) << c.settings;
         EXPECT_EQ(s.FormatSettings.dateSeparator, c.date) << c.settings;
         EXPECT_EQ(s.FormatSettings.shortDateFormat, c.dateFormat) << c.settings;
+        EXPECT_EQ(s.FormatSettings.longDateFormat, c.longDateFormat) << c.settings;
     }
     // Both separators empty in the settings of a locale without grouping.
     rtl::TLocaleInfo noGrouping = TestLocale();
@@ -119,8 +123,12 @@ TEST_F(SettingsStore, SetFormatsStoresBothSeparatorsAndClearsOnlyInMemory)
         EXPECT_EQ(s.FormatSettings.dateSeparator, u'/');
         EXPECT_EQ(s.ReadString(u"Settings", u"ThousandSeparator", u""), u".");
         EXPECT_EQ(s.FormatDate(40183.75), u"2010/01/05");
+        EXPECT_EQ(s.FormatSettings.longDateFormat, u"yyyy MMMM d, dddd");
         s.SetFormats(u"ddMMyyyy", u',', u' ');
         EXPECT_EQ(s.FormatSettings.dateSeparator, u'/'); // letters only keep the current one
+        EXPECT_EQ(s.FormatSettings.longDateFormat, u"dddd, d MMMM yyyy");
+        s.SetFormats(u"MM/dd/yy", u'.', u',');
+        EXPECT_EQ(s.FormatSettings.longDateFormat, u"dddd, MMMM d, yyyy");
     }
     WriteIni("[Settings]\nDateFormat=dd-MM-yyyy\nDecimalSeparator=.\nThousandSeparator=.\n");
     CSettingsStorage s(Ini(), TestLocale());

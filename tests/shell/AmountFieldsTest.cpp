@@ -2,7 +2,10 @@
 // on a field that does not read, and OK that does not close while one does not.
 #include "platform/rtl/Utf.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "shell/AmountFields.h"
+#include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
@@ -116,6 +119,50 @@ TEST_F(AmountFields, AFieldThatDoesNotReadIsMarkedAndKeepsOkFromClosing)
     const size_t messages = hooks::ShownMessages().size();
     EXPECT_EQ(form.ShowModal(), mrCancel);
     EXPECT_EQ(hooks::ShownMessages().size(), messages);
+}
+
+TEST_F(AmountFields, ADateTypedThatIsNoneKeepsOkFromClosing)
+{
+    testing_support::FixedTime time{2023, 3, 15};
+    GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 160);
+    // A picker in a panel, as the editors have them; a hidden one does not count.
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->SetBounds(0, 0, 300, 100);
+    auto* picker = new TDateTimePicker(&form);
+    picker->SetParent(panel);
+    picker->SetBounds(10, 10, 160, 25);
+    picker->SetFormat(u"dd.MM.yyyy");
+    picker->SetDate(45000); // 15.03.2023
+    auto* hidden = new TDateTimePicker(&form);
+    hidden->SetParent(panel);
+    hidden->SetBounds(10, 50, 160, 25);
+    hidden->SetFormat(u"dd.MM.yyyy");
+    hidden->SetVisible(false);
+    auto* ok = new TButton(&form);
+    ok->SetParent(&form);
+    ok->SetModalResult(mrOk);
+    auto* fields = new TAmountFields(&form);
+    TypeOver(*hidden, u"99.99.9999");
+
+    hooks::AnswerModal([&](TForm&) {
+        TypeOver(*picker, u"31.02.2023");
+        ok->Click();
+    });
+    hooks::AnswerMessage(mrOk);
+    hooks::AnswerModal([&](TForm&) {
+        EXPECT_EQ(fields->CheckDates(), picker) << "still open on it";
+        TypeOver(*picker, u"28.02.2023");
+        ok->Click();
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+    EXPECT_EQ(hooks::ShownMessages()[0].Text,
+              u"\"31.02.2023\" is not a date. Type a date that exists, for example 15.03.2023.");
+    EXPECT_DOUBLE_EQ(picker->Date(), 45000 - 15);
+    EXPECT_EQ(fields->CheckDates(), nullptr);
 }
 
 } // namespace

@@ -185,6 +185,36 @@ TEST_F(EntryDrawing, LongAccountNamesEndWithAnEllipsis)
     }
 }
 
+// A balance wider than the whole item keeps its beginning and ends with "…": a number
+// never loses the digits at its front.
+TEST_F(EntryDrawing, ABalanceTooWideKeepsItsFirstDigits)
+{
+    kelbo::TAccount account;
+    account.name = u"Checking";
+    account.Balance = 99999999999.0;
+    const std::u16string balance = db.FormatAmount(account.Balance, account.currencyId, true);
+    for (int width : {60, 400}) {
+        SCOPED_TRACE(width);
+        auto bitmap = Blank(width, 24);
+        std::vector<TCanvasOp> texts;
+        bitmap->Canvas().SetRecorder([&](const TCanvasOp& op) {
+            if (op.kind == TCanvasOp::Kind::Text && !op.text.empty() && op.text != account.name)
+                texts.push_back(op);
+        });
+        DrawAccountComboItem(bitmap->Canvas(), 0, Rect(0, 0, width, 24), odComboBoxEdit, account, nullptr, true);
+        ASSERT_FALSE(texts.empty());
+        const TCanvasOp& shown = texts.front();
+        if (width == 400) {
+            EXPECT_EQ(shown.text, balance);
+            continue;
+        }
+        ASSERT_GE(shown.text.size(), 2u);
+        EXPECT_EQ(shown.text.back(), u'\u2026');
+        EXPECT_EQ(balance.rfind(shown.text.substr(0, shown.text.size() - 1), 0), 0u);
+        EXPECT_GE(shown.at.X, 0) << "drawn inside the item";
+    }
+}
+
 // An entry without an icon shows one badge in the lists (the list toolkit's cells) and
 // in the pickers and menus: the same colour, initials and place.
 TEST_F(EntryDrawing, ListCellsAndPickersDrawTheSameBadge)

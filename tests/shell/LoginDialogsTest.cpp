@@ -1,5 +1,6 @@
-// The login dialog, the password prompt, the set-password dialog, and the merge of
-// another database file that the prompt guards.
+// The login dialog, the password prompt, the set-password dialog, the merge of
+// another database file that the prompt guards, and the import command's choice of
+// dialog by the content of the file.
 #include "tests/shell/ShellTest.h"
 
 #include "platform/rtl/Text.h"
@@ -209,8 +210,10 @@ TEST_F(MergeFile, WithoutAPasswordMergesAsOneUndoableImport)
 {
     const std::u16string other = OtherFile(u"");
     OpenAsAdministrator(path);
+    hooks::AnswerMessage(mrOk); // what was imported
     Import(other);
     EXPECT_TRUE(HasTransaction(GetDatabase(), u"From the other file"));
+    EXPECT_EQ(LastMessage().rfind(u"Entries added: ", 0), 0u) << rtl::ToUtf8(LastMessage());
     form->BtEdit->Click();
     EXPECT_EQ(form->BtUndo->Caption(), u"Undo import");
     form->BtUndo->Click();
@@ -233,8 +236,56 @@ TEST_F(MergeFile, PasswordIsAskedAndCancelMergesNothing)
         prompt.EdPassword->SetText(u"other-secret");
         prompt.BtOk->Click();
     });
+    hooks::AnswerMessage(mrOk);
     Import(other);
     EXPECT_TRUE(HasTransaction(GetDatabase(), u"From the other file"));
+}
+
+// A newer copy of the same database brings its changes by stamp, and the window
+// says how many entries were added, updated and removed.
+TEST_F(MergeFile, ANewerCopyBringsItsChangesAndTheCountsAreShown)
+{
+    uint64_t edited = 0, removed = 0;
+    {
+        TDataBase home;
+        ASSERT_EQ(home.Open(path), drDone);
+        ASSERT_TRUE(home.Login(0));
+        home.BeginUndoStep(kelbo::ukAdd);
+        edited = AddTransaction(home, u"Edited in the copy");
+        removed = AddTransaction(home, u"Removed in the copy");
+        ASSERT_EQ(home.Save(), drDone);
+    }
+    const std::u16string newer = Path("newer.kbf");
+    std::filesystem::copy_file(rtl::ToPath(path), rtl::ToPath(newer));
+    time.Clock().Advance(1000);
+    {
+        TDataBase copy;
+        ASSERT_EQ(copy.Open(newer), drDone);
+        ASSERT_TRUE(copy.Login(0));
+        auto t = std::make_unique<kelbo::TTransaction>(
+            *static_cast<const kelbo::TTransaction*>(copy.FindEntry(edited, kelbo::kPartTransactions)));
+        t->LoadTexts(copy);
+        t->description = u"Edited in the copy, later";
+        std::unique_ptr<kelbo::TBaseEntry> e = std::move(t);
+        copy.BeginUndoStep(kelbo::ukEdit);
+        ASSERT_NE(copy.StoreEntry(e, kelbo::CurrentStamp()), 0u);
+        copy.BeginUndoStep(kelbo::ukDelete);
+        ASSERT_TRUE(copy.RemoveEntry(kelbo::kPartTransactions, removed));
+        copy.BeginUndoStep(kelbo::ukAdd);
+        AddTransaction(copy, u"Added in the copy");
+        ASSERT_EQ(copy.Save(), drDone);
+    }
+    OpenAsAdministrator(path);
+    hooks::AnswerMessage(mrOk);
+    Import(newer);
+    EXPECT_EQ(LastMessage(), u"Entries added: 1; updated: 1; removed: 1.\n" + newer);
+    TDataBase& db = GetDatabase();
+    EXPECT_TRUE(HasTransaction(db, u"Edited in the copy, later"));
+    EXPECT_FALSE(HasTransaction(db, u"Edited in the copy"));
+    EXPECT_FALSE(HasTransaction(db, u"Removed in the copy"));
+    EXPECT_TRUE(HasTransaction(db, u"Added in the copy"));
+    form->BtEdit->Click();
+    EXPECT_EQ(form->BtUndo->Caption(), u"Undo import");
 }
 
 TEST_F(MergeFile, OnlyTheAdministratorMayMerge)
@@ -269,6 +320,61 @@ TEST_F(MergeFile, OtherImportKindsGoToTheImportDialogs)
         form->BtImport->Click();
     }
     EXPECT_EQ(kinds, (std::vector<int>{2, 3, 4, 5, 6}));
+}
+
+TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
+{
+    std::vector<std::pair<int, std::u16string>> opened;
+    parts.importFile = [&](TForm*, int kind, const std::u16string& file) { opened.emplace_back(kind, file); };
+    vcl::FreeAndNil(form);
+    Create();
+    OpenAsAdministrator(path);
+    dir.Write("bank.csv", "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKTRANLIST></BANKTRANLIST></OFX>\r\n");
+    dir.Write("export.txt", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<?OFX OFXHEADER=\"200\"?>\n<OFX></OFX>\n");
+    dir.Write("money.ofx", "!type:bank\r\nD05/03/24\r\nT-1\r\n^\r\n");
+    dir.Write("rows.qif", "Date,Name,Amount\r\n05/03/24,Shop,-1.00\r\n");
+    dir.Write("notes.ofx", "Shopping list\r\nmilk\r\n");
+    dir.Write("notes.txt", "Shopping list\r\nmilk\r\n");
+    dir.Write("picture.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\x02\x03", 21));
+    const std::u16string notText = u"The file holds no text: it is not an OFX, QIF, CSV or text file, and nothing "
+                                   u"was imported.";
+    const std::u16string unknown = u"The file is not an OFX, QIF or CSV file; nothing was imported.";
+    struct Case {
+        const char* file;
+        int filter;
+        int opened;              // the dialog opened, as a filter index; 0 for none
+        std::u16string message; // the refusal shown, before the path
+    };
+    const Case cases[] = {
+        {"bank.csv", 4, 3, u""},          // OFX picked as CSV: the OFX dialog
+        {"export.txt", 6, 3, u""},        // OFX in XML form under "All files"
+        {"money.ofx", 3, 2, u""},         // QIF picked as OFX: the QIF dialog
+        {"rows.qif", 2, 4, u""},          // delimited text picked as QIF: the CSV dialog
+        {"rows.qif", 5, 5, u""},          // ... and as text, the text dialog
+        {"notes.txt", 5, 5, u""},         // other text stays with the text dialog
+        {"notes.ofx", 3, 0, unknown},     // but picked as OFX it is refused
+        {"notes.ofx", 2, 0, unknown},
+        {"picture.csv", 4, 0, notText},   // bytes that are no text, under any filter
+        {"picture.csv", 6, 0, notText},
+        {"missing.ofx", 3, 3, u""},       // a file that cannot be read: its dialog says why
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " under filter " + std::to_string(c.filter));
+        opened.clear();
+        const size_t messages = MessageCount();
+        if (!c.message.empty())
+            hooks::AnswerMessage(mrOk);
+        hooks::AnswerFileDialog(Path(c.file), c.filter);
+        form->BtImport->Click();
+        if (c.opened != 0) {
+            EXPECT_EQ(opened, (std::vector<std::pair<int, std::u16string>>{{c.opened, Path(c.file)}}));
+            EXPECT_EQ(MessageCount(), messages);
+        } else {
+            EXPECT_TRUE(opened.empty());
+            ASSERT_EQ(MessageCount(), messages + 1);
+            EXPECT_EQ(LastMessage(), c.message + u"\n" + Path(c.file));
+        }
+    }
 }
 
 TEST_F(MergeFile, ExportNamesGetTheExtensionOfTheirType)

@@ -105,7 +105,7 @@ TEST_F(Saving, AFileUnchangedSinceTheLastSaveIsNotMergedAgain)
 
 TEST_F(Saving, AFileThatNowHoldsAnotherDatabaseIsNeverOverwritten)
 {
-    const std::u16string other = MakeDatabase("other.kbf");
+    const std::u16string other = MakeDatabase("other.kbf", u"", {}, 0, GetDatabase().header.databaseId + 1);
     ASSERT_TRUE(rtl::RenameFile(rtl::ToPath(other), dir / "home.kbf"));
     const std::string otherBytes = dir.Read("home.kbf");
     Type(u"Mine");
@@ -185,7 +185,7 @@ TEST_F(Saving, CloseAfterAFailedSaveAsksAndNoKeepsEverythingRunning)
 
 TEST_F(Saving, OpeningAnotherFileAfterAFailedSaveAsks)
 {
-    const std::u16string other = MakeDatabase("other.kbf");
+    const std::u16string other = MakeDatabase("other.kbf", u"", {}, 0, GetDatabase().header.databaseId + 1);
     Type(u"Unsaved");
     BreakWrites();
     hooks::AnswerMessage(mrNo);
@@ -336,6 +336,47 @@ TEST_F(DamagedFile, YesReplacesItWithWhatCouldBeRead)
     form->BtSaveClick();
     EXPECT_FALSE(FileUntouched());
     EXPECT_EQ(reread.Open(path), drDone);
+}
+
+// The notice counts the records a damaged size covered, and says "at least" where
+// the data ends inside a record that nothing accounts for.
+TEST_F(DamagedFile, TheNoticeCountsWhatADamagedSizeCovered)
+{
+    std::vector<uint8_t> records = testing_support::BodyRecords(good);
+    const std::vector<size_t> offsets = testing_support::RecordOffsets(records);
+    // A transaction near the start made to cover the next ten records.
+    const size_t first = testing_support::FirstRecordOf(records, offsets, kelbo::kTransactionCode);
+    ASSERT_GT(offsets.size(), first + 12);
+    auto covering = records;
+    rtl::PutU32(covering.data() + offsets[first] + 32,
+                static_cast<uint32_t>(offsets[first + 11] - offsets[first] - kelbo::THeader::kSize));
+    auto cut = records;
+    cut.resize(records.size() - 10);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> records;
+        std::u16string notice;
+        bool endsEarly;
+    };
+    const Case cases[] = {
+        {"a size that covers records", covering,
+         u"The file is damaged: 10 of its records could not be read and are missing from what was opened.", false},
+        {"records cut inside the last one", cut,
+         u"The file is damaged: at least 1 of its records could not be read and are missing from what was opened.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetDatabase().Close();
+        vcl::FreeAndNil(form);
+        testing_support::WriteBytes(rtl::ToPath(path), testing_support::WithRecords(good, c.records));
+        Create();
+        const size_t shown = MessageCount();
+        OpenAnswering(mrNo);
+        ASSERT_EQ(MessageCount(), shown + 1);
+        EXPECT_EQ(LastMessage().rfind(c.notice, 0), 0u) << rtl::ToUtf8(LastMessage());
+        EXPECT_EQ(LastMessage().find(u"The data ends early") != std::u16string::npos, c.endsEarly);
+    }
 }
 
 TEST_F(DamagedFile, TheSyncCopyBringsBackWhatWasLostWithoutWritingTheFile)

@@ -2,6 +2,8 @@
 // the update reminder, the demo database and recovery from the sync folder's copy.
 #include "tests/shell/ShellTest.h"
 
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Random.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Text.h"
 #include "services/DatabaseFiles.h"
@@ -310,3 +312,16 @@ TEST_F(Startup, ActivePanelAndSummaryStartPageChooseThePage)
 }
 
 } // namespace
+
+// Two copies of the program started in the same second must not draw the same
+// numbers, or entries they add at one moment get one id: the window seeds the
+// generator from the system, not from the clock.
+TEST_F(Startup, TheRandomGeneratorIsSeededFromTheSystemNotTheClock)
+{
+    form = new TFormMain(nullptr, parts);
+    const uint32_t first = rtl::RandState();
+    vcl::FreeAndNil(form);
+    form = new TFormMain(nullptr, parts); // the fixed clock has not moved
+    EXPECT_NE(rtl::RandState(), first);
+    EXPECT_NE(rtl::RandState(), static_cast<uint32_t>(rtl::LocalSeconds()));
+}

@@ -22,6 +22,20 @@ protected:
     }
     std::u16string CopyPath() { return (dir / "copy.kbf").u16string(); }
     void Tick() { time.Clock().Advance(1000); }
+    // Gives a stored account another name, as an edit does.
+    static void Rename(TDataBase& store, uint64_t account, const std::u16string& name)
+    {
+        auto copy = std::make_unique<TAccount>(*static_cast<const TAccount*>(store.FindEntry(account, kPartDirectories)));
+        copy->LoadTexts(store);
+        copy->name = name;
+        std::unique_ptr<TBaseEntry> e = std::move(copy);
+        store.BeginUndoStep(ukEdit);
+        ASSERT_NE(store.StoreEntry(e, CurrentStamp()), 0u);
+    }
+    static uint64_t TextIdOfName(TDataBase& store, uint64_t account)
+    {
+        return static_cast<const TAccount*>(store.FindEntry(account, kPartDirectories))->nameId;
+    }
 };
 
 TEST_F(MergeTest, OwnFileRightAfterSavingChangesNothing)
@@ -226,8 +240,8 @@ TEST_F(MergeTest, RecordsFromAnotherDatabase)
     EXPECT_EQ(db.GetAccountName(theirsId), u"Theirs");
     EXPECT_EQ(db.FindEntry(theirsId, kPartDirectories)->Owner(), 0u) << "a foreign owner becomes the importer";
     EXPECT_FALSE(db.EntryExists(intruderId, kPartUsers)) << "users stay behind";
-    EXPECT_EQ(db.GetAccountName(mine), u"Mine") << "existing ids are never replaced";
-    EXPECT_TRUE(db.EntryExists(eur, kPartDirectories)) << "tombstones stay behind";
+    EXPECT_EQ(db.GetAccountName(mine), u"Clash") << "an id both hold is decided by stamp: the file's is newer";
+    EXPECT_TRUE(db.EntryExists(eur, kPartDirectories)) << "nothing removed it there";
     EXPECT_EQ(db.CanUndo(), ukImport);
     db.Undo();
     EXPECT_FALSE(db.EntryExists(theirsId, kPartDirectories));
@@ -235,4 +249,86 @@ TEST_F(MergeTest, RecordsFromAnotherDatabase)
     ASSERT_TRUE(db.Login(0));
     db.SetCurrentUser(5);
     EXPECT_EQ(db.MergeRecordsFrom(sourcePath.u16string()), drNotAdministrator);
+}
+
+// Importing a newer copy of the same database brings its changes in by stamp, as
+// one undoable step, and says what it did; users and passwords stay behind.
+TEST_F(MergeTest, ImportOfANewerCopyTakesItsChangesByStamp)
+{
+    const uint64_t changedThere = AddAccount(u"Changed there", 0);
+    const uint64_t changedBoth = AddAccount(u"Changed on both", 0);
+    const uint64_t removedThere = AddAccount(u"Removed there", 0);
+    const uint64_t removedThenChangedHere = AddAccount(u"Removed there, changed here later", 0);
+    const uint64_t untouched = AddAccount(u"Untouched", 0);
+    const uint64_t anna = AddUser(u"Anna", u"anna-pw");
+    const uint64_t paid = AddTransaction(changedThere, 0, 10, ADate(19800), u"Paid");
+    ASSERT_TRUE(db.SetPassword(u"admin-pw", u""));
+    const uint64_t textOfChanged = TextIdOfName(db, changedThere);
+    auto other = Copy();
+
+    Tick();
+    Rename(*other, changedThere, u"Changed there, newer");
+    Rename(*other, changedBoth, u"Changed there first");
+    other->BeginUndoStep(ukDelete);
+    ASSERT_TRUE(other->RemoveEntry(kPartDirectories, removedThere));
+    ASSERT_TRUE(other->RemoveEntry(kPartDirectories, removedThenChangedHere));
+    auto edited = std::make_unique<TTransaction>(*static_cast<const TTransaction*>(other->FindEntry(paid, kPartTransactions)));
+    edited->LoadTexts(*other);
+    edited->description = u"Paid, with a receipt";
+    std::unique_ptr<TBaseEntry> e = std::move(edited);
+    other->BeginUndoStep(ukEdit);
+    ASSERT_NE(other->StoreEntry(e, CurrentStamp()), 0u);
+    const uint64_t addedThere = [&] {
+        TAccount a;
+        a.name = u"Added there";
+        std::unique_ptr<TBaseEntry> added = std::make_unique<TAccount>(a);
+        other->BeginUndoStep(ukAdd);
+        return other->AddEntry(added, 0, CurrentStamp());
+    }();
+    // Users and passwords of the file are not imported.
+    ASSERT_TRUE(other->SetPassword(u"their-admin-pw", u""));
+    ASSERT_TRUE(other->Login(anna));
+    ASSERT_TRUE(other->SetPassword(u"their-anna-pw", u""));
+    ASSERT_TRUE(other->Login(0));
+    ASSERT_EQ(other->Save(), drDone);
+
+    Tick();
+    Rename(db, changedBoth, u"Changed here later");
+    Rename(db, removedThenChangedHere, u"Changed here after the removal there");
+
+    TEntryImportCounts counts;
+    ASSERT_EQ(db.MergeRecordsFrom(CopyPath(), &counts), drDone);
+    EXPECT_EQ(db.GetAccountName(changedThere), u"Changed there, newer");
+    EXPECT_EQ(TextIdOfName(db, changedThere), textOfChanged) << "its text entry is replaced in place";
+    EXPECT_EQ(db.GetAccountName(changedBoth), u"Changed here later") << "the newer entry here stays";
+    EXPECT_FALSE(db.EntryExists(removedThere, kPartDirectories)) << "a newer removal removes";
+    EXPECT_EQ(db.GetAccountName(removedThenChangedHere), u"Changed here after the removal there");
+    EXPECT_EQ(db.GetAccountName(untouched), u"Untouched");
+    EXPECT_EQ(db.GetAccountName(addedThere), u"Added there");
+    std::u16string description;
+    ASSERT_TRUE(db.GetString(static_cast<const TTransaction*>(db.FindEntry(paid, kPartTransactions))->descriptionId,
+                             description));
+    EXPECT_EQ(description, u"Paid, with a receipt");
+    EXPECT_TRUE(db.CheckPassword(0, u"admin-pw"));
+    EXPECT_TRUE(db.CheckPassword(anna, u"anna-pw"));
+    EXPECT_EQ(counts.added, 1u);
+    EXPECT_EQ(counts.updated, 2u);
+    EXPECT_EQ(counts.removed, 1u);
+    for (const auto& [id, entry] : db.PartitionEntries(kPartTexts))
+        EXPECT_NE(static_cast<const TStringEntry*>(entry.get())->text, u"Changed there") << "no text is left behind";
+
+    // One step undoes the whole import; importing again finds nothing newer.
+    EXPECT_EQ(db.CanUndo(), ukImport);
+    db.Undo();
+    EXPECT_EQ(db.GetAccountName(changedThere), u"Changed there");
+    EXPECT_EQ(db.GetAccountName(removedThere), u"Removed there");
+    EXPECT_FALSE(db.EntryExists(addedThere, kPartDirectories));
+    ASSERT_TRUE(db.GetString(static_cast<const TTransaction*>(db.FindEntry(paid, kPartTransactions))->descriptionId,
+                             description));
+    EXPECT_EQ(description, u"Paid");
+    EXPECT_EQ(db.CanUndo(), ukEdit);
+
+    ASSERT_EQ(db.MergeRecordsFrom(CopyPath(), &counts), drDone);
+    ASSERT_EQ(db.MergeRecordsFrom(CopyPath(), &counts), drDone);
+    EXPECT_EQ(counts.added + counts.updated + counts.removed, 0u) << "a second import finds nothing newer";
 }

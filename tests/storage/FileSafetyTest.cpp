@@ -4,6 +4,7 @@
 #include "platform/rtl/Text.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/DatabaseFixture.h"
+#include "tests/support/WriterChild.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,6 +110,47 @@ TEST_F(FileSafety, SavingThroughLinksAndPlantedNames)
     ASSERT_EQ(again.Open(real.u16string()), drDone);
     ASSERT_TRUE(again.Login(0));
     EXPECT_TRUE(again.EntryExists(cash, kPartDirectories)) << "the real file holds the change";
+}
+
+// A save cut short by a crash leaves its temporary file, as large as the database;
+// the next save removes it, but never the file of a save still being written, nor
+// anything else in the folder.
+TEST_F(FileSafety, SavesRemoveTheTemporaryFilesOfCrashedSaves)
+{
+    AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> saved = ReadBytes(File());
+    const std::string content(saved.begin(), saved.end());
+    WriteBytes(dir / ".home.kbf.old.77-0.tmp", {'o', 't', 'h', 'e', 'r'});
+    WriteBytes(dir / "notes.txt", {'n'});
+    {
+        WriterChild crashed(File(), true, content);
+        ASSERT_TRUE(crashed.Ready());
+    }
+    WriterChild live(File(), false, content);
+    ASSERT_TRUE(live.Ready());
+    auto temporaryFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.Path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(".home.kbf.", 0) == 0 && name.find(".old.") == std::string::npos)
+                names.push_back(name);
+        }
+        return names;
+    };
+    ASSERT_EQ(temporaryFiles().size(), 2u);
+
+    AddAccount(u"Bank", 0);
+    int64_t stamp = 0;
+    ASSERT_EQ(db.SaveMerging(stamp, true), drDone);
+    const std::vector<std::string> left = temporaryFiles();
+    ASSERT_EQ(left.size(), 1u) << "the live save's file is kept";
+    EXPECT_NE(left[0].find("." + std::to_string(live.Pid()) + "-"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / ".home.kbf.old.77-0.tmp")) << "another file's";
+    EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+    EXPECT_EQ(live.ExitCode(), 0) << "the live save completes";
+    EXPECT_TRUE(temporaryFiles().empty());
+    EXPECT_EQ(ReadBytes(File()), saved);
 }
 
 // Two processes save one file a few hundred times between them: every file a
@@ -221,6 +263,46 @@ TEST_F(FileSafety, DamagedRecordsOpenButAreNotSavedOver)
     int64_t stamp = 0;
     EXPECT_EQ(db.SaveMerging(stamp, true), drDamaged);
     EXPECT_EQ(ReadBytes(File()), ReadBytes(dir / "damaged.kbf"));
+}
+
+// One record whose size field damage enlarged covers many records after it: the
+// open says how many records are missing, not only the one whose size is wrong.
+TEST_F(FileSafety, RecordsASizeSwallowedAreCountedWhenOpened)
+{
+    for (int i = 0; i < 400; ++i)
+        AddAccount(u"Account " + rtl::UIntToText(i), 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> good = ReadBytes(File());
+    const std::vector<uint8_t> records = BodyRecords(good);
+    const std::vector<size_t> offsets = RecordOffsets(records);
+    // An account record near the start, and the records it is made to cover.
+    const size_t first = FirstRecordOf(records, offsets, kAccountCode);
+    const size_t start = offsets[first];
+    const uint32_t size = rtl::GetU32(records.data() + start + 32);
+    constexpr size_t kCovered = 500;
+    ASSERT_GT(offsets.size(), first + kCovered + 10);
+    struct Case {
+        const char* name;
+        uint32_t size;
+        uint64_t lost;
+    };
+    const Case cases[] = {
+        {"a size that covers records", static_cast<uint32_t>(offsets[first + 1 + kCovered] - start - THeader::kSize),
+         kCovered},
+        {"a size that covers the rest", 0x7FFFFFF0, offsets.size() - first},
+    };
+    ASSERT_NE(size, cases[0].size);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto damaged = records;
+        rtl::PutU32(damaged.data() + start + 32, c.size);
+        const fs::path p = dir / "swallowed.kbf";
+        WriteBytes(p, WithRecords(good, damaged));
+        TDataBase opened;
+        ASSERT_EQ(opened.Open(p.u16string()), drDamaged);
+        EXPECT_EQ(opened.DamagedRecords(), c.lost);
+        EXPECT_FALSE(opened.LastLoadReport().moreMayBeLost) << "the count is exact";
+    }
 }
 
 // A flipped bit in the format version never passes a current file off as an older

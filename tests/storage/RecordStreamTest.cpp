@@ -6,6 +6,7 @@
 #include "model/Events.h"
 #include "model/Loans.h"
 #include "model/Schedules.h"
+#include "model/StringEntry.h"
 #include "model/Transactions.h"
 #include "model/Users.h"
 #include "storage/RecordStream.h"
@@ -113,6 +114,18 @@ IdState StateOf(const TCoreDB& db, uint64_t id)
     if (auto t = db.Tombstones().find(id); t != db.Tombstones().end())
         s.tombstoneStamp = t->second.stamp;
     return s;
+}
+
+// The header of a record written by hand, of stamp 10.
+THeader DamagedHeader(uint64_t id, uint32_t code, uint32_t version, uint64_t size)
+{
+    THeader h;
+    h.id = id;
+    h.stamp = 10;
+    h.classCode = code;
+    h.bodyVersion = version;
+    h.bodySize = static_cast<uint32_t>(size);
+    return h;
 }
 
 class RecordStream : public ::testing::Test {
@@ -262,15 +275,7 @@ TEST_F(RecordStream, ShortHeaderRecordMergesWhatArrived)
 
 TEST_F(RecordStream, DamagedStreamsLoadWhatIsSound)
 {
-    const auto header = [](uint64_t id, uint32_t code, uint32_t version, uint32_t size) {
-        THeader h;
-        h.id = id;
-        h.stamp = 10;
-        h.classCode = code;
-        h.bodyVersion = version;
-        h.bodySize = size;
-        return h;
-    };
+    const auto header = DamagedHeader;
     const std::vector<uint8_t> currencyBody(TCurrency::kBodySize, 0);
     struct Case {
         const char* name;
@@ -335,6 +340,90 @@ TEST_F(RecordStream, DamagedStreamsLoadWhatIsSound)
         const uint64_t next = store.NewId();
         EXPECT_NE(next, 0u);
         EXPECT_GT(next, 200u);
+    }
+}
+
+// A declared size enlarged by damage swallows the records after it: the report
+// counts them, exactly where the bytes account for whole records, and says where
+// more may be missing than it counts.
+TEST_F(RecordStream, RecordsASizeSwallowedAreCounted)
+{
+    constexpr uint64_t kSwallowed = 60;
+    // What the damaged size covers: currencies, texts and tombstones in turn.
+    Stream covered;
+    for (uint64_t i = 0; i < kSwallowed; ++i) {
+        const uint64_t id = 1000 + i;
+        if (i % 3 == 0) {
+            covered.Currency(id, 10, 2);
+        } else if (i % 3 == 1) {
+            TStringEntry text(u"text " + std::u16string(i % 7, u'x'));
+            text.SetId(id);
+            text.SetStamp(10);
+            covered.Entity(text);
+        } else {
+            covered.Tombstone(id, 10);
+        }
+    }
+    const std::vector<uint8_t> span = covered.Bytes();
+    const auto header = DamagedHeader;
+    const std::vector<uint8_t> currencyBody(TCurrency::kBodySize, 0);
+    const std::vector<uint8_t> textBody = FromHex("61 00 62 00 63 00");
+    const uint64_t currencySpan = currencyBody.size() + span.size();
+    struct Case {
+        const char* name;
+        THeader damaged;
+        std::vector<uint8_t> body; // before the records it covers
+        bool lastRecord;           // else a sound record follows the covered ones
+        size_t cut;                // bytes cut off the end of the stream
+        bool damagedLoads;
+        std::vector<TRecordFault> faults;
+        uint64_t lost;
+        bool moreMayBeLost;
+    };
+    const std::vector<Case> cases = {
+        {"a sound record whose size covers the next ones", header(5, kCurrencyCode, 0, currencySpan), currencyBody,
+         false, 0, true, {TRecordFault::SwallowedRecords}, kSwallowed, false},
+        {"a text whose size covers the next ones", header(5, kStringEntryCode, 3, textBody.size() + span.size()),
+         textBody, false, 0, false, {TRecordFault::UnreadableBody}, kSwallowed + 1, false},
+        {"a tombstone whose size covers the next ones", header(5, kTombstoneCode, kCurrencyCode, span.size()), {},
+         false, 0, false, {TRecordFault::SwallowedRecords}, kSwallowed, false},
+        {"a header record whose size covers the next ones",
+         header(0, kHeaderRecordCode, 0, kHeaderRecordBodySize + span.size()),
+         std::vector<uint8_t>(kHeaderRecordBodySize, 0), false, 0, false, {TRecordFault::SwallowedRecords},
+         kSwallowed, false},
+        {"a size past the end, within a body's bounds", header(5, kCurrencyCode, 0, currencySpan + 5000),
+         currencyBody, true, 0, false, {TRecordFault::TruncatedBody}, kSwallowed + 1, false},
+        {"a size past the end of any body", header(5, kCurrencyCode, 0, 0x7FFFFFF0), currencyBody, true, 0, false,
+         {TRecordFault::OversizedBody}, kSwallowed + 1, false},
+        {"a size past the end of a stream cut inside a header", header(5, kCurrencyCode, 0, 0x7FFFFFF0),
+         currencyBody, true, 20, false, {TRecordFault::OversizedBody}, kSwallowed + 1, true},
+        {"a size past the end of a stream cut inside a body", header(5, kCurrencyCode, 0, 0x7FFFFFF0),
+         currencyBody, true, THeader::kSize + 10, false, {TRecordFault::OversizedBody}, kSwallowed, true},
+        {"a body of a class no program knows", header(5, 9999, 0, currencySpan), currencyBody, false, 0, false,
+         {TRecordFault::UnknownClass}, kSwallowed + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKelboDB store;
+        store.SetCurrentUser(0);
+        Stream s;
+        s.Currency(100, 10, 3);
+        s.Raw(c.damaged, c.body).Append(span);
+        if (!c.lastRecord)
+            s.Currency(200, 10, 4);
+        s.Bytes().resize(s.Bytes().size() - c.cut);
+        const TRecordLoadReport report = s.LoadInto(store, true);
+        EXPECT_TRUE(store.EntryExists(100, kPartDirectories));
+        EXPECT_EQ(store.EntryExists(200, kPartDirectories), !c.lastRecord) << "what follows the covered bytes loads";
+        EXPECT_EQ(store.EntryExists(5, kPartDirectories), c.damagedLoads);
+        EXPECT_FALSE(store.EntryExists(1000, kPartDirectories)) << "covered records are not read";
+        ASSERT_EQ(report.issues.size(), c.faults.size());
+        for (size_t i = 0; i < c.faults.size(); ++i)
+            EXPECT_EQ(report.issues[i].fault, c.faults[i]);
+        EXPECT_FALSE(report.Clean());
+        EXPECT_EQ(report.Lost(), c.lost);
+        EXPECT_EQ(report.moreMayBeLost, c.moreMayBeLost);
+        EXPECT_EQ(report.endedEarly, c.lastRecord);
     }
 }
 

@@ -60,6 +60,17 @@ inline std::vector<size_t> RecordOffsets(const std::vector<uint8_t>& records)
     return offsets;
 }
 
+// The index (into RecordOffsets) of the first record of the class; offsets.size()
+// when there is none.
+inline size_t FirstRecordOf(const std::vector<uint8_t>& records, const std::vector<size_t>& offsets,
+                            uint32_t classCode)
+{
+    size_t i = 0;
+    while (i < offsets.size() && rtl::GetU32(records.data() + offsets[i] + 24) != classCode)
+        ++i;
+    return i;
+}
+
 // A zlib stream of the prefix followed by so many zero bytes, some thousand times
 // smaller than what it inflates to.
 inline std::vector<uint8_t> ZeroBomb(const std::vector<uint8_t>& prefix, uint64_t zeros)

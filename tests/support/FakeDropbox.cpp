@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -639,8 +640,29 @@ void FakeDropbox::Install()
     route("/2/files/upload_session/append_v2", &FakeDropbox::OnSessionAppend);
     route("/2/files/upload_session/finish", &FakeDropbox::OnSessionFinish);
     route("/2/files/download", &FakeDropbox::OnDownload);
+    route("/2/files/get_metadata", &FakeDropbox::OnGetMetadata);
     route("/2/files/delete_batch", &FakeDropbox::OnDeleteBatch);
     route("/2/files/delete_batch/check", &FakeDropbox::OnDeleteCheck);
+}
+
+std::string FakeDropbox::ContentHash(const std::string& bytes)
+{
+    constexpr size_t kBlock = size_t(4) << 20;
+    std::string digests;
+    unsigned char digest[32];
+    unsigned int size = 0;
+    for (size_t at = 0; at < bytes.size(); at += kBlock) {
+        EVP_Digest(bytes.data() + at, std::min(kBlock, bytes.size() - at), digest, &size, EVP_sha256(), nullptr);
+        digests.append(reinterpret_cast<const char*>(digest), size);
+    }
+    EVP_Digest(digests.data(), digests.size(), digest, &size, EVP_sha256(), nullptr);
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex;
 }
 
 std::string FakeDropbox::PkceChallenge(const std::string& verifier)
@@ -722,6 +744,19 @@ void FakeDropbox::SetLongPollBackoff(int seconds)
     auto lock = Lock();
     longPollBackoff_ = std::max(seconds, 0);
 }
+
+void FakeDropbox::PassTime(int64_t ms)
+{
+    auto lock = Lock();
+    passedMs_ += std::max<int64_t>(ms, 0);
+}
+
+FakeDropbox::Account* FakeDropbox::AdmitLocked(const FakeRequest& rq, FakeReply& rp, std::string& email)
+{
+    return RateLimitedLocked(rq, rp) ? nullptr : AuthoriseLocked(rq, rp, email);
+}
+
+int64_t FakeDropbox::ClockMsLocked() const { return SteadyMs() + passedMs_; }
 
 void FakeDropbox::RateLimit(const std::string& path, int times, int retryAfterSeconds, bool header,
                             const std::string& reason)
@@ -902,7 +937,8 @@ std::string FakeDropbox::MetadataLocked(const File& file) const
            ", \"path_lower\": " + fakejson::Quote(Lower(file.display)) + ", \"path_display\": " +
            fakejson::Quote(file.display) + ", \"id\": " + fakejson::Quote(file.id) + ", \"client_modified\": \"" +
            time + "\", \"server_modified\": \"" + time + "\", \"rev\": \"" + file.rev +
-           "\", \"size\": " + std::to_string(file.bytes.size()) + ", \"is_downloadable\": true}";
+           "\", \"size\": " + std::to_string(file.bytes.size()) + ", \"is_downloadable\": true, \"content_hash\": \"" +
+           ContentHash(file.bytes) + "\"}";
 }
 
 bool FakeDropbox::FolderExistsLocked(const Account& account, const std::string& folder) const
@@ -1032,13 +1068,9 @@ void FakeDropbox::HoldLocked(std::unique_lock<std::mutex>& lock)
     if (holdMs_ <= 0)
         return;
     const int ms = holdMs_;
-    if (releaseAtRefusals_ > 0) {
-        WaitLocked(lock, ms, [this] { return rateLimited_ >= releaseAtRefusals_; });
-        return;
-    }
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    lock.lock();
+    // Without a refusal count the hold only makes requests likely to meet; a stop of
+    // the server ends it either way.
+    WaitLocked(lock, ms, [this] { return releaseAtRefusals_ > 0 && rateLimited_ >= releaseAtRefusals_; });
 }
 
 // ---- Calls ----
@@ -1107,9 +1139,7 @@ void FakeDropbox::OnAccount(const FakeRequest& rq, FakeReply& rp)
         return BadCall(rp, call, "request body: could not decode input as JSON");
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     const std::string user = email.substr(0, email.find('@'));
@@ -1130,9 +1160,7 @@ void FakeDropbox::OnListFolder(const FakeRequest& rq, FakeReply& rp)
         return;
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     // Identical listings at the same time are refused while one runs.
@@ -1168,9 +1196,7 @@ void FakeDropbox::OnContinue(const FakeRequest& rq, FakeReply& rp)
         return;
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     const std::string key = email + "\n" + call + "\n" + rq.body;
@@ -1205,9 +1231,7 @@ void FakeDropbox::OnLatestCursor(const FakeRequest& rq, FakeReply& rp)
         return;
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     const std::string lower = Lower(folder);
@@ -1237,7 +1261,7 @@ void FakeDropbox::OnLongPoll(const FakeRequest& rq, FakeReply& rp)
     auto it = cursors_.find(id);
     if (it == cursors_.end())
         return Reset(rp);
-    if (SteadyMs() < it->second.quietUntilMs) {
+    if (ClockMsLocked() < it->second.quietUntilMs) {
         // Asked again before the back-off the last answer named.
         ++backoffViolations_;
         return TooManyLocked(rp, "too_many_requests", std::max(longPollBackoff_, 1), true);
@@ -1260,7 +1284,7 @@ void FakeDropbox::OnLongPoll(const FakeRequest& rq, FakeReply& rp)
         rp.body += ", \"backoff\": " + std::to_string(longPollBackoff_);
         auto again = cursors_.find(id);
         if (again != cursors_.end())
-            again->second.quietUntilMs = SteadyMs() + int64_t(longPollBackoff_) * secondMs_;
+            again->second.quietUntilMs = ClockMsLocked() + int64_t(longPollBackoff_) * secondMs_;
     }
     rp.body += "}";
 }
@@ -1457,9 +1481,7 @@ void FakeDropbox::OnDownload(const FakeRequest& rq, FakeReply& rp)
         return;
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    Account* account = AuthoriseLocked(rq, rp, email);
+    Account* account = AdmitLocked(rq, rp, email);
     if (!account)
         return;
     const std::string lower = Lower(display);
@@ -1476,6 +1498,36 @@ void FakeDropbox::OnDownload(const FakeRequest& rq, FakeReply& rp)
     rp.body = it->second.bytes;
 }
 
+void FakeDropbox::OnGetMetadata(const FakeRequest& rq, FakeReply& rp)
+{
+    const std::string call = "files/get_metadata";
+    Value arg;
+    if (!ReadJsonBody(rq, rp, call, arg) ||
+        !Shaped(rp, call, "request body",
+                CheckFields(arg, {{"path", Type::String, true},
+                                  {"include_media_info", Type::Bool},
+                                  {"include_deleted", Type::Bool},
+                                  {"include_has_explicit_shared_members", Type::Bool}})))
+        return;
+    const std::string display = arg.Find("path")->text;
+    if (RefusedPath(rp, call, display, false))
+        return;
+    std::string email;
+    auto lock = Lock();
+    Account* account = AdmitLocked(rq, rp, email);
+    if (!account)
+        return;
+    const std::string lower = Lower(display);
+    if (auto it = account->files.find(lower); it != account->files.end()) {
+        rp.body = MetadataLocked(it->second);
+    } else if (FolderExistsLocked(*account, lower)) {
+        rp.body = "{\".tag\": \"folder\", \"name\": " + fakejson::Quote(NameOf(display)) +
+                  ", \"path_lower\": " + fakejson::Quote(lower) + ", \"path_display\": " + fakejson::Quote(display) + "}";
+    } else {
+        PathError(rp, "path", "not_found");
+    }
+}
+
 void FakeDropbox::OnDeleteBatch(const FakeRequest& rq, FakeReply& rp)
 {
     const std::string call = "files/delete_batch";
@@ -1483,6 +1535,10 @@ void FakeDropbox::OnDeleteBatch(const FakeRequest& rq, FakeReply& rp)
     if (!ReadJsonBody(rq, rp, call, arg) ||
         !Shaped(rp, call, "request body", CheckFields(arg, {{"entries", Type::List, true}})))
         return;
+    // The service takes at most 1,000 entries in one batch and refuses the whole call.
+    if (arg.Find("entries")->items.size() > kDeleteBatchLimit)
+        return BadCall(rp, call, "request body: entries: list has more than " + std::to_string(kDeleteBatchLimit) +
+                                     " items");
     std::vector<std::string> paths;
     for (const Value& entry : arg.Find("entries")->items) {
         if (!Shaped(rp, call, "request body: entries",
@@ -1496,9 +1552,7 @@ void FakeDropbox::OnDeleteBatch(const FakeRequest& rq, FakeReply& rp)
     }
     std::string email;
     auto lock = Lock();
-    if (RateLimitedLocked(rq, rp))
-        return;
-    if (!AuthoriseLocked(rq, rp, email))
+    if (!AdmitLocked(rq, rp, email))
         return;
     const std::string id = "dbjob:kelbo" + std::to_string(++counter_);
     jobs_[id] = Job{email, std::move(paths), deleteJobChecks_, false, {}};

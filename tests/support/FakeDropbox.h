@@ -22,7 +22,10 @@
 //   /2/files/upload_session/finish       Dropbox-API-Arg {"cursor", "commit": CommitInfo} -> metadata
 //   /2/files/download                    Dropbox-API-Arg {"path"}, no body -> the bytes, metadata
 //                                        in the Dropbox-API-Result header
-//   /2/files/delete_batch                {"entries": [{"path"}, ...]} -> {".tag": "async_job_id", ...}
+//   /2/files/get_metadata                {"path", ...} -> the file's (or folder's) metadata; a
+//                                        file's holds "size" and "content_hash"
+//   /2/files/delete_batch                {"entries": [{"path"}, ...]} (at most 1,000; more: 400)
+//                                        -> {".tag": "async_job_id", ...}
 //   /2/files/delete_batch/check          {"async_job_id"} -> in_progress | complete with one
 //                                        success or failure per entry
 //
@@ -65,6 +68,10 @@ public:
     // without one it needs the app secret.
     std::string IssueCode(const std::string& email, const std::string& codeChallenge = {});
     static std::string PkceChallenge(const std::string& verifier);
+    // The service's content hash: SHA-256 of each 4 MiB block, the digests joined and
+    // hashed again, in lower-case hex.
+    static std::string ContentHash(const std::string& bytes);
+    static constexpr size_t kDeleteBatchLimit = 1000; // entries of one batch delete
 
     void SetPageSize(int entries);   // entries per listing page (default 100)
     void SetLongPollMs(int ms);      // longest wait of a long poll (default 30 s)
@@ -78,6 +85,9 @@ public:
     // on the same cursor that comes before the back-off ended is refused with 429 and
     // counted (BackoffViolations).
     void SetLongPollBackoff(int seconds);
+    // The service's clock moves on by ms: the back-offs it asked for end that much
+    // sooner (a test ends a long back-off without waiting for it).
+    void PassTime(int64_t ms);
     // The next `times` requests to the path are refused with 429: the JSON error names
     // the reason and "retry_after"; with `header` the "Retry-After" header too.
     void RateLimit(const std::string& path, int times, int retryAfterSeconds, bool header = true,
@@ -176,11 +186,16 @@ private:
     std::vector<std::string> ChangesLocked(const Account& account, const std::string& folder, uint64_t since) const;
     std::string NewCursorLocked(Cursor cursor, bool& hasMore, std::string& page);
     std::string NewAccessTokenLocked(const std::string& email);
+    // The account of a request that no rate limit refuses and whose token is good, or
+    // nullptr with the 429 or 401 reply set.
+    Account* AdmitLocked(const FakeRequest& rq, FakeReply& rp, std::string& email);
     // A rate limit on demand for this request: true when it answered 429.
     bool RateLimitedLocked(const FakeRequest& rq, FakeReply& rp);
     void TooManyLocked(FakeReply& rp, const std::string& reason, int seconds, bool header);
     // An upload body of the wrong type or above the limit: true when it answered 400 or 413.
     bool ContentRefusedLocked(const FakeRequest& rq, FakeReply& rp, const std::string& call);
+    // The steady clock of back-offs (ms), moved on by PassTime.
+    int64_t ClockMsLocked() const;
     // Holds a write or listing of the account for holdMs, the lock released meanwhile.
     void HoldLocked(std::unique_lock<std::mutex>& lock);
     // The upload session a cursor names, or a 409 reply (finish: as lookup_failed).
@@ -199,6 +214,7 @@ private:
     void OnSessionAppend(const FakeRequest& rq, FakeReply& rp);
     void OnSessionFinish(const FakeRequest& rq, FakeReply& rp);
     void OnDownload(const FakeRequest& rq, FakeReply& rp);
+    void OnGetMetadata(const FakeRequest& rq, FakeReply& rp);
     void OnDeleteBatch(const FakeRequest& rq, FakeReply& rp);
     void OnDeleteCheck(const FakeRequest& rq, FakeReply& rp);
 
@@ -219,6 +235,7 @@ private:
     int pageSize_ = 100;
     int longPollMs_ = 30000;
     int64_t nowMs_ = 0;
+    int64_t passedMs_ = 0; // PassTime: added to the steady clock
     int secondMs_ = 1000;
     int longPollBackoff_ = 0;
     bool concurrencyLimits_ = false;

@@ -43,7 +43,7 @@ std::string Noise(size_t size)
     return noise;
 }
 
-constexpr int kHangCapMs = 60000; // a hang ends by itself after this, whatever happens
+constexpr int kHangCapMs = kGuardMs; // a hang ends by itself after this, whatever happens
 
 } // namespace
 
@@ -86,9 +86,17 @@ Fault Fault::Status(int status, std::string body, std::string contentType)
 Fault Fault::Delay(int delayMs) { return Make(Kind::Delay, delayMs); }
 Fault Fault::SlowBody(size_t chunkBytes, int delayMs) { return Make(Kind::SlowBody, delayMs, std::max<size_t>(chunkBytes, 1)); }
 Fault Fault::Hang() { return Make(Kind::Hang); }
+Fault Fault::Hold() { return Make(Kind::Hold); }
 Fault Fault::DropBeforeReply() { return Make(Kind::DropBeforeReply); }
 Fault Fault::DropMidBody(size_t bytes) { return Make(Kind::DropMidBody, 0, bytes); }
 Fault Fault::GarbageReply() { return Make(Kind::GarbageReply); }
+
+Fault Fault::LoseAnswer(int status, std::string body)
+{
+    Fault f = Status(status, std::move(body));
+    f.kind = Kind::LoseAnswer;
+    return f;
+}
 
 Fault Fault::GarbageBody(std::string body)
 {
@@ -102,6 +110,7 @@ struct FakeHttpsServer::Impl {
         std::string path;
         Fault fault;
         int remaining; // < 0: for ever
+        int skip;      // requests that pass before the fault applies
     };
 
     Options options;
@@ -137,6 +146,14 @@ struct FakeHttpsServer::Impl {
         std::unique_lock<std::mutex> held(lock);
         WaitLocked(held, ms, [] { return false; });
         return !stopping;
+    }
+
+    // Waits until ReleaseHangs(): true; false when the server stops or the cap passes.
+    bool WaitForRelease()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        const uint64_t generation = hangGeneration;
+        return WaitLocked(held, kHangCapMs, [&] { return hangGeneration != generation; });
     }
 
     // Status and extra headers only (for replies whose body a content provider writes).
@@ -188,6 +205,10 @@ struct FakeHttpsServer::Impl {
             for (auto it = faults.begin(); it != faults.end(); ++it) {
                 if (!it->path.empty() && it->path != request.path)
                     continue;
+                if (it->skip > 0) {
+                    --it->skip;
+                    break;
+                }
                 fault = it->fault;
                 if (it->remaining > 0 && --it->remaining == 0)
                     faults.erase(it);
@@ -239,13 +260,15 @@ struct FakeHttpsServer::Impl {
                                     });
             return;
         }
-        case Fault::Kind::Hang: {
-            std::unique_lock<std::mutex> held(lock);
-            const uint64_t generation = hangGeneration;
-            WaitLocked(held, kHangCapMs, [&] { return hangGeneration != generation; });
-            held.unlock();
+        case Fault::Kind::Hang:
+            WaitForRelease();
             return Drop(rq, rs);
-        }
+        case Fault::Kind::Hold:
+            if (!WaitForRelease())
+                return Drop(rq, rs);
+            answer();
+            Apply(reply, rs);
+            return;
         case Fault::Kind::DropBeforeReply:
             return Drop(rq, rs);
         case Fault::Kind::DropMidBody: {
@@ -266,6 +289,16 @@ struct FakeHttpsServer::Impl {
             answer();
             reply.status = 200;
             reply.body = f.body.empty() ? Noise(300) : f.body;
+            Apply(reply, rs);
+            return;
+        case Fault::Kind::LoseAnswer:
+            answer();
+            if (f.status == 0)
+                return Drop(rq, rs);
+            reply = FakeReply{};
+            reply.status = f.status;
+            reply.body = f.body;
+            reply.contentType = f.contentType;
             Apply(reply, rs);
             return;
         case Fault::Kind::GarbageReply:
@@ -298,8 +331,13 @@ FakeHttpsServer::FakeHttpsServer(Options options) : impl_(std::make_unique<Impl>
         throw std::runtime_error("fake server: invalid TLS setup");
     d.server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     d.server->set_keep_alive_max_count(1);
-    d.server->set_read_timeout(2, 0);
-    d.server->set_write_timeout(2, 0);
+    // A busy machine may leave a client silent for seconds between its handshake, its
+    // headers and its body: the server waits for it as long as a test would. (Clients
+    // that give up close their connections, which ends these waits at once.)
+    constexpr time_t kPeerSeconds = kGuardMs / 1000;
+    d.server->set_keep_alive_timeout(kPeerSeconds);
+    d.server->set_read_timeout(kPeerSeconds, 0);
+    d.server->set_write_timeout(kPeerSeconds, 0);
     const httplib::Server::Handler handler = [&d](const httplib::Request& rq, httplib::Response& rs) {
         d.Dispatch(rq, rs);
     };
@@ -311,8 +349,10 @@ FakeHttpsServer::FakeHttpsServer(Options options) : impl_(std::make_unique<Impl>
     if (d.port <= 0)
         throw std::runtime_error("fake server: cannot bind to loopback");
     d.thread = std::thread([&d] { d.server->listen_after_bind(); });
-    // stop() only works once the accept loop runs; wait for it (a few ms at most).
-    for (int i = 0; i < 5000 && !d.server->is_running(); ++i)
+    // stop() only works once the accept loop runs; wait for it (a few ms, however
+    // late the thread starts; the guard only ends a server that never runs).
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (!d.server->is_running() && std::chrono::steady_clock::now() < guard)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -356,8 +396,8 @@ net::Request FakeHttpsServer::NewRequest(std::string_view path) const
     net::Request request;
     request.url = Url(path);
     request.caBundle = impl_->caPath;
-    request.connectTimeoutMs = 3000;
-    request.idleTimeoutMs = 3000;
+    request.connectTimeoutMs = kGuardMs;
+    request.idleTimeoutMs = kGuardMs;
     return request;
 }
 
@@ -367,12 +407,12 @@ void FakeHttpsServer::Route(std::string path, Handler handler)
     impl_->routes[std::move(path)] = std::move(handler);
 }
 
-void FakeHttpsServer::AddFault(std::string path, Fault fault, int times)
+void FakeHttpsServer::AddFault(std::string path, Fault fault, int times, int after)
 {
     if (times == 0)
         return;
     std::lock_guard<std::mutex> held(impl_->lock);
-    impl_->faults.push_back(Impl::FaultRule{std::move(path), std::move(fault), times});
+    impl_->faults.push_back(Impl::FaultRule{std::move(path), std::move(fault), times, std::max(after, 0)});
 }
 
 void FakeHttpsServer::ClearFaults()

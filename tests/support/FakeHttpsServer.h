@@ -14,6 +14,7 @@
 // stops, so destroying it never waits for them.
 #include "platform/net/Http.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/Waits.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -56,10 +57,13 @@ struct Fault {
         Delay,           // wait delayMs, then answer normally
         SlowBody,        // the normal answer, its body in chunks of `bytes` every delayMs
         Hang,            // never answer until the server stops or ReleaseHangs(); then drop
+        Hold,            // wait until ReleaseHangs(), then answer normally (a stop drops it)
         DropBeforeReply, // read the request, close the connection without any answer
         DropMidBody,     // the normal status and headers, `bytes` of the body, then close
         GarbageBody,     // status 200 with the normal headers and `body` (or noise) as body
         GarbageReply,    // bytes that are not HTTP at all, then close
+        LoseAnswer,      // the handler runs (what it did stays), then its answer is lost:
+                         // status with body instead (status 0: the connection closes unanswered)
     };
     Kind kind = Kind::Status;
     int status = 200;
@@ -73,10 +77,12 @@ struct Fault {
     static Fault Delay(int delayMs);
     static Fault SlowBody(size_t chunkBytes, int delayMs);
     static Fault Hang();
+    static Fault Hold();
     static Fault DropBeforeReply();
     static Fault DropMidBody(size_t bytes);
     static Fault GarbageBody(std::string body = {});
     static Fault GarbageReply();
+    static Fault LoseAnswer(int status = 0, std::string body = {});
 };
 
 class FakeHttpsServer {
@@ -98,28 +104,32 @@ public:
     std::string BaseUrl() const;                  // https://127.0.0.1:<port>
     std::string Url(std::string_view path) const; // BaseUrl() + path ("/" added when missing)
     const std::string& CaBundlePath() const;      // PEM bundle of the authority that signed the server
-    // A POST to the path, trusting this server's authority, with time-outs short enough for tests.
+    // A POST to the path, trusting this server's authority. Its connect and idle
+    // time-outs are only a last guard (kGuardMs): a test that wants a time-out to fire
+    // sets one on a request that the server is certain not to answer (a hang).
     net::Request NewRequest(std::string_view path) const;
 
     // Handler for an exact path (any method); unknown paths answer 404.
     void Route(std::string path, Handler handler);
 
     // The next `times` requests to path ("" = any path) get the fault; times < 0 = all.
-    void AddFault(std::string path, Fault fault, int times = 1);
+    // With `after`, that many requests to the path pass unharmed first.
+    void AddFault(std::string path, Fault fault, int times = 1, int after = 0);
     void ClearFaults();
-    // Ends the current hangs (they drop their connections).
+    // Ends the current hangs (they drop their connections) and holds (they answer).
     void ReleaseHangs();
 
     std::vector<FakeRequest> Requests() const;
     std::vector<FakeRequest> Requests(std::string_view path) const;
     size_t RequestCount(std::string_view path) const;
-    // Waits until at least count requests to path ("" = any) arrived; false on time-out.
-    bool WaitForRequests(std::string_view path, size_t count, int timeoutMs) const;
+    // Waits until at least count requests to path ("" = any) arrived; false when the
+    // guard passed first.
+    bool WaitForRequests(std::string_view path, size_t count, int timeoutMs = kGuardMs) const;
     void ClearRequests();
 
     // Requests parked in a wait of the server (long polls, hangs, delays) right now.
     size_t Waiting() const;
-    bool WaitForWaiting(size_t count, int timeoutMs) const;
+    bool WaitForWaiting(size_t count, int timeoutMs = kGuardMs) const;
 
     // Stops listening and ends every wait; idempotent. Derived fakes call it first
     // in their destructors so that no handler runs on a half-destroyed object.

@@ -14,6 +14,7 @@
 #include "platform/rtl/Thread.h"
 #include "storage/Streams.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ inline void CloseUiDatabase()
 {
     // Workers an editor started (account balances, searches) read the database: they
     // end, and their end calls run, before it goes.
-    rtl::TThread::WaitForAllThreads(10000);
+    rtl::TThread::WaitForAllThreads(testing_support::kGuardMs);
     vcl::hooks::DrainMessages();
     FreeDatabase();
     DestroySettingsStorage();

@@ -54,6 +54,12 @@ std::string UiTest::ExpectHookFailure(const std::function<void()>& step)
     return reported;
 }
 
+void UiTest::TypeOver(vcl::TWinControl& control, const std::u16string& text)
+{
+    vcl::hooks::PressKey(control, 'A', vcl::ssCtrl);
+    vcl::hooks::TypeText(control, text);
+}
+
 std::u16string UiTest::PicturePath(const std::string& name)
 {
     std::filesystem::create_directories("ui-render");

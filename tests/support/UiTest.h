@@ -4,6 +4,7 @@
 // every queued answer was used and the message queue is idle.
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TestHooks.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,16 @@ protected:
     static std::string ExpectHookFailure(const std::function<void()>& step);
     // A path for a rendered picture: "<working folder>/ui-render/<name>".
     static std::u16string PicturePath(const std::string& name);
+    // Selects the whole text of a control (Ctrl+A) and types the text over it.
+    static void TypeOver(vcl::TWinControl& control, const std::u16string& text);
 };
+
+// Runs the window messages (and the main thread's queue) until `done` holds; false
+// when the guard passed first.
+inline bool PumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = kGuardMs)
+{
+    return PumpUntil([] { vcl::hooks::DrainMessages(); }, done, timeoutMs);
+}
 
 // A UiTest with a 400 x 300 form to put controls on, freed after each test.
 class FormTest : public UiTest {

@@ -38,7 +38,7 @@ protected:
         std::filesystem::create_directories(dir / "upload");
     }
 
-    TServiceHost Host(int idleMs = 3000) const { return {{"127.0.0.1", cloud.Port()}, 3000, idleMs}; }
+    TServiceHost Host(int idleMs = kGuardMs) const { return {{"127.0.0.1", cloud.Port()}, kGuardMs, idleMs}; }
     TDatabaseRef Database() const { return {kAccount, kToken, EscapedDatabaseName(u"/x/Home.kbf"), "77", 77}; }
 
     TSyncThread SyncRequest(std::string storedTimestamp = {}) const
@@ -89,7 +89,7 @@ TEST_F(CloudClientTest, SignInTable)
         SCOPED_TRACE(c.name);
         cloud.ClearRequests();
         TGetAccountThread r;
-        r.Host = {c.endpoint, 3000, 3000};
+        r.Host = {c.endpoint, kGuardMs, kGuardMs};
         r.Code = c.code;
         RunRequest(r);
         EXPECT_EQ(r.Result, c.result);
@@ -226,11 +226,13 @@ TEST_F(CloudClientTest, FailedSyncRequestsWriteNothing)
         Fault fault;
         int32_t result;
         int32_t status;
+        int idleMs = kGuardMs;
     };
     const Case cases[] = {
         {"unauthorised", Fault::Status(401, "no"), 0, 401},
         {"server error", Fault::Status(500), 0, 500},
-        {"hung server", Fault::Hang(), -5, 0},
+        // The server never answers: the short time-out is certain to end the request.
+        {"hung server", Fault::Hang(), -5, 0, 400},
         {"dropped before the reply", Fault::DropBeforeReply(), -5, 0},
         {"dropped in the body", Fault::DropMidBody(10), -5, 200},
         {"not HTTP", Fault::GarbageReply(), -5, 0},
@@ -240,7 +242,7 @@ TEST_F(CloudClientTest, FailedSyncRequestsWriteNothing)
         SCOPED_TRACE(c.name);
         cloud.AddFault("/sync", c.fault);
         TSyncThread r = SyncRequest();
-        r.Host = Host(400);
+        r.Host = Host(c.idleMs);
         RunRequest(r);
         cloud.ReleaseHangs();
         EXPECT_EQ(r.Result, c.result);

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -37,7 +36,7 @@ protected:
         dropbox.AddToken(kToken, kEmail);
     }
 
-    TServiceHost Host(int idleMs = 3000) const { return {{"127.0.0.1", dropbox.Port()}, 3000, idleMs}; }
+    TServiceHost Host() const { return {{"127.0.0.1", dropbox.Port()}, kGuardMs, kGuardMs}; }
 
     template <class R>
     R Make(const std::string& token = kToken) const
@@ -147,7 +146,7 @@ TEST_F(DropboxClientTest, SecretCodeFlowAndMissingValues)
     odd.Route("/oauth2/token", [](const FakeRequest&, FakeReply& rp) { rp.body = "{\"error_description\": \"hmm\"}"; });
     odd.Route("/2/users/get_current_account", [](const FakeRequest&, FakeReply& rp) { rp.body = "{}"; });
     TGetTokenThread missing = TokenRequest("c", "v");
-    missing.Host = {{"127.0.0.1", odd.Port()}, 3000, 3000};
+    missing.Host = {{"127.0.0.1", odd.Port()}, kGuardMs, kGuardMs};
     RunRequest(missing);
     EXPECT_EQ(missing.Result, kMissingValue);
     EXPECT_EQ(missing.Text, "hmm");
@@ -293,15 +292,15 @@ class SyncThreadsDropboxClient : public DropboxClientTest {};
 TEST_F(SyncThreadsDropboxClient, LongPollEndsWithAChangeOrACancel)
 {
     dropbox.PutFile(kEmail, "/Home.sync/main", "a");
-    dropbox.SetLongPollMs(10000);
+    dropbox.SetLongPollMs(kGuardMs); // as long as the service lets a poll wait
     kelbo::TRequestRunner runner;
     auto poll = std::make_shared<TLongPollThread>(Make<TLongPollThread>());
     poll->FolderPath = EscapedPath(u"/Home.sync");
-    poll->NotifyHost = Host(20000);
+    poll->NotifyHost = Host();
     auto task = runner.Start<TLongPollThread>(poll);
-    ASSERT_TRUE(dropbox.WaitForWaiting(1, 5000));
+    ASSERT_TRUE(dropbox.WaitForWaiting(1));
     dropbox.PutFile(kEmail, "/Home.sync/7.1", "b");
-    ASSERT_TRUE(task->WaitWorkDone(5000));
+    ASSERT_TRUE(task->WaitWorkDone(kGuardMs));
     EXPECT_EQ(poll->Result, 0);
     EXPECT_TRUE(poll->Changes);
     EXPECT_FALSE(poll->Cursor.empty()) << "the cursor it waited on";
@@ -310,11 +309,10 @@ TEST_F(SyncThreadsDropboxClient, LongPollEndsWithAChangeOrACancel)
     auto second = std::make_shared<TLongPollThread>(*poll);
     second->Cursor.clear();
     auto task2 = runner.Start<TLongPollThread>(second);
-    ASSERT_TRUE(dropbox.WaitForWaiting(1, 5000));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(dropbox.WaitForWaiting(1));
     task2->Cancel();
-    ASSERT_TRUE(task2->WaitWorkDone(5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_TRUE(task2->WaitWorkDone(kGuardMs));
+    // The service would have answered the wait with "no change" (a result of 0).
     EXPECT_EQ(second->Result, net::kRequestSendFailed);
 
     // No cursor for a folder that does not exist: the failure ends the poll at once.
@@ -533,6 +531,114 @@ TEST_F(DropboxClientTest, BatchDeleteChecksItsJobAndSendsRefusedEntriesAgain)
                 << rtl::ToUtf8(path);
         }
         dropbox.FailDeleteEntries(0);
+    }
+}
+
+TEST_F(DropboxClientTest, ABatchDeleteAboveTheServiceLimitGoesInBatchesOfAThousand)
+{
+    // The service refuses a batch of more than 1,000 entries whole.
+    std::vector<std::u16string> paths;
+    for (int i = 1; i <= 2345; ++i) {
+        const std::string path = "/Home.sync/7." + std::to_string(i);
+        dropbox.PutFile(kEmail, path, "x");
+        paths.push_back(rtl::FromUtf8(path));
+    }
+    auto entriesOfEachBatch = [&] {
+        std::vector<size_t> counts;
+        for (const FakeRequest& rq : dropbox.Requests("/2/files/delete_batch")) {
+            size_t n = 0;
+            for (size_t at = rq.body.find("\"path\""); at != std::string::npos; at = rq.body.find("\"path\"", at + 1))
+                ++n;
+            counts.push_back(n);
+        }
+        return counts;
+    };
+    ShortPauses pauses;
+    TDeleteFilesThread del = Make<TDeleteFilesThread>();
+    del.Paths = paths;
+    del.Retry = {{100, 1000}, 3, false, pauses.Fn()};
+
+    // A batch that fails is reported; what it and the batches after it held stays.
+    dropbox.AddFault("/2/files/delete_batch", Fault::Status(400, "refused"), 1, 1);
+    RunRequest(del);
+    EXPECT_EQ(del.Result, kUnexpectedStatus);
+    EXPECT_EQ(del.ReplyText, "refused");
+    EXPECT_EQ(del.Deleted, std::vector<std::u16string>(paths.begin(), paths.begin() + 1000));
+    EXPECT_EQ(del.NotDeleted, std::vector<std::u16string>(paths.begin() + 1000, paths.end()));
+    EXPECT_EQ(dropbox.Paths(kEmail).size(), 1345u);
+    EXPECT_EQ(entriesOfEachBatch(), (std::vector<size_t>{1000, 1000}));
+
+    // Sent again whole: three batches, and every file is gone.
+    dropbox.ClearRequests();
+    RunRequest(del);
+    EXPECT_EQ(del.Result, 0) << del.ReplyText;
+    EXPECT_EQ(del.Deleted.size(), paths.size()) << "a file deleted before counts as gone";
+    EXPECT_TRUE(del.NotDeleted.empty());
+    EXPECT_TRUE(dropbox.Paths(kEmail).empty());
+    EXPECT_EQ(entriesOfEachBatch(), (std::vector<size_t>{1000, 1000, 345}));
+}
+
+TEST_F(DropboxClientTest, TheContentHashIsTheServicesOwn)
+{
+    // SHA-256 of each 4 MiB block, the digests hashed again: block edges on both sides.
+    const uint64_t block = kContentHashBlockBytes;
+    for (const uint64_t size : {uint64_t(0), uint64_t(1), block - 1, block, block + 1, 2 * block + 12345}) {
+        SCOPED_TRACE(size);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 7 + i / 4099) & 0xff);
+        dir.Write("file", bytes);
+        rtl::TFileStream file;
+        ASSERT_TRUE(file.Open(dir / "file", rtl::TFileStream::Mode::Read));
+        file.Seek(size / 2); // read from the start whatever the position
+        std::string hash;
+        ASSERT_TRUE(ContentHash(file, hash));
+        EXPECT_EQ(hash, FakeDropbox::ContentHash(bytes));
+    }
+}
+
+TEST_F(DropboxClientTest, AFinishSentAgainAfterItsAnswerWasLostFindsTheFileThatArrived)
+{
+    struct Case {
+        const char* name;
+        Fault lost;               // what becomes of the first finish's answer
+        std::string meanwhile;    // written at the path before the finish goes again ("": nothing)
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"the connection closed", Fault::LoseAnswer(), "", 0},
+        {"a server error instead", Fault::LoseAnswer(503), "", 0},
+        {"other bytes of the same size arrived meanwhile", Fault::LoseAnswer(503), "9876543210", kMissingValue},
+        {"a file of another size arrived meanwhile", Fault::LoseAnswer(), "short", kMissingValue},
+    };
+    dir.Write("big", "0123456789");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dropbox.ClearRequests();
+        dropbox.AddFault("/2/files/upload_session/finish", c.lost);
+        ShortPauses pauses;
+        pauses.Hold(); // the wait before the finish goes again lasts until released
+        TUploadFileThread up = Make<TUploadFileThread>();
+        up.LocalPath = (dir / "big").u16string();
+        up.RemotePath = EscapedPath(u"/Home.sync/main");
+        up.MaxRequestBytes = 4;
+        up.Retry = {{100, 1000}, 0, true, pauses.Fn()};
+        std::thread upload([&] { RunRequest(up); });
+        ASSERT_TRUE(PumpUntil([] {}, [&] { return pauses.Waiting() == 1; }));
+        EXPECT_EQ(dropbox.FileBytes(kEmail, "/Home.sync/main"), "0123456789") << "the first finish committed";
+        if (!c.meanwhile.empty())
+            dropbox.PutFile(kEmail, "/Home.sync/main", c.meanwhile);
+        pauses.Release();
+        upload.join();
+        EXPECT_EQ(up.Result, c.result) << up.ReplyText;
+        EXPECT_EQ(dropbox.RequestCount("/2/files/upload_session/finish"), 2u);
+        EXPECT_EQ(dropbox.RequestCount("/2/files/get_metadata"), 1u);
+        if (c.result == 0) {
+            EXPECT_EQ(rtl::ToUtf8(JsonGetString(up.ReplyText, "$|rev")), dropbox.FileRev(kEmail, "/Home.sync/main"));
+        } else {
+            EXPECT_NE(up.ReplyText.find("lookup_failed"), std::string::npos) << "the refused finish is reported";
+            EXPECT_EQ(dropbox.FileBytes(kEmail, "/Home.sync/main"), c.meanwhile);
+        }
     }
 }
 

@@ -53,7 +53,7 @@ protected:
     }
 
     net::Response Call(const std::string& path, std::vector<net::Header> headers, std::string body = {},
-                       int idleMs = 3000)
+                       int idleMs = kGuardMs)
     {
         net::Request r = cloud.NewRequest(path);
         r.headers = std::move(headers);
@@ -76,7 +76,7 @@ protected:
     }
 
     net::Response Sync(const std::string& timestamp, const std::string& files, std::vector<net::Header> extra = {},
-                       int idleMs = 3000)
+                       int idleMs = kGuardMs)
     {
         return Call("/sync", About("application/json", std::move(extra)),
                     "{ \"timestamp\": \"" + timestamp + "\", \"files\": [" + files + "\"\"] }", idleMs);
@@ -213,16 +213,15 @@ TEST_F(FakeCloudTest, LongPollWaitsThenAnswersNoContent)
 
 TEST_F(FakeCloudTest, LongPollWakesWhenAnotherInstallationUploads)
 {
-    cloud.SetLongPollMs(10000);
+    // The poll would wait longer than the client listens: only the upload can end it
+    // in time, however slowly it comes.
+    cloud.SetLongPollMs(2 * kGuardMs);
     net::Response polled;
-    std::thread poll([&] { polled = Sync("", "", {{"longpoll", "1"}}, 5000); });
-    ASSERT_TRUE(cloud.WaitForWaiting(1, 3000));
-    const auto start = std::chrono::steady_clock::now();
+    std::thread poll([&] { polled = Sync("", "", {{"longpoll", "1"}}); });
+    ASSERT_TRUE(cloud.WaitForWaiting(1));
     ASSERT_EQ(Upload(FakeCloudService::Record(103, "from elsewhere")).status, 200);
     poll.join();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              2000);
-    EXPECT_EQ(polled.status, 200);
+    EXPECT_EQ(polled.status, 200) << polled.errorText;
     EXPECT_EQ(ParseRecords(polled.body), (Records{{103, "from elsewhere"}}));
 }
 

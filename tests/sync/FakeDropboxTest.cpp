@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 namespace fake_dropbox_test {
@@ -35,7 +34,7 @@ protected:
     void SetUp() override { dropbox.AddToken(kToken, kEmail); }
 
     net::Response Call(const std::string& path, std::vector<net::Header> headers, std::string body = {},
-                       int idleMs = 3000)
+                       int idleMs = kGuardMs)
     {
         net::Request r = dropbox.NewRequest(path);
         r.headers = std::move(headers);
@@ -436,15 +435,16 @@ TEST_F(FakeDropboxTest, LongPollTable)
     EXPECT_EQ(Call("/2/files/list_folder/longpoll", json, "{\"cursor\": \"bogus\"}").status, 409);
     EXPECT_EQ(Api("/2/files/list_folder/get_latest_cursor", "{\"path\": \"/Missing.sync\"}").status, 409);
 
-    dropbox.SetLongPollMs(10000);
+    // A poll that would wait longer than the client listens: only the change can end
+    // it in time, however slowly the upload comes.
+    dropbox.SetLongPollMs(2 * kGuardMs);
+    const std::string longest = "{\"cursor\": \"" + StringAt(latest.BodyText(), "$|cursor") + "\", \"timeout\": 480}";
     net::Response woken;
-    std::thread poll([&] { woken = Call("/2/files/list_folder/longpoll", json, body, 5000); });
-    ASSERT_TRUE(dropbox.WaitForWaiting(1, 3000));
-    const auto start = std::chrono::steady_clock::now();
+    std::thread poll([&] { woken = Call("/2/files/list_folder/longpoll", json, longest); });
+    ASSERT_TRUE(dropbox.WaitForWaiting(1));
     ASSERT_EQ(Upload(u"/Home.sync/7.5", "new").status, 200);
     poll.join();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              2000);
+    EXPECT_EQ(woken.status, 200) << woken.errorText;
     EXPECT_EQ(kelbo::JsonFind(woken.BodyText(), "$|changes", nullptr, nullptr), kelbo::kJsonTrue);
     // A change before the poll starts is reported at once.
     EXPECT_EQ(kelbo::JsonFind(Call("/2/files/list_folder/longpoll", json, body).BodyText(), "$|changes", nullptr,
@@ -456,8 +456,9 @@ TEST_F(FakeDropboxTest, ALongPollBeforeItsBackoffEndedIsRefused)
 {
     dropbox.PutFile(kEmail, "/Home.sync/main", "a");
     dropbox.SetLongPollMs(20);
-    dropbox.SetSecondMs(500);
-    dropbox.SetLongPollBackoff(2); // one second here: room for a slow machine's second call
+    // Ten minutes: the early call comes within it however slow the machine; the test
+    // then moves the service's clock past it.
+    dropbox.SetLongPollBackoff(600);
     const std::string cursor =
         StringAt(Api("/2/files/list_folder/get_latest_cursor", "{\"path\": \"/Home.sync\"}").BodyText(), "$|cursor");
     const std::vector<net::Header> json = {{"Content-Type", "application/json"}};
@@ -467,14 +468,17 @@ TEST_F(FakeDropboxTest, ALongPollBeforeItsBackoffEndedIsRefused)
     ASSERT_EQ(first.status, 200);
     double backoff = 0;
     ASSERT_TRUE(kelbo::JsonGetNumber(first.BodyText(), "$|backoff", &backoff));
-    EXPECT_EQ(backoff, 2);
+    EXPECT_EQ(backoff, 600);
     const net::Response early = Call("/2/files/list_folder/longpoll", json, body);
     EXPECT_EQ(early.status, 429);
     ASSERT_NE(early.FindHeader("Retry-After"), nullptr);
     EXPECT_EQ(dropbox.BackoffViolations(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    dropbox.PassTime(300000);
+    EXPECT_EQ(Call("/2/files/list_folder/longpoll", json, body).status, 429) << "half of it passed";
+    EXPECT_EQ(dropbox.BackoffViolations(), 2u);
+    dropbox.PassTime(300000);
     EXPECT_EQ(Call("/2/files/list_folder/longpoll", json, body).status, 200);
-    EXPECT_EQ(dropbox.BackoffViolations(), 1u);
+    EXPECT_EQ(dropbox.BackoffViolations(), 2u);
     EXPECT_EQ(dropbox.LongPolls(), 2u);
 }
 
@@ -510,6 +514,41 @@ TEST_F(FakeDropboxTest, DeleteBatchRunsAsAJob)
     const net::Response unknown = Api("/2/files/delete_batch/check", "{\"async_job_id\": \"nope\"}");
     EXPECT_EQ(unknown.status, 409);
     EXPECT_EQ(StringAt(unknown.BodyText(), "$|error_summary"), "invalid_async_job_id/..");
+}
+
+TEST_F(FakeDropboxTest, ABatchDeleteTakesAtMostAThousandEntries)
+{
+    auto body = [](size_t entries) {
+        std::string text = "{ \"entries\": [";
+        for (size_t i = 0; i < entries; ++i)
+            text += std::string(i ? "," : "") + "{ \"path\": \"/Home.sync/7." + std::to_string(i) + "\" }";
+        return text + "] }";
+    };
+    const net::Response refused = Api("/2/files/delete_batch", body(1001));
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.BodyText().find("more than 1000"), std::string::npos) << refused.BodyText();
+    const net::Response taken = Api("/2/files/delete_batch", body(1000));
+    EXPECT_EQ(taken.status, 200) << taken.BodyText();
+}
+
+TEST_F(FakeDropboxTest, MetadataHoldsSizeAndContentHash)
+{
+    dropbox.PutFile(kEmail, "/Home.sync/main", "abc");
+    const net::Response file = Api("/2/files/get_metadata", "{\"path\": \"/home.sync/MAIN\"}");
+    ASSERT_EQ(file.status, 200) << file.BodyText();
+    EXPECT_EQ(StringAt(file.BodyText(), "$|.tag"), "file");
+    EXPECT_EQ(StringAt(file.BodyText(), "$|rev"), dropbox.FileRev(kEmail, "/Home.sync/main"));
+    double size = 0;
+    EXPECT_TRUE(kelbo::JsonGetNumber(file.BodyText(), "$|size", &size));
+    EXPECT_EQ(size, 3);
+    // The service's own hash of "abc": SHA-256 of SHA-256("abc").
+    EXPECT_EQ(StringAt(file.BodyText(), "$|content_hash"),
+              "4f8b42c22dd3729b519ba6f68d2da7cc5b2d606d05daed5ad5128cc03e6c6358");
+    EXPECT_EQ(StringAt(Api("/2/files/get_metadata", "{\"path\": \"/Home.sync\"}").BodyText(), "$|.tag"), "folder");
+    const net::Response missing = Api("/2/files/get_metadata", "{\"path\": \"/Home.sync/7.1\"}");
+    EXPECT_EQ(missing.status, 409);
+    EXPECT_EQ(StringAt(missing.BodyText(), "$|error_summary"), "path/not_found/..");
+    EXPECT_EQ(Api("/2/files/get_metadata", "{\"path\": \"/Home.sync/main\", \"extra\": 1}").status, 400);
 }
 
 TEST_F(FakeDropboxTest, UploadSessionsJoinTheirPieces)
@@ -581,7 +620,7 @@ TEST_F(FakeDropboxTest, ConcurrencyLimitsRefuseOverlappingWritesAndListings)
     dropbox.PutFile(kEmail, "/Home.sync/main", "a");
     // Each held request lasts until both latecomers were refused, however slowly the
     // threads start (a fixed hold let a slow machine run them one after the other).
-    dropbox.SetConcurrencyLimits(true, 60000, 2);
+    dropbox.SetConcurrencyLimits(true, kGuardMs, 2);
     std::vector<int> statuses(4);
     {
         std::vector<std::thread> threads;

@@ -17,6 +17,7 @@
 #include "storage/Zlib.h"
 #include "sync/SyncDriver.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +35,30 @@
 
 namespace testing_support {
 
-// Runs the main thread's queued calls until the condition holds; false on time-out.
-inline bool Pump(const std::function<bool()>& condition, int timeoutMs = 20000)
+// Runs the main thread's queued calls until the condition holds; false when the
+// guard passed first.
+inline bool Pump(const std::function<bool()>& condition, int timeoutMs = kGuardMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        rtl::DrainMainCalls();
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    return PumpUntil([] { rtl::DrainMainCalls(); }, condition, timeoutMs);
 }
+
+// Endpoints that installations made with no endpoints of their own read at each
+// request (through the settings' override): a test may change them midway, and only
+// the requests started afterwards see the change. Restores the settings when it ends.
+class SharedEndpoints {
+public:
+    explicit SharedEndpoints(const kelbo::TSyncEndpoints& endpoints) { Set(endpoints); }
+    ~SharedEndpoints() { kelbo::SetSyncEndpointsOverride(std::nullopt); }
+    SharedEndpoints(const SharedEndpoints&) = delete;
+    SharedEndpoints& operator=(const SharedEndpoints&) = delete;
+    void Set(const kelbo::TSyncEndpoints& endpoints) { kelbo::SetSyncEndpointsOverride(endpoints); }
+    // The endpoints with another idle time-out for the requests started from now on.
+    void SetIdle(kelbo::TSyncEndpoints endpoints, int idleMs)
+    {
+        endpoints.idleTimeoutMs = idleMs;
+        Set(endpoints);
+    }
+};
 
 // A new database file at the path with synchronisation switched on: what the
 // installations of a test start from.

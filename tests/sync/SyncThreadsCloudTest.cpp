@@ -27,16 +27,18 @@ protected:
         cloud.AddAccount(kAccount, kToken);
         cloud.SetLongPollMs(20000);
         endpoints.cloudAccount = endpoints.cloudSync = {"127.0.0.1", cloud.Port()};
-        endpoints.connectTimeoutMs = 3000;
-        endpoints.idleTimeoutMs = 5000;
-        endpoints.longPollTimeoutMs = 30000;
+        endpoints.connectTimeoutMs = kGuardMs;
+        endpoints.idleTimeoutMs = kGuardMs;
+        endpoints.longPollTimeoutMs = 2 * kGuardMs; // longer than any wait of the service
         endpoints.backoff = {1000, 4000};
         MakeOriginDatabase(originDir / "home.kbf");
     }
 
     std::unique_ptr<Installation> Open(bool link = true)
     {
-        auto inst = std::make_unique<Installation>(originDir / "home.kbf", endpoints);
+        // With shared endpoints (set) the installations read them at each request.
+        auto inst = std::make_unique<Installation>(originDir / "home.kbf",
+                                                   shared ? std::nullopt : std::optional(endpoints));
         if (link) {
             EXPECT_TRUE(inst->driver->LinkCloud(rtl::FromUtf8(kAccount), rtl::FromUtf8(kToken)));
         }
@@ -53,6 +55,7 @@ protected:
     FakeCloudService cloud;
     TempDir originDir;
     kelbo::TSyncEndpoints endpoints;
+    std::optional<SharedEndpoints> shared;
 };
 
 } // namespace
@@ -94,7 +97,10 @@ TEST_F(SyncThreadsCloud, AFullCopyPlusChangeFilesRebuildsAThirdInstallation)
 
 TEST_F(SyncThreadsCloud, FaultsLeaveBothDatabasesIntact)
 {
-    endpoints.idleTimeoutMs = 600;
+    // The long polls wait longer than the test runs: none of them comes back to take
+    // a fault meant for "Sync now".
+    cloud.SetLongPollMs(kGuardMs);
+    shared.emplace(endpoints);
     auto a = Open();
     auto b = Open();
     ASSERT_TRUE(Parked(2));
@@ -104,7 +110,7 @@ TEST_F(SyncThreadsCloud, FaultsLeaveBothDatabasesIntact)
     // A dropped upload: the change file stays and goes with the next upload.
     cloud.AddFault("/upload", Fault::DropBeforeReply());
     a->driver->Tick();
-    ASSERT_TRUE(cloud.WaitForRequests("/upload", 1, 10000));
+    ASSERT_TRUE(cloud.WaitForRequests("/upload", 1));
     ASSERT_TRUE(Pump([&] { return a->driver->RequestsRunning() == 1 && rtl::PendingMainCalls() == 0; }));
     EXPECT_EQ(rtl::ListDirectory(rtl::ToPath(a->driver->UploadFolder())).size(), 1u);
     EXPECT_EQ(a->AccountName(id), u"Kept");
@@ -117,9 +123,12 @@ TEST_F(SyncThreadsCloud, FaultsLeaveBothDatabasesIntact)
         const char* name;
         Fault fault;
         const char* message;
+        int idleMs = kGuardMs; // the time-out of the requests
     };
+    // Only the hung request runs while its short time-out is in force: the server never
+    // answers it, so the time-out is certain to end it, however busy the machine.
     const Case cases[] = {
-        {"hang", Fault::Hang(), "Error -5"},
+        {"hang", Fault::Hang(), "Error -5", 600},
         {"drop", Fault::DropBeforeReply(), "Error -5"},
         {"not HTTP", Fault::GarbageReply(), "Error -5"},
         {"server error", Fault::Status(500), "Error 500"},
@@ -134,14 +143,19 @@ TEST_F(SyncThreadsCloud, FaultsLeaveBothDatabasesIntact)
         SCOPED_TRACE(c.name);
         b->errors.clear();
         cloud.AddFault("/sync", c.fault);
+        shared->SetIdle(endpoints, c.idleMs);
         b->driver->SyncNow();
-        const bool done = Pump([&] { return !b->errors.empty() || cloud.RequestCount("/upload") >= 1; }, 3000);
+        // The request ends in an error, or its answer was taken and an upload followed.
+        ASSERT_TRUE(Pump([&] { return !b->errors.empty() || cloud.RequestCount("/upload") >= 1; }));
+        shared->Set(endpoints);
         cloud.ReleaseHangs();
         if (c.message) {
-            ASSERT_TRUE(done);
+            ASSERT_FALSE(b->errors.empty());
             EXPECT_EQ(b->errors.at(0).rfind(c.message, 0), 0u) << b->errors.at(0);
         }
-        Pump([] { return false; }, 100);
+        // Every request of "Sync now" ended and its handler ran; only the long poll runs.
+        ASSERT_TRUE(Pump([&] { return b->driver->RequestsRunning() == 1 && rtl::PendingMainCalls() == 0; }));
+        EXPECT_EQ(b->errors.size(), c.message ? 1u : 0u);
         EXPECT_EQ(Snapshot(b->db), before);
         EXPECT_EQ(b->driver->LastSyncDate(), lastSync) << "no sync time for a failed exchange";
         // Nothing that failed to merge stays in the sync folder.
@@ -166,7 +180,9 @@ void SyncThreadsCloud::ExpectBackoff(const Fault& fault)
     auto a = Open();
     ASSERT_TRUE(Pump([&] { return a->driver->CloudFailures() == 1 && !a->driver->CloudSyncRunning(); }));
     auto requests = [&] { return cloud.RequestCount("/sync"); };
-    Pump([] { return false; }, 50);
+    // Requests start only on this thread: once none runs and no handler waits, none
+    // starts before the next Tick.
+    ASSERT_TRUE(Pump([&] { return a->Idle(); }));
     EXPECT_EQ(requests(), 1u);
 
     // Delays 1 s, 2 s, 4 s, 4 s: the cycle retries only when the delay has passed.
@@ -175,7 +191,7 @@ void SyncThreadsCloud::ExpectBackoff(const Fault& fault)
         SCOPED_TRACE(i);
         time.Clock().Advance(delays[i] - 1);
         a->driver->Tick();
-        Pump([] { return false; }, 20);
+        ASSERT_TRUE(Pump([&] { return a->Idle(); }));
         EXPECT_EQ(requests(), i + 1) << "not before the delay";
         time.Clock().Advance(1);
         a->driver->Tick();
@@ -201,7 +217,7 @@ void SyncThreadsCloud::ExpectBackoff(const Fault& fault)
     cloud.ClearRequests();
     cloud.PutChange(kAccount, id, "home", 5, "x");
     ASSERT_TRUE(Pump([&] { return a->driver->CloudFailures() == 1 && !a->driver->CloudSyncRunning(); }));
-    Pump([] { return false; }, 50);
+    ASSERT_TRUE(Pump([&] { return a->Idle(); }));
     EXPECT_EQ(requests(), 0u) << "the long poll that brought it was sent before";
     a->driver->Stop();
 }
@@ -269,7 +285,9 @@ TEST_F(SyncThreadsCloud, NoHandlerRunsAfterStop)
     EXPECT_FALSE(a->driver->CloudSyncRunning());
     // A change arrives at the service: nobody listens any more.
     cloud.PutChange(kAccount, rtl::ToUtf8(kelbo::DatabaseIdText(a->db.header.databaseId)), "home", 99, "x");
-    Pump([] { return false; }, 200);
+    // The cancelled long poll ends; once no request runs and no handler waits, nothing
+    // can touch the database any more.
+    ASSERT_TRUE(Pump([&] { return a->Idle(); }));
     EXPECT_EQ(Snapshot(a->db), before);
     EXPECT_EQ(a->driver->RequestsRunning(), 0u);
 
@@ -277,10 +295,9 @@ TEST_F(SyncThreadsCloud, NoHandlerRunsAfterStop)
     ASSERT_TRUE(Pump([&] { return cloud.Waiting() == 0; }));
     cloud.AddFault("/sync", Fault::Hang());
     a->driver->SyncNow();
-    ASSERT_TRUE(cloud.WaitForWaiting(1, 10000));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(cloud.WaitForWaiting(1));
     a->driver.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(cloud.Waiting(), 1u) << "the server still holds the request: the driver did not wait for it";
     rtl::DrainMainCalls();
     cloud.ReleaseHangs();
 }

@@ -36,18 +36,20 @@ protected:
         const kelbo::TEndpoint here{"127.0.0.1", dropbox.Port()};
         endpoints.dropboxApi = endpoints.dropboxContent = endpoints.dropboxNotify = endpoints.dropboxWeb = here;
         endpoints.dropboxAppKey = "kelbotestappkey";
-        endpoints.connectTimeoutMs = 3000;
-        endpoints.idleTimeoutMs = 5000;
-        endpoints.longPollTimeoutMs = 30000;
+        endpoints.connectTimeoutMs = kGuardMs;
+        endpoints.idleTimeoutMs = kGuardMs;
+        endpoints.longPollTimeoutMs = kGuardMs;
         endpoints.backoff = {1000, 4000};
         // Waits last a thousandth of their length here and at the service.
         dropbox.SetSecondMs(1);
         MakeOriginDatabase(originDir / "home.kbf");
     }
 
+    // With shared endpoints (set) the installations read them at each request.
     std::unique_ptr<Installation> NewInstallation()
     {
-        return std::make_unique<Installation>(originDir / "home.kbf", endpoints, pauses.Fn());
+        return std::make_unique<Installation>(originDir / "home.kbf",
+                                              shared ? std::nullopt : std::optional(endpoints), pauses.Fn());
     }
 
     // An installation linked with a token of its own and opened; waits until its
@@ -85,6 +87,7 @@ protected:
     FakeDropbox dropbox;
     TempDir originDir;
     kelbo::TSyncEndpoints endpoints;
+    std::optional<SharedEndpoints> shared;
 };
 
 } // namespace
@@ -193,7 +196,7 @@ TEST_F(SyncThreadsDropbox, NamesThatAreNoFilesOfTheDatabaseAreNotFetched)
 
 TEST_F(SyncThreadsDropbox, FaultsLeaveTheDatabaseIntactAndAreReportedForSyncNow)
 {
-    endpoints.idleTimeoutMs = 600;
+    shared.emplace(endpoints);
     auto a = Open("tok-a");
     const uint64_t kept = a->AddAccount(u"Kept");
     a->driver->Tick();
@@ -213,9 +216,13 @@ TEST_F(SyncThreadsDropbox, FaultsLeaveTheDatabaseIntactAndAreReportedForSyncNow)
         Fault fault;
         const char* message;
         int times = 1;
+        int idleMs = kGuardMs; // the time-out of the exchange's requests
     };
+    // Only the hung listing runs while its short time-out is in force: the server
+    // never answers it, so the time-out is certain to end it, however busy the machine.
     const Case cases[] = {
-        {"hung listing", "/2/files/list_folder", Fault::Hang(), "Synchronization failed (-5)\n\nCan't establish"},
+        {"hung listing", "/2/files/list_folder", Fault::Hang(), "Synchronization failed (-5)\n\nCan't establish", 1,
+         600},
         {"dropped listing", "/2/files/list_folder", Fault::DropBeforeReply(), "Synchronization failed (-5)"},
         {"listing not HTTP", "/2/files/list_folder", Fault::GarbageReply(), "Synchronization failed (-5)"},
         {"listing refused", "/2/files/list_folder", Fault::Status(400, "oops"), "Synchronization failed (-6)\n\noops"},
@@ -234,8 +241,10 @@ TEST_F(SyncThreadsDropbox, FaultsLeaveTheDatabaseIntactAndAreReportedForSyncNow)
         const double lastSync = b->driver->LastSyncDate();
         b->errors.clear();
         dropbox.AddFault(c.path, c.fault, c.times);
+        shared->SetIdle(endpoints, c.idleMs);
         b->driver->SyncNow();
-        ASSERT_TRUE(Pump([&] { return !b->driver->DropboxExchangeRunning(); }, 10000));
+        ASSERT_TRUE(Pump([&] { return !b->driver->DropboxExchangeRunning(); }));
+        shared->Set(endpoints);
         dropbox.ReleaseHangs();
         dropbox.ClearFaults();
         EXPECT_EQ(Snapshot(b->db), before);
@@ -284,7 +293,7 @@ TEST_F(SyncThreadsDropbox, ARefusedTokenBacksOffAndARenewedOneIsStored)
     // A short-lived token with its refresh token: renewed once it expires, and kept.
     const std::string verifier = "verifier-verifier-verifier-verifier-verifier";
     auto exchange = std::make_shared<Dropbox::TGetTokenThread>();
-    exchange->Host = {{"127.0.0.1", dropbox.Port()}, 3000, 3000};
+    exchange->Host = {{"127.0.0.1", dropbox.Port()}, kGuardMs, kGuardMs};
     exchange->Code = dropbox.IssueCode(kEmail, Dropbox::PkceChallenge(verifier));
     exchange->AppKey = "kelbotestappkey";
     exchange->Verifier = verifier;

@@ -12,6 +12,8 @@
 #include "tests/shell/ShellTest.h"
 #include "tests/today/TodayFixture.h"
 
+#include <algorithm>
+
 using namespace today_test;
 using namespace VTUtils;
 
@@ -242,6 +244,41 @@ TEST_F(TodayPage, WhatReachesTheListsOnEachRefresh)
     EXPECT_EQ(calendar->content, (std::vector<bool>{false, false, false, false}));
 }
 
+TEST_F(TodayPage, DaysAddedLaterTakeTheirPlacesAmongTheDaysShown)
+{
+    // The list is sorted by its Name column; its day rows stay in the order of their
+    // days, also when days come in between those of the last fill.
+    auto days = [&] {
+        std::vector<int> out;
+        vt::TVirtualDrawTree& tree = *PageList().TransactionsTreeView;
+        for (vt::PVirtualNode n = tree.GetFirst(); n; n = n->NextSibling)
+            if (const VTRow* r = VTGetRow(tree, n); r && r->kind == rkFixedGroup && r->subKind == skDay)
+                out.push_back(r->day.Day());
+        return out;
+    };
+    for (int day : {10, 13})
+        AddTx({.from = checking, .amount = 1, .date = March(day), .description = u"Before"});
+    Start();
+    ASSERT_NE(PageList().TransactionsTreeView->Header().SortColumn(), vt::NoColumn);
+    EXPECT_EQ(days(), (std::vector<int>{10, 13}));
+    // Many at once, as an import adds them: one undo step.
+    db().BeginUndoStep(kelbo::ukImport);
+    for (int day : {11, 1, 8, 3, 5})
+        db().AddTransaction(Make({.from = checking, .amount = 2, .date = March(day), .description = u"Imported"}));
+    page->Activate();
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(days(), (std::vector<int>{1, 3, 5, 8, 10, 11, 13}));
+    // Sorted by date the days follow the direction.
+    vt::TVTHeader& header = PageList().TransactionsTreeView->Header();
+    for (int i = 0; i < header.Columns().Count(); ++i)
+        if (header.Columns().Items(i)->Tag() == TransactionColumn::Date)
+            header.SetSortColumn(i);
+    header.SetSortDirection(vt::TSortDirection::sdDescending);
+    page->Activate();
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(days(), (std::vector<int>{13, 11, 10, 8, 5, 3, 1}));
+}
+
 TEST_F(TodayPage, EditCommandsInBothViews)
 {
     AddTx({.from = card, .amount = 25, .date = March(9), .description = u"Dinner", .status = kelbo::tsUncleared});
@@ -444,6 +481,42 @@ TEST_F(TodayInMainWindow, TheTodayButtonShowsTheDemoSummary)
     reports->ShowReportTransactions();
     vcl::hooks::DrainMessages();
     EXPECT_EQ(shown, reports->ReportRows.size());
+}
+
+TEST_F(TodayInMainWindow, AtTheSmallestSizeTheToolBarOffersWhatItLeavesOut)
+{
+    PlaceDemoDatabaseOnItsDay();
+    parts = ProgramParts();
+    parts.arguments = {u"--demo"};
+    Create();
+    SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
+    form->SetBounds(0, 0, 836, 500);
+    Start();
+    form->BtToday->Click();
+    vcl::hooks::DrainMessages();
+    auto* page = dynamic_cast<TTodayViewFrame*>(form->Page(pgToday));
+    ASSERT_NE(page, nullptr);
+    TTodayFiltersFrame& bar = *page->TodayFiltersFrame1;
+    vcl::TToolBar& actions = *bar.ActionsToolBar;
+    // The Filters and Actions buttons are shown whole, or offered by a chevron that
+    // has its room inside the tool bar.
+    const auto left = actions.OverflowButtons();
+    for (vcl::TToolButton* b : {bar.BtFilters, bar.BtActions}) {
+        const bool offered = std::find(left.begin(), left.end(), b) != left.end();
+        EXPECT_TRUE(offered || (b->Left() >= 0 && b->BoundsRect().Right <= actions.ClientWidth()))
+            << rtl::ToUtf8(b->Name());
+    }
+    if (!left.empty())
+        EXPECT_GE(actions.Width(), 16) << "room for the chevron";
+    EXPECT_LE(bar.FiltersPanel->BoundsRect().Right, bar.ClientWidth());
+    EXPECT_LE(bar.DateFrame1->BoundsRect().Right, bar.FiltersPanel->Left()) << "the period is shown whole";
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-today-836x500.png")));
+    // Large: nothing is left out and the period has its full width.
+    form->SetBounds(0, 0, 1920, 1080);
+    vcl::hooks::DrainMessages();
+    EXPECT_TRUE(actions.OverflowButtons().empty());
+    EXPECT_EQ(bar.DateFrame1->Width(), 300);
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-today-1920x1080.png")));
 }
 
 } // namespace

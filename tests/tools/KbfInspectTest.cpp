@@ -77,6 +77,21 @@ TEST_F(DatabaseTest, InspectorReportsDamageAndFails)
     EXPECT_NE(out.find("issue unknown-class offset " + std::to_string(forged)), std::string::npos) << out;
     EXPECT_NE(out.find("class 101 count"), std::string::npos) << "what could be read is listed too";
 
+    // An account's size enlarged to cover the next three records: they are lost,
+    // the account itself reads.
+    records = testing_support::BodyRecords(good);
+    const size_t account = testing_support::FirstRecordOf(records, offsets, kAccountCode);
+    ASSERT_LT(account + 4, offsets.size());
+    rtl::PutU32(records.data() + offsets[account] + 32,
+                static_cast<uint32_t>(offsets[account + 4] - offsets[account] - THeader::kSize));
+    testing_support::WriteBytes(dir / "damaged.kbf", testing_support::WithRecords(good, records));
+    auto [covered, rc3] = RunInspector("'" + (dir / "damaged.kbf").string() + "'");
+    EXPECT_EQ(rc3, 1);
+    EXPECT_NE(covered.find("damaged records " + std::to_string(offsets.size() - 3) + " faults 1 lost 3\nswallowed 3\n"),
+              std::string::npos)
+        << covered;
+    EXPECT_EQ(covered.find("lost-at-least"), std::string::npos) << covered;
+
     // A change file whose records end inside one.
     db.journal.clear();
     AddAccount(u"Later", 0);
@@ -91,5 +106,5 @@ TEST_F(DatabaseTest, InspectorReportsDamageAndFails)
     testing_support::WriteBytes(part, repacked);
     auto [partial, rc2] = RunInspector("--partial '" + part.string() + "'");
     EXPECT_EQ(rc2, 1);
-    EXPECT_NE(partial.find("ended-early\n"), std::string::npos) << partial;
+    EXPECT_NE(partial.find("lost 1\nended-early\nlost-at-least\n"), std::string::npos) << partial;
 }

@@ -402,13 +402,16 @@ TEST_F(TransactionsPage, AtTheSmallestAndALargeSizeEverythingCanBeReached)
     vt::TVirtualTreeColumns& columns = tree.Header().Columns();
     ASSERT_NE(tree.Header().AutoSizeColumn(), vt::NoColumn);
     EXPECT_EQ(columns.Items(tree.Header().AutoSizeColumn())->Tag(), TransactionColumn::Name);
-    // Small: the Filters and Actions buttons are shown whole or offered by the chevron.
+    // Small: the Filters and Actions buttons are shown whole or offered by the chevron,
+    // which has its room in the tool bar.
+    const auto left = bar.ActionsToolBar->OverflowButtons();
     for (vcl::TToolButton* b : {bar.BtFilters, bar.BtActions}) {
-        const auto left = bar.ActionsToolBar->OverflowButtons();
         const bool offered = std::find(left.begin(), left.end(), b) != left.end();
         EXPECT_TRUE(offered || (b->Left() >= 0 && b->BoundsRect().Right <= bar.ActionsToolBar->ClientWidth()))
             << rtl::ToUtf8(b->Name());
     }
+    if (!left.empty())
+        EXPECT_GE(bar.ActionsToolBar->Width(), 16);
     EXPECT_GE(bar.ActionsToolBar->Left(), 0);
     ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-836x500.png")));
     // Large: nothing is left out and the names take the room.

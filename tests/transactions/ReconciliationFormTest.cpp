@@ -113,6 +113,17 @@ protected:
         return out;
     }
     static double Value(vcl::TEdit* edit) { return ParseAmount(edit->Text(), -1e9); }
+    // The account's balance as the accounts tree shows it (uncleared ones apart).
+    double Balance(uint64_t account)
+    {
+        std::vector<kelbo::TAccount> accounts;
+        db().GetAccountBalances(accounts, 1, 1, today, false);
+        for (const kelbo::TAccount& a : accounts)
+            if (a.Id() == account)
+                return a.ClearedBalance;
+        ADD_FAILURE() << "no such account";
+        return 0;
+    }
     void SetInitialBalance(uint64_t account, double value)
     {
         kelbo::TAccount a = Load<kelbo::TAccount>(account, kelbo::kPartDirectories);
@@ -215,7 +226,8 @@ TEST_F(ReconciliationDialog, OkStoresTicksAndDatesInOneStepAfterTheAdjustment)
 {
     const auto before = Snapshot();
     uint64_t adjustment = 0;
-    vcl::hooks::AnswerMessage(vcl::mrYes);
+    vcl::hooks::AnswerMessage(vcl::mrYes); // "out" stops counting
+    vcl::hooks::AnswerMessage(vcl::mrYes); // the adjustment
     Run([&](TFormReconciliation& d) {
         Choose(d, checking);
         Toggle(d, in);  // ticked: becomes reconciled
@@ -224,7 +236,7 @@ TEST_F(ReconciliationDialog, OkStoresTicksAndDatesInOneStepAfterTheAdjustment)
         EXPECT_DOUBLE_EQ(Value(d.EdDifference), 1100 - (993 + 100 - 7));
         d.BtOk->Click();
     });
-    ASSERT_EQ(vcl::hooks::ShownMessages().size(), 1u);
+    ASSERT_EQ(vcl::hooks::ShownMessages().size(), 2u);
     ASSERT_EQ(presets.size(), 1u);
     EXPECT_EQ(presets[0].description, u"Balance adjustment");
     EXPECT_EQ(presets[0].targetAccountId, checking);
@@ -360,6 +372,71 @@ TEST_F(ReconciliationDialog, NoShownAccountShowsNothing)
 
 // ---- the mended faults ----------------------------------------------------------------
 
+TEST_F(ReconciliationDialog, OkAsksBeforeUntickedTransactionsStopCounting)
+{
+    // A cleared transaction dated after today counts whether cleared or not.
+    const uint64_t future = AddTx({.from = checking, .amount = 6, .date = March(16), .description = u"Tomorrow"});
+    db().ClearUndoHistory();
+    const double balanceBefore = Balance(checking);
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> untick;
+        int stopping; // 0: nothing is asked
+    } cases[] = {
+        {"everything ticked as it was", {}, 0},
+        {"a cleared future one", {future}, 0},
+        {"a cleared one of the past", {out}, 1},
+        {"a cleared one and a split", {out, split}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = Snapshot();
+        const size_t shown = vcl::hooks::ShownMessages().size();
+        vcl::hooks::AnswerModal([&](vcl::TForm& f) {
+            auto& d = dynamic_cast<TFormReconciliation&>(f);
+            vcl::hooks::DrainMessages();
+            Choose(d, checking);
+            SetDate(d, March(31));
+            for (uint64_t key : c.untick)
+                Toggle(d, key);
+            d.EdCurrentBalance->SetText(d.EdCalculatedBalance->Text()); // no adjustment
+            d.BtOk->Click();
+        });
+        if (c.stopping) {
+            vcl::hooks::AnswerMessage(vcl::mrNo);
+            // No keeps the dialog open: the next answer finds it with its ticks.
+            vcl::hooks::AnswerModal([&](vcl::TForm& f) {
+                auto& d = dynamic_cast<TFormReconciliation&>(f);
+                EXPECT_EQ(d.ModalResult(), vcl::mrNone);
+                EXPECT_EQ(Snapshot(), before) << "nothing stored";
+                for (uint64_t key : c.untick)
+                    EXPECT_FALSE(Ticked(d, key));
+                d.BtCancel->Click();
+            });
+        }
+        vcl::TObjectPtr<TFormReconciliation>(new TFormReconciliation(host))->Execute();
+        ASSERT_EQ(vcl::hooks::ShownMessages().size() - shown, c.stopping ? 1u : 0u);
+        if (c.stopping) {
+            const std::u16string& text = vcl::hooks::ShownMessages().back().Text;
+            EXPECT_NE(text.find(u": " + rtl::IntToText(c.stopping) + u"."), std::u16string::npos) << rtl::ToUtf8(text);
+        } else {
+            EXPECT_EQ(db().CanUndo(), kelbo::ukReconciliation);
+            db().Undo();
+        }
+        EXPECT_EQ(Snapshot(), before);
+    }
+    // Yes reconciles as the ticks say: the unticked one no longer counts.
+    vcl::hooks::AnswerMessage(vcl::mrYes);
+    Run([&](TFormReconciliation& d) {
+        Choose(d, checking);
+        Toggle(d, out);
+        d.EdCurrentBalance->SetText(d.EdCalculatedBalance->Text());
+        d.BtOk->Click();
+    });
+    EXPECT_EQ(Stored(out).status, kelbo::tsUncleared);
+    EXPECT_DOUBLE_EQ(Balance(checking), balanceBefore + 40);
+}
+
 TEST_F(ReconciliationDialog, TicksAndTypedBalanceSurviveTheDialogBecomingActiveAgain)
 {
     // The calculator is a window of its own: closing it makes the dialog active again.
@@ -431,7 +508,8 @@ TEST_F(ReconciliationDialog, WithAllOnlyTheListedAccountsTakePart)
     const uint64_t oldReconciled =
         AddTx({.from = old, .amount = 11, .date = March(3), .description = u"Old done", .status = kelbo::tsReconciled});
     db().ClearUndoHistory();
-    vcl::hooks::AnswerMessage(vcl::mrNo); // the difference is what was ticked
+    vcl::hooks::AnswerMessage(vcl::mrYes); // the cleared ones stop counting
+    vcl::hooks::AnswerMessage(vcl::mrNo);  // the difference is what was ticked
     Run([&](TFormReconciliation& d) {
         EXPECT_EQ(IndexOf(d, old), -1);
         EXPECT_FALSE(CandidateIds(d).count(oldTx));

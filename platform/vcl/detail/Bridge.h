@@ -53,6 +53,11 @@ WORD VkOf(int qtKey);
 int QtKeyOf(WORD vk);
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 QIcon IconOf(const TImageList* list, int index);
+// The title a top-level window shows for a caption: the caption, followed by the
+// application's title when the caption does not name the program already (the main
+// window's "Kelbo Finance 1.0" stays as it is, a dialog's "Settings" becomes
+// "Settings — Kelbo Finance"); the application's title alone for an empty caption.
+QString WindowTitleOf(const std::u16string& caption);
 
 // Runs an event handler; an escaping exception goes to the application's exception
 // box (in test mode: to the failure handler).
@@ -168,6 +173,15 @@ std::optional<std::u16string> TakePopupPick(); // nullopt: none queued; empty: d
 // A queued pick of two characters starting with this one is a character typed into the
 // open menu (hooks::TypeIntoPopupMenu).
 constexpr char16_t kTypedIntoMenu = 0x0001;
+// A queued pick of this one character is a mouse click outside the open menu
+// (hooks::ClickOutsidePopupMenu); TakeOutsideClick gives where it landed.
+constexpr char16_t kClickedOutsideMenu = 0x0002;
+struct OutsideClick {
+    TControl* control = nullptr;
+    int x = 0;
+    int y = 0;
+};
+OutsideClick TakeOutsideClick();
 FileAnswer TakeFileAnswer(const std::u16string& title);
 // The file types a file dialog answered by a hook offered, as its type list shows them.
 void RecordFileTypes(std::vector<std::u16string> types);

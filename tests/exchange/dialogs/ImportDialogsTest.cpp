@@ -287,14 +287,18 @@ TEST_F(ImportDialogs, CsvProfilesFirstRowAndTypesFromTheHeaderMenu)
         TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
         hooks::AnswerModal([&](TForm& f) {
             auto& d = dynamic_cast<TFormImportFromCSV&>(f);
-            // No profile saved: ";" is the delimiter of the default profile.
+            // No profile saved: the delimiter that splits the lines, and the row
+            // after the names.
             EXPECT_EQ(d.CBDelimiter->Text(), u";");
-            EXPECT_EQ(d.ShownRowCount(), 4u);
+            EXPECT_EQ(d.EdSkipRows->Text(), u"2");
+            EXPECT_EQ(d.ShownRowCount(), 3u);
             EXPECT_EQ(d.ColumnTypes(), (std::vector<int32_t>{-1, -1, -1}));
             EXPECT_EQ(d.PreviewGrid->Header().Columns()[1]->Text(), u"<none>");
 
             // The first row: 0 restores the text, 3 hides the first two rows and
             // keeps the file's numbers.
+            d.EdSkipRows->SetText(u"1");
+            EXPECT_EQ(d.ShownRowCount(), 4u);
             d.EdSkipRows->SetText(u"0");
             EXPECT_EQ(d.EdSkipRows->Text(), u"1");
             d.EdSkipRows->SetText(u"3");
@@ -370,6 +374,48 @@ TEST_F(ImportDialogs, CsvProfilesFirstRowAndTypesFromTheHeaderMenu)
         hooks::AnswerModal([&](TForm& f) {
             auto& d = dynamic_cast<TFormImportFromCSV&>(f);
             EXPECT_EQ(d.ProfileNames(), (std::set<std::u16string>{u"Bank A", u"Bank B", u"Default"}));
+            f.SetModalResult(mrCancel);
+        });
+        EXPECT_FALSE(dialog->Execute(path, 0, 0));
+    }
+}
+
+TEST_F(ImportDialogs, CsvWithoutAProfileTakesTheFilesDelimiterAndHeader)
+{
+    // The profile's settings written before a case stay for the cases after it.
+    struct Case {
+        const char* name;
+        std::string text;
+        const char16_t* storeDelimiter; // nullptr: nothing stored now
+        int storeFirstRow;              // 0: nothing stored now
+        std::u16string delimiter;
+        std::u16string firstRow;
+        size_t columns;
+    };
+    const std::string commas = "Date,Description,Amount\r\n05/03/24,\"Bakery, Main St\",-4.50\r\n"
+                               "06/03/24,Salary,2500\r\n";
+    const Case cases[] = {
+        {"commas with a header", commas, nullptr, 0, u",", u"2", 3},
+        {"tabs without a header", "05/03/24\tBakery\t-4.50\r\n06/03/24\tSalary\t2500\r\n", nullptr, 0, u"TAB",
+         u"1", 3},
+        {"no delimiter splits the lines", "Bakery\r\nSalary\r\n", nullptr, 0, u";", u"1", 1},
+        {"a stored delimiter, the header still found", commas, u",", 0, u",", u"2", 3},
+        {"a stored profile wins", commas, u";", 1, u";", u"1", 1},
+    };
+    const std::u16string profile = u"CSVImportProfile_Default";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.storeDelimiter)
+            GetSettingsStorage().WriteString(profile, u"Delimiter", c.storeDelimiter);
+        if (c.storeFirstRow != 0)
+            GetSettingsStorage().WriteInteger(profile, u"FirstRow", c.storeFirstRow);
+        const std::u16string path = WriteFile("bank.csv", c.text);
+        TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+        hooks::AnswerModal([&](TForm& f) {
+            auto& d = dynamic_cast<TFormImportFromCSV&>(f);
+            EXPECT_EQ(d.CBDelimiter->Text(), c.delimiter);
+            EXPECT_EQ(d.EdSkipRows->Text(), c.firstRow);
+            EXPECT_EQ(d.ColumnTypes().size(), c.columns);
             f.SetModalResult(mrCancel);
         });
         EXPECT_FALSE(dialog->Execute(path, 0, 0));

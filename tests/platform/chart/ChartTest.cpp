@@ -269,6 +269,53 @@ TEST_F(ChartView, WheelAndPopupMenuReachTheView)
     EXPECT_EQ(delta, -240);
 }
 
+// A cylinder bar's light and shade run smoothly across it: no column steps far from
+// its neighbour, as flat bands of light and shade would.
+TEST_F(ChartView, CylinderBarsAreShadedSmoothly)
+{
+    TChartPane& pane = view->AddPane();
+    pane.Legend.Visible = false;
+    for (const vcl::TColor colour : {vcl::RGB(80, 180, 50), vcl::clWhite}) {
+        TChartSerie& s = pane.AddSerie();
+        s.ChartType = ctStackedBar;
+        s.BarShape = bsCylinder;
+        s.Color = colour;
+        s.Opacity = colour == vcl::clWhite ? 64 : 228;
+        s.AddPoint(60, u"One");
+    }
+    pane.RangeFrom = pane.RangeTo = 0;
+    vcl::TBitmap bitmap(400, 300);
+    ops.clear();
+    bitmap.Canvas().SetRecorder([this](const TCanvasOp& op) { ops.push_back(op); });
+    view->PaintTo(bitmap.Canvas(), vcl::Rect(0, 0, 400, 300));
+    bitmap.Canvas().SetRecorder(nullptr);
+    int checked = 0;
+    for (const TCanvasOp& op : Of(TCanvasOp::Kind::FillRect)) {
+        // The bars themselves (the light and shade are drawn a column at a time).
+        if ((op.brushOpacity != 228 && op.brushOpacity != 64) || op.rect.Width() < 2)
+            continue;
+        const vcl::TRect bar = op.rect;
+        ASSERT_GE(bar.Width(), 40);
+        const int y = (bar.Top + bar.Bottom) / 2;
+        int lowest = 255 * 3, highest = 0, largestStep = 0;
+        int previous = -1;
+        for (int x = bar.Left + 2; x < bar.Right - 2; ++x) {
+            const vcl::TColor p = bitmap.Canvas().GetPixel(x, y);
+            const int sum = vcl::GetRValue(p) + vcl::GetGValue(p) + vcl::GetBValue(p);
+            lowest = std::min(lowest, sum);
+            highest = std::max(highest, sum);
+            if (previous >= 0)
+                largestStep = std::max(largestStep, std::abs(sum - previous));
+            previous = sum;
+        }
+        EXPECT_GT(highest - lowest, 60) << "light and shade show";
+        EXPECT_LE(largestStep, 30) << "without steps";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+    ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("chart-cylinders.png")));
+}
+
 TEST_F(ChartView, AreasAndStacksPicture)
 {
     for (int kind = 0; kind < 2; ++kind) {

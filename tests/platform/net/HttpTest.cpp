@@ -12,19 +12,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
 
 std::vector<uint8_t> Bytes(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
@@ -106,16 +100,18 @@ TEST_F(HttpTest, RepliesAndFaultsTable)
         int32_t status;
         std::string body;
     } cases[] = {
-        {"plain answer", std::nullopt, 2000, 0, net::Failure::None, 200, "hello"},
-        {"error status keeps its body", Fault::Status(401, "denied"), 2000, 0, net::Failure::None, 401, "denied"},
-        {"empty answer", Fault::Empty(204), 2000, 0, net::Failure::None, 204, ""},
-        {"slow answer within the idle time", Fault::Delay(150), 1000, 0, net::Failure::None, 200, "hello"},
-        {"trickled body keeps the transfer alive", Fault::SlowBody(1, 50), 500, 0, net::Failure::None, 200, "hello"},
-        {"garbage body is still a reply", Fault::GarbageBody("\x01{not json"), 2000, 0, net::Failure::None, 200,
+        {"plain answer", std::nullopt, kGuardMs, 0, net::Failure::None, 200, "hello"},
+        {"error status keeps its body", Fault::Status(401, "denied"), kGuardMs, 0, net::Failure::None, 401, "denied"},
+        {"empty answer", Fault::Empty(204), kGuardMs, 0, net::Failure::None, 204, ""},
+        {"slow answer within the idle time", Fault::Delay(150), kGuardMs, 0, net::Failure::None, 200, "hello"},
+        {"trickled body keeps the transfer alive", Fault::SlowBody(1, 50), kGuardMs, 0, net::Failure::None, 200,
+         "hello"},
+        {"garbage body is still a reply", Fault::GarbageBody("\x01{not json"), kGuardMs, 0, net::Failure::None, 200,
          "\x01{not json"},
+        // The server never answers, so the short time-out is certain to end it.
         {"hung server", Fault::Hang(), 300, -5, net::Failure::Timeout, 0, ""},
-        {"dropped before the reply", Fault::DropBeforeReply(), 2000, -5, net::Failure::Dropped, 0, ""},
-        {"garbage instead of HTTP", Fault::GarbageReply(), 2000, -5, net::Failure::BadReply, 0, ""},
+        {"dropped before the reply", Fault::DropBeforeReply(), kGuardMs, -5, net::Failure::Dropped, 0, ""},
+        {"garbage instead of HTTP", Fault::GarbageReply(), kGuardMs, -5, net::Failure::BadReply, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,21 +355,23 @@ TEST_F(HttpTest, SilentPeerHitsTheConnectTimeout)
     r.url = listener.Url("https", "/echo");
     r.connectTimeoutMs = 300;
     r.idleTimeoutMs = 0;
-    const auto start = Clock::now();
-    const net::Response reply = net::Perform(r);
-    EXPECT_EQ(reply.failure, net::Failure::Timeout) << reply.errorText;
-    EXPECT_LT(MsSince(start), 2000);
+    // Nothing else would end the handshake before libcurl's own five minutes: ending
+    // within the guard shows that the request's time-out ended it.
+    auto reply = std::async(std::launch::async, [&] { return net::Perform(r); });
+    ASSERT_EQ(reply.wait_for(std::chrono::milliseconds(kGuardMs)), std::future_status::ready);
+    EXPECT_EQ(reply.get().failure, net::Failure::Timeout);
 }
 
 TEST_F(HttpTest, TotalTimeoutEndsATrickle)
 {
+    // A chunk every 50 ms keeps the transfer alive for 50 s, far beyond the whole-request
+    // time-out; only that time-out can end it with a failure.
     server.AddFault("/big", Fault::SlowBody(100, 50));
     net::Request r = Post("/big");
+    r.idleTimeoutMs = 0;
     r.totalTimeoutMs = 300;
-    const auto start = Clock::now();
     const net::Response reply = net::Perform(r);
     EXPECT_EQ(reply.failure, net::Failure::Timeout) << reply.errorText;
-    EXPECT_LT(MsSince(start), 2000);
 }
 
 TEST_F(HttpTest, ReplyLargerThanAllowedIsRefused)
@@ -394,11 +392,10 @@ TEST_F(HttpTest, CancelInterruptsARequestInFlight)
     net::Request r = Post("/echo");
     r.idleTimeoutMs = 0; // only the cancel can end it
     std::thread worker([&] { reply = net::Perform(r, &token); });
-    ASSERT_TRUE(server.WaitForWaiting(1, 2000));
-    const auto start = Clock::now();
+    ASSERT_TRUE(server.WaitForWaiting(1));
     token.Cancel();
     worker.join();
-    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_EQ(server.Waiting(), 1u) << "the server still holds the request: the cancel ended it";
     EXPECT_EQ(reply.result, net::kRequestSendFailed);
     EXPECT_EQ(reply.failure, net::Failure::Cancelled);
     server.ReleaseHangs();

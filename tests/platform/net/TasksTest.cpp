@@ -6,13 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <deque>
 
 using namespace testing_support;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Stands in for the main thread's call queue: completions wait here until drained.
 struct MainQueue {
@@ -95,11 +95,11 @@ TEST(Tasks, ShutdownCancelsRequestsInFlightPromptly)
                 ++cancelled;
         });
     }
-    ASSERT_TRUE(server.WaitForWaiting(3, 3000));
+    ASSERT_TRUE(server.WaitForWaiting(3));
     EXPECT_EQ(group.Running(), 3u);
-    const auto start = Clock::now();
     group.Shutdown();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2000);
+    // The server still holds all three: the cancels ended them, not the server.
+    EXPECT_EQ(server.Waiting(), 3u);
     EXPECT_EQ(cancelled.load(), 3);
     EXPECT_EQ(group.Running(), 0u);
     EXPECT_EQ(group.Start([](net::CancelToken&) {}), nullptr); // nothing starts after shutdown
@@ -114,12 +114,13 @@ TEST(Tasks, CancelOneTaskLeavesTheOthers)
     net::TaskGroup group;
     net::Response first;
     auto hanging = group.Start([&](net::CancelToken& token) { first = net::Perform(HangingRequest(server), &token); });
-    ASSERT_TRUE(server.WaitForWaiting(1, 3000));
+    ASSERT_TRUE(server.WaitForWaiting(1));
     net::Response second;
     auto other = group.Start([&](net::CancelToken& token) { second = net::Perform(HangingRequest(server), &token); });
-    ASSERT_TRUE(other->WaitWorkDone(3000));
+    ASSERT_TRUE(other->WaitWorkDone(kGuardMs));
     hanging->Cancel();
-    ASSERT_TRUE(hanging->WaitWorkDone(1000));
+    ASSERT_TRUE(hanging->WaitWorkDone(kGuardMs));
+    EXPECT_EQ(server.Waiting(), 1u) << "the server still holds it: the cancel ended it";
     group.JoinAll();
     EXPECT_EQ(first.failure, net::Failure::Cancelled);
     EXPECT_EQ(second.BodyText(), "second");
@@ -130,14 +131,24 @@ TEST(Tasks, CompletionMayStartTheNextTask)
 {
     // A long poll's completion starts the next one (here on the worker thread itself).
     net::TaskGroup group;
-    std::atomic<int> rounds{0};
+    std::mutex lock;
+    std::condition_variable done;
+    int rounds = 0;
     std::function<void()> next = [&] {
-        if (++rounds < 5)
+        bool again = false;
+        {
+            std::lock_guard<std::mutex> held(lock);
+            again = ++rounds < 5;
+            done.notify_all();
+        }
+        if (again)
             group.Start([](net::CancelToken&) {}, next);
     };
     group.Start([](net::CancelToken&) {}, next);
-    for (int i = 0; i < 2000 && rounds < 5; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        std::unique_lock<std::mutex> held(lock);
+        EXPECT_TRUE(done.wait_for(held, std::chrono::milliseconds(kGuardMs), [&] { return rounds >= 5; }));
+    }
     group.Shutdown();
-    EXPECT_EQ(rounds.load(), 5);
+    EXPECT_EQ(rounds, 5);
 }

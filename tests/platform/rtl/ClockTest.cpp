@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace rtl;
 
 TEST(Clock, FixedClockDrivesDerivedValues)
@@ -42,4 +46,60 @@ TEST(Random, LinearCongruentialSequence)
         ASSERT_GE(v, 0);
         ASSERT_LE(v, 32767);
     }
+}
+
+namespace {
+
+// The generator's state and first draws of a child process that seeds as the
+// program does at start-up; both children run under the same fixed clock, as two
+// copies started in the same second.
+std::array<uint32_t, 4> DrawsOfAChild()
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        RandSeedFromSystem();
+        const std::array<uint32_t, 4> draws = {RandState(), static_cast<uint32_t>(Rand()),
+                                               static_cast<uint32_t>(Rand()), static_cast<uint32_t>(Rand())};
+        const bool sent = ::write(pipeEnds[1], draws.data(), sizeof draws) == static_cast<ssize_t>(sizeof draws);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::array<uint32_t, 4> draws{};
+    size_t got = 0;
+    while (child > 0 && got < sizeof draws) {
+        const ssize_t n = ::read(pipeEnds[0], reinterpret_cast<char*>(draws.data()) + got, sizeof draws - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    EXPECT_EQ(got, sizeof draws);
+    return draws;
+}
+
+} // namespace
+
+TEST(Random, CopiesStartedInTheSameSecondDrawDifferentNumbers)
+{
+    FixedClock clock;
+    ScopedClock guard(clock);
+    clock.Set(2024, 3, 15, 10, 0, 0);
+    const std::array<uint32_t, 4> first = DrawsOfAChild();
+    const std::array<uint32_t, 4> second = DrawsOfAChild();
+    EXPECT_NE(first, second) << "ids of entries added at the same moment would clash";
+
+    // A fixed seed set afterwards still gives fixed draws.
+    RandSeedFromSystem();
+    RandSeed(7);
+    const int a = Rand();
+    RandSeedFromSystem();
+    RandSeed(7);
+    EXPECT_EQ(Rand(), a);
 }

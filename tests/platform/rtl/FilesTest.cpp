@@ -3,6 +3,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/rtl/TextCodec.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Waits.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
     std::string got;
     for (;;) {
         struct pollfd p {fd, POLLIN, 0};
-        if (::poll(&p, 1, 10000) <= 0)
+        if (::poll(&p, 1, testing_support::kGuardMs) <= 0)
             break;
         char buffer[512];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -173,7 +174,7 @@ TEST(Files, ShellOpenTellsHowTheLauncherEnded)
         std::promise<int> ended;
         std::future<int> result = ended.get_future();
         ASSERT_TRUE(ShellOpen("https://example.org/", launcher, [&ended](int code, uint64_t) { ended.set_value(code); }));
-        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        ASSERT_EQ(result.wait_for(std::chrono::milliseconds(testing_support::kGuardMs)), std::future_status::ready);
         EXPECT_EQ(result.get(), status);
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/rtl/Stream.h"
+#include "tests/support/WriterChild.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -258,4 +261,102 @@ TEST_F(FileStreamTest, ReplacingWriteConcurrency)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(torn, 0);
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"shared.kbf"});
+}
+
+// ---- Temporary files that crashed writes left ----
+
+namespace {
+
+// The temporary files of the file in the folder (of the writes of the test).
+std::vector<std::string> TempNames(const fs::path& dir, const std::string& name)
+{
+    std::vector<std::string> names;
+    for (const std::string& n : Names(dir))
+        if (n.rfind("." + name + ".", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".tmp")
+            names.push_back(n);
+    return names;
+}
+
+} // namespace
+
+// Only this file's temporary files whose writer is gone are removed: never one a
+// live writer holds, in this process or another, and nothing else in the folder.
+TEST_F(FileStreamTest, StaleTemporaryFilesOfDeadWritersAreRemoved)
+{
+    const fs::path file = dir_ / "home.kbf";
+    ASSERT_TRUE(WriteText(file, "database"));
+    auto make = [&](const std::string& name) { ASSERT_TRUE(WriteText(dir_ / name, "half a database")); };
+    // Left by writes of this file that crashed.
+    for (const char* name : {".home.kbf.4242-0.tmp", ".home.kbf.1-17.tmp", ".home.kbf.99999999-3.tmp"})
+        make(name);
+    // The temporary files of other files, and names that only look alike.
+    const std::vector<std::string> others = {
+        ".home.kbf.old.4242-0.tmp", ".home.4242-0.tmp",     "home.kbf.4242-0.tmp",  ".home.kbf.4242-0.tmp.bak",
+        ".home.kbf.4242.tmp",       ".home.kbf.-0.tmp",     ".home.kbf.4242-.tmp",  ".home.kbf.42a2-0.tmp",
+        ".home.kbf.4242-0.tmpx",    ".home.kbf.4-2-0.tmp",  "..home.kbf.4242-0.tmp", ".home.kbf.4242-0.TMP",
+        "home.kbf.lock",            "victim",
+    };
+    for (const std::string& name : others)
+        make(name);
+    // A link and a folder of a temporary file's name.
+    fs::create_symlink(dir_ / "victim", dir_ / ".home.kbf.5-0.tmp");
+    fs::create_directory(dir_ / ".home.kbf.6-0.tmp");
+    // A live writer in this process: an open descriptor that holds the lock.
+    make(".home.kbf.7-0.tmp");
+    const int held = ::open((dir_ / ".home.kbf.7-0.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // A live writer in another process, and one that died while writing.
+    testing_support::WriterChild live(file, false);
+    ASSERT_TRUE(live.Ready());
+    testing_support::WriterChild crashed(file, true);
+    ASSERT_TRUE(crashed.Ready());
+    ASSERT_EQ(crashed.ExitCode(), 0);
+    const size_t files = Names(dir_).size();
+
+    EXPECT_EQ(RemoveStaleTempFiles(file), 4u) << "the three made and the crashed writer's";
+    std::vector<std::string> expected = others;
+    for (const char* kept : {"home.kbf", ".home.kbf.5-0.tmp", ".home.kbf.6-0.tmp", ".home.kbf.7-0.tmp"})
+        expected.push_back(kept);
+    const std::vector<std::string> left = Names(dir_);
+    EXPECT_EQ(left.size(), files - 4);
+    ASSERT_EQ(left.size(), expected.size() + 1) << "the live writer's file is kept";
+    for (const std::string& name : expected)
+        EXPECT_TRUE(std::count(left.begin(), left.end(), name)) << name;
+    EXPECT_EQ(ReadText(dir_ / "victim"), "half a database");
+    EXPECT_EQ(ReadText(dir_ / ".home.kbf.7-0.tmp"), "half a database");
+
+    // The live writer finishes; released locks make files stale.
+    EXPECT_EQ(live.ExitCode(), 0);
+    EXPECT_EQ(ReadText(file), "half and the rest");
+    ::close(held);
+    EXPECT_EQ(RemoveStaleTempFiles(file), 1u);
+    EXPECT_FALSE(fs::exists(dir_ / ".home.kbf.7-0.tmp"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / ".home.kbf.5-0.tmp"));
+    EXPECT_TRUE(fs::is_directory(dir_ / ".home.kbf.6-0.tmp"));
+}
+
+// A write in progress keeps its temporary file from a cleaner of its own process,
+// and a cleaner reached through a link cleans beside the real file.
+TEST_F(FileStreamTest, AWriteInProgressKeepsItsTemporaryFile)
+{
+    fs::create_directories(dir_ / "real");
+    const fs::path real = dir_ / "real" / "home.kbf";
+    const fs::path link = dir_ / "home.kbf";
+    ASSERT_TRUE(WriteText(real, "old"));
+    fs::create_symlink(real, link);
+    size_t removedMeanwhile = 99;
+    std::vector<std::string> tempsMeanwhile;
+    ASSERT_TRUE(WriteFileReplacing(link, [&](TStream& out) {
+        const bool ok = out.Write("new", 3) == 3;
+        removedMeanwhile = RemoveStaleTempFiles(link);
+        tempsMeanwhile = TempNames(dir_ / "real", "home.kbf");
+        return ok;
+    }));
+    EXPECT_EQ(removedMeanwhile, 0u);
+    EXPECT_EQ(tempsMeanwhile.size(), 1u);
+    EXPECT_EQ(ReadText(real), "new");
+    ASSERT_TRUE(WriteText(dir_ / "real" / ".home.kbf.1-0.tmp", "stale"));
+    EXPECT_EQ(RemoveStaleTempFiles(link), 1u);
+    EXPECT_EQ(Names(dir_ / "real"), std::vector<std::string>{"home.kbf"});
 }

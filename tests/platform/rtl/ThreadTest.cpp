@@ -3,6 +3,7 @@
 // end handler runs on the draining thread only while its token is attached.
 #include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Thread.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ TEST_F(ThreadTest, ShutdownWaitsForEveryWorker)
     }
     EXPECT_FALSE(TThread::WaitForAllThreads(1)); // all three still run
     open.store(true);
-    EXPECT_TRUE(TThread::WaitForAllThreads(10000));
+    EXPECT_TRUE(TThread::WaitForAllThreads(testing_support::kGuardMs));
     EXPECT_EQ(TThread::RunningCount(), 0);
     EXPECT_EQ(DrainMainCalls(), 3u); // the end calls free the threads
 }

@@ -1,6 +1,7 @@
 // The remaining controls: page control, scroll box, buttoned edit, memo lines, menu
 // editing, the main menu bar of a form and its client area, radio group, labelled edit,
-// the default button of a message box.
+// the default button of a message box; dates typed into a date picker and the first
+// weekday of its calendar; pop-up menus that pass clicks.
 #include "SampleForms.h"
 #include "platform/rtl/Utf.h"
 #include "platform/vcl/SysUtils.h"
@@ -567,6 +568,170 @@ TEST(SysUtils, LocaleTextRules)
         EXPECT_EQ(AnsiCompareStr(p.b, p.a), -p.order);
         EXPECT_EQ(AnsiCompareText(p.a, p.b), p.order);
     }
+}
+
+} // namespace
+
+// ---- the date picker: typing a whole date, dates that are none -----------------------
+
+class DatePicker : public Widgets {
+protected:
+    TDateTimePicker* picker = nullptr;
+    int changes = 0;
+    // 10 February 2026 (days since 1899-12-30).
+    static constexpr double kFeb10 = 46063;
+
+    void SetUp() override
+    {
+        Widgets::SetUp();
+        picker = new TDateTimePicker(form);
+        picker->SetParent(form);
+        picker->SetBounds(10, 10, 220, 25);
+        picker->SetFormat(u"dd.MM.yyyy");
+        picker->SetDateTime(kFeb10 + 0.25); // with a time of day, which typing keeps
+        picker->OnChange = [this](TObject*) { ++changes; };
+    }
+};
+
+TEST_F(DatePicker, AWholeDateTypedOverTheSelectionReplacesIt)
+{
+    ASSERT_EQ(picker->Text(), u"10.02.2026");
+    const struct {
+        std::u16string typed;
+        double date;
+    } cases[] = {
+        {u"15.01.2027", kFeb10 + 339}, {u"3.4.2026", kFeb10 + 52}, {u"3/4/26", kFeb10 + 52}, {u" 3 4 2026 ", kFeb10 + 52},
+        {u"28.02", kFeb10 + 18},       {u"01032026", kFeb10 + 19}, {u"290228", kFeb10 + 749},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rtl::ToUtf8(c.typed));
+        picker->SetDate(kFeb10);
+        changes = 0;
+        TypeOver(*picker, c.typed);
+        EXPECT_EQ(picker->Text(), c.typed) << "the text stays as typed while the field has the focus";
+        EXPECT_TRUE(picker->TextReadable());
+        EXPECT_DOUBLE_EQ(picker->Date(), c.date);
+        EXPECT_DOUBLE_EQ(picker->DateTime() - picker->Date(), 0.25) << "the time of day stays";
+        EXPECT_GE(changes, 1);
+    }
+    // Set by the program, the field shows its format again.
+    picker->SetDate(kFeb10);
+    EXPECT_EQ(picker->Text(), u"10.02.2026");
+}
+
+TEST_F(DatePicker, ADateThatIsNoneIsMarkedAndKeepsTheLastDate)
+{
+    // No beginning of these reads as a date either, so the date never moves.
+    for (const std::u16string typed : {u"31.02.2026", u"abc", u"0.0.2026", u"32.01.2026", u"31.04"}) {
+        SCOPED_TRACE(rtl::ToUtf8(typed));
+        picker->SetDate(kFeb10);
+        changes = 0;
+        TypeOver(*picker, typed);
+        EXPECT_FALSE(picker->TextReadable());
+        EXPECT_EQ(picker->Text(), typed) << "never corrected to another date";
+        EXPECT_DOUBLE_EQ(picker->Date(), kFeb10);
+        EXPECT_EQ(changes, 0);
+    }
+    // A date that reads on the way keeps its value when the rest reads as none.
+    TypeOver(*picker, u"15.01.2026x");
+    EXPECT_FALSE(picker->TextReadable());
+    EXPECT_DOUBLE_EQ(picker->Date(), kFeb10 - 26);
+    // Mended, it reads again.
+    hooks::PressKey(*picker, VK_BACK);
+    EXPECT_TRUE(picker->TextReadable());
+    EXPECT_EQ(picker->Text(), u"15.01.2026");
+}
+
+TEST_F(DatePicker, APartTypedOverIsNotCorrected)
+{
+    // 31 January, then the month typed over: 31 February is no date, not the 28th.
+    TypeOver(*picker, u"31.01.2026");
+    ASSERT_DOUBLE_EQ(picker->Date(), kFeb10 - 10);
+    hooks::PressKey(*picker, VK_HOME);
+    for (int i = 0; i < 3; ++i)
+        hooks::PressKey(*picker, VK_RIGHT);
+    hooks::PressKey(*picker, VK_DELETE);
+    hooks::PressKey(*picker, VK_DELETE);
+    hooks::TypeText(*picker, u"02");
+    EXPECT_EQ(picker->Text(), u"31.02.2026");
+    EXPECT_FALSE(picker->TextReadable());
+    EXPECT_DOUBLE_EQ(picker->Date(), kFeb10 - 10) << "the last date that read";
+}
+
+TEST_F(DatePicker, TheLongFormatReadsBackWithAnyWeekday)
+{
+    picker->SetFormat(u"dddd, d MMMM yyyy");
+    ASSERT_EQ(picker->Text(), u"Tuesday, 10 February 2026");
+    // The year typed over: the weekday shown no longer fits, the date still reads.
+    hooks::PressKey(*picker, VK_END);
+    for (int i = 0; i < 4; ++i)
+        hooks::PressKey(*picker, VK_BACK);
+    hooks::TypeText(*picker, u"2027");
+    EXPECT_TRUE(picker->TextReadable());
+    EXPECT_DOUBLE_EQ(picker->Date(), kFeb10 + 365);
+    TypeOver(*picker, u"1.3.2026");
+    EXPECT_DOUBLE_EQ(picker->Date(), kFeb10 + 19);
+}
+
+TEST_F(DatePicker, CalendarsStartOnTheFirstDayOfTheWeekAsked)
+{
+    int firstDay = 6; // Sunday
+    SetFirstDayOfWeekSource([&firstDay] { return firstDay; });
+    EXPECT_EQ(picker->CalendarFirstDayOfWeek(), 6);
+    firstDay = 0; // asked each time a calendar shows
+    EXPECT_EQ(picker->CalendarFirstDayOfWeek(), 0);
+    firstDay = 2;
+    auto* calendar = new TMonthCalendar(form);
+    calendar->SetParent(form);
+    EXPECT_EQ(calendar->FirstDayOfWeek(), 2);
+    SetFirstDayOfWeekSource(nullptr);
+}
+
+// ---- pop-up menus that pass clicks ----------------------------------------------------
+
+TEST_F(Widgets, AClickBesideAPopUpThatPassesClicksReachesTheControl)
+{
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 60, 100, 23);
+    int presses = 0;
+    edit->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++presses; };
+    auto* menu = new TPopupMenu(form);
+    auto* item = new TMenuItem(menu);
+    item->SetCaption(u"Bread");
+    menu->Items()->Add(item);
+
+    hooks::ClickOutsidePopupMenu(*edit, 5, 5);
+    menu->Popup(0, 0);
+    EXPECT_EQ(presses, 0) << "an ordinary menu only closes";
+
+    menu->SetPassesClicks(true);
+    hooks::ClickOutsidePopupMenu(*edit, 5, 5);
+    menu->Popup(0, 0);
+    EXPECT_EQ(presses, 1) << "the click goes on to the control";
+}
+
+namespace {
+
+// The title bar names the program once: after a dialog's caption, never twice in the
+// main window's caption that starts with it.
+TEST_F(Widgets, TitleBarsNameTheProgramOnce)
+{
+    const std::u16string before = Application->Title();
+    Application->SetTitle(u"Kelbo Finance");
+    const struct {
+        const char16_t* caption;
+        const char16_t* shown;
+    } cases[] = {
+        {u"Kelbo Finance 1.0", u"Kelbo Finance 1.0"},
+        {u"Application settings", u"Application settings \u2014 Kelbo Finance"},
+        {u"", u"Kelbo Finance"},
+    };
+    for (const auto& c : cases) {
+        form->SetCaption(c.caption);
+        EXPECT_EQ(hooks::WindowTitle(*form), c.shown) << rtl::ToUtf8(c.caption);
+    }
+    Application->SetTitle(before);
 }
 
 } // namespace

@@ -27,8 +27,8 @@ protected:
         net::SetDefaultCaBundle(cloud.CaBundlePath());
         cloud.AddAccount(kAccount, kCode);
         endpoints.cloudAccount = endpoints.cloudSync = {"127.0.0.1", cloud.Port()};
-        endpoints.connectTimeoutMs = 3000;
-        endpoints.idleTimeoutMs = 3000;
+        endpoints.connectTimeoutMs = kWaitMs;
+        endpoints.idleTimeoutMs = kWaitMs;
         kelbo::SetSyncEndpointsOverride(endpoints);
     }
     void TearDown() override
@@ -167,13 +167,15 @@ TEST_F(CloudSignIn, AnUnreachableHostGivesTheTransportCode)
 
 TEST_F(CloudSignIn, TwoQuickOksSendOneRequest)
 {
-    cloud.AddFault("/auth/account", Fault::Delay(300));
-    EXPECT_TRUE(RunSignIn([](TFormLoginToCloud& d) {
+    cloud.AddFault("/auth/account", Fault::Hold());
+    EXPECT_TRUE(RunSignIn([&](TFormLoginToCloud& d) {
         d.EdToken->SetText(rtl::FromUtf8(kCode));
         d.BtOk->Click();
         EXPECT_TRUE(d.Busy());
         EXPECT_EQ(Screen->Cursor(), crHourGlass);
         d.BtOk->Click();
+        ASSERT_TRUE(cloud.WaitForWaiting(1, kWaitMs)); // the first request is held at the server
+        cloud.ReleaseHangs();
         WaitIdle(d);
         EXPECT_EQ(Screen->Cursor(), crDefault);
     }));
@@ -183,19 +185,19 @@ TEST_F(CloudSignIn, TwoQuickOksSendOneRequest)
 TEST_F(CloudSignIn, CancelDuringTheRequestStoresNothingAndNoAnswerArrives)
 {
     cloud.AddFault("/auth/account", Fault::Hang());
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(RunSignIn([&](TFormLoginToCloud& d) {
         d.EdToken->SetText(rtl::FromUtf8(kCode));
         d.BtOk->Click();
         ASSERT_TRUE(cloud.WaitForWaiting(1, kWaitMs));
         d.BtCancel->Click();
     }));
+    // The closed dialog ended its request (its runner went with it) while the server
+    // still holds it: the cancel did not wait for the server.
+    EXPECT_EQ(cloud.Waiting(), 1u);
     cloud.ReleaseHangs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     hooks::DrainMessages();
     EXPECT_EQ(MessageCount(), 0u) << "no handler ran after the dialog closed";
     EXPECT_TRUE(KelboSync::GetCloudLogin().token.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
@@ -421,11 +423,13 @@ TEST_F(CloudDownload, ASecondRefreshWhileOneRunsIsIgnored)
 {
     Run([&](TDownloadFromCloud& d) {
         Listed(d);
-        cloud.AddFault("/list-files", Fault::Delay(300));
+        cloud.AddFault("/list-files", Fault::Hold());
         d.BtRefresh->Click();
         EXPECT_TRUE(d.Busy());
         d.BtRefresh->Click();
         d.LBFiles->DblClick(); // and no download either
+        ASSERT_TRUE(cloud.WaitForWaiting(1, kWaitMs));
+        cloud.ReleaseHangs();
         WaitIdle(d);
     });
     EXPECT_EQ(cloud.RequestCount("/list-files"), 2u);

@@ -23,8 +23,8 @@ protected:
         const kelbo::TEndpoint fake{"127.0.0.1", dropbox.Port()};
         endpoints.dropboxApi = endpoints.dropboxContent = endpoints.dropboxNotify = endpoints.dropboxWeb = fake;
         endpoints.dropboxAppKey = "kelbotestappkey";
-        endpoints.connectTimeoutMs = 3000;
-        endpoints.idleTimeoutMs = 3000;
+        endpoints.connectTimeoutMs = kWaitMs;
+        endpoints.idleTimeoutMs = kWaitMs;
         kelbo::SetSyncEndpointsOverride(endpoints);
     }
     void TearDown() override

@@ -17,24 +17,23 @@
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTest.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace sync_dialogs_test {
 
 using testing_support::TempDir;
 
-// The longest wait for a request of a dialog.
-constexpr int kWaitMs = 15000;
+// The longest wait for a request of a dialog: only a guard against a request that never ends.
+constexpr int kWaitMs = testing_support::kGuardMs;
 
 class SyncDialogTest : public testing_support::UiTest {
 protected:
@@ -88,14 +87,8 @@ protected:
     template <class D>
     static void WaitIdle(const D& dialog)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        do {
-            vcl::hooks::DrainMessages();
-            if (!dialog.Busy())
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        } while (std::chrono::steady_clock::now() < end);
-        EXPECT_FALSE(dialog.Busy()) << "a request of the dialog did not end";
+        EXPECT_TRUE(testing_support::PumpMessagesUntil([&] { return !dialog.Busy(); }))
+            << "a request of the dialog did not end";
         vcl::hooks::DrainMessages();
     }
 

@@ -1,0 +1,195 @@
+#include "exchange/formats/ImportFileKind.h"
+#include "exchange/formats/CsvReader.h"
+#include "exchange/formats/TextLines.h"
+#include "platform/rtl/Text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace ExportUtils {
+namespace {
+
+constexpr size_t kSampleBytes = 64 * 1024;
+
+// The encoding in which the bytes are text: what "Auto" finds, unless zero bytes
+// inside them tell UTF-16 without a mark; nullopt when zero bytes lie anywhere
+// else (no text of the import's encodings holds them).
+std::optional<int> TextEncodingOf(const uint8_t* data, size_t size)
+{
+    if (ByteOrderMarkEncoding(data, size) != ieAuto)
+        return ieAuto;
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+    // Without a zero byte, or with zero bytes only after the text (padding, where
+    // the readers stop), the bytes are 8-bit text.
+    if (!nul || std::all_of(nul, data + size, [](uint8_t b) { return b == 0; }))
+        return ieAuto;
+    size_t even = 0, odd = 0;
+    for (size_t i = 0; i < size; ++i)
+        if (data[i] == 0)
+            ++((i & 1) ? odd : even);
+    // Latin text in UTF-16 has a zero in every other byte: the high ones.
+    if (even * 10 < odd)
+        return ieUtf16Le;
+    if (odd * 10 < even)
+        return ieUtf16Be;
+    return std::nullopt;
+}
+
+// Characters no text file holds: controls other than the tab, the vertical tab,
+// the form feed and the end-of-file mark of old files, the C1 controls, the
+// replacement character and unpaired surrogates.
+size_t CountForeign(std::u16string_view line)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < line.size() && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        const bool control = (c < 0x20 && c != u'\t' && c != 0x0B && c != 0x0C && c != 0x1A) ||
+                             (c >= 0x7F && c <= 0x9F);
+        if (control || c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF))
+            ++count;
+    }
+    return count;
+}
+
+// The line without blanks, controls and byte-order marks at either end.
+std::u16string_view Bare(std::u16string_view text)
+{
+    for (;;) {
+        const std::u16string_view trimmed = rtl::TrimControl(text);
+        const size_t from = trimmed.find_first_not_of(u'\uFEFF');
+        if (from == std::u16string_view::npos)
+            return {};
+        const size_t to = trimmed.find_last_not_of(u'\uFEFF');
+        if (from == 0 && to + 1 == trimmed.size())
+            return trimmed;
+        text = trimmed.substr(from, to + 1 - from);
+    }
+}
+
+bool IsQifHeader(std::u16string_view text)
+{
+    return rtl::StartsWithIgnoreCase(text, u"!Type") || rtl::StartsWithIgnoreCase(text, u"!Account") ||
+           rtl::StartsWithIgnoreCase(text, u"!Option");
+}
+
+// Records of a QIF file without a header: every line begins with a code letter,
+// a record ends with "^", and a record holds a date or an amount.
+bool AreQifRecords(const std::vector<std::u16string>& lines)
+{
+    bool end = false, dateOrAmount = false;
+    for (const std::u16string& line : lines) {
+        const std::u16string_view text = Bare(line);
+        if (text.empty())
+            continue;
+        if (std::u16string_view(u"DTUCPMNLSE$%A^").find(text.front()) == std::u16string_view::npos)
+            return false;
+        end = end || text.front() == u'^';
+        dateOrAmount = dateOrAmount || text.front() == u'D' || text.front() == u'T';
+    }
+    return end && dateOrAmount;
+}
+
+enum class TTextStart { Ofx, Qif, Other };
+
+// What the text begins with, past blank lines, marks, XML declarations,
+// processing instructions and comments.
+TTextStart StartOf(const std::vector<std::u16string>& lines)
+{
+    std::u16string_view closing; // what ends the instruction or comment being skipped
+    for (const std::u16string& line : lines) {
+        std::u16string_view text = Bare(line);
+        while (!text.empty()) {
+            if (!closing.empty()) {
+                const size_t end = text.find(closing);
+                if (end == std::u16string_view::npos)
+                    break;
+                text = Bare(text.substr(end + closing.size()));
+                closing = {};
+                continue;
+            }
+            if (text.substr(0, 2) == u"<?") {
+                // "<?OFX OFXHEADER=...?>" heads the XML form.
+                if (rtl::StartsWithIgnoreCase(text.substr(2), u"OFX"))
+                    return TTextStart::Ofx;
+                closing = u"?>";
+                text = text.substr(2);
+                continue;
+            }
+            if (text.substr(0, 4) == u"<!--") {
+                closing = u"-->";
+                text = text.substr(4);
+                continue;
+            }
+            if (rtl::StartsWithIgnoreCase(text, u"OFXHEADER"))
+                return TTextStart::Ofx;
+            if (rtl::StartsWithIgnoreCase(text, u"<OFX") &&
+                (text.size() == 4 || text[4] == u'>' || rtl::IsWhiteSpace(text[4])))
+                return TTextStart::Ofx;
+            return IsQifHeader(text) ? TTextStart::Qif : TTextStart::Other;
+        }
+    }
+    return TTextStart::Other;
+}
+
+} // namespace
+
+TImportFileKind DetectImportFileKind(const uint8_t* data, size_t size, bool complete)
+{
+    if (size == 0)
+        return TImportFileKind::Text;
+    // A start cut short ends at its last line break, so that no character is cut
+    // in two.
+    if (!complete) {
+        size_t end = size;
+        while (end > 0 && data[end - 1] != '\n')
+            --end;
+        if (end > 0)
+            size = end;
+    }
+    const std::optional<int> encoding = TextEncodingOf(data, size);
+    if (!encoding)
+        return TImportFileKind::Binary;
+    TTextLines reader;
+    reader.OpenBytes(data, size, *encoding);
+    TImportReport ignored;
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    size_t characters = 0, foreign = 0;
+    while (reader.Next(line, ignored)) {
+        characters += line.size();
+        foreign += CountForeign(line);
+        lines.push_back(std::move(line));
+    }
+    // A stray control character or two make no binary file.
+    if (foreign * 100 > characters)
+        return TImportFileKind::Binary;
+    switch (StartOf(lines)) {
+    case TTextStart::Ofx: return TImportFileKind::Ofx;
+    case TTextStart::Qif: return TImportFileKind::Qif;
+    case TTextStart::Other: break;
+    }
+    if (AreQifRecords(lines))
+        return TImportFileKind::Qif;
+    if (ProposeCsvLayout(data, size, complete, *encoding, kCsvDelimiters).delimiter != 0)
+        return TImportFileKind::Delimited;
+    return TImportFileKind::Text;
+}
+
+TImportFileKind DetectImportFileKind(const std::u16string& path)
+{
+    std::vector<uint8_t> bytes;
+    bool whole = false;
+    TImportReport report;
+    if (!ReadFileStart(path, kSampleBytes, bytes, whole, report))
+        return TImportFileKind::Unreadable;
+    return DetectImportFileKind(bytes.data(), bytes.size(), whole);
+}
+
+} // namespace ExportUtils
