@@ -468,9 +468,13 @@ bool VTSortKeys(const std::vector<const VTRow*>& rows, int sortColumn, bool asce
             if (row.subKind == skDay) {
                 const int byDay = CellHasId(row, sortColumn, kDateColumnId) ? 1 : 0;
                 if (dayCells >= 0 && dayCells != byDay)
-                    return false; // some day rows compare by their day, others not
+                    return false; // some day rows hold the Date cell, others not
                 dayCells = byDay;
-                key.minor = byDay ? uint64_t(static_cast<uint32_t>(row.day.value) ^ 0x80000000u) : 0;
+                // By date the days follow the direction; by another column they
+                // stand earliest first whatever it is (the tree reverses the keys of
+                // a descending sort).
+                const uint64_t day = uint64_t(static_cast<uint32_t>(row.day.value) ^ 0x80000000u);
+                key.minor = byDay || ascending ? day : ~day;
             } else if (row.subKind == skOrderedByKey) {
                 key.minor = ascending ? row.key : ~row.key;
             }

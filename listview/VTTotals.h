@@ -57,9 +57,9 @@ vt::TVTCompareEvent VTCompareEvent();
 
 // The rows (children of one parent) as sort keys that order them as VTCompareRows
 // does: each text is compared once with the others instead of once per pair of rows.
-// False (keys unusable) when some rows would compare equal to every other: a null
+// False (keys unusable) where keys cannot give the comparison's order: a null
 // row, an entry or group row without the sort column's cell, day rows of which only
-// some compare by their day.
+// some hold the Date cell.
 bool VTSortKeys(const std::vector<const VTRow*>& rows, int sortColumn, bool ascending,
                 std::vector<vt::TVTSortKey>& keys);
 // The sort-keys event of a list tree (OnGetSortKeys beside VTCompareEvent's
