@@ -27,10 +27,13 @@ inline void Prefetch(const void* object, size_t size)
 
 bool ByRegisterOrder(const TTransaction& a, const TTransaction& b) { return KeyOf(a) < KeyOf(b); }
 
-// A row of the register before it is copied: a stored transaction or an occurrence.
+// A row of the register before it is copied: a stored transaction or an occurrence,
+// with its key (a stored row's from its index record: the passes before the copy
+// read no stored row).
 struct TCandidate {
     const TTransaction* stored = nullptr;
     TTransaction* occurrence = nullptr;
+    TTxKey key;
     const TTransaction& Row() const { return stored ? *stored : *occurrence; }
 };
 
@@ -65,7 +68,6 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
                                     uint8_t filterCustomCheck, uint8_t customCheck, uint8_t filterStatus,
                                     int32_t status, uint8_t keepPending, uint8_t skipTexts, uint8_t loansOnly)
 {
-    out.clear();
     if (fromDay > toDay)
         std::swap(fromDay, toDay);
     CompleteAccountSet(accounts);
@@ -80,6 +82,7 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
 
     if (loansOnly) {
         // Every visible row linked to a loan, of any date and account.
+        out.clear();
         if (unlocked)
             for (const auto& [id, entry] : PartitionEntries(kPartTransactions)) {
                 const auto& t = static_cast<const TTransaction&>(*entry);
@@ -113,7 +116,7 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
                 if (!pending(r->status, r->Date()))
                     continue;
             }
-            stored.push_back({r->row, nullptr});
+            stored.push_back({r->row, nullptr, r->key});
         }
     }
     std::vector<TCandidate> coming;
@@ -130,9 +133,9 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
         if (t.timeOfDay == 0)
             comingUntimed.push_back(&t);
         if (amounts.InSet(t.sourceAccountId) || amounts.InSet(t.targetAccountId))
-            coming.push_back({nullptr, &t});
+            coming.push_back({nullptr, &t, KeyOf(t)});
     }
-    auto candidateOrder = [](const TCandidate& a, const TCandidate& b) { return KeyOf(a.Row()) < KeyOf(b.Row()); };
+    auto candidateOrder = [](const TCandidate& a, const TCandidate& b) { return a.key < b.key; };
     std::stable_sort(coming.begin(), coming.end(), candidateOrder);
     std::vector<TCandidate> rows;
     rows.reserve(stored.size() + coming.size());
@@ -140,16 +143,18 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
 
     // Rows without a time of day are numbered 0, 1, 2 ... within their day, in
     // register order, counting every row of the day that the register holds
-    // before its filters, also rows of other accounts.
+    // before its filters, also rows of other accounts: a row's number is the count
+    // of those rows whose keys are below its own.
     std::vector<uint32_t> ordinals(rows.size(), 0);
+    std::vector<TTxKey> keys; // of the untimed rows of one day
     for (size_t first = 0; first < rows.size();) {
-        const int32_t day = rows[first].Row().date.value;
+        const int32_t day = rows[first].key.date;
         size_t end = first;
         bool untimed = false;
-        for (; end < rows.size() && rows[end].Row().date.value == day; ++end)
-            untimed = untimed || rows[end].Row().timeOfDay == 0;
+        for (; end < rows.size() && rows[end].key.date == day; ++end)
+            untimed = untimed || rows[end].key.time == 0;
         if (untimed) {
-            std::vector<TTxKey> keys;
+            keys.clear();
             if (const TTxDay* stored = unlocked ? Index().UntimedOn(day) : nullptr)
                 for (const TTxRecord* r : *stored)
                     if (ServedTo(*r, user) && !hidden.RowHidden(*r) && (day >= fromDay || pending(r->status, r->Date())))
@@ -157,17 +162,21 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
             for (const TTransaction* t : comingUntimed)
                 if (t->date.value == day)
                     keys.push_back(KeyOf(*t));
-            std::sort(keys.begin(), keys.end());
             for (size_t i = first; i < end; ++i)
-                if (rows[i].Row().timeOfDay == 0)
+                if (rows[i].key.time == 0) {
+                    const TTxKey& key = rows[i].key;
                     ordinals[i] = static_cast<uint32_t>(
-                        std::lower_bound(keys.begin(), keys.end(), KeyOf(rows[i].Row())) - keys.begin());
+                        std::count_if(keys.begin(), keys.end(), [&key](const TTxKey& k) { return k < key; }));
+                }
         }
         first = end;
     }
 
     const TDirectoryFilters filters{categories, familyMembers, payees, projects, tags};
     double running = opening;
+    // The rows go into the transactions `out` holds from an earlier call first: a
+    // window that refreshes its rows keeps the storage of their texts and tags.
+    size_t count = 0;
     out.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         PrefetchRows(*this, rows, i, !skipTexts || !tags.empty());
@@ -182,11 +191,15 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
             continue;
         if (!filters.Admit(*this, row.tags))
             continue;
-        if (c.stored)
+        if (count < out.size() && c.stored)
+            out[count] = *c.stored;
+        else if (count < out.size())
+            out[count] = std::move(*c.occurrence);
+        else if (c.stored)
             out.push_back(*c.stored);
         else
             out.push_back(std::move(*c.occurrence));
-        TTransaction& t = out.back();
+        TTransaction& t = out[count];
         if (t.timeOfDay == 0)
             t.timeOfDay = ordinals[i];
         t.displayAmount = amount;
@@ -197,9 +210,11 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
             if (skipTexts)
                 t.LoadOccurrenceTags(*this);
             if (!filters.AdmitTags(*this, t.tags))
-                out.pop_back();
+                continue; // the next row takes its place
         }
+        ++count;
     }
+    out.erase(out.begin() + static_cast<ptrdiff_t>(count), out.end());
     return static_cast<int32_t>(out.size());
 }
 

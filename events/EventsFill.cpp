@@ -105,18 +105,19 @@ void TEventsFrame::FillTree(kelbo::TEvents events)
     FEvents = std::move(events);
     FChips.clear();
     FDateTexts.clear();
+    ++FFillNumber;
     // Rows are made in date order, so that rows the sort leaves equal (day rows under
-    // another sort column, entries of one day) stand in the order of their dates.
-    std::vector<uint32_t> order(FEvents.size());
+    // another sort column, entries of one day) stand in the order of their dates
+    // (events of one day in the query's order).
+    std::vector<std::pair<int32_t, uint32_t>> order(FEvents.size());
     for (uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [this](uint32_t a, uint32_t b) { return FEvents[a].date.value < FEvents[b].date.value; });
+        order[i] = {FEvents[i].date.value, i};
+    std::sort(order.begin(), order.end());
 
     const bool grouped = FKindGroups || FDayGroups;
     tree.SetPaintOptions(grouped ? (tree.PaintOptions() & ~vt::toShowRoot) : (tree.PaintOptions() | vt::toShowRoot));
     AddGroupRows();
-    for (uint32_t i : order)
+    for (const auto& [day, i] : order)
         BuildEventRow(FEvents[i], i);
     VTComputeEventGroupTotals(tree, nullptr);
     VTDeleteUnusedRows(tree, nullptr);
@@ -132,30 +133,36 @@ void TEventsFrame::FillTree(kelbo::TEvents events)
     VTAssignStripes(tree, nullptr, stripe);
     tree.EndUpdate();
     FGroupRows.clear();
-    FOccurrenceKeys.swap(FNextOccurrenceKeys);
-    FNextOccurrenceKeys.clear();
+    std::erase_if(FOccurrenceKeys, [this](const auto& entry) { return entry.second.fill != FFillNumber; });
     UpdateCommandButtons();
 }
 
 PVirtualNode TEventsFrame::GroupRow(PVirtualNode parent, uint64_t entryId, int32_t subKind)
 {
-    auto& known = FGroupRows[parent];
-    if (auto it = known.find(entryId); it != known.end())
-        return it->second;
-    PVirtualNode node = VTGetOrAddCategoryGroupRow(*EventsTree, parent, *FDatabase, entryId, subKind);
-    known.emplace(entryId, node);
-    return node;
+    auto [it, added] = FGroupRows.try_emplace(TGroupKey{parent, entryId}, nullptr);
+    if (added)
+        it->second = VTGetOrAddCategoryGroupRow(*EventsTree, parent, *FDatabase, entryId, subKind);
+    return it->second;
 }
 
 uint64_t TEventsFrame::RowKey(const kelbo::TEvent& e)
 {
     if (!e.occurrence)
         return e.Id();
-    const std::pair<uint64_t, int32_t> occurrence{e.scheduledId, e.date.value};
-    auto it = FOccurrenceKeys.find(occurrence);
-    const uint64_t key = it != FOccurrenceKeys.end() ? it->second : FNextOccurrenceKey++;
-    FNextOccurrenceKeys.emplace(occurrence, key);
-    return key;
+    // An occurrence keeps the key it had in the last fill; one new to this fill gets a
+    // new key, and so does every further occurrence of its schedule and day.
+    auto [it, added] = FOccurrenceKeys.try_emplace({e.scheduledId, e.date.value});
+    TOccurrenceKey& k = it->second;
+    if (added) {
+        k = {FNextOccurrenceKey++, FFillNumber, false};
+        return k.key;
+    }
+    if (k.fill != FFillNumber) {
+        k.fill = FFillNumber;
+        k.fromLastFill = true;
+        return k.key;
+    }
+    return k.fromLastFill ? k.key : FNextOccurrenceKey++;
 }
 
 const VTChips::Chip& TEventsFrame::Chip(uint64_t id)

@@ -205,6 +205,7 @@ void TEventsFrame::WireTree()
     vt::TVirtualDrawTree* tree = EventsTree;
     tree->OnDrawNode = VTDrawEvent();
     tree->OnCompareNodes = VTCompareEvent();
+    tree->OnGetSortKeys = VTSortKeysEvent();
     tree->OnFocusChanged = [this](vt::TBaseVirtualTree*, PVirtualNode, int) { UpdateCommandButtons(); };
     tree->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { UpdateCommandButtons(); };
     tree->OnGetPopupMenu = [this](vt::TBaseVirtualTree* sender, PVirtualNode node, int, const TPoint&, bool&,

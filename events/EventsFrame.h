@@ -235,7 +235,18 @@ private:
     // Directory entries, group rows and date texts looked up during one fill (the
     // entries and texts also for the rows that write their cells after it).
     VTUtils::VTChipCache FChips;
-    std::unordered_map<vt::PVirtualNode, std::unordered_map<uint64_t, vt::PVirtualNode>> FGroupRows;
+    struct TGroupKey {
+        vt::PVirtualNode parent;
+        uint64_t id;
+        bool operator==(const TGroupKey&) const = default;
+    };
+    struct TGroupKeyHash {
+        size_t operator()(const TGroupKey& k) const
+        {
+            return std::hash<uint64_t>()(k.id * 0x9E3779B97F4A7C15ull) ^ std::hash<const void*>()(k.parent);
+        }
+    };
+    std::unordered_map<TGroupKey, vt::PVirtualNode, TGroupKeyHash> FGroupRows;
     std::unordered_map<int32_t, std::u16string> FDateTexts;
     // The events of the last fill: entry rows write their cells from them when first
     // read, through FRowBuilder. The sort column's id and the header column of the
@@ -244,14 +255,21 @@ private:
     VTUtils::VTRowBuilder FRowBuilder;
     int32_t FSortColumnId = -1;
     int FSortColumn = -1, FCaptionColumn = -1;
-    // The keys of occurrence rows by scheduled event and day: those of the last fill
-    // and those given during this one.
+    // The keys of occurrence rows by scheduled event and day, with the number of the
+    // fill that last gave each and whether that fill found it from the fill before:
+    // after a fill, those of that fill only.
     struct TOccurrenceHash {
         size_t operator()(const std::pair<uint64_t, int32_t>& k) const
         {
             return std::hash<uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.second));
         }
     };
-    std::unordered_map<std::pair<uint64_t, int32_t>, uint64_t, TOccurrenceHash> FOccurrenceKeys, FNextOccurrenceKeys;
+    struct TOccurrenceKey {
+        uint64_t key = 0;
+        uint64_t fill = 0;
+        bool fromLastFill = false;
+    };
+    std::unordered_map<std::pair<uint64_t, int32_t>, TOccurrenceKey, TOccurrenceHash> FOccurrenceKeys;
     uint64_t FNextOccurrenceKey = uint64_t(1) << 63;
+    uint64_t FFillNumber = 0;
 };

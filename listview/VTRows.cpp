@@ -138,7 +138,7 @@ VTRow* FindOrAddRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, uint64_t ke
     }
     found = row != nullptr;
     if (!row) {
-        node = tree.AddChild(parent);
+        node = tree.AddChild(parent, key);
         tree.ValidateNode(node, false);
         row = VTPeekRow(tree, node);
         if (!row)
@@ -146,7 +146,6 @@ VTRow* FindOrAddRow(vt::TBaseVirtualTree& tree, PVirtualNode parent, uint64_t ke
         row->key = key;
         row->node = node;
         row->used = false;
-        tree.SetNodeKey(node, key);
     }
     return row;
 }

@@ -5,8 +5,10 @@
 #include "storage/DataBase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <string_view>
 
 namespace VTUtils {
 
@@ -239,6 +241,32 @@ int CompareValues(double a, double b)
     return Sign3(a < b, a > b);
 }
 
+// Cells without texts: by their icons, fewer first, then by the icons' indexes.
+int CompareImages(const std::vector<int32_t>& l, const std::vector<int32_t>& r)
+{
+    if (l.size() != r.size())
+        return Sign3(l.size() < r.size(), l.size() > r.size());
+    for (size_t i = 0; i < l.size(); ++i) {
+        const auto a = static_cast<uint32_t>(l[i]);
+        const auto b = static_cast<uint32_t>(r[i]);
+        if (a != b)
+            return Sign3(a < b, a > b);
+    }
+    return 0;
+}
+
+// Texts by the locale's order; an empty text goes before every other.
+int CompareTexts(std::u16string_view l, std::u16string_view r)
+{
+    if (l == r)
+        return 0; // the locale tells no text from itself
+    const int c = vcl::AnsiCompareStr(l, r);
+    if (c != 0)
+        return c;
+    // Texts the locale cannot tell apart still differ by their characters.
+    return Sign3(l < r, l > r);
+}
+
 int CompareCells(const VTRow& left, const VTRow& right, int index)
 {
     const VTColumn* lc = VTHeaderCell(left, index);
@@ -262,26 +290,10 @@ int CompareCells(const VTRow& left, const VTRow& right, int index)
     case ckNumber:
     case ckProgress:
         return CompareValues(l.value, r.value);
-    default: {
-        if (l.text.empty() && r.text.empty()) {
-            if (l.imageIndexes.size() != r.imageIndexes.size())
-                return Sign3(l.imageIndexes.size() < r.imageIndexes.size(), l.imageIndexes.size() > r.imageIndexes.size());
-            for (size_t i = 0; i < l.imageIndexes.size(); ++i) {
-                const auto a = static_cast<uint32_t>(l.imageIndexes[i]);
-                const auto b = static_cast<uint32_t>(r.imageIndexes[i]);
-                if (a != b)
-                    return Sign3(a < b, a > b);
-            }
-            return 0;
-        }
-        if (l.text == r.text)
-            return 0; // the locale tells no text from itself
-        const int c = vcl::AnsiCompareStr(l.text, r.text);
-        if (c != 0)
-            return c;
-        // Texts the locale cannot tell apart still differ by their characters.
-        return Sign3(l.text < r.text, l.text > r.text);
-    }
+    default:
+        if (l.text.empty() && r.text.empty())
+            return CompareImages(l.imageIndexes, r.imageIndexes);
+        return CompareTexts(l.text, r.text);
     }
 }
 
@@ -327,6 +339,194 @@ void VTWriteShareCell(VTRow& row)
         return;
     VTSetCellInteger(row, TransactionColumns::Share, row.share);
     VTSetCellText(row, TransactionColumns::Share, rtl::IntToText(row.share) + u"%");
+}
+
+namespace {
+
+// A number as a key that orders like CompareValues: a value that is not a number
+// first (0), zero without its sign, then the bits of the value turned so that they
+// order as unsigned integers.
+uint64_t NumberKey(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const uint64_t bits = std::bit_cast<uint64_t>(value == 0 ? 0.0 : value);
+    return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// An integer cell's sort value above the cell kind: the integer, then a split header
+// after the other rows.
+uint64_t IntegerKey(const VTRow& row, const VTColumn& cell)
+{
+    return (uint64_t(static_cast<uint32_t>(cell.intValue) ^ 0x80000000u) << 1) | (row.kind == rkSplitHeader ? 1 : 0);
+}
+
+// The texts of the rows, each once, by a table of open addressing (a list of many
+// rows holds few texts many times, or many texts once each).
+class TDistinctTexts {
+public:
+    explicit TDistinctTexts(size_t rows)
+    {
+        size_t size = 16;
+        while (size < 2 * rows)
+            size *= 2;
+        slots_.assign(size, 0);
+    }
+    // The text's index among the distinct texts.
+    uint32_t Add(std::u16string_view text)
+    {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = std::hash<std::u16string_view>()(text) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == 0) {
+                texts_.push_back(text);
+                slots_[i] = static_cast<uint32_t>(texts_.size());
+                return slots_[i] - 1;
+            }
+            if (texts_[slots_[i] - 1] == text)
+                return slots_[i] - 1;
+        }
+    }
+    // The rank of each distinct text in the order of CompareTexts.
+    std::vector<uint64_t> Ranks() const
+    {
+        std::vector<uint32_t> order(texts_.size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        // Distinct texts never compare equal: no test of equality first.
+        std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+            const std::u16string_view l = texts_[a], r = texts_[b];
+            const int c = vcl::AnsiCompareStr(l, r);
+            return c != 0 ? c < 0 : l < r;
+        });
+        std::vector<uint64_t> ranks(texts_.size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            ranks[order[i]] = i;
+        return ranks;
+    }
+
+private:
+    std::vector<uint32_t> slots_; // index of a text plus one; 0 for a free slot
+    std::vector<std::u16string_view> texts_;
+};
+
+// The ranks of the icon lists of cells without texts: equal lists, one rank.
+std::vector<uint64_t> ImageRanks(const std::vector<const std::vector<int32_t>*>& lists)
+{
+    std::vector<uint32_t> order(lists.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto compare = [&](uint32_t a, uint32_t b) { return CompareImages(*lists[a], *lists[b]); };
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return compare(a, b) < 0; });
+    std::vector<uint64_t> ranks(lists.size());
+    uint64_t rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && compare(order[i - 1], order[i]) != 0)
+            ++rank;
+        ranks[order[i]] = rank;
+    }
+    return ranks;
+}
+
+} // namespace
+
+bool VTSortKeys(const std::vector<const VTRow*>& rows, int sortColumn, bool ascending, std::vector<vt::TVTSortKey>& keys)
+{
+    keys.assign(rows.size(), vt::TVTSortKey{});
+    // The classes of the rows in their fixed order: a key's top byte, turned for a
+    // descending sort (the tree reverses the keys, never the classes).
+    std::vector<std::pair<int64_t, int>> classes; // the distinct ones, a few
+    std::vector<uint8_t> classOf(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i])
+            return false; // no row: it compares equal to every row
+        const RowClass c = ClassOf(*rows[i]);
+        const std::pair<int64_t, int> pair{c.rank, c.tier};
+        const auto at = std::find(classes.begin(), classes.end(), pair);
+        if (at == classes.end() && classes.size() == 256)
+            return false;
+        classOf[i] = static_cast<uint8_t>(at - classes.begin());
+        if (at == classes.end())
+            classes.push_back(pair);
+    }
+    std::vector<uint64_t> classBits(classes.size());
+    for (size_t c = 0; c < classes.size(); ++c) {
+        const auto place = static_cast<uint64_t>(std::count_if(
+            classes.begin(), classes.end(), [&](const std::pair<int64_t, int>& o) { return o < classes[c]; }));
+        classBits[c] = (ascending ? place : classes.size() - 1 - place) << 56;
+    }
+
+    // Texts and icon lists of text cells, ranked afterwards.
+    TDistinctTexts texts(rows.size());
+    std::vector<const std::vector<int32_t>*> imageLists;
+    std::vector<std::pair<size_t, uint32_t>> textRows, imageRows; // row, index of its text or icons
+    int dayCells = -1; // whether day rows compare by their day (-1: no day row yet)
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const VTRow& row = *rows[i];
+        vt::TVTSortKey& key = keys[i];
+        key.major = classBits[classOf[i]];
+        if (row.kind == rkFixedGroup) {
+            if (row.subKind == skDay) {
+                const int byDay = CellHasId(row, sortColumn, kDateColumnId) ? 1 : 0;
+                if (dayCells >= 0 && dayCells != byDay)
+                    return false; // some day rows hold the Date cell, others not
+                dayCells = byDay;
+                // By date the days follow the direction; by another column they
+                // stand earliest first whatever it is (the tree reverses the keys of
+                // a descending sort).
+                const uint64_t day = uint64_t(static_cast<uint32_t>(row.day.value) ^ 0x80000000u);
+                key.minor = byDay || ascending ? day : ~day;
+            } else if (row.subKind == skOrderedByKey) {
+                key.minor = ascending ? row.key : ~row.key;
+            }
+            continue;
+        }
+        const VTColumn* cell = VTHeaderCell(row, sortColumn);
+        if (!cell)
+            return false; // no cell: the row compares equal to every row of its class
+        key.major |= uint64_t(static_cast<uint8_t>(cell->kind)) << 48;
+        switch (cell->kind) {
+        case ckInteger:
+            key.major |= IntegerKey(row, *cell);
+            key.minor = row.key;
+            break;
+        case ckNumber:
+        case ckProgress: key.minor = NumberKey(cell->value); break;
+        default:
+            if (cell->text.empty()) {
+                imageRows.emplace_back(i, static_cast<uint32_t>(imageLists.size()));
+                imageLists.push_back(&cell->imageIndexes);
+            } else {
+                textRows.emplace_back(i, texts.Add(cell->text));
+            }
+            break;
+        }
+    }
+    // An empty text goes before every other: icon lists first, then texts.
+    const std::vector<uint64_t> imageRanks = ImageRanks(imageLists);
+    const std::vector<uint64_t> textRanks = texts.Ranks();
+    for (const auto& [row, index] : imageRows)
+        keys[row].minor = imageRanks[index];
+    for (const auto& [row, index] : textRows)
+        keys[row].minor = imageLists.size() + textRanks[index];
+    return true;
+}
+
+vt::TVTSortKeysEvent VTSortKeysEvent()
+{
+    return [](vt::TBaseVirtualTree* sender, const std::vector<PVirtualNode>& nodes, int column,
+              std::vector<vt::TVTSortKey>& keys) {
+        std::vector<const VTRow*> rows;
+        rows.reserve(nodes.size());
+        for (PVirtualNode node : nodes) {
+            // As the compare event: a row whose cells wait is written only when it
+            // lacks the sort column's cell.
+            VTRow* r = VTPeekRow(*sender, node);
+            if (r && !VTCellReady(*r, column))
+                VTBuildRow(*sender, *r);
+            rows.push_back(r);
+        }
+        return VTSortKeys(rows, column, sender->Header().SortDirection() == vt::TSortDirection::sdAscending, keys);
+    };
 }
 
 vt::TVTCompareEvent VTCompareEvent()

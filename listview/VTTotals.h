@@ -55,4 +55,15 @@ int32_t VTCompareRows(const VTRow* left, const VTRow* right, int sortColumn, boo
 // the header's sort direction.
 vt::TVTCompareEvent VTCompareEvent();
 
+// The rows (children of one parent) as sort keys that order them as VTCompareRows
+// does: each text is compared once with the others instead of once per pair of rows.
+// False (keys unusable) where keys cannot give the comparison's order: a null
+// row, an entry or group row without the sort column's cell, day rows of which only
+// some hold the Date cell.
+bool VTSortKeys(const std::vector<const VTRow*>& rows, int sortColumn, bool ascending,
+                std::vector<vt::TVTSortKey>& keys);
+// The sort-keys event of a list tree (OnGetSortKeys beside VTCompareEvent's
+// OnCompareNodes): VTSortKeys of the rows, with the header's sort direction.
+vt::TVTSortKeysEvent VTSortKeysEvent();
+
 } // namespace VTUtils

@@ -210,6 +210,7 @@ void TTransactionsFrame::WireTree()
     vt::TVirtualDrawTree* tree = TransactionsTreeView;
     tree->OnDrawNode = VTDrawEvent();
     tree->OnCompareNodes = VTCompareEvent();
+    tree->OnGetSortKeys = VTSortKeysEvent();
     tree->OnFocusChanged = [this](vt::TBaseVirtualTree*, PVirtualNode, int) { EnableButtons(); };
     tree->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { EnableButtons(); };
     tree->OnGetPopupMenu = [this](vt::TBaseVirtualTree* sender, PVirtualNode node, int, const TPoint&, bool&,

@@ -598,9 +598,10 @@ void TBaseVirtualTree::Unlink(PVirtualNode node)
     AdjustTotals(parent, -node->TotalHeight, -static_cast<int64_t>(node->TotalCount));
 }
 
-PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode parent)
+PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode parent, uint64_t key)
 {
     PVirtualNode node = MakeNode();
+    node->Key = key; // filed under its key at once
     Link(node, parent ? parent : root_, TVTNodeAttachMode::amAddChildLast);
     return node;
 }
@@ -1300,6 +1301,51 @@ void TBaseVirtualTree::EndUpdate()
         OnCollapsed(this, root_);
 }
 
+void TBaseVirtualTree::SortNodes(std::vector<PVirtualNode>& nodes, int column, bool descending)
+{
+    // Equal nodes keep their order of creation, whatever the direction.
+    auto less = [&](PVirtualNode a, PVirtualNode b) {
+        int r = 0;
+        if (OnCompareNodes)
+            OnCompareNodes(this, a, b, column, r);
+        if (descending)
+            r = -r;
+        if (r != 0)
+            return r < 0;
+        return a->Seq < b->Seq;
+    };
+    // A list refilled with the same rows is in order already: one pass tells (and
+    // stops at the first pair out of order).
+    if (std::is_sorted(nodes.begin(), nodes.end(), less))
+        return;
+    std::vector<TVTSortKey> keys;
+    if (OnGetSortKeys) {
+        keys.reserve(nodes.size());
+        if (!OnGetSortKeys(this, nodes, column, keys) || keys.size() != nodes.size())
+            keys.clear();
+    }
+    if (keys.empty()) {
+        std::stable_sort(nodes.begin(), nodes.end(), less);
+        return;
+    }
+    struct TKeyed {
+        TVTSortKey key;
+        uint64_t seq;
+        PVirtualNode node;
+    };
+    std::vector<TKeyed> keyed(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        keyed[i] = {keys[i], nodes[i]->Seq, nodes[i]};
+    // Creation order breaks every tie: the order is total, a plain sort keeps it.
+    std::sort(keyed.begin(), keyed.end(), [descending](const TKeyed& a, const TKeyed& b) {
+        if (a.key != b.key)
+            return descending ? b.key < a.key : a.key < b.key;
+        return a.seq < b.seq;
+    });
+    for (size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = keyed[i].node;
+}
+
 void TBaseVirtualTree::Sort(PVirtualNode node, int column, TSortDirection direction, bool recursive)
 {
     PVirtualNode parent = node ? node : root_;
@@ -1314,21 +1360,7 @@ void TBaseVirtualTree::Sort(PVirtualNode node, int column, TSortDirection direct
                 InitNode(c);
                 kids.push_back(c);
             }
-            const bool descending = direction == TSortDirection::sdDescending;
-            // Equal nodes keep their order of creation, whatever the direction.
-            auto less = [&](PVirtualNode a, PVirtualNode b) {
-                int r = 0;
-                if (OnCompareNodes)
-                    OnCompareNodes(this, a, b, column, r);
-                if (descending)
-                    r = -r;
-                if (r != 0)
-                    return r < 0;
-                return a->Seq < b->Seq;
-            };
-            // A list refilled with the same rows is in order already: one pass tells.
-            if (!std::is_sorted(kids.begin(), kids.end(), less))
-                std::stable_sort(kids.begin(), kids.end(), less);
+            SortNodes(kids, column, direction == TSortDirection::sdDescending);
             PVirtualNode prev = nullptr;
             uint32_t i = 0;
             for (PVirtualNode c : kids) {

@@ -14,6 +14,7 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -353,6 +354,18 @@ using TVTMeasureItemEvent =
     std::function<void(TBaseVirtualTree* sender, TCanvas* canvas, PVirtualNode node, int& nodeHeight)>;
 using TVTCompareEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node1, PVirtualNode node2,
                                            int column, int& result)>;
+// A node's place in a sort as a key: keys compare by `major`, then by `minor`.
+struct TVTSortKey {
+    uint64_t major = 0;
+    uint64_t minor = 0;
+    auto operator<=>(const TVTSortKey&) const = default;
+};
+// The keys of the nodes (the children of one parent) for a sort by the column, one
+// per node in the same order: true when given, false to leave the sort to
+// OnCompareNodes. Keys order the nodes as OnCompareNodes would (equal keys: a result
+// of 0), so that a sort of many nodes compares numbers instead of calling the event.
+using TVTSortKeysEvent = std::function<bool(TBaseVirtualTree* sender, const std::vector<PVirtualNode>& nodes,
+                                            int column, std::vector<TVTSortKey>& keys)>;
 using TVTFocusChangeEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node, int column)>;
 using TVTChangeEvent = std::function<void(TBaseVirtualTree* sender, PVirtualNode node)>;
 using TVTCheckChangingEvent =
@@ -413,8 +426,8 @@ public:
 
     // ---- structure
     PVirtualNode RootNode() const { return root_; }
-    // Appends a child (to the root for null).
-    PVirtualNode AddChild(PVirtualNode parent);
+    // Appends a child (to the root for null), with its child key (SetNodeKey).
+    PVirtualNode AddChild(PVirtualNode parent, uint64_t key = 0);
     // A new node placed relative to `node` by the mode.
     PVirtualNode InsertNode(PVirtualNode node, TVTNodeAttachMode mode);
     void DeleteNode(PVirtualNode node);
@@ -508,8 +521,9 @@ public:
     void BeginUpdate();
     void EndUpdate();
     int UpdateCount() const { return updateCount_; }
-    // Sorts the children of the node (the root for null) by OnCompareNodes; nodes that
-    // compare equal keep their order of creation; a descending sort reverses the results.
+    // Sorts the children of the node (the root for null) by OnGetSortKeys when it gives
+    // keys, else by OnCompareNodes; nodes that compare equal keep their order of
+    // creation; a descending sort reverses the results.
     void Sort(PVirtualNode node, int column, TSortDirection direction, bool recursive = false);
     void SortTree(int column, TSortDirection direction);
 
@@ -600,6 +614,7 @@ public:
     TVTDrawNodeEvent OnDrawNode;
     TVTMeasureItemEvent OnMeasureItem;
     TVTCompareEvent OnCompareNodes;
+    TVTSortKeysEvent OnGetSortKeys;
     TVTFocusChangeEvent OnFocusChanged;
     TVTChangeEvent OnChange;          // the selection changed (node: the one that changed, or null)
     TVTChangeEvent OnChecked;
@@ -660,6 +675,8 @@ private:
     void MeasureNode(PVirtualNode node);
     void UpdateScrollRange();
     void ReindexChildren(PVirtualNode parent) const;
+    // The children of one parent in sort order (OnGetSortKeys, else OnCompareNodes).
+    void SortNodes(std::vector<PVirtualNode>& nodes, int column, bool descending);
     void IndexInsert(PVirtualNode parent, PVirtualNode node);
     void IndexRemove(PVirtualNode parent, PVirtualNode node);
     void DropKeyIndex(PVirtualNode parent);

@@ -189,3 +189,39 @@ TEST_F(Register, SplitLinesAreRowsOrderedByParent)
     EXPECT_EQ(rows[1].parentId, rows[2].parentId);
     EXPECT_DOUBLE_EQ(rows[2].runningBalance, 160 - 1 - 6 - 4);
 }
+
+TEST_F(Register, AVectorHoldingRowsOfAnEarlierQueryGetsTheSameRows)
+{
+    // Calls with more and fewer rows, with texts and without, and a tag filter that
+    // drops rows after they were copied.
+    struct Call {
+        std::set<uint64_t> accounts;
+        TFiltersList tags;
+        uint8_t skipTexts;
+        uint8_t pending;
+    };
+    const Call calls[] = {{{}, {}, 0, 1}, {{a}, {tag1}, 0, 0}, {{a, b}, {}, 1, 0},
+                          {{a}, {}, 0, 1}, {{c}, {}, 0, 0},     {{a}, {tag2}, 1, 0}};
+    TTransactions kept;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t k = 0; k < std::size(calls); ++k) {
+            const Call& call = calls[pass == 0 ? k : std::size(calls) - 1 - k];
+            SCOPED_TRACE(testing::Message() << "pass " << pass << ", call " << k);
+            auto query = [&](TTransactions& out) {
+                return db.QueryTransactions(out, eur, kToday - 10, kToday + 5, call.accounts, {}, {}, {}, {},
+                                            call.tags, 0, 0, 0, 0, call.pending, call.skipTexts, 0);
+            };
+            TTransactions fresh;
+            EXPECT_EQ(query(fresh), query(kept));
+            ASSERT_EQ(Ids(kept), Ids(fresh));
+            for (size_t i = 0; i < fresh.size(); ++i) {
+                EXPECT_EQ(kept[i].displayAmount, fresh[i].displayAmount);
+                EXPECT_EQ(kept[i].runningBalance, fresh[i].runningBalance);
+                EXPECT_EQ(kept[i].timeOfDay, fresh[i].timeOfDay);
+                EXPECT_EQ(kept[i].description, fresh[i].description);
+                EXPECT_EQ(kept[i].tags.tagIds, fresh[i].tags.tagIds);
+                EXPECT_EQ(kept[i].tags.categoryId, fresh[i].tags.categoryId);
+                EXPECT_EQ(kept[i].status, fresh[i].status);
+            }
+        }
+}

@@ -372,30 +372,115 @@ TEST_F(Totals, ComparisonIsAStrictWeakOrderingOverRandomRows)
     EXPECT_EQ(violations, 0);
 }
 
+// The sign of the keys' order against the comparison's, for every pair of rows; the
+// number of pairs that disagree.
+int KeyOrderMismatches(const std::vector<VTRow>& rows, int column, bool ascending)
+{
+    std::vector<const VTRow*> pointers;
+    for (const VTRow& r : rows)
+        pointers.push_back(&r);
+    std::vector<vt::TVTSortKey> keys;
+    EXPECT_TRUE(VTSortKeys(pointers, column, ascending, keys));
+    if (keys.size() != rows.size())
+        return -1;
+    int mismatches = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = 0; j < rows.size(); ++j) {
+            const int byRows = VTCompareRows(&rows[i], &rows[j], column, ascending);
+            const auto byKeys = keys[i] <=> keys[j];
+            const int sign = byKeys < 0 ? -1 : (byKeys > 0 ? 1 : 0);
+            if (sign != byRows)
+                ++mismatches;
+        }
+    return mismatches;
+}
+
+TEST_F(Totals, SortKeysOrderRowsAsTheComparison)
+{
+    rtl::RandSeed(20240316);
+    const std::u16string words[] = {u"",        u"a",         u"A",          u"b",           u"Bé",
+                                    u"be",      u"\u0001",    u"z",          u"ä",           u"Payment 9",
+                                    u"Payment 10", u"Payment 1041", u"Payment 1187", u"\u200b", u"apple"};
+    const double numbers[] = {0.0, -0.0, 1.5, -1.5, 1e300, -1e-300, std::nan(""), HUGE_VAL, -HUGE_VAL, 3.0};
+    const int32_t subKinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12};
+    std::vector<VTRow> rows;
+    for (int i = 0; i < 160; ++i) {
+        const int32_t kind = static_cast<int32_t>(rtl::RandRange(5));
+        VTRow r = MakeRow(kind, subKinds[rtl::RandRange(12)], rtl::RandRange(6));
+        r.day = static_cast<int32_t>(rtl::RandRange(5)) - 2;
+        for (VTColumn& c : r.cells) {
+            c.kind = static_cast<int8_t>(1 + rtl::RandRange(4));
+            c.value = numbers[rtl::RandRange(10)];
+            c.intValue = static_cast<int32_t>(rtl::RandRange(5)) - 2;
+            c.text = words[rtl::RandRange(15)];
+            for (uint32_t n = rtl::RandRange(3); n > 0; --n)
+                c.imageIndexes.push_back(static_cast<int32_t>(rtl::RandRange(3)) - 1);
+        }
+        rows.push_back(std::move(r));
+    }
+    for (int column : {0, 1, 2})
+        for (bool ascending : {true, false})
+            EXPECT_EQ(KeyOrderMismatches(rows, column, ascending), 0) << "column " << column << " " << ascending;
+    // One kind of cell at a time, where the values decide.
+    for (int8_t kind : {ckText, ckNumber, ckInteger, ckProgress}) {
+        std::vector<VTRow> same = rows;
+        for (VTRow& r : same)
+            for (VTColumn& c : r.cells)
+                c.kind = kind;
+        for (bool ascending : {true, false})
+            EXPECT_EQ(KeyOrderMismatches(same, 0, ascending), 0) << "kind " << int(kind) << " " << ascending;
+    }
+}
+
+TEST_F(Totals, SortKeysLeaveRowsThatEqualEveryRowToTheComparison)
+{
+    const VTRow entry = MakeRow(rkEntry, 0, 1);
+    VTRow noCell = MakeRow(rkEntry, 0, 2);
+    noCell.cells.resize(1);
+    VTRow d1 = MakeRow(rkFixedGroup, skDay, 3), d2 = MakeRow(rkFixedGroup, skDay, 4);
+    d2.cells[1].columnId = 5; // sorted by the column at 1: only d1 compares by its day
+    const std::vector<std::pair<std::vector<const VTRow*>, bool>> cases = {
+        {{&entry, &noCell}, false},  // an entry without the sort column's cell
+        {{&entry, nullptr}, false},  // a node without a row
+        {{&d1, &d2}, false},         // day rows of which only one compares by its day
+        {{&d1, &d1, &entry}, true},  // day rows that all do
+        {{&noCell, &d2}, false},
+    };
+    for (const auto& [rows, given] : cases) {
+        std::vector<vt::TVTSortKey> keys;
+        EXPECT_EQ(VTSortKeys(rows, 1, true, keys), given);
+    }
+}
+
 TEST_F(Totals, TreeSortKeepsGroupsAndOrdersEntries)
 {
-    tree->OnCompareNodes = VTCompareEvent();
-    VTRow* total = VTGetOrAddRow(*tree, nullptr, 5, rkFixedGroup);
-    total->subKind = skTotal;
-    VTRow* expenses = VTGetOrAddRow(*tree, nullptr, 2, rkFixedGroup);
-    expenses->subKind = skExpenses;
-    VTRow* income = VTGetOrAddRow(*tree, nullptr, 1, rkFixedGroup);
-    income->subKind = skIncome;
-    VTRow* group = VTGetOrAddRow(*tree, expenses->node, 9, rkDirectoryGroup);
-    VTSetCellText(*group, 0, u"Zoo");
-    Entry(expenses->node, 10, -30, u"b");
-    Entry(expenses->node, 11, -10, u"a");
-    Entry(expenses->node, 12, -20, u"c");
-    tree->Header().SetSortDirection(vt::TSortDirection::sdDescending);
-    tree->SortTree(2, vt::TSortDirection::sdDescending);
-    EXPECT_EQ(tree->GetFirst(), income->node);
-    EXPECT_EQ(tree->GetLast(nullptr) ? tree->GetLastChild(nullptr) : nullptr, total->node);
-    EXPECT_EQ(Captions(expenses->node), (std::vector<std::u16string>{u"Zoo", u"a", u"c", u"b"}))
-        << "the group first, then the amounts descending";
-    tree->Header().SetSortDirection(vt::TSortDirection::sdAscending);
-    tree->SortTree(0, vt::TSortDirection::sdAscending);
-    EXPECT_EQ(Captions(expenses->node), (std::vector<std::u16string>{u"Zoo", u"a", u"b", u"c"}));
-    EXPECT_EQ(tree->GetFirst(), income->node);
+    for (bool withKeys : {false, true}) {
+        SCOPED_TRACE(withKeys ? "sort keys" : "comparison");
+        tree->Clear();
+        tree->OnCompareNodes = VTCompareEvent();
+        tree->OnGetSortKeys = withKeys ? VTSortKeysEvent() : vt::TVTSortKeysEvent();
+        VTRow* total = VTGetOrAddRow(*tree, nullptr, 5, rkFixedGroup);
+        total->subKind = skTotal;
+        VTRow* expenses = VTGetOrAddRow(*tree, nullptr, 2, rkFixedGroup);
+        expenses->subKind = skExpenses;
+        VTRow* income = VTGetOrAddRow(*tree, nullptr, 1, rkFixedGroup);
+        income->subKind = skIncome;
+        VTRow* group = VTGetOrAddRow(*tree, expenses->node, 9, rkDirectoryGroup);
+        VTSetCellText(*group, 0, u"Zoo");
+        Entry(expenses->node, 10, -30, u"b");
+        Entry(expenses->node, 11, -10, u"a");
+        Entry(expenses->node, 12, -20, u"c");
+        tree->Header().SetSortDirection(vt::TSortDirection::sdDescending);
+        tree->SortTree(2, vt::TSortDirection::sdDescending);
+        EXPECT_EQ(tree->GetFirst(), income->node);
+        EXPECT_EQ(tree->GetLast(nullptr) ? tree->GetLastChild(nullptr) : nullptr, total->node);
+        EXPECT_EQ(Captions(expenses->node), (std::vector<std::u16string>{u"Zoo", u"a", u"c", u"b"}))
+            << "the group first, then the amounts descending";
+        tree->Header().SetSortDirection(vt::TSortDirection::sdAscending);
+        tree->SortTree(0, vt::TSortDirection::sdAscending);
+        EXPECT_EQ(Captions(expenses->node), (std::vector<std::u16string>{u"Zoo", u"a", u"b", u"c"}));
+        EXPECT_EQ(tree->GetFirst(), income->node);
+    }
 }
 
 } // namespace

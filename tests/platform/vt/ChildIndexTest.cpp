@@ -1,5 +1,6 @@
 // The index of a parent's children by key under many changes: keys any 64-bit value
-// (0 too), children added, given new keys and deleted, the index built on first use.
+// (0 too), children added (with their keys or given them after), given new keys and
+// deleted, the index built on first use.
 #include "platform/vt/VirtualTrees.h"
 #include "tests/support/UiTest.h"
 
@@ -31,13 +32,15 @@ TEST_F(ChildIndex, FindsEveryKeyAsAWalkWouldUnderRandomChanges)
         // A small key range: long probe runs, shifted slots, some duplicate keys.
         const uint64_t key = random() % 7 == 0 ? 0 : random() % 4000;
         switch (random() % 5) {
-        case 0:
-        case 1: {
+        case 0: {
             PVirtualNode n = tree->AddChild(nullptr);
             tree->SetNodeKey(n, key);
             kids.push_back(n);
             break;
         }
+        case 1:
+            kids.push_back(tree->AddChild(nullptr, key)); // filed under its key at once
+            break;
         case 2:
             if (!kids.empty()) {
                 const size_t i = random() % kids.size();

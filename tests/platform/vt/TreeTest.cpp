@@ -4,6 +4,7 @@
 #include "platform/vt/VirtualTrees.h"
 #include "tests/support/UiTest.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,14 @@ protected:
         tree->GetNodeData<Item>(n)->value = value;
         tree->GetNodeData<Item>(n)->name = name;
         return n;
+    }
+    // Top-level nodes of the values, in order.
+    std::vector<PVirtualNode> AddTopLevel(std::initializer_list<int> values)
+    {
+        std::vector<PVirtualNode> nodes;
+        for (int v : values)
+            nodes.push_back(Add(nullptr, v));
+        return nodes;
     }
     int Value(PVirtualNode n) { return tree->GetNodeData<Item>(n)->value; }
     std::vector<int> Children(PVirtualNode parent)
@@ -194,11 +203,7 @@ TEST_F(Tree, ExpandEventsAreAskedAndFoldedInsideAnUpdate)
 
 TEST_F(Tree, SortUsesTheCallbackReversesForDescendingAndKeepsTiesInCreationOrder)
 {
-    for (int v : {3, 1, 2, 1, 3})
-        Add(nullptr, v);
-    std::vector<PVirtualNode> nodes;
-    for (PVirtualNode c = tree->GetFirst(); c; c = c->NextSibling)
-        nodes.push_back(c);
+    const std::vector<PVirtualNode> nodes = AddTopLevel({3, 1, 2, 1, 3});
     tree->OnCompareNodes = [&](TBaseVirtualTree*, PVirtualNode a, PVirtualNode b, int, int& r) {
         r = Value(a) - Value(b);
     };
@@ -215,6 +220,42 @@ TEST_F(Tree, SortUsesTheCallbackReversesForDescendingAndKeepsTiesInCreationOrder
     Add(p, 8);
     tree->SortTree(0, TSortDirection::sdAscending);
     EXPECT_EQ(Children(p), (std::vector<int>{8, 9}));
+}
+
+TEST_F(Tree, SortKeysReplaceTheComparisonUnlessRefused)
+{
+    const std::vector<PVirtualNode> nodes = AddTopLevel({3, 1, 2, 1, 3});
+    int compares = 0, keyCalls = 0;
+    tree->OnCompareNodes = [&](TBaseVirtualTree*, PVirtualNode a, PVirtualNode b, int, int& r) {
+        ++compares;
+        r = Value(a) - Value(b);
+    };
+    bool give = true;
+    tree->OnGetSortKeys = [&](TBaseVirtualTree*, const std::vector<PVirtualNode>& n, int column,
+                              std::vector<TVTSortKey>& keys) {
+        ++keyCalls;
+        EXPECT_EQ(column, 4);
+        for (PVirtualNode node : n)
+            keys.push_back({static_cast<uint64_t>(Value(node) > 2 ? 1 : 0), static_cast<uint64_t>(Value(node))});
+        return give;
+    };
+    tree->Sort(nullptr, 4, TSortDirection::sdAscending);
+    EXPECT_EQ(Children(nullptr), (std::vector<int>{1, 1, 2, 3, 3}));
+    EXPECT_EQ(tree->GetFirst(), nodes[1]) << "equal keys keep their creation order";
+    EXPECT_EQ(compares, 1) << "only the test for order, which stops at the first pair out of it";
+    tree->Sort(nullptr, 4, TSortDirection::sdAscending);
+    EXPECT_EQ(keyCalls, 1) << "nodes in order are left alone";
+    tree->Sort(nullptr, 4, TSortDirection::sdDescending);
+    EXPECT_EQ(Children(nullptr), (std::vector<int>{3, 3, 2, 1, 1}));
+    EXPECT_EQ(tree->GetFirst(), nodes[0]) << "ties keep creation order in both directions";
+    EXPECT_EQ(tree->GetLast(), nodes[3]);
+    EXPECT_EQ(tree->NodeIndex(nodes[3]), 4u);
+    give = false; // no keys: the comparison sorts
+    compares = 0;
+    tree->Sort(nullptr, 4, TSortDirection::sdAscending);
+    EXPECT_EQ(Children(nullptr), (std::vector<int>{1, 1, 2, 3, 3}));
+    EXPECT_EQ(tree->GetFirst(), nodes[1]);
+    EXPECT_GT(compares, 4);
 }
 
 TEST_F(Tree, ClicksKeysAndRangesSelectAndFocus)
