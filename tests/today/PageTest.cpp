@@ -506,8 +506,9 @@ TEST_F(TodayInMainWindow, AtTheSmallestSizeTheToolBarOffersWhatItLeavesOut)
         EXPECT_TRUE(offered || (b->Left() >= 0 && b->BoundsRect().Right <= actions.ClientWidth()))
             << rtl::ToUtf8(b->Name());
     }
-    if (!left.empty())
+    if (!left.empty()) {
         EXPECT_GE(actions.Width(), 16) << "room for the chevron";
+    }
     EXPECT_LE(bar.FiltersPanel->BoundsRect().Right, bar.ClientWidth());
     EXPECT_LE(bar.DateFrame1->BoundsRect().Right, bar.FiltersPanel->Left()) << "the period is shown whole";
     ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-today-836x500.png")));

@@ -410,8 +410,9 @@ TEST_F(TransactionsPage, AtTheSmallestAndALargeSizeEverythingCanBeReached)
         EXPECT_TRUE(offered || (b->Left() >= 0 && b->BoundsRect().Right <= bar.ActionsToolBar->ClientWidth()))
             << rtl::ToUtf8(b->Name());
     }
-    if (!left.empty())
+    if (!left.empty()) {
         EXPECT_GE(bar.ActionsToolBar->Width(), 16);
+    }
     EXPECT_GE(bar.ActionsToolBar->Left(), 0);
     ASSERT_TRUE(vcl::hooks::RenderToPng(*form, PicturePath("main-window-836x500.png")));
     // Large: nothing is left out and the names take the room.
