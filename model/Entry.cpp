@@ -93,7 +93,14 @@ void FreeSlot(void* slot, size_t size) noexcept
         return;
     }
 #endif
+    // Compilers that leave sized deallocation off (clang before 19) know only the
+    // plain form.
+#if defined(__cpp_sized_deallocation)
     ::operator delete(slot, size);
+#else
+    (void)size;
+    ::operator delete(slot);
+#endif
 }
 
 void* TBaseEntry::operator new(size_t size) { return AllocateSlot(size); }

@@ -45,6 +45,7 @@ void FreeLarge(void* block, size_t bytes)
         ::munmap(block, MappedSize(bytes));
 }
 
+#ifndef KELBO_SANITIZED
 namespace {
 
 struct TArena {
@@ -62,6 +63,7 @@ TArena& Arena()
 }
 
 } // namespace
+#endif
 
 void* TakeArenaBlock()
 {
