@@ -80,8 +80,7 @@ void TTransactionsFrame::ReloadFromFilters(std::set<uint64_t> accounts, bool sta
         FDatabase->GetAccountIds(FAccounts, true);
     FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
 
-    kelbo::TTransactions entries = std::move(FPreviousEntries); // its storage is reused
-    entries.clear();
+    kelbo::TTransactions entries = TakeEntryStorage();
     FDatabase->QueryTransactions(entries, FCurrencyId, FFromDay, FToDay, FAccounts, filters.categories,
                                  filters.familyMembers, filters.payees, filters.projects, filters.tags,
                                  filters.favouritesActive, filters.favouritesChecked,
@@ -110,8 +109,7 @@ void TTransactionsFrame::ReloadScheduledFromFilters(bool stateFilterOn, bool act
     if (FAccounts.empty())
         FDatabase->GetAccountIds(FAccounts, true);
     FListAccountId = FirstAccountOf(*FDatabase, FAccounts);
-    kelbo::TTransactions entries = std::move(FPreviousEntries); // its storage is reused
-    entries.clear();
+    kelbo::TTransactions entries = TakeEntryStorage();
     FDatabase->QueryScheduledTransactions(entries, FCurrencyId, FAccounts, filters.categories, filters.familyMembers,
                                           filters.payees, filters.projects, filters.tags, filters.favouritesActive,
                                           filters.favouritesChecked, filters.transactionStatusActive,
@@ -142,6 +140,24 @@ void TTransactionsFrame::ReloadPanels(bool filterBar)
 }
 
 // ---- the refresh cycle -----------------------------------------------------------------
+
+kelbo::TTransactions& TTransactionsFrame::SpareEntries()
+{
+    static kelbo::TTransactions spare;
+    return spare;
+}
+
+kelbo::TTransactions TTransactionsFrame::TakeEntryStorage()
+{
+    // The last fill's storage (between fills FPreviousEntries is empty and keeps it),
+    // else the larger one a closed list left.
+    kelbo::TTransactions entries = std::move(FPreviousEntries);
+    FPreviousEntries = kelbo::TTransactions();
+    if (entries.capacity() < SpareEntries().capacity())
+        std::swap(entries, SpareEntries());
+    entries.clear();
+    return entries;
+}
 
 void TTransactionsFrame::FillTree(kelbo::TTransactions entries, bool textsLoaded)
 {

@@ -54,6 +54,14 @@ TTransactionsFrame::~TTransactionsFrame()
         // Rows whose cells wait name the frame's entries: they go while those exist.
         TransactionsTreeView->Clear();
     }
+    // The larger storage of the entries stays for the next list's first query, which
+    // then writes into memory the process holds instead of faulting in fresh pages
+    // (the entries of a large register take tens of megabytes).
+    kelbo::TTransactions& kept = FEntries.capacity() >= FPreviousEntries.capacity() ? FEntries : FPreviousEntries;
+    if (kept.capacity() > SpareEntries().capacity()) {
+        kept.clear();
+        SpareEntries() = std::move(kept);
+    }
 }
 
 void TTransactionsFrame::BuildControls()

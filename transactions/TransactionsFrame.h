@@ -260,6 +260,10 @@ private:
     // Fills the list from the entries; without their texts (textsLoaded false) each
     // row reads them when its cells are written.
     void FillTree(kelbo::TTransactions entries, bool textsLoaded);
+    // Empty storage for the next query: the last fill's, else that of a list that closed.
+    kelbo::TTransactions TakeEntryStorage();
+    // The storage a closed list left (one, the largest; lists live on the UI thread).
+    static kelbo::TTransactions& SpareEntries();
     void AddGroupRows();
     VTUtils::VTRow* AddFixedRow(uint64_t key, int32_t subKind, int32_t image, const std::u16string& caption);
     void WriteTotalRow();

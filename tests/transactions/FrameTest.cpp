@@ -5,6 +5,8 @@
 #include "platform/vcl/Printers.h"
 #include "tests/transactions/TransactionsFixture.h"
 
+#include <cmath>
+
 using namespace transactions_test;
 
 namespace {
@@ -55,6 +57,36 @@ TEST_F(Frame, BindingOnceAndAgainAfterDetach)
     EXPECT_EQ(actions->inits, 1); // hidden buttons: the actions panel is not bound
     EXPECT_TRUE(filterBar->shown.account);
     EXPECT_FALSE(list->BtMenuAddSplit->Visible());
+}
+
+TEST_F(Frame, AListMadeAfterOneClosedShowsOnlyItsOwnEntries)
+{
+    // A closed list leaves its entry storage to the next one: the next list's rows
+    // come from its own query, fewer or more entries than the closed one had.
+    for (int day = 1; day <= 6; ++day)
+        AddTx({.from = checking, .amount = 10.0 * day, .date = March(day), .description = u"Day " + rtl::IntToText(day)});
+    Bind();
+    list->SetGroupRows(false, false, false, false, false, false);
+    Fill();
+    EXPECT_EQ(Outline(), "Day 1\nDay 2\nDay 3\nDay 4\nDay 5\nDay 6\n");
+    const struct {
+        ADate from, to;
+        const char* outline;
+    } cases[] = {{March(2), March(3), "Day 2\nDay 3\n"},
+                 {March(4), March(4), "Day 4\n"},
+                 {March(1), March(6), "Day 1\nDay 2\nDay 3\nDay 4\nDay 5\nDay 6\n"}};
+    for (const auto& c : cases) {
+        list->Free();
+        list = new TTransactionsFrame(host);
+        list->SetParent(host);
+        Bind();
+        list->SetGroupRows(false, false, false, false, false, false);
+        Fill(c.from, c.to);
+        EXPECT_EQ(Outline(), c.outline);
+        vt::PVirtualNode first = Tree().GetFirstChild(nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(std::fabs(Value(first, C::Amount)), 10.0 * c.from.Day());
+    }
 }
 
 TEST_F(Frame, ButtonsFollowTheSelectionAndTheHostHearsOfIt)
