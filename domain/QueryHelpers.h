@@ -4,6 +4,7 @@
 // rate of each account's currency into the display currency, and the signed amount
 // of a row for an account set.
 #include "domain/KelboDB.h"
+#include "storage/IdMap.h"
 
 #include <unordered_map>
 
@@ -29,14 +30,15 @@ public:
     }
 
 private:
-    bool Remembered(std::unordered_map<uint64_t, bool>& answers, uint64_t id, bool (TKelboDB::*test)(uint64_t) const)
+    bool Remembered(TIdMap<uint8_t>& answers, uint64_t id, bool (TKelboDB::*test)(uint64_t) const)
     {
         if (admin_ || id == 0)
             return false;
-        auto [it, added] = answers.try_emplace(id, false);
-        if (added)
-            it->second = (db_.*test)(id);
-        return it->second;
+        if (const uint8_t* known = answers.Find(id))
+            return *known != 0;
+        const bool hidden = (db_.*test)(id);
+        answers[id] = hidden ? 1 : 0;
+        return hidden;
     }
 
     bool RowHidden(uint64_t source, uint64_t target, const TTaggedEntry* block)
@@ -69,8 +71,9 @@ private:
     const TKelboDB& db_;
     bool admin_;
     int mayHide_ = -1;
-    std::unordered_map<uint64_t, bool> accounts_;
-    std::unordered_map<uint64_t, bool> categories_;
+    // Asked once per row for up to six ids: an open table without a division per look-up.
+    TIdMap<uint8_t> accounts_;
+    TIdMap<uint8_t> categories_;
 };
 
 // The signed amount of rows for one account set in one currency: minus the

@@ -10,6 +10,7 @@
 #include "model/StringEntry.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 
@@ -37,13 +38,37 @@ struct TCandidate {
     const TTransaction& Row() const { return stored ? *stored : *occurrence; }
 };
 
+// The description entries PrefetchRows found for the rows just ahead, by row, so
+// that the copy of a row does not look its description up a second time.
+class TFoundTexts {
+public:
+    static constexpr size_t kSize = 4;
+    void Keep(size_t row, uint64_t id, const TStringEntry* entry) { found_[row % kSize] = {row, id, entry}; }
+    // The entry of the row's description id, or null when it was not looked up.
+    const TStringEntry* Of(size_t row, uint64_t id, bool& known) const
+    {
+        const TFound& f = found_[row % kSize];
+        known = f.row == row && f.id == id && id != 0;
+        return known ? f.entry : nullptr;
+    }
+
+private:
+    struct TFound {
+        size_t row = ~size_t{0};
+        uint64_t id = 0;
+        const TStringEntry* entry = nullptr;
+    };
+    std::array<TFound, kSize> found_{};
+};
+
 // Starts loading what the register will read of the rows after row i.
-void PrefetchRows(const TKelboDB& db, const std::vector<TCandidate>& rows, size_t i, bool texts)
+void PrefetchRows(const TKelboDB& db, const std::vector<TCandidate>& rows, size_t i, bool texts, TFoundTexts& found)
 {
     // The stored rows lie scattered in memory. Their loads are started a few rows
     // ahead, in stages that each need the previous one: the row, then the places
     // of its text and links, then the text entry, then the text itself.
     constexpr size_t kRow = 16, kPlaces = 10, kEntry = 6, kText = 3;
+    static_assert(kText < TFoundTexts::kSize);
     auto stored = [&](size_t ahead) { return i + ahead < rows.size() ? rows[i + ahead].stored : nullptr; };
     if (const TTransaction* t = stored(kRow))
         Prefetch(t, sizeof(TTransaction));
@@ -55,9 +80,31 @@ void PrefetchRows(const TKelboDB& db, const std::vector<TCandidate>& rows, size_
     }
     if (const TTransaction* t = stored(kEntry))
         db.PrefetchEntity(t->descriptionId, kPartTexts);
-    if (const TTransaction* t = stored(kText))
-        if (const TBaseEntry* e = db.FindEntry(t->descriptionId, kPartTexts); e && e->ClassCode() == kStringEntryCode)
-            __builtin_prefetch(static_cast<const TStringEntry*>(e)->text.data());
+    if (const TTransaction* t = stored(kText)) {
+        const TBaseEntry* e = db.FindEntry(t->descriptionId, kPartTexts);
+        const auto* text = e && e->ClassCode() == kStringEntryCode ? static_cast<const TStringEntry*>(e) : nullptr;
+        if (text)
+            __builtin_prefetch(text->text.data());
+        found.Keep(i + kText, t->descriptionId, text);
+    }
+}
+
+// The texts and tags of a copied stored row, as LoadTexts gives them; the
+// description from the entry PrefetchRows found, when it looked it up.
+void LoadRowTexts(TKelboDB& db, TTransaction& t, size_t row, const TFoundTexts& found)
+{
+    bool known = false;
+    if (const TStringEntry* description = found.Of(row, t.descriptionId, known))
+        t.description.assign(description->text.data(), description->text.size());
+    else if (known)
+        t.description.clear();
+    else
+        db.GetString(t.descriptionId, t.description);
+    db.GetString(t.commentId, t.comment);
+    db.GetString(t.customText1Id, t.customText1);
+    db.GetString(t.customText3Id, t.customText3);
+    db.GetString(t.filesId, t.files);
+    t.LoadOccurrenceTags(db);
 }
 
 } // namespace
@@ -138,8 +185,12 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
     auto candidateOrder = [](const TCandidate& a, const TCandidate& b) { return a.key < b.key; };
     std::stable_sort(coming.begin(), coming.end(), candidateOrder);
     std::vector<TCandidate> rows;
-    rows.reserve(stored.size() + coming.size());
-    std::merge(stored.begin(), stored.end(), coming.begin(), coming.end(), std::back_inserter(rows), candidateOrder);
+    if (coming.empty()) {
+        rows = std::move(stored);
+    } else {
+        rows.reserve(stored.size() + coming.size());
+        std::merge(stored.begin(), stored.end(), coming.begin(), coming.end(), std::back_inserter(rows), candidateOrder);
+    }
 
     // Rows without a time of day are numbered 0, 1, 2 ... within their day, in
     // register order, counting every row of the day that the register holds
@@ -156,9 +207,16 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
         if (untimed) {
             keys.clear();
             if (const TTxDay* stored = unlocked ? Index().UntimedOn(day) : nullptr)
-                for (const TTxRecord* r : *stored)
+                for (size_t j = 0; j < stored->size(); ++j) {
+                    // The day's records, and the rows the hidden test reads, lie apart.
+                    if (j + 8 < stored->size())
+                        __builtin_prefetch((*stored)[j + 8]);
+                    if (j + 4 < stored->size())
+                        __builtin_prefetch(&(*stored)[j + 4]->row->tags);
+                    const TTxRecord* r = (*stored)[j];
                     if (ServedTo(*r, user) && !hidden.RowHidden(*r) && (day >= fromDay || pending(r->status, r->Date())))
                         keys.push_back(r->key);
+                }
             for (const TTransaction* t : comingUntimed)
                 if (t->date.value == day)
                     keys.push_back(KeyOf(*t));
@@ -178,8 +236,9 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
     // window that refreshes its rows keeps the storage of their texts and tags.
     size_t count = 0;
     out.reserve(rows.size());
+    TFoundTexts found;
     for (size_t i = 0; i < rows.size(); ++i) {
-        PrefetchRows(*this, rows, i, !skipTexts || !tags.empty());
+        PrefetchRows(*this, rows, i, !skipTexts || !tags.empty(), found);
         const TCandidate& c = rows[i];
         const TTransaction& row = c.Row();
         const double amount = amounts.Amount(row);
@@ -204,7 +263,9 @@ int32_t TKelboDB::QueryTransactions(TTransactions& out, const uint64_t& displayC
             t.timeOfDay = ordinals[i];
         t.displayAmount = amount;
         t.runningBalance = running;
-        if (!skipTexts)
+        if (!skipTexts && c.stored)
+            LoadRowTexts(*this, t, i, found);
+        else if (!skipTexts)
             t.LoadTexts(*this);
         if (!tags.empty()) {
             if (skipTexts)
