@@ -112,8 +112,18 @@ private:
     const bool texts_;
 };
 
-// The records of a set walk, with the rows the hidden test reads (when it reads
-// them) loaded a few records ahead of the caller.
+// Starts loading what the shown test reads of a record's row: the owner of a
+// hidden row, and the classification when the hidden test reads it.
+inline void PrefetchRow(const TTxRecord& r, bool classification)
+{
+    if (r.hidden)
+        __builtin_prefetch(r.row);
+    if (classification)
+        __builtin_prefetch(&r.row->tags);
+}
+
+// The records of a set walk, with what the shown test reads of their rows loaded
+// a few records ahead of the caller.
 class TWalkAhead {
 public:
     TWalkAhead(TSetWalk& walk, bool rows) : walk_(walk), rows_(rows) {}
@@ -125,8 +135,7 @@ public:
                 done_ = true;
                 break;
             }
-            if (rows_)
-                __builtin_prefetch(&r->row->tags);
+            PrefetchRow(*r, rows_);
             ring_[(head_ + count_) % kAhead] = r;
         }
         if (count_ == 0)
@@ -146,19 +155,19 @@ private:
     size_t head_ = 0, count_ = 0;
 };
 
-// Calls shown(record, j) for records[j], for each j in order, with the records,
-// and the rows the hidden test reads when it reads them, loaded ahead: the
-// records of a run lie apart in memory.
+// Calls shown(record, j) for records[j], for each j in order, with the records
+// and what the shown test reads of their rows loaded ahead: the records of a run
+// lie apart in memory.
 template <class F>
 void ForEachAhead(const std::vector<const TTxRecord*>& records, bool rows, F shown)
 {
-    constexpr size_t kRecord = 32, kRow = 16;
+    constexpr size_t kRecord = 64, kRow = 32;
     const size_t n = records.size();
     for (size_t j = 0; j < n; ++j) {
         if (j + kRecord < n)
             __builtin_prefetch(records[j + kRecord]);
-        if (rows && j + kRow < n)
-            __builtin_prefetch(&records[j + kRow]->row->tags);
+        if (j + kRow < n)
+            PrefetchRow(*records[j + kRow], rows);
         shown(*records[j], j);
     }
 }
