@@ -67,10 +67,12 @@ public:
 private:
     static constexpr size_t kStages = 4;
 
-    // Moves every stage on to its next block; block b's rows are copied next.
+    // Moves every stage on to its next block; block b's rows are copied next. The
+    // stages nearest the copy go first: their reads do not queue behind the loads
+    // the first stage starts.
     void Step(ptrdiff_t block)
     {
-        for (size_t stage = 0; stage < kStages; ++stage)
+        for (size_t stage = kStages; stage-- > 0;)
             if (const ptrdiff_t target = block + static_cast<ptrdiff_t>(kStages - stage); target >= 0)
                 Stage(stage, static_cast<size_t>(target));
     }
@@ -183,10 +185,14 @@ void LoadRowTexts(TKelboDB& db, TTransaction& t, const TCandidate& c)
                              static_cast<const TStringEntry*>(c.description)->text.size());
     else
         t.description.clear();
-    db.GetString(t.commentId, t.comment);
-    db.GetString(t.customText1Id, t.customText1);
-    db.GetString(t.customText3Id, t.customText3);
-    db.GetString(t.filesId, t.files);
+    // Most rows have no other text: no look-up for those.
+    for (auto [id, text] : {std::pair{t.commentId, &t.comment}, std::pair{t.customText1Id, &t.customText1},
+                            std::pair{t.customText3Id, &t.customText3}, std::pair{t.filesId, &t.files}}) {
+        if (id == 0)
+            text->clear();
+        else
+            db.GetString(id, *text);
+    }
     t.LoadOccurrenceTags(db);
 }
 
