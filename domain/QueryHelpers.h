@@ -4,8 +4,8 @@
 // rate of each account's currency into the display currency, and the signed amount
 // of a row for an account set.
 #include "domain/KelboDB.h"
+#include "storage/IdMap.h"
 
-#include <unordered_map>
 
 namespace kelbo {
 
@@ -28,15 +28,19 @@ public:
         return !admin_ && RowHidden(r.source, r.target, CategoriesMayHide() ? &r.row->tags : nullptr);
     }
 
+    // Whether RowHidden of a record reads its row.
+    bool ReadsRows() { return !admin_ && CategoriesMayHide(); }
+
 private:
-    bool Remembered(std::unordered_map<uint64_t, bool>& answers, uint64_t id, bool (TKelboDB::*test)(uint64_t) const)
+    bool Remembered(TIdMap<uint8_t>& answers, uint64_t id, bool (TKelboDB::*test)(uint64_t) const)
     {
         if (admin_ || id == 0)
             return false;
-        auto [it, added] = answers.try_emplace(id, false);
-        if (added)
-            it->second = (db_.*test)(id);
-        return it->second;
+        if (const uint8_t* known = answers.Find(id))
+            return *known != 0;
+        const bool hidden = (db_.*test)(id);
+        answers[id] = hidden ? 1 : 0;
+        return hidden;
     }
 
     bool RowHidden(uint64_t source, uint64_t target, const TTaggedEntry* block)
@@ -69,8 +73,9 @@ private:
     const TKelboDB& db_;
     bool admin_;
     int mayHide_ = -1;
-    std::unordered_map<uint64_t, bool> accounts_;
-    std::unordered_map<uint64_t, bool> categories_;
+    // Asked once per row for up to six ids: an open table without a division per look-up.
+    TIdMap<uint8_t> accounts_;
+    TIdMap<uint8_t> categories_;
 };
 
 // The signed amount of rows for one account set in one currency: minus the
@@ -81,17 +86,22 @@ public:
     TSetAmounts(const TKelboDB& db, const std::set<uint64_t>& accounts, uint64_t currency)
         : db_(db), accounts_(accounts), currency_(currency)
     {
+        for (uint64_t id : accounts)
+            if (id != 0)
+                members_[id] = 1;
     }
 
-    bool InSet(uint64_t account) const { return account != 0 && accounts_.count(account) != 0; }
+    bool InSet(uint64_t account) const { return members_.Find(account) != nullptr; }
     bool Touches(const TTxRecord& r) const { return InSet(r.source) || InSet(r.target); }
 
     double Rate(uint64_t account)
     {
-        auto [it, added] = rates_.try_emplace(account, 1.0);
-        if (added)
-            it->second = db_.GetExRate(db_.GetAccountCurrency(account), currency_);
-        return it->second;
+        if (const double* known = rates_.Find(account))
+            return *known;
+        const double rate = db_.GetExRate(db_.GetAccountCurrency(account), currency_);
+        if (account != 0)
+            rates_[account] = rate;
+        return rate;
     }
 
     double Amount(const TTxRecord& r) { return Amount(r.source, r.sourceAmount, r.target, r.targetAmount); }
@@ -126,7 +136,9 @@ private:
     const TKelboDB& db_;
     const std::set<uint64_t>& accounts_;
     uint64_t currency_;
-    std::unordered_map<uint64_t, double> rates_;
+    // Asked for every row: open tables, without a tree walk or division per look-up.
+    TIdMap<uint8_t> members_;
+    TIdMap<double> rates_;
 };
 
 // Walks the stored transactions of an account set in register order, each once

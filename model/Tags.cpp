@@ -44,10 +44,11 @@ void TTaggedEntry::LoadTags(uint64_t ownerId, TCoreDB& db)
     tagIds.clear();
     TCoreDB::TEntryList links;
     db.GetLinkedEntries(ownerId, kTagCode, links);
-    std::set<uint64_t> ids;
+    // Sorted in place: the vector keeps its storage when a row is loaded again.
     for (const TBaseEntry* link : links)
-        ids.insert(static_cast<const TTag*>(link)->tagId);
-    tagIds.assign(ids.begin(), ids.end());
+        tagIds.push_back(static_cast<const TTag*>(link)->tagId);
+    std::sort(tagIds.begin(), tagIds.end());
+    tagIds.erase(std::unique(tagIds.begin(), tagIds.end()), tagIds.end());
     tagsLoaded = 1;
 }
 
