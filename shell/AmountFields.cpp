@@ -1,6 +1,7 @@
 #include "shell/AmountFields.h"
 
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
 #include "services/Localization.h"
 #include "services/Parsing.h"
@@ -53,31 +54,18 @@ bool TAmountFields::Readable(const TEdit* edit) const { return edit && Read(edit
 
 double TAmountFields::Value(const TEdit* edit) const { return edit ? Read(edit->Text()).value_or(0.0) : 0.0; }
 
-namespace {
-// The message with %1 and %2 filled in.
-std::u16string Filled(std::u16string message, const std::u16string& first, const std::u16string& second)
-{
-    for (const auto& [mark, value] : {std::pair<std::u16string, std::u16string>{u"%1", first}, {u"%2", second}}) {
-        const size_t at = message.find(mark);
-        if (at != std::u16string::npos)
-            message.replace(at, mark.size(), value);
-    }
-    return message;
-}
-} // namespace
-
 std::u16string TAmountFields::ErrorText(const std::u16string& text)
 {
-    return Filled(
+    return rtl::FillMarks(
         Translate(35400, u"\"%1\" is not an amount. Type a number, for example %2, or leave the field empty for 0."),
-        text, GetSettingsStorage().FormatFloat(1234.56, rtl::TFloatFormat::Fixed, 2, 15));
+        {text, GetSettingsStorage().FormatFloat(1234.56, rtl::TFloatFormat::Fixed, 2, 15)});
 }
 
 std::u16string TAmountFields::DateErrorText(const std::u16string& text)
 {
     Settings::CSettingsStorage& settings = GetSettingsStorage();
-    return Filled(Translate(35460, u"\"%1\" is not a date. Type a date that exists, for example %2."), text,
-                  settings.FormatDate(std::floor(rtl::NowDateTime())));
+    return rtl::FillMarks(Translate(35460, u"\"%1\" is not a date. Type a date that exists, for example %2."),
+                          {text, settings.FormatDate(std::floor(rtl::NowDateTime()))});
 }
 
 void TAmountFields::Mark(TEdit* edit)

@@ -27,18 +27,6 @@ using namespace vcl;
 
 namespace {
 
-// The text with its marks %1, %2, ... replaced by the numbers, in order.
-std::u16string WithNumbers(std::u16string text, std::initializer_list<uint64_t> numbers)
-{
-    char16_t mark[] = u"%1";
-    for (uint64_t number : numbers) {
-        if (const size_t at = text.find(mark); at != std::u16string::npos)
-            text.replace(at, 2, rtl::UIntToText(number));
-        ++mark[1];
-    }
-    return text;
-}
-
 // A name beside the file that nothing uses yet: "<path>.broken", "<path>.2.broken", ...
 std::u16string UnusedBrokenName(const std::u16string& path)
 {
@@ -308,12 +296,12 @@ void TFormMain::ReportDamagedFile(const std::u16string& path, bool recovered)
     // Where the data ends inside a record that could not be accounted for, the
     // count is only the least that is missing.
     const bool atLeast = db.LastLoadReport().moreMayBeLost;
-    std::u16string note = WithNumbers(atLeast ? Translate(9129, u"The file is damaged: at least %1 of its records "
+    std::u16string note = rtl::FillMarks(atLeast ? Translate(9129, u"The file is damaged: at least %1 of its records "
                                                                 u"could not be read and are missing from what was "
                                                                 u"opened.")
                                               : Translate(9122, u"The file is damaged: %1 of its records could not "
                                                                 u"be read and are missing from what was opened."),
-                                      {db.DamagedRecords()});
+                                         {rtl::UIntToText(db.DamagedRecords())});
     if (atLeast)
         note += u"\n" + Translate(9123, u"The data ends early; whatever followed the damage is missing too.");
     note += u"\n" + path + u"\n\n";
@@ -593,8 +581,9 @@ void TFormMain::MergeDatabaseFile(const std::u16string& path)
     else if (result != drDone)
         MessageDlg(GetDatabaseErrorText(result) + u"\n" + path, TMsgDlgType::mtError, mbOK);
     else if (merged)
-        MessageDlg(WithNumbers(Translate(9109, u"Entries added: %1; updated: %2; removed: %3."),
-                               {counts.added, counts.updated, counts.removed}) +
+        MessageDlg(rtl::FillMarks(Translate(9109, u"Entries added: %1; updated: %2; removed: %3."),
+                                  {rtl::UIntToText(counts.added), rtl::UIntToText(counts.updated),
+                                   rtl::UIntToText(counts.removed)}) +
                        u"\n" + path,
                    TMsgDlgType::mtInformation, mbOK);
 }

@@ -403,10 +403,8 @@ bool TFormReconciliation::ConfirmUntickedRows()
     const int count = TransactionsFrame1->UntickedRowsThatStopCounting();
     if (count == 0)
         return true;
-    std::u16string text = textStopCounting_;
-    if (const size_t at = text.find(u"%1"); at != std::u16string::npos)
-        text.replace(at, 2, rtl::IntToText(count));
-    return MessageDlg(text, TMsgDlgType::mtConfirmation, mbYesNo, mbNo) == mrYes;
+    return MessageDlg(rtl::FillMarks(textStopCounting_, {rtl::IntToText(count)}), TMsgDlgType::mtConfirmation,
+                      mbYesNo, mbNo) == mrYes;
 }
 
 void TFormReconciliation::FinishReconciliation()

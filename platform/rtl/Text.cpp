@@ -196,4 +196,24 @@ std::u16string IntToText(int64_t value)
 
 std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
+std::u16string FillMarks(std::u16string text, std::initializer_list<std::u16string_view> values)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    bool filled[9] = {};
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'%' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'9') {
+            const size_t n = static_cast<size_t>(text[i + 1] - u'1');
+            if (n < values.size() && !filled[n]) {
+                filled[n] = true;
+                out += values.begin()[n];
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 } // namespace rtl

@@ -3,6 +3,7 @@
 // The classes cover what dates, numbers and names written by people need; they are
 // not a full Unicode database.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,5 +44,9 @@ std::u16string IntToText(int64_t value);
 std::u16string UIntToText(uint64_t value);
 // ASCII text to UTF-16 (for literals built at run time).
 std::u16string Ascii(std::string_view text);
+// A message with its marks %1, %2, ... (up to %9) replaced by the values in order,
+// each mark once, where it first stands. Only the message's own marks are replaced:
+// a value that holds "%2" (a text the user typed) stays as it is.
+std::u16string FillMarks(std::u16string text, std::initializer_list<std::u16string_view> values);
 
 } // namespace rtl

@@ -1,9 +1,11 @@
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/Text.h"
 #include "tests/support/FixedTime.h"
 
 #include <cmath>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace rtl;
@@ -248,4 +250,34 @@ TEST(Locale, LanguageIdsOfLocaleNames)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LanguageIdFromLocaleName(c.name), c.id) << c.name;
+}
+
+TEST(FillMarks, ReplacesTheMessagesOwnMarksOnce)
+{
+    struct Case {
+        const char* name;
+        std::u16string message;
+        std::vector<std::u16string> values;
+        std::u16string filled;
+    };
+    const Case cases[] = {
+        {"in order", u"Added: %1; updated: %2.", {u"3", u"4"}, u"Added: 3; updated: 4."},
+        {"out of order", u"%2 before %1", {u"a", u"b"}, u"b before a"},
+        {"a mark the message lacks", u"only %2", {u"a", u"b"}, u"only b"},
+        {"a mark without a value", u"%1 and %3", {u"a"}, u"a and %3"},
+        {"a value that holds a mark", u"\"%1\" is not an amount, for example %2.", {u"%2", u"1.50"},
+         u"\"%2\" is not an amount, for example 1.50."},
+        {"each mark once", u"%1 %1", {u"x"}, u"x %1"},
+        {"a lone percent sign", u"100% of %1%", {u"it"}, u"100% of it%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::u16string_view> views(c.values.begin(), c.values.end());
+        std::u16string filled;
+        switch (views.size()) {
+        case 1: filled = FillMarks(c.message, {views[0]}); break;
+        default: filled = FillMarks(c.message, {views[0], views[1]}); break;
+        }
+        EXPECT_EQ(filled, c.filled);
+    }
 }
