@@ -201,18 +201,43 @@ std::u16string FormatPeriod(double from, double to, const std::vector<std::u16st
            rtl::FormatDateTime(settings.shortDateFormat, to, settings);
 }
 
+namespace {
+// Exactly three digits start at `at` (and no fourth follows).
+bool GroupOfThreeAt(const std::u16string& text, size_t at)
+{
+    for (size_t i = at; i < at + 3; ++i)
+        if (i >= text.size() || !rtl::IsDecimalDigit(text[i]))
+            return false;
+    return at + 3 == text.size() || !rtl::IsDecimalDigit(text[at + 3]);
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\u00A0' || c == u'\u202F'; }
+} // namespace
+
 std::optional<double> TryParseAmount(const std::u16string& text, char16_t decimalSeparator, char16_t thousandSeparator)
 {
+    // The group mark only stands between groups of the whole part: after a digit and in
+    // front of exactly three digits. Anywhere else ("12,50" typed where "." is the
+    // decimal mark) the user meant something else, and the text reads as no amount
+    // rather than as a hundred times what was meant. A blank group mark beside no digit
+    // ("$ 5") is an ordinary blank.
     std::u16string number;
-    for (char16_t c : text) {
-        if (rtl::IsDecimalDigit(c) || c == u'-')
+    bool pointSeen = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (rtl::IsDecimalDigit(c) || c == u'-') {
             number += c;
-        else if (c == decimalSeparator)
+        } else if (c == decimalSeparator || (c == u',' && thousandSeparator != u',') ||
+                   (c == u'.' && thousandSeparator != u'.')) {
             number += u'.';
-        else if (c == u',' && thousandSeparator != u',')
-            number += u'.';
-        else if (c == u'.' && thousandSeparator != u'.')
-            number += u'.';
+            pointSeen = true;
+        } else if (c == thousandSeparator && c != 0) {
+            const bool afterDigit = i > 0 && rtl::IsDecimalDigit(text[i - 1]);
+            if (IsBlank(c) && !(afterDigit && i + 1 < text.size() && rtl::IsDecimalDigit(text[i + 1])))
+                continue;
+            if (pointSeen || !afterDigit || !GroupOfThreeAt(text, i + 1))
+                return std::nullopt;
+        }
     }
     return ReadNumber(number);
 }

@@ -64,8 +64,9 @@ std::u16string FormatPeriod(double from, double to, const std::vector<std::u16st
 
 // An amount typed by the user, read with the separators of the settings store:
 // digits and "-" are kept, the decimal separator and "," or "." (when they are not
-// the thousand separator) become the decimal point, everything else is dropped.
-// An empty text gives 0; a text that does not read gives the fallback.
+// the thousand separator) become the decimal point, everything else is dropped. The
+// thousand separator must stand after a digit of the whole part, in front of exactly
+// three digits: anywhere else the text does not read. An empty text gives 0; a text that does not read gives the fallback.
 double ParseAmount(const std::u16string& text, double fallback);
 // The same, reporting failure: nullopt for a text that does not read (also empty).
 std::optional<double> TryParseAmount(const std::u16string& text, char16_t decimalSeparator,

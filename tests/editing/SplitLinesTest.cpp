@@ -447,6 +447,7 @@ TEST_F(SplitLines, ValuesTypedIntoALine)
         {"a quantity worked out as 0 is 1", 0, 2, {{"price", u"5"}, {"amount", u"0"}}, 0, 1, u"5"},
         {"no number keeps the quantity", 10, 2, {{"quantity", u"abc"}}, 10, 2, u"5.00"},
         {"a minus inside keeps the amount", 10, 1, {{"amount", u"1-2"}}, 10, 1, u"10.00"},
+        {"a misplaced group mark keeps the amount", 10, 1, {{"amount", u"12,50"}}, 10, 1, u"10.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -378,13 +378,16 @@ TEST_F(TransactionFormTest, AmountsThatAreNoNumbersAreRefusedUntilCorrected)
         EXPECT_NE(hooks::ShownMessages().back().Text.find(u"\"abc\""), std::u16string::npos);
     }
     EXPECT_EQ(db->PartitionEntries(kelbo::kPartTransactions).size(), before);
-    // Corrected after the message, the typed amount is stored.
-    Queue([](TFormTransaction& e) {
-        e.BasicSettings->EdDescription->SetText(u"Groceries");
-        e.BasicSettings->EdAmount->SetText(u"1.2.3");
-        e.FrameAccessRestrictions1->BtOk->Click();
-    });
-    hooks::AnswerMessage(mrOk);
+    // Corrected after the message, the typed amount is stored. "12,50" where "." is the
+    // decimal mark is no amount either (not 1,250.00).
+    for (const char16_t* wrong : {u"1.2.3", u"12,50"}) {
+        Queue([wrong](TFormTransaction& e) {
+            e.BasicSettings->EdDescription->SetText(u"Groceries");
+            e.BasicSettings->EdAmount->SetText(wrong);
+            e.FrameAccessRestrictions1->BtOk->Click();
+        });
+        hooks::AnswerMessage(mrOk);
+    }
     const uint64_t id = New([](TFormTransaction& e) {
         e.BasicSettings->EdAmount->SetText(u"12.34");
         e.FrameAccessRestrictions1->BtOk->Click();

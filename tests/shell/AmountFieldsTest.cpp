@@ -52,6 +52,19 @@ TEST_F(AmountFields, TextsThatAreNoAmountAreRefused)
         {u"1.2.3", u'.', u',', std::nullopt},
         {u"5-3", u'.', u',', std::nullopt},
         {u"\u20ac", u',', u'.', std::nullopt},
+        // A group mark that does not stand in front of exactly three digits of the whole
+        // part: "12,50" is not 1,250.00.
+        {u"12,50", u'.', u',', std::nullopt},
+        {u"1,25", u'.', u',', std::nullopt},
+        {u"1,250.5,5", u'.', u',', std::nullopt},
+        {u"1,250.00", u'.', u',', 1250.0},
+        {u"1250", u'.', u',', 1250.0},
+        {u"12.50", u'.', u',', 12.5},
+        {u"-7.80", u'.', u',', -7.8},
+        {u"12.50", u',', u'.', std::nullopt},
+        {u"1.250,00", u',', u'.', 1250.0},
+        {u"12,50", u',', u'.', 12.5},
+        {u"-7,80", u',', u'.', -7.8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(rtl::ToUtf8(c.text));
