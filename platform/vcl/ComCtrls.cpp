@@ -7,6 +7,8 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -509,10 +511,22 @@ protected:
 
     void mousePressEvent(QMouseEvent* e) override
     {
+        if (!calendarPopup()) {
+            EndTyping();
+            QDateTimeEdit::mousePressEvent(e);
+            return;
+        }
+        if (!OnDropDownButton(e->position().toPoint())) {
+            // The toolkit takes a press on the frame around the text for one on a
+            // step-up arrow this field does not show, and moves the date. A click
+            // places the caret and nothing more.
+            PlaceCaret(e->position().toPoint());
+            e->accept();
+            return;
+        }
         // The drop-down button: the calendar starts from the date, not from a text.
         EndTyping();
-        if (calendarPopup())
-            ApplyFirstDayOfWeek(calendarWidget());
+        ApplyFirstDayOfWeek(calendarWidget());
         QDateTimeEdit::mousePressEvent(e);
     }
 
@@ -570,6 +584,25 @@ protected:
     }
 
 private:
+    bool OnDropDownButton(const QPoint& at) const
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(this);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        return style()->hitTestComplexControl(QStyle::CC_ComboBox, &option, at, this) == QStyle::SC_ComboBoxArrow;
+    }
+    // The caret where the text line is nearest to the point.
+    void PlaceCaret(const QPoint& at)
+    {
+        if (!hasFocus() && focusPolicy() & Qt::ClickFocus)
+            setFocus(Qt::MouseFocusReason);
+        QLineEdit* line = lineEdit();
+        const QPoint p = line->mapFrom(this, at);
+        const QPoint inside(std::clamp(p.x(), 0, std::max(0, line->width() - 1)),
+                            std::clamp(p.y(), 0, std::max(0, line->height() - 1)));
+        line->setCursorPosition(line->cursorPositionAt(inside));
+    }
     void StartTyping()
     {
         typing_ = true;

@@ -79,6 +79,8 @@ namespace detail {
 
 bool InTestMode() { return State().testMode; }
 
+void SetTestMode(bool on) { State().testMode = on; }
+
 void ReportFailure(const std::string& what)
 {
     if (State().failure)
@@ -172,6 +174,45 @@ PrintAnswer TakePrintAnswer(const std::u16string& title)
     q.pop_front();
     return answer;
 }
+
+Qt::KeyboardModifiers ModifiersOf(TShiftState shift)
+{
+    Qt::KeyboardModifiers mods;
+    if (shift & ssShift)
+        mods |= Qt::ShiftModifier;
+    if (shift & ssCtrl)
+        mods |= Qt::ControlModifier;
+    if (shift & ssAlt)
+        mods |= Qt::AltModifier;
+    return mods;
+}
+
+QString KeyTextOf(WORD key, TShiftState shift)
+{
+    if (shift & (ssCtrl | ssAlt))
+        return {};
+    if (key >= 'A' && key <= 'Z')
+        return QChar((shift & ssShift) ? key : key - 'A' + 'a');
+    if ((key >= '0' && key <= '9') || key == VK_SPACE)
+        return QChar(key);
+    if (key == VK_RETURN)
+        return QChar(0x0D);
+    if (key == VK_BACK)
+        return QChar(0x08);
+    if (key == VK_ESCAPE)
+        return QChar(0x1B);
+    return {};
+}
+
+WORD VkOfCharacter(char16_t ch)
+{
+    if (ch >= u'a' && ch <= u'z')
+        return static_cast<WORD>(ch - u'a' + 'A');
+    if ((ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u' ')
+        return ch;
+    return 0;
+}
+
 
 } // namespace detail
 
@@ -287,26 +328,8 @@ bool FireTimer(TTimer& timer)
 
 void PressKey(TWinControl& control, WORD key, TShiftState shift)
 {
-    Qt::KeyboardModifiers mods;
-    if (shift & ssShift)
-        mods |= Qt::ShiftModifier;
-    if (shift & ssCtrl)
-        mods |= Qt::ControlModifier;
-    if (shift & ssAlt)
-        mods |= Qt::AltModifier;
-    QString text;
-    if (!(shift & (ssCtrl | ssAlt))) {
-        if (key >= 'A' && key <= 'Z')
-            text = QChar((shift & ssShift) ? key : key - 'A' + 'a');
-        else if ((key >= '0' && key <= '9') || key == VK_SPACE)
-            text = QChar(key);
-        else if (key == VK_RETURN)
-            text = QChar(0x0D);
-        else if (key == VK_BACK)
-            text = QChar(0x08);
-        else if (key == VK_ESCAPE)
-            text = QChar(0x1B);
-    }
+    const Qt::KeyboardModifiers mods = detail::ModifiersOf(shift);
+    const QString text = detail::KeyTextOf(key, shift);
     QWidget* target = control.Impl().keyTarget;
     QKeyEvent press(QEvent::KeyPress, detail::QtKeyOf(key), mods, text);
     QCoreApplication::sendEvent(target, &press);
@@ -321,11 +344,7 @@ void TypeText(TWinControl& control, const std::u16string& text)
     for (char16_t ch : text) {
         if (!detail::CanFire(&control))
             return;
-        WORD vk = 0;
-        if (ch >= u'a' && ch <= u'z')
-            vk = static_cast<WORD>(ch - u'a' + 'A');
-        else if ((ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u' ')
-            vk = ch;
+        const WORD vk = detail::VkOfCharacter(ch);
         const Qt::KeyboardModifiers mods = (ch >= u'A' && ch <= u'Z') ? Qt::ShiftModifier : Qt::NoModifier;
         QWidget* target = control.Impl().keyTarget;
         QKeyEvent press(QEvent::KeyPress, vk ? detail::QtKeyOf(vk) : 0, mods, QString(QChar(ch)));

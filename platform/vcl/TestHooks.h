@@ -115,6 +115,36 @@ void MouseDoubleClick(TControl& control, int x, int y);
 // from the user).
 void MouseWheel(TControl& control, int delta);
 
+// ---- the desktop's own path
+// Some faults show only on a desktop, where the toolkit itself finds the widget under
+// the pointer, gives the focus on a press, lets an open pop-up menu see a click first
+// and runs the menu in a loop of its own. While a TDesktopSession lives, the layer
+// takes the desktop's branches instead of the test hooks' (pop-up menus open for real,
+// forms are activated and follow their focus, timers run; a modal form or a message
+// box would wait for a user, so a desktop test opens none), and the input below goes
+// through the window system as a desktop's does. Tests wait for what they expect with
+// ProcessDesktopEvents as the pump.
+class TDesktopSession {
+public:
+    TDesktopSession();
+    ~TDesktopSession();
+    TDesktopSession(const TDesktopSession&) = delete;
+    TDesktopSession& operator=(const TDesktopSession&) = delete;
+};
+// Runs the toolkit's pending events and the main thread's queue once.
+void ProcessDesktopEvents();
+// Shows the form and waits until the window system shows and activates it; false when
+// that did not happen within `timeoutMs`.
+bool ShowOnDesktop(TForm& form, int timeoutMs);
+// A click of the left button at a point of the control, sent to its window.
+void DesktopClick(TControl& control, int x, int y);
+// A key press and release sent to the window that holds the keyboard focus.
+void DesktopKey(WORD key, TShiftState shift = 0);
+// Types the text, one key per character, into whatever holds the keyboard focus.
+void DesktopType(const std::u16string& text);
+// The next pop-up menu shown is closed by a desktop click at a point of the control.
+void DesktopClickWhenMenuShows(TControl& control, int x, int y);
+
 // ---- windows
 // The title the desktop shows in the window's title bar.
 std::u16string WindowTitle(const TForm& form);

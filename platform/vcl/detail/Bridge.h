@@ -51,6 +51,10 @@ TRect RectOf(const QRect& r);
 Qt::CursorShape CursorShapeOf(TCursor cursor);
 WORD VkOf(int qtKey);
 int QtKeyOf(WORD vk);
+// The modifiers, the text and the virtual key of key presses the tests send.
+Qt::KeyboardModifiers ModifiersOf(TShiftState shift);
+QString KeyTextOf(WORD key, TShiftState shift);
+WORD VkOfCharacter(char16_t ch); // 0: no key of its own
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 QIcon IconOf(const TImageList* list, int index);
 // The title a top-level window shows for a caption: the caption, followed by the
@@ -68,6 +72,8 @@ bool CanFire(const TControl* control);
 // Reports a failed test hook and throws hooks::ETestHook.
 [[noreturn]] void HookFailure(const std::string& what);
 bool InTestMode();
+// Test mode off while a desktop test session runs (hooks::TDesktopSession).
+void SetTestMode(bool on);
 // Tells the failure handler without throwing.
 void ReportFailure(const std::string& what);
 // Records a message box shown in test mode.

@@ -687,6 +687,32 @@ TEST_F(DatePicker, CalendarsStartOnTheFirstDayOfTheWeekAsked)
     SetFirstDayOfWeekSource(nullptr);
 }
 
+// A click on a shown field, sent as the window system sends it, anywhere but on its
+// drop-down button: on the frame's rows at the top and the bottom (where the toolkit
+// found its step-up arrow) and in the middle. It places the caret and nothing more.
+TEST_F(DatePicker, AClickOnTheFieldOnlyPlacesTheCaret)
+{
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+    const int h = picker->Height();
+    for (int y : {0, 1, 2, h / 2, h - 3, h - 2, h - 1}) {
+        for (int x : {3, 40, 120}) {
+            SCOPED_TRACE("x " + std::to_string(x) + ", y " + std::to_string(y));
+            hooks::DesktopClick(*picker, x, y);
+            hooks::ProcessDesktopEvents();
+            EXPECT_DOUBLE_EQ(picker->DateTime(), kFeb10 + 0.25);
+            EXPECT_EQ(picker->Text(), u"10.02.2026");
+            EXPECT_EQ(changes, 0);
+            EXPECT_TRUE(picker->Focused());
+        }
+    }
+    // The field still takes the keys it steps with.
+    hooks::DesktopClick(*picker, 3, h / 2);
+    hooks::DesktopKey(VK_UP);
+    hooks::ProcessDesktopEvents();
+    EXPECT_DOUBLE_EQ(picker->Date(), kFeb10 + 1);
+}
+
 // ---- pop-up menus that pass clicks ----------------------------------------------------
 
 TEST_F(Widgets, AClickBesideAPopUpThatPassesClicksReachesTheControl)

@@ -1,0 +1,145 @@
+// Input through the window system, as a desktop sends it: tests of faults that show
+// only on a desktop (see TestHooks.h, "the desktop's own path").
+#include "platform/rtl/MainQueue.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/TestHooks.h"
+#include "platform/vcl/detail/Bridge.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <thread>
+
+// The window system's entries for input, which Qt GUI exports for test drivers (its
+// test library declares them the same way): the event is handled at once, as one the
+// platform reported.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+
+namespace vcl::hooks {
+namespace {
+
+// Input time stamps. Clicks lie a second apart, so that two clicks at one place never
+// make a double click.
+int NextTimestamp()
+{
+    static int stamp = 0;
+    stamp += 1000;
+    return stamp;
+}
+
+void ClickWidget(QWidget* widget, const QPoint& at)
+{
+    QWidget* top = widget->window();
+    QWindow* window = top->windowHandle();
+    if (!window || !top->isVisible())
+        detail::HookFailure("a desktop click on a control whose window is not shown");
+    const QPointF local = widget->mapTo(top, at);
+    const QPointF global = widget->mapToGlobal(at);
+    const int stamp = NextTimestamp();
+    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        Qt::NoModifier, stamp);
+    qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                        Qt::NoModifier, stamp + 1);
+}
+
+void SendKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text)
+{
+    QWindow* window = QGuiApplication::focusWindow();
+    if (!window)
+        detail::HookFailure("a desktop key press while no window has the keyboard focus");
+    qt_handleKeyEvent(window, QEvent::KeyPress, qtKey, mods, text, false, 1);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, qtKey, mods, text, false, 1);
+}
+
+// Clicks once the next pop-up menu is shown, from inside the menu's own loop.
+class MenuClick : public QObject {
+public:
+    MenuClick(QWidget* widget, QPoint at) : widget_(widget), at_(at) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<QMenu*>(obj)) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                if (widget_)
+                    ClickWidget(widget_, at_);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> widget_;
+    QPoint at_;
+};
+
+// The click still waiting for a menu; one that none showed for ends with its session.
+QPointer<MenuClick>& PendingMenuClick()
+{
+    static QPointer<MenuClick> pending;
+    return pending;
+}
+
+} // namespace
+
+TDesktopSession::TDesktopSession() { detail::SetTestMode(false); }
+
+TDesktopSession::~TDesktopSession()
+{
+    delete PendingMenuClick().data();
+    detail::SetTestMode(true);
+}
+
+void ProcessDesktopEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    rtl::DrainMainCalls(rtl::PendingMainCalls());
+}
+
+bool ShowOnDesktop(TForm& form, int timeoutMs)
+{
+    form.Show();
+    QWidget* widget = form.Impl().widget;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        ProcessDesktopEvents();
+        QWindow* window = widget->windowHandle();
+        if (window && window->isExposed() && QGuiApplication::focusWindow() == window)
+            return true;
+        if (std::chrono::steady_clock::now() > guard)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void DesktopClick(TControl& control, int x, int y) { ClickWidget(control.Impl().widget, QPoint(x, y)); }
+
+void DesktopKey(WORD key, TShiftState shift)
+{
+    SendKey(detail::QtKeyOf(key), detail::ModifiersOf(shift), detail::KeyTextOf(key, shift));
+}
+
+void DesktopType(const std::u16string& text)
+{
+    for (char16_t ch : text) {
+        const WORD vk = detail::VkOfCharacter(ch);
+        SendKey(vk ? detail::QtKeyOf(vk) : 0, (ch >= u'A' && ch <= u'Z') ? Qt::ShiftModifier : Qt::NoModifier,
+                QString(QChar(ch)));
+    }
+}
+
+void DesktopClickWhenMenuShows(TControl& control, int x, int y)
+{
+    delete PendingMenuClick().data();
+    PendingMenuClick() = new MenuClick(control.Impl().widget, QPoint(x, y));
+}
+
+} // namespace vcl::hooks
