@@ -735,21 +735,47 @@ private:
 };
 
 // A click that closed a menu which passes clicks, sent on to the widget under it (the
-// desktop does not replay it on every platform).
+// desktop does not replay it on every platform) once the menu's caller is done.
 void SendClickOn(const QPoint& global, Qt::MouseButton button)
 {
-    QWidget* target = QApplication::widgetAt(global);
-    if (!target)
+    QWidget* under = QApplication::widgetAt(global);
+    if (!under)
         return;
     // Never into a window that a modal window blocks.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && target->window() != modal &&
-                                                             !modal->isAncestorOf(target))
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && under->window() != modal &&
+                                                             !modal->isAncestorOf(under))
         return;
-    const QPointF local = target->mapFromGlobal(global);
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, QPointF(global), button,
-                                                        button, QGuiApplication::keyboardModifiers()));
-    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, QPointF(global), button,
-                                                        Qt::NoButton, QGuiApplication::keyboardModifiers()));
+    const Qt::KeyboardModifiers mods = QGuiApplication::keyboardModifiers();
+    QMetaObject::invokeMethod(
+        qApp,
+        [target = QPointer<QWidget>(under), global, button, mods] {
+            if (!target)
+                return;
+            // As a press from the window system does: the focus first goes to the first
+            // widget under the point that takes it by a click (a press sent by the
+            // program moves no focus), then the press and the release reach the widget
+            // (a field places its caret where the click was made).
+            for (QWidget* w = target; w; w = w->parentWidget()) {
+                if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+                    if (QWidget* top = w->window(); !top->isActiveWindow())
+                        top->activateWindow();
+                    w->setFocus(Qt::MouseFocusReason);
+                    break;
+                }
+                if (w->isWindow())
+                    break;
+            }
+            if (!target)
+                return;
+            const QPointF local = target->mapFromGlobal(global);
+            QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), button, button, mods);
+            QCoreApplication::sendEvent(target, &press);
+            if (!target)
+                return;
+            QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), button, Qt::NoButton, mods);
+            QCoreApplication::sendEvent(target, &release);
+        },
+        Qt::QueuedConnection);
 }
 } // namespace
 

@@ -287,6 +287,40 @@ TEST_F(HistoryPopupTest, AClickBesideThePopUpReachesTheControlClicked)
     EXPECT_EQ(frame->EdDescription->Text(), u"Br") << "the description keeps what was typed";
 }
 
+// The same on the desktop's own path: the window shown, the pop-up running its own
+// loop, the clicks and the keys sent through the window system. The click beside the
+// pop-up lands as a click into the amount lands without one: the amount takes the
+// focus (and selects its text), so what is typed next goes into the amount, not on
+// into the description ("Br61").
+TEST_F(HistoryPopupTest, OnTheDesktopAClickBesideThePopUpGoesIntoTheFieldClicked)
+{
+    Add(cash, 0, 3, u"Bread");
+    Load();
+    NewFrame(Make(cash, 0, 0, u""));
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
+    TButtonedEdit& amount = *frame->EdAmount;
+    const auto pump = [] { hooks::ProcessDesktopEvents(); };
+    // Without a pop-up: the click into the amount and "61" typed.
+    hooks::DesktopClick(amount, amount.Width() / 2, amount.Height() / 2);
+    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return amount.Focused() && amount.SelLength() > 0; }));
+    hooks::DesktopType(u"61");
+    pump();
+    ASSERT_EQ(amount.Text(), u"61");
+    amount.SetText(u"0.00");
+
+    hooks::DesktopClick(*frame->EdDescription, 10, 5);
+    ASSERT_TRUE(frame->EdDescription->Focused());
+    hooks::DesktopClickWhenMenuShows(amount, amount.Width() / 2, amount.Height() / 2);
+    hooks::DesktopType(u"Br");
+    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return amount.Focused() && amount.SelLength() > 0; }));
+    hooks::DesktopType(u"61");
+    pump();
+    EXPECT_EQ(frame->EdDescription->Text(), u"Br");
+    EXPECT_EQ(amount.Text(), u"61");
+    Settle();
+}
+
 TEST_F(HistoryPopupTest, ChoosingADescriptionOrAnEntry)
 {
     const uint64_t bread = Add(cash, 0, 3, u"Bread", bakery);
