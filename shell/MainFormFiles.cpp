@@ -43,31 +43,26 @@ constexpr int kCsvFilter = 4;
 
 // The filter whose import dialog the file's content calls for: an OFX or a QIF
 // file opens its own dialog whatever filter it was picked under, and delimited
-// text picked as OFX or QIF the CSV dialog; other text keeps the dialog of its
-// filter. 0, after saying so, for a file that no import reads: bytes that are no
-// text, or text of no known kind picked as OFX or QIF. A file that cannot be read
-// goes to the dialog of its filter, which tells why.
+// text picked as OFX or QIF the CSV dialog. Where the content tells nothing for
+// certain (text of no known kind, a file that cannot be read) the dialog of the
+// filter opens, which reads what it can or says why it cannot. 0, after saying
+// so, for bytes that are no text.
 int ImportFilterForContent(int index, const std::u16string& path)
 {
     using ExportUtils::TImportFileKind;
     const bool statement = index == kQifFilter || index == kOfxFilter;
-    std::u16string refusal;
     switch (ExportUtils::DetectImportFileKind(path)) {
     case TImportFileKind::Ofx: return kOfxFilter;
     case TImportFileKind::Qif: return kQifFilter;
     case TImportFileKind::Delimited: return statement ? kCsvFilter : index;
-    case TImportFileKind::Unreadable: return index;
-    case TImportFileKind::Text:
-        if (!statement)
-            return index;
-        refusal = Translate(19049, u"The file is not an OFX, QIF or CSV file; nothing was imported.");
-        break;
-    case TImportFileKind::Binary:
-        refusal = Translate(19050, u"The file holds no text: it is not an OFX, QIF, CSV or text file, and nothing "
-                                   u"was imported.");
-        break;
+    case TImportFileKind::Unreadable:
+    case TImportFileKind::Text: return index;
+    case TImportFileKind::Binary: break;
     }
-    MessageDlg(refusal + u"\n" + path, TMsgDlgType::mtError, mbOK);
+    MessageDlg(Translate(19050, u"The file holds no text: it is not an OFX, QIF, CSV or text file, and nothing "
+                                u"was imported.") +
+                   u"\n" + path,
+               TMsgDlgType::mtError, mbOK);
     return 0;
 }
 

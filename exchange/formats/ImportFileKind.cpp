@@ -73,6 +73,10 @@ std::u16string_view Bare(std::u16string_view text)
     }
 }
 
+// A comment line of a QIF file ("# written by ..."): other programs put some
+// before the first header, and the QIF reader passes over them.
+bool IsCommentLine(std::u16string_view text) { return !text.empty() && text.front() == u'#'; }
+
 bool IsQifHeader(std::u16string_view text)
 {
     return rtl::StartsWithIgnoreCase(text, u"!Type") || rtl::StartsWithIgnoreCase(text, u"!Account") ||
@@ -86,7 +90,7 @@ bool AreQifRecords(const std::vector<std::u16string>& lines)
     bool end = false, dateOrAmount = false;
     for (const std::u16string& line : lines) {
         const std::u16string_view text = Bare(line);
-        if (text.empty())
+        if (text.empty() || IsCommentLine(text))
             continue;
         if (std::u16string_view(u"DTUCPMNLSE$%A^").find(text.front()) == std::u16string_view::npos)
             return false;
@@ -99,12 +103,14 @@ bool AreQifRecords(const std::vector<std::u16string>& lines)
 enum class TTextStart { Ofx, Qif, Other };
 
 // What the text begins with, past blank lines, marks, XML declarations,
-// processing instructions and comments.
+// processing instructions, comments and comment lines.
 TTextStart StartOf(const std::vector<std::u16string>& lines)
 {
     std::u16string_view closing; // what ends the instruction or comment being skipped
     for (const std::u16string& line : lines) {
         std::u16string_view text = Bare(line);
+        if (closing.empty() && IsCommentLine(text))
+            continue;
         while (!text.empty()) {
             if (!closing.empty()) {
                 const size_t end = text.find(closing);

@@ -13,7 +13,8 @@ enum class TImportFileKind {
     Unreadable, // missing, no regular file, or it cannot be opened
     Binary,     // bytes that are no text in any of the import's encodings
     Ofx,        // "OFXHEADER" or "<OFX>" first, after any XML declaration or processing instructions
-    Qif,        // a "!Type", "!Account" or "!Option" header first, or records without a header
+    Qif,        // a "!Type", "!Account" or "!Option" header first (past comment lines, which
+                // begin with "#"), or records without a header
     Delimited,  // text whose first lines one of the offered delimiters splits evenly
     Text,       // any other text (an empty file too)
 };

@@ -81,7 +81,9 @@ public:
 private:
     void Line(std::u16string_view text)
     {
-        if (text.empty())
+        // Comment lines ("### written by ...") carry nothing, also not where a
+        // record begins.
+        if (text.empty() || text.front() == u'#')
             return;
         const char16_t code = text.front();
         const std::u16string_view value = text.substr(1);

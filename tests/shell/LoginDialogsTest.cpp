@@ -335,10 +335,10 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
     dir.Write("rows.qif", "Date,Name,Amount\r\n05/03/24,Shop,-1.00\r\n");
     dir.Write("notes.ofx", "Shopping list\r\nmilk\r\n");
     dir.Write("notes.txt", "Shopping list\r\nmilk\r\n");
+    dir.Write("commented.txt", "### Written by another program\r\n### x\r\n!Type:Bank\r\nD05/03/24\r\nT-1\r\n^\r\n");
     dir.Write("picture.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\x02\x03", 21));
     const std::u16string notText = u"The file holds no text: it is not an OFX, QIF, CSV or text file, and nothing "
                                    u"was imported.";
-    const std::u16string unknown = u"The file is not an OFX, QIF or CSV file; nothing was imported.";
     struct Case {
         const char* file;
         int filter;
@@ -352,8 +352,10 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
         {"rows.qif", 2, 4, u""},          // delimited text picked as QIF: the CSV dialog
         {"rows.qif", 5, 5, u""},          // ... and as text, the text dialog
         {"notes.txt", 5, 5, u""},         // other text stays with the text dialog
-        {"notes.ofx", 3, 0, unknown},     // but picked as OFX it is refused
-        {"notes.ofx", 2, 0, unknown},
+        {"notes.ofx", 3, 3, u""},         // ... and with the dialog it was picked under,
+        {"notes.ofx", 2, 2, u""},         // which reads what it can
+        {"commented.txt", 6, 2, u""},     // QIF after comment lines: the QIF dialog
+        {"commented.txt", 3, 2, u""},
         {"picture.csv", 4, 0, notText},   // bytes that are no text, under any filter
         {"picture.csv", 6, 0, notText},
         {"missing.ofx", 3, 3, u""},       // a file that cannot be read: its dialog says why
