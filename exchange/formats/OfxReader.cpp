@@ -94,12 +94,21 @@ std::optional<double> ReadOfxAmount(std::u16string_view text, char16_t decimalSe
 {
     // OFX writes no thousands separator and lets "." or "," be the decimal mark: a
     // single mark of either kind is the decimal mark whatever the separator chosen.
-    // Only an amount that holds both, or one of them more than once, is no such
-    // amount and is read with the chosen separator.
     const auto dots = std::count(text.begin(), text.end(), u'.');
     const auto commas = std::count(text.begin(), text.end(), u',');
-    if (dots + commas == 1)
+    if (dots + commas == 1) {
         decimalSeparator = dots == 1 ? u'.' : u',';
+    } else if (dots > 0 && commas > 0) {
+        // Files are written by people too: of both marks the last one is the
+        // decimal mark and the others group the thousands ("1.234,56",
+        // "1,234.56"). A decimal mark written twice leaves no reading.
+        const char16_t last = text[text.find_last_of(u".,")];
+        if ((last == u'.' ? dots : commas) != 1)
+            return std::nullopt;
+        decimalSeparator = last;
+    }
+    // Otherwise one mark written several times: the chosen separator decides
+    // whether it groups ("1,234,567" with ".") or cannot be read.
     return ReadImportAmount(text, decimalSeparator);
 }
 

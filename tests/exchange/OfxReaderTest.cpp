@@ -98,17 +98,49 @@ TEST_F(OfxReaderTest, AmountsWithEitherMark)
         // A lone comma or point is the decimal mark, whatever the separator.
         {"-200,00", u'.', -200}, {"-200,00", u',', -200}, {"1234,5", u'.', 1234.5}, {"-200.00", u',', -200},
         {"0,01", u'.', 0.01},    {"(7,25)", u'.', -7.25}, {"7,25-", u'.', -7.25},
-        // Both marks, or one of them twice, are no OFX amount: the separator decides.
-        {"1,234.56", u'.', 1234.56}, {"1,234.56", u',', 1.23456}, {"-1.234,56", u',', -1234.56},
-        {"1,234,567", u'.', 1234567},
+        // Both marks: the last one is the decimal mark, whatever the separator.
+        {"1,234.56", u'.', 1234.56}, {"1,234.56", u',', 1234.56}, {"-1.234,56", u',', -1234.56},
+        {"1.234,56", u'.', 1234.56}, {"-1.234,56", u'.', -1234.56}, {"1.234.567,89", u'.', 1234567.89},
+        {"1,234,567.5", u',', 1234567.5}, {"(1.234,56)", u'.', -1234.56}, {"1.234,56-", u'.', -1234.56},
+        {"1,00,000.50", u',', 100000.5},
+        // One mark several times: the separator decides.
+        {"1,234,567", u'.', 1234567}, {"1.234.567", u',', 1234567},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const ImportRecords r =
-            Read(std::string("<BANKTRANLIST><STMTTRN><TRNAMT>") + c.text + "</STMTTRN></BANKTRANLIST>", c.separator);
+        TImportReport report;
+        const ImportRecords r = Read(std::string("<BANKTRANLIST><STMTTRN><TRNAMT>") + c.text +
+                                         "</STMTTRN></BANKTRANLIST>",
+                                     c.separator, &report);
         ASSERT_EQ(r.size(), 1u);
         EXPECT_NEAR(r[0].Amount, c.amount, 1e-9);
         EXPECT_EQ(r[0].Kind, c.amount >= 0 ? ikIncome : ikExpense);
+        EXPECT_TRUE(report.problems.empty());
+    }
+}
+
+TEST_F(OfxReaderTest, AnAmountWithoutAReadingIsAProblemOfItsRow)
+{
+    // A decimal mark written twice, or one mark twice where the separator is that
+    // mark: 0 and a problem at the row, never another number.
+    struct Case {
+        const char* text;
+        char16_t separator;
+    };
+    const Case cases[] = {
+        {"1.234,56,78", u'.'}, {"1,234.56.7", u','}, {"1.234.567", u'.'}, {"1,234,567", u','}, {"ten", u'.'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TImportReport report;
+        const ImportRecords r = Read(std::string("<BANKTRANLIST>\n<STMTTRN>\n<DTPOSTED>20240105\n<TRNAMT>") + c.text +
+                                         "\n</STMTTRN>\n</BANKTRANLIST>\n",
+                                     c.separator, &report);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].Amount, 0);
+        ASSERT_EQ(report.problems.size(), 1u);
+        EXPECT_EQ(report.problems[0].line, 4u);
+        EXPECT_EQ(report.problems[0].text, u"The amount \"" + U(c.text) + u"\" is not a number; 0 is used.");
     }
 }
 
