@@ -230,6 +230,13 @@ private:
     {
         const std::u16string_view head = head_;
         std::u16string_view rest;
+        if (IsTag(head, u"INVSTMTRS>", rest)) {
+            // Buys, sells, reinvestments and the cash of a brokerage account are no
+            // transactions of a bank or card account: named, as nothing is read.
+            report_.Problem(pieceLine_, u"The investment statement that begins here is left out: it holds no bank "
+                                         u"or card transactions.");
+            return;
+        }
         if (IsTag(head, u"BANKTRANLIST>", rest)) {
             if (afterList_) {
                 report_.Problem(pieceLine_, u"A further transaction list is not read; only the first statement "

@@ -315,3 +315,41 @@ TEST_F(OfxReaderTest, CharacterReferencesAreDecodedOnce)
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].Payee, u"Smith & Sons");
 }
+
+TEST_F(OfxReaderTest, InvestmentStatementsAreNamedAsLeftOut)
+{
+    const std::string investment =
+        "<INVSTMTMSGSRSV1>\r\n<INVSTMTTRNRS>\r\n<TRNUID>1\r\n<INVSTMTRS>\r\n<DTASOF>20240105\r\n<CURDEF>USD\r\n"
+        "<INVTRANLIST>\r\n<DTSTART>20240101\r\n<DTEND>20240131\r\n"
+        "<BUYSTOCK><INVBUY><INVTRAN><FITID>B1<DTTRADE>20240103</INVTRAN><SECID><UNIQUEID>123456789"
+        "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>10<UNITPRICE>12.5<TOTAL>-125.00<SUBACCTSEC>CASH<SUBACCTFUND>CASH"
+        "</INVBUY><BUYTYPE>BUY</BUYSTOCK>\r\n"
+        "<INVBANKTRAN><STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240104<TRNAMT>50.00<FITID>C1<NAME>Deposit</STMTTRN>"
+        "<SUBACCTFUND>CASH</INVBANKTRAN>\r\n"
+        "</INVTRANLIST>\r\n</INVSTMTRS>\r\n</INVSTMTTRNRS>\r\n</INVSTMTMSGSRSV1>\r\n";
+    const std::string header = "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX>\r\n";
+    const std::u16string named =
+        u"The investment statement that begins here is left out: it holds no bank or card transactions.";
+    {
+        TImportReport report;
+        const ImportRecords records = Read(header + investment + "</OFX>\r\n", u'.', &report);
+        EXPECT_TRUE(records.empty());
+        ASSERT_EQ(report.problems.size(), 1u);
+        EXPECT_EQ(report.problems[0].line, 8u);
+        EXPECT_EQ(report.problems[0].text, named);
+    }
+    {
+        // Beside a bank statement, before or after it: the bank's transactions are read.
+        const std::string bank = "<BANKMSGSRSV1><STMTTRNRS><STMTRS>\r\n<BANKTRANLIST>\r\n<STMTTRN>\r\n"
+                                 "<DTPOSTED>20240105\r\n<TRNAMT>-42.10\r\n</STMTTRN>\r\n</BANKTRANLIST>\r\n"
+                                 "</STMTRS></STMTTRNRS></BANKMSGSRSV1>\r\n";
+        for (const std::string& text : {header + bank + investment, header + investment + bank}) {
+            TImportReport report;
+            const ImportRecords records = Read(text, u'.', &report);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_DOUBLE_EQ(records[0].Amount, -42.10);
+            ASSERT_EQ(report.problems.size(), 1u);
+            EXPECT_EQ(report.problems[0].text, named);
+        }
+    }
+}
