@@ -264,15 +264,20 @@ private:
             record_ = ImportTransactionInfo::Start();
             record_.Line = pieceLine_;
             open_ = true;
+            dateRead_ = amountRead_ = false;
         } else if (IsTag(head, u"/STMTTRN>", rest)) {
-            if (open_)
+            if (open_) {
+                record_.NothingRead = !dateRead_ && !amountRead_;
                 sink_(std::move(record_)); // the next transaction starts afresh
-            else
+            } else {
                 report_.Problem(pieceLine_, u"A transaction ends here that did not begin; it is ignored.");
+            }
             open_ = false;
         } else if (IsTag(head, u"DTPOSTED>", rest) || IsTag(head, u"DTUSER>", rest)) {
             const std::u16string value = Value(rest);
-            if (std::optional<double> date = TryParseOfxDate(value)) {
+            const std::optional<double> date = TryParseOfxDate(value);
+            dateRead_ = date.has_value();
+            if (date) {
                 record_.Date = *date;
             } else {
                 record_.Date = TodayDateTime();
@@ -281,6 +286,7 @@ private:
         } else if (IsTag(head, u"TRNAMT>", rest)) {
             const std::u16string value = Value(rest);
             std::optional<double> amount = ReadOfxAmount(value, separator_);
+            amountRead_ = amount.has_value();
             if (!amount)
                 report_.BadAmount(pieceLine_, value);
             record_.Amount = amount.value_or(0.0);
@@ -315,6 +321,8 @@ private:
     bool afterList_ = false;
     bool open_ = false;
     bool finished_ = false;
+    bool dateRead_ = false;   // of the open transaction, as written
+    bool amountRead_ = false;
 };
 
 } // namespace
