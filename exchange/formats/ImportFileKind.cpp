@@ -2,6 +2,8 @@
 #include "exchange/formats/CsvReader.h"
 #include "exchange/formats/TextLines.h"
 #include "platform/rtl/Text.h"
+#include "storage/DataBase.h"
+#include "storage/Streams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,6 +152,15 @@ TImportFileKind DetectImportFileKind(const uint8_t* data, size_t size, bool comp
 {
     if (size == 0)
         return TImportFileKind::Text;
+    {
+        // A database file of any version (too old and too new ones too: their import
+        // says why it cannot merge them).
+        kelbo::ByteInput in(data, size);
+        kelbo::TDatabaseHeader header;
+        uint32_t version = 0;
+        if (TDataBase::ReadFileHeader(in, header, version) != drNotDatabase)
+            return TImportFileKind::Database;
+    }
     // A start cut short ends at its last line break, so that no character is cut
     // in two.
     if (!complete) {

@@ -161,6 +161,10 @@ TEST(ImportFileStart, KindsOfFilesByTheirContent)
         {"QIF-like letters without a record end", Bytes("Dear Anna\r\nThanks\r\n"), TImportFileKind::Text},
         {"comment lines alone", Bytes("# one\r\n# two\r\n"), TImportFileKind::Text},
         {"a picture", Bytes(binary), TImportFileKind::Binary},
+        // The header of a database file, also of one written by a newer program.
+        {"a newer database file", Bytes(std::string("\x00\x04\0\0\xE7\x03\0\0Kelbo DBE", 17) + std::string(1100, '\0')),
+         TImportFileKind::Database},
+        {"a signature elsewhere", Bytes(std::string("Kelbo DBE", 9) + std::string(1100, '\0')), TImportFileKind::Text},
         {"zero bytes all over", Bytes(std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + "abc"), TImportFileKind::Binary},
         {"control characters", Bytes("\x01\x02\x03\x04\x05;\x06\x07\x08\x0e\x0f\r\n"), TImportFileKind::Binary},
     };
@@ -184,6 +188,13 @@ TEST(ImportFileStart, KindsOfFilesOnDisk)
     EXPECT_EQ(DetectImportFileKind((dir / "large.txt").u16string()), TImportFileKind::Delimited);
     dir.Write("statement.csv", "OFXHEADER:100\r\n<OFX>\r\n");
     EXPECT_EQ(DetectImportFileKind((dir / "statement.csv").u16string()), TImportFileKind::Ofx);
+    // A database file, whatever its name.
+    {
+        testing_support::FixedTime time{2024, 3, 15, 10};
+        TDataBase db;
+        ASSERT_EQ(db.CreateNew((dir / "home.txt").u16string()), drDone);
+    }
+    EXPECT_EQ(DetectImportFileKind((dir / "home.txt").u16string()), TImportFileKind::Database);
 }
 
 TEST(ImportFileStart, DelimiterAndFirstRowProposed)

@@ -359,6 +359,13 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
         {"picture.csv", 4, 0, notText},   // bytes that are no text, under any filter
         {"picture.csv", 6, 0, notText},
         {"missing.ofx", 3, 3, u""},       // a file that cannot be read: its dialog says why
+        // Picked under the database filter, a statement goes to its import as well.
+        {"bank.csv", 1, 3, u""},
+        {"money.ofx", 1, 2, u""},
+        {"commented.txt", 1, 2, u""},
+        {"rows.qif", 1, 4, u""},
+        {"picture.csv", 1, 0, GetDatabaseErrorText(drNotDatabase)}, // no database: the merge says so
+        {"notes.txt", 1, 0, GetDatabaseErrorText(drNotDatabase)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " under filter " + std::to_string(c.filter));
@@ -377,6 +384,45 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
             EXPECT_EQ(LastMessage(), c.message + u"\n" + Path(c.file));
         }
     }
+}
+
+// A database file is merged whatever filter it was picked under; the dialog
+// proposes the database filter first and then the filter picked last.
+TEST_F(MergeFile, ADatabaseFileIsMergedUnderEveryFilter)
+{
+    std::vector<int> opened;
+    parts.importFile = [&](TForm*, int kind, const std::u16string&) { opened.push_back(kind); };
+    vcl::FreeAndNil(form);
+    Create();
+    const std::u16string other = OtherFile(u"");
+    OpenAsAdministrator(path);
+    EXPECT_EQ(form->ImportFileDialog->FilterIndex, 1);
+    hooks::AnswerMessage(mrOk); // what was imported
+    hooks::AnswerFileDialog(other, 6);
+    form->BtImport->Click();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"From the other file"));
+    EXPECT_EQ(LastMessage().rfind(u"Entries added: ", 0), 0u) << rtl::ToUtf8(LastMessage());
+    form->BtEdit->Click();
+    EXPECT_EQ(form->BtUndo->Caption(), u"Undo import");
+    form->BtUndo->Click();
+    EXPECT_FALSE(HasTransaction(GetDatabase(), u"From the other file"));
+
+    for (int filter : {2, 3, 4, 5}) {
+        SCOPED_TRACE(filter);
+        hooks::AnswerMessage(mrOk);
+        hooks::AnswerFileDialog(other, filter);
+        form->BtImport->Click();
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(LastMessage().rfind(u"Entries added: ", 0), 0u) << rtl::ToUtf8(LastMessage());
+        EXPECT_EQ(form->ImportFileDialog->FilterIndex, filter);
+    }
+    // Picked without choosing a filter, the one picked last stays.
+    dir.Write("bank.txt", "OFXHEADER:100\r\n<OFX><BANKTRANLIST></BANKTRANLIST></OFX>\r\n");
+    hooks::AnswerFileDialog(Path("bank.txt"));
+    form->BtImport->Click();
+    EXPECT_EQ(form->ImportFileDialog->FilterIndex, 5);
+    EXPECT_EQ(opened, (std::vector<int>{3}));
 }
 
 TEST_F(MergeFile, ExportNamesGetTheExtensionOfTheirType)
