@@ -37,37 +37,37 @@ std::u16string UnusedBrokenName(const std::u16string& path)
 }
 
 // The import dialog's filters: 1 database, 2 QIF, 3 OFX, 4 CSV, 5 text, 6 all files.
+constexpr int kDatabaseFilter = 1;
 constexpr int kQifFilter = 2;
 constexpr int kOfxFilter = 3;
 constexpr int kCsvFilter = 4;
 
-// The filter whose import dialog the file's content calls for: an OFX or a QIF
-// file opens its own dialog whatever filter it was picked under, and delimited
-// text picked as OFX or QIF the CSV dialog; other text keeps the dialog of its
-// filter. 0, after saying so, for a file that no import reads: bytes that are no
-// text, or text of no known kind picked as OFX or QIF. A file that cannot be read
-// goes to the dialog of its filter, which tells why.
+// The filter whose import the file's content calls for: a database file is merged,
+// and an OFX or a QIF file opens its own dialog, whatever filter it was picked
+// under; delimited text picked as a database, OFX or QIF opens the CSV dialog.
+// Where the content tells nothing for certain (text of no known kind, a file that
+// cannot be read) the import of the filter runs, which reads what it can or says
+// why it cannot. 0, after saying so, for bytes that are no text picked as anything
+// but a database (whose merge says that the file is none).
 int ImportFilterForContent(int index, const std::u16string& path)
 {
     using ExportUtils::TImportFileKind;
-    const bool statement = index == kQifFilter || index == kOfxFilter;
-    std::u16string refusal;
     switch (ExportUtils::DetectImportFileKind(path)) {
+    case TImportFileKind::Database: return kDatabaseFilter;
     case TImportFileKind::Ofx: return kOfxFilter;
     case TImportFileKind::Qif: return kQifFilter;
-    case TImportFileKind::Delimited: return statement ? kCsvFilter : index;
-    case TImportFileKind::Unreadable: return index;
-    case TImportFileKind::Text:
-        if (!statement)
-            return index;
-        refusal = Translate(19049, u"The file is not an OFX, QIF or CSV file; nothing was imported.");
-        break;
-    case TImportFileKind::Binary:
-        refusal = Translate(19050, u"The file holds no text: it is not an OFX, QIF, CSV or text file, and nothing "
-                                   u"was imported.");
-        break;
+    case TImportFileKind::Delimited:
+        return index == kDatabaseFilter || index == kQifFilter || index == kOfxFilter ? kCsvFilter : index;
+    case TImportFileKind::Unreadable:
+    case TImportFileKind::Text: return index;
+    case TImportFileKind::Binary: break;
     }
-    MessageDlg(refusal + u"\n" + path, TMsgDlgType::mtError, mbOK);
+    if (index == kDatabaseFilter)
+        return index;
+    MessageDlg(Translate(19050, u"The file holds no text: it is not an OFX, QIF, CSV or text file, and nothing "
+                                u"was imported.") +
+                   u"\n" + path,
+               TMsgDlgType::mtError, mbOK);
     return 0;
 }
 
@@ -544,14 +544,12 @@ void TFormMain::BtImportClick()
 {
     if (!GetDatabase().IsOpen() || !ImportFileDialog->Execute())
         return;
-    const int index = ImportFileDialog->FilterIndex;
     const std::u16string path = ImportFileDialog->FileName;
-    if (index == 1) {
+    const int filter = ImportFilterForContent(ImportFileDialog->FilterIndex, path);
+    if (filter == kDatabaseFilter)
         MergeDatabaseFile(path);
-    } else if (const int filter = ImportFilterForContent(index, path); filter != 0) {
-        if (parts_.importFile)
-            parts_.importFile(this, filter, path);
-    }
+    else if (filter != 0 && parts_.importFile)
+        parts_.importFile(this, filter, path);
     RefreshCurrentView();
 }
 

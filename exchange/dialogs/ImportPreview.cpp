@@ -237,7 +237,9 @@ bool TFormImportPreview::Prepare(bool detectDuplicates, TImportProgress* progres
             else if (ms > 3 && step > 16)
                 step /= 2;
             if (progress) {
-                progress->SetFraction(static_cast<double>(marker.Marked()) / static_cast<double>(marker.Total()));
+                progress->SetFraction(marker.Total() == 0 ? 1.0
+                                                          : static_cast<double>(marker.Marked()) /
+                                                                static_cast<double>(marker.Total()));
                 if (!progress->Step())
                     return false;
             }

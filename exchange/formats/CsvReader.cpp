@@ -219,12 +219,12 @@ TCsvMapper::TCsvMapper(TCsvMapping mapping)
 {
 }
 
-double TCsvMapper::Number(std::u16string_view text, uint32_t line, TImportReport& report) const
+std::optional<double> TCsvMapper::Number(std::u16string_view text, uint32_t line, TImportReport& report) const
 {
-    if (std::optional<double> value = ReadImportAmount(text, mapping_.decimalSeparator))
-        return *value;
-    report.BadAmount(line, text);
-    return 0.0;
+    std::optional<double> value = ReadImportAmount(text, mapping_.decimalSeparator);
+    if (!value)
+        report.BadAmount(line, text);
+    return value;
 }
 
 bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, ImportTransactionInfo& out,
@@ -236,6 +236,7 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
     r.Date = carriedDate_;
     r.Line = line;
     bool used = false;
+    bool dateRead = false, amountRead = false; // as written, in this row
     const size_t count = std::min(row.size(), mapping_.columnTypes.size());
     for (size_t k = 0; k < count; ++k) {
         const int32_t type = mapping_.columnTypes[k];
@@ -245,8 +246,10 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         used = true;
         if (const TNumberColumn* number = NumberColumn(type)) {
             r.*number->given = 1;
-            const double value = Number(field, line, report);
+            const std::optional<double> read = Number(field, line, report);
+            const double value = read.value_or(0.0);
             r.*number->value = type == ccPrice ? std::abs(value) : value; // a price is kept without sign
+            amountRead = amountRead || (read && type != ccQuantity);
             continue;
         }
         switch (type) {
@@ -255,8 +258,10 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         case ccDate:
             if (std::optional<double> date = dates_.Read(std::u16string(field))) {
                 r.Date = *date;
+                dateRead = true;
             } else {
                 r.Date = TodayDateTime();
+                dateRead = false;
                 report.BadDate(line, field);
             }
             carriedDate_ = r.Date;
@@ -315,6 +320,7 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
     }
     if (!used)
         return false;
+    r.NothingRead = !dateRead && !amountRead;
     out = std::move(r);
     return true;
 }

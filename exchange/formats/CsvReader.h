@@ -99,7 +99,8 @@ public:
              TImportReport& report);
 
 private:
-    double Number(std::u16string_view text, uint32_t line, TImportReport& report) const;
+    // The number of a field; nullopt, noted in the report, when it cannot be read.
+    std::optional<double> Number(std::u16string_view text, uint32_t line, TImportReport& report) const;
 
     TCsvMapping mapping_;
     TDateFormatReader dates_;

@@ -33,11 +33,12 @@ uint64_t FindAccountByName(const std::vector<TAccount>& accounts, const std::u16
 namespace {
 
 // A candidate as the constructor makes it (dated today, the time now, cleared),
-// kept.
-TTransaction NewCandidate()
+// kept unless nothing of its record could be read: a row without a date or an
+// amount is no transaction, and the preview offers it unticked.
+TTransaction NewCandidate(const ImportTransactionInfo& r)
 {
     TTransaction t;
-    t.importKeep = 1;
+    t.importKeep = r.NothingRead ? 0 : 1;
     t.quantity = 1.0;
     return t;
 }
@@ -64,7 +65,7 @@ TOfxCandidateBuilder::TOfxCandidateBuilder(TKelboDB& db, const TOfxImportOptions
 
 TTransaction TOfxCandidateBuilder::Build(const ImportTransactionInfo& r)
 {
-    TTransaction t = NewCandidate();
+    TTransaction t = NewCandidate(r);
     t.date.SetDateTime(r.Date);
     Route(t, options_.memo, r.Name, resolver_);
     Route(t, options_.transactionId, r.TransactionId, resolver_);
@@ -119,7 +120,7 @@ bool TQifCandidateBuilder::Build(const ImportTransactionInfo& r, TTransaction& o
     if (opening && options_.skipOpeningBalance)
         return false;
     const uint64_t chosen = options_.accountId;
-    TTransaction t = NewCandidate();
+    TTransaction t = NewCandidate(r);
     t.parentId = r.SplitGroup;
     t.description = opening ? openingText_ : r.Name;
     t.comment = r.Comment;
@@ -202,7 +203,7 @@ TTransaction TCsvCandidateBuilder::Build(const ImportTransactionInfo& record)
     // The amount, its flag and the tax, completed from the other numbers.
     double amountRead = r.Amount, tax = r.Tax;
     bool hasAmount = r.HasAmount != 0;
-    TTransaction t = NewCandidate();
+    TTransaction t = NewCandidate(r);
     t.description = r.Name;
     t.comment = r.Comment;
     t.customText1 = r.Custom1;
@@ -416,6 +417,10 @@ TDuplicateMarker::TDuplicateMarker(TKelboDB& db, TTransactions& candidates) : db
     order_.reserve(candidates.size());
     uint64_t last[2] = {0, 0};
     for (TTransaction& c : candidates) {
+        // A row that came unticked (nothing of it could be read) is no candidate:
+        // it stays unticked and takes no stored row from one that is.
+        if (c.importKeep == 0)
+            continue;
         order_.push_back(&c);
         const uint64_t accounts[2] = {c.sourceAccountId, c.targetAccountId};
         for (int side = 0; side < 2; ++side)

@@ -97,8 +97,8 @@ private:
     uint64_t defaultAccount_;
 };
 
-// One candidate per record, kept flag 1, appended to the candidates (emptied
-// first). Directory entries named by the records are found or created (they join
+// One candidate per record, kept flag 1 (0 for a record of which nothing could be
+// read), appended to the candidates (emptied first). Directory entries named by the records are found or created (they join
 // the undo step that is open).
 void OfxRecordsToCandidates(kelbo::TKelboDB& db, const ImportRecords& records, const TOfxImportOptions& options,
                             kelbo::TTransactions& candidates);
@@ -120,6 +120,8 @@ bool IsDuplicate(const kelbo::TTransaction& candidate, const kelbo::TTransaction
 // occurrence) the user sees duplicates and sets it on the others; one register
 // query for the days the candidates span. One stored transaction stands for one
 // candidate at most: of two equal candidates and one stored copy, one is kept.
+// Rows that come unticked (nothing of their record could be read) stay so and
+// are not paired.
 void MarkDuplicates(kelbo::TKelboDB& db, kelbo::TTransactions& candidates);
 
 // MarkDuplicates in steps, for a window that stays responsive between them: each

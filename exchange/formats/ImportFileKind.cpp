@@ -2,6 +2,8 @@
 #include "exchange/formats/CsvReader.h"
 #include "exchange/formats/TextLines.h"
 #include "platform/rtl/Text.h"
+#include "storage/DataBase.h"
+#include "storage/Streams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,6 +75,10 @@ std::u16string_view Bare(std::u16string_view text)
     }
 }
 
+// A comment line of a QIF file ("# written by ..."): other programs put some
+// before the first header, and the QIF reader passes over them.
+bool IsCommentLine(std::u16string_view text) { return !text.empty() && text.front() == u'#'; }
+
 bool IsQifHeader(std::u16string_view text)
 {
     return rtl::StartsWithIgnoreCase(text, u"!Type") || rtl::StartsWithIgnoreCase(text, u"!Account") ||
@@ -86,7 +92,7 @@ bool AreQifRecords(const std::vector<std::u16string>& lines)
     bool end = false, dateOrAmount = false;
     for (const std::u16string& line : lines) {
         const std::u16string_view text = Bare(line);
-        if (text.empty())
+        if (text.empty() || IsCommentLine(text))
             continue;
         if (std::u16string_view(u"DTUCPMNLSE$%A^").find(text.front()) == std::u16string_view::npos)
             return false;
@@ -99,12 +105,14 @@ bool AreQifRecords(const std::vector<std::u16string>& lines)
 enum class TTextStart { Ofx, Qif, Other };
 
 // What the text begins with, past blank lines, marks, XML declarations,
-// processing instructions and comments.
+// processing instructions, comments and comment lines.
 TTextStart StartOf(const std::vector<std::u16string>& lines)
 {
     std::u16string_view closing; // what ends the instruction or comment being skipped
     for (const std::u16string& line : lines) {
         std::u16string_view text = Bare(line);
+        if (closing.empty() && IsCommentLine(text))
+            continue;
         while (!text.empty()) {
             if (!closing.empty()) {
                 const size_t end = text.find(closing);
@@ -144,6 +152,15 @@ TImportFileKind DetectImportFileKind(const uint8_t* data, size_t size, bool comp
 {
     if (size == 0)
         return TImportFileKind::Text;
+    {
+        // A database file of any version (too old and too new ones too: their import
+        // says why it cannot merge them).
+        kelbo::ByteInput in(data, size);
+        kelbo::TDatabaseHeader header;
+        uint32_t version = 0;
+        if (TDataBase::ReadFileHeader(in, header, version) != drNotDatabase)
+            return TImportFileKind::Database;
+    }
     // A start cut short ends at its last line break, so that no character is cut
     // in two.
     if (!complete) {

@@ -1,8 +1,8 @@
 #pragma once
 // What kind of file an import is given, told by its content rather than by its
-// name or the filter it was picked under: an OFX statement, a QIF file, delimited
-// text, other text, or bytes that are no text at all. Only the start of the file
-// is looked at.
+// name or the filter it was picked under: a database file, an OFX statement, a QIF
+// file, delimited text, other text, or bytes that are no text at all. Only the
+// start of the file is looked at.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,9 +11,11 @@ namespace ExportUtils {
 
 enum class TImportFileKind {
     Unreadable, // missing, no regular file, or it cannot be opened
+    Database,   // a database file: its header with the signature, of any format version
     Binary,     // bytes that are no text in any of the import's encodings
     Ofx,        // "OFXHEADER" or "<OFX>" first, after any XML declaration or processing instructions
-    Qif,        // a "!Type", "!Account" or "!Option" header first, or records without a header
+    Qif,        // a "!Type", "!Account" or "!Option" header first (past comment lines, which
+                // begin with "#"), or records without a header
     Delimited,  // text whose first lines one of the offered delimiters splits evenly
     Text,       // any other text (an empty file too)
 };

@@ -82,6 +82,10 @@ struct ImportTransactionInfo {
     // The line of the file where the record begins (1 for the first line), so that
     // later steps can point at it; 0 when unknown.
     uint32_t Line = 0;
+    // Set by a reader that read neither a date nor an amount of the record (a line
+    // of some other text, say): it makes no transaction, and its candidate comes
+    // unticked.
+    uint8_t NothingRead = 0;
 
     // A record with the start values: dated today, no time.
     static ImportTransactionInfo Start();

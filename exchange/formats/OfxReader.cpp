@@ -94,12 +94,21 @@ std::optional<double> ReadOfxAmount(std::u16string_view text, char16_t decimalSe
 {
     // OFX writes no thousands separator and lets "." or "," be the decimal mark: a
     // single mark of either kind is the decimal mark whatever the separator chosen.
-    // Only an amount that holds both, or one of them more than once, is no such
-    // amount and is read with the chosen separator.
     const auto dots = std::count(text.begin(), text.end(), u'.');
     const auto commas = std::count(text.begin(), text.end(), u',');
-    if (dots + commas == 1)
+    if (dots + commas == 1) {
         decimalSeparator = dots == 1 ? u'.' : u',';
+    } else if (dots > 0 && commas > 0) {
+        // Files are written by people too: of both marks the last one is the
+        // decimal mark and the others group the thousands ("1.234,56",
+        // "1,234.56"). A decimal mark written twice leaves no reading.
+        const char16_t last = text[text.find_last_of(u".,")];
+        if ((last == u'.' ? dots : commas) != 1)
+            return std::nullopt;
+        decimalSeparator = last;
+    }
+    // Otherwise one mark written several times: the chosen separator decides
+    // whether it groups ("1,234,567" with ".") or cannot be read.
     return ReadImportAmount(text, decimalSeparator);
 }
 
@@ -221,6 +230,13 @@ private:
     {
         const std::u16string_view head = head_;
         std::u16string_view rest;
+        if (IsTag(head, u"INVSTMTRS>", rest)) {
+            // Buys, sells, reinvestments and the cash of a brokerage account are no
+            // transactions of a bank or card account: named, as nothing is read.
+            report_.Problem(pieceLine_, u"The investment statement that begins here is left out: it holds no bank "
+                                         u"or card transactions.");
+            return;
+        }
         if (IsTag(head, u"BANKTRANLIST>", rest)) {
             if (afterList_) {
                 report_.Problem(pieceLine_, u"A further transaction list is not read; only the first statement "
@@ -248,15 +264,20 @@ private:
             record_ = ImportTransactionInfo::Start();
             record_.Line = pieceLine_;
             open_ = true;
+            dateRead_ = amountRead_ = false;
         } else if (IsTag(head, u"/STMTTRN>", rest)) {
-            if (open_)
+            if (open_) {
+                record_.NothingRead = !dateRead_ && !amountRead_;
                 sink_(std::move(record_)); // the next transaction starts afresh
-            else
+            } else {
                 report_.Problem(pieceLine_, u"A transaction ends here that did not begin; it is ignored.");
+            }
             open_ = false;
         } else if (IsTag(head, u"DTPOSTED>", rest) || IsTag(head, u"DTUSER>", rest)) {
             const std::u16string value = Value(rest);
-            if (std::optional<double> date = TryParseOfxDate(value)) {
+            const std::optional<double> date = TryParseOfxDate(value);
+            dateRead_ = date.has_value();
+            if (date) {
                 record_.Date = *date;
             } else {
                 record_.Date = TodayDateTime();
@@ -265,6 +286,7 @@ private:
         } else if (IsTag(head, u"TRNAMT>", rest)) {
             const std::u16string value = Value(rest);
             std::optional<double> amount = ReadOfxAmount(value, separator_);
+            amountRead_ = amount.has_value();
             if (!amount)
                 report_.BadAmount(pieceLine_, value);
             record_.Amount = amount.value_or(0.0);
@@ -299,6 +321,8 @@ private:
     bool afterList_ = false;
     bool open_ = false;
     bool finished_ = false;
+    bool dateRead_ = false;   // of the open transaction, as written
+    bool amountRead_ = false;
 };
 
 } // namespace

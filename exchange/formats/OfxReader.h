@@ -34,8 +34,10 @@ bool ReadOfxBytes(const uint8_t* data, size_t size, char16_t decimalSeparator, i
 std::u16string DecodeOfxText(std::u16string_view text);
 // An OFX amount: OFX writes no thousands separator and lets "." or "," be the
 // decimal mark, so a single mark of either kind is the decimal mark whatever the
-// separator chosen; an amount with both marks, or with one of them more than once,
-// is read with the chosen separator (ReadImportAmount).
+// separator chosen. Of both marks the last one is the decimal mark and the others
+// are group marks ("1.234,56" is 1234.56); with the decimal mark written more than
+// once there is no reading (nullopt). One mark written several times is read with
+// the chosen separator (ReadImportAmount).
 std::optional<double> ReadOfxAmount(std::u16string_view text, char16_t decimalSeparator);
 
 // The day of an OFX date-time ("20240105", "20240105120000.000[-5:EST]"): the

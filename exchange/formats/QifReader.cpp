@@ -81,7 +81,9 @@ public:
 private:
     void Line(std::u16string_view text)
     {
-        if (text.empty())
+        // Comment lines ("### written by ...") carry nothing, also not where a
+        // record begins.
+        if (text.empty() || text.front() == u'#')
             return;
         const char16_t code = text.front();
         const std::u16string_view value = text.substr(1);
@@ -165,7 +167,7 @@ private:
         switch (code) {
         case u'D': Date(value); break;
         case u'T':
-            amount_ = Amount(value);
+            amount_ = Amount(value, amountRead_);
             hasTotal_ = true;
             break;
         case u'C': {
@@ -203,11 +205,11 @@ private:
             break;
         case u'$':
             SplitStep(2);
-            split_.amount = Amount(value);
+            split_.amount = Amount(value, split_.amountRead);
             break;
         case u'%':
             SplitStep(3);
-            split_.amount = Amount(value) * amount_ * 0.01;
+            split_.amount = Amount(value, split_.amountRead) * amount_ * 0.01;
             break;
         default: break; // other letters carry nothing the import uses
         }
@@ -226,17 +228,23 @@ private:
         dateText_ = value;
         if (std::optional<double> date = dates_.Read(dateText_)) {
             date_ = *date;
+            dateRead_ = true;
         } else {
             date_ = TodayDateTime();
             report_.BadDate(line_, value);
         }
     }
 
-    double Amount(std::u16string_view value)
+    // The amount of the value; `read` tells whether it could be read.
+    double Amount(std::u16string_view value, bool& read)
     {
-        if (IsAmountText(value, separator_))
-            if (std::optional<double> amount = ReadImportAmount(value, separator_))
+        if (IsAmountText(value, separator_)) {
+            if (std::optional<double> amount = ReadImportAmount(value, separator_)) {
+                read = true;
                 return *amount;
+            }
+        }
+        read = false;
         report_.BadAmount(line_, value);
         return 0.0;
     }
@@ -261,10 +269,12 @@ private:
 
     // A record of the values read; a plain transaction carries no comment and no
     // split group.
-    void Deliver(uint64_t group, double amount, const std::u16string& transfer, const std::u16string& memo,
-                 const std::u16string& comment, const std::u16string& category, uint32_t line)
+    void Deliver(uint64_t group, double amount, bool amountRead, const std::u16string& transfer,
+                 const std::u16string& memo, const std::u16string& comment, const std::u16string& category,
+                 uint32_t line)
     {
         ImportTransactionInfo r = ImportTransactionInfo::Start();
+        r.NothingRead = !dateRead_ && !amountRead;
         r.SplitGroup = group;
         r.Kind = !transfer.empty() ? ikTransfer : amount >= 0 ? ikIncome : ikExpense;
         r.Date = date_;
@@ -289,14 +299,14 @@ private:
             double sum = 0;
             for (const TSplitLine& l : splits_) {
                 sum += l.amount;
-                Deliver(group_, l.amount, l.transfer, l.memo, memo_, l.category, l.line);
+                Deliver(group_, l.amount, l.amountRead, l.transfer, l.memo, memo_, l.category, l.line);
             }
             // The lines are what is imported; a total they do not make is shown.
             if (hasTotal_ && std::fabs(sum - amount_) > 0.005)
                 report_.Problem(recordLine_, u"The split lines add up to " + AmountText(sum) + u", not to the total " +
                                                  AmountText(amount_) + u"; the lines are imported as they are.");
         } else {
-            Deliver(0, amount_, transfer_, memo_, std::u16string(), category_, recordLine_);
+            Deliver(0, amount_, amountRead_, transfer_, memo_, std::u16string(), category_, recordLine_);
         }
         ResetTransaction();
     }
@@ -311,8 +321,10 @@ private:
     {
         date_ = TodayDateTime();
         hasDate_ = false;
+        dateRead_ = false;
         dateText_.clear();
         amount_ = 0;
+        amountRead_ = false;
         status_ = 1;
         memo_.clear();
         payee_.clear();
@@ -357,8 +369,10 @@ private:
 
     double date_ = 0;
     bool hasDate_ = false;  // a "D" line was read
+    bool dateRead_ = false; // ... and its date as written
     std::u16string dateText_; // as written, for a further date's note
     double amount_ = 0;
+    bool amountRead_ = false; // the "T" amount as written
     uint8_t status_ = 1;
     std::u16string memo_, payee_, number_, category_, transfer_;
     uint32_t recordLine_ = 0;
@@ -370,6 +384,7 @@ private:
     uint64_t group_ = 0;
     struct TSplitLine {
         double amount = 0;
+        bool amountRead = false; // its "$" or "%" as written
         std::u16string category, transfer, memo;
         uint32_t line = 0; // where it begins
     };

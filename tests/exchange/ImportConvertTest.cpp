@@ -651,3 +651,89 @@ TEST_F(ImportConvertTest, SteppedDuplicateMarkingEqualsOneQuery)
         }
     }
 }
+
+// A record of which neither a date nor an amount could be read makes no
+// transaction: its candidate comes unticked, the duplicate test leaves it so and
+// does not pair it with a stored row.
+TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
+{
+    auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    auto kept = [](const TTransactions& candidates) {
+        std::vector<int> flags;
+        for (const TTransaction& t : candidates)
+            flags.push_back(t.importKeep);
+        return flags;
+    };
+    TImportReport report;
+    struct Case {
+        const char* name;
+        std::function<TTransactions()> candidates;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        {"OFX",
+         [&] {
+             const auto b = bytes("<BANKTRANLIST><STMTTRN><NAME>Note</STMTTRN>"
+                                  "<STMTTRN><DTPOSTED>20240305</STMTTRN><STMTTRN><TRNAMT>-1</STMTTRN>"
+                                  "<STMTTRN><DTPOSTED>junk<TRNAMT>ten</STMTTRN>"
+                                  "<STMTTRN><DTPOSTED>20240305<DTUSER>bad</STMTTRN></BANKTRANLIST>");
+             ImportRecords records;
+             EXPECT_TRUE(ReadOfxBytes(b.data(), b.size(), u'.', ieAuto, records, report));
+             TOfxImportOptions options;
+             options.accountId = cash;
+             TTransactions c;
+             OfxRecordsToCandidates(db, records, options, c);
+             return c;
+         },
+         {0, 1, 1, 0, 0}},
+        {"QIF",
+         [&] {
+             const auto b = bytes("!Type:Bank\nPNote\n^\nD05/03/24\n^\nT-1\n^\nDjunk\nTten\n^\n"
+                                  "SFood\nEline\n^\nD05/03/24\nSFood\n$-1\nSRent\n^\nSFood\n$-2\nSRent\n^\n");
+             ImportRecords records;
+             QifCategories categories;
+             EXPECT_TRUE(ReadQifBytes(b.data(), b.size(), u"dd/MM/yy", u'.', ieAuto, records, categories, report));
+             TQifImportOptions options;
+             options.accountId = cash;
+             TTransactions c;
+             QifRecordsToCandidates(db, records, categories, options, c, report);
+             return c;
+         },
+         {0, 1, 1, 0, 0, 1, 1, 1, 0}},
+        {"CSV",
+         [&] {
+             const auto b = bytes("Milk\n05/03/24;Bakery\n;Refund;4.50\njunk;Odd;x\n;Pieces;;3\n");
+             TCsvMapping mapping;
+             mapping.columnTypes = {ccDate, ccName, ccAmount, ccQuantity};
+             ImportRecords records;
+             EXPECT_TRUE(ImportCsvBytes(b.data(), b.size(), u';', ieAuto, mapping, records, report));
+             TCsvImportOptions options;
+             options.defaultAccountId = cash;
+             TTransactions c;
+             CsvRecordsToCandidates(db, records, options, c);
+             return c;
+         },
+         {0, 1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTransactions candidates = c.candidates();
+        EXPECT_EQ(kept(candidates), c.kept);
+        MarkDuplicates(db, candidates); // nothing stored: every candidate stays as it came
+        EXPECT_EQ(kept(candidates), c.kept);
+    }
+
+    // A stored row that an unticked row and a ticked candidate both fit pairs with
+    // the candidate.
+    TTransaction stored = Line(cash, 0, 5, u"Tea");
+    stored.date = ADate::FromYmd(2024, 3, 5);
+    Store(stored);
+    TTransaction loose = Line(cash, 0, 5);
+    loose.date = stored.date;
+    loose.importKeep = 0;
+    TTransaction tea = stored;
+    tea.importKeep = 1;
+    TTransactions candidates = {loose, tea};
+    MarkDuplicates(db, candidates);
+    EXPECT_EQ(kept(candidates), (std::vector<int>{0, 0}));
+}

@@ -136,6 +136,15 @@ TEST(ImportFileStart, KindsOfFilesByTheirContent)
         {"QIF account block", Bytes("\r\n!ACCOUNT\r\nNChecking\r\n^\r\n"), TImportFileKind::Qif},
         {"QIF options", Bytes("!Option:AutoSwitch\r\n!Account\r\n"), TImportFileKind::Qif},
         {"QIF without a header", Bytes("D05/03/24\r\nT-1\r\nPShop\r\n^\r\n"), TImportFileKind::Qif},
+        // Comment lines before the header, as other programs write them.
+        {"QIF after comment lines",
+         Bytes("### Exported by a test suite\r\n### account: Checking\r\n!Type:Bank\r\nD05/03/24\r\nT-1\r\n^\r\n"),
+         TImportFileKind::Qif},
+        {"QIF after one comment line", Bytes("### x\n!Type:Bank\n"), TImportFileKind::Qif},
+        {"QIF after blank and comment lines", Bytes("\r\n# a, b; c\r\n\r\n  #\r\n!Account\r\nNChecking\r\n^\r\n"),
+         TImportFileKind::Qif},
+        {"QIF records after a comment line", Bytes("# no header\r\nD05/03/24\r\nT-1\r\n^\r\n"),
+         TImportFileKind::Qif},
         {"QIF in UTF-16 BE without a mark", Encode(u"!Type:Bank\r\nT-1\r\n^\r\n", ieUtf16Be, false),
          TImportFileKind::Qif},
         {"comma-separated", Bytes("Date,Name,Amount\r\n05/03/24,Shop,-1.00\r\n"), TImportFileKind::Delimited},
@@ -150,7 +159,12 @@ TEST(ImportFileStart, KindsOfFilesByTheirContent)
         {"nothing at all", {}, TImportFileKind::Text},
         {"XML that is no OFX", Bytes("<?xml version=\"1.0\"?>\n<invoice/>\n"), TImportFileKind::Text},
         {"QIF-like letters without a record end", Bytes("Dear Anna\r\nThanks\r\n"), TImportFileKind::Text},
+        {"comment lines alone", Bytes("# one\r\n# two\r\n"), TImportFileKind::Text},
         {"a picture", Bytes(binary), TImportFileKind::Binary},
+        // The header of a database file, also of one written by a newer program.
+        {"a newer database file", Bytes(std::string("\x00\x04\0\0\xE7\x03\0\0Kelbo DBE", 17) + std::string(1100, '\0')),
+         TImportFileKind::Database},
+        {"a signature elsewhere", Bytes(std::string("Kelbo DBE", 9) + std::string(1100, '\0')), TImportFileKind::Text},
         {"zero bytes all over", Bytes(std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + "abc"), TImportFileKind::Binary},
         {"control characters", Bytes("\x01\x02\x03\x04\x05;\x06\x07\x08\x0e\x0f\r\n"), TImportFileKind::Binary},
     };
@@ -174,6 +188,13 @@ TEST(ImportFileStart, KindsOfFilesOnDisk)
     EXPECT_EQ(DetectImportFileKind((dir / "large.txt").u16string()), TImportFileKind::Delimited);
     dir.Write("statement.csv", "OFXHEADER:100\r\n<OFX>\r\n");
     EXPECT_EQ(DetectImportFileKind((dir / "statement.csv").u16string()), TImportFileKind::Ofx);
+    // A database file, whatever its name.
+    {
+        testing_support::FixedTime time{2024, 3, 15, 10};
+        TDataBase db;
+        ASSERT_EQ(db.CreateNew((dir / "home.txt").u16string()), drDone);
+    }
+    EXPECT_EQ(DetectImportFileKind((dir / "home.txt").u16string()), TImportFileKind::Database);
 }
 
 TEST(ImportFileStart, DelimiterAndFirstRowProposed)

@@ -98,17 +98,49 @@ TEST_F(OfxReaderTest, AmountsWithEitherMark)
         // A lone comma or point is the decimal mark, whatever the separator.
         {"-200,00", u'.', -200}, {"-200,00", u',', -200}, {"1234,5", u'.', 1234.5}, {"-200.00", u',', -200},
         {"0,01", u'.', 0.01},    {"(7,25)", u'.', -7.25}, {"7,25-", u'.', -7.25},
-        // Both marks, or one of them twice, are no OFX amount: the separator decides.
-        {"1,234.56", u'.', 1234.56}, {"1,234.56", u',', 1.23456}, {"-1.234,56", u',', -1234.56},
-        {"1,234,567", u'.', 1234567},
+        // Both marks: the last one is the decimal mark, whatever the separator.
+        {"1,234.56", u'.', 1234.56}, {"1,234.56", u',', 1234.56}, {"-1.234,56", u',', -1234.56},
+        {"1.234,56", u'.', 1234.56}, {"-1.234,56", u'.', -1234.56}, {"1.234.567,89", u'.', 1234567.89},
+        {"1,234,567.5", u',', 1234567.5}, {"(1.234,56)", u'.', -1234.56}, {"1.234,56-", u'.', -1234.56},
+        {"1,00,000.50", u',', 100000.5},
+        // One mark several times: the separator decides.
+        {"1,234,567", u'.', 1234567}, {"1.234.567", u',', 1234567},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const ImportRecords r =
-            Read(std::string("<BANKTRANLIST><STMTTRN><TRNAMT>") + c.text + "</STMTTRN></BANKTRANLIST>", c.separator);
+        TImportReport report;
+        const ImportRecords r = Read(std::string("<BANKTRANLIST><STMTTRN><TRNAMT>") + c.text +
+                                         "</STMTTRN></BANKTRANLIST>",
+                                     c.separator, &report);
         ASSERT_EQ(r.size(), 1u);
         EXPECT_NEAR(r[0].Amount, c.amount, 1e-9);
         EXPECT_EQ(r[0].Kind, c.amount >= 0 ? ikIncome : ikExpense);
+        EXPECT_TRUE(report.problems.empty());
+    }
+}
+
+TEST_F(OfxReaderTest, AnAmountWithoutAReadingIsAProblemOfItsRow)
+{
+    // A decimal mark written twice, or one mark twice where the separator is that
+    // mark: 0 and a problem at the row, never another number.
+    struct Case {
+        const char* text;
+        char16_t separator;
+    };
+    const Case cases[] = {
+        {"1.234,56,78", u'.'}, {"1,234.56.7", u','}, {"1.234.567", u'.'}, {"1,234,567", u','}, {"ten", u'.'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TImportReport report;
+        const ImportRecords r = Read(std::string("<BANKTRANLIST>\n<STMTTRN>\n<DTPOSTED>20240105\n<TRNAMT>") + c.text +
+                                         "\n</STMTTRN>\n</BANKTRANLIST>\n",
+                                     c.separator, &report);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].Amount, 0);
+        ASSERT_EQ(report.problems.size(), 1u);
+        EXPECT_EQ(report.problems[0].line, 4u);
+        EXPECT_EQ(report.problems[0].text, u"The amount \"" + U(c.text) + u"\" is not a number; 0 is used.");
     }
 }
 
@@ -282,4 +314,42 @@ TEST_F(OfxReaderTest, CharacterReferencesAreDecodedOnce)
     const ImportRecords r = Read(WithName("<NAME>Smith &amp; Sons</NAME>"));
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].Payee, u"Smith & Sons");
+}
+
+TEST_F(OfxReaderTest, InvestmentStatementsAreNamedAsLeftOut)
+{
+    const std::string investment =
+        "<INVSTMTMSGSRSV1>\r\n<INVSTMTTRNRS>\r\n<TRNUID>1\r\n<INVSTMTRS>\r\n<DTASOF>20240105\r\n<CURDEF>USD\r\n"
+        "<INVTRANLIST>\r\n<DTSTART>20240101\r\n<DTEND>20240131\r\n"
+        "<BUYSTOCK><INVBUY><INVTRAN><FITID>B1<DTTRADE>20240103</INVTRAN><SECID><UNIQUEID>123456789"
+        "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>10<UNITPRICE>12.5<TOTAL>-125.00<SUBACCTSEC>CASH<SUBACCTFUND>CASH"
+        "</INVBUY><BUYTYPE>BUY</BUYSTOCK>\r\n"
+        "<INVBANKTRAN><STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240104<TRNAMT>50.00<FITID>C1<NAME>Deposit</STMTTRN>"
+        "<SUBACCTFUND>CASH</INVBANKTRAN>\r\n"
+        "</INVTRANLIST>\r\n</INVSTMTRS>\r\n</INVSTMTTRNRS>\r\n</INVSTMTMSGSRSV1>\r\n";
+    const std::string header = "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX>\r\n";
+    const std::u16string named =
+        u"The investment statement that begins here is left out: it holds no bank or card transactions.";
+    {
+        TImportReport report;
+        const ImportRecords records = Read(header + investment + "</OFX>\r\n", u'.', &report);
+        EXPECT_TRUE(records.empty());
+        ASSERT_EQ(report.problems.size(), 1u);
+        EXPECT_EQ(report.problems[0].line, 8u);
+        EXPECT_EQ(report.problems[0].text, named);
+    }
+    {
+        // Beside a bank statement, before or after it: the bank's transactions are read.
+        const std::string bank = "<BANKMSGSRSV1><STMTTRNRS><STMTRS>\r\n<BANKTRANLIST>\r\n<STMTTRN>\r\n"
+                                 "<DTPOSTED>20240105\r\n<TRNAMT>-42.10\r\n</STMTTRN>\r\n</BANKTRANLIST>\r\n"
+                                 "</STMTRS></STMTTRNRS></BANKMSGSRSV1>\r\n";
+        for (const std::string& text : {header + bank + investment, header + investment + bank}) {
+            TImportReport report;
+            const ImportRecords records = Read(text, u'.', &report);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_DOUBLE_EQ(records[0].Amount, -42.10);
+            ASSERT_EQ(report.problems.size(), 1u);
+            EXPECT_EQ(report.problems[0].text, named);
+        }
+    }
 }

@@ -467,3 +467,16 @@ TEST_F(QifReaderTest, ABlankStatusIsUncleared)
         EXPECT_EQ(r[0].Status, c.status);
     }
 }
+
+TEST_F(QifReaderTest, CommentLinesBeforeTheHeaderCarryNothing)
+{
+    const ImportRecords r = Read("### Written by another program\r\n### for its tests\r\n!Type:Bank\r\n"
+                                 "D05/03/24\r\nT-1.50\r\nPShop\r\n^\r\n# between records\r\nD06/03/24\r\nT2\r\n^\r\n");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(Amounts(r), (std::vector<double>{-1.5, 2}));
+    EXPECT_EQ(r[0].Payee, u"Shop");
+    // Each record begins at its own first line, not at a comment before it.
+    EXPECT_EQ(r[0].Line, 4u);
+    EXPECT_EQ(r[1].Line, 9u);
+    EXPECT_TRUE(report.problems.empty());
+}

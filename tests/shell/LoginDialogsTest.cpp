@@ -335,10 +335,10 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
     dir.Write("rows.qif", "Date,Name,Amount\r\n05/03/24,Shop,-1.00\r\n");
     dir.Write("notes.ofx", "Shopping list\r\nmilk\r\n");
     dir.Write("notes.txt", "Shopping list\r\nmilk\r\n");
+    dir.Write("commented.txt", "### Written by another program\r\n### x\r\n!Type:Bank\r\nD05/03/24\r\nT-1\r\n^\r\n");
     dir.Write("picture.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\x02\x03", 21));
     const std::u16string notText = u"The file holds no text: it is not an OFX, QIF, CSV or text file, and nothing "
                                    u"was imported.";
-    const std::u16string unknown = u"The file is not an OFX, QIF or CSV file; nothing was imported.";
     struct Case {
         const char* file;
         int filter;
@@ -352,11 +352,20 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
         {"rows.qif", 2, 4, u""},          // delimited text picked as QIF: the CSV dialog
         {"rows.qif", 5, 5, u""},          // ... and as text, the text dialog
         {"notes.txt", 5, 5, u""},         // other text stays with the text dialog
-        {"notes.ofx", 3, 0, unknown},     // but picked as OFX it is refused
-        {"notes.ofx", 2, 0, unknown},
+        {"notes.ofx", 3, 3, u""},         // ... and with the dialog it was picked under,
+        {"notes.ofx", 2, 2, u""},         // which reads what it can
+        {"commented.txt", 6, 2, u""},     // QIF after comment lines: the QIF dialog
+        {"commented.txt", 3, 2, u""},
         {"picture.csv", 4, 0, notText},   // bytes that are no text, under any filter
         {"picture.csv", 6, 0, notText},
         {"missing.ofx", 3, 3, u""},       // a file that cannot be read: its dialog says why
+        // Picked under the database filter, a statement goes to its import as well.
+        {"bank.csv", 1, 3, u""},
+        {"money.ofx", 1, 2, u""},
+        {"commented.txt", 1, 2, u""},
+        {"rows.qif", 1, 4, u""},
+        {"picture.csv", 1, 0, GetDatabaseErrorText(drNotDatabase)}, // no database: the merge says so
+        {"notes.txt", 1, 0, GetDatabaseErrorText(drNotDatabase)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " under filter " + std::to_string(c.filter));
@@ -375,6 +384,45 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
             EXPECT_EQ(LastMessage(), c.message + u"\n" + Path(c.file));
         }
     }
+}
+
+// A database file is merged whatever filter it was picked under; the dialog
+// proposes the database filter first and then the filter picked last.
+TEST_F(MergeFile, ADatabaseFileIsMergedUnderEveryFilter)
+{
+    std::vector<int> opened;
+    parts.importFile = [&](TForm*, int kind, const std::u16string&) { opened.push_back(kind); };
+    vcl::FreeAndNil(form);
+    Create();
+    const std::u16string other = OtherFile(u"");
+    OpenAsAdministrator(path);
+    EXPECT_EQ(form->ImportFileDialog->FilterIndex, 1);
+    hooks::AnswerMessage(mrOk); // what was imported
+    hooks::AnswerFileDialog(other, 6);
+    form->BtImport->Click();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"From the other file"));
+    EXPECT_EQ(LastMessage().rfind(u"Entries added: ", 0), 0u) << rtl::ToUtf8(LastMessage());
+    form->BtEdit->Click();
+    EXPECT_EQ(form->BtUndo->Caption(), u"Undo import");
+    form->BtUndo->Click();
+    EXPECT_FALSE(HasTransaction(GetDatabase(), u"From the other file"));
+
+    for (int filter : {2, 3, 4, 5}) {
+        SCOPED_TRACE(filter);
+        hooks::AnswerMessage(mrOk);
+        hooks::AnswerFileDialog(other, filter);
+        form->BtImport->Click();
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(LastMessage().rfind(u"Entries added: ", 0), 0u) << rtl::ToUtf8(LastMessage());
+        EXPECT_EQ(form->ImportFileDialog->FilterIndex, filter);
+    }
+    // Picked without choosing a filter, the one picked last stays.
+    dir.Write("bank.txt", "OFXHEADER:100\r\n<OFX><BANKTRANLIST></BANKTRANLIST></OFX>\r\n");
+    hooks::AnswerFileDialog(Path("bank.txt"));
+    form->BtImport->Click();
+    EXPECT_EQ(form->ImportFileDialog->FilterIndex, 5);
+    EXPECT_EQ(opened, (std::vector<int>{3}));
 }
 
 TEST_F(MergeFile, ExportNamesGetTheExtensionOfTheirType)

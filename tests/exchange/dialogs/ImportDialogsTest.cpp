@@ -607,3 +607,61 @@ TEST_F(ImportDialogs, ACsvOptionChangedWhileTheFileIsReadIsReadAgainAndNoInputSt
     });
     EXPECT_FALSE(dialog->Execute(path, 0, 0));
 }
+
+// Lines of a text picked for import of which neither a date nor an amount can be
+// read are no transactions: the preview offers them unticked, with and without
+// the duplicate test, and importing as offered adds none of them.
+TEST_F(ImportDialogs, RowsWithNothingReadComeUnticked)
+{
+    const std::u16string profile = u"CSVImportProfile_Default";
+    Settings().WriteString(profile, u"DateFormat", u"dd.MM.yyyy");
+    Settings().WriteString(profile, u"Delimiter", u";");
+    Settings().WriteInteger(profile, u"FirstRow", 1);
+    Settings().WriteInteger(profile, u"ColType_0", ExportUtils::ccDate);
+    Settings().WriteInteger(profile, u"ColType_1", ExportUtils::ccName);
+    Settings().WriteInteger(profile, u"ColType_2", ExportUtils::ccAmount);
+    const std::u16string list = WriteFile("shopping.txt", "Milk\r\nBread\r\nEggs\r\n");
+    const std::u16string mixed =
+        WriteFile("mixed.txt", "Milk\r\n05.03.2024;Bakery\r\n;Refund;4.50\r\n31.02.2024;Odd;x\r\n");
+    struct Case {
+        const char* name;
+        std::u16string path;
+        bool duplicates;
+        std::vector<int> kept;
+        size_t imported;
+    };
+    const Case cases[] = {
+        {"a shopping list", list, true, {0, 0, 0}, 0},
+        {"a shopping list, no duplicate test", list, false, {0, 0, 0}, 0},
+        // A date alone or an amount alone is read; a bad date with a bad amount is not.
+        {"some rows read", mixed, true, {0, 1, 1, 0}, 2},
+        {"some rows read, no duplicate test", mixed, false, {0, 1, 1, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> shown;
+        std::u16string summary;
+        size_t problems = 0;
+        TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+        AnswerImport<TFormImportFromCSV>(
+            [&](TFormImportFromCSV& d) {
+                d.CBAccounts->SetItemIndex(AccountIndex(cash));
+                d.CBDuplicates->SetChecked(c.duplicates);
+            },
+            [&](TFormImportPreview& p) {
+                for (size_t r = 0; r < p.RowCount(); ++r)
+                    shown.push_back(p.Row(r).importKeep);
+                summary = p.LbSummary->Caption();
+                problems = static_cast<size_t>(p.ProblemsList->Items().Count());
+                Accept(p);
+            });
+        hooks::AnswerMessage(mrOk);
+        EXPECT_TRUE(dialog->Execute(c.path, 1, 0));
+        EXPECT_EQ(shown, c.kept);
+        EXPECT_GT(problems, 0u) << "the lines not read are listed";
+        EXPECT_EQ(summary, u"Ticked: " + rtl::UIntToText(c.imported) + u" / " + rtl::UIntToText(c.kept.size()));
+        EXPECT_EQ(LastMessage(), u"Import complete\n\nTransactions: " + rtl::UIntToText(c.kept.size()) +
+                                     u"\nTransactions imported: " + rtl::UIntToText(c.imported));
+    }
+    EXPECT_EQ(Transactions().size(), 4u); // the two rows read, twice
+}
