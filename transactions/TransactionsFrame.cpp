@@ -9,6 +9,7 @@
 #include "listview/VTPaint.h"
 #include "listview/VTPrint.h"
 #include "listview/VTTotals.h"
+#include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/SysUtils.h"
@@ -221,6 +222,10 @@ void TTransactionsFrame::WireTree()
     tree->OnGetSortKeys = VTSortKeysEvent();
     tree->OnFocusChanged = [this](vt::TBaseVirtualTree*, PVirtualNode, int) { EnableButtons(); };
     tree->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { EnableButtons(); };
+    tree->OnChange = [this](vt::TBaseVirtualTree*, PVirtualNode node) {
+        if (!node)
+            EnableButtonsLater();
+    };
     tree->OnGetPopupMenu = [this](vt::TBaseVirtualTree* sender, PVirtualNode node, int, const TPoint&, bool&,
                                   TPopupMenu*& menu) {
         menu = VTGetRow(*sender, node) ? TransactionMenu : nullptr;
@@ -424,15 +429,76 @@ void TTransactionsFrame::RefreshLater()
         PostMessage(FHostWindow, UM_REFRESH, 0, 0);
 }
 
+namespace {
+// Whether a selected row below the node counts in the selection's sum.
+bool HasCountedSelection(const vt::TVirtualDrawTree& tree, PVirtualNode node)
+{
+    for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
+        const VTRow* row = VTGetRow(tree, c);
+        if (((c->States & vt::vsSelected) && row && row->kind != rkFixedGroup) || HasCountedSelection(tree, c))
+            return true;
+    }
+    return false;
+}
+
+// Adds the amounts the selection below the node stands for, each transaction once: a
+// selected row counts with its own amount unless selected rows below it count (a
+// group row and a split header hold the sum of the rows below them); fixed and day
+// rows count nothing themselves. False when no selected row counts.
+// Whether an entry or a split header below the node is selected.
+bool SelectionHoldsEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
+{
+    for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
+        if (c->States & vt::vsSelected)
+            if (const VTRow* row = VTGetRow(tree, c); row && (row->kind == rkEntry || row->kind == rkSplitHeader))
+                return true;
+        if (c->FirstChild && SelectionHoldsEntries(tree, c))
+            return true;
+    }
+    return false;
+}
+
+bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, double& sum)
+{
+    bool counted = false;
+    for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
+        const VTRow* row = VTGetRow(tree, c);
+        if ((c->States & vt::vsSelected) && row && row->kind != rkFixedGroup && !HasCountedSelection(tree, c)) {
+            sum += row->amount;
+            counted = true;
+        } else if (c->FirstChild) {
+            counted = AddSelectedAmounts(tree, c, sum) || counted;
+        }
+    }
+    return counted;
+}
+} // namespace
+
+void TTransactionsFrame::EnableButtonsLater()
+{
+    if (FButtonsQueued)
+        return;
+    FButtonsQueued = true;
+    rtl::QueueMainCall(CallToken(), [this] {
+        FButtonsQueued = false;
+        EnableButtons();
+    });
+}
+
 void TTransactionsFrame::EnableButtons()
 {
     vt::TVirtualDrawTree& tree = *TransactionsTreeView;
     if (tree.SelectedCount() >= 2) {
         BtCopy->SetEnabled(false);
         BtEdit->SetEnabled(false);
-        BtDelete->SetEnabled(true);
+        // Only entries and splits are deleted: a selection of group rows alone (the
+        // fixed rows that stayed selected when another account was chosen) offers no
+        // Delete that would remove nothing.
+        BtDelete->SetEnabled(SelectionHoldsEntries(tree, tree.RootNode()));
         BtApply->SetVisible(false);
-    } else if (const VTRow* row = VTGetRow(tree, tree.FocusedNode())) {
+    } else if (const VTRow* row = tree.SelectedCount() == 1 ? VTGetRow(tree, tree.FocusedNode()) : nullptr) {
+        // With no row selected (the selected rows went with a refill) Copy, Edit and
+        // Delete would do nothing: they stay disabled.
         BtCopy->SetEnabled(true);
         const bool entry = row->kind == rkEntry || row->kind == rkSplitHeader;
         BtEdit->SetEnabled(entry);
@@ -456,12 +522,10 @@ std::u16string TTransactionsFrame::SelectionSumText()
     vt::TVirtualDrawTree& tree = *TransactionsTreeView;
     if (tree.SelectedCount() < 2 || !FDatabase)
         return u"";
-    std::vector<PVirtualNode> nodes;
-    VTCollectSelectedNodes(tree, nullptr, nodes);
     double sum = 0;
-    for (PVirtualNode n : nodes)
-        if (const VTRow* row = VTGetRow(tree, n); row && row->kind != rkFixedGroup)
-            sum += row->amount;
+    // A selection of fixed and day rows alone sums nothing: no bare 0.00.
+    if (!AddSelectedAmounts(tree, tree.RootNode(), sum))
+        return u"";
     return FDatabase->FormatAmount(sum, FCurrencyId, false);
 }
 

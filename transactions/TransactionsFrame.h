@@ -145,6 +145,9 @@ public:
     // ---- commands ----------------------------------------------------------------
     void RefreshLater();
     void EnableButtons();
+    // EnableButtons once the tree's selection changed as a whole (Select all, a
+    // cleared selection, selected rows removed by a refill), once however often.
+    void EnableButtonsLater();
     // Add, copy and edit: each opens the transaction editor (or the split editor) and
     // rebuilds the list (RefreshLater) when the editor stored something.
     void BtAddClick();
@@ -306,6 +309,7 @@ private:
 
     vcl::HWND FHostWindow = 0;
     bool FBound = false;
+    bool FButtonsQueued = false;
     TDataBase* FDatabase = nullptr;
     vcl::TImageList* FIcons = nullptr;
     std::u16string FSection = u"TransactionsView";

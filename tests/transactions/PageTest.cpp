@@ -153,6 +153,96 @@ TEST_F(Page, ToolBarChoicesReachTheList)
     EXPECT_EQ(Bar().LbTotalAmount->Caption(), List().SelectionSumText());
 }
 
+// The selection's sum in the tool bar counts each selected transaction once: a group
+// row (or a split header) selected with rows below it stands for nothing more, one
+// selected alone for its rows; fixed and day rows count nothing. It shows right after
+// Select all (Ctrl+A) and stays right after a refresh; a selection of rows that count
+// nothing shows no sum, and buttons that would act on no selected row are off.
+TEST_F(Page, TheSelectionSumCountsEachTransactionOnce)
+{
+    const uint64_t wallet = AddAccount(u"Wallet", usd, 0); // no transactions
+    Start();
+    vt::TVirtualDrawTree& tree = PageTree();
+    double entries = 0;
+    VTRow* diningRow = nullptr;
+    std::vector<vt::PVirtualNode> diningRows;
+    for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n)) {
+        VTRow* r = VTGetRow(tree, n);
+        if (r && r->kind == rkEntry)
+            entries += r->amount;
+        if (r && r->kind == rkDirectoryGroup && r->key == dining) {
+            diningRow = r;
+            diningRows.push_back(n);
+            for (vt::PVirtualNode c = n->FirstChild; c; c = c->NextSibling)
+                diningRows.push_back(c);
+        }
+    }
+    ASSERT_NE(diningRow, nullptr);
+    ASSERT_EQ(diningRows.size(), 3u) << "Dinner and Coffee under Dining";
+    const std::u16string all = db().FormatAmount(entries, List().CurrencyId(), false);
+
+    tree.SetFocus();
+    vcl::hooks::PressKey(tree, 'A', vcl::ssCtrl);
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(tree.SelectedCount(), tree.TotalCount());
+    EXPECT_EQ(Bar().LbTotalAmount->Caption(), all) << "right after Select all";
+    vcl::PostMessage(page->Handle(), UM_REFRESH, 0, 0);
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(Bar().LbTotalAmount->Caption(), all) << "after a refresh";
+
+    const double dinner = VTGetRow(tree, diningRows[1])->amount, coffee = VTGetRow(tree, diningRows[2])->amount;
+    const struct {
+        const char* what;
+        std::vector<size_t> selected; // of the group row (0) and its two rows
+        double sum;
+    } cases[] = {
+        {"the group row and one of its rows", {0, 1}, dinner},
+        {"the group row and both rows", {0, 1, 2}, dinner + coffee},
+        {"both rows", {1, 2}, dinner + coffee},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.ClearSelection();
+        for (size_t i : c.selected)
+            tree.SetSelected(diningRows[i], true);
+        EXPECT_EQ(List().SelectionSumText(), db().FormatAmount(c.sum, List().CurrencyId(), false));
+    }
+    // The group row alone with a row of another group: the group for its rows.
+    tree.ClearSelection();
+    tree.SetSelected(diningRows[0], true);
+    for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+        if (VTRow* r = VTGetRow(tree, n); r && r->kind == rkEntry && n->Parent != diningRows[0]) {
+            tree.SetSelected(n, true);
+            EXPECT_EQ(List().SelectionSumText(),
+                      db().FormatAmount(diningRow->amount + r->amount, List().CurrencyId(), false));
+            break;
+        }
+
+    // Everything of one account selected, then an account without transactions: the
+    // entries and groups go, the fixed rows that stay selected sum nothing, so there
+    // is no bare 0.00, and Delete, which would remove nothing, is off.
+    PickAccount(u"Account_Item" + rtl::UIntToText(euroAccount));
+    tree.SetFocus();
+    vcl::hooks::PressKey(tree, 'A', vcl::ssCtrl);
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(Bar().LbTotalAmount->Caption(), db().FormatAmount(-12, List().CurrencyId(), false));
+    PickAccount(u"Account_Item" + rtl::UIntToText(wallet));
+    std::vector<vt::PVirtualNode> selected;
+    VTCollectSelectedNodes(tree, nullptr, selected);
+    ASSERT_GE(selected.size(), 2u);
+    for (vt::PVirtualNode n : selected)
+        EXPECT_EQ(VTGetRow(tree, n)->kind, rkFixedGroup);
+    EXPECT_EQ(Bar().LbTotalAmount->Caption(), u"");
+    EXPECT_FALSE(List().BtDelete->Enabled());
+    // With no row selected at all, nothing can be copied, edited or deleted.
+    tree.ClearSelection();
+    vcl::hooks::DrainMessages();
+    EXPECT_EQ(Bar().LbTotalAmount->Caption(), u"");
+    EXPECT_FALSE(List().BtDelete->Enabled());
+    EXPECT_FALSE(List().BtEdit->Enabled());
+    EXPECT_FALSE(List().BtCopy->Enabled());
+}
+
 TEST_F(Page, AccountsMenuChoosesAccountsAndHiddenOnes)
 {
     Start();
