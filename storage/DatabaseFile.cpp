@@ -329,10 +329,6 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst)
     const rtl::TFileLock lock(file);
     if (lock.GetState() == rtl::TFileLock::State::Busy)
         return drCannotOpen;
-    // Saves cut short by a crash left their temporary files, each as large as the
-    // database; those whose writer is gone go before another one is written.
-    if (lock.GetState() == rtl::TFileLock::State::Held)
-        rtl::RemoveStaleTempFiles(file);
     const int64_t stamp = rtl::FileModificationTimeNs(file).value_or(0);
     // Unchanged since the last open or save: the file holds nothing new.
     if (stamp != 0 && stamp != knownStamp) {
