@@ -93,6 +93,24 @@ void ReadSlots(const uint8_t* at, uint32_t version, std::array<TStringPropertySl
     }
 }
 
+// The ids of the records of a record stream (entities and tombstones), as far as
+// its headers can be followed.
+std::vector<uint64_t> RecordIds(const uint8_t* records, size_t size)
+{
+    std::vector<uint64_t> ids;
+    size_t at = 0;
+    while (size - at >= THeader::kSize) {
+        THeader h;
+        h.Decode(records + at);
+        if (h.classCode != kHeaderRecordCode && h.id != 0)
+            ids.push_back(h.id);
+        if (h.bodySize > size - at - THeader::kSize)
+            break;
+        at += THeader::kSize + h.bodySize;
+    }
+    return ids;
+}
+
 } // namespace
 
 void TDataBase::WriteFileHeader(IOutputStream& out) const
@@ -299,7 +317,12 @@ int TDataBase::Save()
         return drDone;
     if (damaged_)
         return drDamaged;
-    return WriteDatabaseFile(fileName);
+    const int code = WriteDatabaseFile(fileName);
+    // What this store issued is in the file now: an entry there under such an id
+    // is this store's own.
+    if (code == drDone)
+        ForgetIssuedIds();
+    return code;
 }
 
 int TDataBase::SaveCopyTo(const std::u16string& path) { return WriteDatabaseFile(path); }
@@ -342,6 +365,33 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst)
     return code;
 }
 
+void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
+{
+    // An entry of the file under an id this store issued and has not written to
+    // the file yet was put there by another writer that issued the same id (a
+    // stamp with the same last digit, taken at the same moment). The merge would
+    // keep only one of the two; this store's entry takes a fresh id instead.
+    const std::vector<uint64_t> inFile = RecordIds(records, size);
+    std::vector<uint64_t> clashes;
+    uint64_t largest = 0;
+    for (uint64_t id : inFile) {
+        largest = std::max(largest, id);
+        if (!IssuedSinceFileWritten(id))
+            continue;
+        bool held = Tombstones().count(id) != 0;
+        for (int p = 0; p < kPartitionCount && !held; ++p)
+            held = EntryExists(id, p);
+        if (held)
+            clashes.push_back(id);
+    }
+    if (clashes.empty())
+        return;
+    // The fresh ids lie beyond every id of the file, so they clash with none of it.
+    if (largest <= kMaxRecordId)
+        RaiseLastId(largest);
+    RenumberEntries(clashes);
+}
+
 int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent)
 {
     if (incoming.headerStamp > header.headerStamp) {
@@ -363,7 +413,18 @@ int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_
     return drDone;
 }
 
-int TDataBase::MergeFile(const std::u16string& path)
+void TDataBase::EntriesRenumbered(const std::map<uint64_t, uint64_t>& renamed)
+{
+    TKelboDB::EntriesRenumbered(renamed);
+    administrator.VisitIdFields([&](uint64_t& id) {
+        if (const auto it = renamed.find(id); it != renamed.end())
+            id = it->second;
+    });
+}
+
+int TDataBase::MergeFile(const std::u16string& path) { return MergeFileOf(path, rtl::SameFile(path, fileName)); }
+
+int TDataBase::MergeFileOf(const std::u16string& path, bool ownFile)
 {
     if (!isOpen)
         return drDone;
@@ -393,7 +454,11 @@ int TDataBase::MergeFile(const std::u16string& path)
         result = tooLarge ? drTooLarge : drNotDatabase;
     } else {
         MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
-        ByteInput recordsIn(version >= 430 ? records.data() : body, version >= 430 ? records.size() : bodySize);
+        const uint8_t* stream = version >= 430 ? records.data() : body;
+        const size_t streamSize = version >= 430 ? records.size() : bodySize;
+        if (ownFile)
+            KeepEntriesOfBothWriters(stream, streamSize);
+        ByteInput recordsIn(stream, streamSize);
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
         // What was sound is merged; the damage is reported, so that a save does

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -266,6 +267,74 @@ TEST_F(FileSafety, TwoProcessesSavingTakeTurns)
     ASSERT_TRUE(last.Login(0));
     EXPECT_EQ(InitialBalance(last, accounts[0]), kRounds);
     EXPECT_EQ(InitialBalance(last, accounts[1]), kRounds);
+}
+
+// Two processes opened on one file add a transaction each at the same moment and
+// save through the merging save, one after the other. Forced to draw the same
+// numbers (a seed set in both), they issue the same ids for the transactions and
+// their text entries; both transactions survive, each with its own description.
+TEST_F(FileSafety, TwoProcessesThatIssueTheSameIdsBothKeepTheirEntries)
+{
+    const uint64_t cash = AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    constexpr int kWriters = 2;
+    int ready[kWriters][2], go[kWriters][2];
+    pid_t children[kWriters];
+    for (int k = 0; k < kWriters; ++k) {
+        ASSERT_EQ(::pipe(ready[k]), 0);
+        ASSERT_EQ(::pipe(go[k]), 0);
+        children[k] = ::fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0) {
+            TDataBase mine;
+            if (mine.Open(path) != drDone || !mine.Login(0))
+                ::_exit(10);
+            char c = 0;
+            // Both have read the file before either adds and saves.
+            if (::write(ready[k][1], "r", 1) != 1 || ::read(go[k][0], &c, 1) != 1)
+                ::_exit(11);
+            rtl::RandSeed(4242);
+            TTransaction t;
+            t.sourceAccountId = cash;
+            t.sourceAmount = k + 1;
+            t.date = ADate(19797);
+            t.description = u"Written by writer " + rtl::UIntToText(k);
+            mine.BeginUndoStep(ukAdd);
+            if (mine.AddTransaction(t) == 0)
+                ::_exit(12);
+            int64_t stamp = 0;
+            const int saved = mine.SaveMerging(stamp, true);
+            ::_exit(saved == drDone ? 0 : 30 + saved);
+        }
+        ::close(ready[k][1]);
+        ::close(go[k][0]);
+    }
+    for (int k = 0; k < kWriters; ++k) {
+        char c = 0;
+        EXPECT_EQ(::read(ready[k][0], &c, 1), 1);
+        ::close(ready[k][0]);
+    }
+    for (int k = 0; k < kWriters; ++k) {
+        EXPECT_EQ(::write(go[k][1], "g", 1), 1);
+        ::close(go[k][1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(children[k], &status, 0), children[k]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << k << ": " << status;
+    }
+
+    TDataBase saved;
+    ASSERT_EQ(saved.Open(path), drDone);
+    ASSERT_TRUE(saved.Login(0));
+    TTransactions all;
+    ASSERT_TRUE(saved.GetTransactions(all, true));
+    for (int k = 0; k < kWriters; ++k) {
+        const std::u16string description = u"Written by writer " + rtl::UIntToText(k);
+        const auto found = std::count_if(all.begin(), all.end(), [&](const TTransaction& t) {
+            return t.description == description && t.sourceAmount == k + 1 && t.sourceAccountId == cash;
+        });
+        EXPECT_EQ(found, 1) << rtl::ToUtf8(description);
+    }
+    EXPECT_EQ(all.size(), static_cast<size_t>(kWriters));
 }
 
 // Records damaged inside a sound compressed body: the database opens with what
