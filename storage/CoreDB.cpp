@@ -69,14 +69,14 @@ uint64_t TCoreDB::NewId()
     }
 }
 
-bool TCoreDB::IssuedSinceFileWritten(uint64_t id) const
+std::vector<uint64_t> TCoreDB::IssuedIds() const
 {
     const std::lock_guard<std::mutex> lock(issuedLock_);
     if (!issuedSorted_) {
         std::sort(issued_.begin(), issued_.end());
         issuedSorted_ = true;
     }
-    return std::binary_search(issued_.begin(), issued_.end(), id);
+    return issued_;
 }
 
 void TCoreDB::ForgetIssuedIds()

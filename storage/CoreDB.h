@@ -103,8 +103,9 @@ public:
     // issue the very ids this store issues. The store remembers the ids it issued
     // since the file was loaded or last written (ForgetIssuedIds), less those whose
     // entries the record loader has put in or removed since: an entry of the file
-    // under one of them was put there by another writer.
-    bool IssuedSinceFileWritten(uint64_t id) const;
+    // under one of them was put there by another writer. Answers those ids,
+    // ascending.
+    std::vector<uint64_t> IssuedIds() const;
     // The file now holds what this store issued (a save of it succeeded).
     void ForgetIssuedIds();
     // Gives the entries of the ids fresh ids, and makes everything that refers to

@@ -93,22 +93,21 @@ void ReadSlots(const uint8_t* at, uint32_t version, std::array<TStringPropertySl
     }
 }
 
-// The ids of the records of a record stream (entities and tombstones), as far as
-// its headers can be followed.
-std::vector<uint64_t> RecordIds(const uint8_t* records, size_t size)
+// Calls the function with the id of every record of a record stream (entities and
+// tombstones), as far as its headers can be followed.
+template <class F>
+void ForEachRecordId(const uint8_t* records, size_t size, F&& f)
 {
-    std::vector<uint64_t> ids;
     size_t at = 0;
     while (size - at >= THeader::kSize) {
         THeader h;
         h.Decode(records + at);
         if (h.classCode != kHeaderRecordCode && h.id != 0)
-            ids.push_back(h.id);
+            f(h.id);
         if (h.bodySize > size - at - THeader::kSize)
             break;
         at += THeader::kSize + h.bodySize;
     }
-    return ids;
 }
 
 } // namespace
@@ -371,19 +370,21 @@ void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
     // the file yet was put there by another writer that issued the same id (a
     // stamp with the same last digit, taken at the same moment). The merge would
     // keep only one of the two; this store's entry takes a fresh id instead.
-    const std::vector<uint64_t> inFile = RecordIds(records, size);
+    const std::vector<uint64_t> issued = IssuedIds();
+    if (issued.empty())
+        return;
     std::vector<uint64_t> clashes;
     uint64_t largest = 0;
-    for (uint64_t id : inFile) {
+    ForEachRecordId(records, size, [&](uint64_t id) {
         largest = std::max(largest, id);
-        if (!IssuedSinceFileWritten(id))
-            continue;
+        if (!std::binary_search(issued.begin(), issued.end(), id))
+            return;
         bool held = Tombstones().count(id) != 0;
         for (int p = 0; p < kPartitionCount && !held; ++p)
             held = EntryExists(id, p);
         if (held)
             clashes.push_back(id);
-    }
+    });
     if (clashes.empty())
         return;
     // The fresh ids lie beyond every id of the file, so they clash with none of it.
