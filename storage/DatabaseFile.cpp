@@ -454,11 +454,13 @@ int TDataBase::MergeFileOf(const std::u16string& path, bool ownFile)
     if (version >= 430 && !InflateWithin(body, bodySize, records, &tooLarge, InflateLimitFor(bodySize))) {
         result = tooLarge ? drTooLarge : drNotDatabase;
     } else {
-        MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
         const uint8_t* stream = version >= 430 ? records.data() : body;
         const size_t streamSize = version >= 430 ? records.size() : bodySize;
+        // Before anything of the file is taken, so that only this store's own
+        // references (string properties and header fields included) follow.
         if (ownFile)
             KeepEntriesOfBothWriters(stream, streamSize);
+        MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
         ByteInput recordsIn(stream, streamSize);
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);

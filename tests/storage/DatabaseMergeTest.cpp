@@ -526,12 +526,20 @@ TEST_F(MergeTest, TwoWritersThatIssueTheSameIdsKeepBothWritersEntries)
     }
 
     const TWritersEntries theirs = AddEntriesOf(second, u"the second", tag, euro);
+    // A string property set anew, whose text entry takes the same id in both
+    // writers; the second writer's change is the newer one.
+    constexpr int kHint = 4;
+    ASSERT_EQ(second.stringSlots[kHint].textId, 0u);
+    second.SetStringProperty(kHint, u"Property of the second");
+    second.stringSlots[kHint].stamp += 5;
     int64_t secondStamp = 0;
     ASSERT_EQ(second.SaveMerging(secondStamp, true), drDone);
     // Another installation that holds the file as the second writer left it.
     const fs::path peerPath = dir / "peer.kbf";
     fs::copy_file(fs::path(path), peerPath);
     const TWritersEntries mine = AddEntriesOf(first, u"the first", tag, euro);
+    first.SetStringProperty(kHint, u"Property of the first");
+    ASSERT_EQ(first.stringSlots[kHint].textId, second.stringSlots[kHint].textId);
     ASSERT_EQ(mine.transaction, theirs.transaction) << "both writers issued the same ids";
     ASSERT_EQ(mine.account, theirs.account);
     ASSERT_EQ(mine.event, theirs.event);
@@ -548,6 +556,8 @@ TEST_F(MergeTest, TwoWritersThatIssueTheSameIdsKeepBothWritersEntries)
     ExpectEntriesOf(first, u"the first", tag);
     ExpectEntriesOf(first, u"the second", tag);
     EXPECT_EQ(saved.GetStringProperty(0), u"Receipt");
+    EXPECT_EQ(saved.GetStringProperty(kHint), u"Property of the second") << "the newer change, with its own text";
+    EXPECT_EQ(first.GetStringProperty(kHint), u"Property of the second");
     const TAccount* myAccount = Named<TAccount>(first, kPartDirectories, kAccountCode, u"Account of the first");
     ASSERT_NE(myAccount, nullptr);
     EXPECT_NE(myAccount->Id(), theirs.account);
