@@ -63,6 +63,14 @@ TKelboDB::~TKelboDB()
     SortOrderCache.Clear();
 }
 
+void TKelboDB::EntriesRenumbered(const std::map<uint64_t, uint64_t>& renamed)
+{
+    for (uint64_t* id : {&DefaultCurrencyId, &FocusedAccountId})
+        if (const auto it = renamed.find(*id); it != renamed.end())
+            *id = it->second;
+    SortOrderCache.Clear();
+}
+
 std::u16string TKelboDB::GetEntryText(uint64_t textId) const
 {
     std::u16string text;

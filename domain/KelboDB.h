@@ -439,6 +439,9 @@ protected:
     }
     void BulkLoadStarted() override { index_.BeginBulk(); }
     void BulkLoadEnded() override { index_.EndBulk(); }
+    // The shared current values follow renumbered entries; the sort orders of the
+    // old ids are read again from the store.
+    void EntriesRenumbered(const std::map<uint64_t, uint64_t>& renamed) override;
 
 private:
     TStoreIndex index_;

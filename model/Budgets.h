@@ -48,6 +48,12 @@ public:
     uint64_t GetLinkedId() const override { return budgetId; }
     int GetPartition() const override { return kPartLinks; }
     KELBO_ENTRY_CLONE(TBudgetFilter)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TPlainEntry::VisitIdFields(visit);
+        visit(budgetId);
+        visit(entryId);
+    }
 
     uint64_t budgetId = 0;
     uint64_t entryId = 0;
@@ -83,6 +89,17 @@ public:
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartDirectories; }
     KELBO_ENTRY_CLONE(TBudget)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TClassifiedEntry::VisitIdFields(visit);
+        visit(currencyId);
+        for (TBudgetFilter& filter : filters) {
+            uint64_t id = filter.Id();
+            visit(id);
+            filter.SetId(id);
+            filter.VisitIdFields(visit);
+        }
+    }
 
     // The period of this budget that holds the day. Periods of one budget tile the
     // days without overlap or gap; the two-week kinds count weeks from the week,

@@ -87,6 +87,12 @@ public:
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     KELBO_ENTRY_CLONE(TAccount)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TSortedEntry::VisitIdFields(visit);
+        visit(currencyId);
+        visit(groupId);
+    }
 
     uint64_t nameId = 0;
     uint64_t commentId = 0;
@@ -125,6 +131,11 @@ public:
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     KELBO_ENTRY_CLONE(TAccGroup)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TSortedEntry::VisitIdFields(visit);
+        visit(currencyId);
+    }
 
     uint64_t reserved0 = 0;
     uint64_t nameId = 0;
@@ -150,6 +161,11 @@ public:
     bool WriteBody(IOutputStream& out) override;
     bool ReadBody(IInputStream& in, uint32_t version) override;
     KELBO_ENTRY_CLONE(TCategory)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TSortedEntry::VisitIdFields(visit);
+        visit(parentId);
+    }
 
     uint64_t nameId = 0;
     uint64_t notesId = 0;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kelbo {
@@ -67,6 +68,10 @@ struct THeader {
     bool Read(IInputStream& in);
 };
 
+// Called with every field of an entity that holds the id of another entry (which
+// may change it), for the renumbering of entries whose ids clash.
+using TIdVisitor = std::function<void(uint64_t&)>;
+
 class TBaseEntry {
 public:
     // Entities are made by the hundred thousand and live as long as the database:
@@ -94,6 +99,10 @@ public:
 
     // A copy of the same class with every field.
     virtual std::unique_ptr<TBaseEntry> Clone() const = 0;
+    // Shows the visitor every field that holds the id of another entry: the owner
+    // in the header, text ids, links, classification, accounts, parents, memory-only
+    // references too. The entity's own id is not among them.
+    virtual void VisitIdFields(const TIdVisitor& visit) { visit(header_.owner); }
 
     void SetId(uint64_t id) { header_.id = id; }
     void SetStamp(uint64_t stamp) { header_.stamp = stamp; }

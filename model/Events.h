@@ -56,6 +56,11 @@ public:
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartEvents; }
     KELBO_ENTRY_CLONE(TEvent)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TClassifiedEntry::VisitIdFields(visit);
+        visit(scheduledId);
+    }
 
     // Every stored and memory-only field to its default; texts and tag ids stay.
     void Reset();

@@ -24,6 +24,13 @@ public:
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartDirectories; }
     KELBO_ENTRY_CLONE(TLoan)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TClassifiedEntry::VisitIdFields(visit);
+        visit(accountId);
+        visit(currencyId);
+        visit(openingTransactionId);
+    }
 
     uint64_t nameId = 0;
     uint64_t commentId = 0;

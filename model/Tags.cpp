@@ -29,6 +29,18 @@ void TTaggedEntry::ClearIds()
     categoryId = familyMemberId = payeeId = projectId = 0;
 }
 
+void TTaggedEntry::VisitIdFields(const TIdVisitor& visit)
+{
+    visit(categoryId);
+    visit(familyMemberId);
+    visit(payeeId);
+    visit(projectId);
+    for (uint64_t& tag : tagIds)
+        visit(tag);
+    // Loaded tag ids are kept ascending.
+    std::sort(tagIds.begin(), tagIds.end());
+}
+
 void TTaggedEntry::SaveTags(uint64_t entryId, TCoreDB& db) const
 {
     std::set<uint64_t> seen;

@@ -24,6 +24,12 @@ public:
     uint64_t GetLinkedId() const override { return entryId; }
     int GetPartition() const override { return kPartLinks; }
     KELBO_ENTRY_CLONE(TTag)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TPlainEntry::VisitIdFields(visit);
+        visit(entryId);
+        visit(tagId);
+    }
 
     uint64_t entryId = 0; // the tagged entry
     uint64_t tagId = 0;   // a category of the tags directory
@@ -48,6 +54,8 @@ public:
 
     void WriteBlock(BodyWriter& w) const;
     void ReadBlock(BodyReader& r);
+    // The four classification ids and the tag ids.
+    void VisitIdFields(const TIdVisitor& visit);
 
     uint8_t tagsLoaded = 0; // memory only
     uint64_t categoryId = 0;
@@ -62,6 +70,12 @@ public:
 class TClassifiedEntry : public TEntryWithTexts {
 public:
     TTaggedEntry tags;
+
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TEntryWithTexts::VisitIdFields(visit);
+        tags.VisitIdFields(visit);
+    }
 
 protected:
     using TEntryWithTexts::TEntryWithTexts;

@@ -31,6 +31,13 @@ void TEntryWithTexts::ClearTextIds()
         *f.id = 0;
 }
 
+void TEntryWithTexts::VisitIdFields(const TIdVisitor& visit)
+{
+    TBaseEntry::VisitIdFields(visit);
+    for (const TTextField& f : Texts())
+        visit(*f.id);
+}
+
 void TEntryWithTexts::UseTextIdsOf(const TEntryWithTexts& stored)
 {
     // Texts() only points at the fields; the stored entity is not changed.

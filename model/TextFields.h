@@ -43,6 +43,8 @@ public:
     void ClearTexts() override;
     void ClearTextIds() override;
     void LoadTexts(TCoreDB& db) override;
+    // The owner and the text ids.
+    void VisitIdFields(const TIdVisitor& visit) override;
     // Takes the text ids of a stored entity of the same class, so that storing this
     // one over it replaces that entity's text entries in place (an entry that comes
     // from another file holds ids of that file's text entries).

@@ -65,6 +65,16 @@ public:
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartTransactions; }
     KELBO_ENTRY_CLONE(TTransaction)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TClassifiedEntry::VisitIdFields(visit);
+        visit(sourceAccountId);
+        visit(targetAccountId);
+        visit(parentId);
+        visit(loanId);
+        visit(currencyId);
+        visit(scheduledId);
+    }
 
     // Every field to its default; tag ids and the tags-loaded flag stay.
     void InitFields();
@@ -114,6 +124,17 @@ public:
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartDirectories; }
     KELBO_ENTRY_CLONE(TSplit)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TEntryWithTexts::VisitIdFields(visit);
+        visit(accountId);
+        for (TTransaction& line : lines) {
+            uint64_t id = line.Id();
+            visit(id);
+            line.SetId(id);
+            line.VisitIdFields(visit);
+        }
+    }
 
     ADate date;
     uint32_t timeOfDay = 0;

@@ -24,6 +24,12 @@ public:
     // A password set as plain text is stored as its hash.
     void SaveTexts(TCoreDB& db) override;
     KELBO_ENTRY_CLONE(TUser)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TEntryWithTexts::VisitIdFields(visit);
+        visit(defaultCurrencyId);
+        visit(focusedAccountId);
+    }
 
     uint64_t nameId = 0;
     uint64_t commentId = 0;
@@ -62,6 +68,12 @@ public:
     uint64_t GetLinkedId() const override { return entryId; }
     int GetPartition() const override { return kPartLinks; }
     KELBO_ENTRY_CLONE(TSortOrder)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TPlainEntry::VisitIdFields(visit);
+        visit(userId);
+        visit(entryId);
+    }
 
     uint64_t userId = 0;
     uint64_t entryId = 0;
@@ -81,6 +93,12 @@ public:
     bool ReadBody(IInputStream& in, uint32_t version) override;
     int GetPartition() const override { return kPartRates; }
     KELBO_ENTRY_CLONE(TExRate)
+    void VisitIdFields(const TIdVisitor& visit) override
+    {
+        TPlainEntry::VisitIdFields(visit);
+        visit(fromCurrencyId);
+        visit(toCurrencyId);
+    }
 
     uint64_t fromCurrencyId = 0;
     uint64_t toCurrencyId = 0;

@@ -3,7 +3,6 @@
 
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Files.h"
-#include "platform/rtl/Random.h"
 #include "services/Clamp.h"
 #include "services/DatabaseFiles.h"
 #include "services/Folders.h"
@@ -119,10 +118,10 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
         pages_[static_cast<size_t>(page)] = frame;
     }
 
-    // 3..9. Process-wide state: random seed, install mode, settings, database.
-    // From the system's entropy, not the clock: copies started in the same second
-    // would otherwise draw the same last digits and give their new entries one id.
-    rtl::RandSeedFromSystem();
+    // 3..9. Process-wide state: install mode, settings, database. The random
+    // generator seeds itself from the system's entropy at its first draw, in this
+    // program as in its tools, so copies started in the same second draw their own
+    // ids.
     ReadInstallMode();
     CreateSettingsStorage(GetSettingsFolder() + SettingsFileName());
     CreateDatabase();

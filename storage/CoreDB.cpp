@@ -58,9 +58,160 @@ uint64_t TCoreDB::NewId()
             next = last + step;
         }
         // Another thread may have issued an id meanwhile: then decide again.
-        if (lastId.compare_exchange_weak(last, next))
+        if (lastId.compare_exchange_weak(last, next)) {
+            const std::lock_guard<std::mutex> lock(issuedLock_);
+            if (!issued_.empty() && issued_.back() > next)
+                issuedSorted_ = false;
+            issued_.push_back(next);
+            anyIssued_ = true;
             return next;
+        }
     }
+}
+
+std::vector<uint64_t> TCoreDB::IssuedIds() const
+{
+    const std::lock_guard<std::mutex> lock(issuedLock_);
+    if (!issuedSorted_) {
+        std::sort(issued_.begin(), issued_.end());
+        issuedSorted_ = true;
+    }
+    return issued_;
+}
+
+void TCoreDB::ForgetIssuedIds()
+{
+    const std::lock_guard<std::mutex> lock(issuedLock_);
+    issued_ = {};
+    issuedSorted_ = true;
+    anyIssued_ = false;
+}
+
+void TCoreDB::ForgetIssued(uint64_t id)
+{
+    if (!anyIssued_.load(std::memory_order_relaxed))
+        return;
+    const std::lock_guard<std::mutex> lock(issuedLock_);
+    if (!issuedSorted_) {
+        std::sort(issued_.begin(), issued_.end());
+        issuedSorted_ = true;
+    }
+    const auto range = std::equal_range(issued_.begin(), issued_.end(), id);
+    issued_.erase(range.first, range.second);
+}
+
+std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t>& ids)
+{
+    std::map<uint64_t, uint64_t> renamed;
+    TWriteGuard guard(storeLock_);
+    for (uint64_t id : ids) {
+        if (id == 0 || renamed.count(id))
+            continue;
+        const uint64_t fresh = NewId();
+        if (fresh == 0)
+            break;
+        renamed.emplace(id, fresh);
+    }
+    if (renamed.empty())
+        return renamed;
+    const auto follow = [&renamed](uint64_t& id) {
+        if (id == 0)
+            return;
+        if (const auto it = renamed.find(id); it != renamed.end())
+            id = it->second;
+    };
+
+    // Stored entities: those renamed and those that refer to one of them leave
+    // their partition and come back, so that every index follows.
+    struct TChanged {
+        uint64_t id;
+        uint32_t classCode;
+    };
+    std::vector<TChanged> changed;
+    for (int p = 0; p < kPartitionCount; ++p) {
+        std::vector<uint64_t> touched;
+        for (const auto& [id, entry] : partitions[p]) {
+            bool refers = renamed.count(id) != 0;
+            if (!refers)
+                entry->VisitIdFields([&](uint64_t& field) { refers = refers || (field != 0 && renamed.count(field)); });
+            if (refers)
+                touched.push_back(id);
+        }
+        for (uint64_t id : touched) {
+            std::unique_ptr<TBaseEntry> entry = Extract(p, id);
+            uint64_t newId = id;
+            follow(newId);
+            entry->SetId(newId);
+            entry->VisitIdFields(follow);
+            changed.push_back({newId, entry->ClassCode()});
+            Insert(p, std::move(entry));
+        }
+    }
+
+    // Tombstones of entries renamed before they were removed go with them.
+    std::vector<THeader> moved;
+    for (auto it = tombstones.begin(); it != tombstones.end();) {
+        follow(it->second.owner);
+        if (renamed.count(it->first)) {
+            THeader tombstone = it->second;
+            follow(tombstone.id);
+            moved.push_back(tombstone);
+            it = tombstones.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const THeader& tombstone : moved)
+        tombstones[tombstone.id] = tombstone;
+
+    // Undo and redo name the entries by their new ids, and the versions they keep
+    // refer to the new ids.
+    for (auto& [number, item] : undoHistory) {
+        for (auto& entry : item.savedEntries) {
+            uint64_t id = entry->Id();
+            follow(id);
+            entry->SetId(id);
+            entry->VisitIdFields(follow);
+        }
+        for (auto& added : item.addedEntries)
+            follow(added.second);
+        for (std::unordered_set<uint64_t>* ids : {&item.touched, &item.born}) {
+            std::unordered_set<uint64_t> followed;
+            for (uint64_t id : *ids) {
+                follow(id);
+                followed.insert(id);
+            }
+            *ids = std::move(followed);
+        }
+    }
+
+    // The changes synchronisation has still to send name the new ids, and every
+    // entity renamed or changed here is sent as it now is.
+    std::unordered_set<uint64_t> pending;
+    for (TAutomaticSyncItem& item : journal) {
+        if (item.classCode == kHeaderRecordCode)
+            continue;
+        follow(item.entryId);
+        if (!item.removed)
+            pending.insert(item.entryId);
+    }
+    for (const TChanged& c : changed)
+        if (pending.insert(c.id).second)
+            journal.push_back({c.id, 0, c.classCode});
+
+    follow(header.defaultCurrency);
+    follow(header.focusedAccount);
+    for (TStringPropertySlot& slot : stringSlots)
+        follow(slot.textId);
+
+    {
+        // The old ids name the entries of the other writer now.
+        const std::lock_guard<std::mutex> lock(issuedLock_);
+        issued_.erase(std::remove_if(issued_.begin(), issued_.end(), [&](uint64_t id) { return renamed.count(id) != 0; }),
+                      issued_.end());
+    }
+    EntriesRenumbered(renamed);
+    return renamed;
 }
 
 void TCoreDB::RaiseLastId(uint64_t id)
@@ -341,6 +492,7 @@ void TCoreDB::Clear()
         slot = TStringPropertySlot();
     InitDatabaseHeader(header);
     lastId = 0;
+    ForgetIssuedIds();
 }
 
 void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
@@ -353,6 +505,7 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
     if (!tombstones.empty())
         tombstones.erase(id);
     RaiseLastId(id);
+    ForgetIssued(id);
     // Files list ids in ascending order, so the table mostly appends.
     if (const TBaseEntry* old = FindEntry(id, p)) {
         if (p == kPartLinks)
@@ -413,8 +566,8 @@ void TCoreDB::ClearTombstones() { tombstones.clear(); }
 void TCoreDB::LoadTombstone(const THeader& tombstone, int partition)
 {
     TWriteGuard guard(storeLock_);
-    if (ValidPartition(partition))
-        Extract(partition, tombstone.id);
+    if (ValidPartition(partition) && Extract(partition, tombstone.id))
+        ForgetIssued(tombstone.id);
     RaiseLastId(tombstone.id);
     tombstones[tombstone.id] = tombstone;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 #include <string>
@@ -97,6 +98,24 @@ public:
     // Ids: strictly increasing until Clear; 0 when no further id can be issued.
     // Safe from any thread (worker queries number the occurrences they make).
     uint64_t NewId();
+
+    // Ids are stamps with one random digit, so another writer of the same file may
+    // issue the very ids this store issues. The store remembers the ids it issued
+    // since the file was loaded or last written (ForgetIssuedIds), less those whose
+    // entries the record loader has put in or removed since: an entry of the file
+    // under one of them was put there by another writer. Answers those ids,
+    // ascending.
+    std::vector<uint64_t> IssuedIds() const;
+    // The file now holds what this store issued (a save of it succeeded).
+    void ForgetIssuedIds();
+    // Gives the entries of the ids fresh ids, and makes everything that refers to
+    // them follow: the fields of every stored entity and of those the undo history
+    // keeps (texts, links, classification, accounts, parents, owners), the undo
+    // bookkeeping, tombstones, the change journal, the header record and the string
+    // properties. Entities keep their stamps; every entity renamed or changed is
+    // journaled, so that synchronisation sends it. Answers the old id -> new id map
+    // (ids that could not get a new one are left out and stay as they are).
+    std::map<uint64_t, uint64_t> RenumberEntries(const std::vector<uint64_t>& ids);
 
     const TBaseEntry* FindEntry(uint64_t id, int partition) const;
     // For callers that change the entity in place (no stamp, undo or journal).
@@ -217,6 +236,9 @@ protected:
     // Called by BeginBulkLoad and EndBulkLoad (before the lookups are filled).
     virtual void BulkLoadStarted() {}
     virtual void BulkLoadEnded() {}
+    // Called by RenumberEntries once the store follows the new ids, so that a
+    // derived class makes the ids it keeps outside the store follow too.
+    virtual void EntriesRenumbered(const std::map<uint64_t, uint64_t>& /*renamed*/) {}
 
     // Tells every reset listener (see SetResetListener).
     void NotifyReset();
@@ -232,6 +254,13 @@ private:
     mutable TStoreLock storeLock_;
     std::vector<std::pair<const void*, std::function<void()>>> resetListeners_;
     std::atomic<uint64_t> lastId{0};
+    // The ids NewId issued since the file was loaded or written, in the order issued.
+    mutable std::mutex issuedLock_;
+    mutable std::vector<uint64_t> issued_;
+    mutable bool issuedSorted_ = true;
+    std::atomic<bool> anyIssued_{false}; // spares the loader the lock while none are
+    // The loader put in or removed the entry of the id: it is none of this store's.
+    void ForgetIssued(uint64_t id);
     uint32_t undoStep = 0;
     std::vector<TPartitionMap> partitions;
     std::map<uint64_t, THeader> tombstones;

@@ -155,7 +155,17 @@ public:
     std::u16string fileName;
     kelbo::TUser administrator; // id 0; its password field is never filled
 
+protected:
+    void EntriesRenumbered(const std::map<uint64_t, uint64_t>& renamed) override;
+
 private:
+    // MergeFile; for the database's own file (ownFile), the entries this store added
+    // under ids that another writer of the file also issued and saved there first
+    // get fresh ids before the file's records are merged, so both stay.
+    int MergeFileOf(const std::u16string& path, bool ownFile);
+    // Gives fresh ids to the entries of this store whose ids the record stream of
+    // its own file holds for another writer's entries (RenumberEntries).
+    void KeepEntriesOfBothWriters(const uint8_t* records, size_t size);
     void FillAdministrator();
     void CopyCurrentValuesToHeader();
     // Writes the header and the compressed records; false when a write fails, or

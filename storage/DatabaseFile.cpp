@@ -93,6 +93,23 @@ void ReadSlots(const uint8_t* at, uint32_t version, std::array<TStringPropertySl
     }
 }
 
+// Calls the function with the id of every record of a record stream (entities and
+// tombstones), as far as its headers can be followed.
+template <class F>
+void ForEachRecordId(const uint8_t* records, size_t size, F&& f)
+{
+    size_t at = 0;
+    while (size - at >= THeader::kSize) {
+        THeader h;
+        h.Decode(records + at);
+        if (h.classCode != kHeaderRecordCode && h.id != 0)
+            f(h.id);
+        if (h.bodySize > size - at - THeader::kSize)
+            break;
+        at += THeader::kSize + h.bodySize;
+    }
+}
+
 } // namespace
 
 void TDataBase::WriteFileHeader(IOutputStream& out) const
@@ -299,7 +316,12 @@ int TDataBase::Save()
         return drDone;
     if (damaged_)
         return drDamaged;
-    return WriteDatabaseFile(fileName);
+    const int code = WriteDatabaseFile(fileName);
+    // What this store issued is in the file now: an entry there under such an id
+    // is this store's own.
+    if (code == drDone)
+        ForgetIssuedIds();
+    return code;
 }
 
 int TDataBase::SaveCopyTo(const std::u16string& path) { return WriteDatabaseFile(path); }
@@ -329,10 +351,6 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst)
     const rtl::TFileLock lock(file);
     if (lock.GetState() == rtl::TFileLock::State::Busy)
         return drCannotOpen;
-    // Saves cut short by a crash left their temporary files, each as large as the
-    // database; those whose writer is gone go before another one is written.
-    if (lock.GetState() == rtl::TFileLock::State::Held)
-        rtl::RemoveStaleTempFiles(file);
     const int64_t stamp = rtl::FileModificationTimeNs(file).value_or(0);
     // Unchanged since the last open or save: the file holds nothing new.
     if (stamp != 0 && stamp != knownStamp) {
@@ -344,6 +362,35 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst)
     if (code == drDone)
         knownStamp = rtl::FileModificationTimeNs(file).value_or(0);
     return code;
+}
+
+void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
+{
+    // An entry of the file under an id this store issued and has not written to
+    // the file yet was put there by another writer that issued the same id (a
+    // stamp with the same last digit, taken at the same moment). The merge would
+    // keep only one of the two; this store's entry takes a fresh id instead.
+    const std::vector<uint64_t> issued = IssuedIds();
+    if (issued.empty())
+        return;
+    std::vector<uint64_t> clashes;
+    uint64_t largest = 0;
+    ForEachRecordId(records, size, [&](uint64_t id) {
+        largest = std::max(largest, id);
+        if (!std::binary_search(issued.begin(), issued.end(), id))
+            return;
+        bool held = Tombstones().count(id) != 0;
+        for (int p = 0; p < kPartitionCount && !held; ++p)
+            held = EntryExists(id, p);
+        if (held)
+            clashes.push_back(id);
+    });
+    if (clashes.empty())
+        return;
+    // The fresh ids lie beyond every id of the file, so they clash with none of it.
+    if (largest <= kMaxRecordId)
+        RaiseLastId(largest);
+    RenumberEntries(clashes);
 }
 
 int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent)
@@ -367,7 +414,18 @@ int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_
     return drDone;
 }
 
-int TDataBase::MergeFile(const std::u16string& path)
+void TDataBase::EntriesRenumbered(const std::map<uint64_t, uint64_t>& renamed)
+{
+    TKelboDB::EntriesRenumbered(renamed);
+    administrator.VisitIdFields([&](uint64_t& id) {
+        if (const auto it = renamed.find(id); it != renamed.end())
+            id = it->second;
+    });
+}
+
+int TDataBase::MergeFile(const std::u16string& path) { return MergeFileOf(path, rtl::SameFile(path, fileName)); }
+
+int TDataBase::MergeFileOf(const std::u16string& path, bool ownFile)
 {
     if (!isOpen)
         return drDone;
@@ -396,8 +454,14 @@ int TDataBase::MergeFile(const std::u16string& path)
     if (version >= 430 && !InflateWithin(body, bodySize, records, &tooLarge, InflateLimitFor(bodySize))) {
         result = tooLarge ? drTooLarge : drNotDatabase;
     } else {
+        const uint8_t* stream = version >= 430 ? records.data() : body;
+        const size_t streamSize = version >= 430 ? records.size() : bodySize;
+        // Before anything of the file is taken, so that only this store's own
+        // references (string properties and header fields included) follow.
+        if (ownFile)
+            KeepEntriesOfBothWriters(stream, streamSize);
         MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
-        ByteInput recordsIn(version >= 430 ? records.data() : body, version >= 430 ? records.size() : bodySize);
+        ByteInput recordsIn(stream, streamSize);
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
         // What was sound is merged; the damage is reported, so that a save does

@@ -59,8 +59,9 @@ public:
     void Feed(const uint8_t* data, size_t size);
     struct TFound {
         uint64_t records = 0;
-        // False when the bytes ran to the end of the stream and no chain ended
-        // with them: the last record was cut, and more may have followed.
+        // False when no chain ended with the bytes while one ran past their end
+        // (they end inside a record, which the count takes as lost), or when they
+        // ran to the end of the stream: more may be lost than counted.
         bool exact = true;
     };
     // The records in the bytes fed since the last Finish; `clipped`: the stream
@@ -128,11 +129,13 @@ TSwallowScan::TFound TSwallowScan::Finish(bool clipped)
     }
     if (auto whole = next_.find(fed_); whole != next_.end()) {
         found.records = whole->second.records;
-    } else if (clipped) {
+    } else if (clipped || !next_.empty()) {
+        // The bytes do not end on a record boundary: the stream ended, or a chain
+        // of records runs past their end, and the loader goes on inside a record.
         found.exact = false;
-        // The chain that the end of the stream cut, begun first: inside the body of
-        // its last record, or inside the header of one more (the last bytes, too
-        // few for a header, were never tried).
+        // The chain that their end cut, begun first: inside the body of its last
+        // record, or inside the header of one more (the last bytes, too few for a
+        // header, were never tried).
         uint64_t start = UINT64_MAX;
         for (const auto& [expected, chain] : next_)
             if (chain.start < start) {
@@ -270,12 +273,14 @@ void TRecordLoader::CountSwallowed(const THeader& h, bool faulted)
     const bool clipped = bodyRead_ < h.bodySize;
     const TSwallowScan::TFound found = swallowed_.Finish(clipped);
     if (found.records > 0) {
-        // A record read whole whose size covers whole records after it lost them.
+        // A record read whole whose size covers records after it lost them.
         if (!faulted)
             Fault(h, TRecordFault::SwallowedRecords, false);
         report_.swallowed += found.records;
     }
-    if (clipped && !found.exact)
+    // A size that ends inside a later record, or past the end of the stream: the
+    // count is the least that is missing.
+    if (!found.exact)
         report_.moreMayBeLost = true;
 }
 

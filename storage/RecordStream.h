@@ -54,8 +54,9 @@ struct TRecordLoadReport {
     // The stream ended inside a record (its header, its body or the body of one
     // left out): whatever should have followed is missing too.
     bool endedEarly = false;
-    // The stream ended inside a record that could not be accounted for: more may
-    // be missing than Lost() counts.
+    // The stream ended inside a record that could not be accounted for, or a
+    // declared size ended inside a later record (the loader went on from there):
+    // more may be missing than Lost() counts.
     bool moreMayBeLost = false;
     std::vector<TRecordIssue> issues; // the first kMaxIssues faults, in stream order
 

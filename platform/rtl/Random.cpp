@@ -9,15 +9,10 @@ namespace rtl {
 namespace {
 std::mutex g_lock;
 uint32_t g_state = 1;
-} // namespace
+// Until a seed is set, the first draw seeds the generator from the system.
+bool g_seeded = false;
 
-void RandSeed(uint32_t seed)
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_state = seed;
-}
-
-void RandSeedFromSystem()
+uint32_t SystemSeed()
 {
     uint32_t seed = 0;
     if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
@@ -28,20 +23,48 @@ void RandSeedFromSystem()
         mixed = (mixed ^ (mixed >> 33)) * 0xFF51AFD7ED558CCDull;
         seed = static_cast<uint32_t>(mixed ^ (mixed >> 29));
     }
-    RandSeed(seed);
+    return seed;
 }
+
+// Called with the lock held.
+void SeedOnFirstUse()
+{
+    if (!g_seeded) {
+        g_state = SystemSeed();
+        g_seeded = true;
+    }
+}
+} // namespace
+
+void RandSeed(uint32_t seed)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_state = seed;
+    g_seeded = true;
+}
+
+void RandSeedFromSystem() { RandSeed(SystemSeed()); }
 
 uint32_t RandState()
 {
     std::lock_guard<std::mutex> guard(g_lock);
+    SeedOnFirstUse();
     return g_state;
 }
 
 int Rand()
 {
     std::lock_guard<std::mutex> guard(g_lock);
+    SeedOnFirstUse();
     g_state = g_state * 22695477u + 1u;
     return static_cast<int>((g_state >> 16) & 0x7FFF);
+}
+
+void RandResetForTesting()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_state = 1;
+    g_seeded = false;
 }
 
 int RandRange(int range)

@@ -237,6 +237,9 @@ constexpr std::string_view kTempSuffix = ".tmp";
 
 // A name beside the target that no other writer picks: the process id and a
 // counter of this process; creation is exclusive all the same.
+// RemoveStaleTempFiles for a target whose links are resolved already.
+size_t RemoveStaleTempFilesOf(const std::filesystem::path& target);
+
 std::filesystem::path TempNameBeside(const std::filesystem::path& target)
 {
     const unsigned n = g_tempCounter.fetch_add(1);
@@ -395,6 +398,9 @@ bool WriteFileReplacing(const std::filesystem::path& path, const std::function<b
         errno = EEXIST;
         return false;
     }
+    // Writes of this file that a crash cut short left their temporary files, each
+    // as large as the file; those whose writer is gone go before another is made.
+    RemoveStaleTempFilesOf(target);
     TFileStream file;
     std::filesystem::path temp;
     for (int attempt = 0;; ++attempt) {
@@ -444,9 +450,12 @@ bool WriteFileReplacing(const std::filesystem::path& path, const std::function<b
     return true;
 }
 
-size_t RemoveStaleTempFiles(const std::filesystem::path& path)
+size_t RemoveStaleTempFiles(const std::filesystem::path& path) { return RemoveStaleTempFilesOf(ResolveWriteTarget(path)); }
+
+namespace {
+
+size_t RemoveStaleTempFilesOf(const std::filesystem::path& target)
 {
-    const std::filesystem::path target = ResolveWriteTarget(path);
     if (target.empty() || target.filename().empty())
         return 0;
     const std::string name = target.filename().string();
@@ -461,6 +470,8 @@ size_t RemoveStaleTempFiles(const std::filesystem::path& path)
     ::closedir(dir);
     return removed;
 }
+
+} // namespace
 
 bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>& out)
 {

@@ -120,11 +120,13 @@ struct TReplaceOptions {
 // writer fills a temporary file of a unique name beside it, ".<name>.<pid>-<n>.tmp"
 // (created exclusively, never through a link), which is flushed to the disk, closed
 // and renamed over it, and the folder is flushed too. The writer holds an advisory
-// lock (flock) on the temporary file until it is renamed or removed. A file replaced
-// passes on its permissions and, where the system allows, its owner and group. A
-// stale "<name>.tmp" of earlier versions is removed. On any failure the temporary
-// file is removed, the previous file is untouched, errno says why and the result is
-// false.
+// lock (flock) on the temporary file until it is renamed or removed. Before it makes
+// its own, it removes the temporary files of the same file that writers which died
+// left behind (RemoveStaleTempFiles), so that every writer of a file, whichever road
+// it takes, cleans up after crashed ones. A file replaced passes on its permissions
+// and, where the system allows, its owner and group. A stale "<name>.tmp" of
+// earlier versions is removed. On any failure the temporary file is removed, the
+// previous file is untouched, errno says why and the result is false.
 bool WriteFileReplacing(const std::filesystem::path& path, const std::function<bool(TStream&)>& writer,
                         const TReplaceOptions& options = {});
 // Removes the temporary files that replacing writes of the path left behind when

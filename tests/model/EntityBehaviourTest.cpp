@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace kelbo;
 
 namespace {
@@ -534,4 +536,88 @@ TEST_F(Entities, BudgetFiltersAreLinksOfLiveEntries)
 
     ASSERT_TRUE(db.RemoveEntry(kPartDirectories, bid));
     EXPECT_EQ(Links(bid, kBudgetFilterCode), 0u);
+}
+
+// Every field of every class that can hold the id of another entry is shown to the id
+// visitor (the renumbering of clashing ids relies on it), and nothing else is.
+TEST(EntityIdFields, EveryReferenceIsVisited)
+{
+    uint64_t next = 1000;
+    struct Case {
+        const char* name;
+        std::unique_ptr<TBaseEntry> entry;
+        std::multiset<uint64_t> ids;
+    };
+    std::vector<Case> cases;
+    // Gives the owner and each listed field a value of its own.
+    auto make = [&](const char* name, auto entity, auto fields) {
+        auto e = std::make_unique<decltype(entity)>(std::move(entity));
+        Case c{name, nullptr, {}};
+        e->SetId(1);
+        e->SetOwner(++next);
+        c.ids.insert(next);
+        for (uint64_t* f : fields(*e)) {
+            *f = ++next;
+            c.ids.insert(*f);
+        }
+        c.entry = std::move(e);
+        cases.push_back(std::move(c));
+    };
+    using Fields = std::vector<uint64_t*>;
+    auto taggedFields = [](TTaggedEntry& t, Fields f) {
+        t.tagIds = {0, 0};
+        for (uint64_t* p : {&t.categoryId, &t.familyMemberId, &t.payeeId, &t.projectId, &t.tagIds[0], &t.tagIds[1]})
+            f.push_back(p);
+        return f;
+    };
+    make("text", TStringEntry(u"x"), [](TStringEntry&) { return Fields{}; });
+    make("currency", TCurrency(), [](TCurrency& e) { return Fields{&e.nameId, &e.symbolId}; });
+    make("account", TAccount(),
+         [](TAccount& e) { return Fields{&e.nameId, &e.commentId, &e.currencyId, &e.groupId}; });
+    make("account group", TAccGroup(), [](TAccGroup& e) { return Fields{&e.nameId, &e.commentId, &e.currencyId}; });
+    make("category", TCategory(), [](TCategory& e) { return Fields{&e.nameId, &e.notesId, &e.parentId}; });
+    auto transactionFields = [&](TTransaction& e) {
+        return taggedFields(e.tags, {&e.sourceAccountId, &e.targetAccountId, &e.parentId, &e.loanId, &e.descriptionId,
+                                     &e.commentId, &e.customText1Id, &e.customText3Id, &e.currencyId, &e.filesId,
+                                     &e.scheduledId});
+    };
+    make("transaction", TTransaction(), transactionFields);
+    make("scheduled transaction", TScheduledTransaction(), transactionFields);
+    make("split", TSplit(), [](TSplit& e) {
+        return Fields{&e.accountId, &e.descriptionId, &e.commentId, &e.customText1Id, &e.customText3Id, &e.filesId};
+    });
+    make("budget", TBudget(),
+         [&](TBudget& e) { return taggedFields(e.tags, {&e.nameId, &e.commentId, &e.currencyId}); });
+    make("budget filter", TBudgetFilter(), [](TBudgetFilter& e) { return Fields{&e.budgetId, &e.entryId}; });
+    auto eventFields = [&](TEvent& e) {
+        return taggedFields(e.tags, {&e.nameId, &e.commentId, &e.filesId, &e.scheduledId});
+    };
+    make("event", TEvent(), eventFields);
+    make("scheduled event", TScheduledEvent(), eventFields);
+    make("loan", TLoan(), [&](TLoan& e) {
+        return taggedFields(e.tags,
+                            {&e.nameId, &e.commentId, &e.accountId, &e.currencyId, &e.openingTransactionId});
+    });
+    make("tag link", TTag(), [](TTag& e) { return Fields{&e.entryId, &e.tagId}; });
+    make("user", TUser(), [](TUser& e) {
+        return Fields{&e.nameId, &e.commentId, &e.passwordId, &e.passwordHintId, &e.defaultCurrencyId,
+                      &e.focusedAccountId};
+    });
+    make("sort order", TSortOrder(), [](TSortOrder& e) { return Fields{&e.userId, &e.entryId}; });
+    make("exchange rate", TExRate(), [](TExRate& e) { return Fields{&e.fromCurrencyId, &e.toCurrencyId}; });
+
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::multiset<uint64_t> seen;
+        c.entry->VisitIdFields([&](uint64_t& id) {
+            seen.insert(id);
+            id += 1'000'000;
+        });
+        EXPECT_EQ(seen, c.ids);
+        // The visitor may change them; the entity's own id is not among them.
+        std::multiset<uint64_t> after;
+        c.entry->VisitIdFields([&](uint64_t& id) { after.insert(id - 1'000'000); });
+        EXPECT_EQ(after, c.ids);
+        EXPECT_EQ(c.entry->Id(), 1u);
+    }
 }

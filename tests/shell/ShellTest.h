@@ -166,9 +166,9 @@ protected:
     void Create(bool settled = true)
     {
         form = new TFormMain(nullptr, parts);
-        // The window seeds the generator from the system; tests draw the same numbers
-        // at every run (another seed than the fixed time's, so that a database made
-        // before the window and one made after it draw other ids).
+        // Tests draw the same numbers at every run (another seed than the fixed
+        // time's, so that a database made before the window and one made after it
+        // draw other ids).
         rtl::RandSeed(67890);
         form->SetBounds(0, 0, 1000, 680);
         form->Localize(); // as start-up does, for tests that open files without it

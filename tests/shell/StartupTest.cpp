@@ -318,10 +318,23 @@ TEST_F(Startup, ActivePanelAndSummaryStartPageChooseThePage)
 // generator from the system, not from the clock.
 TEST_F(Startup, TheRandomGeneratorIsSeededFromTheSystemNotTheClock)
 {
+    // The program sets no seed: the generator seeds itself from the system at its
+    // first draw, as it does in every process.
+    auto stateAfterStartAndFirstDraw = [&] {
+        rtl::RandResetForTesting();
+        form = new TFormMain(nullptr, parts);
+        rtl::Rand();
+        const uint32_t state = rtl::RandState();
+        vcl::FreeAndNil(form);
+        return state;
+    };
+    const uint32_t first = stateAfterStartAndFirstDraw();
+    const uint32_t second = stateAfterStartAndFirstDraw(); // the fixed clock has not moved
+    EXPECT_NE(second, first);
+    EXPECT_NE(second, static_cast<uint32_t>(rtl::LocalSeconds()) * 22695477u + 1u);
+
+    // A seed set before the window is made holds: the window seeds nothing.
+    rtl::RandSeed(7);
     form = new TFormMain(nullptr, parts);
-    const uint32_t first = rtl::RandState();
-    vcl::FreeAndNil(form);
-    form = new TFormMain(nullptr, parts); // the fixed clock has not moved
-    EXPECT_NE(rtl::RandState(), first);
-    EXPECT_NE(rtl::RandState(), static_cast<uint32_t>(rtl::LocalSeconds()));
+    EXPECT_EQ(rtl::RandState(), 7u);
 }

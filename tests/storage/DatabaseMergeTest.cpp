@@ -1,5 +1,11 @@
+#include "model/Budgets.h"
+#include "model/Events.h"
+#include "model/Loans.h"
+#include "platform/rtl/Text.h"
+#include "platform/rtl/Utf.h"
 #include "tests/support/DatabaseFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace kelbo;
@@ -331,4 +337,319 @@ TEST_F(MergeTest, ImportOfANewerCopyTakesItsChangesByStamp)
     ASSERT_EQ(db.MergeRecordsFrom(CopyPath(), &counts), drDone);
     ASSERT_EQ(db.MergeRecordsFrom(CopyPath(), &counts), drDone);
     EXPECT_EQ(counts.added + counts.updated + counts.removed, 0u) << "a second import finds nothing newer";
+}
+
+namespace {
+
+// What one writer adds in one step: entries of several kinds that refer to each
+// other, made with the same draws of the generator at the same moment as the other
+// writer's, so that both issue the very same ids.
+struct TWritersEntries {
+    uint64_t user = 0, currency = 0, group = 0, category = 0, account = 0, transaction = 0, split = 0, budget = 0,
+             loan = 0, event = 0;
+};
+
+TWritersEntries AddEntriesOf(TDataBase& store, const std::u16string& who, uint64_t tag, uint64_t sharedCurrency)
+{
+    rtl::RandSeed(4242);
+    TWritersEntries made;
+    store.BeginUndoStep(ukAdd);
+    auto add = [&](auto entry) {
+        std::unique_ptr<TBaseEntry> e = std::make_unique<decltype(entry)>(std::move(entry));
+        return store.AddEntry(e, 0, CurrentStamp());
+    };
+    TUser user;
+    user.name = u"User of " + who;
+    made.user = add(user);
+    TCurrency currency;
+    currency.name = u"Currency of " + who;
+    currency.SetCode(u"XW");
+    made.currency = add(currency);
+    EXPECT_TRUE(store.SetExRate(made.currency, sharedCurrency, 2.5));
+    TAccGroup group;
+    group.name = u"Group of " + who;
+    group.currencyId = made.currency;
+    made.group = add(group);
+    TCategory category;
+    category.name = u"Category of " + who;
+    category.parentId = dkExpense;
+    made.category = add(category);
+    TAccount account;
+    account.name = u"Account of " + who;
+    account.SetOwner(made.user);
+    account.currencyId = made.currency;
+    account.groupId = made.group;
+    made.account = add(account);
+    TTransaction t;
+    t.sourceAccountId = made.account;
+    t.sourceAmount = 5;
+    t.date = ADate(19797);
+    t.description = u"Bought by " + who;
+    t.comment = u"Comment of " + who;
+    t.tags.categoryId = made.category;
+    t.tags.tagIds = {tag};
+    made.transaction = store.AddTransaction(t);
+    TSplit split;
+    split.accountId = made.account;
+    split.date = ADate(19797);
+    split.description = u"Split of " + who;
+    for (int i = 1; i <= 2; ++i) {
+        TTransaction line;
+        line.sourceAccountId = made.account;
+        line.sourceAmount = i;
+        line.description = u"Line " + rtl::UIntToText(i) + u" of " + who;
+        line.tags.categoryId = made.category;
+        split.lines.push_back(line);
+    }
+    EXPECT_TRUE(store.SaveSplit(split));
+    for (const auto& [id, entry] : store.PartitionEntries(kPartDirectories))
+        if (entry->ClassCode() == kSplitCode && id > made.transaction)
+            made.split = id;
+    TBudget budget;
+    budget.name = u"Budget of " + who;
+    budget.amount = 100;
+    budget.periodKind = bpMonth;
+    TBudgetFilter filter;
+    filter.entryId = made.account;
+    filter.kind = bfAccount;
+    budget.filters.push_back(filter);
+    budget.tags.categoryId = made.category;
+    made.budget = store.AddBudget(budget);
+    TLoan loan;
+    loan.name = u"Loan of " + who;
+    loan.accountId = made.account;
+    loan.currencyId = made.currency;
+    loan.amount = 1000;
+    loan.date = ADate(19797);
+    made.loan = store.SaveLoan(loan);
+    TEvent event;
+    event.name = u"Event of " + who;
+    event.date = ADate(19797);
+    event.tags.categoryId = made.category;
+    made.event = store.AddEvent(event);
+    return made;
+}
+
+// Finds, in a store, the entry of the class whose first text is the name.
+template <class T>
+const T* Named(TDataBase& store, int partition, uint32_t classCode, const std::u16string& name)
+{
+    const T* found = nullptr;
+    for (const auto& [id, entry] : store.PartitionEntries(partition)) {
+        if (entry->ClassCode() != classCode)
+            continue;
+        T copy(*static_cast<const T*>(entry.get()));
+        copy.LoadTexts(store);
+        bool match = false;
+        if constexpr (requires(T& x) { x.description; })
+            match = copy.description == name;
+        else
+            match = copy.name == name;
+        if (match) {
+            EXPECT_EQ(found, nullptr) << "one entry of that name";
+            found = static_cast<const T*>(entry.get());
+        }
+    }
+    return found;
+}
+
+// Every entry of a writer is in the store with its own texts and refers to that
+// writer's other entries.
+void ExpectEntriesOf(TDataBase& store, const std::u16string& who, uint64_t tag)
+{
+    SCOPED_TRACE(rtl::ToUtf8(who));
+    const TUser* user = Named<TUser>(store, kPartUsers, kUserCode, u"User of " + who);
+    const TCategory* category = Named<TCategory>(store, kPartDirectories, kCategoryCode, u"Category of " + who);
+    const TAccount* account = Named<TAccount>(store, kPartDirectories, kAccountCode, u"Account of " + who);
+    const TTransaction* t = Named<TTransaction>(store, kPartTransactions, kTransactionCode, u"Bought by " + who);
+    const TSplit* split = Named<TSplit>(store, kPartDirectories, kSplitCode, u"Split of " + who);
+    const TBudget* budget = Named<TBudget>(store, kPartDirectories, kBudgetCode, u"Budget of " + who);
+    const TCurrency* currency = Named<TCurrency>(store, kPartDirectories, kCurrencyCode, u"Currency of " + who);
+    const TAccGroup* group = Named<TAccGroup>(store, kPartDirectories, kAccGroupCode, u"Group of " + who);
+    const TLoan* loan = Named<TLoan>(store, kPartDirectories, kLoanCode, u"Loan of " + who);
+    const TEvent* event = Named<TEvent>(store, kPartEvents, kEventCode, u"Event of " + who);
+    ASSERT_TRUE(user && category && account && t && split && budget && currency && group && loan && event);
+    EXPECT_EQ(account->Owner(), user->Id());
+    EXPECT_EQ(account->currencyId, currency->Id());
+    EXPECT_EQ(account->groupId, group->Id());
+    EXPECT_EQ(group->currencyId, currency->Id());
+    size_t rates = 0;
+    for (const auto& [id, entry] : store.PartitionEntries(kPartRates))
+        rates += static_cast<const TExRate*>(entry.get())->fromCurrencyId == currency->Id() ||
+                 static_cast<const TExRate*>(entry.get())->toCurrencyId == currency->Id();
+    EXPECT_EQ(rates, 1u);
+    EXPECT_EQ(loan->accountId, account->Id());
+    EXPECT_EQ(loan->currencyId, currency->Id());
+    const TBaseEntry* opening = store.FindEntry(loan->openingTransactionId, kPartTransactions);
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(static_cast<const TTransaction*>(opening)->loanId, loan->Id());
+    EXPECT_EQ(static_cast<const TTransaction*>(opening)->targetAccountId, account->Id());
+    EXPECT_EQ(event->tags.categoryId, category->Id());
+    EXPECT_EQ(t->sourceAccountId, account->Id());
+    EXPECT_EQ(t->tags.categoryId, category->Id());
+    TTransaction loaded = *t;
+    loaded.LoadTexts(store);
+    EXPECT_EQ(loaded.comment, u"Comment of " + who);
+    EXPECT_EQ(loaded.tags.tagIds, std::vector<uint64_t>{tag});
+    EXPECT_EQ(split->accountId, account->Id());
+    TTransactions lines;
+    store.GetLinkedTransactions(split->Id(), lines, true);
+    ASSERT_EQ(lines.size(), 2u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].description, u"Line " + rtl::UIntToText(i + 1) + u" of " + who);
+        EXPECT_EQ(lines[i].sourceAccountId, account->Id());
+        EXPECT_EQ(lines[i].tags.categoryId, category->Id());
+    }
+    TBudget b = *budget;
+    b.LoadTexts(store);
+    EXPECT_EQ(b.tags.categoryId, category->Id());
+    ASSERT_EQ(b.filters.size(), 1u);
+    EXPECT_EQ(b.filters[0].entryId, account->Id());
+}
+
+} // namespace
+
+// Two writers of one file add entries at the same moment and draw the same ids.
+// The second to save finds the first one's entries in the file under ids it issued
+// itself: its own entries take fresh ids, everything that refers to them follows,
+// and both writers' entries survive, each with its own texts.
+TEST_F(MergeTest, TwoWritersThatIssueTheSameIdsKeepBothWritersEntries)
+{
+    const uint64_t euro = AddCurrency(u"EUR", u"€");
+    AddAccount(u"Shared", euro);
+    const uint64_t tag = AddCategory(u"Holiday", dkTags);
+    ASSERT_EQ(db.Save(), drDone);
+    TDataBase first, second;
+    for (TDataBase* store : {&first, &second}) {
+        ASSERT_EQ(store->Open(path), drDone);
+        ASSERT_TRUE(store->Login(0));
+    }
+
+    const TWritersEntries theirs = AddEntriesOf(second, u"the second", tag, euro);
+    // A string property set anew, whose text entry takes the same id in both
+    // writers; the second writer's change is the newer one.
+    constexpr int kHint = 4;
+    ASSERT_EQ(second.stringSlots[kHint].textId, 0u);
+    second.SetStringProperty(kHint, u"Property of the second");
+    second.stringSlots[kHint].stamp += 5;
+    int64_t secondStamp = 0;
+    ASSERT_EQ(second.SaveMerging(secondStamp, true), drDone);
+    // Another installation that holds the file as the second writer left it.
+    const fs::path peerPath = dir / "peer.kbf";
+    fs::copy_file(fs::path(path), peerPath);
+    const TWritersEntries mine = AddEntriesOf(first, u"the first", tag, euro);
+    first.SetStringProperty(kHint, u"Property of the first");
+    ASSERT_EQ(first.stringSlots[kHint].textId, second.stringSlots[kHint].textId);
+    ASSERT_EQ(mine.transaction, theirs.transaction) << "both writers issued the same ids";
+    ASSERT_EQ(mine.account, theirs.account);
+    ASSERT_EQ(mine.event, theirs.event);
+    first.SetStringProperty(0, u"Receipt");
+    first.FocusedAccountId = mine.account;
+    int64_t firstStamp = 0;
+    ASSERT_EQ(first.SaveMerging(firstStamp, true), drDone);
+
+    TDataBase saved;
+    ASSERT_EQ(saved.Open(path), drDone);
+    ASSERT_TRUE(saved.Login(0));
+    ExpectEntriesOf(saved, u"the first", tag);
+    ExpectEntriesOf(saved, u"the second", tag);
+    ExpectEntriesOf(first, u"the first", tag);
+    ExpectEntriesOf(first, u"the second", tag);
+    EXPECT_EQ(saved.GetStringProperty(0), u"Receipt");
+    EXPECT_EQ(saved.GetStringProperty(kHint), u"Property of the second") << "the newer change, with its own text";
+    EXPECT_EQ(first.GetStringProperty(kHint), u"Property of the second");
+    const TAccount* myAccount = Named<TAccount>(first, kPartDirectories, kAccountCode, u"Account of the first");
+    ASSERT_NE(myAccount, nullptr);
+    EXPECT_NE(myAccount->Id(), theirs.account);
+    EXPECT_EQ(first.FocusedAccountId, myAccount->Id()) << "the shared current values follow";
+    EXPECT_EQ(saved.header.focusedAccount, myAccount->Id());
+
+    // Synchronisation sends this writer's entries under their new ids, and none of
+    // the other writer's.
+    std::vector<uint64_t> theirIds = {theirs.user,        theirs.currency, theirs.group,  theirs.category,
+                                      theirs.account,     theirs.transaction, theirs.split, theirs.budget,
+                                      theirs.loan,        theirs.event};
+    for (const auto& item : first.journal)
+        EXPECT_EQ(std::count(theirIds.begin(), theirIds.end(), item.entryId), 0) << item.entryId;
+    EXPECT_TRUE(std::any_of(first.journal.begin(), first.journal.end(),
+                            [&](const auto& item) { return item.entryId == myAccount->Id(); }));
+    TDataBase peer;
+    ASSERT_EQ(peer.Open(peerPath.u16string()), drDone);
+    ASSERT_TRUE(peer.Login(0));
+    const fs::path part = dir / "changes.part";
+    ASSERT_EQ(first.WritePartialFile(part.u16string()), drDone);
+    ASSERT_EQ(peer.ReadPartialFile(part.u16string()), drDone);
+    ExpectEntriesOf(peer, u"the first", tag);
+    ExpectEntriesOf(peer, u"the second", tag);
+
+    // Undo takes back this writer's own step, under the new ids; the other
+    // writer's entries stay.
+    ASSERT_EQ(first.CanUndo(), ukAdd);
+    first.Undo();
+    EXPECT_EQ(Named<TAccount>(first, kPartDirectories, kAccountCode, u"Account of the first"), nullptr);
+    EXPECT_EQ(Named<TTransaction>(first, kPartTransactions, kTransactionCode, u"Bought by the first"), nullptr);
+    ExpectEntriesOf(first, u"the second", tag);
+}
+
+// Once a writer saved, the entries of the file under the ids it issued are its own:
+// merging the file again renames nothing.
+TEST_F(MergeTest, AWritersOwnSavedEntriesAreNotRenamed)
+{
+    const uint64_t account = AddAccount(u"Mine", 0);
+    const uint64_t tx = AddTransaction(account, 0, 3, ADate(19797), u"Mine too");
+    int64_t stamp = 0;
+    ASSERT_EQ(db.SaveMerging(stamp, true), drDone);
+    const auto before = Records(db);
+    stamp = 0;
+    ASSERT_EQ(db.SaveMerging(stamp, true), drDone);
+    EXPECT_EQ(Records(db), before);
+    EXPECT_TRUE(db.EntryExists(tx, kPartTransactions));
+    // Nor does merging a copy of the database from elsewhere (synchronisation's
+    // full copy), which may well hold this writer's entries.
+    const uint64_t later = AddAccount(u"Later", 0);
+    ASSERT_EQ(db.SaveCopyTo(CopyPath()), drDone);
+    ASSERT_EQ(db.MergeFile(CopyPath()), drDone);
+    EXPECT_EQ(db.GetAccountName(later), u"Later");
+}
+
+// An entry this writer added and removed again before saving leaves a removal under
+// an id the other writer gave its own entry: that removal takes the new id too, and
+// the other writer's entry stays; undoing the removal brings this writer's back.
+TEST_F(MergeTest, AnEntryAddedAndRemovedBeforeSavingLeavesTheOtherWritersEntry)
+{
+    ASSERT_EQ(db.Save(), drDone);
+    TDataBase first, second;
+    for (TDataBase* store : {&first, &second}) {
+        ASSERT_EQ(store->Open(path), drDone);
+        ASSERT_TRUE(store->Login(0));
+    }
+    auto addAccount = [](TDataBase& store, const std::u16string& name) {
+        rtl::RandSeed(4242);
+        TAccount a;
+        a.name = name;
+        std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+        store.BeginUndoStep(ukAdd);
+        return store.AddEntry(e, 0, CurrentStamp());
+    };
+    const uint64_t theirs = addAccount(second, u"Theirs");
+    int64_t stamp = 0;
+    ASSERT_EQ(second.SaveMerging(stamp, true), drDone);
+    const uint64_t mine = addAccount(first, u"Mine");
+    ASSERT_EQ(mine, theirs);
+    first.BeginUndoStep(ukDelete);
+    ASSERT_TRUE(first.RemoveEntry(kPartDirectories, mine));
+    stamp = 0;
+    ASSERT_EQ(first.SaveMerging(stamp, true), drDone);
+
+    TDataBase saved;
+    ASSERT_EQ(saved.Open(path), drDone);
+    ASSERT_TRUE(saved.Login(0));
+    EXPECT_EQ(saved.GetAccountName(theirs), u"Theirs");
+    EXPECT_EQ(first.GetAccountName(theirs), u"Theirs");
+    ASSERT_EQ(first.CanUndo(), ukDelete);
+    first.Undo();
+    EXPECT_EQ(first.GetAccountName(theirs), u"Theirs");
+    const TAccount* back = Named<TAccount>(first, kPartDirectories, kAccountCode, u"Mine");
+    ASSERT_NE(back, nullptr) << "the undone removal brings this writer's entry back";
+    EXPECT_NE(back->Id(), theirs);
 }

@@ -6,11 +6,15 @@
 #include "tests/support/DatabaseFixture.h"
 #include "tests/support/WriterChild.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 using namespace kelbo;
 using namespace testing_support;
@@ -123,12 +127,14 @@ TEST_F(FileSafety, SavesRemoveTheTemporaryFilesOfCrashedSaves)
     const std::string content(saved.begin(), saved.end());
     WriteBytes(dir / ".home.kbf.old.77-0.tmp", {'o', 't', 'h', 'e', 'r'});
     WriteBytes(dir / "notes.txt", {'n'});
+    // The live save starts first: a writer removes the stale files it finds when it
+    // starts.
+    WriterChild live(File(), false, content);
+    ASSERT_TRUE(live.Ready());
     {
         WriterChild crashed(File(), true, content);
         ASSERT_TRUE(crashed.Ready());
     }
-    WriterChild live(File(), false, content);
-    ASSERT_TRUE(live.Ready());
     auto temporaryFiles = [&] {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir.Path())) {
@@ -151,6 +157,69 @@ TEST_F(FileSafety, SavesRemoveTheTemporaryFilesOfCrashedSaves)
     EXPECT_EQ(live.ExitCode(), 0) << "the live save completes";
     EXPECT_TRUE(temporaryFiles().empty());
     EXPECT_EQ(ReadBytes(File()), saved);
+}
+
+// Every writer of a database file, whatever road it takes (a plain save such as
+// that of a new database or the demo copy, copies and the copies synchronisation
+// sends, backups, change files), removes the temporary files that writers of the
+// same file left when they died, and never one a live writer holds.
+TEST_F(FileSafety, EveryWriterRemovesTheStaleTemporaryFilesOfItsTarget)
+{
+    AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const fs::path copy = dir / "copy.kbf";
+    const fs::path backup = dir / "home.kbf.backup.2024_03_15";
+    struct Case {
+        const char* name;
+        fs::path target;
+        std::function<bool()> write;
+    };
+    const std::vector<Case> cases = {
+        {"a plain save", File(), [&] { return db.Save() == drDone; }},
+        {"a merging save", File(),
+         [&] {
+             int64_t stamp = 0;
+             return db.SaveMerging(stamp, true) == drDone;
+         }},
+        {"a copy made anew", copy, [&] { return db.SaveCopyTo(copy.u16string()) == drDone; }},
+        {"a copy over an older one", copy, [&] { return db.SaveCopyTo(copy.u16string()) == drDone; }},
+        {"a backup copy of the file", backup, [&] { return rtl::CopyFileSafe(File(), backup, false); }},
+        {"a change file", dir / "change.1",
+         [&] {
+             AddAccount(u"Pending", 0);
+             return db.WritePartialFile((dir / "change.1").u16string()) == drDone;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.target.filename().string();
+        const fs::path folder = c.target.parent_path();
+        // Left by writers of the target that died: nobody holds their lock.
+        const fs::path stale[] = {folder / ("." + name + ".4242-0.tmp"), folder / ("." + name + ".1-17.tmp")};
+        for (const fs::path& p : stale)
+            WriteBytes(p, {'h', 'a', 'l', 'f'});
+        // A writer still at work holds the lock of its own.
+        const fs::path live = folder / ("." + name + ".7-0.tmp");
+        WriteBytes(live, {'b', 'u', 's', 'y'});
+        const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        // Another file's temporary file stays too.
+        const fs::path other = folder / ("." + name + ".old.4242-0.tmp");
+        WriteBytes(other, {'o'});
+
+        ASSERT_TRUE(c.write());
+        for (const fs::path& p : stale)
+            EXPECT_FALSE(fs::exists(p)) << p.filename();
+        EXPECT_EQ(ReadBytes(live), (std::vector<uint8_t>{'b', 'u', 's', 'y'})) << "a live writer's file stays";
+        EXPECT_TRUE(fs::exists(other));
+        ::close(held);
+        fs::remove(live);
+        fs::remove(other);
+    }
+    TDataBase again;
+    ASSERT_EQ(again.Open(path), drDone) << "the database file is whole";
+    ASSERT_EQ(again.Open(copy.u16string()), drDone) << "so is the copy";
 }
 
 // Two processes save one file a few hundred times between them: every file a
@@ -198,6 +267,74 @@ TEST_F(FileSafety, TwoProcessesSavingTakeTurns)
     ASSERT_TRUE(last.Login(0));
     EXPECT_EQ(InitialBalance(last, accounts[0]), kRounds);
     EXPECT_EQ(InitialBalance(last, accounts[1]), kRounds);
+}
+
+// Two processes opened on one file add a transaction each at the same moment and
+// save through the merging save, one after the other. Forced to draw the same
+// numbers (a seed set in both), they issue the same ids for the transactions and
+// their text entries; both transactions survive, each with its own description.
+TEST_F(FileSafety, TwoProcessesThatIssueTheSameIdsBothKeepTheirEntries)
+{
+    const uint64_t cash = AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    constexpr int kWriters = 2;
+    int ready[kWriters][2], go[kWriters][2];
+    pid_t children[kWriters];
+    for (int k = 0; k < kWriters; ++k) {
+        ASSERT_EQ(::pipe(ready[k]), 0);
+        ASSERT_EQ(::pipe(go[k]), 0);
+        children[k] = ::fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0) {
+            TDataBase mine;
+            if (mine.Open(path) != drDone || !mine.Login(0))
+                ::_exit(10);
+            char c = 0;
+            // Both have read the file before either adds and saves.
+            if (::write(ready[k][1], "r", 1) != 1 || ::read(go[k][0], &c, 1) != 1)
+                ::_exit(11);
+            rtl::RandSeed(4242);
+            TTransaction t;
+            t.sourceAccountId = cash;
+            t.sourceAmount = k + 1;
+            t.date = ADate(19797);
+            t.description = u"Written by writer " + rtl::UIntToText(k);
+            mine.BeginUndoStep(ukAdd);
+            if (mine.AddTransaction(t) == 0)
+                ::_exit(12);
+            int64_t stamp = 0;
+            const int saved = mine.SaveMerging(stamp, true);
+            ::_exit(saved == drDone ? 0 : 30 + saved);
+        }
+        ::close(ready[k][1]);
+        ::close(go[k][0]);
+    }
+    for (int k = 0; k < kWriters; ++k) {
+        char c = 0;
+        EXPECT_EQ(::read(ready[k][0], &c, 1), 1);
+        ::close(ready[k][0]);
+    }
+    for (int k = 0; k < kWriters; ++k) {
+        EXPECT_EQ(::write(go[k][1], "g", 1), 1);
+        ::close(go[k][1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(children[k], &status, 0), children[k]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << k << ": " << status;
+    }
+
+    TDataBase saved;
+    ASSERT_EQ(saved.Open(path), drDone);
+    ASSERT_TRUE(saved.Login(0));
+    TTransactions all;
+    ASSERT_TRUE(saved.GetTransactions(all, true));
+    for (int k = 0; k < kWriters; ++k) {
+        const std::u16string description = u"Written by writer " + rtl::UIntToText(k);
+        const auto found = std::count_if(all.begin(), all.end(), [&](const TTransaction& t) {
+            return t.description == description && t.sourceAmount == k + 1 && t.sourceAccountId == cash;
+        });
+        EXPECT_EQ(found, 1) << rtl::ToUtf8(description);
+    }
+    EXPECT_EQ(all.size(), static_cast<size_t>(kWriters));
 }
 
 // Records damaged inside a sound compressed body: the database opens with what

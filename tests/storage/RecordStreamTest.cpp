@@ -431,6 +431,53 @@ TEST_F(RecordStream, RecordsASizeSwallowedAreCounted)
     }
 }
 
+// A declared size that ends inside a later record: the records whose headers lie in
+// the bytes moved past are counted, the one the size ends in among them, and the
+// report says that more may be missing, as the loader goes on from inside a record.
+TEST_F(RecordStream, ASizeEndingInsideARecordCountsAtLeastTheRecordsItCovers)
+{
+    constexpr uint64_t kCovered = 10;
+    Stream covered;
+    for (uint64_t i = 0; i < kCovered; ++i)
+        covered.Currency(1000 + i, 10, 2);
+    const std::vector<uint8_t> span = covered.Bytes();
+    const std::vector<uint8_t> currencyBody(TCurrency::kBodySize, 0);
+    // The size that ends exactly where the covered records end.
+    const uint64_t exact = currencyBody.size() + span.size();
+    struct Case {
+        const char* name;
+        uint64_t size;
+        uint64_t counted; // records whose header starts inside the bytes moved past
+    };
+    const Case cases[] = {
+        {"inside the body of the last record covered", exact - 10, kCovered},
+        {"inside the header of the last record covered", exact - TCurrency::kBodySize - 20, kCovered},
+        {"inside the header of the record after them", exact + 10, kCovered + 1},
+        {"inside the body of the record after them", exact + THeader::kSize + 10, kCovered + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKelboDB store;
+        store.SetCurrentUser(0);
+        Stream s;
+        s.Currency(100, 10, 3);
+        s.Raw(DamagedHeader(5, kCurrencyCode, 0, c.size), currencyBody).Append(span);
+        s.Currency(200, 10, 4);
+        for (uint64_t i = 0; i < 5; ++i)
+            s.Currency(300 + i, 10, 2);
+        const TRecordLoadReport report = s.LoadInto(store, true);
+        EXPECT_TRUE(store.EntryExists(100, kPartDirectories));
+        EXPECT_FALSE(store.EntryExists(1000, kPartDirectories)) << "covered records are not read";
+        ASSERT_FALSE(report.issues.empty());
+        EXPECT_EQ(report.issues[0].fault, TRecordFault::SwallowedRecords);
+        EXPECT_EQ(report.issues[0].id, 5u);
+        EXPECT_GE(report.swallowed, c.counted);
+        EXPECT_GE(report.Lost(), c.counted);
+        EXPECT_TRUE(report.moreMayBeLost) << "the count is a lower bound";
+        EXPECT_FALSE(report.Clean());
+    }
+}
+
 TEST_F(RecordStream, ResetMakesNewIdsLargerThanEveryIdInTheStream)
 {
     const uint64_t big = CurrentStamp() + 5'000'000'000ull;

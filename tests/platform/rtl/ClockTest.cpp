@@ -50,9 +50,10 @@ TEST(Random, LinearCongruentialSequence)
 
 namespace {
 
-// The generator's state and first draws of a child process that seeds as the
-// program does at start-up; both children run under the same fixed clock, as two
-// copies started in the same second.
+// The first draws and then the generator's state of a child process that starts
+// drawing as a new process does, without seeding the generator itself (the
+// program, a tool); both children run under the same fixed clock, as two copies
+// started in the same second.
 std::array<uint32_t, 4> DrawsOfAChild()
 {
     int pipeEnds[2];
@@ -61,9 +62,9 @@ std::array<uint32_t, 4> DrawsOfAChild()
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
-        RandSeedFromSystem();
-        const std::array<uint32_t, 4> draws = {RandState(), static_cast<uint32_t>(Rand()),
-                                               static_cast<uint32_t>(Rand()), static_cast<uint32_t>(Rand())};
+        RandResetForTesting();
+        const std::array<uint32_t, 4> draws = {static_cast<uint32_t>(Rand()), static_cast<uint32_t>(Rand()),
+                                               static_cast<uint32_t>(Rand()), RandState()};
         const bool sent = ::write(pipeEnds[1], draws.data(), sizeof draws) == static_cast<ssize_t>(sizeof draws);
         ::_exit(sent ? 0 : 1);
     }
@@ -95,7 +96,13 @@ TEST(Random, CopiesStartedInTheSameSecondDrawDifferentNumbers)
     const std::array<uint32_t, 4> second = DrawsOfAChild();
     EXPECT_NE(first, second) << "ids of entries added at the same moment would clash";
 
-    // A fixed seed set afterwards still gives fixed draws.
+    // A fixed seed set before the first draw, or after the system's seed, gives
+    // fixed draws.
+    RandResetForTesting();
+    RandSeed(7);
+    const int firstDraw = Rand();
+    RandSeed(7);
+    EXPECT_EQ(Rand(), firstDraw);
     RandSeedFromSystem();
     RandSeed(7);
     const int a = Rand();

@@ -285,6 +285,13 @@ TEST_F(FileStreamTest, StaleTemporaryFilesOfDeadWritersAreRemoved)
 {
     const fs::path file = dir_ / "home.kbf";
     ASSERT_TRUE(WriteText(file, "database"));
+    // A live writer in another process, and one that died while writing (started
+    // first: a writer removes the stale temporary files it finds when it starts).
+    testing_support::WriterChild live(file, false);
+    ASSERT_TRUE(live.Ready());
+    testing_support::WriterChild crashed(file, true);
+    ASSERT_TRUE(crashed.Ready());
+    ASSERT_EQ(crashed.ExitCode(), 0);
     auto make = [&](const std::string& name) { ASSERT_TRUE(WriteText(dir_ / name, "half a database")); };
     // Left by writes of this file that crashed.
     for (const char* name : {".home.kbf.4242-0.tmp", ".home.kbf.1-17.tmp", ".home.kbf.99999999-3.tmp"})
@@ -306,12 +313,6 @@ TEST_F(FileStreamTest, StaleTemporaryFilesOfDeadWritersAreRemoved)
     const int held = ::open((dir_ / ".home.kbf.7-0.tmp").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    // A live writer in another process, and one that died while writing.
-    testing_support::WriterChild live(file, false);
-    ASSERT_TRUE(live.Ready());
-    testing_support::WriterChild crashed(file, true);
-    ASSERT_TRUE(crashed.Ready());
-    ASSERT_EQ(crashed.ExitCode(), 0);
     const size_t files = Names(dir_).size();
 
     EXPECT_EQ(RemoveStaleTempFiles(file), 4u) << "the three made and the crashed writer's";
