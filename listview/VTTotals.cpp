@@ -29,8 +29,10 @@ void SetNumberAndText(VTRow& row, int32_t column, double value, const std::u16st
 // ---- transactions
 
 // Returns whether a row below the node lacks the used flag.
-bool TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currency, TDataBase& db)
+// `counts` tells whether a row below the node counts in its sums.
+bool TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t currency, TDataBase& db, bool& counts)
 {
+    counts = false;
     if (!HasChildren(node))
         return false;
     VTRow* row = VTGetRow(tree, node);
@@ -40,7 +42,8 @@ bool TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t c
     }
     bool unused = false;
     for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
-        unused = TransactionTotals(tree, c, currency, db) || unused;
+        bool childCounts = false;
+        unused = TransactionTotals(tree, c, currency, db, childCounts) || unused;
         // The sums are the rows' own fields: rows whose cells wait keep waiting.
         VTRow* child = VTPeekRow(tree, c);
         if (child && !child->used)
@@ -51,6 +54,7 @@ bool TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t c
         // Excluded rows add nothing, except the lines of a split, which always add up.
         if (child->excluded && row->kind != rkSplitHeader)
             continue;
+        counts = counts || !HasChildren(c) || childCounts;
         row->amount += child->amount;
         row->absAmount += std::fabs(child->amount);
         row->quantity += child->quantity;
@@ -63,6 +67,12 @@ bool TransactionTotals(vt::TBaseVirtualTree& tree, PVirtualNode node, uint64_t c
         return unused;
     if (row->usedChildren == 0 && DropsWhenEmpty(*row)) {
         row->used = false;
+    } else if (row->usedChildren > 0 && !counts) {
+        // Every row below is left out of the sums (due entries awaiting approval): a
+        // 0.00 above them would read as their sum, so the group shows none.
+        namespace C = TransactionColumns;
+        for (int32_t column : {C::Amount, C::Quantity, C::Debit, C::Credit, C::Tax, C::NetAmount})
+            SetNumberAndText(*row, column, 0, u"");
     } else {
         namespace C = TransactionColumns;
         SetNumberAndText(*row, C::Amount, row->amount, db.FormatAmount(row->amount, currency, false));
@@ -185,7 +195,8 @@ bool VTComputeTransactionGroupTotals(vt::TBaseVirtualTree& tree, PVirtualNode no
         return true;
     if (!node)
         node = tree.RootNode();
-    const bool unused = TransactionTotals(tree, node, currencyId, *db);
+    bool counts = false;
+    const bool unused = TransactionTotals(tree, node, currencyId, *db, counts);
     const VTRow* row = VTPeekRow(tree, node);
     return unused || (row && !row->used);
 }

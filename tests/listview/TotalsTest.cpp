@@ -103,7 +103,7 @@ TEST_F(Totals, ExcludedRowsEmptyGroupsAndSplitHeaders)
     EXPECT_TRUE(VTComputeTransactionGroupTotals(*tree, nullptr, usd, db.get())) << "rows to sweep";
     EXPECT_TRUE(category->used) << "an excluded child keeps its group";
     EXPECT_EQ(category->amount, 0);
-    EXPECT_EQ(VTCellOf(*category, 3)->text, u"0.00");
+    EXPECT_EQ(VTCellOf(*category, 3)->text, u"") << "no 0.00 that would read as the sum of rows left out";
     EXPECT_EQ(split->amount, -25) << "split lines always add up";
     EXPECT_FALSE(empty->used);
     EXPECT_TRUE(income->used) << "an empty kind-0 row stays";

@@ -165,6 +165,20 @@ TEST_F(Placement, FutureEntriesAndOccurrences)
     EXPECT_EQ(Find(u"Awaiting approval"), nullptr);
 }
 
+// The rows awaiting approval count in no sum: their group shows no amount (a 0.00
+// above -20.00 would read as their sum), while a group that counts shows its sum.
+TEST_F(Placement, TheGroupAwaitingApprovalShowsNoSumOfItsRows)
+{
+    ShowAllColumns(30);
+    Modes(true, false, false, false, true, false);
+    Fill();
+    const vt::PVirtualNode waiting = Find(u"Awaiting approval");
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(Text(EntryNode(pending), TransactionColumn::Amount), db().FormatAmount(-20, usd, false));
+    EXPECT_EQ(Text(waiting, TransactionColumn::Amount), u"");
+    EXPECT_EQ(Text(Find(u"March, 5"), TransactionColumn::Amount), db().FormatAmount(-1200, usd, false));
+}
+
 TEST_F(Placement, DescriptionGroupsGatherEqualDescriptionsIgnoringCase)
 {
     AddTx({.from = card, .amount = 5, .date = March(2), .description = u"Coffee"});
