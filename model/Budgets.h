@@ -93,12 +93,8 @@ public:
     {
         TClassifiedEntry::VisitIdFields(visit);
         visit(currencyId);
-        for (TBudgetFilter& filter : filters) {
-            uint64_t id = filter.Id();
-            visit(id);
-            filter.SetId(id);
-            filter.VisitIdFields(visit);
-        }
+        for (TBudgetFilter& filter : filters)
+            filter.VisitAsPart(visit);
     }
 
     // The period of this budget that holds the day. Periods of one budget tile the

@@ -103,6 +103,13 @@ public:
     // in the header, text ids, links, classification, accounts, parents, memory-only
     // references too. The entity's own id is not among them.
     virtual void VisitIdFields(const TIdVisitor& visit) { visit(header_.owner); }
+    // For an entity held inside another (a split's lines, a budget's filters): its own
+    // id and every id field, as parts of the holder's.
+    void VisitAsPart(const TIdVisitor& visit)
+    {
+        visit(header_.id);
+        VisitIdFields(visit);
+    }
 
     void SetId(uint64_t id) { header_.id = id; }
     void SetStamp(uint64_t stamp) { header_.stamp = stamp; }

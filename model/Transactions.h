@@ -128,12 +128,8 @@ public:
     {
         TEntryWithTexts::VisitIdFields(visit);
         visit(accountId);
-        for (TTransaction& line : lines) {
-            uint64_t id = line.Id();
-            visit(id);
-            line.SetId(id);
-            line.VisitIdFields(visit);
-        }
+        for (TTransaction& line : lines)
+            line.VisitAsPart(visit);
     }
 
     ADate date;
