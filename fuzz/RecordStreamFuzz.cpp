@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (db.NewId() == 0)
         std::abort(); // a stream must never leave the store unable to issue ids
     // A damaged stream always says that something is missing, and "at least" only
-    // where it ended inside a record.
-    if ((!report.Clean() && report.Lost() == 0) || (report.moreMayBeLost && !report.endedEarly))
+    // where it is damaged (it ended inside a record, or a declared size ended inside
+    // a later one).
+    if ((!report.Clean() && report.Lost() == 0) || (report.moreMayBeLost && report.Clean()))
         std::abort();
 
     const std::vector<uint8_t> written = AllRecords(db);
