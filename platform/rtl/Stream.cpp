@@ -235,11 +235,11 @@ std::atomic<unsigned> g_tempCounter{0};
 
 constexpr std::string_view kTempSuffix = ".tmp";
 
-// A name beside the target that no other writer picks: the process id and a
-// counter of this process; creation is exclusive all the same.
 // RemoveStaleTempFiles for a target whose links are resolved already.
 size_t RemoveStaleTempFilesOf(const std::filesystem::path& target);
 
+// A name beside the target that no other writer picks: the process id and a
+// counter of this process; creation is exclusive all the same.
 std::filesystem::path TempNameBeside(const std::filesystem::path& target)
 {
     const unsigned n = g_tempCounter.fetch_add(1);
