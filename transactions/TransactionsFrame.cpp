@@ -441,10 +441,6 @@ bool HasCountedSelection(const vt::TVirtualDrawTree& tree, PVirtualNode node)
     return false;
 }
 
-// Adds the amounts the selection below the node stands for, each transaction once: a
-// selected row counts with its own amount unless selected rows below it count (a
-// group row and a split header hold the sum of the rows below them); fixed and day
-// rows count nothing themselves. False when no selected row counts.
 // Whether an entry or a split header below the node is selected.
 bool SelectionHoldsEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
 {
@@ -458,6 +454,10 @@ bool SelectionHoldsEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
     return false;
 }
 
+// Adds the amounts the selection below the node stands for, each transaction once: a
+// selected row counts with its own amount unless selected rows below it count (a
+// group row and a split header hold the sum of the rows below them); fixed and day
+// rows count nothing themselves. False when no selected row counts.
 bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, double& sum)
 {
     bool counted = false;
