@@ -114,6 +114,9 @@ void TAccountsFrame::Localize()
     AccountsTree->Font().SetName(GetUiFontName());
     AccountsTree->Font().SetSize(GetSettingsStorage().FontSize);
     topCaption_ = Translate(1076, u"Overall balance");
+    textClearedBalance_ = Translate(35480, u"Cleared balance");
+    textFuture_ = Translate(23035, u"Future transactions");
+    textUncleared_ = Translate(2066, u"Uncleared");
     if (vt::PVirtualNode top = FindNode(0)) {
         Node(top)->caption = topCaption_;
         AccountsTree->InvalidateNode(top);
@@ -558,7 +561,16 @@ void TAccountsFrame::AccountsTreeGetHintSize(vt::PVirtualNode node, TRect& r)
          {Amount(row->balance, row->currency, true), Amount(converted, currency, true),
           Amount(row->futureChange, row->currency, true), Amount(row->unclearedChange, row->currency, true)})
         widest = std::max(widest, c.TextWidth(text));
-    r = Rect(0, 0, 2 * widest + 100, 80);
+    c.Font().SetSize(AccountsTree->Font().Size());
+    r = Rect(0, 0, 2 * widest + 100 + HintCaptionsWidth(c), 80);
+}
+
+int TAccountsFrame::HintCaptionsWidth(TCanvas& c) const
+{
+    int width = 0;
+    for (const std::u16string* text : {&textClearedBalance_, &textFuture_, &textUncleared_})
+        width = std::max(width, c.TextWidth(*text));
+    return width + 8;
 }
 
 void TAccountsFrame::AccountsTreeDrawHint(TCanvas& c, vt::PVirtualNode node, const TRect& r)
@@ -575,17 +587,25 @@ void TAccountsFrame::AccountsTreeDrawHint(TCanvas& c, vt::PVirtualNode node, con
     c.Font().SetName(AccountsTree->Font().Name());
     c.Font().SetStyle(0);
 
+    // Each line is captioned: the panel's balance is the cleared one, while the
+    // editors' account lists show the balance with uncleared transactions, the sum of
+    // the last line.
     const uint64_t currency = DefaultCurrency();
     const double converted = row->balance * db_->GetExRate(row->currency, currency);
-    c.Font().SetSize(size + 1);
+    c.Font().SetSize(size);
+    const int captions = HintCaptionsWidth(c);
     c.Font().SetColor(clBlack);
+    c.TextOut(r.Left + 4, r.Top + 6, textClearedBalance_);
+    c.Font().SetSize(size + 1);
     const std::u16string first = Amount(converted, currency, true);
     c.TextOut(r.Right - 4 - c.TextWidth(first), r.Top + 4, first);
 
     c.Font().SetSize(size);
-    const int middle = r.Left + 24 + (r.Width() - 24) / 2;
-    auto line = [&](int y, int image, double change) {
+    const int middle = r.Left + 24 + captions + (r.Width() - 24 - captions) / 2;
+    auto line = [&](int y, int image, const std::u16string& caption, double change) {
         SmallIcons->Draw(c, r.Left + 4, r.Top + y, image);
+        c.Font().SetColor(clGray);
+        c.TextOut(r.Left + 24, r.Top + y, caption);
         const double sum = row->balance + change;
         const bool zero = std::fabs(change) < kZeroBand;
         std::u16string changeText = Amount(change, row->currency, false);
@@ -597,8 +617,8 @@ void TAccountsFrame::AccountsTreeDrawHint(TCanvas& c, vt::PVirtualNode node, con
         c.Font().SetColor(zero ? clGray : (sum < 0 ? kHintNegative : kHintPositive));
         c.TextOut(r.Right - 4 - c.TextWidth(sumText), r.Top + y, sumText);
     };
-    line(36, 0, row->futureChange);
-    line(58, 1, row->unclearedChange);
+    line(36, 0, textFuture_, row->futureChange);
+    line(58, 1, textUncleared_, row->unclearedChange);
 }
 
 // ---- the Accounts menu of the pages -----------------------------------------------------------

@@ -117,6 +117,9 @@ private:
     // Formats an amount in a currency (with or without its symbol).
     std::u16string Amount(double value, uint64_t currency, bool withSymbol) const;
     uint64_t DefaultCurrency() const;
+    // The room of the balance card's captions, with the gap after them, in the
+    // canvas's font.
+    int HintCaptionsWidth(vcl::TCanvas& canvas) const;
 
     bool bound_ = false;
     vcl::HWND host_ = 0;
@@ -128,6 +131,12 @@ private:
     std::vector<kelbo::TAccount> accounts_;
     std::vector<kelbo::TAccGroup> groups_;
     std::u16string topCaption_ = u"Overall balance";
+    // The captions of the balance card's lines: which balance the panel shows (the
+    // editors' account lists show the balance with uncleared transactions, the card's
+    // last line), the future and the uncleared change.
+    std::u16string textClearedBalance_ = u"Cleared balance";
+    std::u16string textFuture_ = u"Future transactions";
+    std::u16string textUncleared_ = u"Uncleared";
     // While the frame itself changes rows, focus and expansion: no events reach the
     // host or the sort orders.
     int quiet_ = 0;

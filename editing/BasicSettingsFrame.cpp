@@ -256,6 +256,8 @@ void TTransactionBasicSettingsFrame::Init(HWND host)
     textTargetAccount_ = Translate(2006, u"Target account");
     LbAccount->SetCaption(textWithdrawFrom_);
     LbTargetAccount->SetCaption(textTargetAccount_);
+    CaptionAccountBalances(*CBAccount);
+    CaptionAccountBalances(*CBTargetAccount);
     LbTax->SetCaption(Translate(425, u"Tax/Discount"));
     LbAmount->SetCaption(textAmount_);
     LbQuantity->SetCaption(textQuantity_);

@@ -439,6 +439,7 @@ void TFormBatchTransactions::Localize()
     Model.SetLastEdited({lvPrice, lvAmount, lvQuantity});
 
     LbAccount->SetCaption(Translate(409, u"Account"));
+    CaptionAccountBalances(*CBAccount);
     LbDate->SetCaption(Translate(400, u"Date"));
     LbName->SetCaption(Translate(401, u"Description"));
     LbComment->SetCaption(Translate(405, u"Notes"));

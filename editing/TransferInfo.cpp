@@ -104,6 +104,8 @@ TFormTransferInfo::TFormTransferInfo(TComponent* owner)
 
     LbFromAccount->SetCaption(Translate(2001, u"Withdraw from:"));
     LbToAccount->SetCaption(Translate(2006, u"Target account:"));
+    CaptionAccountBalances(*CBFromAccount);
+    CaptionAccountBalances(*CBToAccount);
     LbFromAmount->SetCaption(Translate(2032, u"Amount:"));
     LbToAmount->SetCaption(Translate(2032, u"Amount:"));
     LbExRate->SetCaption(Translate(2033, u"Ex. rate:"));

@@ -3,6 +3,7 @@
 #include "domain/KelboDB.h"
 #include "listview/VTPaint.h"
 #include "platform/rtl/Text.h"
+#include "services/Localization.h"
 #include "storage/DataBase.h"
 
 #include <algorithm>
@@ -103,6 +104,13 @@ void DrawAccountComboItem(TCanvas& canvas, int index, const TRect& rect, TOwnerD
     TRect nameRect = Rect(left + 34, y, right - balanceWidth - 8, bottom);
     if (nameRect.Width() > 0)
         canvas.DrawText(account.name, nameRect, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void CaptionAccountBalances(TComboBox& list)
+{
+    list.SetHint(Translate(35481, u"Balances with uncleared transactions up to today (the accounts panel shows "
+                                  u"cleared balances)"));
+    list.SetShowHint(true);
 }
 
 namespace {

@@ -48,6 +48,11 @@ void DrawEntryIconText(vcl::TCanvas& canvas, int left, int top, int right, int b
 void DrawAccountComboItem(vcl::TCanvas& canvas, int index, const vcl::TRect& rect, vcl::TOwnerDrawState state,
                           const kelbo::TAccount& account, vcl::TImageList* groupIcons, bool showBalance);
 
+// Captions an account list whose rows show balances (DrawAccountComboItem's
+// showBalance): its hint says they are the balances with uncleared transactions, as
+// the accounts panel shows the cleared ones.
+void CaptionAccountBalances(vcl::TComboBox& list);
+
 // The button shows this picture of the list in every state.
 void SetButtonImage(vcl::TButton* button, vcl::TImageList* images, int index);
 void SetButtonImage(vcl::TSpeedButton* button, vcl::TImageList* images, int index);

@@ -430,21 +430,19 @@ void TTransactionsFrame::RefreshLater()
 }
 
 namespace {
-// Whether a selected row below the node counts in the selection's sum.
-bool HasCountedSelection(const vt::TVirtualDrawTree& tree, PVirtualNode node)
+// Whether a row below the node that stands for transactions (an entry, a split header
+// or a group row; not a fixed or day row) is selected. The rows' kinds are written
+// before their cells, so no waiting row is built.
+bool HoldsSelectedRows(const vt::TVirtualDrawTree& tree, PVirtualNode node)
 {
     for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
-        const VTRow* row = VTGetRow(tree, c);
-        if (((c->States & vt::vsSelected) && row && row->kind != rkFixedGroup) || HasCountedSelection(tree, c))
+        const VTRow* row = VTPeekRow(tree, c);
+        if (((c->States & vt::vsSelected) && row && row->kind != rkFixedGroup) || HoldsSelectedRows(tree, c))
             return true;
     }
     return false;
 }
 
-// Adds the amounts the selection below the node stands for, each transaction once: a
-// selected row counts with its own amount unless selected rows below it count (a
-// group row and a split header hold the sum of the rows below them); fixed and day
-// rows count nothing themselves. False when no selected row counts.
 // Whether an entry or a split header below the node is selected.
 bool SelectionHoldsEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
 {
@@ -458,16 +456,29 @@ bool SelectionHoldsEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
     return false;
 }
 
-bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, double& sum)
+// Adds the amounts the selection below the node stands for, each transaction once and
+// by the rule of the group rows and the Total row: a row left out of its parent's sum
+// (an entry awaiting approval, or a split awaiting it with all its lines) adds
+// nothing, while the lines of a split add up under it whatever their own status. A
+// selected row counts with its own amount unless selected rows below it stand for
+// themselves (a group row and a split header hold the sum of the rows below them);
+// fixed and day rows count nothing themselves. `counts` tells whether the node's
+// rows reach the Total row at all. False when no selected row counts.
+bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, bool counts, double& sum)
 {
+    const VTRow* parent = VTPeekRow(tree, node);
+    const bool underSplit = parent && parent->kind == rkSplitHeader;
     bool counted = false;
     for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
-        const VTRow* row = VTGetRow(tree, c);
-        if ((c->States & vt::vsSelected) && row && row->kind != rkFixedGroup && !HasCountedSelection(tree, c)) {
-            sum += row->amount;
-            counted = true;
+        const VTRow* row = VTPeekRow(tree, c);
+        const bool childCounts = counts && (!row || !row->excluded || underSplit);
+        if ((c->States & vt::vsSelected) && row && row->kind != rkFixedGroup && !HoldsSelectedRows(tree, c)) {
+            if (childCounts) {
+                sum += row->amount;
+                counted = true;
+            }
         } else if (c->FirstChild) {
-            counted = AddSelectedAmounts(tree, c, sum) || counted;
+            counted = AddSelectedAmounts(tree, c, childCounts, sum) || counted;
         }
     }
     return counted;
@@ -523,8 +534,9 @@ std::u16string TTransactionsFrame::SelectionSumText()
     if (tree.SelectedCount() < 2 || !FDatabase)
         return u"";
     double sum = 0;
-    // A selection of fixed and day rows alone sums nothing: no bare 0.00.
-    if (!AddSelectedAmounts(tree, tree.RootNode(), sum))
+    // A selection of rows that count nothing (fixed and day rows, entries awaiting
+    // approval) sums nothing: no bare 0.00.
+    if (!AddSelectedAmounts(tree, tree.RootNode(), true, sum))
         return u"";
     return FDatabase->FormatAmount(sum, FCurrencyId, false);
 }

@@ -1,4 +1,5 @@
 #include "platform/rtl/Random.h"
+#include "platform/rtl/TestHooks.h"
 
 #include <chrono>
 #include <mutex>
@@ -60,18 +61,18 @@ int Rand()
     return static_cast<int>((g_state >> 16) & 0x7FFF);
 }
 
-void RandResetForTesting()
-{
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_state = 1;
-    g_seeded = false;
-}
-
 int RandRange(int range)
 {
     if (range <= 0)
         return 0;
     return Rand() % range;
+}
+
+void hooks::ResetRandomGenerator()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_state = 1;
+    g_seeded = false;
 }
 
 } // namespace rtl

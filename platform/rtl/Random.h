@@ -15,7 +15,5 @@ void RandSeedFromSystem();
 uint32_t RandState();
 int Rand();                 // 0 .. 32767
 int RandRange(int range);   // 0 .. range-1 (0 when range <= 0)
-// Tests: the generator as a process starts with it, not yet seeded.
-void RandResetForTesting();
 
 } // namespace rtl

@@ -1,5 +1,7 @@
 // Input through the window system, as a desktop sends it: tests of faults that show
-// only on a desktop (see TestHooks.h, "the desktop's own path").
+// only on a desktop (see TestHooks.h, "the desktop's own path"). Built into the
+// library kelbo_vcl_desktop, which only tests link, so the program never references
+// the toolkit's internal input entries below.
 #include "platform/rtl/MainQueue.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TestHooks.h"

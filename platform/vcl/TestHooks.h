@@ -123,7 +123,8 @@ void MouseWheel(TControl& control, int delta);
 // forms are activated and follow their focus, timers run; a modal form or a message
 // box would wait for a user, so a desktop test opens none), and the input below goes
 // through the window system as a desktop's does. Tests wait for what they expect with
-// ProcessDesktopEvents as the pump.
+// ProcessDesktopEvents as the pump. These are defined in kelbo_vcl_desktop, a library
+// that only tests link: the program does not carry the window system's test entries.
 class TDesktopSession {
 public:
     TDesktopSession();

@@ -361,10 +361,16 @@ TEST_F(AccountsTreeTest, HintCardShowsConvertedBalanceAndChanges)
             texts.push_back(op.text);
     });
     frame->AccountsTreeDrawHint(bitmap.Canvas(), frame->FindNode(trip), size);
+    // Each line says what it is: the panel shows the cleared balance, while the
+    // editors' account lists show the balance with uncleared transactions (the last
+    // line's sum).
     const std::vector<std::u16string> expected{
+        u"Cleared balance",
         db->FormatAmount(50, euro, true),       // the balance in the default currency
+        u"Future transactions",
         db->FormatAmount(0, dollar, false),     // no future change
         db->FormatAmount(100, dollar, true),    // balance plus it
+        u"Uncleared",
         db->FormatAmount(-20, dollar, false),   // the uncleared change
         db->FormatAmount(80, dollar, true),     // balance plus it
     };

@@ -4,6 +4,8 @@
 #include "autocomplete/AccountsLoadThread.h"
 #include "editing/BasicSettingsFrame.h"
 #include "editing/EditorFields.h"
+#include "editing/SplitEditor.h"
+#include "editing/TransferInfo.h"
 #include "shell/Calculator.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
@@ -374,6 +376,32 @@ TEST_F(BasicSettingsTest, BalancesArriveFromTheWorker)
     EXPECT_EQ(frame->BalanceWorker(), nullptr);
     EXPECT_DOUBLE_EQ(frame->AccountList()[1].Balance, 250);
     EXPECT_TRUE(hooks::RenderToPng(*host, PicturePath("basic-settings-expense.png")));
+}
+
+// The editors' account lists show each account's balance with its uncleared
+// transactions, the accounts panel beside them its cleared balance: the lists say
+// which in their hint (and the panel's balance card says "Cleared balance").
+TEST_F(BasicSettingsTest, AccountListsWithBalancesSayTheyCountUnclearedTransactions)
+{
+    TObjectPtr<TFormBatchTransactions> split(new TFormBatchTransactions(owner));
+    split->Localize();
+    TObjectPtr<TFormTransferInfo> transfer(new TFormTransferInfo(owner));
+    const struct {
+        const char* what;
+        TComboBox* list;
+    } cases[] = {
+        {"the transaction editor's account", frame->CBAccount},
+        {"the transaction editor's target account", frame->CBTargetAccount},
+        {"the split editor's account", split->CBAccount},
+        {"the transfer details' first account", transfer->CBFromAccount},
+        {"the transfer details' second account", transfer->CBToAccount},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(c.list->Hint().find(u"with uncleared transactions"), std::u16string::npos) << rtl::ToUtf8(c.list->Hint());
+        EXPECT_NE(c.list->Hint().find(u"cleared balances"), std::u16string::npos);
+        EXPECT_TRUE(c.list->ShowHint());
+    }
 }
 
 TEST_F(BasicSettingsTest, WorkerOfARefillOrOfAFrameThatWent)

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Random.h"
+#include "platform/rtl/TestHooks.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Text.h"
 #include "services/DatabaseFiles.h"
@@ -321,7 +322,7 @@ TEST_F(Startup, TheRandomGeneratorIsSeededFromTheSystemNotTheClock)
     // The program sets no seed: the generator seeds itself from the system at its
     // first draw, as it does in every process.
     auto stateAfterStartAndFirstDraw = [&] {
-        rtl::RandResetForTesting();
+        rtl::hooks::ResetRandomGenerator();
         form = new TFormMain(nullptr, parts);
         rtl::Rand();
         const uint32_t state = rtl::RandState();

@@ -155,31 +155,34 @@ TEST_F(Page, ToolBarChoicesReachTheList)
 
 // The selection's sum in the tool bar counts each selected transaction once: a group
 // row (or a split header) selected with rows below it stands for nothing more, one
-// selected alone for its rows; fixed and day rows count nothing. It shows right after
-// Select all (Ctrl+A) and stays right after a refresh; a selection of rows that count
-// nothing shows no sum, and buttons that would act on no selected row are off.
+// selected alone for its rows; fixed and day rows count nothing, and neither does an
+// entry awaiting approval, which no group row and no Total row counts either. It
+// shows right after Select all (Ctrl+A), the Total row's amount, and stays right
+// after a refresh; a selection of rows that count nothing shows no sum, and buttons
+// that would act on no selected row are off.
 TEST_F(Page, TheSelectionSumCountsEachTransactionOnce)
 {
     const uint64_t wallet = AddAccount(u"Wallet", usd, 0); // no transactions
     Start();
     vt::TVirtualDrawTree& tree = PageTree();
-    double entries = 0;
     VTRow* diningRow = nullptr;
-    std::vector<vt::PVirtualNode> diningRows;
+    vt::PVirtualNode diningNodes[3] = {}; // the group row, Coffee, Dinner (awaiting approval)
     for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n)) {
         VTRow* r = VTGetRow(tree, n);
-        if (r && r->kind == rkEntry)
-            entries += r->amount;
         if (r && r->kind == rkDirectoryGroup && r->key == dining) {
             diningRow = r;
-            diningRows.push_back(n);
+            diningNodes[0] = n;
             for (vt::PVirtualNode c = n->FirstChild; c; c = c->NextSibling)
-                diningRows.push_back(c);
+                if (const VTColumn* name = VTCellOf(*VTGetRow(tree, c), TransactionColumn::Name))
+                    diningNodes[name->text == u"Coffee" ? 1 : name->text == u"Dinner" ? 2 : 0] = c;
         }
     }
     ASSERT_NE(diningRow, nullptr);
-    ASSERT_EQ(diningRows.size(), 3u) << "Dinner and Coffee under Dining";
-    const std::u16string all = db().FormatAmount(entries, List().CurrencyId(), false);
+    ASSERT_NE(diningNodes[1], nullptr);
+    ASSERT_NE(diningNodes[2], nullptr);
+    ASSERT_NE(List().TotalNode(), nullptr);
+    const std::u16string all =
+        db().FormatAmount(VTGetRow(tree, List().TotalNode())->amount, List().CurrencyId(), false);
 
     tree.SetFocus();
     vcl::hooks::PressKey(tree, 'A', vcl::ssCtrl);
@@ -190,28 +193,31 @@ TEST_F(Page, TheSelectionSumCountsEachTransactionOnce)
     vcl::hooks::DrainMessages();
     EXPECT_EQ(Bar().LbTotalAmount->Caption(), all) << "after a refresh";
 
-    const double dinner = VTGetRow(tree, diningRows[1])->amount, coffee = VTGetRow(tree, diningRows[2])->amount;
+    const std::u16string coffee = db().FormatAmount(VTGetRow(tree, diningNodes[1])->amount, List().CurrencyId(), false);
+    const std::u16string group = db().FormatAmount(diningRow->amount, List().CurrencyId(), false);
+    EXPECT_EQ(group, coffee) << "the group leaves out the dinner awaiting approval";
     const struct {
         const char* what;
-        std::vector<size_t> selected; // of the group row (0) and its two rows
-        double sum;
+        std::vector<size_t> selected; // of the group row (0), Coffee (1) and Dinner (2)
+        std::u16string sum;
     } cases[] = {
-        {"the group row and one of its rows", {0, 1}, dinner},
-        {"the group row and both rows", {0, 1, 2}, dinner + coffee},
-        {"both rows", {1, 2}, dinner + coffee},
+        {"the group row and the row that counts", {0, 1}, coffee},
+        {"the group row and the row awaiting approval", {0, 2}, u""},
+        {"the group row and both rows", {0, 1, 2}, group},
+        {"both rows", {1, 2}, group},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         tree.ClearSelection();
         for (size_t i : c.selected)
-            tree.SetSelected(diningRows[i], true);
-        EXPECT_EQ(List().SelectionSumText(), db().FormatAmount(c.sum, List().CurrencyId(), false));
+            tree.SetSelected(diningNodes[i], true);
+        EXPECT_EQ(List().SelectionSumText(), c.sum);
     }
     // The group row alone with a row of another group: the group for its rows.
     tree.ClearSelection();
-    tree.SetSelected(diningRows[0], true);
+    tree.SetSelected(diningNodes[0], true);
     for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
-        if (VTRow* r = VTGetRow(tree, n); r && r->kind == rkEntry && n->Parent != diningRows[0]) {
+        if (VTRow* r = VTGetRow(tree, n); r && r->kind == rkEntry && n->Parent != diningNodes[0]) {
             tree.SetSelected(n, true);
             EXPECT_EQ(List().SelectionSumText(),
                       db().FormatAmount(diningRow->amount + r->amount, List().CurrencyId(), false));

@@ -1,6 +1,7 @@
 // Where the rows of the transactions list go: day rows and "Awaiting approval", the
 // fixed group rows, directory groups, split headers with their lines, description
-// groups, scheduled occurrences, and the rules for future and uncleared entries.
+// groups, scheduled occurrences, and the rules for future and uncleared entries; and
+// what a selection of those rows sums.
 #include "tests/transactions/TransactionsFixture.h"
 
 using namespace transactions_test;
@@ -220,6 +221,148 @@ TEST_F(Placement, ScheduledListShowsEachScheduleOnce)
     EXPECT_TRUE(Cell(gymRow, C::Name)->imageIndexes.empty());
     EXPECT_EQ(Cell(gymRow, C::Balance), nullptr);
     EXPECT_EQ(list->CurrencyId(), usd);
+}
+
+// ---- the selection's sum ----------------------------------------------------------
+
+struct SumCase {
+    const char* name;
+    bool byDay, apart, transfers, loans, future;
+    bool category, family, payee, project, splits, description;
+    bool checkingOnly; // the list of the checking account alone, else of every account
+};
+
+const SumCase kSumCases[] = {
+    {"by day, future shown, splits under their headers", true, false, false, false, true, false, false, false, false,
+     true, false, false},
+    {"income and expenses apart by category, the checking account alone", false, true, false, false, false, true,
+     false, false, false, false, false, true},
+    {"one income-and-expenses row beside transfers and loans, by category, future", false, false, true, true, true,
+     true, false, false, false, false, false, false},
+    {"income and expenses apart, split grouping", false, true, false, false, false, false, false, false, false, true,
+     false, false},
+    {"no fixed rows, by payee, family member, project and description, future", false, false, false, false, true,
+     false, true, true, true, false, true, false},
+    {"one income-and-expenses row beside transfers, split grouping, the checking account alone", false, false, true,
+     false, false, false, false, false, false, true, false, true},
+};
+
+bool Below(vt::PVirtualNode n, vt::PVirtualNode group)
+{
+    for (n = n->Parent; n; n = n->Parent)
+        if (n == group)
+            return true;
+    return false;
+}
+
+// The selection's sum follows the rule of the group rows and the Total row: what
+// awaits approval (an entry, a split, a transfer) counts in none of them, a split's
+// lines add up under it, and a transfer counts with its amount for the list. So a
+// group row or split header selected alone stands for exactly what its rows stand
+// for, and Select all sums what the Total row shows, under every view and grouping.
+TEST_F(Placement, ASelectedGroupRowSumsAsItsRowsAndSelectAllAsTheTotalRow)
+{
+    AddSplit(card, March(13), u"Hardware",
+             {{.from = card, .amount = 8, .description = u"Screws", .category = home},
+              {.from = card, .amount = 4, .description = u"Tape", .category = groceries}},
+             kelbo::tsUncleared);
+    AddTx({.from = card, .to = checking, .amount = 50, .date = March(13), .description = u"Card payment",
+           .status = kelbo::tsUncleared});
+    AddTx({.from = checking, .amount = 7, .date = March(14), .description = u"Fee", .status = kelbo::tsUncleared,
+           .category = home});
+    for (const SumCase& c : kSumCases) {
+        SCOPED_TRACE(c.name);
+        Modes(c.byDay, c.apart, c.transfers, c.loans, true, c.future);
+        list->SetGrouping(c.category, c.family, c.payee, c.project, c.splits, c.description);
+        Fill(March(1), March(31), c.checkingOnly ? std::set<uint64_t>{checking} : std::set<uint64_t>{});
+        const vt::PVirtualNode total = list->TotalNode();
+        ASSERT_NE(total, nullptr);
+
+        Tree().SetFocus();
+        vcl::hooks::PressKey(Tree(), 'A', vcl::ssCtrl);
+        ASSERT_EQ(Tree().SelectedCount(), Tree().TotalCount());
+        EXPECT_EQ(list->SelectionSumText(), db().FormatAmount(RowOf(total)->amount, usd, false)) << "Select all";
+
+        // Each group row beside the Total row (which counts nothing, so two rows are
+        // selected), then its entries beside it.
+        int groups = 0;
+        for (vt::PVirtualNode g = Tree().GetFirst(); g; g = Tree().GetNext(g)) {
+            const VTRow* row = RowOf(g);
+            if (!row || row->kind == rkFixedGroup || row->kind == rkEntry || !g->FirstChild)
+                continue;
+            ++groups;
+            SCOPED_TRACE(rtl::ToUtf8(Caption(g)));
+            Tree().ClearSelection();
+            Tree().SetSelected(g, true);
+            Tree().SetSelected(total, true);
+            const std::u16string asGroup = list->SelectionSumText();
+            Tree().ClearSelection();
+            Tree().SetSelected(total, true);
+            for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
+                if (RowOf(n)->kind == rkEntry && Below(n, g))
+                    Tree().SetSelected(n, true);
+            EXPECT_EQ(asGroup, list->SelectionSumText());
+        }
+        EXPECT_GT(groups, 0);
+    }
+}
+
+// The same with the selection made by real clicks and keys on a shown list: a
+// collapsed group with the row after it (Shift+Down) sums as the rows they hold,
+// selected from the first to the last once expanded; Ctrl+A sums as the Total row.
+TEST_F(Placement, OnTheDesktopClickedRowsSumAsTheirGroupsAndTheTotalRow)
+{
+    Modes(false, true, false, false, true, false);
+    list->SetGrouping(true, false, false, false, false, false);
+    Fill();
+    const vt::PVirtualNode food = Find(u"Food"), home = Find(u"Home");
+    ASSERT_NE(food, nullptr);
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(food->NextSibling, home);
+    ASSERT_NE(EntryNode(pending), nullptr);
+    ASSERT_EQ(EntryNode(pending)->Parent, food) << "an entry awaiting approval among the rows of Food";
+
+    vcl::hooks::TDesktopSession desktop;
+    ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
+    const auto pump = [] { vcl::hooks::ProcessDesktopEvents(); };
+    const int header = Tree().Header().EffectiveHeight();
+    auto click = [&](vt::PVirtualNode n) {
+        Tree().ScrollIntoView(n, false);
+        const vcl::TRect r = Tree().GetDisplayRect(n, vt::NoColumn);
+        vcl::hooks::DesktopClick(Tree(), r.Left + 60, header + r.Top + r.Height() / 2);
+        return testing_support::PumpUntil(pump, [&] { return Tree().FocusedNode() == n && Tree().SelectedCount() == 1; });
+    };
+    // Shift+Down until the focus reaches the row.
+    auto extendTo = [&](vt::PVirtualNode last) {
+        while (Tree().FocusedNode() != last) {
+            const vt::PVirtualNode from = Tree().FocusedNode();
+            vcl::hooks::DesktopKey(vcl::VK_DOWN, vcl::ssShift);
+            if (!testing_support::PumpUntil(pump, [&] { return Tree().FocusedNode() != from; }))
+                return false;
+        }
+        return true;
+    };
+
+    Tree().SetExpanded(food, false);
+    Tree().SetExpanded(home, false);
+    ASSERT_TRUE(click(food));
+    ASSERT_TRUE(extendTo(home));
+    const std::u16string asGroups = list->SelectionSumText();
+    EXPECT_NE(asGroups, u"");
+
+    Tree().SetExpanded(food, true);
+    Tree().SetExpanded(home, true);
+    vt::PVirtualNode lastOfHome = home;
+    while (lastOfHome->LastChild && Tree().Expanded(lastOfHome))
+        lastOfHome = lastOfHome->LastChild;
+    ASSERT_TRUE(click(Tree().GetFirstChild(food)));
+    ASSERT_TRUE(extendTo(lastOfHome));
+    EXPECT_TRUE(Tree().Selected(EntryNode(pending)));
+    EXPECT_EQ(list->SelectionSumText(), asGroups);
+
+    vcl::hooks::DesktopKey('A', vcl::ssCtrl);
+    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return Tree().SelectedCount() == Tree().TotalCount(); }));
+    EXPECT_EQ(list->SelectionSumText(), db().FormatAmount(RowOf(list->TotalNode())->amount, usd, false));
 }
 
 } // namespace

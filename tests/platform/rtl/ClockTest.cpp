@@ -1,5 +1,6 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Random.h"
+#include "platform/rtl/TestHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ std::array<uint32_t, 4> DrawsOfAChild()
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeEnds[0]);
-        RandResetForTesting();
+        hooks::ResetRandomGenerator();
         const std::array<uint32_t, 4> draws = {static_cast<uint32_t>(Rand()), static_cast<uint32_t>(Rand()),
                                                static_cast<uint32_t>(Rand()), RandState()};
         const bool sent = ::write(pipeEnds[1], draws.data(), sizeof draws) == static_cast<ssize_t>(sizeof draws);
@@ -98,7 +99,7 @@ TEST(Random, CopiesStartedInTheSameSecondDrawDifferentNumbers)
 
     // A fixed seed set before the first draw, or after the system's seed, gives
     // fixed draws.
-    RandResetForTesting();
+    hooks::ResetRandomGenerator();
     RandSeed(7);
     const int firstDraw = Rand();
     RandSeed(7);
