@@ -453,20 +453,27 @@ void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, co
         return nullptr;
     };
     // An own entry that refers to one taking a fresh id would no longer be the
-    // other writer's record once it follows (a tag link of a clashing transaction),
-    // and the texts of a clashing entry are that entry's alone: they take fresh ids
-    // too, so that neither writer's entry loses or shares them.
+    // other writer's record once it follows (a tag link of a clashing transaction);
+    // and the texts and linked entries of an entry are that entry's alone: where
+    // one side clashes, the other takes a fresh id too, so that neither writer's
+    // entry loses or shares them.
     for (bool grew = true; grew;) {
         grew = false;
-        std::set<uint64_t> textsOfClashes;
-        for (const auto& [id, clash] : held)
-            if (TBaseEntry* entry = clash ? entryOf(id) : nullptr)
-                entry->VisitIdFields([&](uint64_t& field) { textsOfClashes.insert(field); });
+        std::set<uint64_t> textsOfClashes, ownersOfClashes;
+        for (const auto& [id, clash] : held) {
+            TBaseEntry* entry = clash ? entryOf(id) : nullptr;
+            if (!entry)
+                continue;
+            entry->VisitIdFields([&](uint64_t& field) { textsOfClashes.insert(field); });
+            if (entry->GetPartition() == kPartLinks)
+                ownersOfClashes.insert(entry->GetLinkedId());
+        }
         for (auto& [id, clash] : held) {
             TBaseEntry* entry = clash ? nullptr : entryOf(id);
             if (!entry)
                 continue;
-            bool follows = entry->GetPartition() == kPartTexts && textsOfClashes.count(id) != 0;
+            bool follows = ownersOfClashes.count(id) != 0 ||
+                           (entry->GetPartition() == kPartTexts && textsOfClashes.count(id) != 0);
             entry->VisitIdFields([&](uint64_t& field) {
                 if (const auto it = held.find(field); field != 0 && it != held.end() && it->second)
                     follows = true;

@@ -850,3 +850,130 @@ TEST_F(MergeTest, InstallationsThatIssueTheSameIdsKeepBothEntriesThroughSynchron
         EXPECT_EQ(Ids(first), Ids(second)) << "in step";
     }
 }
+
+// An entry this installation sent, which another installation took in and changed
+// (or removed), comes back as that change: it is not taken for another
+// installation's entry of the same id, whether or not this one saved its file since.
+TEST_F(MergeTest, SentEntriesChangedElsewhereComeBackAsChanges)
+{
+    ASSERT_EQ(db.Save(), drDone);
+    struct Exchange {
+        const char* name;
+        std::function<int(TDataBase& from, const std::u16string& file)> send;
+        std::function<int(TDataBase& to, const std::u16string& file)> take;
+    } exchanges[] = {
+        {"a change file", [](TDataBase& from, const std::u16string& file) { return from.WritePartialFile(file); },
+         [](TDataBase& to, const std::u16string& file) { return to.ReadPartialFile(file); }},
+        {"a full copy", [](TDataBase& from, const std::u16string& file) { return from.SaveCopyTo(file); },
+         [](TDataBase& to, const std::u16string& file) { return to.MergeFile(file); }},
+    };
+    int n = 0;
+    for (const Exchange& exchange : exchanges) {
+        SCOPED_TRACE(exchange.name);
+        const fs::path folder = dir / ("sent" + std::to_string(++n));
+        fs::create_directories(folder);
+        TDataBase first, second;
+        for (auto [store, name] : {std::pair{&first, "first.kbf"}, std::pair{&second, "second.kbf"}}) {
+            fs::copy_file(fs::path(path), folder / name);
+            ASSERT_EQ(store->Open((folder / name).u16string()), drDone);
+            ASSERT_TRUE(store->Login(0));
+        }
+        first.BeginUndoStep(ukAdd);
+        TAccount a;
+        a.name = u"Mine";
+        std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+        const uint64_t changed = first.AddEntry(e, 0, CurrentStamp());
+        TAccount b;
+        b.name = u"Mine too";
+        e = std::make_unique<TAccount>(b);
+        const uint64_t removed = first.AddEntry(e, 0, CurrentStamp());
+        ASSERT_EQ(exchange.send(first, (folder / "to-second").u16string()), drDone);
+        ASSERT_EQ(exchange.take(second, (folder / "to-second").u16string()), drDone);
+        Tick();
+        Rename(second, changed, u"Changed there");
+        second.BeginUndoStep(ukDelete);
+        ASSERT_TRUE(second.RemoveEntry(kPartDirectories, removed));
+        ASSERT_EQ(exchange.send(second, (folder / "to-first").u16string()), drDone);
+        const auto before = Ids(first);
+        ASSERT_EQ(exchange.take(first, (folder / "to-first").u16string()), drDone);
+        EXPECT_EQ(first.GetAccountName(changed), u"Changed there");
+        EXPECT_FALSE(first.EntryExists(removed, kPartDirectories));
+        EXPECT_EQ(Named<TAccount>(first, kPartDirectories, kAccountCode, u"Mine"), nullptr) << "not kept twice";
+        EXPECT_EQ(Named<TAccount>(first, kPartDirectories, kAccountCode, u"Mine too"), nullptr);
+        for (const auto& id : Ids(first))
+            EXPECT_TRUE(before.count(id)) << "renamed: " << id.second;
+    }
+}
+
+// Two writers of one file that made the very same record (same id, stamp and
+// content) hold one entry: the file's copy is this store's own version, whoever
+// wrote it. Where only an entry's linked entries differ (the tags of a transaction),
+// the writers made two entries, and the entry takes a fresh id with its own links
+// and texts.
+TEST_F(MergeTest, RecordsTwoWritersMadeAlikeAreOneEntryAndEntriesWithOwnLinksAreTwo)
+{
+    const uint64_t tagOfFirst = AddCategory(u"Tag of the first", dkTags);
+    const uint64_t tagOfSecond = AddCategory(u"Tag of the second", dkTags);
+    const uint64_t account = AddAccount(u"Cash", 0);
+    struct Case {
+        const char* name;
+        std::function<void(TDataBase& store, uint64_t tag)> make;
+        std::function<void(TDataBase& store)> check;
+    } cases[] = {
+        {"an account made alike",
+         [](TDataBase& store, uint64_t) {
+             TAccount a;
+             a.name = u"Savings";
+             std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+             store.BeginUndoStep(ukAdd);
+             ASSERT_NE(store.AddEntry(e, 0, CurrentStamp()), 0u);
+         },
+         [](TDataBase& store) { EXPECT_NE(Named<TAccount>(store, kPartDirectories, kAccountCode, u"Savings"), nullptr); }},
+        {"a transaction made alike but tagged apart",
+         [account](TDataBase& store, uint64_t tag) {
+             TTransaction t;
+             t.sourceAccountId = account;
+             t.sourceAmount = 7;
+             t.date = ADate(19797);
+             t.description = u"Alike";
+             t.tags.tagIds = {tag};
+             store.BeginUndoStep(ukAdd);
+             ASSERT_NE(store.AddTransaction(t), 0u);
+         },
+         [&](TDataBase& store) {
+             std::multiset<std::vector<uint64_t>> tags;
+             for (const auto& [id, entry] : store.PartitionEntries(kPartTransactions)) {
+                 TTransaction t = *static_cast<const TTransaction*>(entry.get());
+                 t.LoadTexts(store);
+                 if (t.description == u"Alike")
+                     tags.insert(t.tags.tagIds);
+             }
+             EXPECT_EQ(tags, (std::multiset<std::vector<uint64_t>>{{tagOfFirst}, {tagOfSecond}}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(db.Save(), drDone);
+        TDataBase first, second;
+        for (TDataBase* store : {&first, &second}) {
+            ASSERT_EQ(store->Open(path), drDone);
+            ASSERT_TRUE(store->Login(0));
+        }
+        rtl::RandSeed(4242);
+        c.make(second, tagOfSecond);
+        int64_t stamp = 0;
+        ASSERT_EQ(second.SaveMerging(stamp, true), drDone);
+        rtl::RandSeed(4242);
+        c.make(first, tagOfFirst);
+        ASSERT_EQ(Ids(first), Ids(second)) << "both writers issued the same ids";
+        stamp = 0;
+        ASSERT_EQ(first.SaveMerging(stamp, true), drDone);
+        TDataBase saved;
+        ASSERT_EQ(saved.Open(path), drDone);
+        ASSERT_TRUE(saved.Login(0));
+        c.check(first);
+        c.check(saved);
+        ASSERT_EQ(db.Open(path), drDone);
+        ASSERT_TRUE(db.Login(0));
+    }
+}
