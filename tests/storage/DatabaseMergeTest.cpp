@@ -907,10 +907,10 @@ TEST_F(MergeTest, SentEntriesChangedElsewhereComeBackAsChanges)
 
 // Two writers of one file that made the very same record (same id, stamp and
 // content) hold one entry: the file's copy is this store's own version, whoever
-// wrote it. Where only an entry's linked entries differ (the tags of a transaction),
-// the writers made two entries, and the entry takes a fresh id with its own links
-// and texts.
-TEST_F(MergeTest, RecordsTwoWritersMadeAlikeAreOneEntryAndEntriesWithOwnLinksAreTwo)
+// wrote it. Where only an entry's linked entries or the entry itself differ (the
+// tags or the amount of a transaction), the writers made two entries, and this
+// store's takes a fresh id with its own links and texts.
+TEST_F(MergeTest, RecordsTwoWritersMadeAlikeAreOneEntryAndEntriesThatDifferAreTwo)
 {
     const uint64_t tagOfFirst = AddCategory(u"Tag of the first", dkTags);
     const uint64_t tagOfSecond = AddCategory(u"Tag of the second", dkTags);
@@ -949,6 +949,30 @@ TEST_F(MergeTest, RecordsTwoWritersMadeAlikeAreOneEntryAndEntriesWithOwnLinksAre
                      tags.insert(t.tags.tagIds);
              }
              EXPECT_EQ(tags, (std::multiset<std::vector<uint64_t>>{{tagOfFirst}, {tagOfSecond}}));
+         }},
+        {"transactions of other amounts described alike",
+         [&](TDataBase& store, uint64_t tag) {
+             TTransaction t;
+             t.sourceAccountId = account;
+             t.sourceAmount = tag == tagOfFirst ? 1 : 2;
+             t.date = ADate(19797);
+             t.description = u"Same words";
+             store.BeginUndoStep(ukAdd);
+             ASSERT_NE(store.AddTransaction(t), 0u);
+         },
+         [](TDataBase& store) {
+             std::multiset<double> amounts;
+             std::set<uint64_t> texts;
+             for (const auto& [id, entry] : store.PartitionEntries(kPartTransactions)) {
+                 TTransaction t = *static_cast<const TTransaction*>(entry.get());
+                 t.LoadTexts(store);
+                 if (t.description == u"Same words") {
+                     amounts.insert(t.sourceAmount);
+                     texts.insert(t.descriptionId);
+                 }
+             }
+             EXPECT_EQ(amounts, (std::multiset<double>{1, 2}));
+             EXPECT_EQ(texts.size(), 2u) << "each with a description of its own";
          }},
     };
     for (const Case& c : cases) {
