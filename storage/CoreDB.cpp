@@ -128,19 +128,29 @@ void TCoreDB::IssuedIdsSent()
     unsent_.Clear();
 }
 
-void TCoreDB::NoteWrittenVersion(uint64_t id, uint64_t recordHash)
+void TCoreDB::NoteWrittenVersions(std::vector<std::pair<uint64_t, uint64_t>> idsAndHashes)
 {
+    if (idsAndHashes.empty())
+        return;
     const std::lock_guard<std::mutex> lock(issuedLock_);
-    std::vector<uint64_t>& versions = written_[id];
-    if (std::find(versions.begin(), versions.end(), recordHash) == versions.end())
-        versions.push_back(recordHash);
+    written_.insert(written_.end(), idsAndHashes.begin(), idsAndHashes.end());
+    std::sort(written_.begin(), written_.end());
+    written_.erase(std::unique(written_.begin(), written_.end()), written_.end());
 }
 
 bool TCoreDB::WroteVersion(uint64_t id, uint64_t recordHash) const
 {
     const std::lock_guard<std::mutex> lock(issuedLock_);
-    const auto it = written_.find(id);
-    return it != written_.end() && std::find(it->second.begin(), it->second.end(), recordHash) != it->second.end();
+    return std::binary_search(written_.begin(), written_.end(), std::pair(id, recordHash));
+}
+
+void TCoreDB::ForgetWritten(uint64_t id)
+{
+    const auto first = std::lower_bound(written_.begin(), written_.end(), std::pair<uint64_t, uint64_t>(id, 0));
+    auto last = first;
+    while (last != written_.end() && last->first == id)
+        ++last;
+    written_.erase(first, last);
 }
 
 void TCoreDB::ForgetIssued(uint64_t id)
@@ -150,7 +160,7 @@ void TCoreDB::ForgetIssued(uint64_t id)
     const std::lock_guard<std::mutex> lock(issuedLock_);
     issued_.Erase(id);
     unsent_.Erase(id);
-    written_.erase(id);
+    ForgetWritten(id);
 }
 
 std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t>& ids)
@@ -263,7 +273,7 @@ std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t
         for (const auto& [old, fresh] : renamed) {
             issued_.Erase(old);
             unsent_.Erase(old);
-            written_.erase(old);
+            ForgetWritten(old);
         }
     }
     EntriesRenumbered(renamed);

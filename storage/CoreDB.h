@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <unordered_map>
 #include <unordered_set>
 #include <string>
 #include <utility>
@@ -119,9 +118,9 @@ public:
     // This store wrote itself into a file: whatever it issued may now be elsewhere.
     void IssuedIdsSent();
     // The versions of entries of issued ids that this store wrote into files, as
-    // hashes of their records (RecordHash): such a record in a file is this store's
-    // own, whoever put it there.
-    void NoteWrittenVersion(uint64_t id, uint64_t recordHash);
+    // (id, hash of the record) pairs (forgotten with the ids): such a record in a
+    // file is this store's own, whoever put it there.
+    void NoteWrittenVersions(std::vector<std::pair<uint64_t, uint64_t>> idsAndHashes);
     bool WroteVersion(uint64_t id, uint64_t recordHash) const;
     // Gives the entries of the ids fresh ids, and makes everything that refers to
     // them follow: the fields of every stored entity and of those the undo history
@@ -284,7 +283,8 @@ private:
     mutable std::mutex issuedLock_;
     mutable TIdList issued_;
     mutable TIdList unsent_;
-    std::unordered_map<uint64_t, std::vector<uint64_t>> written_;
+    std::vector<std::pair<uint64_t, uint64_t>> written_; // (id, record hash), ascending
+    void ForgetWritten(uint64_t id);
     std::atomic<bool> anyIssued_{false}; // spares the loader the lock while none are
     // The loader put in or removed the entry of the id: it is none of this store's.
     void ForgetIssued(uint64_t id);

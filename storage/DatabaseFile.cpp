@@ -378,10 +378,12 @@ bool TDataBase::RecordOf(uint64_t id, std::vector<uint8_t>& bytes)
 
 void TDataBase::NoteSent(const std::vector<uint64_t>& written)
 {
+    std::vector<std::pair<uint64_t, uint64_t>> versions;
     std::vector<uint8_t> bytes;
     for (uint64_t id : written)
         if (RecordOf(id, bytes))
-            NoteWrittenVersion(id, RecordHash(bytes.data(), bytes.size()));
+            versions.emplace_back(id, RecordHash(bytes.data(), bytes.size()));
+    NoteWrittenVersions(std::move(versions));
     IssuedIdsSent();
 }
 
