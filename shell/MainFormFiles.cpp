@@ -248,6 +248,13 @@ void TFormMain::BtSaveAsClick()
     std::u16string name = SaveDialog1->FileName;
     if (name.size() < 4 || name.compare(name.size() - 4, 4, u".kbf") != 0)
         name += u".kbf";
+    // The open file itself (the name the dialog proposes, or another that reaches
+    // it) is saved as the Save command saves it: what other writers saved there is
+    // merged first, and the window and synchronisation know the file as written.
+    if (rtl::SameFile(name, db.FileName())) {
+        BtSaveClick();
+        return;
+    }
     const int code = db.SaveCopyTo(name);
     if (code != drDone)
         ShowSaveError({code, name});

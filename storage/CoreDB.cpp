@@ -16,9 +16,13 @@ const char PartialFileSignature[8] = "KDBPART";
 
 uint64_t CurrentStamp()
 {
+    // The wall clock's milliseconds, not those of the process clock: two processes
+    // started in the same second would otherwise stamp (and number) their entries
+    // alike, and the process clock's milliseconds wrap in the middle of a wall
+    // second, so that a later change could take the smaller stamp.
+    const int64_t ms = rtl::Clock().LocalMs();
     const int64_t seconds = rtl::LocalSeconds();
-    const uint64_t clock = rtl::Clock().ProcessMs();
-    return static_cast<uint64_t>(seconds * 10000) + (clock % 1000) * 10;
+    return static_cast<uint64_t>(seconds * 10000 + (ms - seconds * 1000) * 10);
 }
 
 namespace {
@@ -60,31 +64,93 @@ uint64_t TCoreDB::NewId()
         // Another thread may have issued an id meanwhile: then decide again.
         if (lastId.compare_exchange_weak(last, next)) {
             const std::lock_guard<std::mutex> lock(issuedLock_);
-            if (!issued_.empty() && issued_.back() > next)
-                issuedSorted_ = false;
-            issued_.push_back(next);
+            issued_.Add(next);
+            unsent_.Add(next);
             anyIssued_ = true;
             return next;
         }
     }
 }
 
+void TCoreDB::TIdList::Add(uint64_t id)
+{
+    if (!ids.empty() && ids.back() > id)
+        sorted = false;
+    ids.push_back(id);
+}
+
+const std::vector<uint64_t>& TCoreDB::TIdList::Sorted()
+{
+    if (!sorted) {
+        std::sort(ids.begin(), ids.end());
+        sorted = true;
+    }
+    return ids;
+}
+
+void TCoreDB::TIdList::Erase(uint64_t id)
+{
+    Sorted();
+    const auto range = std::equal_range(ids.begin(), ids.end(), id);
+    ids.erase(range.first, range.second);
+}
+
+void TCoreDB::TIdList::Clear()
+{
+    ids = {};
+    sorted = true;
+}
+
 std::vector<uint64_t> TCoreDB::IssuedIds() const
 {
     const std::lock_guard<std::mutex> lock(issuedLock_);
-    if (!issuedSorted_) {
-        std::sort(issued_.begin(), issued_.end());
-        issuedSorted_ = true;
-    }
-    return issued_;
+    return issued_.Sorted();
+}
+
+std::vector<uint64_t> TCoreDB::UnsentIds() const
+{
+    const std::lock_guard<std::mutex> lock(issuedLock_);
+    return unsent_.Sorted();
 }
 
 void TCoreDB::ForgetIssuedIds()
 {
     const std::lock_guard<std::mutex> lock(issuedLock_);
-    issued_ = {};
-    issuedSorted_ = true;
+    issued_.Clear();
+    unsent_.Clear();
+    written_ = {};
     anyIssued_ = false;
+}
+
+void TCoreDB::IssuedIdsSent()
+{
+    const std::lock_guard<std::mutex> lock(issuedLock_);
+    unsent_.Clear();
+}
+
+void TCoreDB::NoteWrittenVersions(std::vector<std::pair<uint64_t, uint64_t>> idsAndHashes)
+{
+    if (idsAndHashes.empty())
+        return;
+    const std::lock_guard<std::mutex> lock(issuedLock_);
+    written_.insert(written_.end(), idsAndHashes.begin(), idsAndHashes.end());
+    std::sort(written_.begin(), written_.end());
+    written_.erase(std::unique(written_.begin(), written_.end()), written_.end());
+}
+
+bool TCoreDB::WroteVersion(uint64_t id, uint64_t recordHash) const
+{
+    const std::lock_guard<std::mutex> lock(issuedLock_);
+    return std::binary_search(written_.begin(), written_.end(), std::pair(id, recordHash));
+}
+
+void TCoreDB::ForgetWritten(uint64_t id)
+{
+    const auto first = std::lower_bound(written_.begin(), written_.end(), std::pair<uint64_t, uint64_t>(id, 0));
+    auto last = first;
+    while (last != written_.end() && last->first == id)
+        ++last;
+    written_.erase(first, last);
 }
 
 void TCoreDB::ForgetIssued(uint64_t id)
@@ -92,12 +158,9 @@ void TCoreDB::ForgetIssued(uint64_t id)
     if (!anyIssued_.load(std::memory_order_relaxed))
         return;
     const std::lock_guard<std::mutex> lock(issuedLock_);
-    if (!issuedSorted_) {
-        std::sort(issued_.begin(), issued_.end());
-        issuedSorted_ = true;
-    }
-    const auto range = std::equal_range(issued_.begin(), issued_.end(), id);
-    issued_.erase(range.first, range.second);
+    issued_.Erase(id);
+    unsent_.Erase(id);
+    ForgetWritten(id);
 }
 
 std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t>& ids)
@@ -207,8 +270,11 @@ std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t
     {
         // The old ids name the entries of the other writer now.
         const std::lock_guard<std::mutex> lock(issuedLock_);
-        issued_.erase(std::remove_if(issued_.begin(), issued_.end(), [&](uint64_t id) { return renamed.count(id) != 0; }),
-                      issued_.end());
+        for (const auto& [old, fresh] : renamed) {
+            issued_.Erase(old);
+            unsent_.Erase(old);
+            ForgetWritten(old);
+        }
     }
     EntriesRenumbered(renamed);
     return renamed;

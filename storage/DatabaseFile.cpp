@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 
 using namespace kelbo;
 
@@ -93,21 +95,34 @@ void ReadSlots(const uint8_t* at, uint32_t version, std::array<TStringPropertySl
     }
 }
 
-// Calls the function with the id of every record of a record stream (entities and
-// tombstones), as far as its headers can be followed.
+// Calls the function with the header and the bytes of every record of a record
+// stream (entities and tombstones), as far as its headers can be followed; a record
+// cut short by the end of the stream comes with the bytes there are.
 template <class F>
-void ForEachRecordId(const uint8_t* records, size_t size, F&& f)
+void ForEachRecord(const uint8_t* records, size_t size, F&& f)
 {
     size_t at = 0;
     while (size - at >= THeader::kSize) {
         THeader h;
         h.Decode(records + at);
+        const size_t rest = size - at - THeader::kSize;
+        const bool whole = h.bodySize <= rest;
         if (h.classCode != kHeaderRecordCode && h.id != 0)
-            f(h.id);
-        if (h.bodySize > size - at - THeader::kSize)
+            f(h, records + at, THeader::kSize + (whole ? h.bodySize : rest));
+        if (!whole)
             break;
         at += THeader::kSize + h.bodySize;
     }
+}
+
+// A 64-bit hash of a record's bytes (FNV-1a), by which the versions this store
+// wrote are known again.
+uint64_t RecordHash(const uint8_t* bytes, size_t size)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash ^ size;
 }
 
 } // namespace
@@ -324,7 +339,53 @@ int TDataBase::Save()
     return code;
 }
 
-int TDataBase::SaveCopyTo(const std::u16string& path) { return WriteDatabaseFile(path); }
+int TDataBase::SaveCopyTo(const std::u16string& path)
+{
+    // A copy onto the database's own file, under whatever name reaches it, is a
+    // save: refused over a damaged file, and what this store issued is its own there.
+    if (isOpen && rtl::SameFile(path, fileName))
+        return Save();
+    const int code = WriteDatabaseFile(path);
+    if (code == drDone)
+        NoteSent(IssuedIds());
+    return code;
+}
+
+bool TDataBase::RecordOf(uint64_t id, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    for (int p = 0; p < kPartitionCount; ++p) {
+        const TBaseEntry* stored = FindEntry(id, p);
+        if (!stored)
+            continue;
+        // Written from a copy: writing sets a text's size fields, and workers may be
+        // reading the stored one.
+        const std::unique_ptr<TBaseEntry> entry = stored->Clone();
+        rtl::TMemoryStream memory;
+        StreamOutput out(memory);
+        if (!entry->WriteHeader(out) || !entry->WriteBody(out))
+            return false;
+        bytes = std::move(memory.Data());
+        return true;
+    }
+    const auto tomb = Tombstones().find(id);
+    if (tomb == Tombstones().end())
+        return false;
+    bytes.resize(THeader::kSize);
+    tomb->second.Encode(bytes.data());
+    return true;
+}
+
+void TDataBase::NoteSent(const std::vector<uint64_t>& written)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> versions;
+    std::vector<uint8_t> bytes;
+    for (uint64_t id : written)
+        if (RecordOf(id, bytes))
+            versions.emplace_back(id, RecordHash(bytes.data(), bytes.size()));
+    NoteWrittenVersions(std::move(versions));
+    IssuedIdsSent();
+}
 
 int TDataBase::CheckDatabaseIdOfFile(const std::u16string& path) const
 {
@@ -364,27 +425,69 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst)
     return code;
 }
 
-void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
+void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, const std::vector<uint64_t>& mine)
 {
-    // An entry of the file under an id this store issued and has not written to
-    // the file yet was put there by another writer that issued the same id (a
-    // stamp with the same last digit, taken at the same moment). The merge would
-    // keep only one of the two; this store's entry takes a fresh id instead.
-    const std::vector<uint64_t> issued = IssuedIds();
-    if (issued.empty())
+    // A record under an id this store issued (and, for merges of other files than
+    // its own, has not sent yet) that is neither the version this store holds nor
+    // one it wrote into a file was put there by another writer that issued the same
+    // id (a stamp with the same last digit, taken at the same moment). The merge
+    // would keep only one of the two; this store's entry takes a fresh id instead.
+    // A record this store holds or wrote is its own, whoever put it there (a copy
+    // saved onto the file, another copy of the program that took in this store's
+    // change file and saved): no clash.
+    if (mine.empty())
         return;
-    std::vector<uint64_t> clashes;
+    std::map<uint64_t, bool> held; // the ids of `mine` in the records: clash or own
     uint64_t largest = 0;
-    ForEachRecordId(records, size, [&](uint64_t id) {
-        largest = std::max(largest, id);
-        if (!std::binary_search(issued.begin(), issued.end(), id))
+    std::vector<uint8_t> ours;
+    ForEachRecord(records, size, [&](const THeader& h, const uint8_t* bytes, size_t length) {
+        largest = std::max(largest, h.id);
+        if (!std::binary_search(mine.begin(), mine.end(), h.id) || !RecordOf(h.id, ours))
             return;
-        bool held = Tombstones().count(id) != 0;
-        for (int p = 0; p < kPartitionCount && !held; ++p)
-            held = EntryExists(id, p);
-        if (held)
-            clashes.push_back(id);
+        const bool own = (ours.size() == length && std::memcmp(ours.data(), bytes, length) == 0) ||
+                         WroteVersion(h.id, RecordHash(bytes, length));
+        held[h.id] |= !own;
     });
+    const auto entryOf = [this](uint64_t id) -> TBaseEntry* {
+        for (int p = 0; p < kPartitionCount; ++p)
+            if (TBaseEntry* entry = FindEntryForChange(id, p))
+                return entry;
+        return nullptr;
+    };
+    // An own entry that refers to one taking a fresh id would no longer be the
+    // other writer's record once it follows (a tag link of a clashing transaction);
+    // and the texts and linked entries of an entry are that entry's alone: where
+    // one side clashes, the other takes a fresh id too, so that neither writer's
+    // entry loses or shares them.
+    for (bool grew = true; grew;) {
+        grew = false;
+        std::set<uint64_t> textsOfClashes, ownersOfClashes;
+        for (const auto& [id, clash] : held) {
+            TBaseEntry* entry = clash ? entryOf(id) : nullptr;
+            if (!entry)
+                continue;
+            entry->VisitIdFields([&](uint64_t& field) { textsOfClashes.insert(field); });
+            if (entry->GetPartition() == kPartLinks)
+                ownersOfClashes.insert(entry->GetLinkedId());
+        }
+        for (auto& [id, clash] : held) {
+            TBaseEntry* entry = clash ? nullptr : entryOf(id);
+            if (!entry)
+                continue;
+            bool follows = ownersOfClashes.count(id) != 0 ||
+                           (entry->GetPartition() == kPartTexts && textsOfClashes.count(id) != 0);
+            entry->VisitIdFields([&](uint64_t& field) {
+                if (const auto it = held.find(field); field != 0 && it != held.end() && it->second)
+                    follows = true;
+            });
+            if (follows)
+                grew = clash = true;
+        }
+    }
+    std::vector<uint64_t> clashes;
+    for (const auto& [id, clash] : held)
+        if (clash)
+            clashes.push_back(id);
     if (clashes.empty())
         return;
     // The fresh ids lie beyond every id of the file, so they clash with none of it.
@@ -458,8 +561,9 @@ int TDataBase::MergeFileOf(const std::u16string& path, bool ownFile)
         const size_t streamSize = version >= 430 ? records.size() : bodySize;
         // Before anything of the file is taken, so that only this store's own
         // references (string properties and header fields included) follow.
-        if (ownFile)
-            KeepEntriesOfBothWriters(stream, streamSize);
+        // Another copy of the database (synchronisation's full copy) may hold this
+        // store's sent entries, changed there since: only the unsent ids clash.
+        KeepEntriesOfBothWriters(stream, streamSize, ownFile ? IssuedIds() : UnsentIds());
         MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
         ByteInput recordsIn(stream, streamSize);
         lastLoadReport_ = TRecordLoadReport();
@@ -498,6 +602,14 @@ int TDataBase::WritePartialFile(const std::u16string& path)
         journal = pending;
         return drCannotOpen;
     }
+    const std::vector<uint64_t> issued = IssuedIds();
+    std::vector<uint64_t> written;
+    for (const TAutomaticSyncItem& item : pending)
+        if (std::binary_search(issued.begin(), issued.end(), item.entryId))
+            written.push_back(item.entryId);
+    std::sort(written.begin(), written.end());
+    written.erase(std::unique(written.begin(), written.end()), written.end());
+    NoteSent(written);
     return drDone;
 }
 
@@ -520,6 +632,10 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
         return drTooNew;
     if (content.size() <= kPartialPrefixSize)
         return drDone;
+    // Another installation's change file: an entry under an id this store issued
+    // and has not sent yet is that installation's, and this store's entry takes a
+    // fresh id before anything is taken in.
+    KeepEntriesOfBothWriters(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize, UnsentIds());
     ByteInput in(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize);
     lastLoadReport_ = TRecordLoadReport();
     LoadRecords(*this, in, false, &lastLoadReport_);

@@ -7,6 +7,7 @@
 #include "tests/support/DamagedFiles.h"
 
 #include <chrono>
+#include <set>
 
 using namespace shell_test;
 using namespace vcl;
@@ -242,6 +243,174 @@ TEST_F(Saving, SaveAsAppendsTheExtensionAndKeepsTheOpenFile)
     hooks::AnswerMessage(mrOk);
     form->BtSaveAs->Click();
     EXPECT_NE(LastMessage().find(Path("broken.kbf")), std::u16string::npos);
+}
+
+// How many transactions of the store have the description.
+size_t CountDescribed(TDataBase& db, const std::u16string& description)
+{
+    size_t found = 0;
+    for (const auto& [id, e] : db.PartitionEntries(kelbo::kPartTransactions)) {
+        kelbo::TTransaction t = *static_cast<const kelbo::TTransaction*>(e.get());
+        t.LoadTexts(db);
+        found += t.description == description;
+    }
+    return found;
+}
+
+// Every stored entity, by partition and id.
+std::set<std::pair<int, uint64_t>> StoredIds(const TDataBase& db)
+{
+    std::set<std::pair<int, uint64_t>> ids;
+    for (int p = 0; p < kelbo::kPartitionCount; ++p)
+        for (const auto& [id, e] : db.PartitionEntries(p))
+            ids.emplace(p, id);
+    return ids;
+}
+
+// The plain flows of one user: each keeps every entry once under its own id, in the
+// store and in the file, also through the automatic save that follows.
+TEST_F(Saving, PlainFlowsRenameNothingAndDoubleNothing)
+{
+    std::filesystem::create_symlink(dir / "home.kbf", dir / "link.kbf");
+    const std::u16string part = Path("changes.part");
+    const std::u16string fullCopy = Path("full-copy.kbf");
+    TDataBase& db = GetDatabase();
+    struct Flow {
+        const char* name;
+        std::function<void()> run;
+    } flows[] = {
+        {"Save command", [this] { form->BtSave->Click(); }},
+        {"Save As onto the open file",
+         [this] {
+             hooks::AnswerFileDialog(path);
+             form->BtSaveAs->Click();
+         }},
+        {"Save As onto the open file through a link",
+         [this] {
+             hooks::AnswerFileDialog(Path("link.kbf"));
+             form->BtSaveAs->Click();
+         }},
+        {"Save As onto another file",
+         [this] {
+             hooks::AnswerFileDialog(Path("copy.kbf"));
+             form->BtSaveAs->Click();
+         }},
+        {"automatic save", [this] { ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer)); }},
+        {"undo and redo across saves",
+         [this] {
+             form->BtSave->Click();
+             form->BtUndoClick();
+             form->BtSave->Click();
+             form->BtRedoClick();
+         }},
+        {"its own change file comes back",
+         [&] {
+             ASSERT_EQ(db.WritePartialFile(part), drDone);
+             ASSERT_EQ(db.ReadPartialFile(part), drDone);
+         }},
+        {"its own full copy comes back",
+         [&] {
+             ASSERT_EQ(db.SaveCopyTo(fullCopy), drDone);
+             ASSERT_EQ(db.MergeFile(fullCopy), drDone);
+         }},
+        {"another copy of the program takes in its change file and saves first",
+         [&] {
+             ASSERT_EQ(db.WritePartialFile(part), drDone);
+             TDataBase other;
+             ASSERT_EQ(other.Open(path), drDone);
+             ASSERT_TRUE(other.Login(0));
+             ASSERT_EQ(other.ReadPartialFile(part), drDone);
+             ASSERT_EQ(other.Save(), drDone);
+         }},
+    };
+    int n = 0;
+    for (const Flow& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        time.Clock().Advance(1000);
+        const std::u16string description = u"Typed " + rtl::IntToText(++n);
+        Type(description);
+        const auto ids = StoredIds(db);
+        const size_t messages = MessageCount();
+        flow.run();
+        for (bool autoSaved : {false, true}) {
+            SCOPED_TRACE(autoSaved ? "then the automatic save" : "right after");
+            if (autoSaved)
+                ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+            EXPECT_EQ(CountDescribed(db, description), 1u);
+            EXPECT_EQ(StoredIds(db), ids) << "no entry renamed or doubled";
+        }
+        TDataBase saved;
+        ASSERT_EQ(saved.Open(path), drDone);
+        ASSERT_TRUE(saved.Login(0));
+        EXPECT_EQ(CountDescribed(saved, description), 1u);
+        EXPECT_EQ(StoredIds(saved), ids);
+        EXPECT_EQ(MessageCount(), messages);
+    }
+}
+
+// A synchronisation channel that counts the window's saves it is told of.
+class TWrittenCounter : public ISyncChannel {
+public:
+    explicit TWrittenCounter(int& written) : written_(written) {}
+    void DatabaseOpened() override {}
+    bool Tick() override { return true; }
+    void SyncNow() override {}
+    void SettingsChanged() override {}
+    void FileWritten() override { ++written_; }
+    void BeforeClose() override {}
+    void Stop() override {}
+
+private:
+    int& written_;
+};
+
+class SavingWithChannel : public Saving {
+protected:
+    int written = 0;
+    void SetUp() override
+    {
+        parts.createSyncChannel = [this](TFormMain&) { return std::make_unique<TWrittenCounter>(written); };
+        Saving::SetUp();
+    }
+};
+
+// Save As onto the open file, under the name the dialog proposes or another that
+// reaches the file, saves it as the Save command does: what another writer saved
+// there meanwhile is merged rather than overwritten, and the window and the
+// synchronisation know the file as written, so the automatic save after it
+// doubles nothing.
+TEST_F(SavingWithChannel, SaveAsOntoTheOpenFileSavesItAsTheSaveCommandDoes)
+{
+    std::filesystem::create_directories(dir / "sub");
+    std::filesystem::create_symlink(dir / "home.kbf", dir / "link.kbf");
+    const std::u16string names[] = {path, Path("home"), Path("link.kbf"), Path("sub/../home.kbf")};
+    int n = 0;
+    for (const std::u16string& name : names) {
+        SCOPED_TRACE(rtl::ToUtf8(name));
+        const std::u16string theirs = u"Theirs " + rtl::IntToText(++n);
+        const std::u16string mine = u"Mine " + rtl::IntToText(n);
+        time.Clock().Advance(1000);
+        AddByAnotherWriter(path, theirs);
+        Type(mine);
+        const int writes = written;
+        hooks::AnswerFileDialog(name);
+        form->BtSaveAs->Click();
+        EXPECT_TRUE(FileHasTransaction(path, theirs)) << "the other writer's save is kept";
+        EXPECT_TRUE(FileHasTransaction(path, mine));
+        EXPECT_EQ(form->DatabaseFileStamp, GetFileStamp(path));
+        EXPECT_EQ(written, writes + 1);
+        ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+        TDataBase saved;
+        ASSERT_EQ(saved.Open(path), drDone);
+        ASSERT_TRUE(saved.Login(0));
+        for (TDataBase* db : {&GetDatabase(), &saved}) {
+            EXPECT_EQ(CountDescribed(*db, mine), 1u);
+            EXPECT_EQ(CountDescribed(*db, theirs), 1u);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.kbf"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "home.kbf.kbf"));
+    EXPECT_TRUE(hooks::ShownMessages().empty());
 }
 
 } // namespace

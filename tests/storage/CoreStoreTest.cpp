@@ -21,12 +21,25 @@ protected:
     }
 };
 
-TEST_F(CoreStore, CurrentStampCountsLocalSecondsAndProcessMilliseconds)
+TEST_F(CoreStore, CurrentStampCountsTenThousandthsOfTheLocalWallClock)
 {
-    // 2000-03-01 13:30:15 with the process clock at 250 ms.
-    EXPECT_EQ(CurrentStamp(), (11017ull * 86400 + 48615) * 10000 + 2500);
-    time.Clock().SetProcessMs(1999);
-    EXPECT_EQ(CurrentStamp(), (11017ull * 86400 + 48615) * 10000 + 9990);
+    // 2000-03-01 13:30:15 and some milliseconds of the wall clock; the process
+    // clock (started at another moment of its second) plays no part, so stamps
+    // taken within one second order as the moments did.
+    struct Case {
+        int ms;
+        uint64_t processMs;
+        uint64_t last4;
+    } cases[] = {{0, 250, 0}, {250, 250, 2500}, {400, 999, 4000}, {401, 1000, 4010}, {999, 1250, 9990}};
+    uint64_t previous = 0;
+    for (const Case& c : cases) {
+        time.Clock().Set(2000, 3, 1, 13, 30, 15, c.ms);
+        time.Clock().SetProcessMs(c.processMs);
+        const uint64_t stamp = CurrentStamp();
+        EXPECT_EQ(stamp, (11017ull * 86400 + 48615) * 10000 + c.last4) << c.ms;
+        EXPECT_GT(stamp, previous) << c.ms;
+        previous = stamp;
+    }
 }
 
 TEST_F(CoreStore, IdsIncreaseUnderFrozenAndBackwardClock)

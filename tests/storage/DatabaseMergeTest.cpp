@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 
 using namespace kelbo;
 using testing_support::DatabaseTest;
@@ -345,8 +347,8 @@ namespace {
 // other, made with the same draws of the generator at the same moment as the other
 // writer's, so that both issue the very same ids.
 struct TWritersEntries {
-    uint64_t user = 0, currency = 0, group = 0, category = 0, account = 0, transaction = 0, split = 0, budget = 0,
-             loan = 0, event = 0;
+    uint64_t user = 0, currency = 0, group = 0, category = 0, child = 0, account = 0, transaction = 0, split = 0,
+             budget = 0, loan = 0, event = 0;
 };
 
 TWritersEntries AddEntriesOf(TDataBase& store, const std::u16string& who, uint64_t tag, uint64_t sharedCurrency)
@@ -374,6 +376,10 @@ TWritersEntries AddEntriesOf(TDataBase& store, const std::u16string& who, uint64
     category.name = u"Category of " + who;
     category.parentId = dkExpense;
     made.category = add(category);
+    TCategory child;
+    child.name = u"Child of " + who;
+    child.parentId = made.category;
+    made.child = add(child);
     TAccount account;
     account.name = u"Account of " + who;
     account.SetOwner(made.user);
@@ -460,6 +466,7 @@ void ExpectEntriesOf(TDataBase& store, const std::u16string& who, uint64_t tag)
     SCOPED_TRACE(rtl::ToUtf8(who));
     const TUser* user = Named<TUser>(store, kPartUsers, kUserCode, u"User of " + who);
     const TCategory* category = Named<TCategory>(store, kPartDirectories, kCategoryCode, u"Category of " + who);
+    const TCategory* child = Named<TCategory>(store, kPartDirectories, kCategoryCode, u"Child of " + who);
     const TAccount* account = Named<TAccount>(store, kPartDirectories, kAccountCode, u"Account of " + who);
     const TTransaction* t = Named<TTransaction>(store, kPartTransactions, kTransactionCode, u"Bought by " + who);
     const TSplit* split = Named<TSplit>(store, kPartDirectories, kSplitCode, u"Split of " + who);
@@ -468,7 +475,8 @@ void ExpectEntriesOf(TDataBase& store, const std::u16string& who, uint64_t tag)
     const TAccGroup* group = Named<TAccGroup>(store, kPartDirectories, kAccGroupCode, u"Group of " + who);
     const TLoan* loan = Named<TLoan>(store, kPartDirectories, kLoanCode, u"Loan of " + who);
     const TEvent* event = Named<TEvent>(store, kPartEvents, kEventCode, u"Event of " + who);
-    ASSERT_TRUE(user && category && account && t && split && budget && currency && group && loan && event);
+    ASSERT_TRUE(user && category && child && account && t && split && budget && currency && group && loan && event);
+    EXPECT_EQ(child->parentId, category->Id()) << "a child category stays under its own parent";
     EXPECT_EQ(account->Owner(), user->Id());
     EXPECT_EQ(account->currencyId, currency->Id());
     EXPECT_EQ(account->groupId, group->Id());
@@ -566,9 +574,9 @@ TEST_F(MergeTest, TwoWritersThatIssueTheSameIdsKeepBothWritersEntries)
 
     // Synchronisation sends this writer's entries under their new ids, and none of
     // the other writer's.
-    std::vector<uint64_t> theirIds = {theirs.user,        theirs.currency, theirs.group,  theirs.category,
-                                      theirs.account,     theirs.transaction, theirs.split, theirs.budget,
-                                      theirs.loan,        theirs.event};
+    std::vector<uint64_t> theirIds = {theirs.user,    theirs.currency,    theirs.group, theirs.category,
+                                      theirs.child,   theirs.account,     theirs.transaction, theirs.split,
+                                      theirs.budget,  theirs.loan,        theirs.event};
     for (const auto& item : first.journal)
         EXPECT_EQ(std::count(theirIds.begin(), theirIds.end(), item.entryId), 0) << item.entryId;
     EXPECT_TRUE(std::any_of(first.journal.begin(), first.journal.end(),
@@ -652,4 +660,344 @@ TEST_F(MergeTest, AnEntryAddedAndRemovedBeforeSavingLeavesTheOtherWritersEntry)
     const TAccount* back = Named<TAccount>(first, kPartDirectories, kAccountCode, u"Mine");
     ASSERT_NE(back, nullptr) << "the undone removal brings this writer's entry back";
     EXPECT_NE(back->Id(), theirs);
+}
+
+namespace {
+
+// Every stored entity of a store, by partition and id.
+std::set<std::pair<int, uint64_t>> Ids(const TCoreDB& store)
+{
+    std::set<std::pair<int, uint64_t>> ids;
+    for (int p = 0; p < kPartitionCount; ++p)
+        for (const auto& [id, entry] : store.PartitionEntries(p))
+            ids.emplace(p, id);
+    return ids;
+}
+
+// How many transactions of the store have the description.
+size_t Described(TDataBase& store, const std::u16string& description)
+{
+    size_t found = 0;
+    for (const auto& [id, entry] : store.PartitionEntries(kPartTransactions)) {
+        TTransaction t = *static_cast<const TTransaction*>(entry.get());
+        t.LoadTexts(store);
+        found += t.description == description;
+    }
+    return found;
+}
+
+} // namespace
+
+// A record of the file that this store holds, or that it wrote into a file, is this
+// store's own, whoever put it into the file: another copy of the program that took
+// in this store's change file and saved first, or a copy saved elsewhere and put
+// over the file. The next merging save renames nothing and holds every entry once,
+// also when this store changed or removed the entry since.
+TEST_F(MergeTest, ARecordThisStoreHoldsOrWroteIsItsOwnWhoeverPutItIntoTheFile)
+{
+    const uint64_t account = AddAccount(u"Cash", 0);
+    int64_t known = 0;
+    ASSERT_EQ(db.SaveMerging(known, true), drDone);
+    const fs::path part = dir / "changes.part";
+    struct Way {
+        const char* name;
+        std::function<void()> put;
+    } ways[] = {
+        {"another copy took in the change file and saved",
+         [&] {
+             ASSERT_EQ(db.WritePartialFile(part.u16string()), drDone);
+             TDataBase other;
+             ASSERT_EQ(other.Open(path), drDone);
+             ASSERT_TRUE(other.Login(0));
+             ASSERT_EQ(other.ReadPartialFile(part.u16string()), drDone);
+             ASSERT_EQ(other.Save(), drDone);
+         }},
+        {"a copy saved elsewhere was put over the file",
+         [&] {
+             const fs::path copy = dir / "copy.kbf";
+             ASSERT_EQ(db.SaveCopyTo(copy.u16string()), drDone);
+             fs::copy_file(copy, fs::path(path), fs::copy_options::overwrite_existing);
+         }},
+    };
+    enum class Then { Nothing, Change, Undo };
+    const std::pair<Then, const char*> thens[] = {
+        {Then::Nothing, "and nothing since"}, {Then::Change, "then changed here"}, {Then::Undo, "then undone here"}};
+    int n = 0;
+    for (const Way& way : ways) {
+        for (const auto& [then, thenName] : thens) {
+            SCOPED_TRACE(std::string(way.name) + " " + thenName);
+            Tick();
+            const std::u16string description = u"Paid " + rtl::IntToText(++n);
+            const uint64_t tx = AddTransaction(account, 0, n, ADate(19797), description);
+            const auto before = Ids(db);
+            way.put();
+            Tick();
+            if (then == Then::Change) {
+                TTransaction t = *static_cast<const TTransaction*>(db.FindEntry(tx, kPartTransactions));
+                t.LoadTexts(db);
+                t.sourceAmount = 100 + n;
+                std::unique_ptr<TBaseEntry> e = std::make_unique<TTransaction>(t);
+                db.BeginUndoStep(ukEdit);
+                ASSERT_EQ(db.StoreEntry(e, CurrentStamp()), tx);
+            } else if (then == Then::Undo) {
+                ASSERT_EQ(db.CanUndo(), ukAdd);
+                db.Undo();
+            }
+            ASSERT_EQ(db.SaveMerging(known, true), drDone);
+            TDataBase saved;
+            ASSERT_EQ(saved.Open(path), drDone);
+            ASSERT_TRUE(saved.Login(0));
+            for (TDataBase* store : {&db, &saved}) {
+                EXPECT_EQ(Described(*store, description), then == Then::Undo ? 0u : 1u);
+                EXPECT_EQ(store->EntryExists(tx, kPartTransactions), then != Then::Undo) << "under its own id";
+                for (const auto& id : Ids(*store))
+                    EXPECT_TRUE(before.count(id)) << "renamed or doubled: " << id.second;
+            }
+            if (then == Then::Change)
+                EXPECT_EQ(static_cast<const TTransaction*>(saved.FindEntry(tx, kPartTransactions))->sourceAmount,
+                          100 + n);
+            EXPECT_EQ(Ids(saved), Ids(db));
+        }
+    }
+}
+
+// A copy saved onto the database's own file, under whatever name reaches it, is a
+// save: what the store issued is its own there from then on.
+TEST_F(MergeTest, ACopySavedOntoTheOpenFileIsASave)
+{
+    fs::create_directories(dir / "sub");
+    fs::create_symlink(fs::path(path), dir / "link.kbf");
+    const fs::path spellings[] = {fs::path(path), dir / "link.kbf", dir / "sub" / ".." / "home.kbf"};
+    for (const fs::path& same : spellings) {
+        SCOPED_TRACE(same.string());
+        AddAccount(u"Account " + same.u16string(), 0);
+        ASSERT_FALSE(db.IssuedIds().empty());
+        ASSERT_EQ(db.SaveCopyTo(same.u16string()), drDone);
+        EXPECT_TRUE(db.IssuedIds().empty());
+        EXPECT_TRUE(fs::is_symlink(dir / "link.kbf")) << "a link stays a link";
+    }
+    // A copy elsewhere leaves them: another writer of the file may issue them too.
+    AddAccount(u"Elsewhere", 0);
+    ASSERT_EQ(db.SaveCopyTo(CopyPath()), drDone);
+    EXPECT_FALSE(db.IssuedIds().empty());
+    EXPECT_TRUE(db.UnsentIds().empty()) << "but they are sent";
+}
+
+// Two installations of one database add entries at the same moment and draw the
+// same ids; synchronisation brings each one's entries to the other as a change file
+// or as a full copy. The installation that had not sent its entries yet gives them
+// fresh ids before it takes the other's in, everything of its own follows, and its
+// change journal sends them under the new ids: both installations end with both
+// writers' entries, each with its own texts and references.
+TEST_F(MergeTest, InstallationsThatIssueTheSameIdsKeepBothEntriesThroughSynchronisation)
+{
+    const uint64_t euro = AddCurrency(u"EUR", u"€");
+    AddAccount(u"Shared", euro);
+    const uint64_t tag = AddCategory(u"Holiday", dkTags);
+    ASSERT_EQ(db.Save(), drDone);
+    struct Exchange {
+        const char* name;
+        std::function<int(TDataBase& from, const std::u16string& file)> send;
+        std::function<int(TDataBase& to, const std::u16string& file)> take;
+    } exchanges[] = {
+        {"a change file", [](TDataBase& from, const std::u16string& file) { return from.WritePartialFile(file); },
+         [](TDataBase& to, const std::u16string& file) { return to.ReadPartialFile(file); }},
+        {"a full copy", [](TDataBase& from, const std::u16string& file) { return from.SaveCopyTo(file); },
+         [](TDataBase& to, const std::u16string& file) { return to.MergeFile(file); }},
+    };
+    int n = 0;
+    for (const Exchange& exchange : exchanges) {
+        SCOPED_TRACE(exchange.name);
+        const fs::path folder = dir / ("exchange" + std::to_string(++n));
+        fs::create_directories(folder);
+        TDataBase first, second;
+        for (auto [store, name] : {std::pair{&first, "first.kbf"}, std::pair{&second, "second.kbf"}}) {
+            fs::copy_file(fs::path(path), folder / name);
+            ASSERT_EQ(store->Open((folder / name).u16string()), drDone);
+            ASSERT_TRUE(store->Login(0));
+            store->journal.clear();
+        }
+        const TWritersEntries theirs = AddEntriesOf(second, u"the second", tag, euro);
+        const TWritersEntries mine = AddEntriesOf(first, u"the first", tag, euro);
+        ASSERT_EQ(mine.transaction, theirs.transaction) << "both installations issued the same ids";
+        ASSERT_EQ(mine.child, theirs.child);
+
+        // The second sends first; the first has sent nothing yet.
+        const std::u16string toFirst = (folder / "to-first").u16string();
+        ASSERT_EQ(exchange.send(second, toFirst), drDone);
+        ASSERT_EQ(exchange.take(first, toFirst), drDone);
+        ExpectEntriesOf(first, u"the first", tag);
+        ExpectEntriesOf(first, u"the second", tag);
+        const TAccount* renamed = Named<TAccount>(first, kPartDirectories, kAccountCode, u"Account of the first");
+        ASSERT_NE(renamed, nullptr);
+        EXPECT_NE(renamed->Id(), theirs.account);
+        const uint64_t renamedAccount = renamed->Id();
+
+        // Back to the second, which renames nothing: what it sent is its own.
+        const auto secondsIds = Ids(second);
+        const std::u16string toSecond = (folder / "to-second").u16string();
+        ASSERT_EQ(exchange.send(first, toSecond), drDone);
+        ASSERT_EQ(exchange.take(second, toSecond), drDone);
+        ExpectEntriesOf(second, u"the first", tag);
+        ExpectEntriesOf(second, u"the second", tag);
+        const TAccount* arrived = Named<TAccount>(second, kPartDirectories, kAccountCode, u"Account of the first");
+        ASSERT_NE(arrived, nullptr);
+        EXPECT_EQ(arrived->Id(), renamedAccount) << "under its new id";
+        EXPECT_EQ(Named<TAccount>(second, kPartDirectories, kAccountCode, u"Account of the second")->Id(),
+                  theirs.account);
+        for (const auto& id : secondsIds)
+            EXPECT_TRUE(second.EntryExists(id.second, id.first)) << "kept its own ids: " << id.second;
+        EXPECT_EQ(Ids(first), Ids(second)) << "in step";
+    }
+}
+
+// An entry this installation sent, which another installation took in and changed
+// (or removed), comes back as that change: it is not taken for another
+// installation's entry of the same id, whether or not this one saved its file since.
+TEST_F(MergeTest, SentEntriesChangedElsewhereComeBackAsChanges)
+{
+    ASSERT_EQ(db.Save(), drDone);
+    struct Exchange {
+        const char* name;
+        std::function<int(TDataBase& from, const std::u16string& file)> send;
+        std::function<int(TDataBase& to, const std::u16string& file)> take;
+    } exchanges[] = {
+        {"a change file", [](TDataBase& from, const std::u16string& file) { return from.WritePartialFile(file); },
+         [](TDataBase& to, const std::u16string& file) { return to.ReadPartialFile(file); }},
+        {"a full copy", [](TDataBase& from, const std::u16string& file) { return from.SaveCopyTo(file); },
+         [](TDataBase& to, const std::u16string& file) { return to.MergeFile(file); }},
+    };
+    int n = 0;
+    for (const Exchange& exchange : exchanges) {
+        SCOPED_TRACE(exchange.name);
+        const fs::path folder = dir / ("sent" + std::to_string(++n));
+        fs::create_directories(folder);
+        TDataBase first, second;
+        for (auto [store, name] : {std::pair{&first, "first.kbf"}, std::pair{&second, "second.kbf"}}) {
+            fs::copy_file(fs::path(path), folder / name);
+            ASSERT_EQ(store->Open((folder / name).u16string()), drDone);
+            ASSERT_TRUE(store->Login(0));
+        }
+        first.BeginUndoStep(ukAdd);
+        TAccount a;
+        a.name = u"Mine";
+        std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+        const uint64_t changed = first.AddEntry(e, 0, CurrentStamp());
+        TAccount b;
+        b.name = u"Mine too";
+        e = std::make_unique<TAccount>(b);
+        const uint64_t removed = first.AddEntry(e, 0, CurrentStamp());
+        ASSERT_EQ(exchange.send(first, (folder / "to-second").u16string()), drDone);
+        ASSERT_EQ(exchange.take(second, (folder / "to-second").u16string()), drDone);
+        Tick();
+        Rename(second, changed, u"Changed there");
+        second.BeginUndoStep(ukDelete);
+        ASSERT_TRUE(second.RemoveEntry(kPartDirectories, removed));
+        ASSERT_EQ(exchange.send(second, (folder / "to-first").u16string()), drDone);
+        const auto before = Ids(first);
+        ASSERT_EQ(exchange.take(first, (folder / "to-first").u16string()), drDone);
+        EXPECT_EQ(first.GetAccountName(changed), u"Changed there");
+        EXPECT_FALSE(first.EntryExists(removed, kPartDirectories));
+        EXPECT_EQ(Named<TAccount>(first, kPartDirectories, kAccountCode, u"Mine"), nullptr) << "not kept twice";
+        EXPECT_EQ(Named<TAccount>(first, kPartDirectories, kAccountCode, u"Mine too"), nullptr);
+        for (const auto& id : Ids(first))
+            EXPECT_TRUE(before.count(id)) << "renamed: " << id.second;
+    }
+}
+
+// Two writers of one file that made the very same record (same id, stamp and
+// content) hold one entry: the file's copy is this store's own version, whoever
+// wrote it. Where only an entry's linked entries or the entry itself differ (the
+// tags or the amount of a transaction), the writers made two entries, and this
+// store's takes a fresh id with its own links and texts.
+TEST_F(MergeTest, RecordsTwoWritersMadeAlikeAreOneEntryAndEntriesThatDifferAreTwo)
+{
+    const uint64_t tagOfFirst = AddCategory(u"Tag of the first", dkTags);
+    const uint64_t tagOfSecond = AddCategory(u"Tag of the second", dkTags);
+    const uint64_t account = AddAccount(u"Cash", 0);
+    struct Case {
+        const char* name;
+        std::function<void(TDataBase& store, uint64_t tag)> make;
+        std::function<void(TDataBase& store)> check;
+    } cases[] = {
+        {"an account made alike",
+         [](TDataBase& store, uint64_t) {
+             TAccount a;
+             a.name = u"Savings";
+             std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+             store.BeginUndoStep(ukAdd);
+             ASSERT_NE(store.AddEntry(e, 0, CurrentStamp()), 0u);
+         },
+         [](TDataBase& store) { EXPECT_NE(Named<TAccount>(store, kPartDirectories, kAccountCode, u"Savings"), nullptr); }},
+        {"a transaction made alike but tagged apart",
+         [account](TDataBase& store, uint64_t tag) {
+             TTransaction t;
+             t.sourceAccountId = account;
+             t.sourceAmount = 7;
+             t.date = ADate(19797);
+             t.description = u"Alike";
+             t.tags.tagIds = {tag};
+             store.BeginUndoStep(ukAdd);
+             ASSERT_NE(store.AddTransaction(t), 0u);
+         },
+         [&](TDataBase& store) {
+             std::multiset<std::vector<uint64_t>> tags;
+             for (const auto& [id, entry] : store.PartitionEntries(kPartTransactions)) {
+                 TTransaction t = *static_cast<const TTransaction*>(entry.get());
+                 t.LoadTexts(store);
+                 if (t.description == u"Alike")
+                     tags.insert(t.tags.tagIds);
+             }
+             EXPECT_EQ(tags, (std::multiset<std::vector<uint64_t>>{{tagOfFirst}, {tagOfSecond}}));
+         }},
+        {"transactions of other amounts described alike",
+         [&](TDataBase& store, uint64_t tag) {
+             TTransaction t;
+             t.sourceAccountId = account;
+             t.sourceAmount = tag == tagOfFirst ? 1 : 2;
+             t.date = ADate(19797);
+             t.description = u"Same words";
+             store.BeginUndoStep(ukAdd);
+             ASSERT_NE(store.AddTransaction(t), 0u);
+         },
+         [](TDataBase& store) {
+             std::multiset<double> amounts;
+             std::set<uint64_t> texts;
+             for (const auto& [id, entry] : store.PartitionEntries(kPartTransactions)) {
+                 TTransaction t = *static_cast<const TTransaction*>(entry.get());
+                 t.LoadTexts(store);
+                 if (t.description == u"Same words") {
+                     amounts.insert(t.sourceAmount);
+                     texts.insert(t.descriptionId);
+                 }
+             }
+             EXPECT_EQ(amounts, (std::multiset<double>{1, 2}));
+             EXPECT_EQ(texts.size(), 2u) << "each with a description of its own";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(db.Save(), drDone);
+        TDataBase first, second;
+        for (TDataBase* store : {&first, &second}) {
+            ASSERT_EQ(store->Open(path), drDone);
+            ASSERT_TRUE(store->Login(0));
+        }
+        rtl::RandSeed(4242);
+        c.make(second, tagOfSecond);
+        int64_t stamp = 0;
+        ASSERT_EQ(second.SaveMerging(stamp, true), drDone);
+        rtl::RandSeed(4242);
+        c.make(first, tagOfFirst);
+        ASSERT_EQ(Ids(first), Ids(second)) << "both writers issued the same ids";
+        stamp = 0;
+        ASSERT_EQ(first.SaveMerging(stamp, true), drDone);
+        TDataBase saved;
+        ASSERT_EQ(saved.Open(path), drDone);
+        ASSERT_TRUE(saved.Login(0));
+        c.check(first);
+        c.check(saved);
+        ASSERT_EQ(db.Open(path), drDone);
+        ASSERT_TRUE(db.Login(0));
+    }
 }

@@ -385,6 +385,13 @@ TEST_F(FileSafety, DamagedRecordsOpenButAreNotSavedOver)
         EXPECT_EQ(damaged.Save(), drDamaged);
         int64_t stamp = 0;
         EXPECT_EQ(damaged.SaveMerging(stamp, true), drDamaged);
+        // A copy onto the file itself, under its own name or another that reaches
+        // it, is a save and refused as well.
+        const fs::path link = dir / "link-to-damaged.kbf";
+        fs::remove(link);
+        fs::create_symlink(p, link);
+        for (const fs::path& same : {p, link, dir / "." / "damaged.kbf"})
+            EXPECT_EQ(damaged.SaveCopyTo(same.u16string()), drDamaged) << same;
         EXPECT_EQ(ReadBytes(p), c.file) << "the damaged file is untouched";
         EXPECT_EQ(damaged.SaveCopyTo((dir / "readable.kbf").u16string()), drDone) << "a copy elsewhere may be made";
         damaged.AcceptDamage();

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace dropbox_threads_test {
 
@@ -54,11 +55,12 @@ protected:
 
     // An installation linked with a token of its own and opened; waits until its
     // first exchange ended and its long poll waits at the notification host.
-    std::unique_ptr<Installation> Open(const std::string& token, bool waitForLongPoll = true)
+    std::unique_ptr<Installation> Open(const std::string& token, bool waitForLongPoll = true,
+                                       const std::string& email = kEmail)
     {
-        dropbox.AddToken(token, kEmail);
+        dropbox.AddToken(token, email);
         auto inst = NewInstallation();
-        EXPECT_TRUE(inst->driver->LinkDropbox(rtl::FromUtf8(kEmail), rtl::FromUtf8(token), u""));
+        EXPECT_TRUE(inst->driver->LinkDropbox(rtl::FromUtf8(email), rtl::FromUtf8(token), u""));
         const size_t waiting = dropbox.Waiting();
         inst->driver->DatabaseOpened();
         EXPECT_TRUE(Pump([&] { return !inst->driver->DropboxExchangeRunning() && inst->UploadFolderEmpty(); }));
@@ -102,6 +104,59 @@ TEST_F(SyncThreadsDropbox, EditsDeletionsAndConcurrentEditsTravel)
     auto b = Open("tok-b");
 
     ExpectEditsTravel(*a, *b, [] { return true; });
+}
+
+// Two installations add an account at the same moment and draw the same id. The one
+// that has not sent its own yet when the other's change file or full copy arrives
+// gives its account a fresh id before it takes the other's in, and sends it under
+// that id: both accounts reach both installations.
+TEST_F(SyncThreadsDropbox, AccountsOfOneIdFromTwoInstallationsBothTravel)
+{
+    struct Way {
+        const char* name;
+        std::function<void(Installation&)> send;
+    } ways[] = {
+        {"a change file", [](Installation& inst) { inst.driver->Tick(); }},
+        {"a full copy", [](Installation& inst) { inst.driver->SyncNow(); }},
+    };
+    const auto addAccount = [](Installation& inst, const std::u16string& name) {
+        rtl::RandSeed(4242);
+        kelbo::TAccount account;
+        account.name = name;
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(account);
+        inst.db.BeginUndoStep(kelbo::ukAdd);
+        return inst.db.AddEntry(e, 0, kelbo::CurrentStamp());
+    };
+    int n = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // A Dropbox account of their own, so that each pair starts from an empty folder.
+        const std::string email = "pair" + std::to_string(++n) + "@example.com";
+        auto a = Open("tok-a" + std::to_string(n), true, email);
+        auto b = Open("tok-b" + std::to_string(n), true, email);
+        const uint64_t mine = addAccount(*a, u"Account of A");
+        const uint64_t theirs = addAccount(*b, u"Account of B");
+        ASSERT_EQ(mine, theirs) << "both installations issued the same id";
+        way.send(*a);
+        const auto named = [](Installation& inst, const std::u16string& name) {
+            std::vector<uint64_t> ids;
+            for (const auto& [id, entry] : inst.db.PartitionEntries(kelbo::kPartDirectories))
+                if (inst.AccountName(id) == name)
+                    ids.push_back(id);
+            return ids;
+        };
+        ASSERT_TRUE(Pump([&] { return named(*b, u"Account of A").size() == 1; }));
+        EXPECT_EQ(b->AccountName(mine), u"Account of A");
+        const std::vector<uint64_t> renamed = named(*b, u"Account of B");
+        ASSERT_EQ(renamed.size(), 1u) << "the second installation's own account is kept";
+        EXPECT_NE(renamed[0], mine);
+        b->driver->Tick();
+        ASSERT_TRUE(Pump([&] { return a->AccountName(renamed[0]) == u"Account of B"; })) << "under its new id";
+        EXPECT_EQ(a->AccountName(mine), u"Account of A");
+        ASSERT_TRUE(Pump([&] { return Snapshot(a->db) == Snapshot(b->db); }));
+        EXPECT_TRUE(a->errors.empty());
+        EXPECT_TRUE(b->errors.empty());
+    }
 }
 
 TEST_F(SyncThreadsDropbox, AFullCopyPlusChangeFilesRebuildsAThirdInstallation)
