@@ -20,9 +20,7 @@ uint64_t CurrentStamp()
     // started in the same second would otherwise stamp (and number) their entries
     // alike, and the process clock's milliseconds wrap in the middle of a wall
     // second, so that a later change could take the smaller stamp.
-    const int64_t ms = rtl::Clock().LocalMs();
-    const int64_t seconds = rtl::LocalSeconds();
-    return static_cast<uint64_t>(seconds * 10000 + (ms - seconds * 1000) * 10);
+    return static_cast<uint64_t>(rtl::Clock().LocalMs()) * 10;
 }
 
 namespace {
