@@ -113,8 +113,8 @@ void TFormBatchTransactions::BuildForm()
     FrameAccessRestrictions1->BtCancel->SetCancel(false);
     Fields = new TAmountFields(this);
     FrameAccessRestrictions1->BtOk->OnClick = [this](TObject*) {
-        // A locked or disabled OK stores nothing; a date that reads as none or a
-        // refused save keeps the window open.
+        // A locked or disabled OK stores nothing; a value of the line that reads as no
+        // amount, a date that reads as none or a refused save keeps the window open.
         if (!FrameAccessRestrictions1->BtOk->Enabled() || !Fields->AllRead() || !Save())
             SetModalResult(mrNone);
     };
@@ -394,6 +394,13 @@ void TFormBatchTransactions::BuildLineEditor()
     BtCustom2Button->OnClick = [this](TObject*) { BtCustom2ButtonClick(); };
     EdCustom3 = MakeLineEdit(u"EdCustom3", false);
     EdCustom3->OnChange = [this](TObject*) { EdCustom3Change(); };
+
+    // The value edits are amount fields: a text that is no amount is marked and holds
+    // OK back (and the line editor on its line) until it is corrected.
+    for (TMyEdit* e : {EdPriceEdit, EdQuantityEdit, EdValueEdit, EdTaxEdit}) {
+        Fields->Add(e);
+        e->OnEnter = [this, e](TObject*) { RememberValue(e); };
+    }
 
     for (TBitBtn* b : {static_cast<TBitBtn*>(BtCategoryButton), static_cast<TBitBtn*>(BtFamilyButton),
                        static_cast<TBitBtn*>(BtPayeeButton), static_cast<TBitBtn*>(BtProjectButton),

@@ -112,6 +112,15 @@ public:
     void EdAmountChange();
     void EdTaxChange();
     void RecomputeLineValues(int kind);
+    // The value a value edit of the line editor stands for: its text read as an
+    // amount; a text that is no amount (marked, OK refused) stands for the value the
+    // field had before the user began typing into it, so the line takes nothing from
+    // it.
+    double TypedValue(const TMyEdit* edit) const;
+    // Whether the line editor may leave its line (for another line, a new one): false,
+    // after a message naming the text, while a value edit of the line holds a text that
+    // is no amount; that edit keeps the focus.
+    bool LineValuesRead();
 
     // ---- actions and buttons
     void AppendLine(const kelbo::TTransaction& line);
@@ -266,7 +275,8 @@ public:
     // edit for 5), null for none.
     vcl::TWinControl* ColumnControl(int columnId) const;
     vcl::TPopupMenu* DirectoryMenu(int menu) const;
-    // Holds OK back while a date typed into the header reads as no date.
+    // Holds OK back while a value of the line editor reads as no amount or a date
+    // typed into the header as no date.
     TAmountFields* Fields = nullptr;
 
 private:
@@ -291,9 +301,17 @@ private:
                                    uint64_t iconEntryId, const std::u16string& name, const std::u16string& caption,
                                    const std::u16string& hint, int icon, int tag);
     void SetFilesHeader();
+    // Writes a value into a value edit (TextSetByProgram held by the caller).
+    void ShowValue(TMyEdit* edit, double value, const std::u16string& text);
+    // The field's value before the user begins typing: taken when it gets the focus.
+    void RememberValue(TMyEdit* edit);
     void DrawEntryCell(vcl::TCanvas& canvas, const vcl::TRect& rect, int iconLeft, uint64_t entryId, bool withName);
     bool LineRowSelected() const { return Model.IsLineRow(SelectedRow()); }
 
     std::map<vcl::TBitBtn*, vcl::TImageList*> glyphs_;
+    // Per value edit: what a text that is no amount stands for (TypedValue).
+    std::map<const vcl::TEdit*, double> valueBefore_;
+    // The row whose line the line editor's texts show (0: none).
+    int lineShown_ = 0;
     vcl::TPoint headerClickAt_;
 };

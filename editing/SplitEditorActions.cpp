@@ -23,6 +23,8 @@ using kelbo::TTransaction;
 
 void TFormBatchTransactions::AppendLine(const TTransaction& line)
 {
+    if (!LineValuesRead())
+        return; // the line editor stays on a line whose value reads as no amount
     Model.Lines().push_back(line);
     const int row = Model.LineCount();
     TransactionsGrid->SetRowCount(row + 2);
@@ -45,8 +47,10 @@ void TFormBatchTransactions::NewExecute() { AppendLine(Model.NewLine()); }
 void TFormBatchTransactions::DeleteExecute()
 {
     const int row = SelectedRow();
-    if (Model.IsLineRow(row))
+    if (Model.IsLineRow(row)) {
         Model.Lines().erase(Model.Lines().begin() + (row - 1));
+        lineShown_ = 0; // the row shows another line now, with its own texts
+    }
     RefreshRows();
 }
 

@@ -5,7 +5,6 @@
 #include "editing/SplitEditor.h"
 #include "platform/rtl/Text.h"
 #include "services/Localization.h"
-#include "services/Parsing.h"
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
@@ -69,7 +68,7 @@ TWinControl* TFormBatchTransactions::ColumnControl(int columnId) const
 
 void TFormBatchTransactions::SelectRow(int row)
 {
-    if (!Model.IsLineRow(row))
+    if (!Model.IsLineRow(row) || (row != SelectedRow() && !LineValuesRead()))
         return;
     const int col = std::min(3, TransactionsGrid->ColCount() - 1);
     TransactionsGrid->SetSelection(TGridRect{col, row, col, row});
@@ -163,6 +162,8 @@ void TFormBatchTransactions::PlaceLineEditor(int row)
         if (control->Visible() != shown[static_cast<size_t>(id)])
             control->SetVisible(shown[static_cast<size_t>(id)]);
     }
+    // The row's colour went over a value edit that holds no amount: marked again.
+    Fields->Check();
 }
 
 void TFormBatchTransactions::ShowLine(int row)
@@ -171,11 +172,21 @@ void TFormBatchTransactions::ShowLine(int row)
     const TTransaction* line = Model.LineOfRow(row);
     if (!line)
         return;
+    // Shown again, the line keeps a text typed into a value edit that is no amount: it
+    // stays marked until the user corrects it (another line always shows its own).
+    const bool again = row == lineShown_;
+    lineShown_ = row;
+    auto showValue = [&](TMyEdit* edit, double value, const std::u16string& text) {
+        if (again && !TAmountFields::Read(edit->Text()))
+            valueBefore_[edit] = value;
+        else
+            ShowValue(edit, value, text);
+    };
     TextSetByProgram = true;
     EdTransactionName->SetText(line->description);
     EdComment->SetText(line->comment);
-    EdQuantityEdit->SetText(QuantityText(line->quantity));
-    EdTaxEdit->SetText(AmountText(line->tax));
+    showValue(EdQuantityEdit, line->quantity, QuantityText(line->quantity));
+    showValue(EdTaxEdit, line->tax, AmountText(line->tax));
     EdLineCustom1->SetText(line->customText1);
     EdCustom3->SetText(line->customText3);
     // Long texts show their start.
@@ -184,8 +195,11 @@ void TFormBatchTransactions::ShowLine(int row)
     ShowCheckGlyph(line->customCheck);
     const bool fromSplit = line->sourceAccountId == Model.SplitAccountId;
     const double amount = fromSplit ? line->sourceAmount : line->targetAmount;
-    EdValueEdit->SetText(AmountText(amount));
-    EdPriceEdit->SetText(line->quantity > 0 ? AmountText(amount / line->quantity) : u"1");
+    showValue(EdValueEdit, amount, AmountText(amount));
+    if (line->quantity > 0)
+        showValue(EdPriceEdit, amount / line->quantity, AmountText(amount / line->quantity));
+    else
+        showValue(EdPriceEdit, 1, u"1");
     if (fromSplit) {
         BtTransferButton->SetCaption(Database->FormatAccountAmount(-line->sourceAmount, line->sourceAccountId, false));
         BtTransferButton->Font().SetColor(kExpenseColor);
@@ -266,7 +280,9 @@ void TFormBatchTransactions::FocusColumnControl(unsigned column)
 
 void TFormBatchTransactions::TransactionsGridSelectCell(int, int row, bool& canSelect)
 {
-    canSelect = true;
+    canSelect = row == SelectedRow() || LineValuesRead();
+    if (!canSelect)
+        return;
     ShowLine(row);
     PlaceLineEditor(row);
     TransactionsGrid->Invalidate();
@@ -567,7 +583,7 @@ void TFormBatchTransactions::EdQuantityChange()
     if (!line || TextSetByProgram)
         return;
     TextSetByProgram = true;
-    TSplitEditorModel::SetQuantity(*line, ParseAmount(EdQuantityEdit->Text(), line->quantity));
+    TSplitEditorModel::SetQuantity(*line, TypedValue(EdQuantityEdit));
     RecomputeLineValues(lvQuantity);
     TextSetByProgram = false;
 }
@@ -578,7 +594,7 @@ void TFormBatchTransactions::EdAmountChange()
     if (!line || TextSetByProgram)
         return;
     TextSetByProgram = true;
-    TSplitEditorModel::SetAmount(*line, ParseAmount(EdValueEdit->Text(), TSplitEditorModel::TypedAmount(*line)));
+    TSplitEditorModel::SetAmount(*line, TypedValue(EdValueEdit));
     RecomputeLineValues(lvAmount);
     TextSetByProgram = false;
 }
@@ -588,7 +604,7 @@ void TFormBatchTransactions::EdTaxChange()
     TTransaction* line = Model.LineOfRow(SelectedRow());
     if (!line || TextSetByProgram)
         return;
-    TSplitEditorModel::SetTax(*line, ParseAmount(EdTaxEdit->Text(), line->tax));
+    TSplitEditorModel::SetTax(*line, TypedValue(EdTaxEdit));
     // The totals row shows the change at once.
     TransactionsGrid->InvalidateRow(SelectedRow());
     TransactionsGrid->InvalidateRow(Model.LineCount() + 1);
@@ -600,13 +616,61 @@ void TFormBatchTransactions::RecomputeLineValues(int kind)
     if (!Model.IsLineRow(row))
         return;
     const TSplitEditorModel::TRecomputed result =
-        Model.RecomputeLineValues(row - 1, kind, ParseAmount(EdPriceEdit->Text(), 0));
+        Model.RecomputeLineValues(row - 1, kind, TypedValue(EdPriceEdit));
     switch (result.kind) {
-    case lvQuantity: EdQuantityEdit->SetText(QuantityText(result.value)); break;
-    case lvAmount: EdValueEdit->SetText(AmountText(result.value)); break;
-    case lvPrice: EdPriceEdit->SetText(result.empty ? std::u16string() : AmountText(result.value)); break;
+    case lvQuantity: ShowValue(EdQuantityEdit, result.value, QuantityText(result.value)); break;
+    case lvAmount: ShowValue(EdValueEdit, result.value, AmountText(result.value)); break;
+    case lvPrice:
+        ShowValue(EdPriceEdit, result.empty ? 0 : result.value,
+                  result.empty ? std::u16string() : AmountText(result.value));
+        break;
     default: break;
     }
     TransactionsGrid->InvalidateRow(row);
     TransactionsGrid->InvalidateRow(Model.LineCount() + 1);
+}
+
+// ---- what a text that is no amount leaves the line ------------------------------------------
+
+double TFormBatchTransactions::TypedValue(const TMyEdit* edit) const
+{
+    if (const std::optional<double> read = TAmountFields::Read(edit->Text()))
+        return *read;
+    const auto before = valueBefore_.find(edit);
+    return before != valueBefore_.end() ? before->second : 0;
+}
+
+void TFormBatchTransactions::ShowValue(TMyEdit* edit, double value, const std::u16string& text)
+{
+    valueBefore_[edit] = value;
+    edit->SetText(text);
+}
+
+void TFormBatchTransactions::RememberValue(TMyEdit* edit)
+{
+    // A text that is no amount keeps standing for what stood before it.
+    if (!TAmountFields::Read(edit->Text()))
+        return;
+    TTransaction* line = Model.LineOfRow(lineShown_);
+    if (!line || lineShown_ != SelectedRow())
+        return;
+    if (edit == EdQuantityEdit)
+        valueBefore_[edit] = line->quantity;
+    else if (edit == EdTaxEdit)
+        valueBefore_[edit] = line->tax;
+    else if (edit == EdValueEdit)
+        valueBefore_[edit] = TSplitEditorModel::TypedAmount(*line);
+    else
+        valueBefore_[edit] = TypedValue(edit); // the price is what its field shows
+}
+
+bool TFormBatchTransactions::LineValuesRead()
+{
+    TEdit* refused = Fields->Check();
+    if (!refused)
+        return true;
+    if (refused->CanFocus())
+        refused->SetFocus();
+    MessageDlg(TAmountFields::ErrorText(refused->Text()), TMsgDlgType::mtError, mbOK);
+    return false;
 }

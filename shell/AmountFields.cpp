@@ -71,7 +71,17 @@ std::u16string TAmountFields::DateErrorText(const std::u16string& text)
 void TAmountFields::Mark(TEdit* edit)
 {
     const bool readable = Readable(edit);
-    edit->SetColor(readable ? clDefault : kRefusedColor);
+    if (!readable) {
+        // A background the owner set meanwhile (a marked field moved to another row of
+        // a grid) is the one to come back.
+        if (edit->Color() != kRefusedColor)
+            ownColors_[edit] = edit->Color();
+        edit->SetColor(kRefusedColor);
+    } else if (auto own = ownColors_.find(edit); own != ownColors_.end()) {
+        if (edit->Color() == kRefusedColor)
+            edit->SetColor(own->second);
+        ownColors_.erase(own);
+    }
     edit->SetHint(readable ? std::u16string() : ErrorText(edit->Text()));
     edit->SetShowHint(!readable);
 }

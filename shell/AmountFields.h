@@ -2,8 +2,9 @@
 // Amount fields that refuse what does not read as an amount. An editor hands its
 // amount edits over once; while a field's text does not read (ParseAmount would fall
 // back, as for "abc" or "1.2.3"), the field is marked (a light red background, the
-// reason as its hint), and OK does not close the editor: the first such field takes
-// the focus and a message names its text. An empty field reads as 0.
+// reason as its hint; the field's own background comes back once it reads), and OK
+// does not close the editor: the first such field takes the focus and a message names
+// its text. An empty field reads as 0.
 //
 //     amounts_ = new TAmountFields(this);                // owner: the editor form
 //     amounts_->Add(EdInitialBalance);
@@ -17,6 +18,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,5 +55,7 @@ private:
 
     vcl::TForm* form_;
     std::vector<vcl::TEdit*> edits_;
+    // The background a marked field had before (its owner may have set one).
+    std::map<vcl::TEdit*, vcl::TColor> ownColors_;
     vcl::TCloseQueryEvent previous_;
 };

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
@@ -134,8 +135,25 @@ int MeasureListItem(TWinControl* control, const TMeasureItemEvent& handler, bool
 class KComboBox : public QComboBox {
 public:
     TComboBox* owner = nullptr;
+    // Set while an edit of the field finishes (the focus leaves it, or Return): the
+    // toolkit then makes an item whose text the field holds the current one and
+    // reports it as activated, also when the text was set by code. That is no choice
+    // of the user's (typing reports itself as it goes), so the owner hears nothing of
+    // it. A handler that ran for it would run inside the click that took the focus.
+    bool finishingEdit = false;
 
 protected:
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        const QScopedValueRollback<bool> finishing(finishingEdit, true);
+        QComboBox::focusOutEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool finishes = isEditable() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter);
+        const QScopedValueRollback<bool> finishing(finishingEdit, finishingEdit || finishes);
+        QComboBox::keyPressEvent(e);
+    }
     void paintEvent(QPaintEvent* e) override
     {
         if (!owner || !owner->OwnerDrawn() || !CanFire(owner)) {
@@ -732,7 +750,10 @@ TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new detail::Control
     box->owner = this;
     box->setInsertPolicy(QComboBox::NoInsert);
     items_ = std::make_unique<Items_>(*this);
-    QObject::connect(box, &QComboBox::activated, box, [this](int index) { detail::Fire(this, [=, this] { UserChose(index); }); });
+    QObject::connect(box, &QComboBox::activated, box, [this, box](int index) {
+        if (!box->finishingEdit)
+            detail::Fire(this, [=, this] { UserChose(index); });
+    });
     SetStyle(TComboBoxStyle::csDropDown);
     PlaceBounds(0, 0, 145, 23);
 }

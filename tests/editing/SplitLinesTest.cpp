@@ -6,6 +6,8 @@
 #include "platform/rtl/Utf.h"
 #include "tests/editing/SplitFixture.h"
 
+#include <functional>
+
 using namespace vcl;
 using kelbo::TTransaction;
 
@@ -472,6 +474,168 @@ TEST_F(SplitLines, ValuesTypedIntoALine)
     zero.quantity = 0;
     split = StoreSplit(cash, {zero});
     Open([&](TFormBatchTransactions& e) { EXPECT_EQ(e.EdPriceEdit->Text(), u"1"); });
+}
+
+// On a desktop, keys typed one by one into a shown editor: a value of the line that is
+// no amount at the user's decimal mark is marked; the line keeps the figures it had
+// before the typing (no first part of the text that read as a number reaches its
+// price or the split's total); OK refuses with the message of every amount field; and
+// once the text is corrected, OK stores the figure it names.
+TEST_F(SplitLines, OnTheDesktopAValueThatIsNoAmountIsMarkedAndRefused)
+{
+    // The description and the four values in view.
+    for (int id = 0; id < kSplitGridColumnCount; ++id)
+        GetSettingsStorage().WriteInteger(u"SplitTransaction", u"ShowColumns_" + rtl::IntToText(id),
+                                          id == scDescription || (id >= scPrice && id <= scTax) ? 1 : 0);
+    const struct {
+        char16_t decimal, thousand;
+        const char16_t* typed;
+        const char16_t* corrected;
+        double value;
+    } texts[] = {
+        {u'.', u',', u"12,50", u"12.50", 12.5},
+        {u'.', u',', u"7,5", u"7.5", 7.5},
+        {u'.', u',', u"abc", u"4", 4},
+        {u',', u'.', u"12.50", u"12,50", 12.5},
+    };
+    // The line: 30 at quantity 1. What OK stores for a corrected value v.
+    const struct {
+        const char* name;
+        TMyEdit* TFormBatchTransactions::*edit;
+        double (*amount)(double), (*quantity)(double), (*tax)(double);
+    } fields[] = {
+        {"price", &TFormBatchTransactions::EdPriceEdit, [](double v) { return v; }, [](double) { return 1.0; },
+         [](double) { return 0.0; }},
+        {"quantity", &TFormBatchTransactions::EdQuantityEdit, [](double v) { return 30 * v; },
+         [](double v) { return v; }, [](double) { return 0.0; }},
+        {"amount", &TFormBatchTransactions::EdValueEdit, [](double v) { return v; }, [](double) { return 1.0; },
+         [](double) { return 0.0; }},
+        {"tax", &TFormBatchTransactions::EdTaxEdit, [](double v) { return 30 + v; }, [](double) { return 1.0; },
+         [](double v) { return v; }},
+    };
+    for (const auto& t : texts) {
+        for (const auto& f : fields) {
+            SCOPED_TRACE(rtl::ToUtf8(t.typed) + " into the " + f.name + " at the decimal mark " +
+                         rtl::ToUtf8(std::u16string(1, t.decimal)));
+            GetSettingsStorage().SetFormats(u"dd.MM.yyyy", t.decimal, t.thousand);
+            const std::u16string thirty = std::u16string(u"30") + t.decimal + u"00";
+            split = StoreSplit(cash, {Expense(cash, 30)});
+            db->ClearUndoHistory();
+            hooks::ResetHooks();
+            hooks::AnswerMessage(mrOk);
+            const bool stored = Run(
+                [&](TFormBatchTransactions& e) {
+                    e.SetBounds(0, 0, 1200, 600); // every column in view
+                    TMyEdit& edit = *(e.*f.edit);
+                    // Typed over the field's text with real keys.
+                    const auto typeOver = [&](const std::u16string& text) {
+                        hooks::TDesktopSession desktop;
+                        ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+                        hooks::DesktopClick(edit, 5, edit.Height() / 2);
+                        ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents,
+                                                               [&] { return edit.Focused(); }));
+                        hooks::DesktopKey('A', ssCtrl);
+                        ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] {
+                            return edit.SelLength() == static_cast<int>(edit.Text().size());
+                        }));
+                        hooks::DesktopType(text);
+                        hooks::ProcessDesktopEvents();
+                        ASSERT_EQ(edit.Text(), text);
+                    };
+                    ASSERT_EQ(e.SelectedRow(), 1);
+                    typeOver(t.typed);
+                    EXPECT_FALSE(e.Fields->Readable(&edit));
+                    EXPECT_NE(edit.Color(), clWhite) << "marked";
+                    EXPECT_NE(edit.Hint().find(t.typed), std::u16string::npos);
+                    const TTransaction& line = e.Model.Lines()[0];
+                    EXPECT_DOUBLE_EQ(line.sourceAmount, 30);
+                    EXPECT_DOUBLE_EQ(line.quantity, 1);
+                    EXPECT_DOUBLE_EQ(line.tax, 0);
+                    EXPECT_DOUBLE_EQ(e.Model.NetAmount(), -30);
+                    for (TMyEdit* other : {e.EdPriceEdit, e.EdValueEdit})
+                        if (other != &edit)
+                            EXPECT_EQ(other->Text(), thirty);
+
+                    e.FrameAccessRestrictions1->BtOk->Click();
+                    EXPECT_EQ(e.ModalResult(), mrNone) << "still open";
+                    EXPECT_EQ(db->CanUndo(), kelbo::ukNone) << "nothing stored";
+                    ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+                    EXPECT_EQ(hooks::ShownMessages()[0].Text, TAmountFields::ErrorText(t.typed));
+                    EXPECT_TRUE(edit.Focused());
+
+                    typeOver(t.corrected);
+                    EXPECT_TRUE(e.Fields->Readable(&edit));
+                    EXPECT_EQ(edit.Color(), clWhite) << "the row's colour again";
+                    e.FrameAccessRestrictions1->BtOk->Click();
+                },
+                false, 0, split);
+            EXPECT_TRUE(stored);
+            const kelbo::TTransactions lines = StoredLines(split);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NEAR(lines[0].sourceAmount, f.amount(t.value), 1e-9);
+            EXPECT_NEAR(lines[0].quantity, f.quantity(t.value), 1e-12);
+            EXPECT_NEAR(lines[0].tax, f.tax(t.value), 1e-9);
+        }
+    }
+}
+
+// While a value of the line reads as no amount, the line editor keeps to that line:
+// the keys, a click on another row and the actions that add a line say why and leave
+// it where it is, and a refresh of the line (its check-box button) keeps the text.
+// Deleting the line takes the text with it.
+TEST_F(SplitLines, ALineWhoseValueIsNoAmountKeepsTheLineEditor)
+{
+    GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
+    split = StoreSplit(cash, {Expense(cash, 30), Expense(cash, 20, u"Milk")});
+    Open([&](TFormBatchTransactions& e) {
+        e.SelectRow(1);
+        e.EdValueEdit->SelectAll();
+        hooks::TypeText(*e.EdValueEdit, u"12,50");
+        ASSERT_FALSE(e.Fields->Readable(e.EdValueEdit));
+        const TRect milk = e.TransactionsGrid->CellRect(3, 2);
+        const struct {
+            const char* what;
+            std::function<void()> act;
+            bool refused; // with the message
+        } cases[] = {
+            {"Down", [&] { hooks::PressKey(*e.EdValueEdit, VK_DOWN); }, true},
+            {"a click on the next line",
+             [&] { hooks::MouseClick(*e.TransactionsGrid, milk.Left + 5, milk.Top + milk.Height() / 2); }, true},
+            {"Insert", [&] { hooks::PressKey(*e.EdValueEdit, VK_INSERT); }, true},
+            {"Alt+C", [&] { hooks::PressKey(*e.EdValueEdit, 'C', ssAlt); }, true},
+            {"the check-box button", [&] { e.BtCustom2ButtonClick(); }, false},
+            {"the line's kind and back",
+             [&] {
+                 for (int i = 0; i < 3; ++i)
+                     e.TransactionsGridFixedCellClick(1, 1);
+             },
+             false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            hooks::ResetHooks();
+            if (c.refused)
+                hooks::AnswerMessage(mrOk);
+            c.act();
+            hooks::DrainMessages();
+            EXPECT_EQ(e.SelectedRow(), 1);
+            EXPECT_EQ(e.Model.LineCount(), 2);
+            EXPECT_EQ(e.EdValueEdit->Text(), u"12,50");
+            EXPECT_FALSE(e.Fields->Readable(e.EdValueEdit));
+            EXPECT_DOUBLE_EQ(e.Model.Lines()[0].sourceAmount, 30);
+            ASSERT_EQ(hooks::ShownMessages().size(), c.refused ? 1u : 0u);
+            if (c.refused)
+                EXPECT_EQ(hooks::ShownMessages()[0].Text, TAmountFields::ErrorText(u"12,50"));
+        }
+        EXPECT_EQ(e.Model.Lines()[0].customCheck, 1);
+        // Shift+Del: the line goes with its text; the next one shows its own.
+        hooks::PressKey(*e.EdValueEdit, VK_DELETE, ssShift);
+        ASSERT_EQ(e.Model.LineCount(), 1);
+        EXPECT_EQ(e.EdValueEdit->Text(), u"20.00");
+        EXPECT_EQ(e.Fields->Check(), nullptr);
+        hooks::PressKey(*e.EdValueEdit, VK_INSERT);
+        EXPECT_EQ(e.Model.LineCount(), 2);
+    });
 }
 
 TEST_F(SplitLines, AKeyThatChangesNoTextIsNoEdit)

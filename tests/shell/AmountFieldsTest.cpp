@@ -134,6 +134,30 @@ TEST_F(AmountFields, AFieldThatDoesNotReadIsMarkedAndKeepsOkFromClosing)
     EXPECT_EQ(hooks::ShownMessages().size(), messages);
 }
 
+// A field with a background of its own (a grid row's) gets it back once it reads,
+// also one its owner set while the field was marked.
+TEST_F(AmountFields, AFieldThatReadsAgainKeepsItsOwnBackground)
+{
+    TForm form(nullptr);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    auto* amounts = new TAmountFields(&form);
+    amounts->Add(edit);
+    const TColor row = RGB(240, 240, 240);
+    edit->SetColor(row);
+    edit->SetText(u"abc");
+    EXPECT_NE(edit->Color(), row) << "marked";
+    edit->SetText(u"12");
+    EXPECT_EQ(edit->Color(), row);
+
+    edit->SetText(u"abc");
+    edit->SetColor(clWhite); // moved to another row while marked
+    EXPECT_EQ(amounts->Check(), edit);
+    EXPECT_NE(edit->Color(), clWhite) << "marked again";
+    edit->SetText(u"12");
+    EXPECT_EQ(edit->Color(), clWhite);
+}
+
 TEST_F(AmountFields, ADateTypedThatIsNoneKeepsOkFromClosing)
 {
     testing_support::FixedTime time{2023, 3, 15};

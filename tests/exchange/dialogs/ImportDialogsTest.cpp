@@ -665,3 +665,48 @@ TEST_F(ImportDialogs, RowsWithNothingReadComeUnticked)
     }
     EXPECT_EQ(Transactions().size(), 4u); // the two rows read, twice
 }
+
+// On a desktop the CSV dialog takes its first click wherever it lands, as the OFX
+// and QIF dialogs do: the duplicate box changes at once, Cancel closes at once. That
+// click takes the focus from the profile's field, which has it since the dialog
+// opened; leaving the field loads no profile, so nothing is read again while the
+// click is on its way (the inputs turned off then lost it) and the column types the
+// user chose stay.
+TEST_F(ImportDialogs, OnTheDesktopTheCsvDialogTakesItsFirstClick)
+{
+    const std::u16string path = WriteFile("bank.csv", "Date;Name;Amount\r\n05.03.2024;Bakery;-4.50\r\n");
+    const struct {
+        const char* what;
+        bool boxFirst; // else Cancel is the first click
+    } cases[] = {{"the duplicate box, then Cancel", true}, {"Cancel", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+        hooks::AnswerModal([&](TForm& f) {
+            auto& d = dynamic_cast<TFormImportFromCSV&>(f);
+            hooks::PickPopupItem(u"TypeMenuItem_1"); // Name, for the second column
+            d.PreviewGridHeaderClick(2);
+            const std::vector<int32_t> types{ExportUtils::ccNone, ExportUtils::ccName, ExportUtils::ccNone};
+            ASSERT_EQ(d.ColumnTypes(), types);
+            {
+                hooks::TDesktopSession desktop;
+                ASSERT_TRUE(hooks::ShowOnDesktop(d, testing_support::kGuardMs));
+                const auto click = [](TControl& control, int x) {
+                    hooks::DesktopClick(control, x, control.Height() / 2);
+                    hooks::ProcessDesktopEvents();
+                };
+                if (c.boxFirst) {
+                    click(*d.CBDuplicates, 8);
+                    EXPECT_FALSE(d.CBDuplicates->Checked());
+                    EXPECT_EQ(d.ColumnTypes(), types);
+                }
+                click(*d.BtCancel, d.BtCancel->Width() / 2);
+                EXPECT_EQ(d.ModalResult(), mrCancel);
+                EXPECT_EQ(d.ColumnTypes(), types);
+            }
+            if (d.ModalResult() == mrNone)
+                d.SetModalResult(mrCancel); // the click was lost: the test ends the dialog
+        });
+        EXPECT_FALSE(dialog->Execute(path, 0, 0));
+    }
+}

@@ -156,6 +156,69 @@ TEST_F(Events, ComboSelectTakesPrecedenceOverChange)
     EXPECT_EQ(combo->ItemIndex(), 0);
 }
 
+// On a desktop: finishing an edit of an editable combo whose text names one of its
+// items (set by code, or typed) is no choice of the user's, whether the focus leaves
+// it or Return is pressed in it. The click that leaves it reaches the control
+// clicked and takes the focus, even though the combo's OnChange turns the window's
+// inputs off and on again (as a dialog does while it reads a file).
+TEST_F(Events, FinishingAComboEditOnTheDesktopIsNoChoice)
+{
+    form->SetBounds(100, 100, 320, 160);
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetBounds(10, 10, 160, 25);
+    combo->Items().SetText(u"Default\nMonthly");
+    auto* box = new TCheckBox(form);
+    box->SetParent(form);
+    box->SetBounds(10, 60, 200, 22);
+    box->SetCaption(u"Detect duplicates");
+    std::vector<std::u16string> changes;
+    combo->OnChange = [&](TObject*) {
+        changes.push_back(combo->Text());
+        box->SetEnabled(false);
+        box->SetEnabled(true);
+    };
+
+    enum class Finish { Click, Tab, Return };
+    const std::vector<std::u16string> typed{u"M", u"Mo", u"Mon", u"Mont", u"Month", u"Monthl", u"Monthly"};
+    const struct {
+        const char* what;
+        const char16_t* typed; // typed into the combo (else its text set by code)
+        Finish finish;
+        std::vector<std::u16string> changes;
+    } cases[] = {
+        {"text set by code, left by a click", nullptr, Finish::Click, {}},
+        {"text set by code, left by Tab", nullptr, Finish::Tab, {}},
+        {"text set by code, Return", nullptr, Finish::Return, {}},
+        {"an item's text typed, left by a click", u"Monthly", Finish::Click, typed},
+        {"an item's text typed, left by Tab", u"Monthly", Finish::Tab, typed},
+        {"an item's text typed, Return", u"Monthly", Finish::Return, typed},
+    };
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        combo->SetItemIndex(-1);
+        combo->SetText(c.typed ? u"" : u"Default");
+        box->SetChecked(true);
+        changes.clear();
+        // Into the combo's field: a click there gives it the focus.
+        hooks::DesktopClick(*combo, 20, combo->Height() / 2);
+        ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return combo->Focused(); }));
+        if (c.typed)
+            hooks::DesktopType(c.typed);
+        switch (c.finish) {
+        case Finish::Click: hooks::DesktopClick(*box, 8, box->Height() / 2); break;
+        case Finish::Tab: hooks::DesktopKey(VK_TAB); break;
+        case Finish::Return: hooks::DesktopKey(VK_RETURN); break;
+        }
+        hooks::ProcessDesktopEvents();
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(box->Checked(), c.finish != Finish::Click) << "the click reached the box at once";
+        EXPECT_EQ(box->Focused(), c.finish != Finish::Return);
+    }
+}
+
 TEST_F(Events, CheckBoxAndRadioButtonClicks)
 {
     auto* check = new TCheckBox(form);
