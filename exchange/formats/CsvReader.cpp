@@ -144,8 +144,7 @@ bool LooksLikeDateOrAmount(std::u16string_view field)
             digit = true;
             continue;
         }
-        const bool currency = c == u'$' || c == u'\u00A3' || c == u'\u00A5' || (c >= u'\u20A0' && c <= u'\u20CF');
-        if (!currency && std::u16string_view(u" .,:/-+()'\u00A0\u202F\u2019\u2212").find(c) == std::u16string_view::npos)
+        if (!IsCurrencySign(c) && std::u16string_view(u" .,:/-+()'\u00A0\u202F\u2019\u2212").find(c) == std::u16string_view::npos)
             return false;
     }
     return digit;
@@ -217,14 +216,34 @@ TCsvMapper::TCsvMapper(TCsvMapping mapping)
     : mapping_(std::move(mapping)), dates_(mapping_.dateFormat, rtl::UserFormatSettings()),
       times_(mapping_.timeFormat, rtl::UserFormatSettings()), carriedDate_(TodayDateTime())
 {
+    // The columns that give a row its money: the amount, debit, credit and amount
+    // without tax; a price where none of them is read (the amount is then the
+    // price times the quantity).
+    for (int pass = 0; pass < 2 && moneyColumns_.empty(); ++pass)
+        for (size_t k = 0; k < mapping_.columnTypes.size(); ++k) {
+            const int32_t type = mapping_.columnTypes[k];
+            if (pass == 0 ? (type == ccAmount || type == ccDebit || type == ccCredit || type == ccAmountWoTax)
+                          : type == ccPrice)
+                moneyColumns_.push_back(k);
+        }
 }
 
 std::optional<double> TCsvMapper::Number(std::u16string_view text, uint32_t line, TImportReport& report) const
 {
     std::optional<double> value = ReadImportAmount(text, mapping_.decimalSeparator);
     if (!value)
-        report.BadAmount(line, text);
+        report.BadAmount(line, text, mapping_.decimalSeparator);
     return value;
+}
+
+bool TCsvMapper::AmountsEmpty(const CsvRow& row) const
+{
+    if (moneyColumns_.empty())
+        return false;
+    for (size_t k : moneyColumns_)
+        if (k < row.size() && !rtl::TrimControl(row[k]).empty())
+            return false;
+    return true;
 }
 
 bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, ImportTransactionInfo& out,
@@ -247,6 +266,8 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         if (const TNumberColumn* number = NumberColumn(type)) {
             r.*number->given = 1;
             const std::optional<double> read = Number(field, line, report);
+            if (!read)
+                r.AmountUnread = 1;
             const double value = read.value_or(0.0);
             r.*number->value = type == ccPrice ? std::abs(value) : value; // a price is kept without sign
             amountRead = amountRead || (read && type != ccQuantity);
@@ -320,6 +341,12 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
     }
     if (!used)
         return false;
+    // A row without any amount is no transaction of 0 (where debit and credit
+    // have a column each, one of them is empty by design: the other counts).
+    if (AmountsEmpty(row)) {
+        report.Problem(line, u"The row gives no amount; 0 is used and the row is not ticked.");
+        r.AmountUnread = 1;
+    }
     r.NothingRead = !dateRead && !amountRead;
     out = std::move(r);
     return true;

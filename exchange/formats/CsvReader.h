@@ -101,11 +101,14 @@ public:
 private:
     // The number of a field; nullopt, noted in the report, when it cannot be read.
     std::optional<double> Number(std::u16string_view text, uint32_t line, TImportReport& report) const;
+    // Whether every column that gives the row its money is empty in it.
+    bool AmountsEmpty(const CsvRow& row) const;
 
     TCsvMapping mapping_;
     TDateFormatReader dates_;
     TTimeFormatReader times_;
     double carriedDate_;
+    std::vector<size_t> moneyColumns_;
 };
 
 // Maps rows read before; false (records untouched) when there are no column

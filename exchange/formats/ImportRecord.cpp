@@ -17,19 +17,7 @@ ImportTransactionInfo ImportTransactionInfo::Start()
 
 std::optional<double> ReadImportAmount(std::u16string_view text, char16_t decimalSeparator)
 {
-    std::u16string_view t = rtl::TrimControl(text);
-    bool negate = false;
-    if (t.size() >= 2 && t.front() == u'(' && t.back() == u')') {
-        t = rtl::TrimControl(t.substr(1, t.size() - 2));
-        negate = true;
-    } else if (t.size() >= 2 && t.back() == u'-') {
-        t = rtl::TrimControl(t.substr(0, t.size() - 1));
-        negate = true;
-    }
-    std::optional<double> value = ParseDecimal(std::u16string(t), decimalSeparator);
-    if (value && negate)
-        value = -*value;
-    return value;
+    return TryParseWrittenAmount(text, decimalSeparator);
 }
 
 namespace {
@@ -43,9 +31,10 @@ void TImportReport::BadDate(uint32_t line, std::u16string_view text)
     Problem(line, u"The date " + Quoted(text) + u" cannot be read; today's date is used.");
 }
 
-void TImportReport::BadAmount(uint32_t line, std::u16string_view text)
+void TImportReport::BadAmount(uint32_t line, std::u16string_view text, char16_t decimalMark)
 {
-    Problem(line, u"The amount " + Quoted(text) + u" is not a number; 0 is used.");
+    Problem(line, u"The amount " + Quoted(text) + u" is not a number with " + Quoted(std::u16string_view(&decimalMark, 1)) +
+                      u" as the decimal mark; 0 is used and the row is not ticked.");
 }
 
 void TImportReport::BadTime(uint32_t line, std::u16string_view text)

@@ -86,6 +86,10 @@ struct ImportTransactionInfo {
     // of some other text, say): it makes no transaction, and its candidate comes
     // unticked.
     uint8_t NothingRead = 0;
+    // Set by a reader that could not read an amount the record gives (or, in a CSV
+    // row, found every amount column empty): the amount is 0, the problem is
+    // named, and the record's candidate comes unticked.
+    uint8_t AmountUnread = 0;
 
     // A record with the start values: dated today, no time.
     static ImportTransactionInfo Start();
@@ -128,17 +132,17 @@ struct TImportReport {
     void Problem(uint32_t line, std::u16string text) { problems.push_back({line, std::move(text)}); }
     // The usual ones: a date read as today, an amount read as 0, a time as midnight.
     void BadDate(uint32_t line, std::u16string_view text);
-    void BadAmount(uint32_t line, std::u16string_view text);
+    // An amount that does not read with the decimal mark chosen: 0, and the row
+    // comes unticked.
+    void BadAmount(uint32_t line, std::u16string_view text, char16_t decimalMark);
     void BadTime(uint32_t line, std::u16string_view text);
 };
 
 // Today as a date-time value without time.
 double TodayDateTime();
 
-// An amount of an imported file with a known decimal separator: digits, a leading
-// "-" and the separator are read, every other character (thousand separators,
-// currency signs, blanks) is dropped. An amount in brackets or with a trailing
-// "-" is negative, as bank statements write debits. nullopt when no number is left.
+// An amount of an imported file with a known decimal mark, by the rule of typed
+// amounts (TryParseWrittenAmount): nullopt for a text that does not read under it.
 std::optional<double> ReadImportAmount(std::u16string_view text, char16_t decimalSeparator);
 
 // The id of the directory entry that the path names below the parent (a root of

@@ -653,8 +653,9 @@ TEST_F(ImportConvertTest, SteppedDuplicateMarkingEqualsOneQuery)
 }
 
 // A record of which neither a date nor an amount could be read makes no
-// transaction: its candidate comes unticked, the duplicate test leaves it so and
-// does not pair it with a stored row.
+// transaction, nor does one whose amount does not read or, in a CSV row, is not
+// given: its candidate comes unticked, the duplicate test leaves it so and does
+// not pair it with a stored row.
 TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
 {
     auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
@@ -713,7 +714,7 @@ TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
              CsvRecordsToCandidates(db, records, options, c);
              return c;
          },
-         {0, 1, 1, 0, 0}},
+         {0, 0, 1, 0, 0}}, // the second row's amount cell is empty
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -485,6 +485,7 @@ TEST_F(ImportDialogs, BadFilesFailClearlyAndChangeNothing)
     const std::u16string missing = (dir / "gone.ofx").u16string();
     std::filesystem::create_directories(dir / "folder.qif");
     const std::u16string folder = (dir / "folder.qif").u16string();
+    const std::u16string notes = WriteFile("notes.ofx", "Milk\r\nBread\r\nSugar 2kg\r\nEggs\r\n");
     struct Case {
         const char* name;
         std::function<bool()> run;
@@ -507,6 +508,9 @@ TEST_F(ImportDialogs, BadFilesFailClearlyAndChangeNothing)
         {"missing OFX", [&] { return ofx(missing); }, u"The file does not exist.", missing},
         {"a folder as QIF", [&] { return qif(folder); }, u"Cannot open the file: it is not a regular file.", folder},
         {"missing CSV", [&] { return csv(missing); }, u"The file does not exist.", missing},
+        // Text picked under the OFX filter: no import of nothing without a word.
+        {"text without a statement as OFX", [&] { return ofx(notes); },
+         u"No OFX statement was found in the file: nothing was imported.", notes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -561,6 +565,84 @@ TEST_F(ImportDialogs, LinesNotReadAsWrittenAreListedAboveThePreview)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].rfind(u"Line 1: A quoted field is not closed", 0), 0u) << rtl::ToUtf8(listed[0]);
     EXPECT_EQ(TSnapshot::Of(*db), before);
+}
+
+// A comma-decimal statement read at ".", or a point-decimal one at ",": its amounts
+// are no other numbers; every row comes unticked, each named with its text and
+// the mark, so that the user switches the mark. At the mark the file needs, the
+// rows are read and ticked.
+TEST_F(ImportDialogs, AmountsThatDoNotReadAtTheMarkComeUntickedAndNamed)
+{
+    const std::u16string profile = u"CSVImportProfile_Default";
+    Settings().WriteString(profile, u"DateFormat", u"dd.MM.yyyy");
+    Settings().WriteString(profile, u"Delimiter", u";");
+    Settings().WriteInteger(profile, u"FirstRow", 1);
+    Settings().WriteInteger(profile, u"ColType_0", ExportUtils::ccDate);
+    Settings().WriteInteger(profile, u"ColType_1", ExportUtils::ccName);
+    Settings().WriteInteger(profile, u"ColType_2", ExportUtils::ccAmount);
+    const std::u16string csv = WriteFile("comma.csv", "05.03.2024;Shop;-200,00\r\n06.03.2024;Rent;1.234,56\r\n");
+    const std::u16string qif =
+        WriteFile("comma.qif", "!Type:Bank\r\nD05.03.2024\r\nT-200,00\r\nPShop\r\n^\r\nD06.03.2024\r\nT1.234,56\r\n^\r\n");
+    struct Case {
+        const char* name;
+        bool csvFile;
+        const char16_t* mark;
+        std::vector<int> kept;
+        std::vector<std::u16string> listed;
+    };
+    const Case cases[] = {
+        {"CSV at \".\"", true, u".", {0, 0},
+         {u"Line 1: The amount \"-200,00\" is not a number with \".\" as the decimal mark; 0 is used and the row is "
+          u"not ticked.",
+          u"Line 2: The amount \"1.234,56\" is not a number with \".\" as the decimal mark; 0 is used and the row is "
+          u"not ticked."}},
+        {"CSV at \",\"", true, u",", {1, 1}, {}},
+        {"QIF at \".\"", false, u".", {0, 0},
+         {u"Line 3: The amount \"-200,00\" is not a number with \".\" as the decimal mark; 0 is used and the row is "
+          u"not ticked.",
+          u"Line 7: The amount \"1.234,56\" is not a number with \".\" as the decimal mark; 0 is used and the row is "
+          u"not ticked."}},
+        {"QIF at \",\"", false, u",", {1, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> kept;
+        std::vector<double> amounts;
+        std::vector<std::u16string> listed;
+        auto look = [&](TFormImportPreview& p) {
+            for (size_t r = 0; r < p.RowCount(); ++r) {
+                kept.push_back(p.Row(r).importKeep);
+                amounts.push_back(p.Row(r).sourceAccountId ? -p.Row(r).sourceAmount : p.Row(r).targetAmount);
+            }
+            for (int i = 0; i < p.ProblemsList->Items().Count(); ++i)
+                listed.push_back(p.ProblemsList->Items()[i]);
+            Reject(p);
+        };
+        if (c.csvFile) {
+            TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
+            AnswerImport<TFormImportFromCSV>([&](TFormImportFromCSV& f) { f.CBDecimalSeparator->SetText(c.mark); },
+                                             look);
+            AnswerCancel();
+            EXPECT_FALSE(d->Execute(csv, 0, 0));
+        } else {
+            TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
+            AnswerImport<TFormImportFromQIF>(
+                [&](TFormImportFromQIF& f) {
+                    f.CBDateFormat->SetText(u"dd.MM.yyyy");
+                    f.CBDecimalSeparator->SetText(c.mark);
+                },
+                look);
+            AnswerCancel();
+            EXPECT_FALSE(d->Execute(qif, 0));
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(listed, c.listed);
+        const std::vector<double> read = c.listed.empty() ? std::vector<double>{-200, 1234.56}
+                                                          : std::vector<double>{0, 0};
+        ASSERT_EQ(amounts.size(), read.size());
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_NEAR(amounts[i], read[i], 1e-9);
+    }
 }
 
 TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
@@ -633,9 +715,10 @@ TEST_F(ImportDialogs, RowsWithNothingReadComeUnticked)
     const Case cases[] = {
         {"a shopping list", list, true, {0, 0, 0}, 0},
         {"a shopping list, no duplicate test", list, false, {0, 0, 0}, 0},
-        // A date alone or an amount alone is read; a bad date with a bad amount is not.
-        {"some rows read", mixed, true, {0, 1, 1, 0}, 2},
-        {"some rows read, no duplicate test", mixed, false, {0, 1, 1, 0}, 2},
+        // An amount alone is read; a date without its amount, and a bad date with a
+        // bad amount, are not.
+        {"some rows read", mixed, true, {0, 0, 1, 0}, 1},
+        {"some rows read, no duplicate test", mixed, false, {0, 0, 1, 0}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -663,5 +746,5 @@ TEST_F(ImportDialogs, RowsWithNothingReadComeUnticked)
         EXPECT_EQ(LastMessage(), u"Import complete\n\nTransactions: " + rtl::UIntToText(c.kept.size()) +
                                      u"\nTransactions imported: " + rtl::UIntToText(c.imported));
     }
-    EXPECT_EQ(Transactions().size(), 4u); // the two rows read, twice
+    EXPECT_EQ(Transactions().size(), 2u); // the row read, twice
 }
