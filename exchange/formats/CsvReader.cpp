@@ -13,6 +13,23 @@ std::u16string UnquoteCsvField(std::u16string_view field)
         return {};
     std::u16string out;
     out.reserve(field.size());
+    if (!field.empty() && field.front() == u'"') {
+        // A quoted field: inside the quotes a quote written twice is one quote, and
+        // a single one closes them ("""" is one quote, as the export writes it).
+        bool inQuotes = false;
+        for (size_t i = 0; i < field.size(); ++i) {
+            if (field[i] != u'"') {
+                out += field[i];
+            } else if (inQuotes && i + 1 < field.size() && field[i + 1] == u'"') {
+                out += u'"';
+                ++i;
+            } else {
+                inQuotes = !inQuotes;
+            }
+        }
+        return out;
+    }
+    // Elsewhere a quote is dropped and takes the character after it as it is.
     for (size_t i = 0; i < field.size(); ++i) {
         if (field[i] != u'"') {
             out += field[i];
@@ -23,15 +40,60 @@ std::u16string UnquoteCsvField(std::u16string_view field)
     return out;
 }
 
+bool TCsvRowReader::Fetch(TLine& line, TImportReport& report)
+{
+    if (!ahead_.empty()) {
+        line = std::move(ahead_.front());
+        ahead_.pop_front();
+        return true;
+    }
+    if (!lines_.Next(line.text, report))
+        return false;
+    line.number = lines_.LineNumber();
+    line.lineBreak = lines_.LastBreak();
+    return true;
+}
+
+size_t TCsvRowReader::LinesThatClose(TImportReport& report)
+{
+    // Read ahead, and kept for the rows after, until the quotes close at the end of
+    // a line; a text that keeps them open that long is no quoted field.
+    constexpr size_t kLookahead = size_t(1) << 20;
+    bool open = true;
+    size_t units = 0;
+    for (size_t k = 0;; ++k) {
+        if (k == ahead_.size()) {
+            TLine line;
+            if (!lines_.Next(line.text, report))
+                return 0;
+            line.number = lines_.LineNumber();
+            line.lineBreak = lines_.LastBreak();
+            ahead_.push_back(std::move(line));
+        }
+        const TLine& line = ahead_[k];
+        for (char16_t c : line.text)
+            if (c == u'"')
+                open = !open;
+        if (!open)
+            return k + 1;
+        units += line.text.size() + 2;
+        if (units > kLookahead || line.lineBreak.empty())
+            return 0;
+    }
+}
+
 bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
 {
     row.clear();
     // An empty line gives no row.
+    TLine line;
     do {
-        if (!lines_.Next(text_, report))
+        if (!Fetch(line, report))
             return false;
-    } while (text_.empty());
-    rowLine_ = lines_.LineNumber();
+    } while (line.text.empty());
+    text_ = std::move(line.text);
+    rowLine_ = line.number;
+    std::u16string_view lineBreak = line.lineBreak;
 
     bool inQuotes = false;
     size_t fieldStart = 0;
@@ -39,19 +101,32 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
     for (;;) {
         for (; i < text_.size(); ++i) {
             const char16_t c = text_[i];
+            // A quote opens the quoting (one right after the field's start, or
+            // one after a closing quote: a quote written twice) and closes it; a
+            // delimiter ends the field only outside the quotes, so that a quoted
+            // field may begin or end with the delimiter (",c").
             if (c == u'"') {
                 inQuotes = !inQuotes;
-            } else if (c == delimiter_ && (!inQuotes || (i > 0 && text_[i - 1] == u'"'))) {
+            } else if (c == delimiter_ && !inQuotes) {
                 row.push_back(UnquoteCsvField(std::u16string_view(text_).substr(fieldStart, i - fieldStart)));
-                inQuotes = false;
                 fieldStart = i + 1;
             }
         }
-        // A quoted field that is still open takes in the next line of the file.
-        if (inQuotes && text_.size() - fieldStart >= 2 && lines_.Next(next_, report)) {
-            text_ += u"\r\n";
-            text_ += next_;
-            continue;
+        // A quoted field that is still open takes in the next line of the file,
+        // with the line break the file wrote. A lone quote as the last field (a
+        // slip of the writer, or a quoted text that begins with a line break) takes
+        // in the lines after it only where they close it.
+        if (inQuotes && !lineBreak.empty()) {
+            const size_t join = text_.size() - fieldStart >= 2 ? 1 : LinesThatClose(report);
+            TLine next;
+            size_t joined = 0;
+            for (; joined < join && Fetch(next, report); ++joined) {
+                text_ += lineBreak;
+                text_ += next.text;
+                lineBreak = next.lineBreak;
+            }
+            if (joined > 0)
+                continue;
         }
         break;
     }

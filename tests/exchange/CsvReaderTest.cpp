@@ -40,6 +40,11 @@ TEST(CsvReader, Unquote)
     EXPECT_EQ(UnquoteCsvField(u"ab\"c"), u"abc");
     EXPECT_EQ(UnquoteCsvField(u" \"x\" "), u" x ");
     EXPECT_EQ(UnquoteCsvField(u"x\""), u"x");
+    // A quoted text that begins or ends with a quote, as the export writes it.
+    EXPECT_EQ(UnquoteCsvField(u"\"\"\"\""), u"\"");
+    EXPECT_EQ(UnquoteCsvField(u"\"\"\"a\""), u"\"a");
+    EXPECT_EQ(UnquoteCsvField(u"\"a\"\"\""), u"a\"");
+    EXPECT_EQ(UnquoteCsvField(u"\"b\"c"), u"bc");
 }
 
 TEST(CsvReader, FieldsQuotesAndLines)
@@ -51,10 +56,10 @@ TEST(CsvReader, FieldsQuotesAndLines)
     };
     const Case cases[] = {
         {"a quoted delimiter", "a;\"b;c\";d", {Row{u"a", u"b;c", u"d"}}},
-        {"a field over three lines", "a;\"b\nc\nd\";e", {Row{u"a", u"b\r\nc\r\nd", u"e"}}},
-        {"an empty line inside a field", "\"x\n\ny\"", {Row{u"x\r\n\r\ny"}}},
+        {"a field over three lines, its breaks as written", "a;\"b\nc\r\nd\";e", {Row{u"a", u"b\nc\r\nd", u"e"}}},
+        {"an empty line inside a field", "\"x\r\n\r\ny\"", {Row{u"x\r\n\r\ny"}}},
         {"a lone quote does not pull the next line", "a;\"\nb", {Row{u"a", u""}, Row{u"b"}}},
-        {"unbalanced quotes end at the delimiter", "\"a\"\";b", {Row{u"a\"", u"b"}}},
+        {"a quote written twice keeps the field open", "\"a\"\";b", {Row{u"a\";b"}}},
         {"an open quote at the end of the file", "x\n\"ab;c", {Row{u"x"}, Row{u"ab;c"}}},
         {"empty lines give no row, blanks do", "a\n\n\nb\n \n", {Row{u"a"}, Row{u"b"}, Row{u" "}}},
         {"a trailing delimiter gives an empty field", "a;b;\r\n", {Row{u"a", u"b", u""}}},
@@ -65,6 +70,42 @@ TEST(CsvReader, FieldsQuotesAndLines)
         EXPECT_EQ(Rows(c.text), c.rows);
     }
     EXPECT_EQ(Rows("a\tb,c\td", u'\t'), (CsvRows{Row{u"a", u"b,c", u"d"}}));
+}
+
+// A quote right after a field's start opens the quoting, and a delimiter ends a
+// quoted field only after its closing quote: a quoted field may begin or end with
+// the delimiter, and no later column of its row shifts.
+TEST(CsvReader, QuotedFieldsThatBeginOrEndWithTheDelimiter)
+{
+    struct Case {
+        const char* text;
+        char16_t delimiter;
+        CsvRows rows;
+    };
+    const Case cases[] = {
+        {"a,\",c\",b", u',', {Row{u"a", u",c", u"b"}}},
+        {"a,\"c,\",b", u',', {Row{u"a", u"c,", u"b"}}},
+        {"a,\",\",b", u',', {Row{u"a", u",", u"b"}}},
+        {"\",\",x", u',', {Row{u",", u"x"}}},
+        {"a,\",,\",b", u',', {Row{u"a", u",,", u"b"}}},
+        {"a,\"\",b", u',', {Row{u"a", u"", u"b"}}},
+        {"a,\"\"\",c\",b", u',', {Row{u"a", u"\",c", u"b"}}},
+        {"a,\",\"\"\",b", u',', {Row{u"a", u",\"", u"b"}}},
+        {"a,\"x\"\",\",b", u',', {Row{u"a", u"x\",", u"b"}}},
+        {"a;\";c\";b", u';', {Row{u"a", u";c", u"b"}}},
+        {"a\t\"\tc\"\tb", u'\t', {Row{u"a", u"\tc", u"b"}}},
+        {"a,\",\nc\",b", u',', {Row{u"a", u",\nc", u"b"}}},
+        {"05/03/24,\",Fee\",-7.80\n06/03/24,Rent,-1.00", u',',
+         {Row{u"05/03/24", u",Fee", u"-7.80"}, Row{u"06/03/24", u"Rent", u"-1.00"}}},
+        // What stays of unbalanced quotes: a lone open quote as the last field, and
+        // a last line that leaves a quote open.
+        {"a,\"\nb", u',', {Row{u"a", u""}, Row{u"b"}}},
+        {"x\n\",ab,c", u',', {Row{u"x"}, Row{u",ab,c"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Rows(c.text, c.delimiter), c.rows);
+    }
 }
 
 TEST(CsvReader, RowLinesAndProblems)
