@@ -61,7 +61,9 @@ TEST_F(ImportDialogs, OfxRoutingsAndAccountsAsChosen)
                 ASSERT_EQ(p.RowCount(), 2u);
                 first = p.Row(0);
                 second = p.Row(1);
-                payeePath = db->GetCategoryPath(first.tags.payeeId, u":");
+                // A payee that is not stored yet waits for the commit.
+                const std::u16string* pending = dialog->NewEntries()->PathOf(first.tags.payeeId);
+                payeePath = pending ? *pending : db->GetCategoryPath(first.tags.payeeId, u":");
                 Reject(p);
             });
         AnswerCancel();
@@ -747,4 +749,120 @@ TEST_F(ImportDialogs, RowsWithNothingReadComeUnticked)
                                      u"\nTransactions imported: " + rtl::UIntToText(c.imported));
     }
     EXPECT_EQ(Transactions().size(), 2u); // the row read, twice
+}
+
+// Directory entries that rows name are made only for the rows imported, inside the
+// import's one undo step: reading the rows and showing them makes none, and an
+// import accepted with nothing or only some rows ticked leaves none of the rows
+// left out behind.
+TEST_F(ImportDialogs, EntriesAreMadeOnlyForTheRowsImported)
+{
+    const std::u16string profile = u"CSVImportProfile_Default";
+    Settings().WriteString(profile, u"DateFormat", u"dd.MM.yyyy");
+    Settings().WriteString(profile, u"Delimiter", u";");
+    Settings().WriteInteger(profile, u"FirstRow", 1);
+    const int32_t types[] = {ExportUtils::ccDate, ExportUtils::ccName,  ExportUtils::ccAmount,
+                             ExportUtils::ccCategory, ExportUtils::ccPayee, ExportUtils::ccTags};
+    for (int k = 0; k < 6; ++k)
+        Settings().WriteInteger(profile, u"ColType_" + rtl::IntToText(k), types[k]);
+    const std::u16string list = WriteFile("list.qif", "Milk\r\nBread\r\nSugar 2kg\r\nEggs\r\n");
+    const std::u16string qif = WriteFile("two.qif", "!Type:Bank\r\nD05/03/24\r\nT-5.00\r\nLFood:Bakery\r\nPBaker\r\n^\r\n"
+                                                    "D06/03/24\r\nT-7.00\r\nLFuel\r\nPStation\r\n^\r\n");
+    const std::u16string csv = WriteFile("two.csv", "05.03.2024;Bread;-5.00;Food:Bakery;Baker;weekly\r\n"
+                                                    "06.03.2024;Petrol;-7.00;Fuel;Station;car\r\n");
+    const std::u16string ofx = WriteFile(
+        "two.ofx", "<OFX><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20240305<TRNAMT>-5.00<NAME>Baker</STMTTRN>"
+                   "<STMTTRN><DTPOSTED>20240306<TRNAMT>-7.00<NAME>Station</STMTTRN></BANKTRANLIST></STMTRS></OFX>");
+    enum Kind { Qif, Csv, Ofx };
+    struct TName {
+        const char16_t* name;
+        uint64_t root;
+    };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::u16string path;
+        std::vector<int> ticks; // as the user leaves them; empty: as offered
+        size_t imported;
+        std::vector<TName> made, absent;
+    };
+    const uint64_t expense = kelbo::dkExpense, income = kelbo::dkIncome, payees = kelbo::dkPayees,
+                   tags = kelbo::dkTags, categories = kelbo::dkTransaction;
+    const Case cases[] = {
+        {"a shopping list under the QIF filter, as offered", Qif, list, {}, 0, {}, {{u"ugar 2kg", income}}},
+        {"the same, its row ticked", Qif, list, {1}, 1, {{u"ugar 2kg", income}}, {}},
+        {"QIF, nothing ticked", Qif, qif, {0, 0}, 0, {}, {{u"Food", expense}, {u"Bakery", expense},
+                                                           {u"Baker", payees}, {u"Fuel", expense},
+                                                           {u"Station", payees}}},
+        {"QIF, the first row ticked", Qif, qif, {1, 0}, 1,
+         {{u"Food", expense}, {u"Bakery", expense}, {u"Baker", payees}}, {{u"Fuel", expense}, {u"Station", payees}}},
+        {"CSV, the second row ticked", Csv, csv, {0, 1}, 1, {{u"Fuel", categories}, {u"Station", payees},
+                                                              {u"car", tags}},
+         {{u"Food", categories}, {u"Bakery", categories}, {u"Baker", payees}, {u"weekly", tags}}},
+        {"CSV, nothing ticked", Csv, csv, {0, 0}, 0, {}, {{u"Fuel", categories}, {u"car", tags}}},
+        {"OFX, the first row ticked", Ofx, ofx, {1, 0}, 1, {{u"Baker", payees}}, {{u"Station", payees}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSnapshot before = TSnapshot::Of(*db);
+        bool unchangedWhileShown = false;
+        auto fill = [&](TImportDialog& d) {
+            TComboBox* accounts = c.kind == Qif   ? dynamic_cast<TFormImportFromQIF&>(d).CBAccounts
+                                  : c.kind == Csv ? dynamic_cast<TFormImportFromCSV&>(d).CBAccounts
+                                                  : dynamic_cast<TFormImportFromOFX&>(d).CBAccounts;
+            accounts->SetItemIndex(AccountIndex(cash));
+            d.CBDuplicates->SetChecked(false);
+        };
+        auto answer = [&](TFormImportPreview& p) {
+            // (Asking what Undo offers, as the Edit menu does, passes over the
+            // attempt's step while it is empty.)
+            unchangedWhileShown = TSnapshot::Of(*db).stamps == before.stamps;
+            ASSERT_TRUE(c.ticks.empty() || c.ticks.size() == p.RowCount());
+            for (size_t r = 0; r < c.ticks.size(); ++r)
+                if (p.Row(r).importKeep != c.ticks[r])
+                    p.ToggleRow(r);
+            Accept(p);
+        };
+        hooks::AnswerMessage(mrOk);
+        bool done = false;
+        switch (c.kind) {
+        case Qif: {
+            TObjectPtr<TFormImportFromQIF> dialog(new TFormImportFromQIF(owner));
+            AnswerImport<TFormImportFromQIF>(fill, answer);
+            done = dialog->Execute(c.path, 0);
+            break;
+        }
+        case Csv: {
+            TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+            AnswerImport<TFormImportFromCSV>(fill, answer);
+            done = dialog->Execute(c.path, 0, 0);
+            break;
+        }
+        case Ofx: {
+            TObjectPtr<TFormImportFromOFX> dialog(new TFormImportFromOFX(owner));
+            AnswerImport<TFormImportFromOFX>(fill, answer);
+            done = dialog->Execute(c.path, 0);
+            break;
+        }
+        }
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(unchangedWhileShown) << "nothing is made while the rows are read and shown";
+        EXPECT_NE(LastMessage().find(u"Transactions imported: " + rtl::UIntToText(c.imported)), std::u16string::npos)
+            << rtl::ToUtf8(LastMessage());
+        EXPECT_EQ(Transactions().size(), c.imported);
+        for (const TName& n : c.made)
+            EXPECT_NE(EntryNamed(n.name, n.root), 0u) << rtl::ToUtf8(n.name);
+        for (const TName& n : c.absent)
+            EXPECT_EQ(EntryNamed(n.name, n.root), 0u) << rtl::ToUtf8(n.name);
+        if (c.imported == 0) {
+            const TSnapshot after = TSnapshot::Of(*db);
+            EXPECT_EQ(after.stamps, before.stamps) << "an import of nothing leaves nothing";
+            EXPECT_EQ(after.undoSerial, before.undoSerial);
+            continue;
+        }
+        // The rows and the entries they needed are one step.
+        EXPECT_EQ(db->CanUndo(), kelbo::ukImport);
+        db->Undo();
+        EXPECT_EQ(TSnapshot::Of(*db).stamps, before.stamps);
+    }
 }
