@@ -43,7 +43,9 @@ std::u16string UnquoteCsvField(std::u16string_view field)
 bool TCsvRowReader::Fetch(TLine& line, TImportReport& report)
 {
     if (!ahead_.empty()) {
-        line = std::move(ahead_.front());
+        line.text.swap(ahead_.front().text);
+        line.number = ahead_.front().number;
+        line.lineBreak = ahead_.front().lineBreak;
         ahead_.pop_front();
         return true;
     }
@@ -86,14 +88,13 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
 {
     row.clear();
     // An empty line gives no row.
-    TLine line;
     do {
-        if (!Fetch(line, report))
+        if (!Fetch(line_, report))
             return false;
-    } while (line.text.empty());
-    text_ = std::move(line.text);
-    rowLine_ = line.number;
-    std::u16string_view lineBreak = line.lineBreak;
+    } while (line_.text.empty());
+    text_.swap(line_.text); // the buffers are used again, line after line
+    rowLine_ = line_.number;
+    std::u16string_view lineBreak = line_.lineBreak;
 
     bool inQuotes = false;
     size_t fieldStart = 0;
@@ -118,12 +119,11 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
         // in the lines after it only where they close it.
         if (inQuotes && !lineBreak.empty()) {
             const size_t join = text_.size() - fieldStart >= 2 ? 1 : LinesThatClose(report);
-            TLine next;
             size_t joined = 0;
-            for (; joined < join && Fetch(next, report); ++joined) {
+            for (; joined < join && Fetch(line_, report); ++joined) {
                 text_ += lineBreak;
-                text_ += next.text;
-                lineBreak = next.lineBreak;
+                text_ += line_.text;
+                lineBreak = line_.lineBreak;
             }
             if (joined > 0)
                 continue;

@@ -55,7 +55,8 @@ private:
     char16_t delimiter_;
     uint32_t rowLine_ = 0;
     std::u16string text_;
-    std::deque<TLine> ahead_;
+    TLine line_;              // the line read last
+    std::deque<TLine> ahead_; // lines read ahead of the row being read
 };
 
 // Reads every row of the file (at most maxRows when not 0, for a preview) and the
