@@ -203,7 +203,7 @@ std::u16string FormatPeriod(double from, double to, const std::vector<std::u16st
 
 namespace {
 // Exactly three digits start at `at` (and no fourth follows).
-bool GroupOfThreeAt(const std::u16string& text, size_t at)
+bool GroupOfThreeAt(std::u16string_view text, size_t at)
 {
     for (size_t i = at; i < at + 3; ++i)
         if (i >= text.size() || !rtl::IsDecimalDigit(text[i]))
@@ -212,34 +212,148 @@ bool GroupOfThreeAt(const std::u16string& text, size_t at)
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\u00A0' || c == u'\u202F'; }
-} // namespace
 
-std::optional<double> TryParseAmount(const std::u16string& text, char16_t decimalSeparator, char16_t thousandSeparator)
+bool Holds(std::u16string_view marks, char16_t c) { return c != 0 && marks.find(c) != std::u16string_view::npos; }
+
+// The one rule of amounts, typed or written in a file: the decimal mark (any of
+// `decimals`) stands at most once; a group mark (any of `groups`, one kind in a
+// text) only between digits of the whole part, in front of exactly three digits.
+// Anywhere else ("12,50" where "." is the decimal mark) the writer meant something
+// else, and the text reads as no amount rather than as a hundred times what was
+// meant. A blank group mark beside no digit ("$ 5") is an ordinary blank. With
+// `dropOthers` (a typed amount) a "-" is kept for the reading of the number, which
+// takes it only in front, and every other character is passed over; without it
+// (an amount of a file, its signs and currency already taken off) any other
+// character leaves no reading.
+std::optional<double> ReadMarkedNumber(std::u16string_view text, std::u16string_view decimals,
+                                       std::u16string_view groups, bool dropOthers)
 {
-    // The group mark only stands between groups of the whole part: after a digit and in
-    // front of exactly three digits. Anywhere else ("12,50" typed where "." is the
-    // decimal mark) the user meant something else, and the text reads as no amount
-    // rather than as a hundred times what was meant. A blank group mark beside no digit
-    // ("$ 5") is an ordinary blank.
     std::u16string number;
     bool pointSeen = false;
+    char16_t groupUsed = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (rtl::IsDecimalDigit(c) || c == u'-') {
+        if (rtl::IsDecimalDigit(c) || (dropOthers && c == u'-')) {
             number += c;
-        } else if (c == decimalSeparator || (c == u',' && thousandSeparator != u',') ||
-                   (c == u'.' && thousandSeparator != u'.')) {
+        } else if (Holds(decimals, c)) {
+            if (pointSeen)
+                return std::nullopt;
             number += u'.';
             pointSeen = true;
-        } else if (c == thousandSeparator && c != 0) {
+        } else if (Holds(groups, c)) {
             const bool afterDigit = i > 0 && rtl::IsDecimalDigit(text[i - 1]);
-            if (IsBlank(c) && !(afterDigit && i + 1 < text.size() && rtl::IsDecimalDigit(text[i + 1])))
-                continue;
-            if (pointSeen || !afterDigit || !GroupOfThreeAt(text, i + 1))
+            if (IsBlank(c) && !(afterDigit && i + 1 < text.size() && rtl::IsDecimalDigit(text[i + 1]))) {
+                if (dropOthers)
+                    continue;
                 return std::nullopt;
+            }
+            if (pointSeen || !afterDigit || !GroupOfThreeAt(text, i + 1) || (groupUsed != 0 && c != groupUsed))
+                return std::nullopt;
+            groupUsed = c;
+        } else if (!dropOthers) {
+            return std::nullopt;
         }
     }
     return ReadNumber(number);
+}
+
+// Three capital letters from `at` on (a currency code such as "EUR") that no
+// further letter joins on either side within [from, to).
+bool CurrencyCodeAt(std::u16string_view text, size_t at, size_t from, size_t to)
+{
+    if (at < from || at + 3 > to)
+        return false;
+    for (size_t i = at; i < at + 3; ++i)
+        if (text[i] < u'A' || text[i] > u'Z')
+            return false;
+    return (at == from || !rtl::IsLetter(text[at - 1])) && (at + 3 == to || !rtl::IsLetter(text[at + 3]));
+}
+
+bool IsSign(char16_t c) { return c == u'-' || c == u'+' || c == u'\u2212'; }
+
+bool IsEdgeBlank(char16_t c) { return c <= u' ' || IsBlank(c); }
+
+} // namespace
+
+bool IsCurrencySign(char16_t c)
+{
+    return c == u'$' || (c >= u'\u00A2' && c <= u'\u00A5') || c == u'\u058F' || c == u'\u060B' ||
+           c == u'\u09F2' || c == u'\u09F3' || c == u'\u0E3F' || c == u'\u17DB' ||
+           (c >= u'\u20A0' && c <= u'\u20CF') || c == u'\uFDFC' || c == u'\uFE69' || c == u'\uFF04' ||
+           c == u'\uFFE0' || c == u'\uFFE1' || c == u'\uFFE5' || c == u'\uFFE6';
+}
+
+std::optional<double> TryParseAmount(const std::u16string& text, char16_t decimalSeparator, char16_t thousandSeparator)
+{
+    // "," and "." read as the decimal mark too where they are not the group mark.
+    std::u16string decimals(1, decimalSeparator);
+    if (thousandSeparator != u',')
+        decimals += u',';
+    if (thousandSeparator != u'.')
+        decimals += u'.';
+    return ReadMarkedNumber(text, decimals, std::u16string_view(&thousandSeparator, 1), true);
+}
+
+std::optional<double> TryParseWrittenAmount(std::u16string_view text, char16_t decimalMark)
+{
+    // Signs, brackets, a currency sign or code and blanks are taken off both ends;
+    // what is left is the number.
+    size_t from = 0, to = text.size();
+    bool sign = false, minus = false, open = false, close = false, currency = false;
+    while (from < to) {
+        const char16_t c = text[from];
+        if (IsEdgeBlank(c) && c != decimalMark) {
+            ++from;
+        } else if (!sign && IsSign(c)) {
+            sign = true;
+            minus = c != u'+';
+            ++from;
+        } else if (!open && c == u'(') {
+            open = true;
+            ++from;
+        } else if (!currency && IsCurrencySign(c)) {
+            currency = true;
+            ++from;
+        } else if (!currency && CurrencyCodeAt(text, from, from, to)) {
+            currency = true;
+            from += 3;
+        } else {
+            break;
+        }
+    }
+    while (to > from) {
+        const char16_t c = text[to - 1];
+        if (IsEdgeBlank(c) && c != decimalMark) {
+            --to;
+        } else if (!sign && IsSign(c)) {
+            sign = true;
+            minus = c != u'+';
+            --to;
+        } else if (open && !close && c == u')') {
+            close = true;
+            --to;
+        } else if (!currency && IsCurrencySign(c)) {
+            currency = true;
+            --to;
+        } else if (!currency && to - from >= 3 && CurrencyCodeAt(text, to - 3, from, to)) {
+            currency = true;
+            to -= 3;
+        } else {
+            break;
+        }
+    }
+    // Brackets come in pairs, and a sign inside them would say the sign twice.
+    if (open != close || (open && sign))
+        return std::nullopt;
+    std::u16string groups;
+    for (char16_t g : std::u16string_view(u".,'\u2019 \u00A0\u202F"))
+        if (g != decimalMark)
+            groups += g;
+    std::optional<double> value = ReadMarkedNumber(text.substr(from, to - from),
+                                                   std::u16string_view(&decimalMark, 1), groups, false);
+    if (value && (minus || open))
+        value = -*value;
+    return value;
 }
 
 double ParseAmount(const std::u16string& text, double fallback)

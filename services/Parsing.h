@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The standard CRC-32 (ISO 3309, IEEE 802.3), as zlib computes it; 0 for no bytes.
@@ -71,6 +72,18 @@ double ParseAmount(const std::u16string& text, double fallback);
 // The same, reporting failure: nullopt for a text that does not read (also empty).
 std::optional<double> TryParseAmount(const std::u16string& text, char16_t decimalSeparator,
                                      char16_t thousandSeparator);
+// An amount written in a file (a bank statement), read with the same rule as a
+// typed amount and its decimal mark known: the mark stands at most once; the other
+// of "." and ",", a blank or an apostrophe may group the digits of the whole part,
+// one kind in a text, each in front of exactly three digits; a minus or a plus in
+// front or behind, or brackets around the number, give its sign (a minus and
+// brackets make it negative); a currency sign or a three-letter currency code in
+// capitals ("EUR") and blanks may stand beside it. Any other text ("12abc", "1e3",
+// "1,234.56" where "," is the mark, "12,50" where it is ".", an empty text) does
+// not read: nullopt, never another number.
+std::optional<double> TryParseWrittenAmount(std::u16string_view text, char16_t decimalMark);
+// A currency sign ("$", "€", "£", "¥" and the others of Unicode's currency symbols).
+bool IsCurrencySign(char16_t c);
 // A number with a known decimal separator (imports, downloaded rates): digits kept,
 // "-" only in front, the separator becomes the decimal point, all else dropped.
 // nullopt when the text holds no readable number (also for an empty text).

@@ -41,14 +41,17 @@ constexpr int kDatabaseFilter = 1;
 constexpr int kQifFilter = 2;
 constexpr int kOfxFilter = 3;
 constexpr int kCsvFilter = 4;
+constexpr int kTextFilter = 5;
 
 // The filter whose import the file's content calls for: a database file is merged,
 // and an OFX or a QIF file opens its own dialog, whatever filter it was picked
-// under; delimited text picked as a database, OFX or QIF opens the CSV dialog.
-// Where the content tells nothing for certain (text of no known kind, a file that
-// cannot be read) the import of the filter runs, which reads what it can or says
-// why it cannot. 0, after saying so, for bytes that are no text picked as anything
-// but a database (whose merge says that the file is none).
+// under; delimited text picked as a database, OFX or QIF opens the CSV dialog, and
+// other text picked as a database (a bank's table after a few lines of its own,
+// which no delimiter splits evenly) the text import. Where the content tells
+// nothing for certain (text of no known kind, a file that cannot be read) the
+// import of the filter runs, which reads what it can or says why it cannot. 0,
+// after saying so, for bytes that are no text picked as anything but a database
+// (whose merge says that the file is none).
 int ImportFilterForContent(int index, const std::u16string& path)
 {
     using ExportUtils::TImportFileKind;
@@ -58,8 +61,8 @@ int ImportFilterForContent(int index, const std::u16string& path)
     case TImportFileKind::Qif: return kQifFilter;
     case TImportFileKind::Delimited:
         return index == kDatabaseFilter || index == kQifFilter || index == kOfxFilter ? kCsvFilter : index;
-    case TImportFileKind::Unreadable:
-    case TImportFileKind::Text: return index;
+    case TImportFileKind::Text: return index == kDatabaseFilter ? kTextFilter : index;
+    case TImportFileKind::Unreadable: return index;
     case TImportFileKind::Binary: break;
     }
     if (index == kDatabaseFilter)

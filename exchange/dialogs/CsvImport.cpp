@@ -621,6 +621,7 @@ TImportDialog::TBuild TFormImportFromCSV::BuildCandidates()
     TCsvImportOptions options;
     options.defaultAccountId = account->Id();
     options.accounts = accounts_;
+    options.newEntries = newEntries_.get();
     TCsvCandidateBuilder builder(*db_, options);
     TImportReport mapped;
     TCandidateBlocks built;

@@ -390,7 +390,7 @@ bool TFormImportPreview::MeasureColumns(TImportProgress* progress)
     const int entryColumns[4] = {pcCategory, pcMember, pcPayee, pcProject};
     for (int k = 0; k < 4; ++k)
         for (uint64_t id : entries[k]) {
-            FitColumnWidths(entryColumns[k], db.GetCategoryName(id));
+            FitColumnWidths(entryColumns[k], EntryOf(id).name);
             if (progress && !progress->Step())
                 return false;
         }
@@ -438,7 +438,11 @@ const TFormImportPreview::TEntryLook& TFormImportPreview::EntryOf(uint64_t id)
     if (it == entries_.end()) {
         TEntryLook look;
         const kelbo::TBaseEntry* e = db_->FindEntry(id, kelbo::kPartDirectories);
-        if (e && e->ClassCode() == kelbo::kCategoryCode) {
+        if (const std::u16string* name = newEntries_ ? newEntries_->NameOf(id) : nullptr) {
+            // Made with the commit, when its row is imported.
+            look.name = *name;
+            look.found = true;
+        } else if (e && e->ClassCode() == kelbo::kCategoryCode) {
             kelbo::TCategory entry = *static_cast<const kelbo::TCategory*>(e);
             entry.LoadTexts(*db_);
             look.name = entry.name;

@@ -42,6 +42,8 @@ public:
     void Localize();
     // The lines listed above the rows (none: the list is not shown).
     void SetProblems(const ExportUtils::ImportProblems& problems);
+    // The entries the rows name that the commit would make: shown by their names.
+    void SetNewEntries(const ExportUtils::TNewEntries* newEntries) { newEntries_ = newEntries; }
     // Widens a column to the text in the list's font plus 10 pixels, at most to 300.
     void FitColumnWidths(int column, const std::u16string& text);
 
@@ -85,6 +87,7 @@ private:
     vcl::TCanvas& MeasureCanvas();
 
     TDataBase* db_ = nullptr;
+    const ExportUtils::TNewEntries* newEntries_ = nullptr;
     kelbo::TTransactions rows_;
     std::vector<std::u16string> titles_;
     std::vector<vt::PVirtualNode> nodes_;

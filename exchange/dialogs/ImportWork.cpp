@@ -27,6 +27,14 @@ TImportAttempt::~TImportAttempt()
         Revert();
 }
 
+void TImportAttempt::Resume()
+{
+    const auto& history = db_.UndoHistory();
+    const auto it = history.find(db_.UndoStepNumber());
+    if (it == history.end() || it->second.serial != serial_)
+        serial_ = db_.BeginUndoStep(kelbo::ukImport);
+}
+
 void TImportAttempt::Revert()
 {
     if (done_)
@@ -521,10 +529,12 @@ void TImportDialog::RunAttempt()
     TBuild built = TBuild::Cancelled;
     try {
         attempt_ = std::make_unique<TImportAttempt>(*db_, this);
+        newEntries_ = std::make_unique<ExportUtils::TNewEntries>(*db_);
         built = BuildCandidates();
         if (built == TBuild::Built && !Progress->Cancelled()) {
             TObjectPtr<TFormImportPreview> preview(new TFormImportPreview(this));
             preview->SetProblems(problems_);
+            preview->SetNewEntries(newEntries_.get());
             accepted = preview->Execute(candidates_, CBDuplicates->Checked(), Progress);
             // An accepted preview's long list is freed after the commit, not before it.
             if (accepted)
@@ -591,7 +601,7 @@ const kelbo::TAccount* TImportDialog::ChosenAccount(TComboBox* list) const
 
 ExportUtils::TImportCounts TImportDialog::CommitCandidates()
 {
-    return ExportUtils::CommitCandidates(*db_, candidates_);
+    return ExportUtils::CommitCandidates(*db_, candidates_, newEntries_.get());
 }
 
 void TImportDialog::FinishImport()
@@ -599,6 +609,8 @@ void TImportDialog::FinishImport()
     ExportUtils::TImportCounts counts;
     {
         TBusyCursor busy;
+        if (attempt_)
+            attempt_->Resume();
         counts = CommitCandidates();
     }
     if (attempt_)

@@ -33,6 +33,11 @@ public:
     TImportAttempt& operator=(const TImportAttempt&) = delete;
 
     uint64_t Serial() const { return serial_; }
+    // Makes the attempt's step the current one again before the commit: a step that
+    // holds nothing (rows read make no entries) is passed over and dropped by
+    // whoever asks what Undo would offer, and the commit must not go into the step
+    // before it.
+    void Resume();
     // The commit went into the step: it stays for Undo.
     void Keep() { done_ = true; }
     // Takes back what the attempt created (done by the destructor unless kept).
@@ -210,6 +215,8 @@ public:
     const kelbo::TTransactions& Candidates() const { return candidates_; }
     // The problems listed above the last preview.
     const ExportUtils::ImportProblems& Problems() const { return problems_; }
+    // The entries the rows of the last attempt name that the commit would make.
+    const ExportUtils::TNewEntries* NewEntries() const { return newEntries_.get(); }
     // Work runs (an attempt, or reading the file for a grid): the inputs are off.
     bool Busy() const { return busyDepth_ > 0; }
 
@@ -259,6 +266,9 @@ protected:
     std::u16string failure_;
     TImportTexts texts_;
     std::unique_ptr<TImportAttempt> attempt_;
+    // The entries the rows of the attempt name that the database lacks: made by the
+    // commit for the rows imported, never for the others.
+    std::unique_ptr<ExportUtils::TNewEntries> newEntries_;
     vcl::TObjectPtr<TFormImportPreview> acceptedPreview_;
 
 private:

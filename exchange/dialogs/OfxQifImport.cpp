@@ -129,6 +129,7 @@ TImportDialog::TBuild TFormImportFromOFX::BuildCandidates()
     options.transactionId = CBTransactionID->ItemIndex();
     options.checkNumber = CBCheckNum->ItemIndex();
     options.payee = CBPayee->ItemIndex();
+    options.newEntries = newEntries_.get();
     const char16_t separator = importui::FirstChar(CBDecimalSeparator->Text(), u'.');
     const int encoding = CBEncoding->ItemIndex();
     const std::u16string path = fileName_;
@@ -240,6 +241,7 @@ TImportDialog::TBuild TFormImportFromQIF::BuildCandidates()
     options.skipOpeningBalance = CBSkipOpeningBalance->Checked();
     options.openingBalanceText = Translate(19031, u"Opening balance");
     options.accounts = accounts_;
+    options.newEntries = newEntries_.get();
     const std::u16string path = fileName_, dateFormat = CBDateFormat->Text();
     const char16_t separator = importui::FirstChar(CBDecimalSeparator->Text(), u'.');
     const int encoding = CBEncoding->ItemIndex();
@@ -265,5 +267,5 @@ TImportDialog::TBuild TFormImportFromQIF::BuildCandidates()
 
 TImportCounts TFormImportFromQIF::CommitCandidates()
 {
-    return CommitQifCandidates(*db_, candidates_, CBPayee->ItemIndex());
+    return CommitQifCandidates(*db_, candidates_, CBPayee->ItemIndex(), newEntries_.get());
 }

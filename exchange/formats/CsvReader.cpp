@@ -13,6 +13,23 @@ std::u16string UnquoteCsvField(std::u16string_view field)
         return {};
     std::u16string out;
     out.reserve(field.size());
+    if (!field.empty() && field.front() == u'"') {
+        // A quoted field: inside the quotes a quote written twice is one quote, and
+        // a single one closes them ("""" is one quote, as the export writes it).
+        bool inQuotes = false;
+        for (size_t i = 0; i < field.size(); ++i) {
+            if (field[i] != u'"') {
+                out += field[i];
+            } else if (inQuotes && i + 1 < field.size() && field[i + 1] == u'"') {
+                out += u'"';
+                ++i;
+            } else {
+                inQuotes = !inQuotes;
+            }
+        }
+        return out;
+    }
+    // Elsewhere a quote is dropped and takes the character after it as it is.
     for (size_t i = 0; i < field.size(); ++i) {
         if (field[i] != u'"') {
             out += field[i];
@@ -23,15 +40,61 @@ std::u16string UnquoteCsvField(std::u16string_view field)
     return out;
 }
 
+bool TCsvRowReader::Fetch(TLine& line, TImportReport& report)
+{
+    if (!ahead_.empty()) {
+        line.text.swap(ahead_.front().text);
+        line.number = ahead_.front().number;
+        line.lineBreak = ahead_.front().lineBreak;
+        ahead_.pop_front();
+        return true;
+    }
+    if (!lines_.Next(line.text, report))
+        return false;
+    line.number = lines_.LineNumber();
+    line.lineBreak = lines_.LastBreak();
+    return true;
+}
+
+size_t TCsvRowReader::LinesThatClose(TImportReport& report)
+{
+    // Read ahead, and kept for the rows after, until the quotes close at the end of
+    // a line; a text that keeps them open that long is no quoted field.
+    constexpr size_t kLookahead = size_t(1) << 20;
+    bool open = true;
+    size_t units = 0;
+    for (size_t k = 0;; ++k) {
+        if (k == ahead_.size()) {
+            TLine line;
+            if (!lines_.Next(line.text, report))
+                return 0;
+            line.number = lines_.LineNumber();
+            line.lineBreak = lines_.LastBreak();
+            ahead_.push_back(std::move(line));
+        }
+        const TLine& line = ahead_[k];
+        for (char16_t c : line.text)
+            if (c == u'"')
+                open = !open;
+        if (!open)
+            return k + 1;
+        units += line.text.size() + 2;
+        if (units > kLookahead || line.lineBreak.empty())
+            return 0;
+    }
+}
+
 bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
 {
     row.clear();
     // An empty line gives no row.
     do {
-        if (!lines_.Next(text_, report))
+        if (!Fetch(line_, report))
             return false;
-    } while (text_.empty());
-    rowLine_ = lines_.LineNumber();
+    } while (line_.text.empty());
+    text_.swap(line_.text); // the buffers are used again, line after line
+    rowLine_ = line_.number;
+    std::u16string_view lineBreak = line_.lineBreak;
 
     bool inQuotes = false;
     size_t fieldStart = 0;
@@ -39,19 +102,31 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
     for (;;) {
         for (; i < text_.size(); ++i) {
             const char16_t c = text_[i];
+            // A quote opens the quoting (one right after the field's start, or
+            // one after a closing quote: a quote written twice) and closes it; a
+            // delimiter ends the field only outside the quotes, so that a quoted
+            // field may begin or end with the delimiter (",c").
             if (c == u'"') {
                 inQuotes = !inQuotes;
-            } else if (c == delimiter_ && (!inQuotes || (i > 0 && text_[i - 1] == u'"'))) {
+            } else if (c == delimiter_ && !inQuotes) {
                 row.push_back(UnquoteCsvField(std::u16string_view(text_).substr(fieldStart, i - fieldStart)));
-                inQuotes = false;
                 fieldStart = i + 1;
             }
         }
-        // A quoted field that is still open takes in the next line of the file.
-        if (inQuotes && text_.size() - fieldStart >= 2 && lines_.Next(next_, report)) {
-            text_ += u"\r\n";
-            text_ += next_;
-            continue;
+        // A quoted field that is still open takes in the next line of the file,
+        // with the line break the file wrote. A lone quote as the last field (a
+        // slip of the writer, or a quoted text that begins with a line break) takes
+        // in the lines after it only where they close it.
+        if (inQuotes && !lineBreak.empty()) {
+            const size_t join = text_.size() - fieldStart >= 2 ? 1 : LinesThatClose(report);
+            size_t joined = 0;
+            for (; joined < join && Fetch(line_, report); ++joined) {
+                text_ += lineBreak;
+                text_ += line_.text;
+                lineBreak = line_.lineBreak;
+            }
+            if (joined > 0)
+                continue;
         }
         break;
     }
@@ -144,8 +219,7 @@ bool LooksLikeDateOrAmount(std::u16string_view field)
             digit = true;
             continue;
         }
-        const bool currency = c == u'$' || c == u'\u00A3' || c == u'\u00A5' || (c >= u'\u20A0' && c <= u'\u20CF');
-        if (!currency && std::u16string_view(u" .,:/-+()'\u00A0\u202F\u2019\u2212").find(c) == std::u16string_view::npos)
+        if (!IsCurrencySign(c) && std::u16string_view(u" .,:/-+()'\u00A0\u202F\u2019\u2212").find(c) == std::u16string_view::npos)
             return false;
     }
     return digit;
@@ -217,14 +291,34 @@ TCsvMapper::TCsvMapper(TCsvMapping mapping)
     : mapping_(std::move(mapping)), dates_(mapping_.dateFormat, rtl::UserFormatSettings()),
       times_(mapping_.timeFormat, rtl::UserFormatSettings()), carriedDate_(TodayDateTime())
 {
+    // The columns that give a row its money: the amount, debit, credit and amount
+    // without tax; a price where none of them is read (the amount is then the
+    // price times the quantity).
+    for (int pass = 0; pass < 2 && moneyColumns_.empty(); ++pass)
+        for (size_t k = 0; k < mapping_.columnTypes.size(); ++k) {
+            const int32_t type = mapping_.columnTypes[k];
+            if (pass == 0 ? (type == ccAmount || type == ccDebit || type == ccCredit || type == ccAmountWoTax)
+                          : type == ccPrice)
+                moneyColumns_.push_back(k);
+        }
 }
 
 std::optional<double> TCsvMapper::Number(std::u16string_view text, uint32_t line, TImportReport& report) const
 {
     std::optional<double> value = ReadImportAmount(text, mapping_.decimalSeparator);
     if (!value)
-        report.BadAmount(line, text);
+        report.BadAmount(line, text, mapping_.decimalSeparator);
     return value;
+}
+
+bool TCsvMapper::AmountsEmpty(const CsvRow& row) const
+{
+    if (moneyColumns_.empty())
+        return false;
+    for (size_t k : moneyColumns_)
+        if (k < row.size() && !rtl::TrimControl(row[k]).empty())
+            return false;
+    return true;
 }
 
 bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, ImportTransactionInfo& out,
@@ -247,6 +341,8 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         if (const TNumberColumn* number = NumberColumn(type)) {
             r.*number->given = 1;
             const std::optional<double> read = Number(field, line, report);
+            if (!read)
+                r.AmountUnread = 1;
             const double value = read.value_or(0.0);
             r.*number->value = type == ccPrice ? std::abs(value) : value; // a price is kept without sign
             amountRead = amountRead || (read && type != ccQuantity);
@@ -320,6 +416,12 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
     }
     if (!used)
         return false;
+    // A row without any amount is no transaction of 0 (where debit and credit
+    // have a column each, one of them is empty by design: the other counts).
+    if (AmountsEmpty(row)) {
+        report.Problem(line, u"The row gives no amount; 0 is used and the row is not ticked.");
+        r.AmountUnread = 1;
+    }
     r.NothingRead = !dateRead && !amountRead;
     out = std::move(r);
     return true;

@@ -7,6 +7,7 @@
 #include "services/Parsing.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +17,15 @@ namespace ExportUtils {
 using CsvRow = std::vector<std::u16string>;
 using CsvRows = std::vector<CsvRow>;
 
-// One field without its quoting: a field of exactly two quotes is empty; else a
-// quote is dropped and makes the character after it be taken as it is.
+// One field without its quoting: a field of exactly two quotes is empty; a field
+// that begins with a quote loses the quotes around its text, and a quote written
+// twice inside them is one quote; in any other field a quote is dropped and makes
+// the character after it be taken as it is.
 std::u16string UnquoteCsvField(std::u16string_view field);
 
-// The rows of a delimited file one by one. A quoted field may hold delimiters and
-// line breaks (joined as CR LF); empty lines give no row.
+// The rows of a delimited file one by one. A quoted field may hold delimiters (also
+// at its start or end) and line breaks (kept as the file wrote them); empty lines
+// give no row.
 class TCsvRowReader {
 public:
     explicit TCsvRowReader(char16_t delimiter) : delimiter_(delimiter) {}
@@ -36,11 +40,23 @@ public:
     uint32_t RowLine() const { return rowLine_; }
 
 private:
+    struct TLine {
+        std::u16string text;
+        uint32_t number = 0;
+        std::u16string_view lineBreak; // as TTextLines::LastBreak
+    };
+    // The next line, from the lines read ahead first.
+    bool Fetch(TLine& line, TImportReport& report);
+    // How many lines after the row's last one close the quotes it leaves open at
+    // the end of a line; 0 when none does (the lines stay read ahead).
+    size_t LinesThatClose(TImportReport& report);
+
     TTextLines lines_;
     char16_t delimiter_;
     uint32_t rowLine_ = 0;
     std::u16string text_;
-    std::u16string next_;
+    TLine line_;              // the line read last
+    std::deque<TLine> ahead_; // lines read ahead of the row being read
 };
 
 // Reads every row of the file (at most maxRows when not 0, for a preview) and the
@@ -101,11 +117,14 @@ public:
 private:
     // The number of a field; nullopt, noted in the report, when it cannot be read.
     std::optional<double> Number(std::u16string_view text, uint32_t line, TImportReport& report) const;
+    // Whether every column that gives the row its money is empty in it.
+    bool AmountsEmpty(const CsvRow& row) const;
 
     TCsvMapping mapping_;
     TDateFormatReader dates_;
     TTimeFormatReader times_;
     double carriedDate_;
+    std::vector<size_t> moneyColumns_;
 };
 
 // Maps rows read before; false (records untouched) when there are no column

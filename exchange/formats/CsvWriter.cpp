@@ -19,7 +19,8 @@ std::u16string QuoteCsvField(std::u16string_view text, char16_t delimiter)
             wrap = true;
         } else {
             out += c;
-            wrap = wrap || c == delimiter || c == u'\n';
+            // A carriage return alone breaks a line as well, for every reader.
+            wrap = wrap || c == delimiter || c == u'\n' || c == u'\r';
         }
     }
     return wrap ? u"\"" + out + u"\"" : out;

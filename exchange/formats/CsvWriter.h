@@ -31,7 +31,8 @@ struct CsvExportRequest {
 };
 
 // The cell text between delimiters: quotes doubled, and the whole wrapped in
-// quotes when it holds the delimiter, a line feed or a quote.
+// quotes when it holds the delimiter, a line break (a line feed or a carriage
+// return) or a quote.
 std::u16string QuoteCsvField(std::u16string_view text, char16_t delimiter);
 
 // The caption of a transaction column id: the database's names of the custom

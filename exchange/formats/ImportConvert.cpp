@@ -33,12 +33,13 @@ uint64_t FindAccountByName(const std::vector<TAccount>& accounts, const std::u16
 namespace {
 
 // A candidate as the constructor makes it (dated today, the time now, cleared),
-// kept unless nothing of its record could be read: a row without a date or an
-// amount is no transaction, and the preview offers it unticked.
+// kept unless nothing of its record could be read (a row without a date or an
+// amount is no transaction) or its amount could not (it would be 0 or a number
+// the bank never wrote): the preview offers it unticked.
 TTransaction NewCandidate(const ImportTransactionInfo& r)
 {
     TTransaction t;
-    t.importKeep = r.NothingRead ? 0 : 1;
+    t.importKeep = r.NothingRead || r.AmountUnread ? 0 : 1;
     t.quantity = 1.0;
     return t;
 }
@@ -59,7 +60,7 @@ void Route(TTransaction& t, int target, const std::u16string& text, TDirectoryRe
 } // namespace
 
 TOfxCandidateBuilder::TOfxCandidateBuilder(TKelboDB& db, const TOfxImportOptions& options)
-    : options_(options), resolver_(db)
+    : options_(options), resolver_(db, options.newEntries)
 {
 }
 
@@ -104,7 +105,7 @@ void OfxRecordsToCandidates(TKelboDB& db, const ImportRecords& records, const TO
 }
 
 TQifCandidateBuilder::TQifCandidateBuilder(TKelboDB& db, const TQifImportOptions& options, TImportReport& report)
-    : db_(db), options_(options), report_(report), resolver_(db),
+    : db_(db), options_(options), report_(report), resolver_(db, options.newEntries),
       openingText_(options.openingBalanceText.empty() ? Translate(19031, u"Opening balance")
                                                       : options.openingBalanceText)
 {
@@ -112,7 +113,10 @@ TQifCandidateBuilder::TQifCandidateBuilder(TKelboDB& db, const TQifImportOptions
         options_.accounts = ImportAccounts(db);
 }
 
-void TQifCandidateBuilder::AddCategory(const QifCategory& entry) { resolver_.Resolve(entry.root, entry.path); }
+void TQifCandidateBuilder::AddCategory(const QifCategory& entry)
+{
+    FindOrCreateCategory(entry.root, entry.path, u":", true, db_);
+}
 
 bool TQifCandidateBuilder::Build(const ImportTransactionInfo& r, TTransaction& out)
 {
@@ -190,7 +194,7 @@ void QifRecordsToCandidates(TKelboDB& db, const ImportRecords& records, const Qi
 }
 
 TCsvCandidateBuilder::TCsvCandidateBuilder(TKelboDB& db, const TCsvImportOptions& options)
-    : db_(db), options_(options), resolver_(db), defaultAccount_(options.defaultAccountId)
+    : db_(db), options_(options), resolver_(db, options.newEntries), defaultAccount_(options.defaultAccountId)
 {
     if (options_.accounts.empty())
         options_.accounts = ImportAccounts(db);
@@ -478,28 +482,49 @@ void MarkDuplicates(TKelboDB& db, TTransactions& candidates)
 
 namespace {
 
-bool AddCopy(TKelboDB& db, const TTransaction& row)
+bool AddCopy(TKelboDB& db, const TTransaction& row, TNewEntries* newEntries)
 {
-    std::unique_ptr<TBaseEntry> copy = std::make_unique<TTransaction>(row);
-    return db.AddEntry(copy, 0, CurrentStamp()) != 0;
+    auto copy = std::make_unique<TTransaction>(row);
+    if (newEntries)
+        newEntries->MakeEntriesOf(*copy);
+    std::unique_ptr<TBaseEntry> entry = std::move(copy);
+    return db.AddEntry(entry, 0, CurrentStamp()) != 0;
+}
+
+// Makes the new entries of the kept rows in list order, as reading the file row by
+// row would have found and made them.
+void MakeEntriesOfKept(const TTransactions& candidates, TNewEntries* newEntries)
+{
+    if (!newEntries || newEntries->Count() == 0)
+        return;
+    for (const TTransaction& c : candidates) {
+        if (c.importKeep != 1)
+            continue;
+        TTransaction copy;
+        copy.tags.AssignFrom(c.tags);
+        newEntries->MakeEntriesOf(copy);
+    }
 }
 
 } // namespace
 
-TImportCounts CommitCandidates(TKelboDB& db, const TTransactions& candidates)
+TImportCounts CommitCandidates(TKelboDB& db, const TTransactions& candidates, TNewEntries* newEntries)
 {
     TImportCounts counts;
     counts.candidates = candidates.size();
+    MakeEntriesOfKept(candidates, newEntries);
     for (const TTransaction& c : candidates)
-        if (c.importKeep == 1 && AddCopy(db, c))
+        if (c.importKeep == 1 && AddCopy(db, c, newEntries))
             ++counts.imported;
     return counts;
 }
 
-TImportCounts CommitQifCandidates(TKelboDB& db, const TTransactions& candidates, int payeeTarget)
+TImportCounts CommitQifCandidates(TKelboDB& db, const TTransactions& candidates, int payeeTarget,
+                                  TNewEntries* newEntries)
 {
     TImportCounts counts;
     counts.candidates = candidates.size();
+    MakeEntriesOfKept(candidates, newEntries);
     std::map<uint64_t, std::vector<const TTransaction*>> groups;
     for (const TTransaction& c : candidates)
         if (c.importKeep == 1)
@@ -507,7 +532,7 @@ TImportCounts CommitQifCandidates(TKelboDB& db, const TTransactions& candidates,
     for (const auto& [group, rows] : groups) {
         if (group == 0) {
             for (const TTransaction* row : rows)
-                if (AddCopy(db, *row))
+                if (AddCopy(db, *row, newEntries))
                     ++counts.imported;
             continue;
         }
@@ -528,6 +553,8 @@ TImportCounts CommitQifCandidates(TKelboDB& db, const TTransactions& candidates,
         for (const TTransaction* row : rows) {
             split.lines.push_back(*row);
             split.lines.back().parentId = 0;
+            if (newEntries)
+                newEntries->MakeEntriesOf(split.lines.back());
         }
         if (db.SaveSplit(split))
             counts.imported += rows.size();

@@ -36,6 +36,8 @@ struct TOfxImportOptions {
     int transactionId = itCustom1;  // FITID
     int checkNumber = itCustom2;    // CHECKNUM
     int payee = itPayee;            // NAME
+    // Where entries that no row has yet wait for the commit (null: made at once).
+    TNewEntries* newEntries = nullptr;
 };
 
 struct TQifImportOptions {
@@ -48,12 +50,16 @@ struct TQifImportOptions {
     std::u16string openingBalanceText;
     // Accounts that transfers may name; empty: ImportAccounts.
     std::vector<kelbo::TAccount> accounts;
+    // Where entries that no row has yet wait for the commit (null: made at once).
+    TNewEntries* newEntries = nullptr;
 };
 
 struct TCsvImportOptions {
     uint64_t defaultAccountId = 0;
     // Accounts that records may name; empty: ImportAccounts.
     std::vector<kelbo::TAccount> accounts;
+    // Where entries that no row has yet wait for the commit (null: made at once).
+    TNewEntries* newEntries = nullptr;
 };
 
 // Candidates one record at a time (for a file read through a RecordSink); each
@@ -72,7 +78,8 @@ private:
 class TQifCandidateBuilder {
 public:
     TQifCandidateBuilder(kelbo::TKelboDB& db, const TQifImportOptions& options, TImportReport& report);
-    // Creates an entry of a category list (and its missing levels) below its root.
+    // Creates an entry of a category list (and its missing levels) below its root,
+    // at once: the list is the file's own, not a row's need.
     void AddCategory(const QifCategory& entry);
     // False for an opening balance that is skipped.
     bool Build(const ImportTransactionInfo& record, kelbo::TTransaction& out);
@@ -98,8 +105,10 @@ private:
 };
 
 // One candidate per record, kept flag 1 (0 for a record of which nothing could be
-// read), appended to the candidates (emptied first). Directory entries named by the records are found or created (they join
-// the undo step that is open).
+// read, or whose amount could not), appended to the candidates (emptied first).
+// Directory entries named by the records are found, and missing ones made at once
+// (they join the undo step that is open) or, with new entries in the options,
+// held there for the commit.
 void OfxRecordsToCandidates(kelbo::TKelboDB& db, const ImportRecords& records, const TOfxImportOptions& options,
                             kelbo::TTransactions& candidates);
 // The entries of the file's category lists are created first. A split line
@@ -151,13 +160,16 @@ struct TImportCounts {
     size_t imported = 0;   // stored
 };
 // Stores a copy of every kept candidate in list order, each under a stamp of its
-// own, inside the undo step that is open.
-TImportCounts CommitCandidates(kelbo::TKelboDB& db, const kelbo::TTransactions& candidates);
+// own, inside the undo step that is open; the new entries the kept rows name are
+// made first (in list order), those of the other rows never.
+TImportCounts CommitCandidates(kelbo::TKelboDB& db, const kelbo::TTransactions& candidates,
+                               TNewEntries* newEntries = nullptr);
 // The same for QIF candidates: the plain ones first, then the kept lines of each
 // split group as one split transaction dated and cleared like its last line, with
 // the custom texts of its last line. Its description: the record's memo (the
 // comment of its lines) when the payee went to the payee entry, else the last
 // line's description and comment.
-TImportCounts CommitQifCandidates(kelbo::TKelboDB& db, const kelbo::TTransactions& candidates, int payeeTarget);
+TImportCounts CommitQifCandidates(kelbo::TKelboDB& db, const kelbo::TTransactions& candidates, int payeeTarget,
+                                  TNewEntries* newEntries = nullptr);
 
 } // namespace ExportUtils

@@ -2,6 +2,7 @@
 #include "platform/rtl/Text.h"
 #include "services/Parsing.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace ExportUtils {
@@ -17,19 +18,7 @@ ImportTransactionInfo ImportTransactionInfo::Start()
 
 std::optional<double> ReadImportAmount(std::u16string_view text, char16_t decimalSeparator)
 {
-    std::u16string_view t = rtl::TrimControl(text);
-    bool negate = false;
-    if (t.size() >= 2 && t.front() == u'(' && t.back() == u')') {
-        t = rtl::TrimControl(t.substr(1, t.size() - 2));
-        negate = true;
-    } else if (t.size() >= 2 && t.back() == u'-') {
-        t = rtl::TrimControl(t.substr(0, t.size() - 1));
-        negate = true;
-    }
-    std::optional<double> value = ParseDecimal(std::u16string(t), decimalSeparator);
-    if (value && negate)
-        value = -*value;
-    return value;
+    return TryParseWrittenAmount(text, decimalSeparator);
 }
 
 namespace {
@@ -43,9 +32,10 @@ void TImportReport::BadDate(uint32_t line, std::u16string_view text)
     Problem(line, u"The date " + Quoted(text) + u" cannot be read; today's date is used.");
 }
 
-void TImportReport::BadAmount(uint32_t line, std::u16string_view text)
+void TImportReport::BadAmount(uint32_t line, std::u16string_view text, char16_t decimalMark)
 {
-    Problem(line, u"The amount " + Quoted(text) + u" is not a number; 0 is used.");
+    Problem(line, u"The amount " + Quoted(text) + u" is not a number with " + Quoted(std::u16string_view(&decimalMark, 1)) +
+                      u" as the decimal mark; 0 is used and the row is not ticked.");
 }
 
 void TImportReport::BadTime(uint32_t line, std::u16string_view text)
@@ -92,24 +82,102 @@ uint64_t FindOrCreateLevel(uint64_t parent, const std::u16string& head, bool las
 
 } // namespace
 
-uint64_t FindOrCreateCategory(uint64_t parent, const std::u16string& path, const std::u16string& separator,
-                              bool create, kelbo::TKelboDB& database)
+namespace {
+
+// The resolution of a path level by level from the top; the deepest level found
+// is the answer. `whole` tells whether every level was found (or made).
+uint64_t ResolvePath(uint64_t parent, const std::u16string& path, const std::u16string& separator, bool create,
+                     kelbo::TKelboDB& database, bool& whole)
 {
-    // Level by level from the top; the deepest level found is the answer.
     uint64_t found = 0;
     std::u16string rest = path;
+    whole = !rest.empty();
     while (!rest.empty()) {
         const size_t cut = separator.empty() ? std::u16string::npos : rest.find(separator);
         const bool lastLevel = cut == std::u16string::npos;
         const std::u16string head = lastLevel ? rest : rest.substr(0, cut);
         const uint64_t id = FindOrCreateLevel(parent, head, lastLevel, create, database);
-        if (id == 0)
+        if (id == 0) {
+            whole = false;
             break;
+        }
         found = id;
         parent = id;
         rest = lastLevel ? std::u16string() : rest.substr(cut + separator.size());
     }
     return found;
+}
+
+} // namespace
+
+uint64_t FindOrCreateCategory(uint64_t parent, const std::u16string& path, const std::u16string& separator,
+                              bool create, kelbo::TKelboDB& database)
+{
+    bool whole = false;
+    return ResolvePath(parent, path, separator, create, database, whole);
+}
+
+uint64_t TNewEntries::StandIn(uint64_t parent, const std::u16string& path)
+{
+    const auto key = std::make_pair(parent, path);
+    if (auto it = byPath_.find(key); it != byPath_.end())
+        return ids_[it->second];
+    // Past any id the database holds (a damaged file may hold any).
+    while (db_.FindEntry(next_, kelbo::kPartDirectories) != nullptr)
+        ++next_;
+    TPath p;
+    p.parent = parent;
+    p.path = path;
+    const size_t colon = path.rfind(u':');
+    p.name = colon == std::u16string::npos ? path : path.substr(colon + 1);
+    byPath_.emplace(key, paths_.size());
+    paths_.push_back(std::move(p));
+    ids_.push_back(next_);
+    return next_++;
+}
+
+const TNewEntries::TPath* TNewEntries::Find(uint64_t id) const
+{
+    if (id < kFirstStandIn || ids_.empty() || id > ids_.back())
+        return nullptr;
+    const auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+    return it != ids_.end() && *it == id ? &paths_[static_cast<size_t>(it - ids_.begin())] : nullptr;
+}
+
+const std::u16string* TNewEntries::NameOf(uint64_t id) const
+{
+    const TPath* p = Find(id);
+    return p ? &p->name : nullptr;
+}
+
+const std::u16string* TNewEntries::PathOf(uint64_t id) const
+{
+    const TPath* p = Find(id);
+    return p ? &p->path : nullptr;
+}
+
+uint64_t TNewEntries::Make(uint64_t id)
+{
+    TPath* p = const_cast<TPath*>(Find(id));
+    if (!p)
+        return id;
+    if (p->made == 0)
+        p->made = FindOrCreateCategory(p->parent, p->path, u":", true, db_);
+    return p->made;
+}
+
+void TNewEntries::MakeEntriesOf(kelbo::TTransaction& candidate)
+{
+    if (paths_.empty())
+        return;
+    kelbo::TTaggedEntry& tags = candidate.tags;
+    for (uint64_t* id : {&tags.categoryId, &tags.familyMemberId, &tags.payeeId, &tags.projectId})
+        *id = Make(*id);
+    std::vector<uint64_t> made;
+    for (uint64_t id : tags.tagIds)
+        if (const uint64_t entry = Make(id); entry != 0 && std::find(made.begin(), made.end(), entry) == made.end())
+            made.push_back(entry); // two paths may turn out one entry ("Food" and "FOOD")
+    tags.tagIds = std::move(made);
 }
 
 uint64_t TDirectoryResolver::Resolve(uint64_t parent, const std::u16string& path)
@@ -119,7 +187,15 @@ uint64_t TDirectoryResolver::Resolve(uint64_t parent, const std::u16string& path
     std::map<std::u16string, uint64_t>& paths = known_[parent];
     if (auto it = paths.find(path); it != paths.end())
         return it->second;
-    const uint64_t id = FindOrCreateCategory(parent, path, u":", true, db_);
+    uint64_t id = 0;
+    if (newEntries_) {
+        bool whole = false;
+        id = ResolvePath(parent, path, u":", false, db_, whole);
+        if (!whole)
+            id = newEntries_->StandIn(parent, path);
+    } else {
+        id = FindOrCreateCategory(parent, path, u":", true, db_);
+    }
     paths.emplace(path, id);
     return id;
 }

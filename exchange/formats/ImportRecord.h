@@ -86,6 +86,10 @@ struct ImportTransactionInfo {
     // of some other text, say): it makes no transaction, and its candidate comes
     // unticked.
     uint8_t NothingRead = 0;
+    // Set by a reader that could not read an amount the record gives (or, in a CSV
+    // row, found every amount column empty): the amount is 0, the problem is
+    // named, and the record's candidate comes unticked.
+    uint8_t AmountUnread = 0;
 
     // A record with the start values: dated today, no time.
     static ImportTransactionInfo Start();
@@ -128,17 +132,17 @@ struct TImportReport {
     void Problem(uint32_t line, std::u16string text) { problems.push_back({line, std::move(text)}); }
     // The usual ones: a date read as today, an amount read as 0, a time as midnight.
     void BadDate(uint32_t line, std::u16string_view text);
-    void BadAmount(uint32_t line, std::u16string_view text);
+    // An amount that does not read with the decimal mark chosen: 0, and the row
+    // comes unticked.
+    void BadAmount(uint32_t line, std::u16string_view text, char16_t decimalMark);
     void BadTime(uint32_t line, std::u16string_view text);
 };
 
 // Today as a date-time value without time.
 double TodayDateTime();
 
-// An amount of an imported file with a known decimal separator: digits, a leading
-// "-" and the separator are read, every other character (thousand separators,
-// currency signs, blanks) is dropped. An amount in brackets or with a trailing
-// "-" is negative, as bank statements write debits. nullopt when no number is left.
+// An amount of an imported file with a known decimal mark, by the rule of typed
+// amounts (TryParseWrittenAmount): nullopt for a text that does not read under it.
 std::optional<double> ReadImportAmount(std::u16string_view text, char16_t decimalSeparator);
 
 // The id of the directory entry that the path names below the parent (a root of
@@ -150,16 +154,61 @@ std::optional<double> ReadImportAmount(std::u16string_view text, char16_t decima
 uint64_t FindOrCreateCategory(uint64_t parent, const std::u16string& path, const std::u16string& separator,
                               bool create, kelbo::TKelboDB& database);
 
+// The directory entries that an import's rows name and the database does not
+// hold yet. While the candidates are built and shown, each such path stands for
+// itself by a stand-in id (never an id the database holds); the commit makes the
+// entries of the rows it stores, inside the import's undo step, so that rows left
+// out (unticked, or all of them when nothing is imported) leave nothing behind.
+class TNewEntries {
+public:
+    explicit TNewEntries(kelbo::TKelboDB& database) : db_(database) {}
+    // The stand-in id of the path below the parent, the same for the same path.
+    uint64_t StandIn(uint64_t parent, const std::u16string& path);
+    // The name a stand-in id shows: the last level of its path; null for any other id.
+    const std::u16string* NameOf(uint64_t id) const;
+    // The path of a stand-in id as the rows named it; null for any other id.
+    const std::u16string* PathOf(uint64_t id) const;
+    // The entry of a stand-in id, made now with its missing levels as
+    // FindOrCreateCategory makes them (once: a later call gives the same entry);
+    // any other id as it is.
+    uint64_t Make(uint64_t id);
+    // Replaces each stand-in id among the candidate's directory entries (category,
+    // family member, payee, project, tags) by its entry, made now.
+    void MakeEntriesOf(kelbo::TTransaction& candidate);
+    size_t Count() const { return paths_.size(); }
+
+private:
+    struct TPath {
+        uint64_t parent = 0;
+        std::u16string path;
+        std::u16string name;
+        uint64_t made = 0;
+    };
+    const TPath* Find(uint64_t id) const;
+
+    kelbo::TKelboDB& db_;
+    std::vector<TPath> paths_;
+    std::vector<uint64_t> ids_; // the stand-in id of each path
+    std::map<std::pair<uint64_t, std::u16string>, size_t> byPath_;
+    uint64_t next_ = kFirstStandIn;
+    static constexpr uint64_t kFirstStandIn = 0xFFFFFF0000000000ull;
+};
+
 // FindOrCreateCategory with the answers remembered for one import, so that a
 // file naming the same payee a thousand times looks it up once. Valid while only
-// the resolver itself adds directory entries.
+// the resolver itself adds directory entries. With new entries given, a path
+// that is not found whole is made no entry but gets a stand-in id there.
 class TDirectoryResolver {
 public:
-    explicit TDirectoryResolver(kelbo::TKelboDB& database) : db_(database) {}
+    explicit TDirectoryResolver(kelbo::TKelboDB& database, TNewEntries* newEntries = nullptr)
+        : db_(database), newEntries_(newEntries)
+    {
+    }
     uint64_t Resolve(uint64_t parent, const std::u16string& path);
 
 private:
     kelbo::TKelboDB& db_;
+    TNewEntries* newEntries_;
     std::map<uint64_t, std::map<std::u16string, uint64_t>> known_; // by parent, then path
 };
 

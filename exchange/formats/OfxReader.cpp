@@ -3,6 +3,7 @@
 #include "platform/rtl/Calendar.h"
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/Text.h"
+#include "services/Localization.h"
 
 #include <algorithm>
 
@@ -137,6 +138,10 @@ public:
             LeaveOpenTransaction();
     }
 
+    // Whether a bank, card or investment statement (or a transaction list) was
+    // found.
+    bool FoundStatement() const { return statement_; }
+
 private:
     // A line is cut into pieces of one tag each, at every "<" that does not open a
     // CDATA section; a piece ends at the end of its line, unless a CDATA section
@@ -231,13 +236,21 @@ private:
         const std::u16string_view head = head_;
         std::u16string_view rest;
         if (IsTag(head, u"INVSTMTRS>", rest)) {
-            // Buys, sells, reinvestments and the cash of a brokerage account are no
-            // transactions of a bank or card account: named, as nothing is read.
-            report_.Problem(pieceLine_, u"The investment statement that begins here is left out: it holds no bank "
-                                         u"or card transactions.");
+            // The buys, sells and income of a brokerage account, and its cash
+            // movements (INVBANKTRAN) too, belong to an investment account, which
+            // the import does not keep: named, as nothing of it is read.
+            statement_ = true;
+            report_.Problem(pieceLine_, u"The investment statement that begins here is left out with all it holds "
+                                         u"(buys, sells, income and cash movements): only bank and card statements "
+                                         u"are imported.");
+            return;
+        }
+        if (IsTag(head, u"STMTRS>", rest) || IsTag(head, u"CCSTMTRS>", rest)) {
+            statement_ = true;
             return;
         }
         if (IsTag(head, u"BANKTRANLIST>", rest)) {
+            statement_ = true;
             if (afterList_) {
                 report_.Problem(pieceLine_, u"A further transaction list is not read; only the first statement "
                                              u"of a file is imported.");
@@ -287,8 +300,9 @@ private:
             const std::u16string value = Value(rest);
             std::optional<double> amount = ReadOfxAmount(value, separator_);
             amountRead_ = amount.has_value();
+            record_.AmountUnread = amountRead_ ? 0 : 1;
             if (!amount)
-                report_.BadAmount(pieceLine_, value);
+                report_.BadAmount(pieceLine_, value, separator_);
             record_.Amount = amount.value_or(0.0);
             record_.Kind = record_.Amount >= 0 ? ikIncome : ikExpense;
         } else if (IsTag(head, u"NAME>", rest)) {
@@ -321,6 +335,7 @@ private:
     bool afterList_ = false;
     bool open_ = false;
     bool finished_ = false;
+    bool statement_ = false;
     bool dateRead_ = false;   // of the open transaction, as written
     bool amountRead_ = false;
 };
@@ -357,7 +372,14 @@ bool ReadOfx(const TTextSource& source, char16_t separator, int encoding, const 
     TTextLines lines;
     if (!source.Open(lines, encoding, report))
         return false;
-    TOfxScanner(separator, sink, report).Run(lines);
+    TOfxScanner scanner(separator, sink, report);
+    scanner.Run(lines);
+    if (!scanner.FoundStatement()) {
+        // Text of another kind, or a reply without a statement: rather than an
+        // empty import without a word.
+        report.error = Translate(19051, u"No OFX statement was found in the file: nothing was imported.");
+        return false;
+    }
     return true;
 }
 

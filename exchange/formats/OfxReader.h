@@ -13,12 +13,14 @@
 namespace ExportUtils {
 
 // Reads the file at the path. False when there is no such file (records untouched,
-// report.missing) or it cannot be opened (records empty, report.error); true
-// otherwise, also without transactions. Records are emptied first. Amounts are
-// read with the decimal separator; encoding as ImportEncoding.
+// report.missing), when it cannot be opened, or when it holds no statement (no bank,
+// card or investment statement, no transaction list: records empty, report.error
+// says why); true otherwise, also without transactions. Records are emptied first.
+// Amounts are read with the decimal separator (ReadOfxAmount); encoding as
+// ImportEncoding.
 bool ReadOfxFile(const std::u16string& path, char16_t decimalSeparator, int encoding, ImportRecords& records,
                  TImportReport& report);
-// The same over bytes in memory; always true.
+// The same over bytes in memory.
 bool ReadOfxBytes(const uint8_t* data, size_t size, char16_t decimalSeparator, int encoding,
                   ImportRecords& records, TImportReport& report);
 // Both, handing each record to the sink as it is complete.
@@ -37,7 +39,8 @@ std::u16string DecodeOfxText(std::u16string_view text);
 // separator chosen. Of both marks the last one is the decimal mark and the others
 // are group marks ("1.234,56" is 1234.56); with the decimal mark written more than
 // once there is no reading (nullopt). One mark written several times is read with
-// the chosen separator (ReadImportAmount).
+// the chosen separator. The rest is the rule of amounts (ReadImportAmount): group
+// marks in front of three digits, no letters ("1e3" does not read).
 std::optional<double> ReadOfxAmount(std::u16string_view text, char16_t decimalSeparator);
 
 // The day of an OFX date-time ("20240105", "20240105120000.000[-5:EST]"): the

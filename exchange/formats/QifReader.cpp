@@ -27,22 +27,6 @@ bool IsCashSection(const std::u16string& upperName)
            upperName == u"TYPE:OTH A" || upperName == u"TYPE:OTH L";
 }
 
-// Whether an amount holds only what amounts are written with: digits, the
-// separators of decimals and thousands, signs and brackets. Anything else (a
-// letter, a currency sign, a slash) makes the amount unreadable rather than be
-// dropped.
-bool IsAmountText(std::u16string_view text, char16_t separator)
-{
-    for (char16_t c : text) {
-        const bool allowed = rtl::IsAsciiDigit(c) || c == separator || c == u'.' || c == u',' || c == u'\'' ||
-                             c == u' ' || c == u'\u00a0' || c == u'\u202f' || c == u'+' || c == u'-' ||
-                             c == u'(' || c == u')';
-        if (!allowed)
-            return false;
-    }
-    return true;
-}
-
 // An amount for a message: at least two decimals, more when it has them.
 std::u16string AmountText(double value)
 {
@@ -167,7 +151,7 @@ private:
         switch (code) {
         case u'D': Date(value); break;
         case u'T':
-            amount_ = Amount(value, amountRead_);
+            amount_ = Amount(value, amountRead_, amountBad_);
             hasTotal_ = true;
             break;
         case u'C': {
@@ -205,11 +189,13 @@ private:
             break;
         case u'$':
             SplitStep(2);
-            split_.amount = Amount(value, split_.amountRead);
+            split_.amount = Amount(value, split_.amountRead, split_.amountBad);
             break;
         case u'%':
             SplitStep(3);
-            split_.amount = Amount(value, split_.amountRead) * amount_ * 0.01;
+            split_.amount = Amount(value, split_.amountRead, split_.amountBad) * amount_ * 0.01;
+            // A share of a total that does not read is no amount either.
+            split_.amountBad = split_.amountBad || amountBad_;
             break;
         default: break; // other letters carry nothing the import uses
         }
@@ -235,17 +221,18 @@ private:
         }
     }
 
-    // The amount of the value; `read` tells whether it could be read.
-    double Amount(std::u16string_view value, bool& read)
+    // The amount of the value; `read` tells whether it could be read, `bad` that
+    // it could not (a problem of the record, which comes unticked).
+    double Amount(std::u16string_view value, bool& read, bool& bad)
     {
-        if (IsAmountText(value, separator_)) {
-            if (std::optional<double> amount = ReadImportAmount(value, separator_)) {
-                read = true;
-                return *amount;
-            }
+        if (std::optional<double> amount = ReadImportAmount(value, separator_)) {
+            read = true;
+            bad = false;
+            return *amount;
         }
         read = false;
-        report_.BadAmount(line_, value);
+        bad = true;
+        report_.BadAmount(line_, value, separator_);
         return 0.0;
     }
 
@@ -269,12 +256,13 @@ private:
 
     // A record of the values read; a plain transaction carries no comment and no
     // split group.
-    void Deliver(uint64_t group, double amount, bool amountRead, const std::u16string& transfer,
+    void Deliver(uint64_t group, double amount, bool amountRead, bool amountBad, const std::u16string& transfer,
                  const std::u16string& memo, const std::u16string& comment, const std::u16string& category,
                  uint32_t line)
     {
         ImportTransactionInfo r = ImportTransactionInfo::Start();
         r.NothingRead = !dateRead_ && !amountRead;
+        r.AmountUnread = amountBad ? 1 : 0;
         r.SplitGroup = group;
         r.Kind = !transfer.empty() ? ikTransfer : amount >= 0 ? ikIncome : ikExpense;
         r.Date = date_;
@@ -299,14 +287,14 @@ private:
             double sum = 0;
             for (const TSplitLine& l : splits_) {
                 sum += l.amount;
-                Deliver(group_, l.amount, l.amountRead, l.transfer, l.memo, memo_, l.category, l.line);
+                Deliver(group_, l.amount, l.amountRead, l.amountBad, l.transfer, l.memo, memo_, l.category, l.line);
             }
             // The lines are what is imported; a total they do not make is shown.
-            if (hasTotal_ && std::fabs(sum - amount_) > 0.005)
+            if (hasTotal_ && !amountBad_ && std::fabs(sum - amount_) > 0.005)
                 report_.Problem(recordLine_, u"The split lines add up to " + AmountText(sum) + u", not to the total " +
                                                  AmountText(amount_) + u"; the lines are imported as they are.");
         } else {
-            Deliver(0, amount_, amountRead_, transfer_, memo_, std::u16string(), category_, recordLine_);
+            Deliver(0, amount_, amountRead_, amountBad_, transfer_, memo_, std::u16string(), category_, recordLine_);
         }
         ResetTransaction();
     }
@@ -325,6 +313,7 @@ private:
         dateText_.clear();
         amount_ = 0;
         amountRead_ = false;
+        amountBad_ = false;
         status_ = 1;
         memo_.clear();
         payee_.clear();
@@ -373,6 +362,7 @@ private:
     std::u16string dateText_; // as written, for a further date's note
     double amount_ = 0;
     bool amountRead_ = false; // the "T" amount as written
+    bool amountBad_ = false;  // a "T" amount that does not read
     uint8_t status_ = 1;
     std::u16string memo_, payee_, number_, category_, transfer_;
     uint32_t recordLine_ = 0;
@@ -385,6 +375,7 @@ private:
     struct TSplitLine {
         double amount = 0;
         bool amountRead = false; // its "$" or "%" as written
+        bool amountBad = false;  // ... or one that does not read
         std::u16string category, transfer, memo;
         uint32_t line = 0; // where it begins
     };

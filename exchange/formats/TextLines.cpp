@@ -363,14 +363,17 @@ bool TTextLines::Next(std::u16string& line, TImportReport& report)
         }
         if (p < limit) {
             size_t breakLength = unit;
+            lastBreak_ = unitAt(p) == u'\r' ? u"\r" : u"\n";
             if (unitAt(p) == u'\r') {
                 if (p + 2 * unit > end_ && !eof_) {
                     scanned = p - begin_;
                     Fill();
                     continue;
                 }
-                if (p + 2 * unit <= end_ && unitAt(p + unit) == u'\n')
+                if (p + 2 * unit <= end_ && unitAt(p + unit) == u'\n') {
                     breakLength = 2 * unit;
+                    lastBreak_ = u"\r\n";
+                }
             }
             ++line_;
             const size_t from = begin_;
@@ -387,6 +390,7 @@ bool TTextLines::Next(std::u16string& line, TImportReport& report)
         if (limit <= begin_)
             return false;
         ++line_;
+        lastBreak_ = {};
         const size_t from = begin_;
         begin_ = end_;
         return Decode(from, limit, line, report);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ExportUtils {
@@ -59,6 +60,9 @@ public:
     bool Next(std::u16string& line, TImportReport& report);
     // The number of the line Next gave last, from 1.
     uint32_t LineNumber() const { return line_; }
+    // The break that ended the line Next gave last, as the file wrote it ("\r\n",
+    // "\r" or "\n"); empty for the last line of a text that ends without one.
+    std::u16string_view LastBreak() const { return lastBreak_; }
     // Whether the text ended at a NUL character before the end of the bytes.
     bool StoppedAtNul() const { return nulSeen_; }
     // Bytes read so far (for progress).
@@ -85,6 +89,7 @@ private:
     bool started_ = false;
     int encoding_ = ieAnsi; // after the mark was looked at: ieAnsi, ieUtf16Le, ieUtf16Be or ieUtf8
     uint32_t line_ = 0;
+    std::u16string_view lastBreak_; // points at a literal
     uint64_t consumed_ = 0;
 };
 

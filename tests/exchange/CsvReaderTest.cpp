@@ -40,6 +40,11 @@ TEST(CsvReader, Unquote)
     EXPECT_EQ(UnquoteCsvField(u"ab\"c"), u"abc");
     EXPECT_EQ(UnquoteCsvField(u" \"x\" "), u" x ");
     EXPECT_EQ(UnquoteCsvField(u"x\""), u"x");
+    // A quoted text that begins or ends with a quote, as the export writes it.
+    EXPECT_EQ(UnquoteCsvField(u"\"\"\"\""), u"\"");
+    EXPECT_EQ(UnquoteCsvField(u"\"\"\"a\""), u"\"a");
+    EXPECT_EQ(UnquoteCsvField(u"\"a\"\"\""), u"a\"");
+    EXPECT_EQ(UnquoteCsvField(u"\"b\"c"), u"bc");
 }
 
 TEST(CsvReader, FieldsQuotesAndLines)
@@ -51,10 +56,10 @@ TEST(CsvReader, FieldsQuotesAndLines)
     };
     const Case cases[] = {
         {"a quoted delimiter", "a;\"b;c\";d", {Row{u"a", u"b;c", u"d"}}},
-        {"a field over three lines", "a;\"b\nc\nd\";e", {Row{u"a", u"b\r\nc\r\nd", u"e"}}},
-        {"an empty line inside a field", "\"x\n\ny\"", {Row{u"x\r\n\r\ny"}}},
+        {"a field over three lines, its breaks as written", "a;\"b\nc\r\nd\";e", {Row{u"a", u"b\nc\r\nd", u"e"}}},
+        {"an empty line inside a field", "\"x\r\n\r\ny\"", {Row{u"x\r\n\r\ny"}}},
         {"a lone quote does not pull the next line", "a;\"\nb", {Row{u"a", u""}, Row{u"b"}}},
-        {"unbalanced quotes end at the delimiter", "\"a\"\";b", {Row{u"a\"", u"b"}}},
+        {"a quote written twice keeps the field open", "\"a\"\";b", {Row{u"a\";b"}}},
         {"an open quote at the end of the file", "x\n\"ab;c", {Row{u"x"}, Row{u"ab;c"}}},
         {"empty lines give no row, blanks do", "a\n\n\nb\n \n", {Row{u"a"}, Row{u"b"}, Row{u" "}}},
         {"a trailing delimiter gives an empty field", "a;b;\r\n", {Row{u"a", u"b", u""}}},
@@ -65,6 +70,42 @@ TEST(CsvReader, FieldsQuotesAndLines)
         EXPECT_EQ(Rows(c.text), c.rows);
     }
     EXPECT_EQ(Rows("a\tb,c\td", u'\t'), (CsvRows{Row{u"a", u"b,c", u"d"}}));
+}
+
+// A quote right after a field's start opens the quoting, and a delimiter ends a
+// quoted field only after its closing quote: a quoted field may begin or end with
+// the delimiter, and no later column of its row shifts.
+TEST(CsvReader, QuotedFieldsThatBeginOrEndWithTheDelimiter)
+{
+    struct Case {
+        const char* text;
+        char16_t delimiter;
+        CsvRows rows;
+    };
+    const Case cases[] = {
+        {"a,\",c\",b", u',', {Row{u"a", u",c", u"b"}}},
+        {"a,\"c,\",b", u',', {Row{u"a", u"c,", u"b"}}},
+        {"a,\",\",b", u',', {Row{u"a", u",", u"b"}}},
+        {"\",\",x", u',', {Row{u",", u"x"}}},
+        {"a,\",,\",b", u',', {Row{u"a", u",,", u"b"}}},
+        {"a,\"\",b", u',', {Row{u"a", u"", u"b"}}},
+        {"a,\"\"\",c\",b", u',', {Row{u"a", u"\",c", u"b"}}},
+        {"a,\",\"\"\",b", u',', {Row{u"a", u",\"", u"b"}}},
+        {"a,\"x\"\",\",b", u',', {Row{u"a", u"x\",", u"b"}}},
+        {"a;\";c\";b", u';', {Row{u"a", u";c", u"b"}}},
+        {"a\t\"\tc\"\tb", u'\t', {Row{u"a", u"\tc", u"b"}}},
+        {"a,\",\nc\",b", u',', {Row{u"a", u",\nc", u"b"}}},
+        {"05/03/24,\",Fee\",-7.80\n06/03/24,Rent,-1.00", u',',
+         {Row{u"05/03/24", u",Fee", u"-7.80"}, Row{u"06/03/24", u"Rent", u"-1.00"}}},
+        // What stays of unbalanced quotes: a lone open quote as the last field, and
+        // a last line that leaves a quote open.
+        {"a,\"\nb", u',', {Row{u"a", u""}, Row{u"b"}}},
+        {"x\n\",ab,c", u',', {Row{u"x"}, Row{u",ab,c"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Rows(c.text, c.delimiter), c.rows);
+    }
 }
 
 TEST(CsvReader, RowLinesAndProblems)
@@ -117,7 +158,7 @@ protected:
 TEST_F(CsvMappingTest, ColumnTypesFillTheirFields)
 {
     const CsvRows rows = {Row{u"Lunch", u"with Ann", u"05/03/24", u"-12.50", u"Food", u"Restaurants", u"Ann",
-                              u"Bistro", u"Trip", u"work\r\nlunch", u"Cash", u"Bank", u"Wallet", u"3,5", u"7",
+                              u"Bistro", u"Trip", u"work\r\nlunch", u"Cash", u"Bank", u"Wallet", u"3.5", u"7",
                               u"-2.5", u"-3", u"99", u"1.5", u"10", u"c1", u"x", u"c2", u"r", u"", u"13:45"}};
     const std::vector<int32_t> types = {ccName, ccComment, ccDate, ccAmount, ccCategory, ccCategory, ccFamilyMember,
                                         ccPayee, ccProject, ccTags, ccAccount, ccAccount, ccWithdrawAccount,
@@ -140,7 +181,7 @@ TEST_F(CsvMappingTest, ColumnTypesFillTheirFields)
     EXPECT_EQ(x.WithdrawAccount, u"Wallet"); // the later withdraw column overwrites "Cash"
     EXPECT_EQ(x.TargetAccount, u"Bank");
     EXPECT_TRUE(x.HasDebit);
-    EXPECT_EQ(x.Debit, 35); // "," is no separator here: dropped
+    EXPECT_EQ(x.Debit, 3.5);
     EXPECT_EQ(x.Credit, 7);
     EXPECT_EQ(x.Price, 2.5);
     EXPECT_EQ(x.Quantity, -3);
@@ -155,22 +196,62 @@ TEST_F(CsvMappingTest, ColumnTypesFillTheirFields)
     EXPECT_TRUE(report.problems.empty());
 }
 
-TEST_F(CsvMappingTest, AmountsWithBothSeparatorsBracketsAndTrailingMinus)
+// Amounts read by the rule of typed amounts at the decimal mark chosen: a text
+// that does not read under it is a problem of its row, named with the text and
+// the mark, 0, and the row comes unticked; never another number.
+TEST_F(CsvMappingTest, AmountsAtEitherDecimalMark)
 {
+    for (const exchange_test::TWrittenAmount& c : exchange_test::WrittenAmounts()) {
+        SCOPED_TRACE(rtl::ToUtf8(c.text) + " at " + rtl::ToUtf8(std::u16string(1, c.mark)));
+        const ImportRecords r = Map({Row{u"05/03/24", c.text}}, {ccDate, ccAmount}, 1, c.mark);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_NEAR(r[0].Amount, c.amount.value_or(0), 1e-9);
+        EXPECT_EQ(r[0].AmountUnread, c.amount ? 0 : 1);
+        if (c.amount) {
+            EXPECT_TRUE(report.problems.empty());
+        } else {
+            ASSERT_EQ(report.problems.size(), 1u);
+            EXPECT_EQ(report.problems[0].text, exchange_test::BadAmountText(c.text, c.mark));
+        }
+    }
+}
+
+// A row whose amount columns are all empty gives no amount: a problem of its row,
+// which comes unticked; where debit and credit have a column each, one of them is
+// empty by design.
+TEST_F(CsvMappingTest, ARowWithoutAnAmountIsAProblem)
+{
+    const std::u16string none = u"The row gives no amount; 0 is used and the row is not ticked.";
     struct Case {
-        const char16_t* text;
-        char16_t separator;
-        double amount;
+        const char* name;
+        Row row;
+        std::vector<int32_t> types;
+        bool problem;
     };
     const Case cases[] = {
-        {u"1.234,56", u',', 1234.56}, {u"1,234.56", u'.', 1234.56}, {u"(12.50)", u'.', -12.5},
-        {u"12.50-", u'.', -12.5},     {u"- 3", u'.', -3},          {u"\u20ac 4,5", u',', 4.5},
+        {"an empty amount", Row{u"05/03/24", u"Shop", u""}, {ccDate, ccName, ccAmount}, true},
+        {"blanks in the amount", Row{u"05/03/24", u"Shop", u"  "}, {ccDate, ccName, ccAmount}, true},
+        {"a row that ends before its amount", Row{u"05/03/24", u"Shop"}, {ccDate, ccName, ccAmount}, true},
+        {"debit and credit both empty", Row{u"05/03/24", u"", u""}, {ccDate, ccDebit, ccCredit}, true},
+        {"a debit, the credit empty", Row{u"05/03/24", u"4.50", u""}, {ccDate, ccDebit, ccCredit}, false},
+        {"a credit, the debit empty", Row{u"05/03/24", u"", u"4.50"}, {ccDate, ccDebit, ccCredit}, false},
+        {"an amount without tax", Row{u"05/03/24", u"", u"9"}, {ccDate, ccAmount, ccAmountWoTax}, false},
+        {"a price where no amount is read", Row{u"05/03/24", u"2.5", u"4"}, {ccDate, ccPrice, ccQuantity}, false},
+        {"no price either", Row{u"05/03/24", u"", u"4"}, {ccDate, ccPrice, ccQuantity}, true},
+        {"no amount column at all", Row{u"05/03/24", u"Shop"}, {ccDate, ccName}, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(rtl::ToUtf8(c.text));
-        const ImportRecords r = Map({Row{c.text}}, {ccAmount}, 1, c.separator);
+        SCOPED_TRACE(c.name);
+        const ImportRecords r = Map({c.row}, c.types);
         ASSERT_EQ(r.size(), 1u);
-        EXPECT_NEAR(r[0].Amount, c.amount, 1e-9);
+        EXPECT_EQ(r[0].AmountUnread, c.problem ? 1 : 0);
+        EXPECT_EQ(r[0].Amount, 0);
+        if (c.problem) {
+            ASSERT_EQ(report.problems.size(), 1u);
+            EXPECT_EQ(report.problems[0].text, none);
+        } else {
+            EXPECT_TRUE(report.problems.empty());
+        }
     }
 }
 

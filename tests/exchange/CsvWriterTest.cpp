@@ -1,6 +1,8 @@
 // The CSV and text writer: the worked example byte for byte, quoting, the guard
 // against formulas, number formats, every column and files that cannot be written.
 #include "exchange/formats/CsvWriter.h"
+#include "exchange/formats/CsvReader.h"
+#include "platform/rtl/Text.h"
 #include "tests/exchange/ExchangeFixture.h"
 
 #include <filesystem>
@@ -100,7 +102,7 @@ TEST(CsvQuote, Table)
     };
     const Case cases[] = {
         {u"plain", u';', u"plain"},       {u"a;b", u';', u"\"a;b\""},           {u"say \"hi\"", u';', u"\"say \"\"hi\"\"\""},
-        {u"two\nlines", u';', u"\"two\nlines\""}, {u"cr\ronly", u';', u"cr\ronly"}, {u"tab\there", u';', u"tab\there"},
+        {u"two\nlines", u';', u"\"two\nlines\""}, {u"cr\ronly", u';', u"\"cr\ronly\""}, {u"tab\there", u';', u"tab\there"},
         {u" spaced ", u';', u" spaced "}, {u"1,5", u',', u"\"1,5\""},            {u"", u';', u""},
     };
     for (const Case& c : cases)
@@ -254,5 +256,47 @@ TEST_F(CsvWriterTest, NamesHiddenFromTheUserAreNeverWritten)
                                                     u"Bread;Cash;Cash;;;;;"};
         for (const std::u16string& row : shown)
             EXPECT_NE(text.find(row), std::u16string::npos) << rtl::ToUtf8(row) << "\n" << rtl::ToUtf8(text);
+    }
+}
+
+// Every text the export writes reads back unchanged, with each delimiter: a
+// delimiter at its start or end, quotes, line breaks of every kind.
+TEST_F(CsvWriterTest, EveryTextItWritesReadsBackUnchanged)
+{
+    const std::vector<std::u16string> texts = {
+        u";lead", u"trail;", u";", u",lead", u"trail,", u",", u"\tlead", u"trail\t", u"\t",
+        u"\"", u"\"quoted\"", u"a\"b", u"\"\";", u"x;\"y\";z", u"x,\",y", u"\",\"",
+        u"two\nlines", u"two\r\nlines", u"cr\ronly", u"\n", u"\r\n", u";\"\n", u"end\n", u"\n;start",
+        u"", u" spaced ", u"plain", u"Caf\u00e9 \u20ac",
+    };
+    const std::vector<Settings::TColumn> columns = Columns({ccName, ccComment});
+    for (const char16_t delimiter : {u';', u',', u'\t'}) {
+        SCOPED_TRACE(rtl::ToUtf8(std::u16string(1, delimiter)));
+        TTransactions rows;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            TTransaction t;
+            t.sourceAccountId = cash;
+            t.sourceAmount = 1;
+            t.date = March(1);
+            t.description = texts[i];
+            t.comment = u"row " + rtl::UIntToText(i);
+            rows.push_back(t);
+        }
+        CsvExportRequest request;
+        request.Delimiter = delimiter;
+        request.Transactions = &rows;
+        request.Columns = &columns;
+        const std::string text = Text(request);
+        CsvRows read;
+        uint32_t count = 0;
+        TImportReport report;
+        ASSERT_TRUE(ReadCsvBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), delimiter, ieUtf8, read,
+                                 count, report));
+        EXPECT_TRUE(report.problems.empty());
+        ASSERT_EQ(read.size(), texts.size() + 1);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(rtl::ToUtf8(texts[i]));
+            EXPECT_EQ(read[i + 1], (CsvRow{texts[i], u"row " + rtl::UIntToText(i)}));
+        }
     }
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,62 @@ inline uint64_t RootOf(kelbo::TKelboDB& db, uint64_t id)
 }
 
 inline double Day(int year, int month, int day) { return kelbo::ADate::FromYmd(year, month - 1, day).ToDateTime(); }
+
+// An amount as a bank writes it, read at one decimal mark: the amount, or nullopt
+// where it is a problem of its row (0, named with the text and the mark, unticked).
+struct TWrittenAmount {
+    const char16_t* text;
+    char16_t mark;
+    std::optional<double> amount;
+};
+
+// The texts of the QIF and CSV readers' amounts, which follow the rule of typed
+// amounts, at both decimal marks.
+inline const std::vector<TWrittenAmount>& WrittenAmounts()
+{
+    static const std::vector<TWrittenAmount> cases = {
+        // A comma-decimal file read at "." is no other number.
+        {u"-200,00", u'.', std::nullopt},    {u"-200,00", u',', -200},
+        {u"1234,56", u'.', std::nullopt},    {u"1234,56", u',', 1234.56},
+        {u"1.234,56", u'.', std::nullopt},   {u"1.234,56", u',', 1234.56},
+        {u"1,234.56", u'.', 1234.56},        {u"1,234.56", u',', std::nullopt},
+        {u"-1,234.56", u'.', -1234.56},      {u"-1,234.56", u',', std::nullopt},
+        {u"$12.00", u'.', 12},               {u"$12.00", u',', std::nullopt},
+        {u"1,234", u'.', 1234},              {u"1,234", u',', 1.234},
+        // Group marks stand in front of exactly three digits of the whole part.
+        {u"12,34,56", u'.', std::nullopt},   {u"12,34,56", u',', std::nullopt},
+        {u"1,234,56", u'.', std::nullopt},   {u"1,234,56", u',', std::nullopt},
+        {u"1.2.3", u'.', std::nullopt},      {u"1.2.3", u',', std::nullopt},
+        {u"1,234,567.5", u'.', 1234567.5},   {u"1.234.567,5", u',', 1234567.5},
+        {u"1 000.5", u'.', 1000.5},          {u"1 000,5", u',', 1000.5},
+        {u"1'000.5", u'.', 1000.5},          {u"12 50", u'.', std::nullopt},
+        // Nothing else than the number, its sign and its currency.
+        {u"12abc", u'.', std::nullopt},      {u"12abc", u',', std::nullopt},
+        {u"1e3", u'.', std::nullopt},        {u"1e3", u',', std::nullopt},
+        {u"12/34", u'.', std::nullopt},      {u"twelve", u'.', std::nullopt},
+        {u"12.5%", u'.', std::nullopt},      {u"-", u'.', std::nullopt},
+        {u"--5", u'.', std::nullopt},        {u"(-5)", u'.', std::nullopt},
+        {u"(12.50", u'.', std::nullopt},     {u"1-2", u'.', std::nullopt},
+        // Signs in front or behind, brackets, currency signs and codes, blanks.
+        {u"(12.50)", u'.', -12.5},           {u"(12.50)", u',', std::nullopt},
+        {u"(12,50)", u',', -12.5},           {u"12.50-", u'.', -12.5},
+        {u"12,50-", u',', -12.5},            {u"- 3", u'.', -3},
+        {u"+7", u'.', 7},                    {u"7+", u',', 7},
+        {u"0.00", u'.', 0},                  {u"EUR 12.50", u'.', 12.5},
+        {u"EUR 12.50", u',', std::nullopt},  {u"12,50 EUR", u',', 12.5},
+        {u"-20.00 USD", u'.', -20},          {u"$ 1 000.5", u'.', 1000.5},
+        {u"\u20ac 4,5", u',', 4.5},          {u"-\u00a312.00", u'.', -12},
+        {u"(\u20ac12.00)", u'.', -12},       {u"\u2212 8", u'.', -8},
+    };
+    return cases;
+}
+
+// The problem a reader notes for a text that is no amount at the mark.
+inline std::u16string BadAmountText(const std::u16string& text, char16_t mark)
+{
+    return u"The amount \"" + text + u"\" is not a number with \"" + std::u16string(1, mark) +
+           u"\" as the decimal mark; 0 is used and the row is not ticked.";
+}
 
 class ExchangeTest : public testing_support::DatabaseTest {
 protected:

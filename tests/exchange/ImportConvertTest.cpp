@@ -653,8 +653,9 @@ TEST_F(ImportConvertTest, SteppedDuplicateMarkingEqualsOneQuery)
 }
 
 // A record of which neither a date nor an amount could be read makes no
-// transaction: its candidate comes unticked, the duplicate test leaves it so and
-// does not pair it with a stored row.
+// transaction, nor does one whose amount does not read or, in a CSV row, is not
+// given: its candidate comes unticked, the duplicate test leaves it so and does
+// not pair it with a stored row.
 TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
 {
     auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
@@ -713,7 +714,7 @@ TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
              CsvRecordsToCandidates(db, records, options, c);
              return c;
          },
-         {0, 1, 1, 0, 0}},
+         {0, 0, 1, 0, 0}}, // the second row's amount cell is empty
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -736,4 +737,62 @@ TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
     TTransactions candidates = {loose, tea};
     MarkDuplicates(db, candidates);
     EXPECT_EQ(kept(candidates), (std::vector<int>{0, 0}));
+}
+
+// With new entries held for the commit, building candidates makes no directory
+// entry; the commit makes those of the kept rows, in list order, as reading the
+// rows one by one would have (a name alone finds the level a path before it made),
+// and none of the rows left out.
+TEST_F(ImportConvertTest, NewEntriesAreMadeByTheCommitForTheKeptRowsOnly)
+{
+    const uint64_t food = AddCategory(u"Food", dkTransaction);
+    auto csvRecord = [&](const std::u16string& category, const std::u16string& payee,
+                         std::vector<std::u16string> tags) {
+        ImportTransactionInfo r = Record(-5, ikExpense);
+        r.HasAmount = 1;
+        r.Category = category;
+        r.Payee = payee;
+        r.Tags = std::move(tags);
+        return r;
+    };
+    const ImportRecords records = {
+        csvRecord(u"Food:Groceries", u"Baker", {u"Work", u"WORK"}), // a level below one that is stored
+        csvRecord(u"Groceries", u"Baker", {u"work"}),               // the level the row above makes
+        csvRecord(u"Fuel", u"Station", {u"car"}),                   // left out
+        csvRecord(u"Food", u"", {}),                                // stored already
+    };
+    const size_t entries = db.PartitionEntries(kPartDirectories).size();
+    TNewEntries pending(db);
+    TCsvImportOptions options;
+    options.defaultAccountId = cash;
+    options.newEntries = &pending;
+    TTransactions candidates;
+    CsvRecordsToCandidates(db, records, options, candidates);
+    ASSERT_EQ(candidates.size(), 4u);
+    EXPECT_EQ(db.PartitionEntries(kPartDirectories).size(), entries) << "nothing made while building";
+    EXPECT_EQ(candidates[3].tags.categoryId, food);
+    ASSERT_NE(pending.NameOf(candidates[0].tags.categoryId), nullptr);
+    EXPECT_EQ(*pending.NameOf(candidates[0].tags.categoryId), u"Groceries");
+    EXPECT_EQ(*pending.PathOf(candidates[0].tags.categoryId), u"Food:Groceries");
+    EXPECT_EQ(db.FindEntry(candidates[0].tags.categoryId, kPartDirectories), nullptr);
+    EXPECT_EQ(pending.NameOf(food), nullptr);
+
+    candidates[2].importKeep = 0;
+    EXPECT_EQ(CommitCandidates(db, candidates, &pending).imported, 3u);
+    TTransactions stored;
+    db.GetTransactions(stored, true);
+    ASSERT_EQ(stored.size(), 3u);
+    const uint64_t groceries = stored[0].tags.categoryId;
+    EXPECT_EQ(Path(groceries), u"Food:Groceries");
+    EXPECT_EQ(stored[1].tags.categoryId, groceries);
+    EXPECT_EQ(stored[2].tags.categoryId, food);
+    EXPECT_EQ(Path(stored[0].tags.payeeId), u"Baker");
+    EXPECT_EQ(stored[1].tags.payeeId, stored[0].tags.payeeId);
+    ASSERT_EQ(stored[0].tags.tagIds.size(), 1u) << "two names of one tag make one tag";
+    EXPECT_EQ(stored[1].tags.tagIds, stored[0].tags.tagIds);
+    // Groceries, Baker and Work: Fuel, Station and car were never made.
+    EXPECT_EQ(db.PartitionEntries(kPartDirectories).size(), entries + 3);
+    for (const std::u16string& name : {u"Fuel", u"Station", u"car"})
+        for (uint64_t root : {dkTransaction, dkPayees, dkTags})
+            EXPECT_EQ(FindOrCreateCategory(root, name, u":", false, db), 0u) << rtl::ToUtf8(name);
 }

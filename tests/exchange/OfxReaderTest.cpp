@@ -5,6 +5,8 @@
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
 
+#include <optional>
+
 using namespace ExportUtils;
 using exchange_test::Bytes;
 using exchange_test::Day;
@@ -86,61 +88,94 @@ TEST_F(OfxReaderTest, FieldsAndTheirSources)
     EXPECT_EQ(records[1].Line, 11u);
 }
 
-TEST_F(OfxReaderTest, AmountsWithEitherMark)
+// OFX lets "." or "," be the decimal mark and writes no group mark: a single mark
+// of either kind is the decimal mark whatever the separator chosen; of both marks
+// the last is the decimal mark; one mark several times is read with the separator.
+// Group marks stand in front of exactly three digits, and a text that does not
+// read (the decimal mark twice, letters) is a problem of its row, named with the
+// text and the separator: 0, the row unticked, never another number.
+TEST_F(OfxReaderTest, AmountsAtEitherMark)
 {
     struct Case {
         const char* text;
         char16_t separator;
-        double amount;
+        std::optional<double> amount;
     };
     const Case cases[] = {
-        {"(12.50)", u'.', -12.5}, {"12.50-", u'.', -12.5}, {"+7", u'.', 7}, {"200", u',', 200},
+        {"(12.50)", u'.', -12.5}, {"(12.50)", u',', -12.5}, {"12.50-", u'.', -12.5}, {"+7", u'.', 7},
+        {"200", u',', 200},
         // A lone comma or point is the decimal mark, whatever the separator.
-        {"-200,00", u'.', -200}, {"-200,00", u',', -200}, {"1234,5", u'.', 1234.5}, {"-200.00", u',', -200},
-        {"0,01", u'.', 0.01},    {"(7,25)", u'.', -7.25}, {"7,25-", u'.', -7.25},
+        {"-200,00", u'.', -200}, {"-200,00", u',', -200}, {"1234,5", u'.', 1234.5}, {"1234,56", u',', 1234.56},
+        {"-200.00", u',', -200}, {"0,01", u'.', 0.01}, {"(7,25)", u'.', -7.25}, {"7,25-", u'.', -7.25},
+        {"$12.00", u'.', 12}, {"$12.00", u',', 12}, {"EUR 12.50", u'.', 12.5}, {"EUR 12.50", u',', 12.5},
         // Both marks: the last one is the decimal mark, whatever the separator.
         {"1,234.56", u'.', 1234.56}, {"1,234.56", u',', 1234.56}, {"-1.234,56", u',', -1234.56},
-        {"1.234,56", u'.', 1234.56}, {"-1.234,56", u'.', -1234.56}, {"1.234.567,89", u'.', 1234567.89},
-        {"1,234,567.5", u',', 1234567.5}, {"(1.234,56)", u'.', -1234.56}, {"1.234,56-", u'.', -1234.56},
-        {"1,00,000.50", u',', 100000.5},
+        {"1.234,56", u'.', 1234.56}, {"1.234,56", u',', 1234.56}, {"-1.234,56", u'.', -1234.56},
+        {"1.234.567,89", u'.', 1234567.89}, {"1,234,567.5", u',', 1234567.5}, {"(1.234,56)", u'.', -1234.56},
+        {"1.234,56-", u'.', -1234.56},
         // One mark several times: the separator decides.
         {"1,234,567", u'.', 1234567}, {"1.234.567", u',', 1234567},
+        {"1.234.567", u'.', std::nullopt}, {"1,234,567", u',', std::nullopt},
+        // The decimal mark twice.
+        {"1.234,56,78", u'.', std::nullopt}, {"1,234.56.7", u',', std::nullopt}, {"1.2.3", u'.', std::nullopt},
+        // Group marks in front of anything but three digits.
+        {"12,34,56", u'.', std::nullopt}, {"12,34,56", u',', std::nullopt}, {"1,234,56", u'.', std::nullopt},
+        {"1,234,56", u',', std::nullopt}, {"1.2.3", u',', std::nullopt}, {"1,00,000.50", u',', std::nullopt},
+        {"1.23,45", u'.', std::nullopt},
+        // Letters, and nothing at all.
+        {"ten", u'.', std::nullopt}, {"1e3", u'.', std::nullopt}, {"1e3", u',', std::nullopt},
+        {"12abc", u'.', std::nullopt}, {"12abc", u',', std::nullopt}, {"0x1F", u'.', std::nullopt},
+        {"", u'.', std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        TImportReport report;
-        const ImportRecords r = Read(std::string("<BANKTRANLIST><STMTTRN><TRNAMT>") + c.text +
-                                         "</STMTTRN></BANKTRANLIST>",
-                                     c.separator, &report);
-        ASSERT_EQ(r.size(), 1u);
-        EXPECT_NEAR(r[0].Amount, c.amount, 1e-9);
-        EXPECT_EQ(r[0].Kind, c.amount >= 0 ? ikIncome : ikExpense);
-        EXPECT_TRUE(report.problems.empty());
-    }
-}
-
-TEST_F(OfxReaderTest, AnAmountWithoutAReadingIsAProblemOfItsRow)
-{
-    // A decimal mark written twice, or one mark twice where the separator is that
-    // mark: 0 and a problem at the row, never another number.
-    struct Case {
-        const char* text;
-        char16_t separator;
-    };
-    const Case cases[] = {
-        {"1.234,56,78", u'.'}, {"1,234.56.7", u','}, {"1.234.567", u'.'}, {"1,234,567", u','}, {"ten", u'.'},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string(c.text) + " at " + rtl::ToUtf8(std::u16string(1, c.separator)));
         TImportReport report;
         const ImportRecords r = Read(std::string("<BANKTRANLIST>\n<STMTTRN>\n<DTPOSTED>20240105\n<TRNAMT>") + c.text +
                                          "\n</STMTTRN>\n</BANKTRANLIST>\n",
                                      c.separator, &report);
         ASSERT_EQ(r.size(), 1u);
-        EXPECT_EQ(r[0].Amount, 0);
-        ASSERT_EQ(report.problems.size(), 1u);
-        EXPECT_EQ(report.problems[0].line, 4u);
-        EXPECT_EQ(report.problems[0].text, u"The amount \"" + U(c.text) + u"\" is not a number; 0 is used.");
+        EXPECT_NEAR(r[0].Amount, c.amount.value_or(0), 1e-9);
+        EXPECT_EQ(r[0].Kind, c.amount.value_or(0) >= 0 ? ikIncome : ikExpense);
+        EXPECT_EQ(r[0].AmountUnread, c.amount ? 0 : 1);
+        if (c.amount) {
+            EXPECT_TRUE(report.problems.empty());
+        } else {
+            ASSERT_EQ(report.problems.size(), 1u);
+            EXPECT_EQ(report.problems[0].line, 4u);
+            EXPECT_EQ(report.problems[0].text, exchange_test::BadAmountText(U(c.text), c.separator));
+        }
+    }
+}
+
+// Text without a statement (a note, a reply that carries none) is said to hold
+// none rather than read as an import of nothing.
+TEST_F(OfxReaderTest, TextWithoutAStatementIsSaidToHoldNone)
+{
+    const std::u16string none = u"No OFX statement was found in the file: nothing was imported.";
+    struct Case {
+        const char* name;
+        const char* text;
+        bool statement;
+    };
+    const Case cases[] = {
+        {"a shopping list", "Milk\r\nBread\r\nSugar 2kg\r\nEggs\r\n", false},
+        {"an empty file", "", false},
+        {"a sign-on reply", "OFXHEADER:100\r\n\r\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0</STATUS></SONRS>"
+                            "</SIGNONMSGSRSV1></OFX>\r\n", false},
+        {"transactions outside any list", "<OFX><STMTTRN><TRNAMT>-1</STMTTRN></OFX>", false},
+        {"a bank statement without transactions", "<OFX><STMTRS><CURDEF>USD</STMTRS></OFX>", true},
+        {"a card statement", "<OFX><CCSTMTRS><BANKTRANLIST></BANKTRANLIST></CCSTMTRS></OFX>", true},
+        {"an investment statement", "<OFX><INVSTMTRS><INVTRANLIST></INVTRANLIST></INVSTMTRS></OFX>", true},
+        {"a transaction list alone", "<BANKTRANLIST></BANKTRANLIST>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = Bytes(c.text);
+        ImportRecords records(1);
+        TImportReport report;
+        EXPECT_EQ(ReadOfxBytes(bytes.data(), bytes.size(), u'.', ieAuto, records, report), c.statement);
+        EXPECT_TRUE(records.empty());
+        EXPECT_EQ(report.error, c.statement ? u"" : none);
     }
 }
 
@@ -328,8 +363,10 @@ TEST_F(OfxReaderTest, InvestmentStatementsAreNamedAsLeftOut)
         "<SUBACCTFUND>CASH</INVBANKTRAN>\r\n"
         "</INVTRANLIST>\r\n</INVSTMTRS>\r\n</INVSTMTTRNRS>\r\n</INVSTMTMSGSRSV1>\r\n";
     const std::string header = "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX>\r\n";
-    const std::u16string named =
-        u"The investment statement that begins here is left out: it holds no bank or card transactions.";
+    // What is left out is named; its cash movements are bank transactions of a kind,
+    // so the note does not say it holds none.
+    const std::u16string named = u"The investment statement that begins here is left out with all it holds (buys, "
+                                 u"sells, income and cash movements): only bank and card statements are imported.";
     {
         TImportReport report;
         const ImportRecords records = Read(header + investment + "</OFX>\r\n", u'.', &report);

@@ -59,28 +59,37 @@ TEST_F(QifReaderTest, DatesInEverySupportedOrder)
     }
 }
 
-TEST_F(QifReaderTest, Amounts)
+// Amounts read by the rule of typed amounts at the decimal mark chosen: a text
+// that does not read under it is a problem of its record, named with the text and
+// the mark, 0, and the record comes unticked; never another number.
+TEST_F(QifReaderTest, AmountsAtEitherDecimalMark)
 {
-    struct Case {
-        const char* text;
-        char16_t separator;
-        double amount;
-        int8_t kind;
-    };
-    const Case cases[] = {
-        {"-1,234.56", u'.', -1234.56, ikExpense}, {"-1,234.56", u',', -1.23456, ikExpense},
-        {"1.234,56", u',', 1234.56, ikIncome},    {"(12.00)", u'.', -12, ikExpense},
-        {"12.00-", u'.', -12, ikExpense},         {"0.00", u'.', 0, ikIncome},
-        {"1 000.5", u'.', 1000.5, ikIncome},      {"1'000.5", u'.', 1000.5, ikIncome},
-        {"+7", u'.', 7, ikIncome},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const ImportRecords r = Read(std::string("!Type:Bank\nD01/01/24\nT") + c.text + "\n^\n", u"dd/MM/yy", c.separator);
+    for (const exchange_test::TWrittenAmount& c : exchange_test::WrittenAmounts()) {
+        SCOPED_TRACE(rtl::ToUtf8(c.text) + " at " + rtl::ToUtf8(std::u16string(1, c.mark)));
+        const ImportRecords r =
+            Read("!Type:Bank\nD01/01/24\nT" + rtl::ToUtf8(c.text) + "\n^\n", u"dd/MM/yy", c.mark);
         ASSERT_EQ(r.size(), 1u);
-        EXPECT_NEAR(r[0].Amount, c.amount, 1e-9);
-        EXPECT_EQ(r[0].Kind, c.kind);
+        EXPECT_NEAR(r[0].Amount, c.amount.value_or(0), 1e-9);
+        EXPECT_EQ(r[0].Kind, c.amount.value_or(0) < 0 ? ikExpense : ikIncome);
+        EXPECT_EQ(r[0].AmountUnread, c.amount ? 0 : 1);
+        if (c.amount) {
+            EXPECT_TRUE(report.problems.empty());
+        } else {
+            ASSERT_EQ(report.problems.size(), 1u);
+            EXPECT_EQ(report.problems[0].line, 3u);
+            EXPECT_EQ(report.problems[0].text, exchange_test::BadAmountText(c.text, c.mark));
+        }
     }
+    // A split line's amount and a share of a total that does not read: the line is
+    // a problem of its own, and the lines beside it are read.
+    const ImportRecords r = Read("!Type:Bank\nD01/01/24\nT-1.234,56\nSFood\n$-200,00\nSRent\n$-1.00\n"
+                                 "SFee\n%10\n^\n");
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].AmountUnread, 1);
+    EXPECT_EQ(r[1].AmountUnread, 0);
+    EXPECT_EQ(r[1].Amount, -1);
+    EXPECT_EQ(r[2].AmountUnread, 1);
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 5}));
 }
 
 TEST_F(QifReaderTest, StatusPayeeNumberAndCategories)
@@ -320,17 +329,6 @@ TEST_F(QifReaderTest, SplitLinesThatMissTheirTotalAreNamed)
     const std::u16string& text = report.problems[0].text;
     EXPECT_NE(text.find(u"-50.005"), std::u16string::npos) << rtl::ToUtf8(text);
     EXPECT_NE(text.find(u"-80.00"), std::u16string::npos) << rtl::ToUtf8(text);
-}
-
-TEST_F(QifReaderTest, AmountsWithForeignCharactersAreUnreadable)
-{
-    for (const char* text : {"$ 1 000.5", "12/34", "1e3", "-20.00 USD", "twelve", "12.5%"}) {
-        SCOPED_TRACE(text);
-        const ImportRecords r = Read(std::string("!Type:Bank\nT") + text + "\n^\n");
-        ASSERT_EQ(r.size(), 1u);
-        EXPECT_EQ(r[0].Amount, 0);
-        EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2}));
-    }
 }
 
 TEST_F(QifReaderTest, ARecordHasOneDateItsFirst)

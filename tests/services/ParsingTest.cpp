@@ -74,6 +74,37 @@ TEST_F(Parsing, AmountsWithBothSeparatorConventions)
     EXPECT_FALSE(TryParseAmount(u"", u'.', u','));
 }
 
+// Amounts written in files follow the rule of typed amounts with their decimal
+// mark known; signs, brackets and a currency may stand beside the number, and any
+// other text does not read.
+TEST_F(Parsing, WrittenAmountsWithAKnownDecimalMark)
+{
+    struct Case {
+        const char16_t* text;
+        char16_t mark;
+        std::optional<double> expected;
+    } cases[] = {
+        {u"1\u00A0234,56", u',', 1234.56},   {u"1\u202F234.5", u'.', 1234.5},
+        {u"1,234 567", u'.', std::nullopt},  {u"1 234,567.5", u'.', std::nullopt},
+        {u"  -12.50  ", u'.', -12.5},        {u"12.50 +", u'.', 12.5},
+        {u"USD12.50", u'.', 12.5},           {u"12.50CHF", u'.', 12.5},
+        {u"eur 12.50", u'.', std::nullopt},  {u"US$12", u'.', std::nullopt},
+        {u"EURO 12", u'.', std::nullopt},    {u"$ EUR 12", u'.', std::nullopt},
+        {u"(12.50)-", u'.', std::nullopt},   {u"()", u'.', std::nullopt},
+        {u".5", u'.', 0.5},                  {u",5", u',', 0.5},
+        {u"1.", u'.', 1},                    {u"\u0661\u0662", u'.', std::nullopt},
+        {u"1'234.5", u',', std::nullopt},    {u"1\u2019234", u'.', 1234},
+        {u"", u'.', std::nullopt},           {u" ", u'.', std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto got = TryParseWrittenAmount(c.text, c.mark);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << Narrow(c.text);
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.expected) << Narrow(c.text);
+        }
+    }
+}
+
 TEST_F(Parsing, DecimalsWithAKnownSeparator)
 {
     struct Case {

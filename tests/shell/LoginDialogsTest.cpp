@@ -301,7 +301,7 @@ TEST_F(MergeFile, OnlyTheAdministratorMayMerge)
 
 TEST_F(MergeFile, AFileThatIsNoDatabaseIsReported)
 {
-    dir.Write("notes.kbf", "shopping list");
+    dir.Write("notes.kbf", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\x02\x03", 21)); // no text either
     OpenAsAdministrator(path);
     hooks::AnswerMessage(mrOk);
     Import(Path("notes.kbf"));
@@ -337,6 +337,9 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
     dir.Write("notes.txt", "Shopping list\r\nmilk\r\n");
     dir.Write("commented.txt", "### Written by another program\r\n### x\r\n!Type:Bank\r\nD05/03/24\r\nT-1\r\n^\r\n");
     dir.Write("picture.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\x02\x03", 21));
+    // A bank's table after a few lines of its own: no delimiter splits it evenly.
+    dir.Write("statement.csv", "Account statement\r\nAccount;12345\r\nPeriod;01.03.2024 - 31.03.2024\r\n\r\n"
+                               "Date;Text;Amount\r\n05.03.2024;Shop;-7,80\r\n06.03.2024;Salary;889,81\r\n");
     const std::u16string notText = u"The file holds no text: it is not an OFX, QIF, CSV or text file, and nothing "
                                    u"was imported.";
     struct Case {
@@ -365,7 +368,12 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
         {"commented.txt", 1, 2, u""},
         {"rows.qif", 1, 4, u""},
         {"picture.csv", 1, 0, GetDatabaseErrorText(drNotDatabase)}, // no database: the merge says so
-        {"notes.txt", 1, 0, GetDatabaseErrorText(drNotDatabase)},
+        // Text that is no database opens the text import, as under the text filter.
+        {"notes.txt", 1, 5, u""},
+        {"statement.csv", 1, 5, u""},
+        {"statement.csv", 4, 4, u""},
+        {"statement.csv", 5, 5, u""},
+        {"statement.csv", 3, 3, u""}, // the OFX dialog says that it holds no statement
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " under filter " + std::to_string(c.filter));

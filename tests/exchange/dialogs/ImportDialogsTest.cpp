@@ -61,7 +61,9 @@ TEST_F(ImportDialogs, OfxRoutingsAndAccountsAsChosen)
                 ASSERT_EQ(p.RowCount(), 2u);
                 first = p.Row(0);
                 second = p.Row(1);
-                payeePath = db->GetCategoryPath(first.tags.payeeId, u":");
+                // A payee that is not stored yet waits for the commit.
+                const std::u16string* pending = dialog->NewEntries()->PathOf(first.tags.payeeId);
+                payeePath = pending ? *pending : db->GetCategoryPath(first.tags.payeeId, u":");
                 Reject(p);
             });
         AnswerCancel();
@@ -485,6 +487,7 @@ TEST_F(ImportDialogs, BadFilesFailClearlyAndChangeNothing)
     const std::u16string missing = (dir / "gone.ofx").u16string();
     std::filesystem::create_directories(dir / "folder.qif");
     const std::u16string folder = (dir / "folder.qif").u16string();
+    const std::u16string notes = WriteFile("notes.ofx", "Milk\r\nBread\r\nSugar 2kg\r\nEggs\r\n");
     struct Case {
         const char* name;
         std::function<bool()> run;
@@ -507,6 +510,9 @@ TEST_F(ImportDialogs, BadFilesFailClearlyAndChangeNothing)
         {"missing OFX", [&] { return ofx(missing); }, u"The file does not exist.", missing},
         {"a folder as QIF", [&] { return qif(folder); }, u"Cannot open the file: it is not a regular file.", folder},
         {"missing CSV", [&] { return csv(missing); }, u"The file does not exist.", missing},
+        // Text picked under the OFX filter: no import of nothing without a word.
+        {"text without a statement as OFX", [&] { return ofx(notes); },
+         u"No OFX statement was found in the file: nothing was imported.", notes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -561,6 +567,84 @@ TEST_F(ImportDialogs, LinesNotReadAsWrittenAreListedAboveThePreview)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].rfind(u"Line 1: A quoted field is not closed", 0), 0u) << rtl::ToUtf8(listed[0]);
     EXPECT_EQ(TSnapshot::Of(*db), before);
+}
+
+// A comma-decimal statement read at ".", or a point-decimal one at ",": its amounts
+// are no other numbers; every row comes unticked, each named with its text and
+// the mark, so that the user switches the mark. At the mark the file needs, the
+// rows are read and ticked.
+TEST_F(ImportDialogs, AmountsThatDoNotReadAtTheMarkComeUntickedAndNamed)
+{
+    const std::u16string profile = u"CSVImportProfile_Default";
+    Settings().WriteString(profile, u"DateFormat", u"dd.MM.yyyy");
+    Settings().WriteString(profile, u"Delimiter", u";");
+    Settings().WriteInteger(profile, u"FirstRow", 1);
+    Settings().WriteInteger(profile, u"ColType_0", ExportUtils::ccDate);
+    Settings().WriteInteger(profile, u"ColType_1", ExportUtils::ccName);
+    Settings().WriteInteger(profile, u"ColType_2", ExportUtils::ccAmount);
+    const std::u16string csv = WriteFile("comma.csv", "05.03.2024;Shop;-200,00\r\n06.03.2024;Rent;1.234,56\r\n");
+    const std::u16string qif =
+        WriteFile("comma.qif", "!Type:Bank\r\nD05.03.2024\r\nT-200,00\r\nPShop\r\n^\r\nD06.03.2024\r\nT1.234,56\r\n^\r\n");
+    struct Case {
+        const char* name;
+        bool csvFile;
+        const char16_t* mark;
+        std::vector<int> kept;
+        std::vector<std::u16string> listed;
+    };
+    const Case cases[] = {
+        {"CSV at \".\"", true, u".", {0, 0},
+         {u"Line 1: The amount \"-200,00\" is not a number with \".\" as the decimal mark; 0 is used and the row is "
+          u"not ticked.",
+          u"Line 2: The amount \"1.234,56\" is not a number with \".\" as the decimal mark; 0 is used and the row is "
+          u"not ticked."}},
+        {"CSV at \",\"", true, u",", {1, 1}, {}},
+        {"QIF at \".\"", false, u".", {0, 0},
+         {u"Line 3: The amount \"-200,00\" is not a number with \".\" as the decimal mark; 0 is used and the row is "
+          u"not ticked.",
+          u"Line 7: The amount \"1.234,56\" is not a number with \".\" as the decimal mark; 0 is used and the row is "
+          u"not ticked."}},
+        {"QIF at \",\"", false, u",", {1, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> kept;
+        std::vector<double> amounts;
+        std::vector<std::u16string> listed;
+        auto look = [&](TFormImportPreview& p) {
+            for (size_t r = 0; r < p.RowCount(); ++r) {
+                kept.push_back(p.Row(r).importKeep);
+                amounts.push_back(p.Row(r).sourceAccountId ? -p.Row(r).sourceAmount : p.Row(r).targetAmount);
+            }
+            for (int i = 0; i < p.ProblemsList->Items().Count(); ++i)
+                listed.push_back(p.ProblemsList->Items()[i]);
+            Reject(p);
+        };
+        if (c.csvFile) {
+            TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
+            AnswerImport<TFormImportFromCSV>([&](TFormImportFromCSV& f) { f.CBDecimalSeparator->SetText(c.mark); },
+                                             look);
+            AnswerCancel();
+            EXPECT_FALSE(d->Execute(csv, 0, 0));
+        } else {
+            TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
+            AnswerImport<TFormImportFromQIF>(
+                [&](TFormImportFromQIF& f) {
+                    f.CBDateFormat->SetText(u"dd.MM.yyyy");
+                    f.CBDecimalSeparator->SetText(c.mark);
+                },
+                look);
+            AnswerCancel();
+            EXPECT_FALSE(d->Execute(qif, 0));
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(listed, c.listed);
+        const std::vector<double> read = c.listed.empty() ? std::vector<double>{-200, 1234.56}
+                                                          : std::vector<double>{0, 0};
+        ASSERT_EQ(amounts.size(), read.size());
+        for (size_t i = 0; i < read.size(); ++i)
+            EXPECT_NEAR(amounts[i], read[i], 1e-9);
+    }
 }
 
 TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
@@ -633,9 +717,10 @@ TEST_F(ImportDialogs, RowsWithNothingReadComeUnticked)
     const Case cases[] = {
         {"a shopping list", list, true, {0, 0, 0}, 0},
         {"a shopping list, no duplicate test", list, false, {0, 0, 0}, 0},
-        // A date alone or an amount alone is read; a bad date with a bad amount is not.
-        {"some rows read", mixed, true, {0, 1, 1, 0}, 2},
-        {"some rows read, no duplicate test", mixed, false, {0, 1, 1, 0}, 2},
+        // An amount alone is read; a date without its amount, and a bad date with a
+        // bad amount, are not.
+        {"some rows read", mixed, true, {0, 0, 1, 0}, 1},
+        {"some rows read, no duplicate test", mixed, false, {0, 0, 1, 0}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -663,7 +748,123 @@ TEST_F(ImportDialogs, RowsWithNothingReadComeUnticked)
         EXPECT_EQ(LastMessage(), u"Import complete\n\nTransactions: " + rtl::UIntToText(c.kept.size()) +
                                      u"\nTransactions imported: " + rtl::UIntToText(c.imported));
     }
-    EXPECT_EQ(Transactions().size(), 4u); // the two rows read, twice
+    EXPECT_EQ(Transactions().size(), 2u); // the row read, twice
+}
+
+// Directory entries that rows name are made only for the rows imported, inside the
+// import's one undo step: reading the rows and showing them makes none, and an
+// import accepted with nothing or only some rows ticked leaves none of the rows
+// left out behind.
+TEST_F(ImportDialogs, EntriesAreMadeOnlyForTheRowsImported)
+{
+    const std::u16string profile = u"CSVImportProfile_Default";
+    Settings().WriteString(profile, u"DateFormat", u"dd.MM.yyyy");
+    Settings().WriteString(profile, u"Delimiter", u";");
+    Settings().WriteInteger(profile, u"FirstRow", 1);
+    const int32_t types[] = {ExportUtils::ccDate, ExportUtils::ccName,  ExportUtils::ccAmount,
+                             ExportUtils::ccCategory, ExportUtils::ccPayee, ExportUtils::ccTags};
+    for (int k = 0; k < 6; ++k)
+        Settings().WriteInteger(profile, u"ColType_" + rtl::IntToText(k), types[k]);
+    const std::u16string list = WriteFile("list.qif", "Milk\r\nBread\r\nSugar 2kg\r\nEggs\r\n");
+    const std::u16string qif = WriteFile("two.qif", "!Type:Bank\r\nD05/03/24\r\nT-5.00\r\nLFood:Bakery\r\nPBaker\r\n^\r\n"
+                                                    "D06/03/24\r\nT-7.00\r\nLFuel\r\nPStation\r\n^\r\n");
+    const std::u16string csv = WriteFile("two.csv", "05.03.2024;Bread;-5.00;Food:Bakery;Baker;weekly\r\n"
+                                                    "06.03.2024;Petrol;-7.00;Fuel;Station;car\r\n");
+    const std::u16string ofx = WriteFile(
+        "two.ofx", "<OFX><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20240305<TRNAMT>-5.00<NAME>Baker</STMTTRN>"
+                   "<STMTTRN><DTPOSTED>20240306<TRNAMT>-7.00<NAME>Station</STMTTRN></BANKTRANLIST></STMTRS></OFX>");
+    enum Kind { Qif, Csv, Ofx };
+    struct TName {
+        const char16_t* name;
+        uint64_t root;
+    };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::u16string path;
+        std::vector<int> ticks; // as the user leaves them; empty: as offered
+        size_t imported;
+        std::vector<TName> made, absent;
+    };
+    const uint64_t expense = kelbo::dkExpense, income = kelbo::dkIncome, payees = kelbo::dkPayees,
+                   tags = kelbo::dkTags, categories = kelbo::dkTransaction;
+    const Case cases[] = {
+        {"a shopping list under the QIF filter, as offered", Qif, list, {}, 0, {}, {{u"ugar 2kg", income}}},
+        {"the same, its row ticked", Qif, list, {1}, 1, {{u"ugar 2kg", income}}, {}},
+        {"QIF, nothing ticked", Qif, qif, {0, 0}, 0, {}, {{u"Food", expense}, {u"Bakery", expense},
+                                                           {u"Baker", payees}, {u"Fuel", expense},
+                                                           {u"Station", payees}}},
+        {"QIF, the first row ticked", Qif, qif, {1, 0}, 1,
+         {{u"Food", expense}, {u"Bakery", expense}, {u"Baker", payees}}, {{u"Fuel", expense}, {u"Station", payees}}},
+        {"CSV, the second row ticked", Csv, csv, {0, 1}, 1, {{u"Fuel", categories}, {u"Station", payees},
+                                                              {u"car", tags}},
+         {{u"Food", categories}, {u"Bakery", categories}, {u"Baker", payees}, {u"weekly", tags}}},
+        {"CSV, nothing ticked", Csv, csv, {0, 0}, 0, {}, {{u"Fuel", categories}, {u"car", tags}}},
+        {"OFX, the first row ticked", Ofx, ofx, {1, 0}, 1, {{u"Baker", payees}}, {{u"Station", payees}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSnapshot before = TSnapshot::Of(*db);
+        bool unchangedWhileShown = false;
+        auto fill = [&](TImportDialog& d) {
+            TComboBox* accounts = c.kind == Qif   ? dynamic_cast<TFormImportFromQIF&>(d).CBAccounts
+                                  : c.kind == Csv ? dynamic_cast<TFormImportFromCSV&>(d).CBAccounts
+                                                  : dynamic_cast<TFormImportFromOFX&>(d).CBAccounts;
+            accounts->SetItemIndex(AccountIndex(cash));
+            d.CBDuplicates->SetChecked(false);
+        };
+        auto answer = [&](TFormImportPreview& p) {
+            // (Asking what Undo offers, as the Edit menu does, passes over the
+            // attempt's step while it is empty.)
+            unchangedWhileShown = TSnapshot::Of(*db).stamps == before.stamps;
+            ASSERT_TRUE(c.ticks.empty() || c.ticks.size() == p.RowCount());
+            for (size_t r = 0; r < c.ticks.size(); ++r)
+                if (p.Row(r).importKeep != c.ticks[r])
+                    p.ToggleRow(r);
+            Accept(p);
+        };
+        hooks::AnswerMessage(mrOk);
+        bool done = false;
+        switch (c.kind) {
+        case Qif: {
+            TObjectPtr<TFormImportFromQIF> dialog(new TFormImportFromQIF(owner));
+            AnswerImport<TFormImportFromQIF>(fill, answer);
+            done = dialog->Execute(c.path, 0);
+            break;
+        }
+        case Csv: {
+            TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+            AnswerImport<TFormImportFromCSV>(fill, answer);
+            done = dialog->Execute(c.path, 0, 0);
+            break;
+        }
+        case Ofx: {
+            TObjectPtr<TFormImportFromOFX> dialog(new TFormImportFromOFX(owner));
+            AnswerImport<TFormImportFromOFX>(fill, answer);
+            done = dialog->Execute(c.path, 0);
+            break;
+        }
+        }
+        EXPECT_TRUE(done);
+        EXPECT_TRUE(unchangedWhileShown) << "nothing is made while the rows are read and shown";
+        EXPECT_NE(LastMessage().find(u"Transactions imported: " + rtl::UIntToText(c.imported)), std::u16string::npos)
+            << rtl::ToUtf8(LastMessage());
+        EXPECT_EQ(Transactions().size(), c.imported);
+        for (const TName& n : c.made)
+            EXPECT_NE(EntryNamed(n.name, n.root), 0u) << rtl::ToUtf8(n.name);
+        for (const TName& n : c.absent)
+            EXPECT_EQ(EntryNamed(n.name, n.root), 0u) << rtl::ToUtf8(n.name);
+        if (c.imported == 0) {
+            const TSnapshot after = TSnapshot::Of(*db);
+            EXPECT_EQ(after.stamps, before.stamps) << "an import of nothing leaves nothing";
+            EXPECT_EQ(after.undoSerial, before.undoSerial);
+            continue;
+        }
+        // The rows and the entries they needed are one step.
+        EXPECT_EQ(db->CanUndo(), kelbo::ukImport);
+        db->Undo();
+        EXPECT_EQ(TSnapshot::Of(*db).stamps, before.stamps);
+    }
 }
 
 // On a desktop the CSV dialog takes its first click wherever it lands, as the OFX

@@ -79,21 +79,27 @@ TEST_F(ImportUndo, OneAttemptOneStep)
     const TSnapshot before = TSnapshot::Of(*db);
     ASSERT_EQ(before.undo, kelbo::ukAdd);
 
-    // Rejected: the payees the attempt made are gone, nothing else moved, and the
-    // attempt is not offered for Redo.
+    // Rejected: nothing moved, and the attempt is not offered for Redo. The payees
+    // the rows name are shown, made only for the rows imported.
     Import(path, [this](TFormImportPreview& p) {
-        EXPECT_NE(EntryNamed(u"Kiosk", kelbo::dkPayees), 0u) << "made while building the candidates";
+        EXPECT_EQ(EntryNamed(u"Kiosk", kelbo::dkPayees), 0u) << "not made while the rows are shown";
+        const auto* dialog = dynamic_cast<TImportDialog*>(p.Owner());
+        ASSERT_NE(dialog, nullptr);
+        const std::u16string* name = dialog->NewEntries()->NameOf(p.Row(0).tags.payeeId);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(*name, u"Kiosk");
         Reject(p);
     });
     EXPECT_EQ(TSnapshot::Of(*db), before);
 
     // Cancelled while the file is read, and while the list is prepared (after the
-    // candidates made their payees): the same.
+    // candidates named their payees): the same.
     for (const char* moment : {"reading", "preparing"}) {
         SCOPED_TRACE(moment);
         TImportDialog* running = nullptr;
-        auto cancel = std::make_shared<TCancelWhen>(running, [this, moment] {
-            return std::string(moment) == "reading" || EntryNamed(u"Employer", kelbo::dkPayees) != 0;
+        auto cancel = std::make_shared<TCancelWhen>(running, [moment, &running] {
+            return std::string(moment) == "reading" ||
+                   (running->NewEntries() && running->NewEntries()->Count() == 2);
         });
         TObjectPtr<TFormImportFromOFX> dialog(new TFormImportFromOFX(owner));
         hooks::AnswerModal([&](TForm& f) {
