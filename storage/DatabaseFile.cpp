@@ -83,6 +83,19 @@ rtl::TReplaceOptions PrivateFile()
     return options;
 }
 
+// The database file itself: private as above; the fixed-name temporary file that
+// earlier versions saved through, left by a crash, goes when it starts as a
+// database file does (body offset and signature), and nothing else of that name.
+rtl::TReplaceOptions DatabaseFileOptions()
+{
+    rtl::TReplaceOptions options = PrivateFile();
+    options.isOldTemp = [](const uint8_t* bytes, size_t size) {
+        return size >= kSignatureOffset + 9 && rtl::GetU32(bytes) == kFileHeaderSize &&
+               std::memcmp(bytes + kSignatureOffset, DatabaseFileSignature, 9) == 0;
+    };
+    return options;
+}
+
 void ReadSlots(const uint8_t* at, uint32_t version, std::array<TStringPropertySlot, kStringPropertyCount>& slots)
 {
     for (int i = 0; i < kStringPropertyCount; ++i) {
@@ -306,7 +319,7 @@ int TDataBase::WriteDatabaseFile(const std::u16string& path)
     bool tooLarge = false;
     const bool written = rtl::WriteFileReplacing(
         std::filesystem::path(path), [&](rtl::TStream& out) { return WriteDatabaseTo(out, tooLarge); },
-        PrivateFile());
+        DatabaseFileOptions());
     return written ? drDone : tooLarge ? drTooLarge : drCannotOpen;
 }
 
