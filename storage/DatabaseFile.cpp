@@ -212,6 +212,9 @@ int TDataBase::Open(const std::u16string& path)
     rtl::TFileStream stream;
     if (const int read = ReadFileStart(path, kFileHeaderSize, stream, file); read != drDone)
         return read;
+    // The stamp of the bytes read: the open file's own, which a file saved over the
+    // path meanwhile does not change.
+    const int64_t stamp = stream.ModificationTimeNs();
 
     TDatabaseHeader incoming;
     uint32_t version = 0;
@@ -246,6 +249,8 @@ int TDataBase::Open(const std::u16string& path)
     }
     fileName = path;
     isOpen = 1;
+    openedPath_ = path;
+    openedStamp_ = stamp;
 
     if (IsUpgradeVersion(version)) {
         // The older file stays beside the upgraded one; without that copy the
