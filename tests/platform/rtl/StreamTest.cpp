@@ -262,10 +262,12 @@ TEST_F(FileStreamTest, TheOldFixedTemporaryNameGoesOnlyWhenRecognisedAndFree)
         ASSERT_TRUE(WriteText(file, "database", c.recognise ? recognising : TReplaceOptions{}));
         EXPECT_EQ(ReadText(file), "database");
         EXPECT_EQ(!fs::exists(old), c.removed);
-        if (!c.removed)
+        if (!c.removed) {
             EXPECT_EQ(ReadText(old), c.content) << "untouched";
-        if (c.recognise)
+        }
+        if (c.recognise) {
             EXPECT_EQ(seen, c.content.substr(0, kOldTempProbeSize)) << "the recogniser sees the first bytes";
+        }
         if (holder >= 0)
             ::close(holder);
         fs::remove(old);
