@@ -293,8 +293,8 @@ int TFormMain::RecoverFromSyncCopy(const std::u16string& path, const std::u16str
 void TFormMain::ReportDamagedFile(const std::u16string& path, bool recovered)
 {
     TDataBase& db = GetDatabase();
-    // Where the data ends inside a record that could not be accounted for, the
-    // count is only the least that is missing.
+    // Where the damage is not accounted for record by record (the data ends inside
+    // a record, damaged spots meet), the count is only the least that is missing.
     const bool atLeast = db.LastLoadReport().moreMayBeLost;
     std::u16string note = rtl::FillMarks(atLeast ? Translate(9129, u"The file is damaged: at least %1 of its records "
                                                                 u"could not be read and are missing from what was "
@@ -302,7 +302,7 @@ void TFormMain::ReportDamagedFile(const std::u16string& path, bool recovered)
                                               : Translate(9122, u"The file is damaged: %1 of its records could not "
                                                                 u"be read and are missing from what was opened."),
                                          {rtl::UIntToText(db.DamagedRecords())});
-    if (atLeast)
+    if (db.LastLoadReport().endedEarly)
         note += u"\n" + Translate(9123, u"The data ends early; whatever followed the damage is missing too.");
     note += u"\n" + path + u"\n\n";
     if (!recovered) {

@@ -379,6 +379,40 @@ TEST_F(DamagedFile, TheNoticeCountsWhatADamagedSizeCovered)
     }
 }
 
+// Damaged at one spot or several, the notice states how many records were lost: the
+// number itself only where the count is exact, else "at least" a number that is
+// never above what was really lost.
+TEST_F(DamagedFile, TheNoticeStatesTheLostCountExactlyOrAtLeast)
+{
+    const std::vector<uint8_t> sound = testing_support::BodyRecords(good);
+    const std::u16string lead = u"The file is damaged: ";
+    const std::u16string bound = u"at least ";
+    for (const testing_support::TDamagedStream& c : testing_support::DamagedStreams(sound)) {
+        SCOPED_TRACE(c.name);
+        GetDatabase().Close();
+        vcl::FreeAndNil(form);
+        testing_support::WriteBytes(rtl::ToPath(path), testing_support::WithRecords(good, c.records));
+        Create();
+        const size_t shown = MessageCount();
+        OpenAnswering(mrNo);
+        ASSERT_EQ(MessageCount(), shown + 1) << "a file that lost records says so";
+        const std::u16string notice = LastMessage();
+        ASSERT_EQ(notice.rfind(lead, 0), 0u) << rtl::ToUtf8(notice);
+        const bool atLeast = notice.compare(lead.size(), bound.size(), bound) == 0;
+        const size_t digits = lead.size() + (atLeast ? bound.size() : 0);
+        const uint64_t stated = std::stoull(rtl::ToUtf8(notice.substr(digits, notice.find(u' ', digits) - digits)));
+        const uint64_t lost = testing_support::RecordsLostFrom(sound, GetDatabase());
+        EXPECT_GE(stated, 1u);
+        if (atLeast)
+            EXPECT_LE(stated, lost) << rtl::ToUtf8(notice);
+        else
+            EXPECT_EQ(stated, lost) << rtl::ToUtf8(notice);
+        EXPECT_EQ(notice.find(u"The data ends early") != std::u16string::npos,
+                  GetDatabase().LastLoadReport().endedEarly)
+            << "said only where the data ends inside a record";
+    }
+}
+
 TEST_F(DamagedFile, TheSyncCopyBringsBackWhatWasLostWithoutWritingTheFile)
 {
     const std::u16string syncFolder = SyncFolderOfDatabase(path);

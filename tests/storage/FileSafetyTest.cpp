@@ -293,8 +293,9 @@ TEST_F(FileSafety, TheOldFixedTemporaryNameGoesOnlyWhenItIsADatabaseNobodyWrites
             ASSERT_TRUE(w.run());
             const bool removed = w.databaseFile && c.database && !c.held;
             EXPECT_EQ(!fs::exists(old), removed);
-            if (!removed)
+            if (!removed) {
                 EXPECT_EQ(ReadBytes(old), c.bytes) << "left as it was";
+            }
             if (holder >= 0)
                 ::close(holder);
             fs::remove(old);
@@ -520,6 +521,40 @@ TEST_F(FileSafety, RecordsASizeSwallowedAreCountedWhenOpened)
         ASSERT_EQ(opened.Open(p.u16string()), drDamaged);
         EXPECT_EQ(opened.DamagedRecords(), c.lost);
         EXPECT_FALSE(opened.LastLoadReport().moreMayBeLost) << "the count is exact";
+    }
+}
+
+// Files damaged at one spot or several: the count of lost records is exact where
+// the report says so, and else never above what was really lost; and a file that
+// lost anything always says so.
+TEST_F(FileSafety, TheLostCountIsExactOrALowerBound)
+{
+    const uint64_t cash = AddAccount(u"Cash", 0);
+    for (int i = 0; i < 60; ++i)
+        AddTransaction(cash, 0, 10 + i, ADate(19700 + i), u"Entry " + rtl::UIntToText(i));
+    for (int i = 0; i < 20; ++i)
+        AddAccount(u"Account " + rtl::UIntToText(i), 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> good = ReadBytes(File());
+    const std::vector<uint8_t> sound = BodyRecords(good);
+    ASSERT_GT(RecordOffsets(sound).size(), 150u);
+    const fs::path p = dir / "damaged.kbf";
+    for (const TDamagedStream& c : DamagedStreams(sound)) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(p, WithRecords(good, c.records));
+        TDataBase opened;
+        const int result = opened.Open(p.u16string());
+        ASSERT_TRUE(result == drDamaged || result == drDone) << result;
+        ASSERT_TRUE(opened.Login(0));
+        const uint64_t lost = RecordsLostFrom(sound, opened);
+        ASSERT_GT(lost, 0u);
+        ASSERT_EQ(result, drDamaged) << "a file that lost records says so";
+        const uint64_t counted = opened.DamagedRecords();
+        EXPECT_GE(counted, 1u);
+        if (opened.LastLoadReport().moreMayBeLost)
+            EXPECT_LE(counted, lost) << "at least " << counted;
+        else
+            EXPECT_EQ(counted, lost) << "exactly";
     }
 }
 
