@@ -14,6 +14,7 @@
 #include "shell/DateFrame.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "storage/RenamedIds.h"
 #include "storage/StoredCopy.h"
 
 #include <algorithm>
@@ -397,6 +398,7 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
 {
     Localize();
     TDataBase& db = *db_;
+    const kelbo::TRenamedIds renamed(db);
     const uint64_t user = db.CurrentUser();
     const bool stored = kelbo::LoadStoredCopy(db, id, kelbo::kBudgetCode, kelbo::kPartDirectories, budget_);
     if (!stored) {
@@ -422,10 +424,11 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
     if (ShowModal() != mrOk)
         return false;
     SaveControls();
+    renamed.Follow(budget_);
     // OK is switched off by a posted refresh: a category chosen just before OK may not
     // have reached it yet, so the saved classification decides once more here.
     if (db.IsAnyCategoryReadOnly(budget_.tags) ||
-        StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id) == 0) {
+        StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id, &renamed) == 0) {
         // Nothing is reported as done that was not: the step went back, and the user hears why.
         MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
                    TMsgDlgType::mtError, mbOK);

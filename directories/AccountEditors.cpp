@@ -8,6 +8,7 @@
 #include "shell/Calculator.h"
 #include "shell/EntryDrawing.h"
 #include "storage/DataBase.h"
+#include "storage/RenamedIds.h"
 
 #include <algorithm>
 
@@ -210,6 +211,7 @@ uint64_t TFormEditAccGroup::Execute(uint64_t groupId)
 {
     db_ = &OpenEditor(*this, *FrameAccessRestrictions1);
     TDataBase& db = *db_;
+    const kelbo::TRenamedIds renamed(db);
     // A group removed meanwhile (a merge, another window) is refused rather than
     // stored again as a new entry.
     if (!LoadForEditing(db, groupId, kelbo::kAccGroupCode, group_))
@@ -228,7 +230,7 @@ uint64_t TFormEditAccGroup::Execute(uint64_t groupId)
     group_.name = EdName->Text();
     group_.comment = MComment->Text();
     group_.currencyId = ChosenCurrencyId(*CBCurrency, currencies_, group_.currencyId);
-    return StoreEditedEntry(db, std::make_unique<TAccGroup>(group_), groupId);
+    return StoreEditedEntry(db, std::make_unique<TAccGroup>(group_), groupId, &renamed);
 }
 
 void TFormEditAccGroup::FillCurrencies()
@@ -302,6 +304,7 @@ uint64_t TFormEditAccount::Execute(uint64_t accountId)
 {
     db_ = &OpenEditor(*this, *FrameAccessRestrictions1);
     TDataBase& db = *db_;
+    const kelbo::TRenamedIds renamed(db);
     // An account removed meanwhile is refused rather than stored again as new.
     if (!LoadForEditing(db, accountId, kelbo::kAccountCode, account_))
         return 0;
@@ -329,7 +332,7 @@ uint64_t TFormEditAccount::Execute(uint64_t accountId)
     account_.shown = CBHideAccount->Checked() ? 0 : 1;
     account_.currencyId = ChosenCurrencyId(*CBCurrency, currencies_, account_.currencyId);
     account_.groupId = GroupOfItem(CBGroup->ItemIndex());
-    return StoreEditedEntry(db, std::make_unique<TAccount>(account_), accountId);
+    return StoreEditedEntry(db, std::make_unique<TAccount>(account_), accountId, &renamed);
 }
 
 void TFormEditAccount::FormActivate()

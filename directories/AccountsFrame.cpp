@@ -225,6 +225,7 @@ void TAccountsFrame::Rebuild(bool notify)
 {
     if (!bound_ || !db_)
         return;
+    FollowRenames();
     Settings::CSettingsStorage& settings = GetSettingsStorage();
     const std::set<uint64_t> remembered = settings.AccountsTreeSelection;
     hasHidden_ = false;
@@ -329,6 +330,26 @@ void TAccountsFrame::Rebuild(bool notify)
         NotifyHost();
 }
 
+void TAccountsFrame::FollowRenames()
+{
+    // Rows keep the ids of the accounts and groups they show: an account or group that
+    // a merge renamed (another writer had saved an entry under its id) keeps its row,
+    // and the other writer's entry gets a row of its own at the next rebuild.
+    if (!db_ || db_->RenameGeneration() == renames_)
+        return;
+    for (vt::PVirtualNode n = AccountsTree->GetFirst(); n; n = AccountsTree->GetNext(n)) {
+        AccountTreeNode* row = Node(n);
+        const uint64_t key = db_->FollowRenames(row->key, renames_);
+        if (key != row->key) {
+            row->key = key;
+            AccountsTree->SetNodeKey(n, key);
+        }
+    }
+    for (kelbo::TAccount& a : accounts_)
+        a.VisitAsPart([this](uint64_t& id) { id = db_->FollowRenames(id, renames_); });
+    renames_ = db_->RenameGeneration();
+}
+
 void TAccountsFrame::NumberNodesAndSumGroups(vt::PVirtualNode parent, int32_t& counter)
 {
     AccountTreeNode* parentRow = Node(parent);
@@ -361,6 +382,7 @@ void TAccountsFrame::NumberNodesAndSumGroups(vt::PVirtualNode parent, int32_t& c
 
 void TAccountsFrame::SelectAccount(uint64_t key)
 {
+    FollowRenames();
     AccountsTree->ClearSelection();
     vt::PVirtualNode node = FindNode(key);
     if (!node)
@@ -385,6 +407,7 @@ void TAccountsFrame::GetSelection(uint64_t& displayCurrency, std::set<uint64_t>&
     displayCurrency = DefaultCurrency();
     if (!bound_)
         return;
+    FollowRenames();
     std::set<uint64_t> remembered;
     std::set<uint64_t> currencies;
     for (vt::PVirtualNode n : CollectSelectedNodes()) {

@@ -140,6 +140,10 @@ private:
     // While the frame itself changes rows, focus and expansion: no events reach the
     // host or the sort orders.
     int quiet_ = 0;
+    // The store's renames the rows' keys follow (TCoreDB::RenameGeneration).
+    uint64_t renames_ = 0;
+    // The rows' keys follow the renames since; before the rows are read or rebuilt.
+    void FollowRenames();
 };
 
 // The Accounts menu of a page with an accounts panel (the Transactions and Calendar

@@ -5,6 +5,7 @@
 #include "services/SettingsStorage.h"
 #include "shell/EntryDrawing.h"
 #include "storage/DataBase.h"
+#include "storage/RenamedIds.h"
 
 using namespace vcl;
 using kelbo::TCategory;
@@ -94,6 +95,7 @@ uint64_t TFormEditType::Execute(uint64_t id, uint64_t parentId)
 {
     Font().SetSize(GetSettingsStorage().GetFontSize());
     TDataBase& db = GetDatabase();
+    const kelbo::TRenamedIds renamed(db);
     FrameAccessRestrictions1->Init(Handle());
     SetButtonImage(BtIcon, LargeEntryIcons(), 0);
 
@@ -136,7 +138,7 @@ uint64_t TFormEditType::Execute(uint64_t id, uint64_t parentId)
     FrameAccessRestrictions1->ApplyTo(entry_);
     entry_.name = EdName->Text();
     entry_.notes = EdComment->Text();
-    return StoreEditedEntry(db, std::make_unique<TCategory>(entry_), id);
+    return StoreEditedEntry(db, std::make_unique<TCategory>(entry_), id, &renamed);
 }
 
 void TFormEditType::BtIconClick()

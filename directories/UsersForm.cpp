@@ -9,6 +9,7 @@
 #include "shell/EntryDrawing.h"
 #include "storage/DataBase.h"
 #include "storage/Passwords.h"
+#include "storage/RenamedIds.h"
 
 #include <algorithm>
 
@@ -303,6 +304,7 @@ uint64_t TFormEditUser::Execute(uint64_t userId)
     // Users are stored and changed by the administrator alone.
     if (db.CurrentUser() != 0)
         return 0;
+    const kelbo::TRenamedIds renamed(db);
     TUser user;
     if (userId != 0) {
         // An id that names no user (removed meanwhile) is refused rather than stored again.
@@ -326,6 +328,7 @@ uint64_t TFormEditUser::Execute(uint64_t userId)
     if (ShowModal() != mrOk)
         return 0;
 
+    renamed.Follow(user); // its password's text entry too
     user.name = EdName->Text();
     user.comment = EdComment->Text();
     user.passwordHint = EdHint->Text();
@@ -336,7 +339,7 @@ uint64_t TFormEditUser::Execute(uint64_t userId)
     } else if (hasPassword) {
         db.GetString(user.passwordId, user.password); // kept as stored
     }
-    return StoreEditedEntry(db, std::make_unique<TUser>(user), userId);
+    return StoreEditedEntry(db, std::make_unique<TUser>(user), userId, &renamed);
 }
 
 void TFormEditUser::BtIconClick()

@@ -3,6 +3,7 @@
 #include "services/SettingsStorage.h"
 #include "services/SharedHeaderConstants.h"
 #include "storage/DataBase.h"
+#include "storage/RenamedIds.h"
 
 void SetUpDialog(vcl::TForm& form, const std::u16string& name, int clientWidth, int clientHeight, int minWidth,
                  int minHeight)
@@ -39,8 +40,13 @@ void WriteWindowSettings(vcl::TForm& form, const std::u16string& section)
     }
 }
 
-uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id)
+uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id,
+                          const kelbo::TRenamedIds* renamed)
 {
+    if (renamed) {
+        renamed->Follow(*entry);
+        id = renamed->Follow(id);
+    }
     const uint64_t step = db.BeginUndoStep(id != 0 ? kelbo::ukEdit : kelbo::ukAdd);
     const uint64_t stored = id != 0 ? (db.StoreEntry(entry, kelbo::CurrentStamp()) != 0 ? id : 0)
                                     : db.AddEntry(entry, 0, kelbo::CurrentStamp());

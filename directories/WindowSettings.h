@@ -12,6 +12,7 @@
 class TDataBase;
 namespace kelbo {
 class TBaseEntry;
+class TRenamedIds;
 }
 
 // UM_ENTRY_CHOSEN (shell/WindowMessages.h) is posted by the directory tree to its
@@ -32,6 +33,10 @@ void ReadWindowSettings(vcl::TForm& form, const std::u16string& section, int def
 void WriteWindowSettings(vcl::TForm& form, const std::u16string& section);
 
 // Stores an entry editor's result in an undo step of its own: with id 0 added as a
-// new entry (kind 2), else stored over the entry of the id (kind 3). Returns the id
-// of the stored entry; 0, with the step reverted, when the store was refused.
-uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id);
+// new entry (kind 2), else stored over the entry of the id (kind 3). The entry and
+// the id follow the renames the editor heard since it read them (`renamed`, made
+// when the editor read its entry), so that an entry renamed meanwhile is stored
+// under its id now. Returns the id of the stored entry; 0, with the step reverted,
+// when the store was refused.
+uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id,
+                          const kelbo::TRenamedIds* renamed = nullptr);

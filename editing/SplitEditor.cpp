@@ -11,6 +11,7 @@
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "storage/RenamedIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -680,6 +681,7 @@ bool TFormBatchTransactions::Execute(bool copy, uint64_t accountId, uint64_t spl
     if (!Database->IsOpen())
         return false;
     TDataBase& db = *Database;
+    Renamed = std::make_unique<kelbo::TRenamedIds>(db);
     const bool stored = splitId != 0 && Model.Load(db, splitId);
     FillAccounts();
     if (Accounts.empty())
@@ -773,6 +775,9 @@ bool TFormBatchTransactions::Save()
     TDataBase& db = *Database;
     ReadHeader();
     kelbo::TSplit split = Model.ForSave();
+    // Stored under its ids now: another writer's entries may bear the ones it was read with.
+    if (Renamed)
+        Renamed->Follow(split);
     const uint64_t step = db.BeginUndoStep(split.Id() == 0 ? kelbo::ukAdd : kelbo::ukEdit);
     if (!db.SaveSplit(split)) {
         // The storage refused (a read-only split, account or category): the step goes,

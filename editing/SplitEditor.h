@@ -35,10 +35,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TDataBase;
+namespace kelbo {
+class TRenamedIds;
+}
 
 // The column ids of the split grid.
 enum TSplitGridColumnId : int {
@@ -202,6 +206,8 @@ public:
     TEntryMenuMap MenuEntryIds, MenuIconEntryIds;
     // A message box told the user that the storage refused the split.
     bool SaveRefused = false;
+    // The renames of the store since Execute read the split: the save follows them.
+    std::unique_ptr<kelbo::TRenamedIds> Renamed;
 
     // ---- controls
     vcl::TDrawGrid* TransactionsGrid = nullptr;

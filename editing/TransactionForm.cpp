@@ -12,6 +12,7 @@
 #include "shell/EntryDrawing.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "storage/RenamedIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -634,6 +635,8 @@ uint64_t TFormTransaction::ExecuteNew(bool scheduled, bool accountIsSource, uint
     ScheduledMode = scheduled;
     Prepare();
     TDataBase& db = *Database;
+    // Ids read from here on follow the renames of the store until the entry is stored.
+    const kelbo::TRenamedIds renamed(db);
     std::vector<kelbo::TAccount> visible;
     db.GetAccountBalances(visible, 0, 0, kelbo::ADate::Today(), false);
     if (visible.empty())
@@ -661,6 +664,8 @@ uint64_t TFormTransaction::ExecuteNew(bool scheduled, bool accountIsSource, uint
     if (ShowModal() != mrOk)
         return 0;
     ReadForm();
+    renamed.Follow(Transaction);
+    renamed.Follow(ScheduledTransaction);
     if (!MayStore())
         return 0;
     return StoreNew();
@@ -671,6 +676,8 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
     ScheduledMode = scheduled;
     Prepare();
     TDataBase& db = *Database;
+    // Ids read from here on follow the renames of the store until the entry is stored.
+    const kelbo::TRenamedIds renamed(db);
     // An id that names no stored entry of the expected class (removed meanwhile) is
     // refused: storing the editor's empty entry would add a new one.
     if (scheduled) {
@@ -693,9 +700,11 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
     if (ShowModal() != mrOk)
         return 0;
     ReadForm();
+    renamed.Follow(Transaction);
+    renamed.Follow(ScheduledTransaction);
     if (!MayStore())
         return 0;
-    return StoreEdited(id);
+    return StoreEdited(renamed.Follow(id));
 }
 
 uint64_t TFormTransaction::ExecutePrefilled(bool fromScheduled, const std::u16string& description, uint64_t id,
@@ -706,6 +715,8 @@ uint64_t TFormTransaction::ExecutePrefilled(bool fromScheduled, const std::u16st
     ScheduledMode = false;
     Prepare();
     TDataBase& db = *Database;
+    // Ids read from here on follow the renames of the store until the entry is stored.
+    const kelbo::TRenamedIds renamed(db);
     std::vector<kelbo::TAccount> visible;
     db.GetAccountBalances(visible, 0, 0, kelbo::ADate::Today(), false);
     if (visible.empty())
@@ -748,6 +759,8 @@ uint64_t TFormTransaction::ExecutePrefilled(bool fromScheduled, const std::u16st
     if (ShowModal() != mrOk)
         return 0;
     ReadForm();
+    renamed.Follow(Transaction);
+    renamed.Follow(ScheduledTransaction);
     if (!MayStore())
         return 0;
     return StoreNew();

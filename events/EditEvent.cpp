@@ -8,6 +8,7 @@
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "storage/RenamedIds.h"
 #include "storage/StoredCopy.h"
 
 #include <algorithm>
@@ -215,6 +216,12 @@ void TFormEditEvent::SaveEvent()
     }
 }
 
+void TFormEditEvent::FollowRenames(const kelbo::TRenamedIds& renamed)
+{
+    renamed.Follow(FEvent);
+    renamed.Follow(FScheduledEvent);
+}
+
 uint64_t TFormEditEvent::Store(uint32_t undoKind, bool scheduled, uint64_t editedId)
 {
     TDataBase& db = *FDatabase;
@@ -254,10 +261,12 @@ uint64_t TFormEditEvent::AddEvent(bool scheduledMode, double date)
     FEvent.SetAccess(0, 0, CurrentUser());
     FEvent.date.SetDateTime(date);
     FEvent.secondDate = FEvent.date;
+    const kelbo::TRenamedIds renamed(*FDatabase);
     LoadEvent();
     if (ShowModal() != mrOk)
         return 0;
     SaveEvent();
+    FollowRenames(renamed);
     return Store(kelbo::ukAdd, FScheduledMode || FScheduledEvent.rule.kind != kelbo::srNotSet, 0);
 }
 
@@ -266,6 +275,7 @@ uint64_t TFormEditEvent::EditEvent(bool scheduled, uint64_t id)
     FScheduledMode = scheduled;
     Localize();
     TDataBase& db = *FDatabase;
+    const kelbo::TRenamedIds renamed(db);
     if (scheduled) {
         if (!kelbo::LoadStoredCopy(db, id, kelbo::kScheduledEventCode, kelbo::kPartDirectories, FScheduledEvent))
             return 0;
@@ -285,7 +295,8 @@ uint64_t TFormEditEvent::EditEvent(bool scheduled, uint64_t id)
     if (ShowModal() != mrOk)
         return 0;
     SaveEvent();
-    return Store(kelbo::ukEdit, scheduled, id);
+    FollowRenames(renamed);
+    return Store(kelbo::ukEdit, scheduled, renamed.Follow(id));
 }
 
 uint64_t TFormEditEvent::AddEventLike(bool sourceScheduled, uint64_t sourceId, double date, uint64_t categoryId,
@@ -294,6 +305,7 @@ uint64_t TFormEditEvent::AddEventLike(bool sourceScheduled, uint64_t sourceId, d
     Localize();
     FScheduledMode = false;
     TDataBase& db = *FDatabase;
+    const kelbo::TRenamedIds renamed(db);
     if (sourceId != 0 && sourceScheduled) {
         if (kelbo::LoadStoredCopy(db, sourceId, kelbo::kScheduledEventCode, kelbo::kPartDirectories,
                                   FScheduledEvent)) {
@@ -318,6 +330,7 @@ uint64_t TFormEditEvent::AddEventLike(bool sourceScheduled, uint64_t sourceId, d
     if (ShowModal() != mrOk)
         return 0;
     SaveEvent();
+    FollowRenames(renamed);
     return Store(kelbo::ukAdd, FScheduledEvent.rule.kind != kelbo::srNotSet, 0);
 }
 

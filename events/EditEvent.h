@@ -39,6 +39,9 @@
 #include <string>
 
 class TDataBase;
+namespace kelbo {
+class TRenamedIds;
+}
 
 class TFormEditEvent : public vcl::TForm {
 public:
@@ -122,6 +125,8 @@ public:
     TAmountFields* Fields = nullptr;
 
 private:
+    // The edited entries follow the renames of the store since they were read.
+    void FollowRenames(const kelbo::TRenamedIds& renamed);
     // Stores the entry in an undo step of the kind: a new event or scheduled event, or
     // the update of the stored one. The id stored, or 0 with the step taken back and
     // the user told.

@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (db.NewId() == 0)
         std::abort(); // a stream must never leave the store unable to issue ids
     // A damaged stream always says that something is missing, and "at least" only
-    // where it is damaged (it ended inside a record, or a declared size ended inside
-    // a later one).
+    // where it is damaged: it ended inside a record, the bytes a declared size
+    // covered are not accounted for record by record (a size ended inside a later
+    // record, a chain of records inside is broken or begins further in), or bytes
+    // right after a record at fault were no record header.
     if ((!report.Clean() && report.Lost() == 0) || (report.moreMayBeLost && report.Clean()))
         std::abort();
 

@@ -15,6 +15,7 @@
 #include "shell/EntryDrawing.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "storage/RenamedIds.h"
 #include "storage/StoredCopy.h"
 
 #include <algorithm>
@@ -298,6 +299,7 @@ bool TFormEditLoan::Execute(uint64_t loanId)
     if (FCurrencies.empty())
         return false;
     TDataBase& db = *FDatabase;
+    const kelbo::TRenamedIds renamed(db);
     const bool existing = kelbo::LoadStoredCopy(db, loanId, kelbo::kLoanCode, kelbo::kPartDirectories, FLoan);
     if (!existing) {
         FLoan = kelbo::TLoan();
@@ -309,6 +311,8 @@ bool TFormEditLoan::Execute(uint64_t loanId)
     if (ShowModal() != mrOk)
         return false;
     ReadForm();
+    // Stored under its id now, with the ids it holds now.
+    renamed.Follow(FLoan);
     return Store() != 0;
 }
 

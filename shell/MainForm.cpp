@@ -3,6 +3,7 @@
 
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/MainQueue.h"
 #include "services/Clamp.h"
 #include "services/DatabaseFiles.h"
 #include "services/Folders.h"
@@ -11,6 +12,9 @@
 #include "services/Version.h"
 #include "shell/EntryDrawing.h"
 #include "storage/DataBase.h"
+
+#include <map>
+#include <set>
 
 using namespace vcl;
 
@@ -125,6 +129,23 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
     ReadInstallMode();
     CreateSettingsStorage(GetSettingsFolder() + SettingsFileName());
     CreateDatabase();
+    // Entries that a merge renamed (another writer of the file had saved entries under
+    // the ids of entries made here): the accounts selection the pages share follows,
+    // and the page shown is built again, so that no view shows or acts on the other
+    // writer's entry in place of this one's. Queued: the rename comes in the middle of
+    // a save or a merge.
+    GetDatabase().SetRenameListener(this, [this](const std::map<uint64_t, uint64_t>& renamed) {
+        std::set<uint64_t> selection;
+        for (uint64_t id : GetSettingsStorage().AccountsTreeSelection) {
+            const auto it = renamed.find(id);
+            selection.insert(it == renamed.end() ? id : it->second);
+        }
+        GetSettingsStorage().AccountsTreeSelection = std::move(selection);
+        rtl::QueueMainCall(CallToken(), [this] {
+            if (GetDatabase().IsOpen())
+                RefreshCurrentView();
+        });
+    });
     OpenDialog1->InitialDir = GetDataFolder();
     SaveDialog1->InitialDir = OpenDialog1->InitialDir;
     ExportFileDialog->InitialDir = OpenDialog1->InitialDir;
@@ -193,6 +214,7 @@ TFormMain::~TFormMain()
     SetEntryIcons(nullptr, nullptr);
     Localization::SetErrorReporter(nullptr);
     SetDocumentOpenFailed(nullptr);
+    GetDatabase().SetRenameListener(this, nullptr);
     FreeDatabase();
     DestroySettingsStorage();
     DestroyLocalizationKit(u"");

@@ -143,7 +143,8 @@ public:
     TPageFrame* Page(int pageNumber) const;
     int CurrentPage = pgNone;
     bool StartupDone = false;
-    // GetFileStamp of the database file after this window's last open or save.
+    // GetFileStamp of the database file as this window last read it (the stamp of the
+    // bytes its open read, TDataBase::OpenedFileStamp) or saved it.
     int64_t DatabaseFileStamp = 0;
     ISyncChannel* SyncChannel() const { return sync_.get(); }
     const TMainFormParts& Parts() const { return parts_; }

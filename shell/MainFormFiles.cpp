@@ -303,8 +303,8 @@ int TFormMain::RecoverFromSyncCopy(const std::u16string& path, const std::u16str
 void TFormMain::ReportDamagedFile(const std::u16string& path, bool recovered)
 {
     TDataBase& db = GetDatabase();
-    // Where the data ends inside a record that could not be accounted for, the
-    // count is only the least that is missing.
+    // Where the damage is not accounted for record by record (the data ends inside
+    // a record, damaged spots meet), the count is only the least that is missing.
     const bool atLeast = db.LastLoadReport().moreMayBeLost;
     std::u16string note = rtl::FillMarks(atLeast ? Translate(9129, u"The file is damaged: at least %1 of its records "
                                                                 u"could not be read and are missing from what was "
@@ -312,7 +312,7 @@ void TFormMain::ReportDamagedFile(const std::u16string& path, bool recovered)
                                               : Translate(9122, u"The file is damaged: %1 of its records could not "
                                                                 u"be read and are missing from what was opened."),
                                          {rtl::UIntToText(db.DamagedRecords())});
-    if (atLeast)
+    if (db.LastLoadReport().endedEarly)
         note += u"\n" + Translate(9123, u"The data ends early; whatever followed the damage is missing too.");
     note += u"\n" + path + u"\n\n";
     if (!recovered) {
@@ -363,9 +363,12 @@ void TFormMain::OpenDatabase(const std::u16string& path, bool demo)
     if (result != drDone && !path.empty())
         MessageDlg(GetDatabaseErrorText(result) + u"\n" + path, TMsgDlgType::mtError, mbOK);
     if (result == drDone) {
-        // After a recovery no file on disk is this window's own: whatever lies at the
-        // path is checked before the first save replaces it.
-        DatabaseFileStamp = recovered ? 0 : GetFileStamp(path);
+        // The stamp of the bytes that were read, not of the file now at the path: a
+        // save by another copy while the file was read or a message above was shown
+        // is merged by the next save instead of overwritten. After a recovery no
+        // file on disk is this window's own: whatever lies at the path is checked
+        // before the first save replaces it.
+        DatabaseFileStamp = recovered ? 0 : db.OpenedFileStamp();
         Settings::CSettingsStorage& settings = GetSettingsStorage();
         settings.AddRecentFile(path);
         RebuildReopenMenu();

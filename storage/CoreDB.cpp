@@ -275,6 +275,10 @@ std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t
         }
     }
     EntriesRenumbered(renamed);
+    renameLog_.push_back(renamed);
+    const auto listeners = renameListeners_; // a listener may change the list
+    for (const auto& listener : listeners)
+        listener.second(renamed);
     return renamed;
 }
 
@@ -514,6 +518,30 @@ void TCoreDB::SetResetListener(const void* key, std::function<void()> listener)
         resetListeners_.emplace_back(key, std::move(listener));
 }
 
+void TCoreDB::SetRenameListener(const void* key, TRenameListener listener)
+{
+    for (auto it = renameListeners_.begin(); it != renameListeners_.end(); ++it)
+        if (it->first == key) {
+            if (listener)
+                it->second = std::move(listener);
+            else
+                renameListeners_.erase(it);
+            return;
+        }
+    if (listener)
+        renameListeners_.emplace_back(key, std::move(listener));
+}
+
+uint64_t TCoreDB::FollowRenames(uint64_t id, uint64_t sinceGeneration) const
+{
+    for (uint64_t g = std::max(sinceGeneration, renameBase_); g < RenameGeneration(); ++g) {
+        const std::map<uint64_t, uint64_t>& renamed = renameLog_[g - renameBase_];
+        if (const auto it = renamed.find(id); it != renamed.end())
+            id = it->second;
+    }
+    return id;
+}
+
 void TCoreDB::NotifyReset()
 {
     // A listener may wait for readers of the store, which would never get the lock
@@ -557,6 +585,8 @@ void TCoreDB::Clear()
     InitDatabaseHeader(header);
     lastId = 0;
     ForgetIssuedIds();
+    renameBase_ += renameLog_.size();
+    renameLog_.clear();
 }
 
 void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)

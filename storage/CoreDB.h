@@ -166,6 +166,21 @@ public:
     // that read the store stop them there and forget what they read. One listener
     // per key; a new one replaces the key's listener, an empty one removes it.
     void SetResetListener(const void* key, std::function<void()> listener);
+    // Main thread: a listener told when RenumberEntries gave entries new ids (old id
+    // -> new id), once the store and its derived classes follow them: the main
+    // window refreshes its views. Windows that keep ids of entries they read (an
+    // editor's entry, a view's rows and selection) follow the renames when they use
+    // those ids again (FollowRenames below, TRenamedIds). A listener may be told
+    // while the database lock is held, so it changes ids and waits for nothing (a
+    // refresh is queued). One listener per key; a new one replaces the key's
+    // listener, an empty one removes it.
+    using TRenameListener = std::function<void(const std::map<uint64_t, uint64_t>& renamed)>;
+    void SetRenameListener(const void* key, TRenameListener listener);
+    // The renames so far, counted for the life of the object: an id read at
+    // generation g is the entry's id now as FollowRenames(id, g) gives it. Clear
+    // ends what came before (ids of another file are left as they are).
+    uint64_t RenameGeneration() const { return renameBase_ + renameLog_.size(); }
+    uint64_t FollowRenames(uint64_t id, uint64_t sinceGeneration) const;
 
     // Texts and linked entries.
     uint64_t SetString(uint64_t id, const std::u16string& text);
@@ -267,6 +282,10 @@ private:
 
     mutable TStoreLock storeLock_;
     std::vector<std::pair<const void*, std::function<void()>>> resetListeners_;
+    std::vector<std::pair<const void*, TRenameListener>> renameListeners_;
+    // Every RenumberEntries since the store was last cleared, in order.
+    std::vector<std::map<uint64_t, uint64_t>> renameLog_;
+    uint64_t renameBase_ = 0;
     std::atomic<uint64_t> lastId{0};
     // Ids in the order issued, sorted when asked for.
     struct TIdList {

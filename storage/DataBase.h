@@ -76,6 +76,13 @@ public:
     // file until AcceptDamage. An older layout that does not read completely is
     // refused (-1); a body beyond MaxInflatedSize too (-8).
     int Open(const std::u16string& path);
+    // The modification stamp (rtl::FileModificationTimeNs) of the file as the last
+    // successful Open read it, taken from the open file itself: it describes the
+    // bytes in the store, so a save by another copy made while the open still ran,
+    // or while its messages were shown, differs from it and is merged by the next
+    // merging save. 0 while no file is open or fileName names another file than
+    // the one read (a database recovered from a copy of it).
+    int64_t OpenedFileStamp() const { return isOpen && fileName == openedPath_ ? openedStamp_ : 0; }
     // Writes the database over its file; 7 and nothing written while the database
     // was opened from a damaged file and the damage is not accepted.
     int Save();
@@ -194,6 +201,9 @@ private:
     uint64_t NewDatabaseCurrency();
 
     kelbo::TRecordLoadReport lastLoadReport_;
+    // The file the last Open read and its stamp then (OpenedFileStamp).
+    std::u16string openedPath_;
+    int64_t openedStamp_ = 0;
     bool damaged_ = false;
     uint64_t damagedRecords_ = 0;
 };

@@ -85,6 +85,19 @@ rtl::TReplaceOptions PrivateFile()
     return options;
 }
 
+// The database file itself: private as above; the fixed-name temporary file that
+// earlier versions saved through, left by a crash, goes when it starts as a
+// database file does (body offset and signature), and nothing else of that name.
+rtl::TReplaceOptions DatabaseFileOptions()
+{
+    rtl::TReplaceOptions options = PrivateFile();
+    options.isOldTemp = [](const uint8_t* bytes, size_t size) {
+        return size >= kSignatureOffset + 9 && rtl::GetU32(bytes) == kFileHeaderSize &&
+               std::memcmp(bytes + kSignatureOffset, DatabaseFileSignature, 9) == 0;
+    };
+    return options;
+}
+
 void ReadSlots(const uint8_t* at, uint32_t version, std::array<TStringPropertySlot, kStringPropertyCount>& slots)
 {
     for (int i = 0; i < kStringPropertyCount; ++i) {
@@ -214,6 +227,9 @@ int TDataBase::Open(const std::u16string& path)
     rtl::TFileStream stream;
     if (const int read = ReadFileStart(path, kFileHeaderSize, stream, file); read != drDone)
         return read;
+    // The stamp of the bytes read: the open file's own, which a file saved over the
+    // path meanwhile does not change.
+    const int64_t stamp = stream.ModificationTimeNs();
 
     TDatabaseHeader incoming;
     uint32_t version = 0;
@@ -248,6 +264,8 @@ int TDataBase::Open(const std::u16string& path)
     }
     fileName = path;
     isOpen = 1;
+    openedPath_ = path;
+    openedStamp_ = stamp;
 
     if (IsUpgradeVersion(version)) {
         // The older file stays beside the upgraded one; without that copy the
@@ -321,7 +339,7 @@ int TDataBase::WriteDatabaseFile(const std::u16string& path)
     bool tooLarge = false;
     const bool written = rtl::WriteFileReplacing(
         std::filesystem::path(path), [&](rtl::TStream& out) { return WriteDatabaseTo(out, tooLarge); },
-        PrivateFile());
+        DatabaseFileOptions());
     return written ? drDone : tooLarge ? drTooLarge : drCannotOpen;
 }
 

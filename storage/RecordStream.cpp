@@ -48,9 +48,18 @@ size_t ReadUpTo(IInputStream& in, uint64_t size, std::vector<uint8_t>& out)
 
 // Counts the records inside bytes that the loader moves past without reading them
 // as a record's content: a declared size enlarged by damage swallows the records
-// after it. Those are the longest chain of plausible record headers, each followed
-// by its declared body, that ends exactly where the bytes end; the bytes come in
-// pieces, and every offset is tried as the start of a chain.
+// after it. A record is found where a plausible record header stands, its body
+// following; the bytes come in pieces, and every offset is tried as a header's start.
+//
+// The count is exact where the bytes are accounted for: a chain of records, each
+// right after the one before, ends exactly where the bytes end and begins where no
+// record fits before it (fewer bytes than a header; the record's own bytes), or no
+// record header stands in them at all (they are the record's own body). Anything
+// else (a chain broken by a damaged header inside, records that run past the end,
+// a chain that begins further in) leaves bytes that may hold records nobody can
+// count, and the count is the least that is missing: the most records that fit in
+// the bytes side by side, where a chain that runs into bytes that are no header
+// counts one damaged record there.
 class TSwallowScan {
 public:
     using TPlausible = std::function<bool(const THeader&)>;
@@ -59,9 +68,8 @@ public:
     void Feed(const uint8_t* data, size_t size);
     struct TFound {
         uint64_t records = 0;
-        // False when no chain ended with the bytes while one ran past their end
-        // (they end inside a record, which the count takes as lost), or when they
-        // ran to the end of the stream: more may be lost than counted.
+        // False where the count is only the least that is missing (above), or the
+        // bytes ran to the end of the stream without a chain that accounts for them.
         bool exact = true;
     };
     // The records in the bytes fed since the last Finish; `clipped`: the stream
@@ -74,11 +82,22 @@ private:
         uint64_t records = 0;
     };
     void Step(uint64_t offset, const uint8_t* header);
+    // The most records side by side that end at or before the offset stepped last.
+    uint64_t best_ = 0;
 
     TPlausible plausible_;
     uint64_t fed_ = 0;
     std::vector<uint8_t> window_; // bytes not yet tried as a header's start, then the new piece
     std::map<uint64_t, TChain> next_; // the offset where each live chain expects its next header
+    // Where records end, with the most records side by side that end there: of all
+    // of them, and of those that end with a plausible record (0: none), after which
+    // a record begins. A damaged record's end is not known, only that it is no
+    // sooner than a header's.
+    struct TEnd {
+        uint64_t records = 0;
+        uint64_t plausible = 0;
+    };
+    std::map<uint64_t, TEnd> ends_;
 };
 
 void TSwallowScan::Feed(const uint8_t* data, size_t size)
@@ -97,21 +116,44 @@ void TSwallowScan::Feed(const uint8_t* data, size_t size)
 void TSwallowScan::Step(uint64_t offset, const uint8_t* bytes)
 {
     // Every chain expects its next header beyond the offset that led to it, so the
-    // first one expected is never before this offset.
+    // first one expected is never before this offset; so do the ends of records.
     TChain chain{offset, 0};
-    if (!next_.empty() && next_.begin()->first == offset) {
+    const bool arrived = !next_.empty() && next_.begin()->first == offset;
+    if (arrived) {
         chain = next_.begin()->second;
         next_.erase(next_.begin());
+    }
+    if (!ends_.empty() && ends_.begin()->first == offset) {
+        best_ = std::max(best_, ends_.begin()->second.records);
+        ends_.erase(ends_.begin());
     }
     // Bytes built to look like headers everywhere start no more chains than this,
     // so that scanning them takes little memory; real records begin right after
     // the damaged record's own bytes, long before.
     constexpr size_t kMaxChains = 1 << 16;
-    if (chain.records == 0 && next_.size() >= kMaxChains)
-        return;
+    const bool room = next_.size() < kMaxChains && ends_.size() < kMaxChains;
+    const auto end = [&](uint64_t at, uint64_t records, bool plausible) {
+        auto it = ends_.find(at);
+        if (it == ends_.end()) {
+            if (!room)
+                return;
+            it = ends_.emplace(at, TEnd()).first;
+        }
+        it->second.records = std::max(it->second.records, records);
+        if (plausible)
+            it->second.plausible = std::max(it->second.plausible, records);
+    };
     THeader h;
     h.Decode(bytes);
-    if (!plausible_(h))
+    if (!plausible_(h)) {
+        // A chain that runs into bytes that are no header: where its records say a
+        // record begins, one begins whose header is damaged, at least a header long.
+        if (arrived)
+            end(offset + THeader::kSize, best_ + 1, false);
+        return;
+    }
+    end(offset + THeader::kSize + h.bodySize, best_ + 1, true);
+    if (chain.records == 0 && !room)
         return;
     ++chain.records;
     // Chains that meet go on as one: the one that began first explains more bytes.
@@ -127,25 +169,30 @@ TSwallowScan::TFound TSwallowScan::Finish(bool clipped)
         found.exact = !clipped; // the stream ended at the record's own bytes
         return found;
     }
-    if (auto whole = next_.find(fed_); whole != next_.end()) {
+    // The most records side by side: those that end within the bytes, a record that
+    // runs past their end (its header lies inside), and one more where a chain
+    // expects a header among the last bytes, too few to be tried.
+    uint64_t least = best_;
+    for (const auto& [at, end] : ends_) {
+        least = std::max(least, end.records);
+        if (at < fed_ && end.plausible > 0)
+            least = std::max(least, end.plausible + 1);
+    }
+    const auto whole = next_.find(fed_);
+    if (whole != next_.end() && whole->second.start < THeader::kSize && least <= whole->second.records) {
+        // Chained records from the start to the end account for every byte.
         found.records = whole->second.records;
-    } else if (clipped || !next_.empty()) {
-        // The bytes do not end on a record boundary: the stream ended, or a chain
-        // of records runs past their end, and the loader goes on inside a record.
-        found.exact = false;
-        // The chain that their end cut, begun first: inside the body of its last
-        // record, or inside the header of one more (the last bytes, too few for a
-        // header, were never tried).
-        uint64_t start = UINT64_MAX;
-        for (const auto& [expected, chain] : next_)
-            if (chain.start < start) {
-                start = chain.start;
-                found.records = chain.records + (expected < fed_ ? 1 : 0);
-            }
+    } else {
+        found.records = least;
+        // No record header at all: the bytes are the record's own (unless they ran
+        // to the end of the stream, which may have cut off more).
+        found.exact = least == 0 && !clipped;
     }
     fed_ = 0;
+    best_ = 0;
     window_.clear();
     next_.clear();
+    ends_.clear();
     return found;
 }
 
@@ -196,6 +243,9 @@ private:
     void Entity(const THeader& h);
     // Moves past the body of the current record.
     void SkipBody(const THeader& h);
+    // Shows the scan the bytes read of the current body (a size that ran past the
+    // end of the stream, or past any body) beyond those the class reads.
+    void FeedBeyondOwnBody(const TBaseEntry& prototype, const THeader& h);
     // Counts the records that the bytes moved past in the current record held;
     // `faulted`: the record itself was left out.
     void CountSwallowed(const THeader& h, bool faulted);
@@ -212,6 +262,8 @@ private:
     TRecordLoadReport& report_;
     uint64_t offset_ = 0;       // of the current record
     uint64_t bodyRead_ = 0;     // body bytes of the current record consumed
+    bool afterFault_ = false;   // the record before the current one was at fault
+    bool inDoubt_ = false;      // the current header may be no record's (Run)
     std::vector<uint8_t> body_; // reused between records: its front holds the current body
     std::unordered_map<uint32_t, std::unique_ptr<TBaseEntry>> prototypes_;
     TSwallowScan swallowed_;
@@ -243,9 +295,14 @@ void TRecordLoader::Run()
         h.Decode(bytes);
         ++report_.records;
         bodyRead_ = 0;
+        // Right after a record that was at fault, whose size may be what was
+        // damaged, bytes that are no record header may be that record's own: they
+        // are no record to count, and what they hide is not known.
+        inDoubt_ = afterFault_ && !Plausible(h);
         const uint64_t faults = report_.faults;
         Record(h);
         CountSwallowed(h, report_.faults != faults);
+        afterFault_ = report_.faults != faults;
         offset_ += THeader::kSize + h.bodySize;
     }
 }
@@ -253,7 +310,9 @@ void TRecordLoader::Run()
 void TRecordLoader::Fault(const THeader& h, TRecordFault fault, bool skipped)
 {
     ++report_.faults;
-    if (skipped)
+    if (inDoubt_)
+        report_.moreMayBeLost = true;
+    else if (skipped)
         ++report_.skipped;
     if (report_.issues.size() < TRecordLoadReport::kMaxIssues)
         report_.issues.push_back({offset_, h.id, h.classCode, fault});
@@ -380,10 +439,27 @@ void TRecordLoader::Tombstone(const THeader& h)
     db_.LoadTombstone(tombstone, partition);
 }
 
+void TRecordLoader::FeedBeyondOwnBody(const TBaseEntry& prototype, const THeader& h)
+{
+    // A body the class reads from the front of the bytes ends there: the rest is
+    // what the size covered beyond the record. Else nothing tells where it ends.
+    std::unique_ptr<TBaseEntry> probe = prototype.Clone();
+    ByteInput body(body_.data(), static_cast<size_t>(bodyRead_));
+    if (probe->ReadBody(body, h.bodyVersion))
+        swallowed_.Feed(body.Current(), static_cast<size_t>(body.Remaining()));
+    else
+        swallowed_.Feed(body_.data(), static_cast<size_t>(bodyRead_));
+}
+
 void TRecordLoader::Entity(const THeader& h)
 {
     if (h.bodySize > kMaxRecordBodySize) {
         Fault(h, TRecordFault::OversizedBody, true);
+        // As much as any body takes, for the class to say where its own ends.
+        if (const TBaseEntry* prototype = Prototype(h.classCode)) {
+            bodyRead_ = ReadUpTo(in_, kMaxRecordBodySize, body_);
+            FeedBeyondOwnBody(*prototype, h);
+        }
         return;
     }
     const TBaseEntry* prototype = Prototype(h.classCode);
@@ -395,7 +471,7 @@ void TRecordLoader::Entity(const THeader& h)
     bodyRead_ = ReadUpTo(in_, h.bodySize, body_);
     if (bodyRead_ < h.bodySize) {
         Fault(h, TRecordFault::TruncatedBody, true);
-        swallowed_.Feed(body_.data(), bodyRead_);
+        FeedBeyondOwnBody(*prototype, h);
         return;
     }
     ByteInput body(body_.data(), h.bodySize);

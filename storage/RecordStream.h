@@ -45,7 +45,10 @@ struct TRecordLoadReport {
     static constexpr size_t kMaxIssues = 100;
 
     uint64_t records = 0; // complete record headers read
-    uint64_t skipped = 0; // records left out
+    // Records left out. Right after a record at fault, bytes that are no record
+    // header may be that record's own (its size may be what was damaged): they are
+    // reported, not counted, and make the count a lower bound.
+    uint64_t skipped = 0;
     // Records found inside the bytes that records' declared sizes covered beyond
     // what was read of them (a size enlarged by damage swallows the records after
     // it): missing as well, and not among `records`.
@@ -54,9 +57,13 @@ struct TRecordLoadReport {
     // The stream ended inside a record (its header, its body or the body of one
     // left out): whatever should have followed is missing too.
     bool endedEarly = false;
-    // The stream ended inside a record that could not be accounted for, or a
-    // declared size ended inside a later record (the loader went on from there):
-    // more may be missing than Lost() counts.
+    // Lost() is only the least that is missing: the stream ended inside a record
+    // that could not be accounted for; or the bytes a declared size covered hold
+    // records that are not accounted for exactly (a declared size ended inside a
+    // later record and the loader went on from there, a chain of records inside is
+    // broken by a damaged one or does not begin at their start); or bytes right
+    // after a record at fault were no record header. Where it is false the count
+    // is exact.
     bool moreMayBeLost = false;
     std::vector<TRecordIssue> issues; // the first kMaxIssues faults, in stream order
 

@@ -221,7 +221,9 @@ void TSyncDriver::DatabaseOpened()
         return;
     MigrateLegacyCredentials(db_, CredentialStore());
     ApplySyncFolder();
-    fileStamp_ = GetFileStamp(db_.fileName);
+    // The file as it was read: whatever another copy saved since the open (while
+    // its messages or the login were shown) is merged by the next cycle.
+    fileStamp_ = db_.OpenedFileStamp();
     cloudFailures_ = 0;
     longPollFailures_ = 0;
     if (SyncOn()) {

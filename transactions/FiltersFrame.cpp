@@ -256,6 +256,8 @@ void TFrameFilters::Init(HWND host, const std::u16string& section, uint64_t cate
     FSection = section;
     FCategoryKind = categoryKind;
     FDatabase = &GetDatabase();
+    if (FRenames == UINT64_MAX)
+        FRenames = FDatabase->RenameGeneration();
     FEntryIcons = GetSmallEntryIcons();
     for (int slot = 0; slot < kSelectionSlots; ++slot)
         SelectionMenu(slot)->SetImages(FEntryIcons);
@@ -440,10 +442,32 @@ TFilterBarValues TFrameFilters::Values() const
 
 // ---- reloading and the category kind ------------------------------------------------------
 
+void TFrameFilters::FollowRenames()
+{
+    // An entry chosen in a filter that a merge renamed (another writer had saved an
+    // entry under its id) stays chosen under its new id; the other writer's entry,
+    // which now has the old one, is not chosen.
+    if (!FDatabase || FRenames == FDatabase->RenameGeneration())
+        return;
+    const auto follow = [this](auto& ids) {
+        std::remove_reference_t<decltype(ids)> followed;
+        for (uint64_t id : ids)
+            followed.insert(followed.end(), FDatabase->FollowRenames(id, FRenames));
+        ids = std::move(followed);
+    };
+    follow(FAccountSelection);
+    for (std::vector<uint64_t>& selection : FSelections)
+        follow(selection);
+    for (auto& [kind, selection] : FKindSelections)
+        follow(selection);
+    FRenames = FDatabase->RenameGeneration();
+}
+
 void TFrameFilters::Reload()
 {
     if (!FBound || !FDatabase)
         return;
+    FollowRenames();
     BtFavorites->SetCaption(FDatabase->GetStringProperty(1));
     BuildAccountMenu();
     UpdateCaptions();

@@ -197,6 +197,10 @@ private:
     // The category selection of every kind that is not the current one.
     std::map<uint64_t, std::vector<uint64_t>> FKindSelections;
     std::array<TEntryMenuMap, kSelectionSlots> FMenuMaps;
+    // The store's renames the selections follow (TCoreDB::RenameGeneration), from the
+    // first binding on; the selections outlast a detach.
+    uint64_t FRenames = UINT64_MAX;
+    void FollowRenames();
     std::array<std::u16string, kSelectionSlots> FPickerCaptions;
     std::array<std::u16string, kSelectionSlots> FButtonCaptions;
     int FToolBarWidth = 0;

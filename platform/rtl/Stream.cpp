@@ -216,6 +216,14 @@ uint64_t TFileStream::Size() const
     return static_cast<uint64_t>(st.st_size);
 }
 
+int64_t TFileStream::ModificationTimeNs() const
+{
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0)
+        return 0;
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 void TFileStream::ApplyWriteFaultOf(const std::filesystem::path& path)
 {
     std::lock_guard<std::mutex> guard(g_shareLock);
@@ -282,11 +290,13 @@ TWriterLock LockAsWriter(int fd)
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Removes the plain file of that name in the folder when no writer holds its lock.
-// The lock is taken on the file itself, found again under its name before it is
-// removed, so that a file renamed away meanwhile, or a link or a folder put in its
-// place, stays.
-bool RemoveWithoutWriter(int folder, const char* entry)
+// Removes the plain file of that name in the folder when no writer holds its lock
+// (and, with `recognised`, when that tells by the file's first bytes that it is one
+// to remove). The lock is taken on the file itself, found again under its name
+// before it is removed, so that a file renamed away meanwhile, or a link or a folder
+// put in its place, stays.
+bool RemoveWithoutWriter(int folder, const char* entry,
+                         const std::function<bool(const uint8_t*, size_t)>& recognised = nullptr)
 {
     struct stat named {};
     if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
@@ -300,7 +310,17 @@ bool RemoveWithoutWriter(int folder, const char* entry)
     bool removed = false;
     struct stat opened {};
     struct stat again {};
-    if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    const auto known = [&] {
+        if (!recognised)
+            return true;
+        uint8_t start[kOldTempProbeSize];
+        ssize_t got = -1;
+        do
+            got = ::pread(fd, start, sizeof start, 0);
+        while (got < 0 && errno == EINTR);
+        return got >= 0 && recognised(start, static_cast<size_t>(got));
+    };
+    if (::fstat(fd, &opened) == 0 && SameFile(opened, named) && known() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::fstatat(folder, entry, &again, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(again, opened))
         removed = ::unlinkat(folder, entry, 0) == 0;
     ::close(fd); // releases the lock
@@ -345,6 +365,16 @@ bool PlaceTemp(const std::filesystem::path& temp, const std::filesystem::path& t
         return false;
     ::unlink(temp.c_str());
     return true;
+}
+
+void RemoveOldTempOf(const std::filesystem::path& target, const std::function<bool(const uint8_t*, size_t)>& recognised)
+{
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    RemoveWithoutWriter(dir, (target.filename().string() + std::string(kTempSuffix)).c_str(), recognised);
+    ::close(dir);
 }
 
 } // namespace
@@ -441,12 +471,10 @@ bool WriteFileReplacing(const std::filesystem::path& path, const std::function<b
     // The rename itself reaches the disk with the folder.
     SyncFolderOf(target);
     // A temporary file of the fixed name that earlier versions used, left by a
-    // crash; a link or a folder of that name is none of ours.
-    std::filesystem::path stale = target;
-    stale += ".tmp";
-    struct stat st {};
-    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(stale.c_str());
+    // crash: only one the caller recognises by its content, and never a link, a
+    // folder or a file a live writer holds.
+    if (options.isOldTemp)
+        RemoveOldTempOf(target, options.isOldTemp);
     return true;
 }
 

@@ -86,6 +86,10 @@ public:
     bool Seek(uint64_t position) override { position_ = position; return true; }
     uint64_t Position() const override { return position_; }
     uint64_t Size() const override;
+    // The modification time of the open file in nanoseconds, as
+    // FileModificationTimeNs gives it for its path; 0 when nothing is open. A file
+    // replaced under the path meanwhile does not change it.
+    int64_t ModificationTimeNs() const;
 
     // Tests: writes to files created while the predicate holds for their path fail,
     // as on a full disk; for a replacing write the path of the file it replaces
@@ -113,7 +117,17 @@ struct TReplaceOptions {
     bool forceMode = false;
     // An existing file at the path is left alone and the write fails.
     bool failIfExists = false;
+    // "<name>.tmp" beside the file is the temporary file through which earlier
+    // versions of the program wrote it, which a crash may have left behind. After a
+    // write it is removed only when this tells by its first bytes (at most
+    // kOldTempProbeSize of them) that it is one of those, and no live writer holds
+    // its lock. Without it a file of that name is never touched: it may be the
+    // user's own.
+    std::function<bool(const uint8_t* bytes, size_t size)> isOldTemp;
 };
+
+// How many leading bytes of an old temporary file TReplaceOptions::isOldTemp sees.
+constexpr size_t kOldTempProbeSize = 64;
 
 // Writes a file so that readers and other writers only ever see a complete file.
 // Symbolic links in the path are resolved once and the real file is written: the
@@ -125,8 +139,9 @@ struct TReplaceOptions {
 // left behind (RemoveStaleTempFiles), so that every writer of a file, whichever road
 // it takes, cleans up after crashed ones. A file replaced passes on its permissions
 // and, where the system allows, its owner and group. A stale "<name>.tmp" of
-// earlier versions is removed. On any failure the temporary file is removed, the
-// previous file is untouched, errno says why and the result is false.
+// earlier versions is removed when the options recognise it (isOldTemp). On any
+// failure the temporary file is removed, the previous file is untouched, errno
+// says why and the result is false.
 bool WriteFileReplacing(const std::filesystem::path& path, const std::function<bool(TStream&)>& writer,
                         const TReplaceOptions& options = {});
 // Removes the temporary files that replacing writes of the path left behind when

@@ -24,7 +24,11 @@ struct HookState {
     bool testMode = false;
     std::function<void(const std::string&)> failure;
     std::deque<std::function<void(TForm&)>> modal;
-    std::deque<int> messages;
+    struct MessageAnswer {
+        int result = 0;
+        std::function<void()> whileShown;
+    };
+    std::deque<MessageAnswer> messages;
     std::deque<std::u16string> picks;
     std::deque<detail::OutsideClick> outsideClicks; // one per kClickedOutsideMenu pick
     std::deque<detail::FileAnswer> files;
@@ -117,12 +121,15 @@ int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text,
         RecordMessage(caption, text, buttons, 0, defaultButton);
         HookFailure("message box \"" + U8(text) + "\" [" + ButtonsText(buttons) + "] shown without a queued answer");
     }
-    const int result = q.front();
+    const HookState::MessageAnswer answer = std::move(q.front());
     q.pop_front();
+    const int result = answer.result;
     RecordMessage(caption, text, buttons, result, defaultButton);
     if (!(ButtonOfResult(result) & buttons))
         HookFailure("message box \"" + U8(text) + "\" [" + ButtonsText(buttons) + "] has no button for the answer " +
                     std::to_string(result));
+    if (answer.whileShown)
+        answer.whileShown();
     return result;
 }
 
@@ -264,7 +271,10 @@ std::vector<std::string> UnusedAnswers()
 
 void AnswerModal(std::function<void(TForm&)> answer) { State().modal.push_back(std::move(answer)); }
 
-void AnswerMessage(int result) { State().messages.push_back(result); }
+void AnswerMessage(int result, std::function<void()> whileShown)
+{
+    State().messages.push_back({result, std::move(whileShown)});
+}
 
 std::u16string WindowTitle(const TForm& form) { return detail::U(form.Impl().widget->windowTitle()); }
 

@@ -55,8 +55,10 @@ struct TShownMessage {
     int Result = 0;
     uint32_t DefaultButton = 0; // the button Enter chooses, when the caller named one
 };
-// The next message box returns this result (mrOk, mrYes, ...; it must be one of its buttons).
-void AnswerMessage(int result);
+// The next message box returns this result (mrOk, mrYes, ...; it must be one of its
+// buttons). `whileShown`, when given, runs while the box is up, before its caller
+// goes on: what happens meanwhile elsewhere (another process writing a file, say).
+void AnswerMessage(int result, std::function<void()> whileShown = nullptr);
 // Every message box shown since the last ResetHooks, in order.
 const std::vector<TShownMessage>& ShownMessages();
 

@@ -548,6 +548,40 @@ TEST_F(DamagedFile, TheNoticeCountsWhatADamagedSizeCovered)
     }
 }
 
+// Damaged at one spot or several, the notice states how many records were lost: the
+// number itself only where the count is exact, else "at least" a number that is
+// never above what was really lost.
+TEST_F(DamagedFile, TheNoticeStatesTheLostCountExactlyOrAtLeast)
+{
+    const std::vector<uint8_t> sound = testing_support::BodyRecords(good);
+    const std::u16string lead = u"The file is damaged: ";
+    const std::u16string bound = u"at least ";
+    for (const testing_support::TDamagedStream& c : testing_support::DamagedStreams(sound)) {
+        SCOPED_TRACE(c.name);
+        GetDatabase().Close();
+        vcl::FreeAndNil(form);
+        testing_support::WriteBytes(rtl::ToPath(path), testing_support::WithRecords(good, c.records));
+        Create();
+        const size_t shown = MessageCount();
+        OpenAnswering(mrNo);
+        ASSERT_EQ(MessageCount(), shown + 1) << "a file that lost records says so";
+        const std::u16string notice = LastMessage();
+        ASSERT_EQ(notice.rfind(lead, 0), 0u) << rtl::ToUtf8(notice);
+        const bool atLeast = notice.compare(lead.size(), bound.size(), bound) == 0;
+        const size_t digits = lead.size() + (atLeast ? bound.size() : 0);
+        const uint64_t stated = std::stoull(rtl::ToUtf8(notice.substr(digits, notice.find(u' ', digits) - digits)));
+        const uint64_t lost = testing_support::RecordsLostFrom(sound, GetDatabase());
+        EXPECT_GE(stated, 1u);
+        if (atLeast)
+            EXPECT_LE(stated, lost) << rtl::ToUtf8(notice);
+        else
+            EXPECT_EQ(stated, lost) << rtl::ToUtf8(notice);
+        EXPECT_EQ(notice.find(u"The data ends early") != std::u16string::npos,
+                  GetDatabase().LastLoadReport().endedEarly)
+            << "said only where the data ends inside a record";
+    }
+}
+
 TEST_F(DamagedFile, TheSyncCopyBringsBackWhatWasLostWithoutWritingTheFile)
 {
     const std::u16string syncFolder = SyncFolderOfDatabase(path);
@@ -568,4 +602,90 @@ TEST_F(DamagedFile, TheSyncCopyBringsBackWhatWasLostWithoutWritingTheFile)
     EXPECT_TRUE(GetDatabase().IsDamaged()) << "the file still waits for the user's word";
     ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
     EXPECT_TRUE(FileUntouched());
+}
+
+// ---- A save by another copy while this window opens the file ----
+
+namespace {
+
+class SaveDuringTheOpen : public ShellTest {
+protected:
+    std::u16string path;
+    std::vector<uint8_t> sound;
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        path = MakeDatabase("home.kbf", u"", {}, 20);
+        sound = testing_support::ReadBytes(rtl::ToPath(path));
+    }
+    // Another copy of the program that holds the sound file adds an entry and saves
+    // it over the path; the file's time always moves on.
+    void SaveByAnotherCopy(const std::u16string& description)
+    {
+        const std::filesystem::path file = rtl::ToPath(path);
+        const auto before = std::filesystem::last_write_time(file);
+        const std::u16string side = Path("other-copy.kbf");
+        testing_support::WriteBytes(rtl::ToPath(side), sound);
+        TDataBase other;
+        ASSERT_EQ(other.Open(side), drDone);
+        ASSERT_TRUE(other.Login(0));
+        other.BeginUndoStep(kelbo::ukAdd);
+        AddTransaction(other, description);
+        ASSERT_EQ(other.SaveCopyTo(path), drDone);
+        if (std::filesystem::last_write_time(file) == before)
+            std::filesystem::last_write_time(file, before + std::chrono::seconds(1));
+    }
+};
+
+} // namespace
+
+// The open reads the file, then shows a message (an upgrade, a damaged file) and the
+// login; another copy that saves meanwhile wrote after the bytes were read, so the
+// next automatic save merges its entry instead of writing over it.
+TEST_F(SaveDuringTheOpen, TheNextSaveMergesWhatTheOtherCopySaved)
+{
+    // The same records in the layout before: the version, and text ids without
+    // stamps in the slot table.
+    std::vector<uint8_t> olderVersion = sound;
+    rtl::PutU32(olderVersion.data() + 4, 430);
+    for (int i = 0; i < kelbo::kStringPropertyCount; ++i)
+        rtl::PutU64(olderVersion.data() + 512 + 8 * i, rtl::GetU64(sound.data() + 512 + 16 * i));
+    std::fill(olderVersion.begin() + 512 + 8 * kelbo::kStringPropertyCount, olderVersion.begin() + 1024, 0);
+    std::vector<uint8_t> records = testing_support::BodyRecords(sound);
+    const std::vector<size_t> offsets = testing_support::RecordOffsets(records);
+    rtl::PutU32(records.data() + offsets[offsets.size() / 2] + 24, 9999); // a class no program knows
+    const std::vector<uint8_t> damaged = testing_support::WithRecords(sound, records);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int answer; // to the message the open shows
+    };
+    const Case cases[] = {
+        {"while the upgrade notice is shown", olderVersion, mrOk},
+        {"while the damaged-file notice is shown (replace: yes)", damaged, mrYes},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vcl::FreeAndNil(form);
+        testing_support::WriteBytes(rtl::ToPath(path), c.file);
+        Create();
+        const std::u16string theirs = u"Saved during the open " + rtl::IntToText(++n);
+        hooks::AnswerMessage(c.answer, [&] { SaveByAnotherCopy(theirs); });
+        AnswerLogin(0, u"");
+        form->OpenDatabase(path, false);
+        ASSERT_TRUE(GetDatabase().IsOpen()) << rtl::ToUtf8(LastMessage());
+        ASSERT_TRUE(FileHasTransaction(path, theirs)) << "the other copy saved while the message was up";
+        EXPECT_FALSE(HasTransaction(GetDatabase(), theirs)) << "after this window had read the file";
+
+        GetDatabase().BeginUndoStep(kelbo::ukAdd);
+        AddTransaction(GetDatabase(), u"Mine");
+        ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+        EXPECT_TRUE(HasTransaction(GetDatabase(), theirs)) << "merged into the window's database";
+        EXPECT_TRUE(FileHasTransaction(path, theirs)) << "and kept in the file";
+        EXPECT_TRUE(FileHasTransaction(path, u"Mine"));
+        EXPECT_EQ(form->DatabaseFileStamp, GetFileStamp(path));
+        GetDatabase().Close();
+    }
 }

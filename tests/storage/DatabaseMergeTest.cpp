@@ -3,6 +3,7 @@
 #include "model/Loans.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
+#include "storage/RenamedIds.h"
 #include "tests/support/DatabaseFixture.h"
 
 #include <algorithm>
@@ -1000,4 +1001,82 @@ TEST_F(MergeTest, RecordsTwoWritersMadeAlikeAreOneEntryAndEntriesThatDifferAreTw
         ASSERT_EQ(db.Open(path), drDone);
         ASSERT_TRUE(db.Login(0));
     }
+}
+
+// A merging save that renames this writer's entries (another writer saved entries
+// under the same ids first) tells the windows: the rename listeners hear which ids
+// became which, and ids a window read before follow, so that an editor's copy of an
+// entry is stored under its new id, with its references, and the other writer's
+// entry under the old id stays as that writer saved it. A closed store starts afresh.
+TEST_F(MergeTest, WindowsHearOfRenamesAndTheIdsTheyKeptFollow)
+{
+    ASSERT_EQ(db.Save(), drDone);
+    TDataBase first, second;
+    for (TDataBase* store : {&first, &second}) {
+        ASSERT_EQ(store->Open(path), drDone);
+        ASSERT_TRUE(store->Login(0));
+    }
+    auto addAccount = [](TDataBase& store, const std::u16string& name) {
+        rtl::RandSeed(4242);
+        TAccount a;
+        a.name = name;
+        std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+        store.BeginUndoStep(ukAdd);
+        return store.AddEntry(e, 0, CurrentStamp());
+    };
+    const uint64_t theirs = addAccount(second, u"Theirs");
+    int64_t stamp = 0;
+    ASSERT_EQ(second.SaveMerging(stamp, true), drDone);
+    const uint64_t mine = addAccount(first, u"Mine");
+    ASSERT_EQ(mine, theirs) << "both writers issued the same id";
+    const uint64_t payment = [&] {
+        TTransaction t;
+        t.sourceAccountId = mine;
+        t.sourceAmount = t.targetAmount = 12;
+        t.description = u"Paid from mine";
+        first.BeginUndoStep(ukAdd);
+        return first.AddTransaction(t);
+    }();
+
+    // What a window read before the save: an editor's copy of the transaction.
+    std::vector<std::map<uint64_t, uint64_t>> heard;
+    const int key = 0;
+    first.SetRenameListener(&key, [&](const std::map<uint64_t, uint64_t>& renamed) { heard.push_back(renamed); });
+    const TRenamedIds kept(first);
+    TTransaction edited = *static_cast<const TTransaction*>(first.FindEntry(payment, kPartTransactions));
+    edited.LoadTexts(first);
+    EXPECT_FALSE(kept.Any());
+
+    stamp = 0;
+    ASSERT_EQ(first.SaveMerging(stamp, true), drDone);
+    ASSERT_EQ(heard.size(), 1u);
+    ASSERT_EQ(heard[0].count(mine), 1u);
+    const uint64_t renamedMine = heard[0].at(mine);
+    EXPECT_EQ(first.GetAccountName(renamedMine), u"Mine");
+    EXPECT_EQ(first.GetAccountName(mine), u"Theirs");
+    EXPECT_TRUE(kept.Any());
+    EXPECT_EQ(kept.Follow(mine), renamedMine);
+    EXPECT_EQ(kept.Follow(renamedMine), renamedMine);
+
+    // The editor's OK: its copy follows, and is stored over this writer's entry.
+    kept.Follow(edited);
+    EXPECT_EQ(edited.sourceAccountId, renamedMine);
+    EXPECT_EQ(edited.Id(), kept.Follow(payment));
+    edited.description = u"Paid from mine, edited";
+    std::unique_ptr<TBaseEntry> entry = std::make_unique<TTransaction>(edited);
+    first.BeginUndoStep(ukEdit);
+    ASSERT_NE(first.StoreEntry(entry, CurrentStamp()), 0u);
+    const auto* stored = static_cast<const TTransaction*>(first.FindEntry(kept.Follow(payment), kPartTransactions));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->sourceAccountId, renamedMine);
+    EXPECT_EQ(first.GetEntryText(stored->descriptionId), u"Paid from mine, edited");
+    EXPECT_EQ(first.GetAccountName(mine), u"Theirs") << "the other writer's entry is as it was saved";
+
+    // A listener removed hears nothing more, and a store closed forgets its renames.
+    first.SetRenameListener(&key, nullptr);
+    const uint64_t generation = first.RenameGeneration();
+    first.Close();
+    EXPECT_EQ(first.FollowRenames(mine, 0), mine);
+    EXPECT_EQ(first.RenameGeneration(), generation);
+    EXPECT_EQ(heard.size(), 1u);
 }

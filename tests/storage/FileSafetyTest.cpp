@@ -222,6 +222,88 @@ TEST_F(FileSafety, EveryWriterRemovesTheStaleTemporaryFilesOfItsTarget)
     ASSERT_EQ(again.Open(copy.u16string()), drDone) << "so is the copy";
 }
 
+// "<name>.tmp" beside a file is the name earlier versions saved through, and a
+// crash could leave one behind; it is just as well a name a user picks for notes.
+// Writes of a database file remove it only when it starts as a database file does
+// and no live writer holds it; no other write touches it.
+TEST_F(FileSafety, TheOldFixedTemporaryNameGoesOnlyWhenItIsADatabaseNobodyWrites)
+{
+    AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> saved = ReadBytes(File());
+    const std::vector<uint8_t> notes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's', '\n'};
+    // A save cut short: the file header and part of the body.
+    const std::vector<uint8_t> halfSaved(saved.begin(), saved.begin() + saved.size() / 2);
+    // Text that merely names the signature, and a header with another body offset.
+    std::vector<uint8_t> lookAlike = {'K', 'e', 'l', 'b', 'o', ' ', 'D', 'B', 'E', ' ', 'n', 'o', 't', 'e', 's',
+                                      ' ', 'a', 'r', 'e', ' ', 'h', 'e', 'r', 'e'};
+    std::vector<uint8_t> otherOffset = halfSaved;
+    otherOffset[0] ^= 1;
+    const fs::path copy = dir / "copy.kbf";
+    const fs::path backup = dir / "home.kbf.backup.2024_03_15";
+    const fs::path change = dir / "change.1";
+    struct Write {
+        const char* name;
+        fs::path target;
+        bool databaseFile; // a write of a database file, which saves went through
+        std::function<bool()> run;
+    };
+    const std::vector<Write> writes = {
+        {"a plain save", File(), true, [&] { return db.Save() == drDone; }},
+        {"a merging save", File(), true,
+         [&] {
+             int64_t stamp = 0;
+             return db.SaveMerging(stamp, true) == drDone;
+         }},
+        {"a copy", copy, true, [&] { return db.SaveCopyTo(copy.u16string()) == drDone; }},
+        {"a backup copy of the file", backup, false, [&] { return rtl::CopyFileSafe(File(), backup, false); }},
+        {"a change file", change, false,
+         [&] {
+             AddAccount(u"Pending", 0);
+             return db.WritePartialFile(change.u16string()) == drDone;
+         }},
+    };
+    struct Content {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool held;       // a live writer holds its lock
+        bool database;   // it starts as a database file does
+    };
+    const std::vector<Content> contents = {
+        {"the user's notes", notes, false, false},
+        {"an empty file", {}, false, false},
+        {"text naming the signature", lookAlike, false, false},
+        {"a header with another body offset", otherOffset, false, false},
+        {"a save cut short", halfSaved, false, true},
+        {"a whole database", saved, false, true},
+        {"a save cut short that a live writer holds", halfSaved, true, true},
+    };
+    for (const Write& w : writes)
+        for (const Content& c : contents) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+            fs::path old = w.target;
+            old += ".tmp";
+            WriteBytes(old, c.bytes);
+            int holder = -1;
+            if (c.held) {
+                holder = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(holder, 0);
+                ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+            }
+            ASSERT_TRUE(w.run());
+            const bool removed = w.databaseFile && c.database && !c.held;
+            EXPECT_EQ(!fs::exists(old), removed);
+            if (!removed) {
+                EXPECT_EQ(ReadBytes(old), c.bytes) << "left as it was";
+            }
+            if (holder >= 0)
+                ::close(holder);
+            fs::remove(old);
+        }
+    TDataBase again;
+    ASSERT_EQ(again.Open(path), drDone) << "the database file is whole";
+}
+
 // Two processes save one file a few hundred times between them: every file a
 // reader finds opens, and each writer's saves survive the other's.
 TEST_F(FileSafety, TwoProcessesSavingTakeTurns)
@@ -446,6 +528,40 @@ TEST_F(FileSafety, RecordsASizeSwallowedAreCountedWhenOpened)
         ASSERT_EQ(opened.Open(p.u16string()), drDamaged);
         EXPECT_EQ(opened.DamagedRecords(), c.lost);
         EXPECT_FALSE(opened.LastLoadReport().moreMayBeLost) << "the count is exact";
+    }
+}
+
+// Files damaged at one spot or several: the count of lost records is exact where
+// the report says so, and else never above what was really lost; and a file that
+// lost anything always says so.
+TEST_F(FileSafety, TheLostCountIsExactOrALowerBound)
+{
+    const uint64_t cash = AddAccount(u"Cash", 0);
+    for (int i = 0; i < 60; ++i)
+        AddTransaction(cash, 0, 10 + i, ADate(19700 + i), u"Entry " + rtl::UIntToText(i));
+    for (int i = 0; i < 20; ++i)
+        AddAccount(u"Account " + rtl::UIntToText(i), 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> good = ReadBytes(File());
+    const std::vector<uint8_t> sound = BodyRecords(good);
+    ASSERT_GT(RecordOffsets(sound).size(), 150u);
+    const fs::path p = dir / "damaged.kbf";
+    for (const TDamagedStream& c : DamagedStreams(sound)) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(p, WithRecords(good, c.records));
+        TDataBase opened;
+        const int result = opened.Open(p.u16string());
+        ASSERT_TRUE(result == drDamaged || result == drDone) << result;
+        ASSERT_TRUE(opened.Login(0));
+        const uint64_t lost = RecordsLostFrom(sound, opened);
+        ASSERT_GT(lost, 0u);
+        ASSERT_EQ(result, drDamaged) << "a file that lost records says so";
+        const uint64_t counted = opened.DamagedRecords();
+        EXPECT_GE(counted, 1u);
+        if (opened.LastLoadReport().moreMayBeLost)
+            EXPECT_LE(counted, lost) << "at least " << counted;
+        else
+            EXPECT_EQ(counted, lost) << "exactly";
     }
 }
 

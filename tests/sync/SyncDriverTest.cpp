@@ -157,6 +157,36 @@ TEST_F(SyncCycle, ADatabaseFileChangedOnDiskIsMerged)
     EXPECT_EQ(inst.refreshes, before);
 }
 
+// Another copy saves the file after this one read it, while the window still showed
+// a message of the open or the login, before it handed the database to
+// synchronisation: the next cycle merges that save.
+TEST_F(SyncCycle, ASaveByAnotherCopyDuringTheOpenIsMergedByTheNextCycle)
+{
+    const std::filesystem::path file = rtl::ToPath(inst.path);
+    ASSERT_EQ(inst.db.Open(inst.path), drDone);
+    ASSERT_TRUE(inst.db.Login(0));
+    const auto read = std::filesystem::last_write_time(file);
+    uint64_t id = 0;
+    {
+        TDataBase other;
+        ASSERT_EQ(other.Open(inst.path), drDone);
+        ASSERT_TRUE(other.Login(0));
+        Installation::Step();
+        kelbo::TAccount a;
+        a.name = u"Saved during the open";
+        other.BeginUndoStep(kelbo::ukAdd);
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(a);
+        id = other.AddEntry(e, 0, kelbo::CurrentStamp());
+        ASSERT_EQ(other.Save(), drDone);
+    }
+    if (std::filesystem::last_write_time(file) == read)
+        std::filesystem::last_write_time(file, read + std::chrono::seconds(1));
+    inst.driver->DatabaseOpened();
+    EXPECT_FALSE(inst.AccountName(id)) << "not yet read";
+    EXPECT_TRUE(inst.driver->Tick());
+    EXPECT_EQ(inst.AccountName(id), u"Saved during the open");
+}
+
 TEST_F(SyncCycle, OpeningAppliesTheSyncFolder)
 {
     // Changes that reached the sync folder while the database was closed.

@@ -108,3 +108,34 @@ TEST_F(DatabaseTest, InspectorReportsDamageAndFails)
     EXPECT_EQ(rc2, 1);
     EXPECT_NE(partial.find("lost 1\nended-early\nlost-at-least\n"), std::string::npos) << partial;
 }
+
+// Damaged at one spot or several: the inspector's count of lost records is exact
+// unless it says "lost-at-least", and then never above what was really lost.
+TEST_F(DatabaseTest, InspectorCountsTheLostRecordsExactlyOrAtLeast)
+{
+    const uint64_t cash = AddAccount(u"Cash", 0);
+    for (int i = 0; i < 40; ++i)
+        AddTransaction(cash, 0, 5 + i, ADate(19700 + i), u"Entry " + rtl::UIntToText(i));
+    ASSERT_EQ(db.Save(), drDone);
+    const std::vector<uint8_t> good = testing_support::ReadBytes(dir / "home.kbf");
+    const std::vector<uint8_t> sound = testing_support::BodyRecords(good);
+    const std::filesystem::path file = dir / "damaged.kbf";
+    for (const testing_support::TDamagedStream& c : testing_support::DamagedStreams(sound)) {
+        SCOPED_TRACE(c.name);
+        testing_support::WriteBytes(file, testing_support::WithRecords(good, c.records));
+        TDataBase opened;
+        ASSERT_EQ(opened.Open(file.u16string()), drDamaged);
+        ASSERT_TRUE(opened.Login(0));
+        const uint64_t lost = testing_support::RecordsLostFrom(sound, opened);
+        auto [out, rc] = RunInspector("'" + file.string() + "'");
+        EXPECT_EQ(rc, 1);
+        const size_t at = out.find(" lost ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const uint64_t stated = std::stoull(out.substr(at + 6));
+        EXPECT_GE(stated, 1u);
+        if (out.find("lost-at-least\n") != std::string::npos)
+            EXPECT_LE(stated, lost) << out;
+        else
+            EXPECT_EQ(stated, lost) << out;
+    }
+}

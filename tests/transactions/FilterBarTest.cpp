@@ -385,6 +385,37 @@ TEST_F(FilterBar, EachCategoryKindKeepsItsOwnSelection)
     EXPECT_EQ(ids, std::vector<uint64_t>{meeting});
 }
 
+// Entries chosen in the filters that a merge renames (another writer of the file saved
+// entries under their ids) stay chosen under their new ids once the bar reloads, as a
+// page's refresh does; the other writer's entries, which now bear the old ids, are
+// not chosen. Another kind's category selection follows too.
+TEST_F(FilterBar, ChosenEntriesThatAMergeRenamesStayChosen)
+{
+    const uint64_t meeting = AddCategory(u"Meeting", kelbo::dkEventCategories);
+    bar->SetCategoryKind(kelbo::dkEventCategories, false, true, false, true);
+    Pick(bar->BtCategory, u"CatMenu_Item" + Id(meeting));
+    bar->SetCategoryKind(kelbo::dkTransaction, true, false, true, false);
+    Pick(bar->BtCategory, u"CatMenu_Item" + Id(home));
+    Pick(bar->BtPayee, u"CatMenu_Item" + Id(shop));
+    Pick(bar->BtAccount, u"Account_Item" + Id(checking));
+
+    const std::map<uint64_t, uint64_t> renamed = db().RenumberEntries({home, shop, checking, meeting});
+    ASSERT_EQ(renamed.size(), 4u);
+    bar->Reload();
+    std::vector<uint64_t> ids;
+    bar->GetCategoryFilter(ids);
+    EXPECT_EQ(ids, std::vector<uint64_t>{renamed.at(home)});
+    EXPECT_EQ(bar->BtCategory->Caption(), u"Home");
+    bar->GetPayeeFilter(ids);
+    EXPECT_EQ(ids, std::vector<uint64_t>{renamed.at(shop)});
+    std::set<uint64_t> accounts;
+    bar->GetAccountFilter(accounts);
+    EXPECT_EQ(accounts, std::set<uint64_t>{renamed.at(checking)});
+    bar->SetCategoryKind(kelbo::dkEventCategories, false, true, false, true);
+    bar->GetCategoryFilter(ids);
+    EXPECT_EQ(ids, std::vector<uint64_t>{renamed.at(meeting)});
+}
+
 TEST_F(FilterBar, TypingNotifiesOnceAfterAPauseAndClearingAtOnce)
 {
     vcl::hooks::TypeText(*bar->EdSearch, u"a");

@@ -195,14 +195,19 @@ TEST_F(FileStreamTest, ReplacingWriteThroughLinksAndPlantedNames)
     EXPECT_TRUE(fs::is_symlink(planted)) << "a link of that name is none of ours";
     fs::remove(planted);
 
-    // A folder of that name blocks nothing; a stale file of that name is removed.
+    // A folder of that name blocks nothing, even for a write that removes stale
+    // files of that name; a stale file the write recognises is removed.
+    TReplaceOptions cleaning;
+    cleaning.isOldTemp = [](const uint8_t* bytes, size_t size) {
+        return std::string(reinterpret_cast<const char*>(bytes), size).rfind("half", 0) == 0;
+    };
     fs::create_directory(planted);
-    ASSERT_TRUE(WriteText(real, "third"));
+    ASSERT_TRUE(WriteText(real, "third", cleaning));
     EXPECT_EQ(ReadText(real), "third");
     EXPECT_TRUE(fs::is_directory(planted));
     fs::remove(planted);
     ASSERT_TRUE(WriteText(planted, "half a file"));
-    ASSERT_TRUE(WriteText(real, "fourth"));
+    ASSERT_TRUE(WriteText(real, "fourth", cleaning));
     EXPECT_FALSE(fs::exists(planted));
     EXPECT_EQ(Names(dir_ / "real"), std::vector<std::string>{"home.kbf"});
 
@@ -212,6 +217,61 @@ TEST_F(FileStreamTest, ReplacingWriteThroughLinksAndPlantedNames)
     ASSERT_TRUE(WriteText(dangling, "made"));
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_EQ(ReadText(dir_ / "real" / "later.kbf"), "made");
+}
+
+// "<name>.tmp" is what earlier versions wrote through; it may as well be a file of
+// the user's own. A write removes it only when the caller recognises its first
+// bytes and nobody holds its lock.
+TEST_F(FileStreamTest, TheOldFixedTemporaryNameGoesOnlyWhenRecognisedAndFree)
+{
+    const fs::path file = dir_ / "work.kbf";
+    const fs::path old = dir_ / "work.kbf.tmp";
+    TReplaceOptions recognising;
+    std::string seen;
+    recognising.isOldTemp = [&seen](const uint8_t* bytes, size_t size) {
+        seen.assign(reinterpret_cast<const char*>(bytes), size);
+        return seen.rfind("OURS", 0) == 0;
+    };
+    const std::string longOne = "OURS" + std::string(5000, 'x');
+    struct Case {
+        const char* name;
+        std::string content;
+        bool recognise; // the write passes the recogniser
+        bool held;      // a live writer holds the file's lock
+        bool removed;
+    };
+    const Case cases[] = {
+        {"the user's notes, a plain write", "my notes", false, false, false},
+        {"the user's notes, a recognising write", "my notes", true, false, false},
+        {"an empty file", "", true, false, false},
+        {"a file of ours, a plain write", "OURS and more", false, false, false},
+        {"a file of ours left by a crash", "OURS and more", true, false, true},
+        {"a large file of ours", longOne, true, false, true},
+        {"a file of ours being written", "OURS and more", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteText(old, c.content));
+        int holder = -1;
+        if (c.held) {
+            holder = ::open(old.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(holder, 0);
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        }
+        seen.clear();
+        ASSERT_TRUE(WriteText(file, "database", c.recognise ? recognising : TReplaceOptions{}));
+        EXPECT_EQ(ReadText(file), "database");
+        EXPECT_EQ(!fs::exists(old), c.removed);
+        if (!c.removed) {
+            EXPECT_EQ(ReadText(old), c.content) << "untouched";
+        }
+        if (c.recognise) {
+            EXPECT_EQ(seen, c.content.substr(0, kOldTempProbeSize)) << "the recogniser sees the first bytes";
+        }
+        if (holder >= 0)
+            ::close(holder);
+        fs::remove(old);
+    }
 }
 
 TEST_F(FileStreamTest, ReplacingWriteFailuresLeaveTheFile)

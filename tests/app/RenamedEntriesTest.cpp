@@ -1,0 +1,340 @@
+// Entries that the automatic save renames while a window keeps their ids: another
+// writer of the file saved entries under the very ids this window's new entries drew,
+// so the merge gives this window's entries fresh ids. Open editors store under the new
+// ids, and the views show this window's entries again, never the other writer's.
+#include "app/Parts.h"
+#include "budgets/EditBudget.h"
+#include "directories/AccountEditors.h"
+#include "directories/AccountsFrame.h"
+#include "directories/CurrenciesForm.h"
+#include "directories/EditType.h"
+#include "directories/UsersForm.h"
+#include "editing/SplitEditor.h"
+#include "editing/TransactionForm.h"
+#include "events/EditEvent.h"
+#include "listview/ListPanels.h"
+#include "listview/SharedImages.h"
+#include "loans/EditLoan.h"
+#include "model/Budgets.h"
+#include "model/Events.h"
+#include "model/Loans.h"
+#include "platform/rtl/Thread.h"
+#include "sync/Credentials.h"
+#include "tests/shell/ShellTest.h"
+#include "tests/support/Waits.h"
+#include "transactions/TransactionsFrame.h"
+#include "transactions/TransactionsPage.h"
+
+using namespace shell_test;
+using namespace vcl;
+
+namespace {
+
+class RenamedEntries : public ShellTest {
+protected:
+    std::u16string path;
+    uint64_t checking = 0;
+    uint64_t currency = 0;
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        kelbo::ResetDefaultCredentialStore();
+        parts = ProgramParts();
+        path = MakeDatabase("home.kbf", u"", {}, 3);
+        parts.arguments = {path};
+        AnswerLogin(0, u"");
+        Create();
+        SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
+        Start();
+        ASSERT_TRUE(GetDatabase().IsOpen());
+        checking = GetDatabase().FocusedAccountId;
+        currency = GetDatabase().DefaultCurrencyId;
+        ASSERT_NE(checking, 0u);
+        ASSERT_NE(currency, 0u);
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        listpanels::SetListPanelMakers({});
+        SetSharedEntryIcons(nullptr, nullptr);
+        kelbo::ResetDefaultCredentialStore();
+    }
+
+    // Another copy of the program on the same file.
+    std::unique_ptr<TDataBase> OtherWriter()
+    {
+        auto other = std::make_unique<TDataBase>();
+        EXPECT_EQ(other->Open(path), drDone);
+        EXPECT_TRUE(other->Login(0));
+        return other;
+    }
+    // Each writer adds its entry, drawing the same random digits from the same last id:
+    // both entries take the same ids. Nothing else draws meanwhile.
+    static std::pair<uint64_t, uint64_t> AddBoth(TDataBase& mine, TDataBase& theirs,
+                                                 const std::function<uint64_t(TDataBase&)>& add)
+    {
+        rtl::TThread::WaitForAllThreads(testing_support::kGuardMs);
+        hooks::DrainMessages();
+        const uint64_t last = std::max(mine.LastId(), theirs.LastId());
+        std::pair<uint64_t, uint64_t> ids;
+        for (auto [store, id] : {std::pair{&mine, &ids.first}, std::pair{&theirs, &ids.second}}) {
+            store->RaiseLastId(last);
+            rtl::RandSeed(4242);
+            *id = add(*store);
+        }
+        return ids;
+    }
+
+    // The stored record of an entry (header and body), to tell whether it changed.
+    static std::vector<uint8_t> RecordOf(kelbo::TCoreDB& store, uint64_t id, int partition)
+    {
+        const kelbo::TBaseEntry* e = store.FindEntry(id, partition);
+        if (!e)
+            return {};
+        rtl::TMemoryStream m;
+        kelbo::StreamOutput out(m);
+        std::unique_ptr<kelbo::TBaseEntry> copy = e->Clone();
+        copy->WriteHeader(out);
+        copy->WriteBody(out);
+        return m.Take();
+    }
+    template <class T>
+    static uint64_t Add(TDataBase& db, T entry)
+    {
+        db.BeginUndoStep(kelbo::ukAdd);
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
+        return db.AddEntry(e, 0, kelbo::CurrentStamp());
+    }
+};
+
+} // namespace
+
+// Each editor is open on an entry added since the last save. Meanwhile another copy
+// saves its own entry under the same id, and the automatic save renames this window's
+// entry. OK then stores under the new id, and the other writer's entry stays as that
+// writer saved it.
+TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
+{
+    struct Case {
+        const char* name;
+        int partition;
+        std::function<uint64_t(TDataBase&)> add;
+        // Runs the editor on the entry; the modal answer is queued.
+        std::function<void(TComponent* owner, uint64_t id)> edit;
+        std::function<void(TForm&)> ok = [](TForm& f) { f.SetModalResult(mrOk); };
+    };
+    const uint64_t account = checking;
+    const uint64_t money = currency;
+    const std::vector<Case> cases = {
+        {"account", kelbo::kPartDirectories,
+         [](TDataBase& db) {
+             kelbo::TAccount a;
+             a.name = u"New account";
+             return Add(db, a);
+         },
+         [](TComponent* owner, uint64_t id) {
+             TObjectPtr<TFormEditAccount> e(new TFormEditAccount(owner));
+             e->Execute(id);
+         }},
+        {"account group", kelbo::kPartDirectories,
+         [](TDataBase& db) {
+             kelbo::TAccGroup g;
+             g.name = u"New group";
+             return Add(db, g);
+         },
+         [](TComponent* owner, uint64_t id) {
+             TObjectPtr<TFormEditAccGroup> e(new TFormEditAccGroup(owner));
+             e->Execute(id);
+         }},
+        {"category", kelbo::kPartDirectories,
+         [](TDataBase& db) {
+             kelbo::TCategory c;
+             c.name = u"New category";
+             c.parentId = kelbo::dkExpense;
+             return Add(db, c);
+         },
+         [](TComponent* owner, uint64_t id) {
+             TObjectPtr<TFormEditType> e(new TFormEditType(owner));
+             e->Execute(id, kelbo::dkExpense);
+         }},
+        {"currency", kelbo::kPartDirectories,
+         [](TDataBase& db) {
+             kelbo::TCurrency c;
+             c.SetCode(u"XTS");
+             c.name = u"Test currency";
+             return Add(db, c);
+         },
+         [](TComponent* owner, uint64_t id) {
+             TObjectPtr<TFormEditCurrency> e(new TFormEditCurrency(owner));
+             e->Execute(id);
+         }},
+        {"user", kelbo::kPartUsers,
+         [](TDataBase& db) {
+             kelbo::TUser u;
+             u.name = u"New user";
+             return Add(db, u);
+         },
+         [](TComponent* owner, uint64_t id) {
+             TObjectPtr<TFormEditUser> e(new TFormEditUser(owner));
+             e->Execute(id);
+         }},
+        {"transaction", kelbo::kPartTransactions,
+         [account](TDataBase& db) {
+             kelbo::TTransaction t;
+             t.sourceAccountId = account;
+             t.sourceAmount = t.targetAmount = 7;
+             t.date = kelbo::ADate::Today();
+             t.description = u"New transaction";
+             db.BeginUndoStep(kelbo::ukAdd);
+             return db.AddTransaction(t);
+         },
+         [](TComponent* owner, uint64_t id) {
+             TObjectPtr<TFormTransaction> e(new TFormTransaction(owner));
+             e->ExecuteEdit(false, id);
+         }},
+        {"split", kelbo::kPartDirectories,
+         [account](TDataBase& db) {
+             kelbo::TSplit split;
+             split.accountId = account;
+             split.date = kelbo::ADate::Today();
+             split.description = u"New split";
+             kelbo::TTransaction line;
+             line.sourceAccountId = account;
+             line.sourceAmount = line.targetAmount = 3;
+             line.date = split.date;
+             split.lines.push_back(line);
+             std::set<uint64_t> before;
+             for (const auto& [id, e] : db.PartitionEntries(kelbo::kPartDirectories))
+                 before.insert(id);
+             db.BeginUndoStep(kelbo::ukAdd);
+             EXPECT_TRUE(db.SaveSplit(split));
+             for (const auto& [id, e] : db.PartitionEntries(kelbo::kPartDirectories))
+                 if (e->ClassCode() == kelbo::kSplitCode && !before.count(id))
+                     return id;
+             return uint64_t(0);
+         },
+         [account](TComponent* owner, uint64_t id) {
+             TObjectPtr<TFormBatchTransactions> e(new TFormBatchTransactions(owner));
+             e->Execute(false, account, id, 0, kelbo::ADate::Today().ToDateTime());
+         },
+         [](TForm& f) { dynamic_cast<TFormBatchTransactions&>(f).FrameAccessRestrictions1->BtOk->Click(); }},
+        {"event", kelbo::kPartEvents,
+         [](TDataBase& db) {
+             kelbo::TEvent e;
+             e.name = u"New event";
+             e.date = kelbo::ADate::Today();
+             e.secondDate = e.date;
+             db.BeginUndoStep(kelbo::ukAdd);
+             return db.AddEvent(e);
+         },
+         [](TComponent* owner, uint64_t id) {
+             TObjectPtr<TFormEditEvent> e(new TFormEditEvent(owner));
+             e->EditEvent(false, id);
+         }},
+        {"loan", kelbo::kPartDirectories,
+         [money](TDataBase& db) {
+             kelbo::TLoan l;
+             l.name = u"New loan";
+             l.currencyId = money;
+             l.amount = 100;
+             l.date = kelbo::ADate::Today();
+             l.repaymentDate = kelbo::ADate(kelbo::ADate::Today() + 30);
+             return Add(db, l);
+         },
+         [](TComponent* owner, uint64_t id) {
+             TObjectPtr<TFormEditLoan> e(new TFormEditLoan(owner));
+             e->Execute(id);
+         }},
+        {"budget", kelbo::kPartDirectories,
+         [money](TDataBase& db) {
+             kelbo::TBudget b;
+             b.name = u"New budget";
+             b.currencyId = money;
+             b.periodKind = kelbo::bpMonth;
+             return Add(db, b);
+         },
+         [](TComponent* owner, uint64_t id) {
+             TObjectPtr<TFormEditBudget> e(new TFormEditBudget(owner));
+             e->Execute(false, id);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDataBase& db = GetDatabase();
+        ASSERT_TRUE(form->SaveDatabase(true).Ok());
+        std::unique_ptr<TDataBase> other = OtherWriter();
+        const auto [mine, same] = AddBoth(db, *other, c.add);
+        ASSERT_NE(mine, 0u);
+        ASSERT_EQ(same, mine) << "both writers drew the same id";
+        const uint64_t myStamp = db.FindEntry(mine, c.partition)->Stamp();
+        const uint64_t renamesBefore = db.RenameGeneration();
+        const std::vector<uint8_t> theirs = RecordOf(*other, mine, c.partition);
+        hooks::AnswerModal([&](TForm& editor) {
+            // Another copy saves its entry, then this window saves.
+            int64_t stamp = 0;
+            ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+            ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+            ASSERT_NE(db.FollowRenames(mine, renamesBefore), mine) << "the automatic save renamed the entry";
+            c.ok(editor);
+        });
+        c.edit(form, mine);
+        ASSERT_TRUE(hooks::UnusedAnswers().empty());
+        const uint64_t renamed = db.FollowRenames(mine, renamesBefore);
+        ASSERT_NE(renamed, mine);
+        EXPECT_EQ(RecordOf(db, mine, c.partition), theirs) << "the other writer's entry is as it was saved";
+        const kelbo::TBaseEntry* stored = db.FindEntry(renamed, c.partition);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_GT(stored->Stamp(), myStamp) << "OK stored this window's entry under its new id";
+        // Undo takes back the editor's step on this window's entry alone.
+        db.Undo();
+        EXPECT_EQ(RecordOf(db, mine, c.partition), theirs);
+        EXPECT_NE(db.FindEntry(renamed, c.partition), nullptr);
+    }
+}
+
+// The accounts tree of the Transactions page shows a new account, selected, with the
+// register showing its transactions. Another copy saves an account under the same
+// id; once the automatic save renamed this window's account, the page shown is built
+// again: the selected row is still this window's account, under its new id, the
+// other writer's account has a row of its own, and the register shows the right
+// account's transactions.
+TEST_F(RenamedEntries, TheAccountsTreeAndTheRegisterFollowARenamedAccount)
+{
+    TDataBase& db = GetDatabase();
+    ASSERT_TRUE(form->SaveDatabase(true).Ok());
+    std::unique_ptr<TDataBase> other = OtherWriter();
+    const auto [mine, same] = AddBoth(db, *other, [](TDataBase& store) {
+        kelbo::TAccount a;
+        a.name = &store == &GetDatabase() ? u"Mine" : u"Theirs";
+        a.currencyId = store.DefaultCurrencyId;
+        return Add(store, a);
+    });
+    ASSERT_EQ(same, mine);
+    form->BtTransactions->Click();
+    auto* page = dynamic_cast<TTransactionsViewFrame*>(form->Page(pgTransactions));
+    ASSERT_NE(page, nullptr);
+    hooks::DrainMessages();
+    page->AccountsFrame1->SelectAccount(mine);
+    hooks::DrainMessages();
+    EXPECT_EQ(page->TransactionsFrame1->Accounts(), std::set<uint64_t>{mine});
+
+    int64_t stamp = 0;
+    ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+    const uint64_t renamesBefore = db.RenameGeneration();
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    const uint64_t renamed = db.FollowRenames(mine, renamesBefore);
+    ASSERT_NE(renamed, mine);
+    hooks::DrainMessages();
+
+    TAccountsFrame& tree = *page->AccountsFrame1;
+    const AccountTreeNode* focused = tree.Node(tree.AccountsTree->FocusedNode());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->key, renamed);
+    EXPECT_EQ(focused->caption, u"Mine");
+    ASSERT_NE(tree.FindNode(mine), nullptr) << "the other writer's account has a row of its own";
+    EXPECT_EQ(tree.Node(tree.FindNode(mine))->caption, u"Theirs");
+    EXPECT_FALSE(tree.AccountsTree->Selected(tree.FindNode(mine)));
+    EXPECT_EQ(page->TransactionsFrame1->Accounts(), std::set<uint64_t>{renamed}) << "the register of this account";
+    EXPECT_EQ(GetSettingsStorage().AccountsTreeSelection, std::set<uint64_t>{renamed});
+}
