@@ -69,6 +69,9 @@ protected:
         EXPECT_TRUE(other->Login(0));
         return other;
     }
+    // Both writers' entries are told apart by their names: records the two made alike
+    // throughout would be one entry, and nothing would be renamed.
+    static std::u16string Whose(TDataBase& db) { return &db == &GetDatabase() ? u" (mine)" : u" (theirs)"; }
     // Each writer adds its entry, drawing the same random digits from the same last id:
     // both entries take the same ids. Nothing else draws meanwhile.
     static std::pair<uint64_t, uint64_t> AddBoth(TDataBase& mine, TDataBase& theirs,
@@ -130,7 +133,7 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
         {"account", kelbo::kPartDirectories,
          [](TDataBase& db) {
              kelbo::TAccount a;
-             a.name = u"New account";
+             a.name = u"New account" + Whose(db);
              return Add(db, a);
          },
          [](TComponent* owner, uint64_t id) {
@@ -140,7 +143,7 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
         {"account group", kelbo::kPartDirectories,
          [](TDataBase& db) {
              kelbo::TAccGroup g;
-             g.name = u"New group";
+             g.name = u"New group" + Whose(db);
              return Add(db, g);
          },
          [](TComponent* owner, uint64_t id) {
@@ -150,7 +153,7 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
         {"category", kelbo::kPartDirectories,
          [](TDataBase& db) {
              kelbo::TCategory c;
-             c.name = u"New category";
+             c.name = u"New category" + Whose(db);
              c.parentId = kelbo::dkExpense;
              return Add(db, c);
          },
@@ -162,7 +165,7 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
          [](TDataBase& db) {
              kelbo::TCurrency c;
              c.SetCode(u"XTS");
-             c.name = u"Test currency";
+             c.name = u"Test currency" + Whose(db);
              return Add(db, c);
          },
          [](TComponent* owner, uint64_t id) {
@@ -172,7 +175,7 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
         {"user", kelbo::kPartUsers,
          [](TDataBase& db) {
              kelbo::TUser u;
-             u.name = u"New user";
+             u.name = u"New user" + Whose(db);
              return Add(db, u);
          },
          [](TComponent* owner, uint64_t id) {
@@ -185,7 +188,7 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
              t.sourceAccountId = account;
              t.sourceAmount = t.targetAmount = 7;
              t.date = kelbo::ADate::Today();
-             t.description = u"New transaction";
+             t.description = u"New transaction" + Whose(db);
              db.BeginUndoStep(kelbo::ukAdd);
              return db.AddTransaction(t);
          },
@@ -198,7 +201,7 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
              kelbo::TSplit split;
              split.accountId = account;
              split.date = kelbo::ADate::Today();
-             split.description = u"New split";
+             split.description = u"New split" + Whose(db);
              kelbo::TTransaction line;
              line.sourceAccountId = account;
              line.sourceAmount = line.targetAmount = 3;
@@ -222,7 +225,7 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
         {"event", kelbo::kPartEvents,
          [](TDataBase& db) {
              kelbo::TEvent e;
-             e.name = u"New event";
+             e.name = u"New event" + Whose(db);
              e.date = kelbo::ADate::Today();
              e.secondDate = e.date;
              db.BeginUndoStep(kelbo::ukAdd);
@@ -235,7 +238,7 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
         {"loan", kelbo::kPartDirectories,
          [money](TDataBase& db) {
              kelbo::TLoan l;
-             l.name = u"New loan";
+             l.name = u"New loan" + Whose(db);
              l.currencyId = money;
              l.amount = 100;
              l.date = kelbo::ADate::Today();
@@ -249,7 +252,7 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
         {"budget", kelbo::kPartDirectories,
          [money](TDataBase& db) {
              kelbo::TBudget b;
-             b.name = u"New budget";
+             b.name = u"New budget" + Whose(db);
              b.currencyId = money;
              b.periodKind = kelbo::bpMonth;
              return Add(db, b);
