@@ -337,6 +337,7 @@ void TTransactionsFrame::Localize()
     FTextAdministrator = Translate(26, u"Administrator");
     FTextSplit = Translate(23009, u"Split");
     FTextAwaitingApproval = Translate(32001, u"Awaiting approval");
+    FTextAwaitingNotCounted = Translate(35482, u"(awaiting approval not counted)");
 
     BtAdd->SetCaption(Translate(4, u"Add"));
     BtCopy->SetCaption(Translate(10, u"Copy"));
@@ -456,6 +457,23 @@ bool SelectionHoldsEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
     return false;
 }
 
+// Whether the rows below a group row or split header hold an entry or a split that
+// its sum leaves out (one awaiting approval; the lines of a split add up under it).
+bool HoldsLeftOutEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
+{
+    const VTRow* parent = VTPeekRow(tree, node);
+    if (parent && parent->kind == rkSplitHeader)
+        return false;
+    for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
+        const VTRow* row = VTPeekRow(tree, c);
+        if (row && row->excluded && (row->kind == rkEntry || row->kind == rkSplitHeader))
+            return true;
+        if (c->FirstChild && HoldsLeftOutEntries(tree, c))
+            return true;
+    }
+    return false;
+}
+
 // Adds the amounts the selection below the node stands for, each transaction once and
 // by the rule of the group rows and the Total row: a row left out of its parent's sum
 // (an entry awaiting approval, or a split awaiting it with all its lines) adds
@@ -463,8 +481,10 @@ bool SelectionHoldsEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
 // selected row counts with its own amount unless selected rows below it stand for
 // themselves (a group row and a split header hold the sum of the rows below them);
 // fixed and day rows count nothing themselves. `counts` tells whether the node's
-// rows reach the Total row at all. False when no selected row counts.
-bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, bool counts, double& sum)
+// rows reach the Total row at all; `leftOut` is set when the selection stands for an
+// entry or a split that adds nothing for that reason (selected itself, or below a
+// selected group row that stands for its rows). False when no selected row counts.
+bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, bool counts, double& sum, bool& leftOut)
 {
     const VTRow* parent = VTPeekRow(tree, node);
     const bool underSplit = parent && parent->kind == rkSplitHeader;
@@ -476,9 +496,12 @@ bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, boo
             if (childCounts) {
                 sum += row->amount;
                 counted = true;
+                leftOut = leftOut || (row->kind != rkEntry && HoldsLeftOutEntries(tree, c));
+            } else if (row->kind == rkEntry || row->kind == rkSplitHeader) {
+                leftOut = true;
             }
         } else if (c->FirstChild) {
-            counted = AddSelectedAmounts(tree, c, childCounts, sum) || counted;
+            counted = AddSelectedAmounts(tree, c, childCounts, sum, leftOut) || counted;
         }
     }
     return counted;
@@ -534,11 +557,16 @@ std::u16string TTransactionsFrame::SelectionSumText()
     if (tree.SelectedCount() < 2 || !FDatabase)
         return u"";
     double sum = 0;
-    // A selection of rows that count nothing (fixed and day rows, entries awaiting
-    // approval) sums nothing: no bare 0.00.
-    if (!AddSelectedAmounts(tree, tree.RootNode(), true, sum))
+    bool leftOut = false;
+    // A selection of fixed and day rows alone sums nothing: no bare 0.00. Selected
+    // entries awaiting approval count nowhere, as in the group rows and the Total
+    // row, and the text says so, so that the sum never reads as theirs.
+    if (!AddSelectedAmounts(tree, tree.RootNode(), true, sum, leftOut) && !leftOut)
         return u"";
-    return FDatabase->FormatAmount(sum, FCurrencyId, false);
+    std::u16string text = FDatabase->FormatAmount(sum, FCurrencyId, false);
+    if (leftOut)
+        text += u" " + FTextAwaitingNotCounted;
+    return text;
 }
 
 void TTransactionsFrame::ExecuteCommand(int command)

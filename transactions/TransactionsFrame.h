@@ -336,7 +336,8 @@ private:
     vt::PVirtualNode FTotalNode = nullptr;
     std::array<std::u16string, 12> FMonthNames;
     std::u16string FTextIncomeAndExpenses, FTextIncome, FTextExpenses, FTextTransfers, FTextLoans, FTextTotal,
-        FTextAdministrator, FTextSplit, FTextAwaitingApproval;
+        FTextAdministrator, FTextSplit, FTextAwaitingApproval,
+        FTextAwaitingNotCounted = u"(awaiting approval not counted)";
     // Directory entries looked up during one fill.
     VTUtils::VTChipCache FCategories, FFamilyMembers, FPayees, FProjects, FTagsCache;
     // The entries of the last fill: entry rows write their cells from them when first

@@ -156,10 +156,11 @@ TEST_F(Page, ToolBarChoicesReachTheList)
 // The selection's sum in the tool bar counts each selected transaction once: a group
 // row (or a split header) selected with rows below it stands for nothing more, one
 // selected alone for its rows; fixed and day rows count nothing, and neither does an
-// entry awaiting approval, which no group row and no Total row counts either. It
-// shows right after Select all (Ctrl+A), the Total row's amount, and stays right
-// after a refresh; a selection of rows that count nothing shows no sum, and buttons
-// that would act on no selected row are off.
+// entry awaiting approval, which no group row and no Total row counts either: where
+// the selection stands for such an entry, the sum says it is not counted. It shows
+// right after Select all (Ctrl+A), the Total row's amount, and stays right after a
+// refresh; a selection of fixed rows alone shows no sum, and buttons that would act
+// on no selected row are off.
 TEST_F(Page, TheSelectionSumCountsEachTransactionOnce)
 {
     const uint64_t wallet = AddAccount(u"Wallet", usd, 0); // no transactions
@@ -181,8 +182,9 @@ TEST_F(Page, TheSelectionSumCountsEachTransactionOnce)
     ASSERT_NE(diningNodes[1], nullptr);
     ASSERT_NE(diningNodes[2], nullptr);
     ASSERT_NE(List().TotalNode(), nullptr);
+    const std::u16string notCounted = u" (awaiting approval not counted)";
     const std::u16string all =
-        db().FormatAmount(VTGetRow(tree, List().TotalNode())->amount, List().CurrencyId(), false);
+        db().FormatAmount(VTGetRow(tree, List().TotalNode())->amount, List().CurrencyId(), false) + notCounted;
 
     tree.SetFocus();
     vcl::hooks::PressKey(tree, 'A', vcl::ssCtrl);
@@ -202,9 +204,10 @@ TEST_F(Page, TheSelectionSumCountsEachTransactionOnce)
         std::u16string sum;
     } cases[] = {
         {"the group row and the row that counts", {0, 1}, coffee},
-        {"the group row and the row awaiting approval", {0, 2}, u""},
-        {"the group row and both rows", {0, 1, 2}, group},
-        {"both rows", {1, 2}, group},
+        {"the group row and the row awaiting approval", {0, 2},
+         db().FormatAmount(0, List().CurrencyId(), false) + notCounted},
+        {"the group row and both rows", {0, 1, 2}, group + notCounted},
+        {"both rows", {1, 2}, group + notCounted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,7 +223,8 @@ TEST_F(Page, TheSelectionSumCountsEachTransactionOnce)
         if (VTRow* r = VTGetRow(tree, n); r && r->kind == rkEntry && n->Parent != diningNodes[0]) {
             tree.SetSelected(n, true);
             EXPECT_EQ(List().SelectionSumText(),
-                      db().FormatAmount(diningRow->amount + r->amount, List().CurrencyId(), false));
+                      db().FormatAmount(diningRow->amount + r->amount, List().CurrencyId(), false) + notCounted)
+                << "the group row stands for its rows, the dinner awaiting approval with them";
             break;
         }
 

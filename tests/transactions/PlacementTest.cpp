@@ -247,6 +247,9 @@ const SumCase kSumCases[] = {
      false, false, false, false, false, false, true, false, true},
 };
 
+// What the tool bar adds to a sum that leaves out selected entries awaiting approval.
+const std::u16string kNotCounted = u" (awaiting approval not counted)";
+
 bool Below(vt::PVirtualNode n, vt::PVirtualNode group)
 {
     for (n = n->Parent; n; n = n->Parent)
@@ -281,7 +284,13 @@ TEST_F(Placement, ASelectedGroupRowSumsAsItsRowsAndSelectAllAsTheTotalRow)
         Tree().SetFocus();
         vcl::hooks::PressKey(Tree(), 'A', vcl::ssCtrl);
         ASSERT_EQ(Tree().SelectedCount(), Tree().TotalCount());
-        EXPECT_EQ(list->SelectionSumText(), db().FormatAmount(RowOf(total)->amount, usd, false)) << "Select all";
+        bool awaiting = false; // an entry or a split (not a split's line) the sums leave out
+        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
+            awaiting = awaiting || (RowOf(n)->excluded && RowOf(n)->kind != rkFixedGroup &&
+                                    (!RowOf(n->Parent) || RowOf(n->Parent)->kind != rkSplitHeader));
+        EXPECT_EQ(list->SelectionSumText(),
+                  db().FormatAmount(RowOf(total)->amount, usd, false) + (awaiting ? kNotCounted : u""))
+            << "Select all";
 
         // Each group row beside the Total row (which counts nothing, so two rows are
         // selected), then its entries beside it.
@@ -362,7 +371,7 @@ TEST_F(Placement, OnTheDesktopClickedRowsSumAsTheirGroupsAndTheTotalRow)
 
     vcl::hooks::DesktopKey('A', vcl::ssCtrl);
     ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return Tree().SelectedCount() == Tree().TotalCount(); }));
-    EXPECT_EQ(list->SelectionSumText(), db().FormatAmount(RowOf(list->TotalNode())->amount, usd, false));
+    EXPECT_EQ(list->SelectionSumText(), db().FormatAmount(RowOf(list->TotalNode())->amount, usd, false) + kNotCounted);
 }
 
 } // namespace
