@@ -687,6 +687,30 @@ size_t Described(TDataBase& store, const std::u16string& description)
     return found;
 }
 
+// The two ways an installation's changes reach another through the sync folder.
+struct TSyncExchange {
+    const char* name;
+    std::function<int(TDataBase& from, const std::u16string& file)> send;
+    std::function<int(TDataBase& to, const std::u16string& file)> take;
+};
+const TSyncExchange kSyncExchanges[] = {
+    {"a change file", [](TDataBase& from, const std::u16string& file) { return from.WritePartialFile(file); },
+     [](TDataBase& to, const std::u16string& file) { return to.ReadPartialFile(file); }},
+    {"a full copy", [](TDataBase& from, const std::u16string& file) { return from.SaveCopyTo(file); },
+     [](TDataBase& to, const std::u16string& file) { return to.MergeFile(file); }},
+};
+
+// Two installations of the database file, each with a copy of its own in the folder.
+void OpenTwoInstallations(const std::u16string& file, const fs::path& folder, TDataBase& first, TDataBase& second)
+{
+    fs::create_directories(folder);
+    for (auto [store, name] : {std::pair{&first, "first.kbf"}, std::pair{&second, "second.kbf"}}) {
+        fs::copy_file(fs::path(file), folder / name);
+        ASSERT_EQ(store->Open((folder / name).u16string()), drDone);
+        ASSERT_TRUE(store->Login(0));
+    }
+}
+
 } // namespace
 
 // A record of the file that this store holds, or that it wrote into a file, is this
@@ -796,28 +820,14 @@ TEST_F(MergeTest, InstallationsThatIssueTheSameIdsKeepBothEntriesThroughSynchron
     AddAccount(u"Shared", euro);
     const uint64_t tag = AddCategory(u"Holiday", dkTags);
     ASSERT_EQ(db.Save(), drDone);
-    struct Exchange {
-        const char* name;
-        std::function<int(TDataBase& from, const std::u16string& file)> send;
-        std::function<int(TDataBase& to, const std::u16string& file)> take;
-    } exchanges[] = {
-        {"a change file", [](TDataBase& from, const std::u16string& file) { return from.WritePartialFile(file); },
-         [](TDataBase& to, const std::u16string& file) { return to.ReadPartialFile(file); }},
-        {"a full copy", [](TDataBase& from, const std::u16string& file) { return from.SaveCopyTo(file); },
-         [](TDataBase& to, const std::u16string& file) { return to.MergeFile(file); }},
-    };
     int n = 0;
-    for (const Exchange& exchange : exchanges) {
+    for (const TSyncExchange& exchange : kSyncExchanges) {
         SCOPED_TRACE(exchange.name);
         const fs::path folder = dir / ("exchange" + std::to_string(++n));
-        fs::create_directories(folder);
         TDataBase first, second;
-        for (auto [store, name] : {std::pair{&first, "first.kbf"}, std::pair{&second, "second.kbf"}}) {
-            fs::copy_file(fs::path(path), folder / name);
-            ASSERT_EQ(store->Open((folder / name).u16string()), drDone);
-            ASSERT_TRUE(store->Login(0));
-            store->journal.clear();
-        }
+        ASSERT_NO_FATAL_FAILURE(OpenTwoInstallations(path, folder, first, second));
+        first.journal.clear();
+        second.journal.clear();
         const TWritersEntries theirs = AddEntriesOf(second, u"the second", tag, euro);
         const TWritersEntries mine = AddEntriesOf(first, u"the first", tag, euro);
         ASSERT_EQ(mine.transaction, theirs.transaction) << "both installations issued the same ids";
@@ -858,27 +868,12 @@ TEST_F(MergeTest, InstallationsThatIssueTheSameIdsKeepBothEntriesThroughSynchron
 TEST_F(MergeTest, SentEntriesChangedElsewhereComeBackAsChanges)
 {
     ASSERT_EQ(db.Save(), drDone);
-    struct Exchange {
-        const char* name;
-        std::function<int(TDataBase& from, const std::u16string& file)> send;
-        std::function<int(TDataBase& to, const std::u16string& file)> take;
-    } exchanges[] = {
-        {"a change file", [](TDataBase& from, const std::u16string& file) { return from.WritePartialFile(file); },
-         [](TDataBase& to, const std::u16string& file) { return to.ReadPartialFile(file); }},
-        {"a full copy", [](TDataBase& from, const std::u16string& file) { return from.SaveCopyTo(file); },
-         [](TDataBase& to, const std::u16string& file) { return to.MergeFile(file); }},
-    };
     int n = 0;
-    for (const Exchange& exchange : exchanges) {
+    for (const TSyncExchange& exchange : kSyncExchanges) {
         SCOPED_TRACE(exchange.name);
         const fs::path folder = dir / ("sent" + std::to_string(++n));
-        fs::create_directories(folder);
         TDataBase first, second;
-        for (auto [store, name] : {std::pair{&first, "first.kbf"}, std::pair{&second, "second.kbf"}}) {
-            fs::copy_file(fs::path(path), folder / name);
-            ASSERT_EQ(store->Open((folder / name).u16string()), drDone);
-            ASSERT_TRUE(store->Login(0));
-        }
+        ASSERT_NO_FATAL_FAILURE(OpenTwoInstallations(path, folder, first, second));
         first.BeginUndoStep(ukAdd);
         TAccount a;
         a.name = u"Mine";

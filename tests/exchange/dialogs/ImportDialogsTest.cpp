@@ -22,6 +22,17 @@ const char kOfx[] = "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX><BANKMSGSRSV1><ST
 class ImportDialogs : public DialogsTest {
 protected:
     Settings::CSettingsStorage& Settings() { return GetSettingsStorage(); }
+    // The CSV dialog's default profile: ";" between fields, days as dd.MM.yyyy, the
+    // table from the first row on, its columns of the given kinds.
+    void UseCsvProfile(const std::vector<int32_t>& columns)
+    {
+        const std::u16string profile = u"CSVImportProfile_Default";
+        Settings().WriteString(profile, u"DateFormat", u"dd.MM.yyyy");
+        Settings().WriteString(profile, u"Delimiter", u";");
+        Settings().WriteInteger(profile, u"FirstRow", 1);
+        for (size_t k = 0; k < columns.size(); ++k)
+            Settings().WriteInteger(profile, u"ColType_" + rtl::IntToText(static_cast<int>(k)), columns[k]);
+    }
 };
 
 } // namespace
@@ -575,13 +586,7 @@ TEST_F(ImportDialogs, LinesNotReadAsWrittenAreListedAboveThePreview)
 // rows are read and ticked.
 TEST_F(ImportDialogs, AmountsThatDoNotReadAtTheMarkComeUntickedAndNamed)
 {
-    const std::u16string profile = u"CSVImportProfile_Default";
-    Settings().WriteString(profile, u"DateFormat", u"dd.MM.yyyy");
-    Settings().WriteString(profile, u"Delimiter", u";");
-    Settings().WriteInteger(profile, u"FirstRow", 1);
-    Settings().WriteInteger(profile, u"ColType_0", ExportUtils::ccDate);
-    Settings().WriteInteger(profile, u"ColType_1", ExportUtils::ccName);
-    Settings().WriteInteger(profile, u"ColType_2", ExportUtils::ccAmount);
+    UseCsvProfile({ExportUtils::ccDate, ExportUtils::ccName, ExportUtils::ccAmount});
     const std::u16string csv = WriteFile("comma.csv", "05.03.2024;Shop;-200,00\r\n06.03.2024;Rent;1.234,56\r\n");
     const std::u16string qif =
         WriteFile("comma.qif", "!Type:Bank\r\nD05.03.2024\r\nT-200,00\r\nPShop\r\n^\r\nD06.03.2024\r\nT1.234,56\r\n^\r\n");
@@ -697,13 +702,7 @@ TEST_F(ImportDialogs, ACsvOptionChangedWhileTheFileIsReadIsReadAgainAndNoInputSt
 // the duplicate test, and importing as offered adds none of them.
 TEST_F(ImportDialogs, RowsWithNothingReadComeUnticked)
 {
-    const std::u16string profile = u"CSVImportProfile_Default";
-    Settings().WriteString(profile, u"DateFormat", u"dd.MM.yyyy");
-    Settings().WriteString(profile, u"Delimiter", u";");
-    Settings().WriteInteger(profile, u"FirstRow", 1);
-    Settings().WriteInteger(profile, u"ColType_0", ExportUtils::ccDate);
-    Settings().WriteInteger(profile, u"ColType_1", ExportUtils::ccName);
-    Settings().WriteInteger(profile, u"ColType_2", ExportUtils::ccAmount);
+    UseCsvProfile({ExportUtils::ccDate, ExportUtils::ccName, ExportUtils::ccAmount});
     const std::u16string list = WriteFile("shopping.txt", "Milk\r\nBread\r\nEggs\r\n");
     const std::u16string mixed =
         WriteFile("mixed.txt", "Milk\r\n05.03.2024;Bakery\r\n;Refund;4.50\r\n31.02.2024;Odd;x\r\n");
@@ -757,14 +756,8 @@ TEST_F(ImportDialogs, RowsWithNothingReadComeUnticked)
 // left out behind.
 TEST_F(ImportDialogs, EntriesAreMadeOnlyForTheRowsImported)
 {
-    const std::u16string profile = u"CSVImportProfile_Default";
-    Settings().WriteString(profile, u"DateFormat", u"dd.MM.yyyy");
-    Settings().WriteString(profile, u"Delimiter", u";");
-    Settings().WriteInteger(profile, u"FirstRow", 1);
-    const int32_t types[] = {ExportUtils::ccDate, ExportUtils::ccName,  ExportUtils::ccAmount,
-                             ExportUtils::ccCategory, ExportUtils::ccPayee, ExportUtils::ccTags};
-    for (int k = 0; k < 6; ++k)
-        Settings().WriteInteger(profile, u"ColType_" + rtl::IntToText(k), types[k]);
+    UseCsvProfile({ExportUtils::ccDate, ExportUtils::ccName, ExportUtils::ccAmount, ExportUtils::ccCategory,
+                   ExportUtils::ccPayee, ExportUtils::ccTags});
     const std::u16string list = WriteFile("list.qif", "Milk\r\nBread\r\nSugar 2kg\r\nEggs\r\n");
     const std::u16string qif = WriteFile("two.qif", "!Type:Bank\r\nD05/03/24\r\nT-5.00\r\nLFood:Bakery\r\nPBaker\r\n^\r\n"
                                                     "D06/03/24\r\nT-7.00\r\nLFuel\r\nPStation\r\n^\r\n");
