@@ -447,6 +447,19 @@ protected:
         ASSERT_TRUE(GetDatabase().IsOpen());
     }
     bool FileUntouched() const { return testing_support::ReadBytes(rtl::ToPath(path)) == damaged; }
+    // A new window opens the file with the records given, answering its damage notice
+    // with No; answers the notice.
+    std::u16string NoticeOfOpening(const std::vector<uint8_t>& records)
+    {
+        GetDatabase().Close();
+        vcl::FreeAndNil(form);
+        testing_support::WriteBytes(rtl::ToPath(path), testing_support::WithRecords(good, records));
+        Create();
+        const size_t shown = MessageCount();
+        OpenAnswering(mrNo);
+        EXPECT_EQ(MessageCount(), shown + 1) << "a file that lost records says so";
+        return MessageCount() == shown + 1 ? LastMessage() : u"";
+    }
 };
 
 } // namespace
@@ -536,15 +549,9 @@ TEST_F(DamagedFile, TheNoticeCountsWhatADamagedSizeCovered)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GetDatabase().Close();
-        vcl::FreeAndNil(form);
-        testing_support::WriteBytes(rtl::ToPath(path), testing_support::WithRecords(good, c.records));
-        Create();
-        const size_t shown = MessageCount();
-        OpenAnswering(mrNo);
-        ASSERT_EQ(MessageCount(), shown + 1);
-        EXPECT_EQ(LastMessage().rfind(c.notice, 0), 0u) << rtl::ToUtf8(LastMessage());
-        EXPECT_EQ(LastMessage().find(u"The data ends early") != std::u16string::npos, c.endsEarly);
+        const std::u16string notice = NoticeOfOpening(c.records);
+        EXPECT_EQ(notice.rfind(c.notice, 0), 0u) << rtl::ToUtf8(notice);
+        EXPECT_EQ(notice.find(u"The data ends early") != std::u16string::npos, c.endsEarly);
     }
 }
 
@@ -558,14 +565,7 @@ TEST_F(DamagedFile, TheNoticeStatesTheLostCountExactlyOrAtLeast)
     const std::u16string bound = u"at least ";
     for (const testing_support::TDamagedStream& c : testing_support::DamagedStreams(sound)) {
         SCOPED_TRACE(c.name);
-        GetDatabase().Close();
-        vcl::FreeAndNil(form);
-        testing_support::WriteBytes(rtl::ToPath(path), testing_support::WithRecords(good, c.records));
-        Create();
-        const size_t shown = MessageCount();
-        OpenAnswering(mrNo);
-        ASSERT_EQ(MessageCount(), shown + 1) << "a file that lost records says so";
-        const std::u16string notice = LastMessage();
+        const std::u16string notice = NoticeOfOpening(c.records);
         ASSERT_EQ(notice.rfind(lead, 0), 0u) << rtl::ToUtf8(notice);
         const bool atLeast = notice.compare(lead.size(), bound.size(), bound) == 0;
         const size_t digits = lead.size() + (atLeast ? bound.size() : 0);
