@@ -344,6 +344,18 @@ TEST_F(MergeTest, ImportOfANewerCopyTakesItsChangesByStamp)
 
 namespace {
 
+// Adds an account as every writer of these tests does: the same seed, so two stores
+// whose last ids are equal draw the same id for it.
+uint64_t AddAccountDrawingTheSameId(TDataBase& store, const std::u16string& name)
+{
+    rtl::RandSeed(4242);
+    TAccount a;
+    a.name = name;
+    std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+    store.BeginUndoStep(ukAdd);
+    return store.AddEntry(e, 0, CurrentStamp());
+}
+
 // What one writer adds in one step: entries of several kinds that refer to each
 // other, made with the same draws of the generator at the same moment as the other
 // writer's, so that both issue the very same ids.
@@ -632,18 +644,10 @@ TEST_F(MergeTest, AnEntryAddedAndRemovedBeforeSavingLeavesTheOtherWritersEntry)
         ASSERT_EQ(store->Open(path), drDone);
         ASSERT_TRUE(store->Login(0));
     }
-    auto addAccount = [](TDataBase& store, const std::u16string& name) {
-        rtl::RandSeed(4242);
-        TAccount a;
-        a.name = name;
-        std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
-        store.BeginUndoStep(ukAdd);
-        return store.AddEntry(e, 0, CurrentStamp());
-    };
-    const uint64_t theirs = addAccount(second, u"Theirs");
+    const uint64_t theirs = AddAccountDrawingTheSameId(second, u"Theirs");
     int64_t stamp = 0;
     ASSERT_EQ(second.SaveMerging(stamp, true), drDone);
-    const uint64_t mine = addAccount(first, u"Mine");
+    const uint64_t mine = AddAccountDrawingTheSameId(first, u"Mine");
     ASSERT_EQ(mine, theirs);
     first.BeginUndoStep(ukDelete);
     ASSERT_TRUE(first.RemoveEntry(kPartDirectories, mine));
@@ -1011,18 +1015,10 @@ TEST_F(MergeTest, WindowsHearOfRenamesAndTheIdsTheyKeptFollow)
         ASSERT_EQ(store->Open(path), drDone);
         ASSERT_TRUE(store->Login(0));
     }
-    auto addAccount = [](TDataBase& store, const std::u16string& name) {
-        rtl::RandSeed(4242);
-        TAccount a;
-        a.name = name;
-        std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
-        store.BeginUndoStep(ukAdd);
-        return store.AddEntry(e, 0, CurrentStamp());
-    };
-    const uint64_t theirs = addAccount(second, u"Theirs");
+    const uint64_t theirs = AddAccountDrawingTheSameId(second, u"Theirs");
     int64_t stamp = 0;
     ASSERT_EQ(second.SaveMerging(stamp, true), drDone);
-    const uint64_t mine = addAccount(first, u"Mine");
+    const uint64_t mine = AddAccountDrawingTheSameId(first, u"Mine");
     ASSERT_EQ(mine, theirs) << "both writers issued the same id";
     const uint64_t payment = [&] {
         TTransaction t;
