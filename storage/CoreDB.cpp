@@ -504,32 +504,32 @@ bool TCoreDB::RemoveEntry(int partition, uint64_t id)
     return true;
 }
 
-void TCoreDB::SetResetListener(const void* key, std::function<void()> listener)
+namespace {
+// Sets, replaces or (with an empty listener) removes the listener of the key.
+template <class F>
+void SetKeyedListener(std::vector<std::pair<const void*, F>>& listeners, const void* key, F listener)
 {
-    for (auto it = resetListeners_.begin(); it != resetListeners_.end(); ++it)
+    for (auto it = listeners.begin(); it != listeners.end(); ++it)
         if (it->first == key) {
             if (listener)
                 it->second = std::move(listener);
             else
-                resetListeners_.erase(it);
+                listeners.erase(it);
             return;
         }
     if (listener)
-        resetListeners_.emplace_back(key, std::move(listener));
+        listeners.emplace_back(key, std::move(listener));
+}
+} // namespace
+
+void TCoreDB::SetResetListener(const void* key, std::function<void()> listener)
+{
+    SetKeyedListener(resetListeners_, key, std::move(listener));
 }
 
 void TCoreDB::SetRenameListener(const void* key, TRenameListener listener)
 {
-    for (auto it = renameListeners_.begin(); it != renameListeners_.end(); ++it)
-        if (it->first == key) {
-            if (listener)
-                it->second = std::move(listener);
-            else
-                renameListeners_.erase(it);
-            return;
-        }
-    if (listener)
-        renameListeners_.emplace_back(key, std::move(listener));
+    SetKeyedListener(renameListeners_, key, std::move(listener));
 }
 
 uint64_t TCoreDB::FollowRenames(uint64_t id, uint64_t sinceGeneration) const
