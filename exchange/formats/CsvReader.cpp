@@ -40,19 +40,23 @@ std::u16string UnquoteCsvField(std::u16string_view field)
     return out;
 }
 
-bool TCsvRowReader::Fetch(TLine& line, TImportReport& report)
+bool TCsvRowReader::ReadLine(TLine& line, TImportReport& report)
 {
-    if (!ahead_.empty()) {
-        line.text.swap(ahead_.front().text);
-        line.number = ahead_.front().number;
-        line.lineBreak = ahead_.front().lineBreak;
-        ahead_.pop_front();
-        return true;
-    }
     if (!lines_.Next(line.text, report))
         return false;
     line.number = lines_.LineNumber();
     line.lineBreak = lines_.LastBreak();
+    return true;
+}
+
+bool TCsvRowReader::Fetch(TLine& line, TImportReport& report)
+{
+    if (ahead_.empty())
+        return ReadLine(line, report);
+    line.text.swap(ahead_.front().text);
+    line.number = ahead_.front().number;
+    line.lineBreak = ahead_.front().lineBreak;
+    ahead_.pop_front();
     return true;
 }
 
@@ -66,10 +70,8 @@ size_t TCsvRowReader::LinesThatClose(TImportReport& report)
     for (size_t k = 0;; ++k) {
         if (k == ahead_.size()) {
             TLine line;
-            if (!lines_.Next(line.text, report))
+            if (!ReadLine(line, report))
                 return 0;
-            line.number = lines_.LineNumber();
-            line.lineBreak = lines_.LastBreak();
             ahead_.push_back(std::move(line));
         }
         const TLine& line = ahead_[k];

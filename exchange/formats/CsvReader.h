@@ -45,6 +45,8 @@ private:
         uint32_t number = 0;
         std::u16string_view lineBreak; // as TTextLines::LastBreak
     };
+    // The next line of the file, past the lines read ahead.
+    bool ReadLine(TLine& line, TImportReport& report);
     // The next line, from the lines read ahead first.
     bool Fetch(TLine& line, TImportReport& report);
     // How many lines after the row's last one close the quotes it leaves open at
