@@ -15,10 +15,26 @@
 #   with files and lines) with KELBO_DEBUG_INFO=LINES (scripts/test's normal build in
 #   CI): full debug information makes each compilation take about 1.7 times as long.
 
+# Paths inside objects (debug information, __FILE__) are written relative to the build
+# folder: the build folder becomes "." and the source folder its path from there, so an
+# object compiled in one clone is the same bytes in every other, and a debugger run from
+# the build folder (or pointed at it with "directory") finds the sources. The build
+# folder's map comes last so that it wins over the source folder's for a build folder
+# inside the source folder.
+file(RELATIVE_PATH KELBO_SOURCE_FROM_BUILD ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+if(KELBO_SOURCE_FROM_BUILD STREQUAL "")
+  set(KELBO_SOURCE_FROM_BUILD .)
+endif()
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=${KELBO_SOURCE_FROM_BUILD}
+                    -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+
 find_program(KELBO_CCACHE ccache)
 if(KELBO_CCACHE)
+  # With the paths mapped out of the objects, the working folder need not be part of
+  # ccache's key (hash_dir false): a clone at any path hits what another compiled.
   set(KELBO_LAUNCHER ${CMAKE_COMMAND} -E env
       CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+      CCACHE_NOHASHDIR=true
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${KELBO_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${KELBO_LAUNCHER})

@@ -5,6 +5,7 @@
 #include "services/DatabaseFiles.h"
 #include "shell/NewBaseWizard.h"
 #include "shell/ShellDialogs.h"
+#include "tests/support/BuildFiles.h"
 
 using namespace shell_test;
 using namespace vcl;
@@ -56,7 +57,7 @@ protected:
         ShellTest::SetUp();
         std::filesystem::create_directories(dir / "program" / "Demo");
         templatePath = program + u"Demo/template_en.kbf";
-        ASSERT_TRUE(rtl::CopyFileSafe(KELBO_TEMPLATE_DATABASE, rtl::ToPath(templatePath), false));
+        ASSERT_TRUE(rtl::CopyFileSafe(testing_support::BuildFile(KELBO_TEMPLATE_DATABASE), rtl::ToPath(templatePath), false));
     }
 
     // The open database: an account "Checking" with three transactions, a user "Ann".

@@ -16,6 +16,7 @@
 #include "shell/MainForm.h"
 #include "storage/DataBase.h"
 #include "storage/Passwords.h"
+#include "tests/support/BuildFiles.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTest.h"
@@ -72,7 +73,7 @@ protected:
     {
         std::filesystem::create_directories(dir / "program" / "Demo");
         const std::filesystem::path demo = dir / "program" / "Demo" / "demo_en.kbf";
-        EXPECT_TRUE(rtl::CopyFileSafe(KELBO_DEMO_DATABASE, demo, false));
+        EXPECT_TRUE(rtl::CopyFileSafe(testing_support::BuildFile(KELBO_DEMO_DATABASE), demo, false));
         return demo;
     }
     // The same, with the clock on the day the demo was made (its entries are dated

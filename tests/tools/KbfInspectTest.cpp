@@ -1,4 +1,5 @@
 #include "platform/rtl/Text.h"
+#include "tests/support/BuildFiles.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/DatabaseFixture.h"
 
@@ -15,8 +16,8 @@ std::pair<std::string, int> RunInspector(const std::string& args)
 {
     std::string out;
     // Appended piece by piece: GCC 12 warns falsely about a chain of + on a literal.
-    std::string command = KBF_INSPECT;
-    command.append(" ").append(args).append(" 2>/dev/null");
+    std::string command = "'";
+    command.append(testing_support::BuildFile(KBF_INSPECT).string()).append("' ").append(args).append(" 2>/dev/null");
     FILE* pipe = ::popen(command.c_str(), "r");
     char buf[4096];
     while (size_t n = std::fread(buf, 1, sizeof buf, pipe))

@@ -6,6 +6,7 @@
 #include "platform/rtl/Files.h"
 #include "listview/VTPrint.h"
 #include "platform/vcl/Printers.h"
+#include "tests/support/BuildFiles.h"
 #include "tests/transactions/PanelsFixture.h"
 
 using namespace transactions_test;
@@ -18,7 +19,7 @@ protected:
     {
         TransactionsTest::SetUp();
         const auto copy = dir / "demo.kbf";
-        ASSERT_TRUE(rtl::CopyFileSafe(KELBO_DEMO_DATABASE, copy, false));
+        ASSERT_TRUE(rtl::CopyFileSafe(testing_support::BuildFile(KELBO_DEMO_DATABASE), copy, false));
         ASSERT_EQ(db().Open(copy.u16string()), drDone);
         // The demo is dated relative to the day it was made: the day of its header's
         // stamp (ten-thousandths of a second since 1970, local time).
