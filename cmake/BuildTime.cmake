@@ -2,14 +2,14 @@
 # same treatment, and so does every library and executable added later, without a
 # line in its own CMakeLists.txt:
 #
-# - ccache when installed, keyed relative to the source folder (hits across clones
-#   and worktrees) and able to cache precompiled headers;
+# - ccache when installed, with no path of the clone in its key or in the objects
+#   (hits across clones and worktrees at any path), precompiled headers cached too;
 # - unity builds: each target compiles its sources in batches, one unity source per
 #   batch, so headers are read and inline code generated once per batch;
 # - precompiled headers: after every target exists, kelbo_precompile_headers() gives
 #   each library and executable of ours one of a few shared headers, chosen by what
 #   it links (the standard library; the data library; the user-interface layer;
-#   each of them with GoogleTest for the test executables);
+#   each of them with GoogleTest for the test executables), with GCC only;
 # - no debug information where no one debugs: KELBO_DEBUG_INFO=OFF (scripts/test
 #   sets it for the ThreadSanitizer and fuzz builds), or only line tables (backtraces
 #   with files and lines) with KELBO_DEBUG_INFO=LINES (scripts/test's normal build in
@@ -39,10 +39,6 @@ if(KELBO_CCACHE)
       ${KELBO_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${KELBO_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KELBO_LAUNCHER})
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # A precompiled header without its time stamp can come out of the cache.
-    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
-  endif()
 endif()
 
 option(KELBO_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
@@ -155,6 +151,13 @@ endfunction()
 # build against Qt (its usage requirements change the flags).
 function(kelbo_precompile_headers)
   if(NOT KELBO_PRECOMPILED_HEADERS OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  # Clang's precompiled header names every header it holds by its absolute path and
+  # is refused, or defines them twice, in a clone at another path, so it cannot come
+  # out of a cache that clones share, nor can any object compiled with it. Clang builds
+  # (the fuzz targets) go without: with unity sources they took no longer without.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
   kelbo_targets_below(${PROJECT_SOURCE_DIR} targets)
