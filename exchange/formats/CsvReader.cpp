@@ -9,34 +9,27 @@ namespace ExportUtils {
 
 std::u16string UnquoteCsvField(std::u16string_view field)
 {
-    if (field == u"\"\"")
-        return {};
+    // Only a quote that begins the field opens the quoting; anywhere else a quote
+    // is a character of the text ("TV 55\" SAMSUNG", "John \"JJ\" Smith").
+    if (field.empty() || field.front() != u'"')
+        return std::u16string(field);
+    // Inside the quotes a quote written twice is one quote and a single one closes
+    // them; what follows the closing quote is text as it stands ("ab"c is abc).
     std::u16string out;
     out.reserve(field.size());
-    if (!field.empty() && field.front() == u'"') {
-        // A quoted field: inside the quotes a quote written twice is one quote, and
-        // a single one closes them ("""" is one quote, as the export writes it).
-        bool inQuotes = false;
-        for (size_t i = 0; i < field.size(); ++i) {
-            if (field[i] != u'"') {
-                out += field[i];
-            } else if (inQuotes && i + 1 < field.size() && field[i + 1] == u'"') {
-                out += u'"';
-                ++i;
-            } else {
-                inQuotes = !inQuotes;
-            }
-        }
-        return out;
-    }
-    // Elsewhere a quote is dropped and takes the character after it as it is.
-    for (size_t i = 0; i < field.size(); ++i) {
+    size_t i = 1;
+    for (; i < field.size(); ++i) {
         if (field[i] != u'"') {
             out += field[i];
-        } else if (i + 1 < field.size()) {
-            out += field[++i];
+        } else if (i + 1 < field.size() && field[i + 1] == u'"') {
+            out += u'"';
+            ++i;
+        } else {
+            break;
         }
     }
+    if (i < field.size())
+        out.append(field.substr(i + 1));
     return out;
 }
 
@@ -60,12 +53,44 @@ bool TCsvRowReader::Fetch(TLine& line, TImportReport& report)
     return true;
 }
 
+bool TCsvRowReader::Step(TFieldState& state, char16_t c) const
+{
+    switch (state) {
+    case TFieldState::Start:
+        if (c == u'"') {
+            state = TFieldState::Quoted;
+            return false;
+        }
+        if (c == delimiter_)
+            return true;
+        state = TFieldState::Unquoted;
+        return false;
+    case TFieldState::Unquoted: break;
+    case TFieldState::Quoted:
+        if (c == u'"')
+            state = TFieldState::QuoteInQuoted;
+        return false;
+    case TFieldState::QuoteInQuoted:
+        if (c == u'"') {
+            state = TFieldState::Quoted; // a quote written twice
+            return false;
+        }
+        if (c != delimiter_)
+            state = TFieldState::Unquoted; // text after the closing quote
+        break;
+    }
+    if (c != delimiter_)
+        return false;
+    state = TFieldState::Start;
+    return true;
+}
+
 size_t TCsvRowReader::LinesThatClose(TImportReport& report)
 {
     // Read ahead, and kept for the rows after, until the quotes close at the end of
     // a line; a text that keeps them open that long is no quoted field.
     constexpr size_t kLookahead = size_t(1) << 20;
-    bool open = true;
+    TFieldState state = TFieldState::Quoted;
     size_t units = 0;
     for (size_t k = 0;; ++k) {
         if (k == ahead_.size()) {
@@ -76,9 +101,8 @@ size_t TCsvRowReader::LinesThatClose(TImportReport& report)
         }
         const TLine& line = ahead_[k];
         for (char16_t c : line.text)
-            if (c == u'"')
-                open = !open;
-        if (!open)
+            Step(state, c);
+        if (state != TFieldState::Quoted)
             return k + 1;
         units += line.text.size() + 2;
         if (units > kLookahead || line.lineBreak.empty())
@@ -98,29 +122,25 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
     rowLine_ = line_.number;
     std::u16string_view lineBreak = line_.lineBreak;
 
-    bool inQuotes = false;
+    // A quote opens the quoting only where a field begins; there the delimiter
+    // ends the field only outside the quotes, so that a quoted field may begin or
+    // end with the delimiter (",c"). In a field that begins otherwise a quote is
+    // text and the delimiter ends it.
+    TFieldState state = TFieldState::Start;
     size_t fieldStart = 0;
     size_t i = 0;
     for (;;) {
         for (; i < text_.size(); ++i) {
-            const char16_t c = text_[i];
-            // A quote opens the quoting (one right after the field's start, or
-            // one after a closing quote: a quote written twice) and closes it; a
-            // delimiter ends the field only outside the quotes, so that a quoted
-            // field may begin or end with the delimiter (",c").
-            if (c == u'"') {
-                inQuotes = !inQuotes;
-            } else if (c == delimiter_ && !inQuotes) {
+            if (Step(state, text_[i])) {
                 row.push_back(UnquoteCsvField(std::u16string_view(text_).substr(fieldStart, i - fieldStart)));
                 fieldStart = i + 1;
             }
         }
-        // A quoted field that is still open takes in the next line of the file,
-        // with the line break the file wrote. A lone quote as the last field (a
-        // slip of the writer, or a quoted text that begins with a line break) takes
-        // in the lines after it only where they close it.
-        if (inQuotes && !lineBreak.empty()) {
-            const size_t join = text_.size() - fieldStart >= 2 ? 1 : LinesThatClose(report);
+        // A quoted field that is still open at the end of a line takes in the lines
+        // after it, with the line breaks the file wrote, where they close it.
+        // Quotes that nothing closes (a slip of the writer) take in no line.
+        if (state == TFieldState::Quoted && !lineBreak.empty()) {
+            const size_t join = LinesThatClose(report);
             size_t joined = 0;
             for (; joined < join && Fetch(line_, report); ++joined) {
                 text_ += lineBreak;
@@ -132,7 +152,7 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
         }
         break;
     }
-    if (inQuotes)
+    if (state == TFieldState::Quoted)
         report.Problem(rowLine_, u"A quoted field is not closed; it runs to the end of its line.");
     row.push_back(UnquoteCsvField(std::u16string_view(text_).substr(fieldStart)));
     return true;

@@ -37,9 +37,11 @@ TEST(CsvReader, Unquote)
     EXPECT_EQ(UnquoteCsvField(u"\"\""), u"");
     EXPECT_EQ(UnquoteCsvField(u"\"a;b\""), u"a;b");
     EXPECT_EQ(UnquoteCsvField(u"\"say \"\"hi\"\"\""), u"say \"hi\"");
-    EXPECT_EQ(UnquoteCsvField(u"ab\"c"), u"abc");
-    EXPECT_EQ(UnquoteCsvField(u" \"x\" "), u" x ");
-    EXPECT_EQ(UnquoteCsvField(u"x\""), u"x");
+    // A quote that does not begin the field is text.
+    EXPECT_EQ(UnquoteCsvField(u"ab\"c"), u"ab\"c");
+    EXPECT_EQ(UnquoteCsvField(u" \"x\" "), u" \"x\" ");
+    EXPECT_EQ(UnquoteCsvField(u"x\""), u"x\"");
+    EXPECT_EQ(UnquoteCsvField(u"\"ab\"c\"d\""), u"abc\"d\"");
     // A quoted text that begins or ends with a quote, as the export writes it.
     EXPECT_EQ(UnquoteCsvField(u"\"\"\"\""), u"\"");
     EXPECT_EQ(UnquoteCsvField(u"\"\"\"a\""), u"\"a");
@@ -105,6 +107,90 @@ TEST(CsvReader, QuotedFieldsThatBeginOrEndWithTheDelimiter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Rows(c.text, c.delimiter), c.rows);
+    }
+}
+
+// Lines read as Python's csv module reads them with its default dialect (the
+// expected rows are what csv.reader(io.StringIO(text, newline="")) gives): a quote
+// opens the quoting only as the first character of a field, also not after blanks;
+// anywhere else it is text and the delimiter ends the field.
+TEST(CsvReader, ReadsAsPythonsCsvModule)
+{
+    struct Case {
+        const char* text;
+        CsvRows rows;
+    };
+    const Case cases[] = {
+        // Quotes inside a field that does not begin with one.
+        {"02.01.2020,SIGN 2\",3\" WIDE,-1.00,90.00", {Row{u"02.01.2020", u"SIGN 2\"", u"3\" WIDE", u"-1.00", u"90.00"}}},
+        {"TV 55\" SAMSUNG,-5.00\n02.01.2020,Rent", {Row{u"TV 55\" SAMSUNG", u"-5.00"}, Row{u"02.01.2020", u"Rent"}}},
+        {"John \"JJ\" Smith,1", {Row{u"John \"JJ\" Smith", u"1"}}},
+        {"12\" PIZZA,\"-5\"", {Row{u"12\" PIZZA", u"-5"}}},
+        {"a,b\"", {Row{u"a", u"b\""}}},
+        {"a,b\"\nc,d", {Row{u"a", u"b\""}, Row{u"c", u"d"}}},
+        // Quotes after blanks are text too.
+        {"a, \"b\"", {Row{u"a", u" \"b\""}}},
+        {"a, \"b,c\",d", {Row{u"a", u" \"b", u"c\"", u"d"}}},
+        // Text after the closing quote, before the delimiter.
+        {"\"ab\"c,d", {Row{u"abc", u"d"}}},
+        {"\"ab\"c\"d\",e", {Row{u"abc\"d\"", u"e"}}},
+        {"\"a\"b\"c\",d", {Row{u"ab\"c\"", u"d"}}},
+        {"\"ab\" ,d", {Row{u"ab ", u"d"}}},
+        {"a,\"b,c\" ,d", {Row{u"a", u"b,c ", u"d"}}},
+        // Doubled quotes, empty quoted fields, the delimiter at a quoted field's edges.
+        {"a,\"b\"\"c\",d", {Row{u"a", u"b\"c", u"d"}}},
+        {"a,\"\"\"\"", {Row{u"a", u"\""}}},
+        {"a,\"\"", {Row{u"a", u""}}},
+        {"a,\",c\",b", {Row{u"a", u",c", u"b"}}},
+        {"a,\"x\"\",\",b", {Row{u"a", u"x\",", u"b"}}},
+        {"a,b,\r\n", {Row{u"a", u"b", u""}}},
+        // Quoted fields over several lines, their breaks as written.
+        {"a,\"b\nc\",d", {Row{u"a", u"b\nc", u"d"}}},
+        {"a,\"b\r\nc\"\r\nd,e", {Row{u"a", u"b\r\nc"}, Row{u"d", u"e"}}},
+        {"a,\"b\rc\",d", {Row{u"a", u"b\rc", u"d"}}},
+        {"\"x\r\n\r\ny\"", {Row{u"x\r\n\r\ny"}}},
+        {"a,\"\"\"b\n\",c", {Row{u"a", u"\"b\n", u"c"}}},
+        {"a,\"\nb\"\nc", {Row{u"a", u"\nb"}, Row{u"c"}}},
+        {"a,\"open,x\nb,\"c\"\nd,e", {Row{u"a", u"open,x\nb,c\""}, Row{u"d", u"e"}}},
+        // Quotes left open by the last line: the field runs to its end.
+        {"a,\"", {Row{u"a", u""}}},
+        {"x\n\"ab,c", {Row{u"x"}, Row{u"ab,c"}}},
+        {"\"", {Row{u""}}},
+        {"\"\"\"", {Row{u"\""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Rows(c.text, u','), c.rows);
+    }
+    EXPECT_EQ(Rows("a\t\"b\tc\"\td\t\"e\"f", u'\t'), (CsvRows{Row{u"a", u"b\tc", u"d", u"ef"}}));
+    EXPECT_EQ(Rows("a;\"b;c\";5\" x;d", u';'), (CsvRows{Row{u"a", u"b;c", u"5\" x", u"d"}}));
+}
+
+// Where the reader departs from Python's csv module: an empty line gives no row
+// (Python: an empty one), and quotes that no later line closes take in no line (Python
+// takes in every line to the end of the file); the field runs to the end of its
+// line, named.
+TEST(CsvReader, DiffersFromPythonsCsvModule)
+{
+    struct Case {
+        const char* text;
+        CsvRows rows;
+        CsvRows python;
+        std::vector<uint32_t> problems;
+    };
+    const Case cases[] = {
+        {"a\n\nb", {Row{u"a"}, Row{u"b"}}, {Row{u"a"}, Row{}, Row{u"b"}}, {}},
+        {"a,\"open,x\nb,c\nd,e", {Row{u"a", u"open,x"}, Row{u"b", u"c"}, Row{u"d", u"e"}},
+         {Row{u"a", u"open,x\nb,c\nd,e"}}, {1}},
+        {"a,\"\nb", {Row{u"a", u""}, Row{u"b"}}, {Row{u"a", u"\nb"}}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TImportReport report;
+        const CsvRows rows = Rows(c.text, u',', &report);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_NE(rows, c.python);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.problems);
     }
 }
 
@@ -194,6 +280,30 @@ TEST_F(CsvMappingTest, ColumnTypesFillTheirFields)
     EXPECT_EQ(x.Status, 2);
     EXPECT_EQ(x.TimeMs, (13 * 60 + 45) * 60000);
     EXPECT_TRUE(report.problems.empty());
+}
+
+// A quote inside a field is no quoting: a row with inch marks keeps its columns,
+// and one inch mark takes in no later line.
+TEST_F(CsvMappingTest, InchMarksKeepTheColumnsOfTheirRow)
+{
+    TImportReport read;
+    const CsvRows rows = Rows("01.01.2020,TV 55\" SAMSUNG,R1,-5.00,95.00\n02.01.2020,SIGN 2\",3\" WIDE,-1.00,94.00\n"
+                              "03.01.2020,John \"JJ\" Smith,R3,-2.00,92.00\n04.01.2020,Rent,R4,-3.00,89.00\n"
+                              "05.01.2020,Pay,R5,10.00,99.00\n",
+                              u',', &read);
+    EXPECT_TRUE(read.problems.empty());
+    ASSERT_EQ(rows.size(), 5u);
+    const ImportRecords r = Map(rows, {ccDate, ccPayee, ccNone, ccAmount, ccBalance}, 1, u'.', u"dd.MM.yyyy");
+    EXPECT_TRUE(report.problems.empty());
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].Payee, u"TV 55\" SAMSUNG");
+    EXPECT_EQ(r[1].Payee, u"SIGN 2\"");
+    EXPECT_EQ(r[2].Payee, u"John \"JJ\" Smith");
+    const std::vector<double> amounts = {-5, -1, -2, -3, 10};
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].Amount, amounts[i]) << i;
+        EXPECT_EQ(r[i].Date, Day(2020, 1, static_cast<int>(i) + 1)) << i;
+    }
 }
 
 // Amounts read by the rule of typed amounts at the decimal mark chosen: a text
