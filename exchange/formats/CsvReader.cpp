@@ -311,7 +311,8 @@ const TNumberColumn* NumberColumn(int32_t type)
 
 TCsvMapper::TCsvMapper(TCsvMapping mapping)
     : mapping_(std::move(mapping)), dates_(mapping_.dateFormat, rtl::UserFormatSettings()),
-      times_(mapping_.timeFormat, rtl::UserFormatSettings()), carriedDate_(TodayDateTime())
+      times_(mapping_.timeFormat, rtl::UserFormatSettings()), amounts_(mapping_.decimalSeparator),
+      carriedDate_(TodayDateTime())
 {
     // The columns that give a row its money: the amount, debit, credit and amount
     // without tax; a price where none of them is read (the amount is then the
@@ -325,12 +326,21 @@ TCsvMapper::TCsvMapper(TCsvMapping mapping)
         }
 }
 
-std::optional<double> TCsvMapper::Number(std::u16string_view text, uint32_t line, TImportReport& report) const
+void TCsvMapper::Survey(const CsvRow& row, uint32_t rowNumber)
 {
-    std::optional<double> value = ReadImportAmount(text, mapping_.decimalSeparator);
-    if (!value)
-        report.BadAmount(line, text, mapping_.decimalSeparator);
-    return value;
+    if (rowNumber < mapping_.firstRow)
+        return;
+    const size_t count = std::min(row.size(), mapping_.columnTypes.size());
+    for (size_t k = 0; k < count && !amounts_.OtherMarkSeen(); ++k)
+        if (NumberColumn(mapping_.columnTypes[k]))
+            if (const std::u16string_view field = rtl::TrimControl(row[k]); !field.empty())
+                amounts_.Survey(field);
+}
+
+void TCsvMapper::Survey(const CsvRows& rows)
+{
+    for (size_t i = 0; i < rows.size() && !SurveyDone(); ++i)
+        Survey(rows[i], static_cast<uint32_t>(i + 1));
 }
 
 bool TCsvMapper::AmountsEmpty(const CsvRow& row) const
@@ -350,8 +360,10 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         return false;
     ImportTransactionInfo r = ImportTransactionInfo::Start();
     r.Date = carriedDate_;
+    r.DateUnread = carriedDateUnread_ ? 1 : 0;
     r.Line = line;
     bool used = false;
+    bool dateGiven = false;
     bool dateRead = false, amountRead = false; // as written, in this row
     const size_t count = std::min(row.size(), mapping_.columnTypes.size());
     for (size_t k = 0; k < count; ++k) {
@@ -362,7 +374,7 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         used = true;
         if (const TNumberColumn* number = NumberColumn(type)) {
             r.*number->given = 1;
-            const std::optional<double> read = Number(field, line, report);
+            const std::optional<double> read = amounts_.Read(field, line, report);
             if (!read)
                 r.AmountUnread = 1;
             const double value = read.value_or(0.0);
@@ -374,6 +386,7 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         case ccName: r.Name = field; break;
         case ccComment: r.Comment = field; break;
         case ccDate:
+            dateGiven = true;
             if (std::optional<double> date = dates_.Read(std::u16string(field))) {
                 r.Date = *date;
                 dateRead = true;
@@ -382,7 +395,9 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
                 dateRead = false;
                 report.BadDate(line, field);
             }
+            r.DateUnread = dateRead ? 0 : 1;
             carriedDate_ = r.Date;
+            carriedDateUnread_ = !dateRead;
             break;
         case ccCategory:
             if (r.Category.empty())
@@ -438,6 +453,9 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
     }
     if (!used)
         return false;
+    if (r.DateUnread && !dateGiven)
+        report.Problem(line, u"The row takes the date of a row above it, which cannot be read; today's date is used "
+                             u"and the row is not ticked.");
     // A row without any amount is no transaction of 0 (where debit and credit
     // have a column each, one of them is empty by design: the other counts).
     if (AmountsEmpty(row)) {
@@ -458,6 +476,7 @@ bool CsvRowsToImportInfo(const CsvRows& rows, const std::vector<int32_t>& column
         return false;
     records.clear();
     TCsvMapper mapper({columnTypes, firstRow, dateFormat, timeFormat, decimalSeparator});
+    mapper.Survey(rows);
     ImportTransactionInfo record;
     for (size_t i = 0; i < rows.size(); ++i) {
         const uint32_t number = static_cast<uint32_t>(i + 1);
@@ -480,6 +499,15 @@ bool ImportRows(const TTextSource& source, char16_t delimiter, int encoding, con
         return false;
     TCsvMapper mapper(mapping);
     CsvRow row;
+    {
+        // The numbers are looked at once before any record is handed over: a
+        // record read before the file shows its decimal mark could not be taken back.
+        TCsvRowReader ahead(delimiter);
+        TImportReport ignored;
+        if (ahead.Open(source, encoding, ignored))
+            for (uint32_t n = 1; !mapper.SurveyDone() && ahead.Next(row, ignored); ++n)
+                mapper.Survey(row, n);
+    }
     ImportTransactionInfo record;
     uint32_t number = 0;
     while (reader.Next(row, report)) {

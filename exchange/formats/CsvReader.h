@@ -115,25 +115,33 @@ struct TCsvMapping {
     char16_t decimalSeparator = u'.';
 };
 
-// Maps rows one at a time, carrying the date of a row into the rows after it.
+// Maps rows one at a time, carrying the date of a row into the rows after it. The
+// numbers of every row are surveyed first (TImportAmounts), then the rows mapped.
 class TCsvMapper {
 public:
     explicit TCsvMapper(TCsvMapping mapping);
+    // Notes the numbers that Map will read of the row numbered rowNumber, before
+    // any row is mapped.
+    void Survey(const CsvRow& row, uint32_t rowNumber);
+    // The same for all the rows, numbered from 1.
+    void Survey(const CsvRows& rows);
+    // Whether the survey has seen all it needs (the rest of the rows may be left).
+    bool SurveyDone() const { return amounts_.OtherMarkSeen(); }
     // The record of the row numbered rowNumber (from 1) that begins at the file
     // line; false for a row before the first row or without any field to read.
     bool Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, ImportTransactionInfo& out,
              TImportReport& report);
 
 private:
-    // The number of a field; nullopt, noted in the report, when it cannot be read.
-    std::optional<double> Number(std::u16string_view text, uint32_t line, TImportReport& report) const;
     // Whether every column that gives the row its money is empty in it.
     bool AmountsEmpty(const CsvRow& row) const;
 
     TCsvMapping mapping_;
     TDateFormatReader dates_;
     TTimeFormatReader times_;
+    TImportAmounts amounts_;
     double carriedDate_;
+    bool carriedDateUnread_ = false; // the carried date is today for a date that did not read
     std::vector<size_t> moneyColumns_;
 };
 

@@ -326,6 +326,76 @@ TEST_F(CsvMappingTest, AmountsAtEitherDecimalMark)
     }
 }
 
+// An amount that reads at both marks as different numbers ("-1.500", "2.000") is
+// taken as it reads at the mark chosen, unless an amount of the file reads only at
+// the other mark: the file writes that mark, and the amount is a problem of its
+// row too, wherever it stands in the file. Through the rows held and through the
+// file read in one pass.
+TEST_F(CsvMappingTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        char16_t mark;
+        std::vector<double> amounts;
+        std::vector<int> unread;
+        uint32_t firstRow = 1;
+    };
+    const Case cases[] = {
+        {"comma-decimal at \".\"", "05.03.2024;-10,7\n06.03.2024;-1.500\n07.03.2024;2.000\n08.03.2024;12\n",
+         u'.', {0, 0, 0, 12}, {1, 1, 1, 0}},
+        {"comma-decimal at \",\"", "05.03.2024;-10,7\n06.03.2024;-1.500\n07.03.2024;2.000\n08.03.2024;12\n",
+         u',', {-10.7, -1500, 2000, 12}, {0, 0, 0, 0}},
+        {"the other mark shown last", "05.03.2024;-1.500\n06.03.2024;2.000\n07.03.2024;-3,25\n", u'.', {0, 0, 0},
+         {1, 1, 1}},
+        {"three decimals at \",\"", "05.03.2024;-12.500\n06.03.2024;-3.25\n07.03.2024;-1,5\n", u',', {0, 0, -1.5},
+         {1, 1, 0}},
+        {"three decimals at \".\"", "05.03.2024;-12.500\n06.03.2024;-3.25\n", u'.', {-12.5, -3.25}, {0, 0}},
+        {"nothing shows the other mark", "05.03.2024;-1.500\n06.03.2024;2.000\n", u'.', {-1.5, 2}, {0, 0}},
+        {"nothing shows the other mark, at \",\"", "05.03.2024;-1.500\n06.03.2024;2.000\n", u',', {-1500, 2000},
+         {0, 0}},
+        {"a mark of both kinds, read at \".\"", "05.03.2024;1,234.56\n06.03.2024;2.000\n", u'.', {1234.56, 2},
+         {0, 0}},
+        {"rows before the first row show nothing", "Amount;-10,7\n05.03.2024;-1.500\n", u'.', {-1.5}, {0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int32_t> types = {ccDate, ccAmount};
+        const ImportRecords held = Map(Rows(c.text), types, c.firstRow, c.mark, u"dd.MM.yyyy");
+        const ImportProblems heldProblems = report.problems;
+        TCsvMapping mapping{types, c.firstRow, u"dd.MM.yyyy", u"HH:mm", c.mark};
+        const std::vector<uint8_t> bytes = Bytes(c.text);
+        ImportRecords streamed;
+        TImportReport streamReport;
+        ASSERT_TRUE(ImportCsvBytes(bytes.data(), bytes.size(), u';', ieAnsi, mapping, streamed, streamReport));
+        const ImportRecords* both[] = {&held, &streamed};
+        for (const ImportRecords* r : both) {
+            ASSERT_EQ(r->size(), c.amounts.size());
+            for (size_t i = 0; i < r->size(); ++i) {
+                EXPECT_NEAR((*r)[i].Amount, c.amounts[i], 1e-9) << i;
+                EXPECT_EQ((*r)[i].AmountUnread, c.unread[i]) << i;
+            }
+        }
+        const size_t named = static_cast<size_t>(std::count(c.unread.begin(), c.unread.end(), 1));
+        EXPECT_EQ(heldProblems.size(), named);
+        EXPECT_EQ(streamReport.problems.size(), named);
+    }
+    // The problem names both readings and the mark the file shows.
+    Map(Rows("05.03.2024;-10,7\n06.03.2024;-1.500\n"), {ccDate, ccAmount}, 1, u'.', u"dd.MM.yyyy");
+    ASSERT_EQ(report.problems.size(), 2u);
+    EXPECT_EQ(report.problems[1].line, 2u);
+    EXPECT_EQ(report.problems[1].text, u"The amount \"-1.500\" is -1.50 with \".\" as the decimal mark, but -1500.00 "
+                                       u"with \",\", the mark other amounts of the file are written with; 0 is used "
+                                       u"and the row is not ticked.");
+    // Debit and credit columns are amounts of the file as well.
+    const ImportRecords r = Map(Rows("05.03.2024;1.500;\n06.03.2024;;10,5\n"), {ccDate, ccDebit, ccCredit}, 1, u'.',
+                                u"dd.MM.yyyy");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].AmountUnread, 1);
+    EXPECT_EQ(r[0].Debit, 0);
+    EXPECT_EQ(r[1].AmountUnread, 1);
+}
+
 // A row whose amount columns are all empty gives no amount: a problem of its row,
 // which comes unticked; where debit and credit have a column each, one of them is
 // empty by design.
@@ -418,6 +488,39 @@ TEST_F(CsvMappingTest, DatesTimesAndNumbersThatDoNotRead)
     EXPECT_EQ(r[1].TimeMs, 0);
     EXPECT_EQ(r[1].Price, 0);
     EXPECT_EQ(report.problems.size(), 3u);
+}
+
+// A date that does not read (another layout, an impossible day, the balance line
+// of a card statement) is today's date, named, and its row comes unticked; so does
+// a row that takes such a date from the row above it. At either decimal mark.
+TEST_F(CsvMappingTest, DatesThatDoNotReadLeaveTheirRowsUnticked)
+{
+    const double today = Day(2024, 3, 15);
+    for (const char* mark : {".", ","}) {
+        SCOPED_TRACE(mark);
+        auto amount = [&](const char* whole) { return std::string(whole) + mark + "00"; };
+        const std::string text = "05.03.2024;Shop;" + amount("-1") + "\n2024-03-06;Other layout;" + amount("-2") +
+                                 "\n;Carried;" + amount("-3") + "\n31.02.2024;Impossible;" + amount("-4") +
+                                 "\nBalance;;" + amount("100") + "\n07.03.2024;Good;" + amount("-5") +
+                                 "\n;Carried good;" + amount("-6") + "\n";
+        const ImportRecords r = Map(Rows(text), {ccDate, ccName, ccAmount}, 1, mark[0], u"dd.MM.yyyy");
+        ASSERT_EQ(r.size(), 7u);
+        const std::vector<double> dates = {Day(2024, 3, 5), today, today, today, today, Day(2024, 3, 7),
+                                           Day(2024, 3, 7)};
+        const std::vector<int> unread = {0, 1, 1, 1, 1, 0, 0};
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_EQ(r[i].Date, dates[i]) << i;
+            EXPECT_EQ(r[i].DateUnread, unread[i]) << i;
+            EXPECT_EQ(r[i].AmountUnread, 0) << i;
+            EXPECT_EQ(r[i].NothingRead, 0) << i;
+        }
+        EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2, 3, 4, 5}));
+        ASSERT_EQ(report.problems.size(), 4u);
+        EXPECT_EQ(report.problems[0].text,
+                  u"The date \"2024-03-06\" cannot be read; today's date is used and the row is not ticked.");
+        EXPECT_EQ(report.problems[1].text, u"The row takes the date of a row above it, which cannot be read; "
+                                           u"today's date is used and the row is not ticked.");
+    }
 }
 
 TEST(CsvImport, StreamsAFileIntoRecords)

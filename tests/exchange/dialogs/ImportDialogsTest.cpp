@@ -567,7 +567,8 @@ TEST_F(ImportDialogs, LinesNotReadAsWrittenAreListedAboveThePreview)
     }
     EXPECT_EQ(rows, 4u);
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0], u"Line 17: The date \"31.02.2024\" cannot be read; today's date is used.");
+    EXPECT_EQ(listed[0], u"Line 17: The date \"31.02.2024\" cannot be read; today's date is used and the row is "
+                         u"not ticked.");
     {
         GetSettingsStorage().WriteInteger(u"CSVImportProfile_Default", u"ColType_1", ExportUtils::ccName);
         TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
@@ -650,6 +651,98 @@ TEST_F(ImportDialogs, AmountsThatDoNotReadAtTheMarkComeUntickedAndNamed)
         for (size_t i = 0; i < read.size(); ++i)
             EXPECT_NEAR(amounts[i], read[i], 1e-9);
     }
+}
+
+// In a file whose other amounts show the other mark, an amount that reads at both
+// marks as different numbers ("-1.500", "2.000"; "-12.500" at ",") comes unticked
+// and named; a row whose date does not read comes unticked, dated today. In the
+// CSV, QIF and OFX dialogs, at both marks.
+TEST_F(ImportDialogs, MixedMarksAndUnreadableDatesComeUnticked)
+{
+    UseCsvProfile({ExportUtils::ccDate, ExportUtils::ccName, ExportUtils::ccAmount});
+    const std::u16string commaCsv = WriteFile(
+        "comma.csv", "05.03.2024;Good;-2,50\r\n06.03.2024;Fee;-1.500\r\n2024-03-07;Other layout;-3,00\r\n"
+                     "08.03.2024;Pay;2.000\r\n");
+    const std::u16string pointCsv =
+        WriteFile("point.csv", "05.03.2024;Good;-2.50\r\n06.03.2024;Fee;-12.500\r\n31.02.2024;Impossible;-3.00\r\n");
+    const std::u16string commaQif = WriteFile(
+        "comma.qif", "!Type:Bank\r\nD05.03.2024\r\nT-2,50\r\n^\r\nD06.03.2024\r\nT-1.500\r\n^\r\nD2024-03-07\r\n"
+                     "T-3,00\r\n^\r\nD08.03.2024\r\nT2.000\r\n^\r\n");
+    const std::u16string pointQif = WriteFile("point.qif", "!Type:Bank\r\nD05.03.2024\r\nT-2.50\r\n^\r\nD06.03.2024\r\n"
+                                                           "T-12.500\r\n^\r\nD31.02.2024\r\nT-3.00\r\n^\r\n");
+    const std::u16string ofx = WriteFile(
+        "dates.ofx", "<OFX><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20240305<TRNAMT>-1.500</STMTTRN>"
+                     "<STMTTRN><DTPOSTED>20240231<TRNAMT>-2,50</STMTTRN></BANKTRANLIST></STMTRS></OFX>");
+    auto march = [](int day) { return kelbo::ADate::FromYmd(2024, 2, day).ToDateTime(); };
+    const double today = march(15), d5 = march(5), d6 = march(6), d8 = march(8);
+    enum Kind { Csv, Qif, Ofx };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::u16string path;
+        const char16_t* mark;
+        std::vector<int> kept;
+        std::vector<double> amounts;
+        std::vector<double> days;
+    };
+    const Case cases[] = {
+        {"comma CSV at \".\"", Csv, commaCsv, u".", {0, 0, 0, 0}, {0, 0, 0, 0}, {d5, d6, today, d8}},
+        {"comma CSV at \",\"", Csv, commaCsv, u",", {1, 1, 0, 1}, {-2.5, -1500, -3, 2000}, {d5, d6, today, d8}},
+        {"point CSV at \".\"", Csv, pointCsv, u".", {1, 1, 0}, {-2.5, -12.5, -3}, {d5, d6, today}},
+        {"point CSV at \",\"", Csv, pointCsv, u",", {0, 0, 0}, {0, 0, 0}, {d5, d6, today}},
+        {"comma QIF at \".\"", Qif, commaQif, u".", {0, 0, 0, 0}, {0, 0, 0, 0}, {d5, d6, today, d8}},
+        {"comma QIF at \",\"", Qif, commaQif, u",", {1, 1, 0, 1}, {-2.5, -1500, -3, 2000}, {d5, d6, today, d8}},
+        {"point QIF at \".\"", Qif, pointQif, u".", {1, 1, 0}, {-2.5, -12.5, -3}, {d5, d6, today}},
+        {"point QIF at \",\"", Qif, pointQif, u",", {0, 0, 0}, {0, 0, 0}, {d5, d6, today}},
+        {"OFX at \".\"", Ofx, ofx, u".", {1, 0}, {-1.5, -2.5}, {d5, today}},
+        {"OFX at \",\"", Ofx, ofx, u",", {1, 0}, {-1.5, -2.5}, {d5, today}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> kept;
+        std::vector<double> amounts, days;
+        size_t listed = 0;
+        auto look = [&](TFormImportPreview& p) {
+            for (size_t r = 0; r < p.RowCount(); ++r) {
+                kept.push_back(p.Row(r).importKeep);
+                amounts.push_back(p.Row(r).sourceAccountId ? -p.Row(r).sourceAmount : p.Row(r).targetAmount);
+                days.push_back(p.Row(r).date.ToDateTime());
+            }
+            listed = static_cast<size_t>(p.ProblemsList->Items().Count());
+            Reject(p);
+        };
+        if (c.kind == Csv) {
+            TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
+            AnswerImport<TFormImportFromCSV>([&](TFormImportFromCSV& f) { f.CBDecimalSeparator->SetText(c.mark); },
+                                             look);
+            AnswerCancel();
+            EXPECT_FALSE(d->Execute(c.path, 0, 0));
+        } else if (c.kind == Qif) {
+            TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
+            AnswerImport<TFormImportFromQIF>(
+                [&](TFormImportFromQIF& f) {
+                    f.CBDateFormat->SetText(u"dd.MM.yyyy");
+                    f.CBDecimalSeparator->SetText(c.mark);
+                },
+                look);
+            AnswerCancel();
+            EXPECT_FALSE(d->Execute(c.path, 0));
+        } else {
+            TObjectPtr<TFormImportFromOFX> d(new TFormImportFromOFX(owner));
+            AnswerImport<TFormImportFromOFX>([&](TFormImportFromOFX& f) { f.CBDecimalSeparator->SetText(c.mark); },
+                                             look);
+            AnswerCancel();
+            EXPECT_FALSE(d->Execute(c.path, 0));
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(days, c.days);
+        ASSERT_EQ(amounts.size(), c.amounts.size());
+        for (size_t i = 0; i < amounts.size(); ++i)
+            EXPECT_NEAR(amounts[i], c.amounts[i], 1e-9) << i;
+        // Every row that comes unticked is named (a row may be named twice: its date and its amount).
+        EXPECT_GE(listed, static_cast<size_t>(std::count(c.kept.begin(), c.kept.end(), 0)));
+    }
+    EXPECT_TRUE(Transactions().empty());
 }
 
 TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
