@@ -1,6 +1,7 @@
 #include "exchange/formats/QifReader.h"
 #include "exchange/formats/TextLines.h"
 #include "platform/rtl/Text.h"
+#include "services/Localization.h"
 #include "services/Parsing.h"
 #include "platform/rtl/FormatSettings.h"
 
@@ -57,6 +58,9 @@ public:
         EndCategory();
     }
 
+    // Whether the text held anything of QIF: a header, a record or a category entry.
+    bool FoundQif() const { return headerSeen_ || delivered_; }
+
 private:
     void Line(std::u16string_view text)
     {
@@ -67,6 +71,7 @@ private:
         const char16_t code = text.front();
         const std::u16string_view value = text.substr(1);
         if (code == u'!') {
+            headerSeen_ = true;
             Header(value);
             return;
         }
@@ -273,6 +278,7 @@ private:
         r.Payee = payee_;
         r.Number = number_;
         r.Line = line ? line : line_;
+        delivered_ = true;
         records_(std::move(r));
     }
 
@@ -342,8 +348,10 @@ private:
 
     void EndCategory()
     {
-        if (!entry_.path.empty())
+        if (!entry_.path.empty()) {
+            delivered_ = true;
             categories_(entry_);
+        }
         entry_ = QifCategory();
     }
 
@@ -353,6 +361,8 @@ private:
     const CategorySink& categories_;
     TImportReport& report_;
     bool survey_;
+    bool headerSeen_ = false; // a "!" line
+    bool delivered_ = false;  // a record or a category entry
     uint32_t line_ = 0;
     Section section_ = Section::Transactions;
 
@@ -411,7 +421,14 @@ bool ReadQif(const TTextSource& source, const std::u16string& dateFormat, char16
         if (source.Open(ahead, encoding, ignored))
             TQifParser(dateFormat, amounts, {}, {}, ignored, true).Run(ahead);
     }
-    TQifParser(dateFormat, amounts, records, categories, report).Run(lines);
+    TQifParser parser(dateFormat, amounts, records, categories, report);
+    parser.Run(lines);
+    if (!parser.FoundQif()) {
+        // Text of another kind (a table of a bank, a note): rather than an empty
+        // import without a word.
+        report.error = Translate(19052, u"No QIF records were found in the file: nothing was imported.");
+        return false;
+    }
     return true;
 }
 

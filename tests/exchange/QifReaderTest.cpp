@@ -165,6 +165,39 @@ TEST_F(QifReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
     }
 }
 
+// Text in which no QIF is found (no header, no record, no category entry: a bank's
+// table, an empty file) is said to hold none rather than read as an import of
+// nothing; a QIF file without transactions is read.
+TEST_F(QifReaderTest, TextWithoutQifIsSaidToHoldNone)
+{
+    const std::u16string none = u"No QIF records were found in the file: nothing was imported.";
+    struct Case {
+        const char* name;
+        const char* text;
+        bool qif;
+        size_t records;
+    };
+    const Case cases[] = {
+        {"a bank's table", "05.03.2024;Shop;-1,00\n06.03.2024;Rent;-2,00\n", false, 0},
+        {"an empty file", "", false, 0},
+        {"blank lines and comments", "\n  \n# nothing\n", false, 0},
+        {"a header alone", "!Type:Bank\n", true, 0},
+        {"a category list", "!Type:Cat\nNFood\n^\n", true, 0},
+        {"an investment section", "!Type:Invst\nD05/03/24\nT-1\n^\n", true, 0},
+        {"records without a header", "D05/03/24\nT-1\n^\n", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = Bytes(c.text);
+        ImportRecords records(1);
+        TImportReport read;
+        EXPECT_EQ(ReadQifBytes(bytes.data(), bytes.size(), u"dd/MM/yy", u'.', ieAuto, records, categories, read),
+                  c.qif);
+        EXPECT_EQ(records.size(), c.records);
+        EXPECT_EQ(read.error, c.qif ? u"" : none);
+    }
+}
+
 TEST_F(QifReaderTest, StatusPayeeNumberAndCategories)
 {
     const ImportRecords r = Read("D01/02/24\nT-5\nC*\nPShop\nN42\nLFood:Groceries\nMMilk\n^\n"

@@ -499,6 +499,7 @@ TEST_F(ImportDialogs, BadFilesFailClearlyAndChangeNothing)
     std::filesystem::create_directories(dir / "folder.qif");
     const std::u16string folder = (dir / "folder.qif").u16string();
     const std::u16string notes = WriteFile("notes.ofx", "Milk\r\nBread\r\nSugar 2kg\r\nEggs\r\n");
+    const std::u16string table = WriteFile("table.qif", "05.03.2024;Shop;-7,80\r\n06.03.2024;Salary;889,81\r\n");
     struct Case {
         const char* name;
         std::function<bool()> run;
@@ -524,6 +525,9 @@ TEST_F(ImportDialogs, BadFilesFailClearlyAndChangeNothing)
         // Text picked under the OFX filter: no import of nothing without a word.
         {"text without a statement as OFX", [&] { return ofx(notes); },
          u"No OFX statement was found in the file: nothing was imported.", notes},
+        // ... nor under the QIF filter: a bank's table holds no QIF record.
+        {"a bank's table as QIF", [&] { return qif(table); },
+         u"No QIF records were found in the file: nothing was imported.", table},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
