@@ -189,7 +189,7 @@ TEST_F(OfxReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
             EXPECT_EQ(r[i].DateUnread, unread[i]) << i;
             EXPECT_EQ(r[i].AmountUnread, 0) << i;
         }
-        EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 4, 5, 6, 7}));
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 4, 5, 6, 7}));
         EXPECT_EQ(report.problems[0].text,
                   u"The date \"20240231\" cannot be read; today's date is used and the row is not ticked.");
     }

@@ -131,7 +131,7 @@ TEST_F(QifReaderTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
         EXPECT_EQ(unread, c.unread);
     }
     Read(comma, u"dd.MM.yyyy", u'.');
-    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 6, 9}));
+    ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 6, 9}));
     EXPECT_EQ(report.problems[2].text, u"The amount \"2.000\" is 2.00 with \".\" as the decimal mark, but 2000.00 "
                                        u"with \",\", the mark other amounts of the file are written with; 0 is used "
                                        u"and the row is not ticked.");
@@ -159,7 +159,7 @@ TEST_F(QifReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
             EXPECT_EQ(r[i].DateUnread, unread[i]) << i;
             EXPECT_EQ(r[i].AmountUnread, 0) << i;
         }
-        EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5, 8, 14}));
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5, 8, 14}));
         EXPECT_EQ(report.problems[1].text,
                   u"The date \"31.02.2024\" cannot be read; today's date is used and the row is not ticked.");
     }
