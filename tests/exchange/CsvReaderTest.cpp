@@ -122,7 +122,8 @@ TEST(CsvReader, ReadsAsPythonsCsvModule)
     };
     const Case cases[] = {
         // Quotes inside a field that does not begin with one.
-        {"02.01.2020,SIGN 2\",3\" WIDE,-1.00,90.00", {Row{u"02.01.2020", u"SIGN 2\"", u"3\" WIDE", u"-1.00", u"90.00"}}},
+        {"02.01.2020,SIGN 2\",3\" WIDE,-1.00,90.00",
+         {Row{u"02.01.2020", u"SIGN 2\"", u"3\" WIDE", u"-1.00", u"90.00"}}},
         {"TV 55\" SAMSUNG,-5.00\n02.01.2020,Rent", {Row{u"TV 55\" SAMSUNG", u"-5.00"}, Row{u"02.01.2020", u"Rent"}}},
         {"John \"JJ\" Smith,1", {Row{u"John \"JJ\" Smith", u"1"}}},
         {"12\" PIZZA,\"-5\"", {Row{u"12\" PIZZA", u"-5"}}},

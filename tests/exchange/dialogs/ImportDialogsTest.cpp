@@ -33,6 +33,36 @@ protected:
         for (size_t k = 0; k < columns.size(); ++k)
             Settings().WriteInteger(profile, u"ColType_" + rtl::IntToText(static_cast<int>(k)), columns[k]);
     }
+    enum TFileKind { kCsvFile, kQifFile, kOfxFile };
+    // Opens the file in the dialog of its kind with the decimal mark (a QIF file's
+    // days as dd.MM.yyyy), presses OK, hands the preview to `look`, which answers it,
+    // and closes the dialog if it is still open; true when an import was committed.
+    bool ImportAtMark(TFileKind kind, const std::u16string& path, const std::u16string& mark,
+                      const std::function<void(TFormImportPreview&)>& look)
+    {
+        if (kind == kCsvFile) {
+            TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
+            AnswerImport<TFormImportFromCSV>([&](TFormImportFromCSV& f) { f.CBDecimalSeparator->SetText(mark); },
+                                             look);
+            AnswerCancel();
+            return d->Execute(path, 0, 0);
+        }
+        if (kind == kQifFile) {
+            TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
+            AnswerImport<TFormImportFromQIF>(
+                [&](TFormImportFromQIF& f) {
+                    f.CBDateFormat->SetText(u"dd.MM.yyyy");
+                    f.CBDecimalSeparator->SetText(mark);
+                },
+                look);
+            AnswerCancel();
+            return d->Execute(path, 0);
+        }
+        TObjectPtr<TFormImportFromOFX> d(new TFormImportFromOFX(owner));
+        AnswerImport<TFormImportFromOFX>([&](TFormImportFromOFX& f) { f.CBDecimalSeparator->SetText(mark); }, look);
+        AnswerCancel();
+        return d->Execute(path, 0);
+    }
 };
 
 } // namespace
@@ -630,23 +660,7 @@ TEST_F(ImportDialogs, AmountsThatDoNotReadAtTheMarkComeUntickedAndNamed)
                 listed.push_back(p.ProblemsList->Items()[i]);
             Reject(p);
         };
-        if (c.csvFile) {
-            TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
-            AnswerImport<TFormImportFromCSV>([&](TFormImportFromCSV& f) { f.CBDecimalSeparator->SetText(c.mark); },
-                                             look);
-            AnswerCancel();
-            EXPECT_FALSE(d->Execute(csv, 0, 0));
-        } else {
-            TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
-            AnswerImport<TFormImportFromQIF>(
-                [&](TFormImportFromQIF& f) {
-                    f.CBDateFormat->SetText(u"dd.MM.yyyy");
-                    f.CBDecimalSeparator->SetText(c.mark);
-                },
-                look);
-            AnswerCancel();
-            EXPECT_FALSE(d->Execute(qif, 0));
-        }
+        EXPECT_FALSE(ImportAtMark(c.csvFile ? kCsvFile : kQifFile, c.csvFile ? csv : qif, c.mark, look));
         EXPECT_EQ(kept, c.kept);
         EXPECT_EQ(listed, c.listed);
         const std::vector<double> read = c.listed.empty() ? std::vector<double>{-200, 1234.56}
@@ -679,10 +693,9 @@ TEST_F(ImportDialogs, MixedMarksAndUnreadableDatesComeUnticked)
                      "<STMTTRN><DTPOSTED>20240231<TRNAMT>-2,50</STMTTRN></BANKTRANLIST></STMTRS></OFX>");
     auto march = [](int day) { return kelbo::ADate::FromYmd(2024, 2, day).ToDateTime(); };
     const double today = march(15), d5 = march(5), d6 = march(6), d8 = march(8);
-    enum Kind { Csv, Qif, Ofx };
     struct Case {
         const char* name;
-        Kind kind;
+        TFileKind kind;
         std::u16string path;
         const char16_t* mark;
         std::vector<int> kept;
@@ -690,16 +703,16 @@ TEST_F(ImportDialogs, MixedMarksAndUnreadableDatesComeUnticked)
         std::vector<double> days;
     };
     const Case cases[] = {
-        {"comma CSV at \".\"", Csv, commaCsv, u".", {0, 0, 0, 0}, {0, 0, 0, 0}, {d5, d6, today, d8}},
-        {"comma CSV at \",\"", Csv, commaCsv, u",", {1, 1, 0, 1}, {-2.5, -1500, -3, 2000}, {d5, d6, today, d8}},
-        {"point CSV at \".\"", Csv, pointCsv, u".", {1, 1, 0}, {-2.5, -12.5, -3}, {d5, d6, today}},
-        {"point CSV at \",\"", Csv, pointCsv, u",", {0, 0, 0}, {0, 0, 0}, {d5, d6, today}},
-        {"comma QIF at \".\"", Qif, commaQif, u".", {0, 0, 0, 0}, {0, 0, 0, 0}, {d5, d6, today, d8}},
-        {"comma QIF at \",\"", Qif, commaQif, u",", {1, 1, 0, 1}, {-2.5, -1500, -3, 2000}, {d5, d6, today, d8}},
-        {"point QIF at \".\"", Qif, pointQif, u".", {1, 1, 0}, {-2.5, -12.5, -3}, {d5, d6, today}},
-        {"point QIF at \",\"", Qif, pointQif, u",", {0, 0, 0}, {0, 0, 0}, {d5, d6, today}},
-        {"OFX at \".\"", Ofx, ofx, u".", {1, 0}, {-1.5, -2.5}, {d5, today}},
-        {"OFX at \",\"", Ofx, ofx, u",", {1, 0}, {-1.5, -2.5}, {d5, today}},
+        {"comma CSV at \".\"", kCsvFile, commaCsv, u".", {0, 0, 0, 0}, {0, 0, 0, 0}, {d5, d6, today, d8}},
+        {"comma CSV at \",\"", kCsvFile, commaCsv, u",", {1, 1, 0, 1}, {-2.5, -1500, -3, 2000}, {d5, d6, today, d8}},
+        {"point CSV at \".\"", kCsvFile, pointCsv, u".", {1, 1, 0}, {-2.5, -12.5, -3}, {d5, d6, today}},
+        {"point CSV at \",\"", kCsvFile, pointCsv, u",", {0, 0, 0}, {0, 0, 0}, {d5, d6, today}},
+        {"comma QIF at \".\"", kQifFile, commaQif, u".", {0, 0, 0, 0}, {0, 0, 0, 0}, {d5, d6, today, d8}},
+        {"comma QIF at \",\"", kQifFile, commaQif, u",", {1, 1, 0, 1}, {-2.5, -1500, -3, 2000}, {d5, d6, today, d8}},
+        {"point QIF at \".\"", kQifFile, pointQif, u".", {1, 1, 0}, {-2.5, -12.5, -3}, {d5, d6, today}},
+        {"point QIF at \",\"", kQifFile, pointQif, u",", {0, 0, 0}, {0, 0, 0}, {d5, d6, today}},
+        {"OFX at \".\"", kOfxFile, ofx, u".", {1, 0}, {-1.5, -2.5}, {d5, today}},
+        {"OFX at \",\"", kOfxFile, ofx, u",", {1, 0}, {-1.5, -2.5}, {d5, today}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -715,29 +728,7 @@ TEST_F(ImportDialogs, MixedMarksAndUnreadableDatesComeUnticked)
             listed = static_cast<size_t>(p.ProblemsList->Items().Count());
             Reject(p);
         };
-        if (c.kind == Csv) {
-            TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
-            AnswerImport<TFormImportFromCSV>([&](TFormImportFromCSV& f) { f.CBDecimalSeparator->SetText(c.mark); },
-                                             look);
-            AnswerCancel();
-            EXPECT_FALSE(d->Execute(c.path, 0, 0));
-        } else if (c.kind == Qif) {
-            TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
-            AnswerImport<TFormImportFromQIF>(
-                [&](TFormImportFromQIF& f) {
-                    f.CBDateFormat->SetText(u"dd.MM.yyyy");
-                    f.CBDecimalSeparator->SetText(c.mark);
-                },
-                look);
-            AnswerCancel();
-            EXPECT_FALSE(d->Execute(c.path, 0));
-        } else {
-            TObjectPtr<TFormImportFromOFX> d(new TFormImportFromOFX(owner));
-            AnswerImport<TFormImportFromOFX>([&](TFormImportFromOFX& f) { f.CBDecimalSeparator->SetText(c.mark); },
-                                             look);
-            AnswerCancel();
-            EXPECT_FALSE(d->Execute(c.path, 0));
-        }
+        EXPECT_FALSE(ImportAtMark(c.kind, c.path, c.mark, look));
         EXPECT_EQ(kept, c.kept);
         EXPECT_EQ(days, c.days);
         ASSERT_EQ(amounts.size(), c.amounts.size());
