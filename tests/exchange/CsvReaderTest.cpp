@@ -505,20 +505,10 @@ TEST_F(CsvMappingTest, DatesThatDoNotReadLeaveTheirRowsUnticked)
                                  "\nBalance;;" + amount("100") + "\n07.03.2024;Good;" + amount("-5") +
                                  "\n;Carried good;" + amount("-6") + "\n";
         const ImportRecords r = Map(Rows(text), {ccDate, ccName, ccAmount}, 1, mark[0], u"dd.MM.yyyy");
-        ASSERT_EQ(r.size(), 7u);
-        const std::vector<double> dates = {Day(2024, 3, 5), today, today, today, today, Day(2024, 3, 7),
-                                           Day(2024, 3, 7)};
-        const std::vector<int> unread = {0, 1, 1, 1, 1, 0, 0};
-        for (size_t i = 0; i < r.size(); ++i) {
-            EXPECT_EQ(r[i].Date, dates[i]) << i;
-            EXPECT_EQ(r[i].DateUnread, unread[i]) << i;
-            EXPECT_EQ(r[i].AmountUnread, 0) << i;
-            EXPECT_EQ(r[i].NothingRead, 0) << i;
-        }
-        EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2, 3, 4, 5}));
-        ASSERT_EQ(report.problems.size(), 4u);
-        EXPECT_EQ(report.problems[0].text,
-                  u"The date \"2024-03-06\" cannot be read; today's date is used and the row is not ticked.");
+        exchange_test::ExpectDays(r, {Day(2024, 3, 5), today, today, today, today, Day(2024, 3, 7), Day(2024, 3, 7)},
+                                  {0, 1, 1, 1, 1, 0, 0});
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2, 3, 4, 5}));
+        EXPECT_EQ(report.problems[0].text, exchange_test::BadDateText(u"2024-03-06"));
         EXPECT_EQ(report.problems[1].text, u"The row takes the date of a row above it, which cannot be read; "
                                            u"today's date is used and the row is not ticked.");
     }

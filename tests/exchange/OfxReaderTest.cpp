@@ -181,17 +181,10 @@ TEST_F(OfxReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
         text += "</BANKTRANLIST>\n";
         TImportReport report;
         const ImportRecords r = Read(text, amount[2], &report);
-        ASSERT_EQ(r.size(), 7u);
-        const std::vector<double> days = {Day(2024, 3, 5), today, today, today, today, Day(2024, 3, 4), today};
-        const std::vector<int> unread = {0, 1, 1, 1, 1, 0, 0};
-        for (size_t i = 0; i < r.size(); ++i) {
-            EXPECT_EQ(r[i].Date, days[i]) << i;
-            EXPECT_EQ(r[i].DateUnread, unread[i]) << i;
-            EXPECT_EQ(r[i].AmountUnread, 0) << i;
-        }
+        exchange_test::ExpectDays(r, {Day(2024, 3, 5), today, today, today, today, Day(2024, 3, 4), today},
+                                  {0, 1, 1, 1, 1, 0, 0});
         ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 4, 5, 6, 7}));
-        EXPECT_EQ(report.problems[0].text,
-                  u"The date \"20240231\" cannot be read; today's date is used and the row is not ticked.");
+        EXPECT_EQ(report.problems[0].text, exchange_test::BadDateText(u"20240231"));
     }
 }
 

@@ -151,17 +151,10 @@ TEST_F(QifReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
                      amount("-3") + "^\n" + amount("-4") + "PNo date\n^\nDbad\n" + amount("-5") + "SA\n$-2" + mark +
                      "00\nSB\n$-3" + mark + "00\n^\nD07.03.2024\n" + amount("-6") + "^\n",
                  u"dd.MM.yyyy", mark[0]);
-        ASSERT_EQ(r.size(), 7u);
-        const std::vector<double> dates = {Day(2024, 3, 5), today, today, today, today, today, Day(2024, 3, 7)};
-        const std::vector<int> unread = {0, 1, 1, 0, 1, 1, 0};
-        for (size_t i = 0; i < r.size(); ++i) {
-            EXPECT_EQ(r[i].Date, dates[i]) << i;
-            EXPECT_EQ(r[i].DateUnread, unread[i]) << i;
-            EXPECT_EQ(r[i].AmountUnread, 0) << i;
-        }
+        exchange_test::ExpectDays(r, {Day(2024, 3, 5), today, today, today, today, today, Day(2024, 3, 7)},
+                                  {0, 1, 1, 0, 1, 1, 0});
         ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5, 8, 14}));
-        EXPECT_EQ(report.problems[1].text,
-                  u"The date \"31.02.2024\" cannot be read; today's date is used and the row is not ticked.");
+        EXPECT_EQ(report.problems[1].text, exchange_test::BadDateText(u"31.02.2024"));
     }
 }
 
