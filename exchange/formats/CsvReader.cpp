@@ -9,10 +9,13 @@ namespace ExportUtils {
 
 std::u16string UnquoteCsvField(std::u16string_view field)
 {
-    // Only a quote that begins the field opens the quoting; anywhere else a quote
-    // is a character of the text ("TV 55\" SAMSUNG", "John \"JJ\" Smith").
-    if (field.empty() || field.front() != u'"')
+    // Only a quote that begins the field, after any blanks, opens the quoting; the
+    // blanks before it go with the delimiter (", \"ACME, INC\""). Anywhere else a
+    // quote is a character of the text ("TV 55\" SAMSUNG", "John \"JJ\" Smith").
+    const size_t opening = field.find_first_not_of(u' ');
+    if (opening == std::u16string_view::npos || field[opening] != u'"')
         return std::u16string(field);
+    field.remove_prefix(opening);
     // Inside the quotes a quote written twice is one quote and a single one closes
     // them; what follows the closing quote is text as it stands ("ab"c is abc).
     std::u16string out;
@@ -63,7 +66,10 @@ bool TCsvRowReader::Step(TFieldState& state, char16_t c) const
         }
         if (c == delimiter_)
             return true;
-        state = TFieldState::Unquoted;
+        // Blanks after the delimiter keep the field's start: a file that writes
+        // ", " between its fields still quotes them.
+        if (c != u' ')
+            state = TFieldState::Unquoted;
         return false;
     case TFieldState::Unquoted: break;
     case TFieldState::Quoted:
@@ -122,10 +128,10 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
     rowLine_ = line_.number;
     std::u16string_view lineBreak = line_.lineBreak;
 
-    // A quote opens the quoting only where a field begins; there the delimiter
-    // ends the field only outside the quotes, so that a quoted field may begin or
-    // end with the delimiter (",c"). In a field that begins otherwise a quote is
-    // text and the delimiter ends it.
+    // A quote opens the quoting only where a field begins (after any blanks); there
+    // the delimiter ends the field only outside the quotes, so that a quoted field may
+    // begin or end with the delimiter (",c"). In a field that begins otherwise a quote
+    // is text and the delimiter ends it.
     TFieldState state = TFieldState::Start;
     size_t fieldStart = 0;
     size_t i = 0;

@@ -39,7 +39,8 @@ TEST(CsvReader, Unquote)
     EXPECT_EQ(UnquoteCsvField(u"\"say \"\"hi\"\"\""), u"say \"hi\"");
     // A quote that does not begin the field is text.
     EXPECT_EQ(UnquoteCsvField(u"ab\"c"), u"ab\"c");
-    EXPECT_EQ(UnquoteCsvField(u" \"x\" "), u" \"x\" ");
+    EXPECT_EQ(UnquoteCsvField(u" \"x\" "), u"x ");
+    EXPECT_EQ(UnquoteCsvField(u" x\" "), u" x\" ");
     EXPECT_EQ(UnquoteCsvField(u"x\""), u"x\"");
     EXPECT_EQ(UnquoteCsvField(u"\"ab\"c\"d\""), u"abc\"d\"");
     // A quoted text that begins or ends with a quote, as the export writes it.
@@ -112,7 +113,7 @@ TEST(CsvReader, QuotedFieldsThatBeginOrEndWithTheDelimiter)
 
 // Lines read as Python's csv module reads them with its default dialect (the
 // expected rows are what csv.reader(io.StringIO(text, newline="")) gives): a quote
-// opens the quoting only as the first character of a field, also not after blanks;
+// opens the quoting only as the first character of a field (after blanks, see below);
 // anywhere else it is text and the delimiter ends the field.
 TEST(CsvReader, ReadsAsPythonsCsvModule)
 {
@@ -129,9 +130,6 @@ TEST(CsvReader, ReadsAsPythonsCsvModule)
         {"12\" PIZZA,\"-5\"", {Row{u"12\" PIZZA", u"-5"}}},
         {"a,b\"", {Row{u"a", u"b\""}}},
         {"a,b\"\nc,d", {Row{u"a", u"b\""}, Row{u"c", u"d"}}},
-        // Quotes after blanks are text too.
-        {"a, \"b\"", {Row{u"a", u" \"b\""}}},
-        {"a, \"b,c\",d", {Row{u"a", u" \"b", u"c\"", u"d"}}},
         // Text after the closing quote, before the delimiter.
         {"\"ab\"c,d", {Row{u"abc", u"d"}}},
         {"\"ab\"c\"d\",e", {Row{u"abc\"d\"", u"e"}}},
@@ -168,9 +166,11 @@ TEST(CsvReader, ReadsAsPythonsCsvModule)
 }
 
 // Where the reader departs from Python's csv module: an empty line gives no row
-// (Python: an empty one), and quotes that no later line closes take in no line (Python
-// takes in every line to the end of the file); the field runs to the end of its
-// line, named.
+// (Python: an empty one); quotes that no later line closes take in no line (Python
+// takes in every line to the end of the file), the field runs to the end of its
+// line, named; and a quote after blanks at a field's start opens the quoting, the
+// blanks dropped, as files that write ", " between fields mean it (Python reads them
+// so only with skipinitialspace).
 TEST(CsvReader, DiffersFromPythonsCsvModule)
 {
     struct Case {
@@ -184,6 +184,10 @@ TEST(CsvReader, DiffersFromPythonsCsvModule)
         {"a,\"open,x\nb,c\nd,e", {Row{u"a", u"open,x"}, Row{u"b", u"c"}, Row{u"d", u"e"}},
          {Row{u"a", u"open,x\nb,c\nd,e"}}, {1}},
         {"a,\"\nb", {Row{u"a", u""}, Row{u"b"}}, {Row{u"a", u"\nb"}}, {1}},
+        {"a, \"b\"", {Row{u"a", u"b"}}, {Row{u"a", u" \"b\""}}, {}},
+        {"a, \"b,c\",d", {Row{u"a", u"b,c", u"d"}}, {Row{u"a", u" \"b", u"c\"", u"d"}}, {}},
+        {"01/02/2020,  \"ACME, INC\" , -10.00", {Row{u"01/02/2020", u"ACME, INC ", u" -10.00"}},
+         {Row{u"01/02/2020", u"  \"ACME", u" INC\" ", u" -10.00"}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
