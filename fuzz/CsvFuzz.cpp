@@ -6,6 +6,7 @@
 #include "exchange/formats/ImportFileKind.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -42,6 +43,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                          (data[1] & 2) ? u',' : u'.', records, report, &lines);
     if (mapped && records.size() > rows.size())
         std::abort();
+    // Read and mapped in one pass (its amounts looked at ahead of the rows), the
+    // file gives the same records.
+    ExportUtils::TCsvMapping mapping;
+    mapping.columnTypes = types;
+    mapping.firstRow = data[1] % 4;
+    mapping.timeFormat = (data[1] & 1) ? u"HH:mm ampm" : u"HH:mm:ss";
+    mapping.decimalSeparator = (data[1] & 2) ? u',' : u'.';
+    ExportUtils::ImportRecords streamed;
+    ExportUtils::TImportReport streamReport;
+    if (ExportUtils::ImportCsvBytes(data + 2, size - 2, delimiter, encoding, mapping, streamed, streamReport) !=
+        mapped)
+        std::abort();
+    if (mapped) {
+        if (streamed.size() != records.size())
+            std::abort();
+        for (size_t i = 0; i < records.size(); ++i) {
+            const double a = records[i].Amount, b = streamed[i].Amount;
+            if ((a != b && !(std::isnan(a) && std::isnan(b))) || records[i].AmountUnread != streamed[i].AmountUnread ||
+                records[i].DateUnread != streamed[i].DateUnread || records[i].Line != streamed[i].Line)
+                std::abort();
+        }
+    }
 
     const bool complete = (data[1] & 4) != 0;
     const ExportUtils::TCsvLayout layout = ExportUtils::ProposeCsvLayout(

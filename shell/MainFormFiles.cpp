@@ -46,12 +46,13 @@ constexpr int kTextFilter = 5;
 // The filter whose import the file's content calls for: a database file is merged,
 // and an OFX or a QIF file opens its own dialog, whatever filter it was picked
 // under; delimited text picked as a database, OFX or QIF opens the CSV dialog, and
-// other text picked as a database (a bank's table after a few lines of its own,
-// which no delimiter splits evenly) the text import. Where the content tells
-// nothing for certain (text of no known kind, a file that cannot be read) the
-// import of the filter runs, which reads what it can or says why it cannot. 0,
-// after saying so, for bytes that are no text picked as anything but a database
-// (whose merge says that the file is none).
+// other text picked as a database or QIF (a bank's table after a few lines of its
+// own, which no delimiter splits evenly, holds no QIF record either) the text
+// import. Where the content tells nothing for certain (other text picked as OFX,
+// CSV or text, a file that cannot be read) the import of the filter runs, which
+// reads what it can or says why it cannot. 0, after saying so, for bytes that are
+// no text picked as anything but a database (whose merge says that the file is
+// none).
 int ImportFilterForContent(int index, const std::u16string& path)
 {
     using ExportUtils::TImportFileKind;
@@ -61,7 +62,7 @@ int ImportFilterForContent(int index, const std::u16string& path)
     case TImportFileKind::Qif: return kQifFilter;
     case TImportFileKind::Delimited:
         return index == kDatabaseFilter || index == kQifFilter || index == kOfxFilter ? kCsvFilter : index;
-    case TImportFileKind::Text: return index == kDatabaseFilter ? kTextFilter : index;
+    case TImportFileKind::Text: return index == kDatabaseFilter || index == kQifFilter ? kTextFilter : index;
     case TImportFileKind::Unreadable: return index;
     case TImportFileKind::Binary: break;
     }

@@ -618,6 +618,7 @@ TImportDialog::TBuild TFormImportFromCSV::BuildCandidates()
     mapping.timeFormat = CBTimeFormat->Text();
     mapping.decimalSeparator = importui::FirstChar(CBDecimalSeparator->Text(), u'.');
     TCsvMapper mapper(mapping);
+    mapper.Survey(rows_);
     TCsvImportOptions options;
     options.defaultAccountId = account->Id();
     options.accounts = accounts_;

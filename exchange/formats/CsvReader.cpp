@@ -9,34 +9,30 @@ namespace ExportUtils {
 
 std::u16string UnquoteCsvField(std::u16string_view field)
 {
-    if (field == u"\"\"")
-        return {};
+    // Only a quote that begins the field, after any blanks, opens the quoting; the
+    // blanks before it go with the delimiter (", \"ACME, INC\""). Anywhere else a
+    // quote is a character of the text ("TV 55\" SAMSUNG", "John \"JJ\" Smith").
+    const size_t opening = field.find_first_not_of(u' ');
+    if (opening == std::u16string_view::npos || field[opening] != u'"')
+        return std::u16string(field);
+    field.remove_prefix(opening);
+    // Inside the quotes a quote written twice is one quote and a single one closes
+    // them; what follows the closing quote is text as it stands ("ab"c is abc).
     std::u16string out;
     out.reserve(field.size());
-    if (!field.empty() && field.front() == u'"') {
-        // A quoted field: inside the quotes a quote written twice is one quote, and
-        // a single one closes them ("""" is one quote, as the export writes it).
-        bool inQuotes = false;
-        for (size_t i = 0; i < field.size(); ++i) {
-            if (field[i] != u'"') {
-                out += field[i];
-            } else if (inQuotes && i + 1 < field.size() && field[i + 1] == u'"') {
-                out += u'"';
-                ++i;
-            } else {
-                inQuotes = !inQuotes;
-            }
-        }
-        return out;
-    }
-    // Elsewhere a quote is dropped and takes the character after it as it is.
-    for (size_t i = 0; i < field.size(); ++i) {
+    size_t i = 1;
+    for (; i < field.size(); ++i) {
         if (field[i] != u'"') {
             out += field[i];
-        } else if (i + 1 < field.size()) {
-            out += field[++i];
+        } else if (i + 1 < field.size() && field[i + 1] == u'"') {
+            out += u'"';
+            ++i;
+        } else {
+            break;
         }
     }
+    if (i < field.size())
+        out.append(field.substr(i + 1));
     return out;
 }
 
@@ -60,12 +56,47 @@ bool TCsvRowReader::Fetch(TLine& line, TImportReport& report)
     return true;
 }
 
+bool TCsvRowReader::Step(TFieldState& state, char16_t c) const
+{
+    switch (state) {
+    case TFieldState::Start:
+        if (c == u'"') {
+            state = TFieldState::Quoted;
+            return false;
+        }
+        if (c == delimiter_)
+            return true;
+        // Blanks after the delimiter keep the field's start: a file that writes
+        // ", " between its fields still quotes them.
+        if (c != u' ')
+            state = TFieldState::Unquoted;
+        return false;
+    case TFieldState::Unquoted: break;
+    case TFieldState::Quoted:
+        if (c == u'"')
+            state = TFieldState::QuoteInQuoted;
+        return false;
+    case TFieldState::QuoteInQuoted:
+        if (c == u'"') {
+            state = TFieldState::Quoted; // a quote written twice
+            return false;
+        }
+        if (c != delimiter_)
+            state = TFieldState::Unquoted; // text after the closing quote
+        break;
+    }
+    if (c != delimiter_)
+        return false;
+    state = TFieldState::Start;
+    return true;
+}
+
 size_t TCsvRowReader::LinesThatClose(TImportReport& report)
 {
     // Read ahead, and kept for the rows after, until the quotes close at the end of
     // a line; a text that keeps them open that long is no quoted field.
     constexpr size_t kLookahead = size_t(1) << 20;
-    bool open = true;
+    TFieldState state = TFieldState::Quoted;
     size_t units = 0;
     for (size_t k = 0;; ++k) {
         if (k == ahead_.size()) {
@@ -76,9 +107,8 @@ size_t TCsvRowReader::LinesThatClose(TImportReport& report)
         }
         const TLine& line = ahead_[k];
         for (char16_t c : line.text)
-            if (c == u'"')
-                open = !open;
-        if (!open)
+            Step(state, c);
+        if (state != TFieldState::Quoted)
             return k + 1;
         units += line.text.size() + 2;
         if (units > kLookahead || line.lineBreak.empty())
@@ -98,29 +128,25 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
     rowLine_ = line_.number;
     std::u16string_view lineBreak = line_.lineBreak;
 
-    bool inQuotes = false;
+    // A quote opens the quoting only where a field begins (after any blanks); there
+    // the delimiter ends the field only outside the quotes, so that a quoted field may
+    // begin or end with the delimiter (",c"). In a field that begins otherwise a quote
+    // is text and the delimiter ends it.
+    TFieldState state = TFieldState::Start;
     size_t fieldStart = 0;
     size_t i = 0;
     for (;;) {
         for (; i < text_.size(); ++i) {
-            const char16_t c = text_[i];
-            // A quote opens the quoting (one right after the field's start, or
-            // one after a closing quote: a quote written twice) and closes it; a
-            // delimiter ends the field only outside the quotes, so that a quoted
-            // field may begin or end with the delimiter (",c").
-            if (c == u'"') {
-                inQuotes = !inQuotes;
-            } else if (c == delimiter_ && !inQuotes) {
+            if (Step(state, text_[i])) {
                 row.push_back(UnquoteCsvField(std::u16string_view(text_).substr(fieldStart, i - fieldStart)));
                 fieldStart = i + 1;
             }
         }
-        // A quoted field that is still open takes in the next line of the file,
-        // with the line break the file wrote. A lone quote as the last field (a
-        // slip of the writer, or a quoted text that begins with a line break) takes
-        // in the lines after it only where they close it.
-        if (inQuotes && !lineBreak.empty()) {
-            const size_t join = text_.size() - fieldStart >= 2 ? 1 : LinesThatClose(report);
+        // A quoted field that is still open at the end of a line takes in the lines
+        // after it, with the line breaks the file wrote, where they close it.
+        // Quotes that nothing closes (a slip of the writer) take in no line.
+        if (state == TFieldState::Quoted && !lineBreak.empty()) {
+            const size_t join = LinesThatClose(report);
             size_t joined = 0;
             for (; joined < join && Fetch(line_, report); ++joined) {
                 text_ += lineBreak;
@@ -132,7 +158,7 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
         }
         break;
     }
-    if (inQuotes)
+    if (state == TFieldState::Quoted)
         report.Problem(rowLine_, u"A quoted field is not closed; it runs to the end of its line.");
     row.push_back(UnquoteCsvField(std::u16string_view(text_).substr(fieldStart)));
     return true;
@@ -291,7 +317,8 @@ const TNumberColumn* NumberColumn(int32_t type)
 
 TCsvMapper::TCsvMapper(TCsvMapping mapping)
     : mapping_(std::move(mapping)), dates_(mapping_.dateFormat, rtl::UserFormatSettings()),
-      times_(mapping_.timeFormat, rtl::UserFormatSettings()), carriedDate_(TodayDateTime())
+      times_(mapping_.timeFormat, rtl::UserFormatSettings()), amounts_(mapping_.decimalSeparator),
+      carriedDate_(TodayDateTime())
 {
     // The columns that give a row its money: the amount, debit, credit and amount
     // without tax; a price where none of them is read (the amount is then the
@@ -305,12 +332,21 @@ TCsvMapper::TCsvMapper(TCsvMapping mapping)
         }
 }
 
-std::optional<double> TCsvMapper::Number(std::u16string_view text, uint32_t line, TImportReport& report) const
+void TCsvMapper::Survey(const CsvRow& row, uint32_t rowNumber)
 {
-    std::optional<double> value = ReadImportAmount(text, mapping_.decimalSeparator);
-    if (!value)
-        report.BadAmount(line, text, mapping_.decimalSeparator);
-    return value;
+    if (rowNumber < mapping_.firstRow)
+        return;
+    const size_t count = std::min(row.size(), mapping_.columnTypes.size());
+    for (size_t k = 0; k < count && !amounts_.OtherMarkSeen(); ++k)
+        if (NumberColumn(mapping_.columnTypes[k]))
+            if (const std::u16string_view field = rtl::TrimControl(row[k]); !field.empty())
+                amounts_.Survey(field);
+}
+
+void TCsvMapper::Survey(const CsvRows& rows)
+{
+    for (size_t i = 0; i < rows.size() && !SurveyDone(); ++i)
+        Survey(rows[i], static_cast<uint32_t>(i + 1));
 }
 
 bool TCsvMapper::AmountsEmpty(const CsvRow& row) const
@@ -330,8 +366,10 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         return false;
     ImportTransactionInfo r = ImportTransactionInfo::Start();
     r.Date = carriedDate_;
+    r.DateUnread = carriedDateUnread_ ? 1 : 0;
     r.Line = line;
     bool used = false;
+    bool dateGiven = false;
     bool dateRead = false, amountRead = false; // as written, in this row
     const size_t count = std::min(row.size(), mapping_.columnTypes.size());
     for (size_t k = 0; k < count; ++k) {
@@ -342,7 +380,7 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         used = true;
         if (const TNumberColumn* number = NumberColumn(type)) {
             r.*number->given = 1;
-            const std::optional<double> read = Number(field, line, report);
+            const std::optional<double> read = amounts_.Read(field, line, report);
             if (!read)
                 r.AmountUnread = 1;
             const double value = read.value_or(0.0);
@@ -354,6 +392,7 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         case ccName: r.Name = field; break;
         case ccComment: r.Comment = field; break;
         case ccDate:
+            dateGiven = true;
             if (std::optional<double> date = dates_.Read(std::u16string(field))) {
                 r.Date = *date;
                 dateRead = true;
@@ -362,7 +401,9 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
                 dateRead = false;
                 report.BadDate(line, field);
             }
+            r.DateUnread = dateRead ? 0 : 1;
             carriedDate_ = r.Date;
+            carriedDateUnread_ = !dateRead;
             break;
         case ccCategory:
             if (r.Category.empty())
@@ -418,6 +459,9 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
     }
     if (!used)
         return false;
+    if (r.DateUnread && !dateGiven)
+        report.Problem(line, u"The row takes the date of a row above it, which cannot be read; today's date is used "
+                             u"and the row is not ticked.");
     // A row without any amount is no transaction of 0 (where debit and credit
     // have a column each, one of them is empty by design: the other counts).
     if (AmountsEmpty(row)) {
@@ -438,6 +482,7 @@ bool CsvRowsToImportInfo(const CsvRows& rows, const std::vector<int32_t>& column
         return false;
     records.clear();
     TCsvMapper mapper({columnTypes, firstRow, dateFormat, timeFormat, decimalSeparator});
+    mapper.Survey(rows);
     ImportTransactionInfo record;
     for (size_t i = 0; i < rows.size(); ++i) {
         const uint32_t number = static_cast<uint32_t>(i + 1);
@@ -460,6 +505,15 @@ bool ImportRows(const TTextSource& source, char16_t delimiter, int encoding, con
         return false;
     TCsvMapper mapper(mapping);
     CsvRow row;
+    {
+        // The numbers are looked at once before any record is handed over: a
+        // record read before the file shows its decimal mark could not be taken back.
+        TCsvRowReader ahead(delimiter);
+        TImportReport ignored;
+        if (ahead.Open(source, encoding, ignored))
+            for (uint32_t n = 1; !mapper.SurveyDone() && ahead.Next(row, ignored); ++n)
+                mapper.Survey(row, n);
+    }
     ImportTransactionInfo record;
     uint32_t number = 0;
     while (reader.Next(row, report)) {

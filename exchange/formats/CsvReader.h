@@ -17,15 +17,19 @@ namespace ExportUtils {
 using CsvRow = std::vector<std::u16string>;
 using CsvRows = std::vector<CsvRow>;
 
-// One field without its quoting: a field of exactly two quotes is empty; a field
-// that begins with a quote loses the quotes around its text, and a quote written
-// twice inside them is one quote; in any other field a quote is dropped and makes
-// the character after it be taken as it is.
+// One field without its quoting, as a field cut by TCsvRowReader: a field that
+// begins with a quote loses the quotes around its text, a quote written twice
+// inside them is one quote, and text after the closing quote is kept ("ab"c is
+// abc); a field that begins otherwise is its text, quotes and all (TV 55" wide).
 std::u16string UnquoteCsvField(std::u16string_view field);
 
-// The rows of a delimited file one by one. A quoted field may hold delimiters (also
-// at its start or end) and line breaks (kept as the file wrote them); empty lines
-// give no row.
+// The rows of a delimited file one by one, read as Python's csv module reads them:
+// a quote opens the quoting only as the first character of a field (not after
+// blanks); elsewhere it is text and the delimiter ends the field. A quoted field may
+// hold delimiters (also at its start or end) and line breaks (kept as the file
+// wrote them). Unlike that module, empty lines give no row, and quotes left open at
+// the end of a line that no later line closes take in no line: the field runs to
+// the end of its line, named in the report.
 class TCsvRowReader {
 public:
     explicit TCsvRowReader(char16_t delimiter) : delimiter_(delimiter) {}
@@ -52,6 +56,10 @@ private:
     // How many lines after the row's last one close the quotes it leaves open at
     // the end of a line; 0 when none does (the lines stay read ahead).
     size_t LinesThatClose(TImportReport& report);
+    // Where a field is while its characters are read.
+    enum class TFieldState : uint8_t { Start, Unquoted, Quoted, QuoteInQuoted };
+    // Takes one character of the field; true when it is the delimiter that ends it.
+    bool Step(TFieldState& state, char16_t c) const;
 
     TTextLines lines_;
     char16_t delimiter_;
@@ -107,25 +115,33 @@ struct TCsvMapping {
     char16_t decimalSeparator = u'.';
 };
 
-// Maps rows one at a time, carrying the date of a row into the rows after it.
+// Maps rows one at a time, carrying the date of a row into the rows after it. The
+// numbers of every row are surveyed first (TImportAmounts), then the rows mapped.
 class TCsvMapper {
 public:
     explicit TCsvMapper(TCsvMapping mapping);
+    // Notes the numbers that Map will read of the row numbered rowNumber, before
+    // any row is mapped.
+    void Survey(const CsvRow& row, uint32_t rowNumber);
+    // The same for all the rows, numbered from 1.
+    void Survey(const CsvRows& rows);
+    // Whether the survey has seen all it needs (the rest of the rows may be left).
+    bool SurveyDone() const { return amounts_.OtherMarkSeen(); }
     // The record of the row numbered rowNumber (from 1) that begins at the file
     // line; false for a row before the first row or without any field to read.
     bool Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, ImportTransactionInfo& out,
              TImportReport& report);
 
 private:
-    // The number of a field; nullopt, noted in the report, when it cannot be read.
-    std::optional<double> Number(std::u16string_view text, uint32_t line, TImportReport& report) const;
     // Whether every column that gives the row its money is empty in it.
     bool AmountsEmpty(const CsvRow& row) const;
 
     TCsvMapping mapping_;
     TDateFormatReader dates_;
     TTimeFormatReader times_;
+    TImportAmounts amounts_;
     double carriedDate_;
+    bool carriedDateUnread_ = false; // the carried date is today for a date that did not read
     std::vector<size_t> moneyColumns_;
 };
 

@@ -196,6 +196,10 @@ TImportFileKind DetectImportFileKind(const uint8_t* data, size_t size, bool comp
         return TImportFileKind::Qif;
     if (ProposeCsvLayout(data, size, complete, *encoding, kCsvDelimiters).delimiter != 0)
         return TImportFileKind::Delimited;
+    // A QIF file after lines another program put in front of its first header (a
+    // title, a note).
+    if (std::any_of(lines.begin(), lines.end(), [](const std::u16string& l) { return IsQifHeader(Bare(l)); }))
+        return TImportFileKind::Qif;
     return TImportFileKind::Text;
 }
 

@@ -15,7 +15,8 @@ enum class TImportFileKind {
     Binary,     // bytes that are no text in any of the import's encodings
     Ofx,        // "OFXHEADER" or "<OFX>" first, after any XML declaration or processing instructions
     Qif,        // a "!Type", "!Account" or "!Option" header first (past comment lines, which
-                // begin with "#"), or records without a header
+                // begin with "#"), or records without a header; also text no delimiter
+                // splits evenly with such a header further down
     Delimited,  // text whose first lines one of the offered delimiters splits evenly
     Text,       // any other text (an empty file too)
 };

@@ -3,6 +3,7 @@
 #include "services/Parsing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace ExportUtils {
@@ -21,15 +22,59 @@ std::optional<double> ReadImportAmount(std::u16string_view text, char16_t decima
     return TryParseWrittenAmount(text, decimalSeparator);
 }
 
+std::u16string ImportAmountText(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6f", value);
+    std::string text = buffer;
+    const size_t point = text.find('.');
+    while (point != std::string::npos && text.size() > point + 3 && text.back() == '0')
+        text.pop_back();
+    return rtl::Ascii(text);
+}
+
 namespace {
 
 std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
 
 } // namespace
 
+TImportAmounts::TImportAmounts(char16_t decimalMark)
+    : mark_(decimalMark), other_(decimalMark == u'.' ? u',' : decimalMark == u',' ? u'.' : 0)
+{
+}
+
+void TImportAmounts::Survey(std::u16string_view text)
+{
+    if (otherSeen_ || other_ == 0)
+        return;
+    otherSeen_ = !ReadImportAmount(text, mark_) && ReadImportAmount(text, other_);
+}
+
+std::optional<double> TImportAmounts::Read(std::u16string_view text, uint32_t line, TImportReport& report) const
+{
+    const std::optional<double> value = ReadImportAmount(text, mark_);
+    if (!value) {
+        report.BadAmount(line, text, mark_);
+        return value;
+    }
+    if (otherSeen_) {
+        const std::optional<double> other = ReadImportAmount(text, other_);
+        if (other && *other != *value) {
+            report.Problem(line, u"The amount " + Quoted(text) + u" is " + ImportAmountText(*value) + u" with " +
+                                     Quoted(std::u16string_view(&mark_, 1)) + u" as the decimal mark, but " +
+                                     ImportAmountText(*other) + u" with " + Quoted(std::u16string_view(&other_, 1)) +
+                                     u", the mark other amounts of the file are written with; 0 is used and the "
+                                     u"row is not ticked.");
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
 void TImportReport::BadDate(uint32_t line, std::u16string_view text)
 {
-    Problem(line, u"The date " + Quoted(text) + u" cannot be read; today's date is used.");
+    Problem(line, u"The date " + Quoted(text) + u" cannot be read; today's date is used and the row is not ticked.");
 }
 
 void TImportReport::BadAmount(uint32_t line, std::u16string_view text, char16_t decimalMark)

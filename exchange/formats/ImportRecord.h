@@ -90,6 +90,10 @@ struct ImportTransactionInfo {
     // row, found every amount column empty): the amount is 0, the problem is
     // named, and the record's candidate comes unticked.
     uint8_t AmountUnread = 0;
+    // Set by a reader that could not read a date the record gives (or, in a CSV
+    // row, the date it carries from the row above): the date is today, the
+    // problem is named, and the record's candidate comes unticked.
+    uint8_t DateUnread = 0;
 
     // A record with the start values: dated today, no time.
     static ImportTransactionInfo Start();
@@ -130,7 +134,8 @@ struct TImportReport {
     std::atomic<uint64_t>* bytesRead = nullptr;
 
     void Problem(uint32_t line, std::u16string text) { problems.push_back({line, std::move(text)}); }
-    // The usual ones: a date read as today, an amount read as 0, a time as midnight.
+    // The usual ones: a date read as today (the row not ticked), an amount read as
+    // 0, a time as midnight.
     void BadDate(uint32_t line, std::u16string_view text);
     // An amount that does not read with the decimal mark chosen: 0, and the row
     // comes unticked.
@@ -144,6 +149,35 @@ double TodayDateTime();
 // An amount of an imported file with a known decimal mark, by the rule of typed
 // amounts (TryParseWrittenAmount): nullopt for a text that does not read under it.
 std::optional<double> ReadImportAmount(std::u16string_view text, char16_t decimalSeparator);
+
+// The amounts of one file read at the decimal mark chosen, knowing how the file
+// writes its other amounts. Some texts read at both "." and "," as different
+// numbers ("-1.500" and "2.000" are -1.5 and 2 at ".", -1500 and 2000 at ","; so is
+// "-12.500" at ","). Where any amount of the file reads only at the other of the
+// two marks ("-10,7" where "." is chosen), the file writes that mark, and such a
+// text is no amount of its row either: named, 0, and the row comes unticked. A
+// reader surveys every amount it will read first, then reads them.
+class TImportAmounts {
+public:
+    explicit TImportAmounts(char16_t decimalMark);
+    // Notes an amount of the file before any is read.
+    void Survey(std::u16string_view text);
+    // Whether an amount surveyed reads only at the other mark (the survey may stop).
+    bool OtherMarkSeen() const { return otherSeen_; }
+    // The amount of the text; nullopt, named in the report at the line, for a
+    // text that does not read at the mark, or that reads as another number at the
+    // other mark the file shows.
+    std::optional<double> Read(std::u16string_view text, uint32_t line, TImportReport& report) const;
+    char16_t Mark() const { return mark_; }
+
+private:
+    char16_t mark_;
+    char16_t other_; // 0 when the mark is neither "." nor ","
+    bool otherSeen_ = false;
+};
+
+// An amount for a message: at least two decimals, more when it has them.
+std::u16string ImportAmountText(double value);
 
 // The id of the directory entry that the path names below the parent (a root of
 // DirectoryKind or an entry), creating missing levels when asked; 0 for an empty

@@ -277,10 +277,11 @@ private:
             record_ = ImportTransactionInfo::Start();
             record_.Line = pieceLine_;
             open_ = true;
-            dateRead_ = amountRead_ = false;
+            dateGiven_ = dateRead_ = amountRead_ = false;
         } else if (IsTag(head, u"/STMTTRN>", rest)) {
             if (open_) {
                 record_.NothingRead = !dateRead_ && !amountRead_;
+                record_.DateUnread = dateGiven_ && !dateRead_ ? 1 : 0;
                 sink_(std::move(record_)); // the next transaction starts afresh
             } else {
                 report_.Problem(pieceLine_, u"A transaction ends here that did not begin; it is ignored.");
@@ -289,7 +290,8 @@ private:
         } else if (IsTag(head, u"DTPOSTED>", rest) || IsTag(head, u"DTUSER>", rest)) {
             const std::u16string value = Value(rest);
             const std::optional<double> date = TryParseOfxDate(value);
-            dateRead_ = date.has_value();
+            dateGiven_ = true;
+            dateRead_ = date.has_value(); // the last of the two sets the date
             if (date) {
                 record_.Date = *date;
             } else {
@@ -336,7 +338,8 @@ private:
     bool open_ = false;
     bool finished_ = false;
     bool statement_ = false;
-    bool dateRead_ = false;   // of the open transaction, as written
+    bool dateGiven_ = false;  // of the open transaction
+    bool dateRead_ = false;   // ... as written
     bool amountRead_ = false;
 };
 

@@ -1,11 +1,11 @@
 #include "exchange/formats/QifReader.h"
 #include "exchange/formats/TextLines.h"
 #include "platform/rtl/Text.h"
+#include "services/Localization.h"
 #include "services/Parsing.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace ExportUtils {
 namespace {
@@ -27,24 +27,16 @@ bool IsCashSection(const std::u16string& upperName)
            upperName == u"TYPE:OTH A" || upperName == u"TYPE:OTH L";
 }
 
-// An amount for a message: at least two decimals, more when it has them.
-std::u16string AmountText(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6f", value);
-    std::string text = buffer;
-    const size_t point = text.find('.');
-    while (point != std::string::npos && text.size() > point + 3 && text.back() == '0')
-        text.pop_back();
-    return rtl::Ascii(text);
-}
+bool IsAmountCode(char16_t code) { return code == u'T' || code == u'$' || code == u'%'; }
 
 class TQifParser {
 public:
-    TQifParser(const std::u16string& dateFormat, char16_t separator, const RecordSink& records,
-               const CategorySink& categories, TImportReport& report)
-        : dates_(dateFormat, rtl::UserFormatSettings()), separator_(separator), records_(records),
-          categories_(categories), report_(report)
+    // With `survey`, the parser only notes the amounts the reading will read and
+    // hands nothing over.
+    TQifParser(const std::u16string& dateFormat, TImportAmounts& amounts, const RecordSink& records,
+               const CategorySink& categories, TImportReport& report, bool survey = false)
+        : dates_(dateFormat, rtl::UserFormatSettings()), amounts_(amounts), records_(records),
+          categories_(categories), report_(report), survey_(survey)
     {
         ResetTransaction();
     }
@@ -55,12 +47,19 @@ public:
         while (lines.Next(text, report_)) {
             line_ = lines.LineNumber();
             Line(rtl::TrimControl(text));
+            if (survey_ && amounts_.OtherMarkSeen())
+                return;
         }
+        if (survey_)
+            return;
         // The end of the file ends the last record (and category entry) as "^" would.
         if (hasData_)
             EndRecord();
         EndCategory();
     }
+
+    // Whether the text held anything of QIF: a header, a record or a category entry.
+    bool FoundQif() const { return headerSeen_ || delivered_; }
 
 private:
     void Line(std::u16string_view text)
@@ -72,7 +71,15 @@ private:
         const char16_t code = text.front();
         const std::u16string_view value = text.substr(1);
         if (code == u'!') {
+            headerSeen_ = true;
             Header(value);
+            return;
+        }
+        if (survey_) {
+            if (section_ == Section::Transactions && IsAmountCode(code) && !value.empty())
+                amounts_.Survey(value);
+            else if (section_ == Section::Accounts)
+                AccountLine(code, value); // which sections are read depends on it
             return;
         }
         switch (section_) {
@@ -225,15 +232,10 @@ private:
     // it could not (a problem of the record, which comes unticked).
     double Amount(std::u16string_view value, bool& read, bool& bad)
     {
-        if (std::optional<double> amount = ReadImportAmount(value, separator_)) {
-            read = true;
-            bad = false;
-            return *amount;
-        }
-        read = false;
-        bad = true;
-        report_.BadAmount(line_, value, separator_);
-        return 0.0;
+        const std::optional<double> amount = amounts_.Read(value, line_, report_);
+        read = amount.has_value();
+        bad = !read;
+        return amount.value_or(0.0);
     }
 
     // A split letter that was seen already in the current split line begins the
@@ -263,6 +265,7 @@ private:
         ImportTransactionInfo r = ImportTransactionInfo::Start();
         r.NothingRead = !dateRead_ && !amountRead;
         r.AmountUnread = amountBad ? 1 : 0;
+        r.DateUnread = hasDate_ && !dateRead_ ? 1 : 0;
         r.SplitGroup = group;
         r.Kind = !transfer.empty() ? ikTransfer : amount >= 0 ? ikIncome : ikExpense;
         r.Date = date_;
@@ -275,6 +278,7 @@ private:
         r.Payee = payee_;
         r.Number = number_;
         r.Line = line ? line : line_;
+        delivered_ = true;
         records_(std::move(r));
     }
 
@@ -291,8 +295,9 @@ private:
             }
             // The lines are what is imported; a total they do not make is shown.
             if (hasTotal_ && !amountBad_ && std::fabs(sum - amount_) > 0.005)
-                report_.Problem(recordLine_, u"The split lines add up to " + AmountText(sum) + u", not to the total " +
-                                                 AmountText(amount_) + u"; the lines are imported as they are.");
+                report_.Problem(recordLine_, u"The split lines add up to " + ImportAmountText(sum) +
+                                                 u", not to the total " + ImportAmountText(amount_) +
+                                                 u"; the lines are imported as they are.");
         } else {
             Deliver(0, amount_, amountRead_, amountBad_, transfer_, memo_, std::u16string(), category_, recordLine_);
         }
@@ -343,16 +348,21 @@ private:
 
     void EndCategory()
     {
-        if (!entry_.path.empty())
+        if (!entry_.path.empty()) {
+            delivered_ = true;
             categories_(entry_);
+        }
         entry_ = QifCategory();
     }
 
     TDateFormatReader dates_;
-    char16_t separator_;
+    TImportAmounts& amounts_;
     const RecordSink& records_;
     const CategorySink& categories_;
     TImportReport& report_;
+    bool survey_;
+    bool headerSeen_ = false; // a "!" line
+    bool delivered_ = false;  // a record or a category entry
     uint32_t line_ = 0;
     Section section_ = Section::Transactions;
 
@@ -402,7 +412,23 @@ bool ReadQif(const TTextSource& source, const std::u16string& dateFormat, char16
     TTextLines lines;
     if (!source.Open(lines, encoding, report))
         return false;
-    TQifParser(dateFormat, separator, records, categories, report).Run(lines);
+    // The amounts are looked at once before any record is handed over: a record
+    // read before the file shows its decimal mark could not be taken back.
+    TImportAmounts amounts(separator);
+    {
+        TTextLines ahead;
+        TImportReport ignored;
+        if (source.Open(ahead, encoding, ignored))
+            TQifParser(dateFormat, amounts, {}, {}, ignored, true).Run(ahead);
+    }
+    TQifParser parser(dateFormat, amounts, records, categories, report);
+    parser.Run(lines);
+    if (!parser.FoundQif()) {
+        // Text of another kind (a table of a bank, a note): rather than an empty
+        // import without a word.
+        report.error = Translate(19052, u"No QIF records were found in the file: nothing was imported.");
+        return false;
+    }
     return true;
 }
 

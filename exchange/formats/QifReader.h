@@ -36,11 +36,13 @@ using QifCategories = std::vector<QifCategory>;
 
 // Reads the file at the path with the date format ("dd/MM/yy"...), the decimal
 // separator and the encoding (ImportEncoding). False when there is no such file
-// (outputs untouched, report.missing) or it cannot be opened (outputs empty,
-// report.error). Both outputs are emptied before they are filled.
+// (outputs untouched, report.missing), it cannot be opened (outputs empty,
+// report.error) or its text holds nothing of QIF: no header, no record, no
+// category entry (report.error says so). Both outputs are emptied before they are
+// filled.
 bool ReadQifFile(const std::u16string& path, const std::u16string& dateFormat, char16_t decimalSeparator,
                  int encoding, ImportRecords& records, QifCategories& categories, TImportReport& report);
-// The same over bytes in memory; always true.
+// The same over bytes in memory.
 bool ReadQifBytes(const uint8_t* data, size_t size, const std::u16string& dateFormat, char16_t decimalSeparator,
                   int encoding, ImportRecords& records, QifCategories& categories, TImportReport& report);
 

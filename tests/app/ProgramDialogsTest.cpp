@@ -3,6 +3,8 @@
 // question before an export replaces a file.
 #include "app/Parts.h"
 #include "exchange/dialogs/ExportDialogs.h"
+#include "exchange/dialogs/ImportDialogs.h"
+#include "exchange/dialogs/ImportPreview.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
 #include "listview/VTUtils.h"
@@ -147,6 +149,66 @@ TEST_F(ProgramDialogs, ExportAsksBeforeReplacingTheFileItsExtensionNames)
             EXPECT_EQ(text.rfind("!Type:", 0), 0u) << text;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "report"));
+}
+
+// File > Import with the QIF filter: a bank's table (lines of its own before it,
+// so no delimiter splits it evenly) opens the text import with its rows, a
+// delimited file whose descriptions hold inch marks the CSV import, and a QIF file
+// after a title line of another program the QIF import.
+TEST_F(ProgramDialogs, ImportUnderTheQifFilterFollowsTheContent)
+{
+    CreateProgramWindow(true);
+    OpenAsAdministrator(MakeDatabase("home.kbf", u"", {}, 2));
+    dir.Write("statement.qif", "Account statement\r\nAccount;12345\r\nPeriod;01.03.2024 - 31.03.2024\r\n\r\n"
+                               "Date;Text;Amount\r\n05.03.2024;Shop;-7,80\r\n06.03.2024;Salary;889,81\r\n");
+    dir.Write("inches.qif", "Date,Text,Amount\r\n01.03.2024,TV 55\" SAMSUNG,-499.00\r\n02.03.2024,Rent,-700.00\r\n"
+                            "03.03.2024,SIGN 2\",-12.00\r\n");
+    dir.Write("titled.qif", "Export of my account\r\n!Type:Bank\r\nD05/03/24\r\nT-1.00\r\nPShop\r\n^\r\n");
+    struct Case {
+        const char* file;
+        std::u16string caption;
+        size_t rows; // of the grid, or of the preview
+        std::u16string field; // the second field of the second row of a CSV file
+    };
+    const Case cases[] = {
+        {"statement.qif", u"Import from text file", 6, u""},
+        {"inches.qif", u"Import from csv file", 4, u"TV 55\" SAMSUNG"},
+        {"titled.qif", u"Import from QIF", 1, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::u16string caption, field;
+        size_t rows = 0;
+        hooks::AnswerFileDialog(Path(c.file), 2);
+        hooks::AnswerModal([&](TForm& f) {
+            caption = f.Caption();
+            if (auto* csv = dynamic_cast<TFormImportFromCSV*>(&f)) {
+                rows = csv->PreviewRows().size();
+                if (!c.field.empty() && rows > 1 && csv->PreviewRows()[1].size() > 1)
+                    field = csv->PreviewRows()[1][1];
+                f.SetModalResult(mrCancel);
+                return;
+            }
+            auto* qif = dynamic_cast<TFormImportFromQIF*>(&f);
+            if (!qif) {
+                f.SetModalResult(mrCancel);
+                return;
+            }
+            hooks::AnswerModal([&](TForm& preview) {
+                if (auto* p = dynamic_cast<TFormImportPreview*>(&preview))
+                    rows = p->RowCount();
+                preview.SetModalResult(mrCancel);
+            });
+            hooks::AnswerModal([](TForm& again) { again.SetModalResult(mrCancel); });
+            qif->BtOK->Click();
+        });
+        const size_t messages = MessageCount();
+        form->BtImport->Click();
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(field, c.field);
+        EXPECT_EQ(MessageCount(), messages);
+    }
 }
 
 } // namespace

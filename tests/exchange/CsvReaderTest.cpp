@@ -37,9 +37,12 @@ TEST(CsvReader, Unquote)
     EXPECT_EQ(UnquoteCsvField(u"\"\""), u"");
     EXPECT_EQ(UnquoteCsvField(u"\"a;b\""), u"a;b");
     EXPECT_EQ(UnquoteCsvField(u"\"say \"\"hi\"\"\""), u"say \"hi\"");
-    EXPECT_EQ(UnquoteCsvField(u"ab\"c"), u"abc");
-    EXPECT_EQ(UnquoteCsvField(u" \"x\" "), u" x ");
-    EXPECT_EQ(UnquoteCsvField(u"x\""), u"x");
+    // A quote that does not begin the field is text.
+    EXPECT_EQ(UnquoteCsvField(u"ab\"c"), u"ab\"c");
+    EXPECT_EQ(UnquoteCsvField(u" \"x\" "), u"x ");
+    EXPECT_EQ(UnquoteCsvField(u" x\" "), u" x\" ");
+    EXPECT_EQ(UnquoteCsvField(u"x\""), u"x\"");
+    EXPECT_EQ(UnquoteCsvField(u"\"ab\"c\"d\""), u"abc\"d\"");
     // A quoted text that begins or ends with a quote, as the export writes it.
     EXPECT_EQ(UnquoteCsvField(u"\"\"\"\""), u"\"");
     EXPECT_EQ(UnquoteCsvField(u"\"\"\"a\""), u"\"a");
@@ -105,6 +108,94 @@ TEST(CsvReader, QuotedFieldsThatBeginOrEndWithTheDelimiter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Rows(c.text, c.delimiter), c.rows);
+    }
+}
+
+// Lines read as Python's csv module reads them with its default dialect (the
+// expected rows are what csv.reader(io.StringIO(text, newline="")) gives): a quote
+// opens the quoting only as the first character of a field (after blanks, see below);
+// anywhere else it is text and the delimiter ends the field.
+TEST(CsvReader, ReadsAsPythonsCsvModule)
+{
+    struct Case {
+        const char* text;
+        CsvRows rows;
+    };
+    const Case cases[] = {
+        // Quotes inside a field that does not begin with one.
+        {"02.01.2020,SIGN 2\",3\" WIDE,-1.00,90.00",
+         {Row{u"02.01.2020", u"SIGN 2\"", u"3\" WIDE", u"-1.00", u"90.00"}}},
+        {"TV 55\" SAMSUNG,-5.00\n02.01.2020,Rent", {Row{u"TV 55\" SAMSUNG", u"-5.00"}, Row{u"02.01.2020", u"Rent"}}},
+        {"John \"JJ\" Smith,1", {Row{u"John \"JJ\" Smith", u"1"}}},
+        {"12\" PIZZA,\"-5\"", {Row{u"12\" PIZZA", u"-5"}}},
+        {"a,b\"", {Row{u"a", u"b\""}}},
+        {"a,b\"\nc,d", {Row{u"a", u"b\""}, Row{u"c", u"d"}}},
+        // Text after the closing quote, before the delimiter.
+        {"\"ab\"c,d", {Row{u"abc", u"d"}}},
+        {"\"ab\"c\"d\",e", {Row{u"abc\"d\"", u"e"}}},
+        {"\"a\"b\"c\",d", {Row{u"ab\"c\"", u"d"}}},
+        {"\"ab\" ,d", {Row{u"ab ", u"d"}}},
+        {"a,\"b,c\" ,d", {Row{u"a", u"b,c ", u"d"}}},
+        // Doubled quotes, empty quoted fields, the delimiter at a quoted field's edges.
+        {"a,\"b\"\"c\",d", {Row{u"a", u"b\"c", u"d"}}},
+        {"a,\"\"\"\"", {Row{u"a", u"\""}}},
+        {"a,\"\"", {Row{u"a", u""}}},
+        {"a,\",c\",b", {Row{u"a", u",c", u"b"}}},
+        {"a,\"x\"\",\",b", {Row{u"a", u"x\",", u"b"}}},
+        {"a,b,\r\n", {Row{u"a", u"b", u""}}},
+        // Quoted fields over several lines, their breaks as written.
+        {"a,\"b\nc\",d", {Row{u"a", u"b\nc", u"d"}}},
+        {"a,\"b\r\nc\"\r\nd,e", {Row{u"a", u"b\r\nc"}, Row{u"d", u"e"}}},
+        {"a,\"b\rc\",d", {Row{u"a", u"b\rc", u"d"}}},
+        {"\"x\r\n\r\ny\"", {Row{u"x\r\n\r\ny"}}},
+        {"a,\"\"\"b\n\",c", {Row{u"a", u"\"b\n", u"c"}}},
+        {"a,\"\nb\"\nc", {Row{u"a", u"\nb"}, Row{u"c"}}},
+        {"a,\"open,x\nb,\"c\"\nd,e", {Row{u"a", u"open,x\nb,c\""}, Row{u"d", u"e"}}},
+        // Quotes left open by the last line: the field runs to its end.
+        {"a,\"", {Row{u"a", u""}}},
+        {"x\n\"ab,c", {Row{u"x"}, Row{u"ab,c"}}},
+        {"\"", {Row{u""}}},
+        {"\"\"\"", {Row{u"\""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Rows(c.text, u','), c.rows);
+    }
+    EXPECT_EQ(Rows("a\t\"b\tc\"\td\t\"e\"f", u'\t'), (CsvRows{Row{u"a", u"b\tc", u"d", u"ef"}}));
+    EXPECT_EQ(Rows("a;\"b;c\";5\" x;d", u';'), (CsvRows{Row{u"a", u"b;c", u"5\" x", u"d"}}));
+}
+
+// Where the reader departs from Python's csv module: an empty line gives no row
+// (Python: an empty one); quotes that no later line closes take in no line (Python
+// takes in every line to the end of the file), the field runs to the end of its
+// line, named; and a quote after blanks at a field's start opens the quoting, the
+// blanks dropped, as files that write ", " between fields mean it (Python reads them
+// so only with skipinitialspace).
+TEST(CsvReader, DiffersFromPythonsCsvModule)
+{
+    struct Case {
+        const char* text;
+        CsvRows rows;
+        CsvRows python;
+        std::vector<uint32_t> problems;
+    };
+    const Case cases[] = {
+        {"a\n\nb", {Row{u"a"}, Row{u"b"}}, {Row{u"a"}, Row{}, Row{u"b"}}, {}},
+        {"a,\"open,x\nb,c\nd,e", {Row{u"a", u"open,x"}, Row{u"b", u"c"}, Row{u"d", u"e"}},
+         {Row{u"a", u"open,x\nb,c\nd,e"}}, {1}},
+        {"a,\"\nb", {Row{u"a", u""}, Row{u"b"}}, {Row{u"a", u"\nb"}}, {1}},
+        {"a, \"b\"", {Row{u"a", u"b"}}, {Row{u"a", u" \"b\""}}, {}},
+        {"a, \"b,c\",d", {Row{u"a", u"b,c", u"d"}}, {Row{u"a", u" \"b", u"c\"", u"d"}}, {}},
+        {"01/02/2020,  \"ACME, INC\" , -10.00", {Row{u"01/02/2020", u"ACME, INC ", u" -10.00"}},
+         {Row{u"01/02/2020", u"  \"ACME", u" INC\" ", u" -10.00"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TImportReport report;
+        const CsvRows rows = Rows(c.text, u',', &report);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_NE(rows, c.python);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.problems);
     }
 }
 
@@ -196,6 +287,30 @@ TEST_F(CsvMappingTest, ColumnTypesFillTheirFields)
     EXPECT_TRUE(report.problems.empty());
 }
 
+// A quote inside a field is no quoting: a row with inch marks keeps its columns,
+// and one inch mark takes in no later line.
+TEST_F(CsvMappingTest, InchMarksKeepTheColumnsOfTheirRow)
+{
+    TImportReport read;
+    const CsvRows rows = Rows("01.01.2020,TV 55\" SAMSUNG,R1,-5.00,95.00\n02.01.2020,SIGN 2\",3\" WIDE,-1.00,94.00\n"
+                              "03.01.2020,John \"JJ\" Smith,R3,-2.00,92.00\n04.01.2020,Rent,R4,-3.00,89.00\n"
+                              "05.01.2020,Pay,R5,10.00,99.00\n",
+                              u',', &read);
+    EXPECT_TRUE(read.problems.empty());
+    ASSERT_EQ(rows.size(), 5u);
+    const ImportRecords r = Map(rows, {ccDate, ccPayee, ccNone, ccAmount, ccBalance}, 1, u'.', u"dd.MM.yyyy");
+    EXPECT_TRUE(report.problems.empty());
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[0].Payee, u"TV 55\" SAMSUNG");
+    EXPECT_EQ(r[1].Payee, u"SIGN 2\"");
+    EXPECT_EQ(r[2].Payee, u"John \"JJ\" Smith");
+    const std::vector<double> amounts = {-5, -1, -2, -3, 10};
+    for (size_t i = 0; i < r.size(); ++i) {
+        EXPECT_EQ(r[i].Amount, amounts[i]) << i;
+        EXPECT_EQ(r[i].Date, Day(2020, 1, static_cast<int>(i) + 1)) << i;
+    }
+}
+
 // Amounts read by the rule of typed amounts at the decimal mark chosen: a text
 // that does not read under it is a problem of its row, named with the text and
 // the mark, 0, and the row comes unticked; never another number.
@@ -214,6 +329,76 @@ TEST_F(CsvMappingTest, AmountsAtEitherDecimalMark)
             EXPECT_EQ(report.problems[0].text, exchange_test::BadAmountText(c.text, c.mark));
         }
     }
+}
+
+// An amount that reads at both marks as different numbers ("-1.500", "2.000") is
+// taken as it reads at the mark chosen, unless an amount of the file reads only at
+// the other mark: the file writes that mark, and the amount is a problem of its
+// row too, wherever it stands in the file. Through the rows held and through the
+// file read in one pass.
+TEST_F(CsvMappingTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        char16_t mark;
+        std::vector<double> amounts;
+        std::vector<int> unread;
+        uint32_t firstRow = 1;
+    };
+    const Case cases[] = {
+        {"comma-decimal at \".\"", "05.03.2024;-10,7\n06.03.2024;-1.500\n07.03.2024;2.000\n08.03.2024;12\n",
+         u'.', {0, 0, 0, 12}, {1, 1, 1, 0}},
+        {"comma-decimal at \",\"", "05.03.2024;-10,7\n06.03.2024;-1.500\n07.03.2024;2.000\n08.03.2024;12\n",
+         u',', {-10.7, -1500, 2000, 12}, {0, 0, 0, 0}},
+        {"the other mark shown last", "05.03.2024;-1.500\n06.03.2024;2.000\n07.03.2024;-3,25\n", u'.', {0, 0, 0},
+         {1, 1, 1}},
+        {"three decimals at \",\"", "05.03.2024;-12.500\n06.03.2024;-3.25\n07.03.2024;-1,5\n", u',', {0, 0, -1.5},
+         {1, 1, 0}},
+        {"three decimals at \".\"", "05.03.2024;-12.500\n06.03.2024;-3.25\n", u'.', {-12.5, -3.25}, {0, 0}},
+        {"nothing shows the other mark", "05.03.2024;-1.500\n06.03.2024;2.000\n", u'.', {-1.5, 2}, {0, 0}},
+        {"nothing shows the other mark, at \",\"", "05.03.2024;-1.500\n06.03.2024;2.000\n", u',', {-1500, 2000},
+         {0, 0}},
+        {"a mark of both kinds, read at \".\"", "05.03.2024;1,234.56\n06.03.2024;2.000\n", u'.', {1234.56, 2},
+         {0, 0}},
+        {"rows before the first row show nothing", "Amount;-10,7\n05.03.2024;-1.500\n", u'.', {-1.5}, {0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int32_t> types = {ccDate, ccAmount};
+        const ImportRecords held = Map(Rows(c.text), types, c.firstRow, c.mark, u"dd.MM.yyyy");
+        const ImportProblems heldProblems = report.problems;
+        TCsvMapping mapping{types, c.firstRow, u"dd.MM.yyyy", u"HH:mm", c.mark};
+        const std::vector<uint8_t> bytes = Bytes(c.text);
+        ImportRecords streamed;
+        TImportReport streamReport;
+        ASSERT_TRUE(ImportCsvBytes(bytes.data(), bytes.size(), u';', ieAnsi, mapping, streamed, streamReport));
+        const ImportRecords* both[] = {&held, &streamed};
+        for (const ImportRecords* r : both) {
+            ASSERT_EQ(r->size(), c.amounts.size());
+            for (size_t i = 0; i < r->size(); ++i) {
+                EXPECT_NEAR((*r)[i].Amount, c.amounts[i], 1e-9) << i;
+                EXPECT_EQ((*r)[i].AmountUnread, c.unread[i]) << i;
+            }
+        }
+        const size_t named = static_cast<size_t>(std::count(c.unread.begin(), c.unread.end(), 1));
+        EXPECT_EQ(heldProblems.size(), named);
+        EXPECT_EQ(streamReport.problems.size(), named);
+    }
+    // The problem names both readings and the mark the file shows.
+    Map(Rows("05.03.2024;-10,7\n06.03.2024;-1.500\n"), {ccDate, ccAmount}, 1, u'.', u"dd.MM.yyyy");
+    ASSERT_EQ(report.problems.size(), 2u);
+    EXPECT_EQ(report.problems[1].line, 2u);
+    EXPECT_EQ(report.problems[1].text, u"The amount \"-1.500\" is -1.50 with \".\" as the decimal mark, but -1500.00 "
+                                       u"with \",\", the mark other amounts of the file are written with; 0 is used "
+                                       u"and the row is not ticked.");
+    // Debit and credit columns are amounts of the file as well.
+    const ImportRecords r = Map(Rows("05.03.2024;1.500;\n06.03.2024;;10,5\n"), {ccDate, ccDebit, ccCredit}, 1, u'.',
+                                u"dd.MM.yyyy");
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].AmountUnread, 1);
+    EXPECT_EQ(r[0].Debit, 0);
+    EXPECT_EQ(r[1].AmountUnread, 1);
 }
 
 // A row whose amount columns are all empty gives no amount: a problem of its row,
@@ -308,6 +493,29 @@ TEST_F(CsvMappingTest, DatesTimesAndNumbersThatDoNotRead)
     EXPECT_EQ(r[1].TimeMs, 0);
     EXPECT_EQ(r[1].Price, 0);
     EXPECT_EQ(report.problems.size(), 3u);
+}
+
+// A date that does not read (another layout, an impossible day, the balance line
+// of a card statement) is today's date, named, and its row comes unticked; so does
+// a row that takes such a date from the row above it. At either decimal mark.
+TEST_F(CsvMappingTest, DatesThatDoNotReadLeaveTheirRowsUnticked)
+{
+    const double today = Day(2024, 3, 15);
+    for (const char* mark : {".", ","}) {
+        SCOPED_TRACE(mark);
+        auto amount = [&](const char* whole) { return std::string(whole) + mark + "00"; };
+        const std::string text = "05.03.2024;Shop;" + amount("-1") + "\n2024-03-06;Other layout;" + amount("-2") +
+                                 "\n;Carried;" + amount("-3") + "\n31.02.2024;Impossible;" + amount("-4") +
+                                 "\nBalance;;" + amount("100") + "\n07.03.2024;Good;" + amount("-5") +
+                                 "\n;Carried good;" + amount("-6") + "\n";
+        const ImportRecords r = Map(Rows(text), {ccDate, ccName, ccAmount}, 1, mark[0], u"dd.MM.yyyy");
+        exchange_test::ExpectDays(r, {Day(2024, 3, 5), today, today, today, today, Day(2024, 3, 7), Day(2024, 3, 7)},
+                                  {0, 1, 1, 1, 1, 0, 0});
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2, 3, 4, 5}));
+        EXPECT_EQ(report.problems[0].text, exchange_test::BadDateText(u"2024-03-06"));
+        EXPECT_EQ(report.problems[1].text, u"The row takes the date of a row above it, which cannot be read; "
+                                           u"today's date is used and the row is not ticked.");
+    }
 }
 
 TEST(CsvImport, StreamsAFileIntoRecords)

@@ -144,6 +144,27 @@ inline std::u16string BadAmountText(const std::u16string& text, char16_t mark)
            u"\" as the decimal mark; 0 is used and the row is not ticked.";
 }
 
+// The problem a reader notes for a date that does not read.
+inline std::u16string BadDateText(const std::u16string& text)
+{
+    return u"The date \"" + text + u"\" cannot be read; today's date is used and the row is not ticked.";
+}
+
+// Records whose amounts all read, with their days and whether each date did not
+// read (the day is then today).
+inline void ExpectDays(const ExportUtils::ImportRecords& records, const std::vector<double>& days,
+                       const std::vector<int>& dateUnread)
+{
+    ASSERT_EQ(records.size(), days.size());
+    ASSERT_EQ(records.size(), dateUnread.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].Date, days[i]) << i;
+        EXPECT_EQ(records[i].DateUnread, dateUnread[i]) << i;
+        EXPECT_EQ(records[i].AmountUnread, 0) << i;
+        EXPECT_EQ(records[i].NothingRead, 0) << i;
+    }
+}
+
 class ExchangeTest : public testing_support::DatabaseTest {
 protected:
     uint64_t currency = 0;

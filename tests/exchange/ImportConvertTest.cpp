@@ -739,6 +739,52 @@ TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
     EXPECT_EQ(kept(candidates), (std::vector<int>{0, 0}));
 }
 
+// A record whose date does not read (dated today by the reader) comes unticked in
+// every format, and the duplicate test neither ticks it nor pairs it with a row
+// stored today.
+TEST_F(ImportConvertTest, RecordsWhoseDateDoesNotReadComeUnticked)
+{
+    TTransaction stored = Line(cash, 0, 5);
+    stored.date = ADate::Today();
+    Store(stored);
+    db.BeginUndoStep(ukImport);
+    auto kept = [](const TTransactions& candidates) {
+        std::vector<int> flags;
+        for (const TTransaction& t : candidates)
+            flags.push_back(t.importKeep);
+        return flags;
+    };
+    std::vector<ImportTransactionInfo> records = {Record(-5, ikExpense), Record(-5, ikExpense)};
+    records[1].Date = TodayDateTime();
+    records[1].DateUnread = 1;
+    for (int format = 0; format < 3; ++format) {
+        SCOPED_TRACE(format);
+        TTransactions c;
+        if (format == 0) {
+            TOfxImportOptions options;
+            options.accountId = cash;
+            OfxRecordsToCandidates(db, records, options, c);
+        } else if (format == 1) {
+            TQifImportOptions options;
+            options.accountId = cash;
+            TImportReport notes;
+            QifRecordsToCandidates(db, records, {}, options, c, notes);
+        } else {
+            std::vector<ImportTransactionInfo> rows = records;
+            for (ImportTransactionInfo& r : rows)
+                r.HasAmount = 1;
+            TCsvImportOptions options;
+            options.defaultAccountId = cash;
+            CsvRecordsToCandidates(db, rows, options, c);
+        }
+        ASSERT_EQ(c.size(), 2u);
+        EXPECT_EQ(c[1].date, ADate::Today()); // the date shown: today
+        EXPECT_EQ(kept(c), (std::vector<int>{1, 0}));
+        MarkDuplicates(db, c);
+        EXPECT_EQ(kept(c), (std::vector<int>{1, 0}));
+    }
+}
+
 // With new entries held for the commit, building candidates makes no directory
 // entry; the commit makes those of the kept rows, in list order, as reading the
 // rows one by one would have (a name alone finds the level a path before it made),

@@ -147,6 +147,47 @@ TEST_F(OfxReaderTest, AmountsAtEitherMark)
     }
 }
 
+// OFX lets "." or "," be the decimal mark and writes no thousands separator: an
+// amount of one mark has one reading whatever the separator chosen, so amounts
+// that show the other mark change the reading of none ("-1.500" stays -1.5).
+TEST_F(OfxReaderTest, AmountsOfOneMarkHaveOneReadingBesideTheOther)
+{
+    const std::string text = "<BANKTRANLIST>\n<STMTTRN><DTPOSTED>20240305<TRNAMT>-10,7</STMTTRN>\n"
+                             "<STMTTRN><DTPOSTED>20240306<TRNAMT>-1.500</STMTTRN>\n"
+                             "<STMTTRN><DTPOSTED>20240307<TRNAMT>2.000</STMTTRN>\n</BANKTRANLIST>\n";
+    for (char16_t separator : {u'.', u','}) {
+        TImportReport report;
+        const ImportRecords r = Read(text, separator, &report);
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_NEAR(r[0].Amount, -10.7, 1e-9);
+        EXPECT_NEAR(r[1].Amount, -1.5, 1e-9);
+        EXPECT_NEAR(r[2].Amount, 2, 1e-9);
+        EXPECT_TRUE(report.problems.empty());
+    }
+}
+
+// A date that does not read (an impossible day, too short, letters) is today's
+// date, named, and its record comes unticked; of DTPOSTED and DTUSER the last one
+// sets the date. A transaction without any date is dated today as before.
+TEST_F(OfxReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
+{
+    const double today = Day(2024, 3, 15);
+    for (const char* amount : {"-1.00", "-1,00"}) {
+        SCOPED_TRACE(amount);
+        std::string text = "<BANKTRANLIST>\n";
+        for (const char* dates : {"<DTPOSTED>20240305", "<DTPOSTED>20240231", "<DTPOSTED>2024", "<DTPOSTED>X0240305",
+                                  "<DTPOSTED>20240305<DTUSER>20240231", "<DTPOSTED>20240231<DTUSER>20240304", ""})
+            text += std::string("<STMTTRN>") + dates + "<TRNAMT>" + amount + "</STMTTRN>\n";
+        text += "</BANKTRANLIST>\n";
+        TImportReport report;
+        const ImportRecords r = Read(text, amount[2], &report);
+        exchange_test::ExpectDays(r, {Day(2024, 3, 5), today, today, today, today, Day(2024, 3, 4), today},
+                                  {0, 1, 1, 1, 1, 0, 0});
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 4, 5, 6, 7}));
+        EXPECT_EQ(report.problems[0].text, exchange_test::BadDateText(u"20240231"));
+    }
+}
+
 // Text without a statement (a note, a reply that carries none) is said to hold
 // none rather than read as an import of nothing.
 TEST_F(OfxReaderTest, TextWithoutAStatementIsSaidToHoldNone)

@@ -92,6 +92,105 @@ TEST_F(QifReaderTest, AmountsAtEitherDecimalMark)
     EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 5}));
 }
 
+// An amount that reads at both marks as different numbers ("-1.500", "2.000") is
+// taken as it reads at the mark chosen, unless an amount of the file reads only at
+// the other mark: then it is a problem of its record too, wherever it stands. The
+// amounts of a section that is left out show nothing.
+TEST_F(QifReaderTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
+{
+    const std::string comma = "!Type:Bank\nD05.03.2024\nT-10,7\n^\nD06.03.2024\nT-1.500\n^\nD07.03.2024\nT2.000\n^\n"
+                              "D08.03.2024\nT12\n^\n";
+    const std::string ambiguous = "!Type:Bank\nD05.03.2024\nT-1.500\n^\nD06.03.2024\nT2.000\n^\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        char16_t mark;
+        std::vector<double> amounts;
+        std::vector<int> unread;
+    };
+    const Case cases[] = {
+        {"comma-decimal at \".\"", comma, u'.', {0, 0, 0, 12}, {1, 1, 1, 0}},
+        {"comma-decimal at \",\"", comma, u',', {-10.7, -1500, 2000, 12}, {0, 0, 0, 0}},
+        {"the other mark shown by a later split line",
+         "!Type:Bank\nD05.03.2024\nT-2.000\n^\nD06.03.2024\nT-3.000\nSA\n$-1.500\nSB\n$-1,50\n^\n", u'.', {0, 0, 0},
+         {1, 1, 1}},
+        {"three decimals at \",\"", "!Type:Bank\nD05.03.2024\nT-12.500\n^\nD06.03.2024\nT-3.25\n^\n", u',', {0, 0},
+         {1, 1}},
+        {"nothing shows the other mark", ambiguous, u'.', {-1.5, 2}, {0, 0}},
+        {"nothing shows the other mark, at \",\"", ambiguous, u',', {-1500, 2000}, {0, 0}},
+        {"a section left out shows nothing", "!Type:Invst\nD05.03.2024\nT-10,7\n^\n" + ambiguous, u'.', {-1.5, 2},
+         {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportRecords r = Read(c.text, u"dd.MM.yyyy", c.mark);
+        EXPECT_EQ(Amounts(r), c.amounts);
+        std::vector<int> unread;
+        for (const ImportTransactionInfo& x : r)
+            unread.push_back(x.AmountUnread);
+        EXPECT_EQ(unread, c.unread);
+    }
+    Read(comma, u"dd.MM.yyyy", u'.');
+    ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 6, 9}));
+    EXPECT_EQ(report.problems[2].text, u"The amount \"2.000\" is 2.00 with \".\" as the decimal mark, but 2000.00 "
+                                       u"with \",\", the mark other amounts of the file are written with; 0 is used "
+                                       u"and the row is not ticked.");
+}
+
+// A date that does not read is today's date, named, and its record comes
+// unticked; the lines of a split share the record's date. A record without any
+// date line is dated today as before. At either decimal mark.
+TEST_F(QifReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
+{
+    const double today = Day(2024, 3, 15);
+    for (const char* mark : {".", ","}) {
+        SCOPED_TRACE(mark);
+        auto amount = [&](const char* whole) { return std::string("T") + whole + mark + "00\n"; };
+        const ImportRecords r =
+            Read("!Type:Bank\nD05.03.2024\n" + amount("-1") + "^\nD2024-03-06\n" + amount("-2") + "^\nD31.02.2024\n" +
+                     amount("-3") + "^\n" + amount("-4") + "PNo date\n^\nDbad\n" + amount("-5") + "SA\n$-2" + mark +
+                     "00\nSB\n$-3" + mark + "00\n^\nD07.03.2024\n" + amount("-6") + "^\n",
+                 u"dd.MM.yyyy", mark[0]);
+        exchange_test::ExpectDays(r, {Day(2024, 3, 5), today, today, today, today, today, Day(2024, 3, 7)},
+                                  {0, 1, 1, 0, 1, 1, 0});
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5, 8, 14}));
+        EXPECT_EQ(report.problems[1].text, exchange_test::BadDateText(u"31.02.2024"));
+    }
+}
+
+// Text in which no QIF is found (no header, no record, no category entry: a bank's
+// table, an empty file) is said to hold none rather than read as an import of
+// nothing; a QIF file without transactions is read.
+TEST_F(QifReaderTest, TextWithoutQifIsSaidToHoldNone)
+{
+    const std::u16string none = u"No QIF records were found in the file: nothing was imported.";
+    struct Case {
+        const char* name;
+        const char* text;
+        bool qif;
+        size_t records;
+    };
+    const Case cases[] = {
+        {"a bank's table", "05.03.2024;Shop;-1,00\n06.03.2024;Rent;-2,00\n", false, 0},
+        {"an empty file", "", false, 0},
+        {"blank lines and comments", "\n  \n# nothing\n", false, 0},
+        {"a header alone", "!Type:Bank\n", true, 0},
+        {"a category list", "!Type:Cat\nNFood\n^\n", true, 0},
+        {"an investment section", "!Type:Invst\nD05/03/24\nT-1\n^\n", true, 0},
+        {"records without a header", "D05/03/24\nT-1\n^\n", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = Bytes(c.text);
+        ImportRecords records(1);
+        TImportReport read;
+        EXPECT_EQ(ReadQifBytes(bytes.data(), bytes.size(), u"dd/MM/yy", u'.', ieAuto, records, categories, read),
+                  c.qif);
+        EXPECT_EQ(records.size(), c.records);
+        EXPECT_EQ(read.error, c.qif ? u"" : none);
+    }
+}
+
 TEST_F(QifReaderTest, StatusPayeeNumberAndCategories)
 {
     const ImportRecords r = Read("D01/02/24\nT-5\nC*\nPShop\nN42\nLFood:Groceries\nMMilk\n^\n"

@@ -336,6 +336,7 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
     dir.Write("notes.ofx", "Shopping list\r\nmilk\r\n");
     dir.Write("notes.txt", "Shopping list\r\nmilk\r\n");
     dir.Write("commented.txt", "### Written by another program\r\n### x\r\n!Type:Bank\r\nD05/03/24\r\nT-1\r\n^\r\n");
+    dir.Write("titled.txt", "Export of my account\r\n!Type:Bank\r\nD05/03/24\r\nT-1\r\n^\r\n");
     dir.Write("picture.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\x02\x03", 21));
     // A bank's table after a few lines of its own: no delimiter splits it evenly.
     dir.Write("statement.csv", "Account statement\r\nAccount;12345\r\nPeriod;01.03.2024 - 31.03.2024\r\n\r\n"
@@ -356,9 +357,14 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
         {"rows.qif", 5, 5, u""},          // ... and as text, the text dialog
         {"notes.txt", 5, 5, u""},         // other text stays with the text dialog
         {"notes.ofx", 3, 3, u""},         // ... and with the dialog it was picked under,
-        {"notes.ofx", 2, 2, u""},         // which reads what it can
+        {"notes.ofx", 4, 4, u""},         // which reads what it can,
+        {"notes.ofx", 2, 5, u""},         // but for QIF: text that is no QIF opens the text import
+        {"statement.csv", 2, 5, u""},
         {"commented.txt", 6, 2, u""},     // QIF after comment lines: the QIF dialog
         {"commented.txt", 3, 2, u""},
+        {"titled.txt", 2, 2, u""},        // QIF after a line of another program's own
+        {"titled.txt", 4, 2, u""},
+        {"titled.txt", 5, 2, u""},
         {"picture.csv", 4, 0, notText},   // bytes that are no text, under any filter
         {"picture.csv", 6, 0, notText},
         {"missing.ofx", 3, 3, u""},       // a file that cannot be read: its dialog says why

@@ -33,6 +33,36 @@ protected:
         for (size_t k = 0; k < columns.size(); ++k)
             Settings().WriteInteger(profile, u"ColType_" + rtl::IntToText(static_cast<int>(k)), columns[k]);
     }
+    enum TFileKind { kCsvFile, kQifFile, kOfxFile };
+    // Opens the file in the dialog of its kind with the decimal mark (a QIF file's
+    // days as dd.MM.yyyy), presses OK, hands the preview to `look`, which answers it,
+    // and closes the dialog if it is still open; true when an import was committed.
+    bool ImportAtMark(TFileKind kind, const std::u16string& path, const std::u16string& mark,
+                      const std::function<void(TFormImportPreview&)>& look)
+    {
+        if (kind == kCsvFile) {
+            TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
+            AnswerImport<TFormImportFromCSV>([&](TFormImportFromCSV& f) { f.CBDecimalSeparator->SetText(mark); },
+                                             look);
+            AnswerCancel();
+            return d->Execute(path, 0, 0);
+        }
+        if (kind == kQifFile) {
+            TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
+            AnswerImport<TFormImportFromQIF>(
+                [&](TFormImportFromQIF& f) {
+                    f.CBDateFormat->SetText(u"dd.MM.yyyy");
+                    f.CBDecimalSeparator->SetText(mark);
+                },
+                look);
+            AnswerCancel();
+            return d->Execute(path, 0);
+        }
+        TObjectPtr<TFormImportFromOFX> d(new TFormImportFromOFX(owner));
+        AnswerImport<TFormImportFromOFX>([&](TFormImportFromOFX& f) { f.CBDecimalSeparator->SetText(mark); }, look);
+        AnswerCancel();
+        return d->Execute(path, 0);
+    }
 };
 
 } // namespace
@@ -499,6 +529,7 @@ TEST_F(ImportDialogs, BadFilesFailClearlyAndChangeNothing)
     std::filesystem::create_directories(dir / "folder.qif");
     const std::u16string folder = (dir / "folder.qif").u16string();
     const std::u16string notes = WriteFile("notes.ofx", "Milk\r\nBread\r\nSugar 2kg\r\nEggs\r\n");
+    const std::u16string table = WriteFile("table.qif", "05.03.2024;Shop;-7,80\r\n06.03.2024;Salary;889,81\r\n");
     struct Case {
         const char* name;
         std::function<bool()> run;
@@ -524,6 +555,9 @@ TEST_F(ImportDialogs, BadFilesFailClearlyAndChangeNothing)
         // Text picked under the OFX filter: no import of nothing without a word.
         {"text without a statement as OFX", [&] { return ofx(notes); },
          u"No OFX statement was found in the file: nothing was imported.", notes},
+        // ... nor under the QIF filter: a bank's table holds no QIF record.
+        {"a bank's table as QIF", [&] { return qif(table); },
+         u"No QIF records were found in the file: nothing was imported.", table},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -567,7 +601,8 @@ TEST_F(ImportDialogs, LinesNotReadAsWrittenAreListedAboveThePreview)
     }
     EXPECT_EQ(rows, 4u);
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0], u"Line 17: The date \"31.02.2024\" cannot be read; today's date is used.");
+    EXPECT_EQ(listed[0], u"Line 17: The date \"31.02.2024\" cannot be read; today's date is used and the row is "
+                         u"not ticked.");
     {
         GetSettingsStorage().WriteInteger(u"CSVImportProfile_Default", u"ColType_1", ExportUtils::ccName);
         TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
@@ -625,23 +660,7 @@ TEST_F(ImportDialogs, AmountsThatDoNotReadAtTheMarkComeUntickedAndNamed)
                 listed.push_back(p.ProblemsList->Items()[i]);
             Reject(p);
         };
-        if (c.csvFile) {
-            TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
-            AnswerImport<TFormImportFromCSV>([&](TFormImportFromCSV& f) { f.CBDecimalSeparator->SetText(c.mark); },
-                                             look);
-            AnswerCancel();
-            EXPECT_FALSE(d->Execute(csv, 0, 0));
-        } else {
-            TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
-            AnswerImport<TFormImportFromQIF>(
-                [&](TFormImportFromQIF& f) {
-                    f.CBDateFormat->SetText(u"dd.MM.yyyy");
-                    f.CBDecimalSeparator->SetText(c.mark);
-                },
-                look);
-            AnswerCancel();
-            EXPECT_FALSE(d->Execute(qif, 0));
-        }
+        EXPECT_FALSE(ImportAtMark(c.csvFile ? kCsvFile : kQifFile, c.csvFile ? csv : qif, c.mark, look));
         EXPECT_EQ(kept, c.kept);
         EXPECT_EQ(listed, c.listed);
         const std::vector<double> read = c.listed.empty() ? std::vector<double>{-200, 1234.56}
@@ -650,6 +669,75 @@ TEST_F(ImportDialogs, AmountsThatDoNotReadAtTheMarkComeUntickedAndNamed)
         for (size_t i = 0; i < read.size(); ++i)
             EXPECT_NEAR(amounts[i], read[i], 1e-9);
     }
+}
+
+// In a file whose other amounts show the other mark, an amount that reads at both
+// marks as different numbers ("-1.500", "2.000"; "-12.500" at ",") comes unticked
+// and named; a row whose date does not read comes unticked, dated today. In the
+// CSV, QIF and OFX dialogs, at both marks.
+TEST_F(ImportDialogs, MixedMarksAndUnreadableDatesComeUnticked)
+{
+    UseCsvProfile({ExportUtils::ccDate, ExportUtils::ccName, ExportUtils::ccAmount});
+    const std::u16string commaCsv = WriteFile(
+        "comma.csv", "05.03.2024;Good;-2,50\r\n06.03.2024;Fee;-1.500\r\n2024-03-07;Other layout;-3,00\r\n"
+                     "08.03.2024;Pay;2.000\r\n");
+    const std::u16string pointCsv =
+        WriteFile("point.csv", "05.03.2024;Good;-2.50\r\n06.03.2024;Fee;-12.500\r\n31.02.2024;Impossible;-3.00\r\n");
+    const std::u16string commaQif = WriteFile(
+        "comma.qif", "!Type:Bank\r\nD05.03.2024\r\nT-2,50\r\n^\r\nD06.03.2024\r\nT-1.500\r\n^\r\nD2024-03-07\r\n"
+                     "T-3,00\r\n^\r\nD08.03.2024\r\nT2.000\r\n^\r\n");
+    const std::u16string pointQif = WriteFile("point.qif", "!Type:Bank\r\nD05.03.2024\r\nT-2.50\r\n^\r\nD06.03.2024\r\n"
+                                                           "T-12.500\r\n^\r\nD31.02.2024\r\nT-3.00\r\n^\r\n");
+    const std::u16string ofx = WriteFile(
+        "dates.ofx", "<OFX><STMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20240305<TRNAMT>-1.500</STMTTRN>"
+                     "<STMTTRN><DTPOSTED>20240231<TRNAMT>-2,50</STMTTRN></BANKTRANLIST></STMTRS></OFX>");
+    auto march = [](int day) { return kelbo::ADate::FromYmd(2024, 2, day).ToDateTime(); };
+    const double today = march(15), d5 = march(5), d6 = march(6), d8 = march(8);
+    struct Case {
+        const char* name;
+        TFileKind kind;
+        std::u16string path;
+        const char16_t* mark;
+        std::vector<int> kept;
+        std::vector<double> amounts;
+        std::vector<double> days;
+    };
+    const Case cases[] = {
+        {"comma CSV at \".\"", kCsvFile, commaCsv, u".", {0, 0, 0, 0}, {0, 0, 0, 0}, {d5, d6, today, d8}},
+        {"comma CSV at \",\"", kCsvFile, commaCsv, u",", {1, 1, 0, 1}, {-2.5, -1500, -3, 2000}, {d5, d6, today, d8}},
+        {"point CSV at \".\"", kCsvFile, pointCsv, u".", {1, 1, 0}, {-2.5, -12.5, -3}, {d5, d6, today}},
+        {"point CSV at \",\"", kCsvFile, pointCsv, u",", {0, 0, 0}, {0, 0, 0}, {d5, d6, today}},
+        {"comma QIF at \".\"", kQifFile, commaQif, u".", {0, 0, 0, 0}, {0, 0, 0, 0}, {d5, d6, today, d8}},
+        {"comma QIF at \",\"", kQifFile, commaQif, u",", {1, 1, 0, 1}, {-2.5, -1500, -3, 2000}, {d5, d6, today, d8}},
+        {"point QIF at \".\"", kQifFile, pointQif, u".", {1, 1, 0}, {-2.5, -12.5, -3}, {d5, d6, today}},
+        {"point QIF at \",\"", kQifFile, pointQif, u",", {0, 0, 0}, {0, 0, 0}, {d5, d6, today}},
+        {"OFX at \".\"", kOfxFile, ofx, u".", {1, 0}, {-1.5, -2.5}, {d5, today}},
+        {"OFX at \",\"", kOfxFile, ofx, u",", {1, 0}, {-1.5, -2.5}, {d5, today}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> kept;
+        std::vector<double> amounts, days;
+        size_t listed = 0;
+        auto look = [&](TFormImportPreview& p) {
+            for (size_t r = 0; r < p.RowCount(); ++r) {
+                kept.push_back(p.Row(r).importKeep);
+                amounts.push_back(p.Row(r).sourceAccountId ? -p.Row(r).sourceAmount : p.Row(r).targetAmount);
+                days.push_back(p.Row(r).date.ToDateTime());
+            }
+            listed = static_cast<size_t>(p.ProblemsList->Items().Count());
+            Reject(p);
+        };
+        EXPECT_FALSE(ImportAtMark(c.kind, c.path, c.mark, look));
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(days, c.days);
+        ASSERT_EQ(amounts.size(), c.amounts.size());
+        for (size_t i = 0; i < amounts.size(); ++i)
+            EXPECT_NEAR(amounts[i], c.amounts[i], 1e-9) << i;
+        // Every row that comes unticked is named (a row may be named twice: its date and its amount).
+        EXPECT_GE(listed, static_cast<size_t>(std::count(c.kept.begin(), c.kept.end(), 0)));
+    }
+    EXPECT_TRUE(Transactions().empty());
 }
 
 TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
