@@ -219,6 +219,106 @@ TEST_F(Events, FinishingAComboEditOnTheDesktopIsNoChoice)
     }
 }
 
+// On a desktop: the handlers of an editable combo hear every text the user's edit
+// makes its field show, once. While keys are typed that is the text they made (the
+// toolkit proposes the rest of an item's name behind it, selected); when the edit
+// ends (Tab, Return, a click elsewhere) the field takes the proposal and the item its
+// text names in any letter case, and a text not heard yet is told. A name the edit
+// ends on is the choice of that item, which OnSelect hears even when it was typed
+// whole. A default button that takes Return works with the text the edit came to.
+TEST_F(Events, AComboEditOnTheDesktopIsHeardOnceWithItsCompletion)
+{
+    form->SetBounds(100, 100, 360, 160);
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetBounds(10, 10, 160, 25);
+    combo->Items().SetText(u"Bank\nDefault\nSavings");
+    auto* box = new TCheckBox(form);
+    box->SetParent(form);
+    box->SetBounds(10, 60, 200, 22);
+    box->SetCaption(u"Detect duplicates");
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetBounds(230, 100, 100, 28);
+    std::vector<std::u16string> changes, selects, pressedWith;
+    combo->OnChange = [&](TObject*) { changes.push_back(combo->Text()); };
+    button->OnClick = [&](TObject*) { pressedWith.push_back(combo->Text()); };
+
+    enum class Finish { Tab, Return, ReturnToDefaultButton, Click };
+    using Texts = std::vector<std::u16string>;
+    const struct {
+        const char* what;
+        const char16_t* typed;
+        bool back; // Backspace after the keys: the proposal declined
+        Finish finish;
+        bool select; // OnSelect set
+        const char16_t* shown;
+        Texts changes, selects;
+    } cases[] = {
+        {"part of a name, Tab", u"Ba", false, Finish::Tab, false, u"Bank", {u"B", u"Ba", u"Bank"}, {}},
+        {"part of a name, Return", u"Ba", false, Finish::Return, false, u"Bank", {u"B", u"Ba", u"Bank"}, {}},
+        {"part of a name, a click elsewhere", u"Ba", false, Finish::Click, false, u"Bank", {u"B", u"Ba", u"Bank"}, {}},
+        {"part of a name, Return to the default button", u"Ba", false, Finish::ReturnToDefaultButton, false, u"Bank",
+         {u"B", u"Ba", u"Bank"}, {}},
+        {"a name in small letters, Tab", u"bank", false, Finish::Tab, false, u"Bank",
+         {u"b", u"ba", u"ban", u"bank", u"Bank"}, {}},
+        {"a name in capitals, Return", u"BANK", false, Finish::Return, false, u"Bank",
+         {u"B", u"BA", u"BAN", u"BANK", u"Bank"}, {}},
+        {"a whole name, Tab", u"Bank", false, Finish::Tab, false, u"Bank", {u"B", u"Ba", u"Ban", u"Bank"}, {}},
+        {"a new name past an item's, Tab", u"BankXY", false, Finish::Tab, false, u"BankXY",
+         {u"B", u"Ba", u"Ban", u"Bank", u"BankX", u"BankXY"}, {}},
+        {"the proposal declined, Tab", u"Ba", true, Finish::Tab, false, u"Ba", {u"B", u"Ba"}, {}},
+        {"OnSelect: part of a name, Tab", u"Ba", false, Finish::Tab, true, u"Bank", {u"B", u"Ba"}, {u"Bank"}},
+        {"OnSelect: a whole name, Return", u"Bank", false, Finish::Return, true, u"Bank",
+         {u"B", u"Ba", u"Ban", u"Bank"}, {u"Bank"}},
+        {"OnSelect: a new name, Tab", u"BankXY", false, Finish::Tab, true, u"BankXY",
+         {u"B", u"Ba", u"Ban", u"Bank", u"BankX", u"BankXY"}, {}},
+    };
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        combo->SetItemIndex(-1);
+        if (c.select)
+            combo->OnSelect = [&](TObject*) { selects.push_back(combo->Text()); };
+        else
+            combo->OnSelect = nullptr;
+        button->SetDefault(c.finish == Finish::ReturnToDefaultButton);
+        box->SetChecked(true);
+        changes.clear();
+        selects.clear();
+        pressedWith.clear();
+        hooks::DesktopClick(*combo, 20, combo->Height() / 2);
+        ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return combo->Focused(); }));
+        hooks::DesktopType(c.typed);
+        if (c.back)
+            hooks::DesktopKey(VK_BACK);
+        switch (c.finish) {
+        case Finish::Tab: hooks::DesktopKey(VK_TAB); break;
+        case Finish::Return:
+        case Finish::ReturnToDefaultButton: hooks::DesktopKey(VK_RETURN); break;
+        case Finish::Click: hooks::DesktopClick(*box, 8, box->Height() / 2); break;
+        }
+        hooks::ProcessDesktopEvents();
+        EXPECT_EQ(combo->Text(), c.shown);
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(selects, c.selects);
+        EXPECT_EQ(pressedWith, c.finish == Finish::ReturnToDefaultButton ? Texts{c.shown} : Texts{});
+        EXPECT_EQ(box->Checked(), c.finish != Finish::Click) << "a click reaches the box";
+    }
+    // An item picked from the list with the mouse is heard once; leaving the field
+    // after it tells nothing more.
+    combo->OnSelect = nullptr;
+    button->SetDefault(false);
+    changes.clear();
+    hooks::DesktopPickItem(*combo, 2);
+    ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return !changes.empty(); }));
+    hooks::DesktopKey(VK_TAB);
+    hooks::ProcessDesktopEvents();
+    EXPECT_EQ(combo->Text(), u"Savings");
+    EXPECT_EQ(changes, Texts{u"Savings"});
+}
+
 TEST_F(Events, CheckBoxAndRadioButtonClicks)
 {
     auto* check = new TCheckBox(form);
