@@ -151,9 +151,12 @@ protected:
             QComboBox::focusOutEvent(e);
         }
         // A pop-up (the list of this box, a menu) or another window that takes the
-        // focus for a while ends no edit: the user comes back to it.
+        // focus for a while ends no edit: the user comes back to it. Nor does the
+        // program turning the field off or hiding it (a dialog at work): its handlers
+        // would run inside that work.
         const Qt::FocusReason reason = e->reason();
-        if (owner && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        if (owner && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && isEnabled() &&
+            isVisible())
             Fire(owner, [this] { owner->EditFinished(); });
     }
     void keyPressEvent(QKeyEvent* e) override

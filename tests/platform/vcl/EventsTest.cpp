@@ -306,10 +306,26 @@ TEST_F(Events, AComboEditOnTheDesktopIsHeardOnceWithItsCompletion)
         EXPECT_EQ(pressedWith, c.finish == Finish::ReturnToDefaultButton ? Texts{c.shown} : Texts{});
         EXPECT_EQ(box->Checked(), c.finish != Finish::Click) << "a click reaches the box";
     }
-    // An item picked from the list with the mouse is heard once; leaving the field
-    // after it tells nothing more.
     combo->OnSelect = nullptr;
     button->SetDefault(false);
+    // The program turning the field off while the user edits it (a dialog at work)
+    // ends no edit, so no handler runs inside that work; the edit ends when the user
+    // leaves the field.
+    combo->SetItemIndex(-1);
+    changes.clear();
+    hooks::DesktopClick(*combo, 20, combo->Height() / 2);
+    ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return combo->Focused(); }));
+    hooks::DesktopType(u"Ba");
+    combo->SetEnabled(false);
+    combo->SetEnabled(true);
+    hooks::ProcessDesktopEvents();
+    EXPECT_EQ(changes, (Texts{u"B", u"Ba"}));
+    combo->SetFocus();
+    hooks::DesktopKey(VK_TAB);
+    hooks::ProcessDesktopEvents();
+    EXPECT_EQ(changes, (Texts{u"B", u"Ba", u"Bank"}));
+    // An item picked from the list with the mouse is heard once; leaving the field
+    // after it tells nothing more.
     changes.clear();
     hooks::DesktopPickItem(*combo, 2);
     ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return !changes.empty(); }));
