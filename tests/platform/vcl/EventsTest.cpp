@@ -4,6 +4,7 @@
 #include "tests/support/UiTest.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace vcl;
@@ -11,6 +12,27 @@ using namespace vcl;
 namespace {
 
 class Events : public testing_support::FormTest {};
+
+// An editable combo box of the items above a check box, on the form.
+std::pair<TComboBox*, TCheckBox*> ComboAndBox(TForm* form, const std::u16string& items)
+{
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetBounds(10, 10, 160, 25);
+    combo->Items().SetText(items);
+    auto* box = new TCheckBox(form);
+    box->SetParent(form);
+    box->SetBounds(10, 60, 200, 22);
+    box->SetCaption(u"Detect duplicates");
+    return {combo, box};
+}
+
+// Into the combo's field on the desktop: a click there gives it the focus.
+void ClickIntoField(TComboBox& combo)
+{
+    hooks::DesktopClick(combo, 20, combo.Height() / 2);
+    ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return combo.Focused(); }));
+}
 
 TEST_F(Events, EditChangeFiresOnlyWhenTheTextReallyChanges)
 {
@@ -164,14 +186,7 @@ TEST_F(Events, ComboSelectTakesPrecedenceOverChange)
 TEST_F(Events, FinishingAComboEditOnTheDesktopIsNoChoice)
 {
     form->SetBounds(100, 100, 320, 160);
-    auto* combo = new TComboBox(form);
-    combo->SetParent(form);
-    combo->SetBounds(10, 10, 160, 25);
-    combo->Items().SetText(u"Default\nMonthly");
-    auto* box = new TCheckBox(form);
-    box->SetParent(form);
-    box->SetBounds(10, 60, 200, 22);
-    box->SetCaption(u"Detect duplicates");
+    auto [combo, box] = ComboAndBox(form, u"Default\nMonthly");
     std::vector<std::u16string> changes;
     combo->OnChange = [&](TObject*) {
         changes.push_back(combo->Text());
@@ -202,9 +217,7 @@ TEST_F(Events, FinishingAComboEditOnTheDesktopIsNoChoice)
         combo->SetText(c.typed ? u"" : u"Default");
         box->SetChecked(true);
         changes.clear();
-        // Into the combo's field: a click there gives it the focus.
-        hooks::DesktopClick(*combo, 20, combo->Height() / 2);
-        ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return combo->Focused(); }));
+        ClickIntoField(*combo);
         if (c.typed)
             hooks::DesktopType(c.typed);
         switch (c.finish) {
@@ -229,14 +242,7 @@ TEST_F(Events, FinishingAComboEditOnTheDesktopIsNoChoice)
 TEST_F(Events, AComboEditOnTheDesktopIsHeardOnceWithItsCompletion)
 {
     form->SetBounds(100, 100, 360, 160);
-    auto* combo = new TComboBox(form);
-    combo->SetParent(form);
-    combo->SetBounds(10, 10, 160, 25);
-    combo->Items().SetText(u"Bank\nDefault\nSavings");
-    auto* box = new TCheckBox(form);
-    box->SetParent(form);
-    box->SetBounds(10, 60, 200, 22);
-    box->SetCaption(u"Detect duplicates");
+    auto [combo, box] = ComboAndBox(form, u"Bank\nDefault\nSavings");
     auto* button = new TButton(form);
     button->SetParent(form);
     button->SetBounds(230, 100, 100, 28);
@@ -288,8 +294,7 @@ TEST_F(Events, AComboEditOnTheDesktopIsHeardOnceWithItsCompletion)
         changes.clear();
         selects.clear();
         pressedWith.clear();
-        hooks::DesktopClick(*combo, 20, combo->Height() / 2);
-        ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return combo->Focused(); }));
+        ClickIntoField(*combo);
         hooks::DesktopType(c.typed);
         if (c.back)
             hooks::DesktopKey(VK_BACK);
@@ -313,8 +318,7 @@ TEST_F(Events, AComboEditOnTheDesktopIsHeardOnceWithItsCompletion)
     // leaves the field.
     combo->SetItemIndex(-1);
     changes.clear();
-    hooks::DesktopClick(*combo, 20, combo->Height() / 2);
-    ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return combo->Focused(); }));
+    ClickIntoField(*combo);
     hooks::DesktopType(u"Ba");
     combo->SetEnabled(false);
     combo->SetEnabled(true);
