@@ -117,7 +117,10 @@ TFormImportFromCSV::TFormImportFromCSV(TComponent* owner) : TImportDialog(owner)
     };
     CBProfile = field(LbProfile, u"Profile", 0, 0, TComboBoxStyle::csDropDown);
     CBProfile->SetWidth(kWidth - 32);
-    CBProfile->OnChange = [this](TObject*) { CBProfileChange(); };
+    // A profile is loaded when the user picks it from the list or ends an edit of the
+    // field on its name (the field's completion included), not while the keys go on:
+    // typing "Bank2" passes over "Bank" without loading it.
+    CBProfile->OnSelect = [this](TObject*) { CBProfileChange(); };
     BtSaveProfile = importui::Button(this, u"BtSaveProfile", columnsX[0] + kWidth - 28, 27, 28, mrNone);
     BtSaveProfile->SetHeight(27);
     BtSaveProfile->SetImages(ButtonIcons);
@@ -400,7 +403,7 @@ void TFormImportFromCSV::ReadPreview()
     CsvRows rows;
     std::vector<uint32_t> lines;
     uint32_t count = 0;
-    SetBusy(true);
+    SetBusy(true, true);
     Progress->Begin(Translate(19040, u"Reading the file..."));
     bool ok = false;
     {
@@ -574,7 +577,7 @@ void TFormImportFromCSV::EdSkipRowsChange()
         return;
     }
     // The rows are read already: only the rows shown change.
-    SetBusy(true);
+    SetBusy(true, true);
     Progress->Begin(Translate(19042, u"Preparing the preview..."));
     FillGrid();
     SetBusy(false);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 using namespace vcl;
 
@@ -478,24 +479,34 @@ void TImportDialog::PlaceBottomRow(int clientWidth, int clientHeight, int duplic
     Progress->Bar->SetAnchors(akLeft | akRight | akBottom);
 }
 
-void TImportDialog::SetBusy(bool busy)
+void TImportDialog::SetBusy(bool busy, bool keepTyping)
 {
+    auto holds = [](const TControl* c, const TControl* target) {
+        for (const TControl* p = target; p; p = p->Parent())
+            if (p == c)
+                return true;
+        return false;
+    };
     if (busy) {
         if (busyDepth_++ > 0)
             return;
+        // The control the user is in (the last one, while a pop-up or another window
+        // has the focus).
+        focused_ = nullptr;
+        if (Visible())
+            focused_ = FocusedControl() ? FocusedControl() : ActiveControl();
         // Every input but Cancel and the progress row (and the panels that hold them).
-        auto holds = [](const TControl* c, const TControl* target) {
-            for (const TControl* p = target; p; p = p->Parent())
-                if (p == c)
-                    return true;
-            return false;
-        };
         disabled_.clear();
         std::vector<TControl*> inputs;
         for (int i = 0; i < ControlCount(); ++i) {
             TControl* c = Controls(i);
-            if (!holds(c, BtCancel) && !holds(c, Progress->Status) && !holds(c, Progress->Bar))
-                inputs.push_back(c);
+            if (holds(c, BtCancel) || holds(c, Progress->Status) || holds(c, Progress->Bar))
+                continue;
+            // Turning the focused control off would send the focus elsewhere and with
+            // it the keys the user goes on typing.
+            if (keepTyping && focused_ && holds(c, focused_))
+                continue;
+            inputs.push_back(c);
         }
         for (TControl* c : inputs) {
             if (!c->Enabled())
@@ -514,6 +525,10 @@ void TImportDialog::SetBusy(bool busy)
         c->SetEnabled(true);
     Progress->End();
     Screen->SetCursor(crDefault);
+    // The focus goes back where the user was, which turning the inputs off took away.
+    TWinControl* focused = std::exchange(focused_, nullptr);
+    if (focused && Visible() && focused->CanFocus())
+        focused->SetFocus();
 }
 
 void TImportDialog::RunAttempt()

@@ -253,8 +253,11 @@ protected:
     void FinishImport();
     // Work with the inputs disabled and the progress row shown; calls nest (the
     // outermost one turns the inputs off and on), so a handler that runs while the
-    // inputs are being turned off cannot leave any of them off.
-    void SetBusy(bool busy);
+    // inputs are being turned off cannot leave any of them off. With keepTyping the
+    // control that holds the focus stays on, so that keys typed while the work runs
+    // reach it (its handlers then run during the work). Afterwards the focus is
+    // where it was.
+    void SetBusy(bool busy, bool keepTyping = false);
     // The buttons, the duplicates box and the progress row along the bottom.
     void PlaceBottomRow(int clientWidth, int clientHeight, int duplicatesTop);
 
@@ -273,5 +276,6 @@ protected:
 
 private:
     std::vector<vcl::TControl*> disabled_;
+    vcl::TWinControl* focused_ = nullptr;
     int busyDepth_ = 0;
 };

@@ -4,12 +4,17 @@
 // the toolkit's internal input entries below.
 #include "platform/rtl/MainQueue.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TestHooks.h"
 #include "platform/vcl/detail/Bridge.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QWindow>
 
@@ -37,7 +42,7 @@ int NextTimestamp()
     return stamp;
 }
 
-void ClickWidget(QWidget* widget, const QPoint& at)
+void ClickWidget(QWidget* widget, const QPoint& at, bool moveFirst = false)
 {
     QWidget* top = widget->window();
     QWindow* window = top->windowHandle();
@@ -46,6 +51,9 @@ void ClickWidget(QWidget* widget, const QPoint& at)
     const QPointF local = widget->mapTo(top, at);
     const QPointF global = widget->mapToGlobal(at);
     const int stamp = NextTimestamp();
+    if (moveFirst)
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier,
+                            stamp - 1);
     qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
                         Qt::NoModifier, stamp);
     qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
@@ -142,6 +150,30 @@ void DesktopClickWhenMenuShows(TControl& control, int x, int y)
 {
     delete PendingMenuClick().data();
     PendingMenuClick() = new MenuClick(control.Impl().widget, QPoint(x, y));
+}
+
+void DesktopPickItem(TComboBox& combo, int index)
+{
+    auto* box = static_cast<QComboBox*>(combo.Impl().widget);
+    if (index < 0 || index >= box->count())
+        detail::HookFailure("DesktopPickItem: the combo box has no item " + std::to_string(index));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.subControls = QStyle::SC_All;
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+    ClickWidget(box, arrow.center());
+    QAbstractItemView* view = box->view();
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!view->isVisible()) {
+        if (std::chrono::steady_clock::now() > guard)
+            detail::HookFailure("DesktopPickItem: the list did not open");
+        ProcessDesktopEvents();
+    }
+    const QRect item = view->visualRect(box->model()->index(index, box->modelColumn()));
+    // The pointer moves onto the item before it clicks, as a hand does: the list takes
+    // no release that comes right after the press that opened it, from where it opened.
+    ClickWidget(view->viewport(), item.center(), true);
 }
 
 } // namespace vcl::hooks

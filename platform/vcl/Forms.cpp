@@ -311,6 +311,34 @@ void TForm::SetActiveControl(TWinControl* control)
     activeControl_ = control;
 }
 
+namespace {
+
+// The innermost control under `parent` whose widget is or holds `widget`.
+TWinControl* ControlHolding(const TWinControl* parent, const QWidget* widget)
+{
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        auto* c = dynamic_cast<TWinControl*>(parent->Controls(i));
+        if (!c)
+            continue;
+        const QWidget* w = c->Impl().widget;
+        if (w == widget || w->isAncestorOf(widget)) {
+            TWinControl* inner = ControlHolding(c, widget);
+            return inner ? inner : c;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TWinControl* TForm::FocusedControl() const
+{
+    if (detail::InTestMode())
+        return activeControl_;
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == Impl().widget ? ControlHolding(this, focus) : nullptr;
+}
+
 void TForm::FocusChanged(TWinControl* control)
 {
     if (control == activeControl_)

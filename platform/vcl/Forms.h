@@ -41,6 +41,10 @@ public:
     void SetKeyPreview(bool value) { keyPreview_ = value; }
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
+    // The control of this form that holds the keyboard focus at this moment, null when
+    // none does. ActiveControl follows the focus once it has arrived; while a control
+    // loses the focus (its handlers of leaving it run) this is the control taking it.
+    TWinControl* FocusedControl() const;
     TRect ClientRect() const override;
 
     // Shows the form without waiting (fires OnShow and OnActivate).

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -137,22 +138,36 @@ public:
     TComboBox* owner = nullptr;
     // Set while an edit of the field finishes (the focus leaves it, or Return): the
     // toolkit then makes an item whose text the field holds the current one and
-    // reports it as activated, also when the text was set by code. That is no choice
-    // of the user's (typing reports itself as it goes), so the owner hears nothing of
-    // it. A handler that ran for it would run inside the click that took the focus.
+    // reports it as activated, also when the text was set by code. That report is not
+    // passed on as a choice: the owner's EditFinished tells what the user's edit came
+    // to, once, and nothing of a text that code put there.
     bool finishingEdit = false;
 
 protected:
     void focusOutEvent(QFocusEvent* e) override
     {
-        const QScopedValueRollback<bool> finishing(finishingEdit, true);
-        QComboBox::focusOutEvent(e);
+        {
+            const QScopedValueRollback<bool> finishing(finishingEdit, true);
+            QComboBox::focusOutEvent(e);
+        }
+        // A pop-up (the list of this box, a menu) or another window that takes the
+        // focus for a while ends no edit: the user comes back to it. Nor does the
+        // program turning the field off or hiding it (a dialog at work): its handlers
+        // would run inside that work.
+        const Qt::FocusReason reason = e->reason();
+        if (owner && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && isEnabled() &&
+            isVisible())
+            Fire(owner, [this] { owner->EditFinished(); });
     }
     void keyPressEvent(QKeyEvent* e) override
     {
         const bool finishes = isEditable() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter);
-        const QScopedValueRollback<bool> finishing(finishingEdit, finishingEdit || finishes);
-        QComboBox::keyPressEvent(e);
+        {
+            const QScopedValueRollback<bool> finishing(finishingEdit, finishingEdit || finishes);
+            QComboBox::keyPressEvent(e);
+        }
+        if (finishes && owner)
+            Fire(owner, [this] { owner->EditFinished(); });
     }
     void paintEvent(QPaintEvent* e) override
     {
@@ -730,8 +745,11 @@ public:
     }
     void Clear() override
     {
-        const QSignalBlocker block(Box());
-        Box()->clear();
+        {
+            const QSignalBlocker block(Box());
+            Box()->clear();
+        }
+        owner_.TextSetByCode();
     }
 
 private:
@@ -770,10 +788,13 @@ int TComboBox::ItemIndex() const { return static_cast<QComboBox*>(Impl().widget)
 void TComboBox::SetItemIndex(int index)
 {
     auto* box = static_cast<QComboBox*>(Impl().widget);
-    const QSignalBlocker block(box);
-    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-    if (index < 0 && box->isEditable())
-        box->setEditText(QString());
+    {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+        if (index < 0 && box->isEditable())
+            box->setEditText(QString());
+    }
+    TextSetByCode();
 }
 
 bool TComboBox::OwnerDrawn() const
@@ -862,11 +883,20 @@ const std::u16string& TComboBox::GetText() const
 void TComboBox::SetTextValue(const std::u16string& text)
 {
     auto* box = static_cast<QComboBox*>(Impl().widget);
-    const QSignalBlocker block(box);
-    if (box->isEditable())
-        box->setEditText(Q(text));
-    else
-        box->setCurrentIndex(box->findText(Q(text), Qt::MatchExactly));
+    {
+        const QSignalBlocker block(box);
+        if (box->isEditable())
+            box->setEditText(Q(text));
+        else
+            box->setCurrentIndex(box->findText(Q(text), Qt::MatchExactly));
+    }
+    TextSetByCode();
+}
+
+void TComboBox::TextSetByCode()
+{
+    heard_ = U(static_cast<QComboBox*>(Impl().widget)->currentText());
+    edited_ = false;
 }
 
 void TComboBox::UserChose(int index)
@@ -876,6 +906,13 @@ void TComboBox::UserChose(int index)
         const QSignalBlocker block(box);
         box->setCurrentIndex(index);
     }
+    heard_ = U(box->currentText());
+    edited_ = false;
+    Chosen();
+}
+
+void TComboBox::Chosen()
+{
     Click();
     if (OnSelect)
         OnSelect(this);
@@ -885,7 +922,60 @@ void TComboBox::UserChose(int index)
 
 void TComboBox::UserTyped()
 {
+    // The text the keys made, before the toolkit's completion proposes the rest of an
+    // item's text behind it (selected): the proposal is the field's text only when the
+    // edit ends.
+    edited_ = true;
+    std::u16string text = U(static_cast<QComboBox*>(Impl().widget)->currentText());
+    if (text == heard_)
+        return;
+    heard_ = std::move(text);
     if (OnChange)
+        OnChange(this);
+}
+
+void TComboBox::KeyDown(WORD& key, TShiftState shift)
+{
+    // Return ends the edit before the form hands it to its default button, which
+    // then works with what the field came to show.
+    if (key == VK_RETURN)
+        EditFinished();
+    TWinControl::KeyDown(key, shift);
+}
+
+void TComboBox::EditFinished()
+{
+    auto* box = static_cast<QComboBox*>(Impl().widget);
+    QLineEdit* edit = box->lineEdit();
+    if (!edit || !edited_)
+        return;
+    edited_ = false;
+    // What the toolkit does when an edit ends (and never saw when the form took Return
+    // first): the completion proposed is taken, and the item the text names, in any
+    // letter case when the completion ignores case, becomes the current one with its
+    // own text.
+    if (edit->hasSelectedText() && edit->selectionEnd() == edit->text().size())
+        edit->end(false);
+    const QString text = edit->text();
+    if (!text.isEmpty() && box->itemText(box->currentIndex()) != text) {
+        Qt::MatchFlags flags = Qt::MatchFixedString;
+        if (!edit->completer() || edit->completer()->caseSensitivity() == Qt::CaseSensitive)
+            flags |= Qt::MatchCaseSensitive;
+        const int index = box->findText(text, flags);
+        if (index >= 0) {
+            const QSignalBlocker block(box);
+            box->setCurrentIndex(index);
+        }
+    }
+    std::u16string shown = U(box->currentText());
+    const bool changed = shown != heard_;
+    heard_ = std::move(shown);
+    const int index = box->currentIndex();
+    // A text that names an item is the user's choice of it, typed: OnSelect hears it
+    // even when the keys made the whole name; OnChange only a text it has not heard.
+    if (index >= 0 && box->itemText(index) == box->currentText() && (changed || OnSelect))
+        Chosen();
+    else if (changed && OnChange)
         OnChange(this);
 }
 

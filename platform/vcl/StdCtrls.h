@@ -220,8 +220,13 @@ private:
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
 // A combo box. The user's choice fires OnSelect when it is set, otherwise OnChange;
-// typing in csDropDown fires OnChange. Nothing fires when code fills the list or sets
-// ItemIndex or Text. Adding items never selects one.
+// typing in csDropDown fires OnChange with the text the keys made. When the user's
+// edit ends (the focus goes to another control, or Return) the field takes the
+// completion proposed and the item its text names in any letter case; a text that
+// names an item is a choice (OnSelect, or OnChange when it is new), another new text
+// fires OnChange. Every text is heard once. Nothing fires when code fills the list or
+// sets ItemIndex or Text, nor when the user leaves a text that code set. Adding items
+// never selects one.
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent* owner);
@@ -253,6 +258,9 @@ public:
     bool OwnerDrawn() const;
     void UserChose(int index);
     void UserTyped();
+    // The user's edit of the field ended (the focus left it, or Return).
+    void EditFinished();
+    void KeyDown(WORD& key, TShiftState shift) override;
     void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
     int MeasureItem(int index);
     void WidgetTextChanged();
@@ -269,6 +277,12 @@ private:
     int maxLength_ = 0;
     mutable std::u16string text_;
     std::unique_ptr<TStrings> items_;
+    // The text the handlers last heard, or code put in the field.
+    std::u16string heard_;
+    // The user typed since then.
+    bool edited_ = false;
+    void TextSetByCode();
+    void Chosen();
 };
 
 enum class TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };

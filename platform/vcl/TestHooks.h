@@ -147,6 +147,9 @@ void DesktopKey(WORD key, TShiftState shift = 0);
 void DesktopType(const std::u16string& text);
 // The next pop-up menu shown is closed by a desktop click at a point of the control.
 void DesktopClickWhenMenuShows(TControl& control, int x, int y);
+// Picks an item of a combo box with the mouse: a click on its arrow opens the list,
+// the pointer moves onto the item and clicks it.
+void DesktopPickItem(TComboBox& combo, int index);
 
 // ---- windows
 // The title the desktop shows in the window's title bar.

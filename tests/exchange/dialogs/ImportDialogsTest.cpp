@@ -5,6 +5,7 @@
 #include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
+#include "platform/vcl/ExtCtrls.h"
 
 using namespace vcl;
 using namespace dialogs_test;
@@ -990,5 +991,206 @@ TEST_F(ImportDialogs, OnTheDesktopTheCsvDialogTakesItsFirstClick)
                 d.SetModalResult(mrCancel); // the click was lost: the test ends the dialog
         });
         EXPECT_FALSE(dialog->Execute(path, 0, 0));
+    }
+}
+
+namespace {
+
+// What one flow of the CSV dialog on the desktop came to.
+struct TTypedFlow {
+    std::u16string shown;     // the field's text when the edit ended
+    std::u16string profile;   // the profile field's text
+    std::u16string delimiter; // the delimiter field's text
+    std::u16string first;     // the first field the preview grid shows
+    size_t columns = 0;       // fields of the first row in the grid
+    std::vector<int32_t> types;
+    std::u16string focus;         // the control with the focus afterwards
+    std::u16string imported;      // the preview's first row: description
+    double amount = 0;            // and amount
+    std::u16string savedAs;       // the saved profile's delimiter
+    std::vector<int32_t> saved;   // and column types
+    std::u16string bankDelimiter; // the profile "Bank" afterwards
+    bool operator==(const TTypedFlow&) const = default;
+    friend void PrintTo(const TTypedFlow& f, std::ostream* os)
+    {
+        auto types = [](const std::vector<int32_t>& t) {
+            std::string s;
+            for (int32_t v : t)
+                s += (s.empty() ? "" : ",") + std::to_string(v);
+            return "{" + s + "}";
+        };
+        *os << "shown \"" << rtl::ToUtf8(f.shown) << "\", profile \"" << rtl::ToUtf8(f.profile)
+            << "\", delimiter \"" << rtl::ToUtf8(f.delimiter)
+            << "\", grid " << f.columns << " columns from \"" << rtl::ToUtf8(f.first) << "\", types "
+            << types(f.types) << ", focus " << rtl::ToUtf8(f.focus) << ", preview \"" << rtl::ToUtf8(f.imported)
+            << "\" " << f.amount << ", saved \"" << rtl::ToUtf8(f.savedAs) << "\" " << types(f.saved)
+            << ", Bank's delimiter \"" << rtl::ToUtf8(f.bankDelimiter) << "\"";
+    }
+};
+
+} // namespace
+
+// On a desktop, with real keys: a CSV profile chosen by typing its name (a part of
+// it, in another letter case) is loaded when the edit ends, by Tab or by Return
+// (which then presses OK), as the field completes the name; the import then saves
+// under the name shown the settings the preview used, and the other profiles stay as
+// they were. A name typed on past a kept one ("BankXY" where "Bank" is kept) loads
+// nothing and loses no key. "tab" in the delimiter field splits at the tab it comes
+// to show; keys typed while the file is read again reach the field. Picks with the
+// mouse load at once; the first click of the dialog loads nothing.
+TEST_F(ImportDialogs, OnTheDesktopAProfileOrDelimiterTypedIsWhatTheImportUses)
+{
+    const std::string rows = "05.03.2024\tPet food, dry\t-4.50\r\n06.03.2024\tSalary\t2500\r\n";
+    const std::u16string path = WriteFile("typed.csv", rows);
+    enum class Field { Profile, Delimiter, None };
+    enum class Finish { Tab, Return, Pick, ClickBox };
+    const std::vector<int32_t> bankTypes{ExportUtils::ccDate, ExportUtils::ccName, ExportUtils::ccAmount};
+    // The flows' outcomes: the profile "Bank" loaded, or "Default" kept (";" splits
+    // nothing), under the name shown.
+    const auto bank = [&](const std::u16string& focus) {
+        return TTypedFlow{u"Bank", u"Bank", u"TAB", u"05.03.2024", 3, bankTypes, focus, u"Pet food, dry", 4.5,
+                          u"TAB", bankTypes, u"TAB"};
+    };
+    const auto kept = [&](const std::u16string& shown, const std::u16string& focus) {
+        return TTypedFlow{shown, shown, u";", rtl::FromUtf8("05.03.2024\tPet food, dry\t-4.50"), 1, {-1}, focus,
+                          u"", 0, u";", {-1}, u"TAB"};
+    };
+    const auto delimited = [&](const std::u16string& shown, const std::u16string& first, size_t columns,
+                               const std::u16string& focus) {
+        return TTypedFlow{shown, u"Default", shown, first, columns, std::vector<int32_t>(columns, -1), focus, u"", 0,
+                          shown, std::vector<int32_t>(columns, -1), u"TAB"};
+    };
+    const std::u16string tabSplit = u"05.03.2024";
+    const std::u16string commaSplit = rtl::FromUtf8("05.03.2024\tPet food");
+    const struct {
+        const char* what;
+        Field field;
+        const char16_t* typed; // or the index picked
+        int pick;
+        Finish finish;
+        TTypedFlow expected;
+    } cases[] = {
+        {"\"Ba\", Tab", Field::Profile, u"Ba", 0, Finish::Tab, bank(u"BtSaveProfile")},
+        {"\"bank\", Tab", Field::Profile, u"bank", 0, Finish::Tab, bank(u"BtSaveProfile")},
+        {"\"BANK\", Tab", Field::Profile, u"BANK", 0, Finish::Tab, bank(u"BtSaveProfile")},
+        {"\"Ba\", Return", Field::Profile, u"Ba", 0, Finish::Return, bank(u"CBProfile")},
+        {"\"bank\", Return", Field::Profile, u"bank", 0, Finish::Return, bank(u"CBProfile")},
+        {"\"BANK\", Return", Field::Profile, u"BANK", 0, Finish::Return, bank(u"CBProfile")},
+        {"\"Bank\" typed whole, Tab", Field::Profile, u"Bank", 0, Finish::Tab, bank(u"BtSaveProfile")},
+        {"\"BankXY\" typed through, Tab", Field::Profile, u"BankXY", 0, Finish::Tab,
+         kept(u"BankXY", u"BtSaveProfile")},
+        {"\"BankXY\" typed through, Return", Field::Profile, u"BankXY", 0, Finish::Return,
+         kept(u"BankXY", u"CBProfile")},
+        {"\"Bank\" picked with the mouse", Field::Profile, nullptr, 0, Finish::Pick, bank(u"CBProfile")},
+        {"the first click, on the duplicate box", Field::None, nullptr, 0, Finish::ClickBox,
+         kept(u"Default", u"CBDuplicates")},
+        {"delimiter \"tab\", Tab", Field::Delimiter, u"tab", 0, Finish::Tab,
+         delimited(u"TAB", tabSplit, 3, u"CBTimeFormat")},
+        {"delimiter \"tab\", Return", Field::Delimiter, u"tab", 0, Finish::Return,
+         delimited(u"TAB", tabSplit, 3, u"CBDelimiter")},
+        {"delimiter \",;\" typed through, Tab", Field::Delimiter, u",;", 0, Finish::Tab,
+         delimited(u",;", commaSplit, 2, u"CBTimeFormat")},
+        {"delimiter \",\" picked with the mouse", Field::Delimiter, nullptr, 2, Finish::Pick,
+         delimited(u",", commaSplit, 2, u"CBDelimiter")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each flow starts from the same two profiles: "Default" splits at ";" and
+        // types no column, "Bank" splits at the tab and types three.
+        DestroySettingsStorage();
+        CreateSettingsStorage((dir / ("typed-" + std::to_string(n++) + ".ini")).u16string());
+        Settings().SetFormats(u"dd.MM.yyyy", u'.', u',');
+        UseCsvProfile({});
+        Settings().WriteString(u"CSVImport", u"ProfileName_0", u"Bank");
+        const std::u16string bankSection = u"CSVImportProfile_Bank";
+        Settings().WriteString(bankSection, u"Delimiter", u"TAB");
+        Settings().WriteString(bankSection, u"DateFormat", u"dd.MM.yyyy");
+        Settings().WriteInteger(bankSection, u"FirstRow", 1);
+        for (size_t k = 0; k < bankTypes.size(); ++k)
+            Settings().WriteInteger(bankSection, u"ColType_" + rtl::UIntToText(k), bankTypes[k]);
+
+        TTypedFlow seen;
+        TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+        hooks::AnswerModal([&](TForm& f) {
+            auto& d = dynamic_cast<TFormImportFromCSV&>(f);
+            hooks::TDesktopSession desktop;
+            ASSERT_TRUE(hooks::ShowOnDesktop(d, testing_support::kGuardMs));
+            // The preview, when OK shows it (Return presses OK), notes its first row
+            // and is accepted.
+            TTimer answer(nullptr);
+            answer.SetInterval(5);
+            answer.OnTimer = [&](TObject*) {
+                for (int i = 0; i < d.ComponentCount(); ++i)
+                    if (auto* p = dynamic_cast<TFormImportPreview*>(d.Components(i)); p && p->Modal()) {
+                        answer.SetEnabled(false);
+                        if (p->RowCount() > 0) {
+                            seen.imported = p->Row(0).description;
+                            seen.amount = p->Row(0).sourceAmount - p->Row(0).targetAmount;
+                        }
+                        p->BtOk->Click();
+                        return;
+                    }
+            };
+            TComboBox* field = c.field == Field::Delimiter ? d.CBDelimiter : d.CBProfile;
+            if (c.finish == Finish::Pick) {
+                hooks::DesktopPickItem(*field, c.pick);
+            } else if (c.field != Field::None) {
+                // Into the field, its text selected, the keys typed over it.
+                hooks::DesktopClick(*field, 20, field->Height() / 2);
+                ASSERT_TRUE(
+                    testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return field->Focused(); }));
+                hooks::DesktopKey('A', ssCtrl);
+                if (std::u16string(c.typed) == u",;") {
+                    // The second key comes while the file is read again for the first.
+                    rtl::QueueMainCall([&] {
+                        EXPECT_TRUE(d.Busy()) << "the file is being read";
+                        hooks::DesktopType(u";");
+                    });
+                    hooks::DesktopType(u",");
+                } else {
+                    hooks::DesktopType(c.typed);
+                }
+            }
+            switch (c.finish) {
+            case Finish::Tab: hooks::DesktopKey(VK_TAB); break;
+            case Finish::Return: hooks::DesktopKey(VK_RETURN); break;
+            case Finish::Pick: break;
+            case Finish::ClickBox: hooks::DesktopClick(*d.CBDuplicates, 8, d.CBDuplicates->Height() / 2); break;
+            }
+            // The focus is looked at with the window active again, as the desktop
+            // makes it when the list or the preview that Return brought up closes.
+            ASSERT_TRUE(hooks::ShowOnDesktop(d, testing_support::kGuardMs));
+            seen.shown = field->Text();
+            seen.profile = d.CBProfile->Text();
+            seen.delimiter = d.CBDelimiter->Text();
+            if (!d.PreviewRows().empty()) {
+                seen.columns = d.PreviewRows()[0].size();
+                seen.first = d.PreviewRows()[0][0];
+            }
+            seen.types = d.ColumnTypes();
+            const TWinControl* focused = d.FocusedControl();
+            seen.focus = focused ? focused->Name() : u"";
+            if (c.finish == Finish::ClickBox) {
+                EXPECT_FALSE(d.CBDuplicates->Checked()) << "the click reached the box";
+            }
+            // OK, unless Return pressed it.
+            if (d.ModalResult() == mrNone && c.finish != Finish::Return)
+                hooks::DesktopClick(*d.BtOK, d.BtOK->Width() / 2, d.BtOK->Height() / 2);
+            ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents,
+                                                   [&] { return d.ModalResult() != mrNone || !answer.Enabled(); }));
+            answer.SetEnabled(false);
+            if (d.ModalResult() == mrNone)
+                d.SetModalResult(mrCancel); // the import did not happen: the test ends the dialog
+        });
+        hooks::AnswerMessage(mrOk);
+        dialog->Execute(path, 0, 0);
+        const std::u16string section = u"CSVImportProfile_" + seen.profile;
+        seen.savedAs = Settings().ReadString(section, u"Delimiter", u"");
+        for (size_t k = 0; k < seen.columns; ++k)
+            seen.saved.push_back(Settings().ReadInteger(section, u"ColType_" + rtl::UIntToText(k), -2));
+        seen.bankDelimiter = Settings().ReadString(bankSection, u"Delimiter", u"");
+        EXPECT_EQ(seen, c.expected);
+        hooks::ResetHooks();
     }
 }

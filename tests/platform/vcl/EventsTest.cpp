@@ -4,6 +4,7 @@
 #include "tests/support/UiTest.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace vcl;
@@ -11,6 +12,27 @@ using namespace vcl;
 namespace {
 
 class Events : public testing_support::FormTest {};
+
+// An editable combo box of the items above a check box, on the form.
+std::pair<TComboBox*, TCheckBox*> ComboAndBox(TForm* form, const std::u16string& items)
+{
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetBounds(10, 10, 160, 25);
+    combo->Items().SetText(items);
+    auto* box = new TCheckBox(form);
+    box->SetParent(form);
+    box->SetBounds(10, 60, 200, 22);
+    box->SetCaption(u"Detect duplicates");
+    return {combo, box};
+}
+
+// Into the combo's field on the desktop: a click there gives it the focus.
+void ClickIntoField(TComboBox& combo)
+{
+    hooks::DesktopClick(combo, 20, combo.Height() / 2);
+    ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return combo.Focused(); }));
+}
 
 TEST_F(Events, EditChangeFiresOnlyWhenTheTextReallyChanges)
 {
@@ -164,14 +186,7 @@ TEST_F(Events, ComboSelectTakesPrecedenceOverChange)
 TEST_F(Events, FinishingAComboEditOnTheDesktopIsNoChoice)
 {
     form->SetBounds(100, 100, 320, 160);
-    auto* combo = new TComboBox(form);
-    combo->SetParent(form);
-    combo->SetBounds(10, 10, 160, 25);
-    combo->Items().SetText(u"Default\nMonthly");
-    auto* box = new TCheckBox(form);
-    box->SetParent(form);
-    box->SetBounds(10, 60, 200, 22);
-    box->SetCaption(u"Detect duplicates");
+    auto [combo, box] = ComboAndBox(form, u"Default\nMonthly");
     std::vector<std::u16string> changes;
     combo->OnChange = [&](TObject*) {
         changes.push_back(combo->Text());
@@ -202,9 +217,7 @@ TEST_F(Events, FinishingAComboEditOnTheDesktopIsNoChoice)
         combo->SetText(c.typed ? u"" : u"Default");
         box->SetChecked(true);
         changes.clear();
-        // Into the combo's field: a click there gives it the focus.
-        hooks::DesktopClick(*combo, 20, combo->Height() / 2);
-        ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return combo->Focused(); }));
+        ClickIntoField(*combo);
         if (c.typed)
             hooks::DesktopType(c.typed);
         switch (c.finish) {
@@ -217,6 +230,113 @@ TEST_F(Events, FinishingAComboEditOnTheDesktopIsNoChoice)
         EXPECT_EQ(box->Checked(), c.finish != Finish::Click) << "the click reached the box at once";
         EXPECT_EQ(box->Focused(), c.finish != Finish::Return);
     }
+}
+
+// On a desktop: the handlers of an editable combo hear every text the user's edit
+// makes its field show, once. While keys are typed that is the text they made (the
+// toolkit proposes the rest of an item's name behind it, selected); when the edit
+// ends (Tab, Return, a click elsewhere) the field takes the proposal and the item its
+// text names in any letter case, and a text not heard yet is told. A name the edit
+// ends on is the choice of that item, which OnSelect hears even when it was typed
+// whole. A default button that takes Return works with the text the edit came to.
+TEST_F(Events, AComboEditOnTheDesktopIsHeardOnceWithItsCompletion)
+{
+    form->SetBounds(100, 100, 360, 160);
+    auto [combo, box] = ComboAndBox(form, u"Bank\nDefault\nSavings");
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetBounds(230, 100, 100, 28);
+    std::vector<std::u16string> changes, selects, pressedWith;
+    combo->OnChange = [&](TObject*) { changes.push_back(combo->Text()); };
+    button->OnClick = [&](TObject*) { pressedWith.push_back(combo->Text()); };
+
+    enum class Finish { Tab, Return, ReturnToDefaultButton, Click };
+    using Texts = std::vector<std::u16string>;
+    const struct {
+        const char* what;
+        const char16_t* typed;
+        bool back; // Backspace after the keys: the proposal declined
+        Finish finish;
+        bool select; // OnSelect set
+        const char16_t* shown;
+        Texts changes, selects;
+    } cases[] = {
+        {"part of a name, Tab", u"Ba", false, Finish::Tab, false, u"Bank", {u"B", u"Ba", u"Bank"}, {}},
+        {"part of a name, Return", u"Ba", false, Finish::Return, false, u"Bank", {u"B", u"Ba", u"Bank"}, {}},
+        {"part of a name, a click elsewhere", u"Ba", false, Finish::Click, false, u"Bank", {u"B", u"Ba", u"Bank"}, {}},
+        {"part of a name, Return to the default button", u"Ba", false, Finish::ReturnToDefaultButton, false, u"Bank",
+         {u"B", u"Ba", u"Bank"}, {}},
+        {"a name in small letters, Tab", u"bank", false, Finish::Tab, false, u"Bank",
+         {u"b", u"ba", u"ban", u"bank", u"Bank"}, {}},
+        {"a name in capitals, Return", u"BANK", false, Finish::Return, false, u"Bank",
+         {u"B", u"BA", u"BAN", u"BANK", u"Bank"}, {}},
+        {"a whole name, Tab", u"Bank", false, Finish::Tab, false, u"Bank", {u"B", u"Ba", u"Ban", u"Bank"}, {}},
+        {"a new name past an item's, Tab", u"BankXY", false, Finish::Tab, false, u"BankXY",
+         {u"B", u"Ba", u"Ban", u"Bank", u"BankX", u"BankXY"}, {}},
+        {"the proposal declined, Tab", u"Ba", true, Finish::Tab, false, u"Ba", {u"B", u"Ba"}, {}},
+        {"OnSelect: part of a name, Tab", u"Ba", false, Finish::Tab, true, u"Bank", {u"B", u"Ba"}, {u"Bank"}},
+        {"OnSelect: a whole name, Return", u"Bank", false, Finish::Return, true, u"Bank",
+         {u"B", u"Ba", u"Ban", u"Bank"}, {u"Bank"}},
+        {"OnSelect: a new name, Tab", u"BankXY", false, Finish::Tab, true, u"BankXY",
+         {u"B", u"Ba", u"Ban", u"Bank", u"BankX", u"BankXY"}, {}},
+    };
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        combo->SetItemIndex(-1);
+        if (c.select)
+            combo->OnSelect = [&](TObject*) { selects.push_back(combo->Text()); };
+        else
+            combo->OnSelect = nullptr;
+        button->SetDefault(c.finish == Finish::ReturnToDefaultButton);
+        box->SetChecked(true);
+        changes.clear();
+        selects.clear();
+        pressedWith.clear();
+        ClickIntoField(*combo);
+        hooks::DesktopType(c.typed);
+        if (c.back)
+            hooks::DesktopKey(VK_BACK);
+        switch (c.finish) {
+        case Finish::Tab: hooks::DesktopKey(VK_TAB); break;
+        case Finish::Return:
+        case Finish::ReturnToDefaultButton: hooks::DesktopKey(VK_RETURN); break;
+        case Finish::Click: hooks::DesktopClick(*box, 8, box->Height() / 2); break;
+        }
+        hooks::ProcessDesktopEvents();
+        EXPECT_EQ(combo->Text(), c.shown);
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(selects, c.selects);
+        EXPECT_EQ(pressedWith, c.finish == Finish::ReturnToDefaultButton ? Texts{c.shown} : Texts{});
+        EXPECT_EQ(box->Checked(), c.finish != Finish::Click) << "a click reaches the box";
+    }
+    combo->OnSelect = nullptr;
+    button->SetDefault(false);
+    // The program turning the field off while the user edits it (a dialog at work)
+    // ends no edit, so no handler runs inside that work; the edit ends when the user
+    // leaves the field.
+    combo->SetItemIndex(-1);
+    changes.clear();
+    ClickIntoField(*combo);
+    hooks::DesktopType(u"Ba");
+    combo->SetEnabled(false);
+    combo->SetEnabled(true);
+    hooks::ProcessDesktopEvents();
+    EXPECT_EQ(changes, (Texts{u"B", u"Ba"}));
+    combo->SetFocus();
+    hooks::DesktopKey(VK_TAB);
+    hooks::ProcessDesktopEvents();
+    EXPECT_EQ(changes, (Texts{u"B", u"Ba", u"Bank"}));
+    // An item picked from the list with the mouse is heard once; leaving the field
+    // after it tells nothing more.
+    changes.clear();
+    hooks::DesktopPickItem(*combo, 2);
+    ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return !changes.empty(); }));
+    hooks::DesktopKey(VK_TAB);
+    hooks::ProcessDesktopEvents();
+    EXPECT_EQ(combo->Text(), u"Savings");
+    EXPECT_EQ(changes, Texts{u"Savings"});
 }
 
 TEST_F(Events, CheckBoxAndRadioButtonClicks)
