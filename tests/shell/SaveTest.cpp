@@ -245,6 +245,42 @@ TEST_F(Saving, SaveAsAppendsTheExtensionAndKeepsTheOpenFile)
     EXPECT_NE(LastMessage().find(Path("broken.kbf")), std::u16string::npos);
 }
 
+// Save As with a name typed without the extension writes the name with ".kbf"; the
+// dialog asked only about the name as typed, so where the name with the extension is
+// another database already, the window asks before replacing it: No leaves that file
+// as it was, byte for byte, and writes nothing; Yes replaces it.
+TEST_F(Saving, SaveAsAsksBeforeItReplacesAnotherFileNamedWithoutTheExtension)
+{
+    struct Case {
+        const char* typed;
+        const char* written;
+    } cases[] = {{"Separate", "Separate.kbf"}, {"Notes.txt", "Notes.txt.kbf"}};
+    Type(u"Mine");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::u16string other = MakeDatabase(c.written, u"", {}, 1);
+        ASSERT_TRUE(FileHasTransaction(other, u"Entry 0"));
+        const std::string before = dir.Read(c.written);
+        for (int answer : {mrNo, mrYes}) {
+            const size_t messages = MessageCount();
+            hooks::AnswerFileDialog(Path(c.typed));
+            hooks::AnswerMessage(answer);
+            form->BtSaveAs->Click();
+            ASSERT_EQ(MessageCount(), messages + 1);
+            EXPECT_NE(LastMessage().find(other), std::u16string::npos) << "asked about the name with the extension";
+            if (answer == mrNo) {
+                EXPECT_EQ(dir.Read(c.written), before);
+            } else {
+                EXPECT_TRUE(FileHasTransaction(other, u"Mine"));
+                EXPECT_FALSE(FileHasTransaction(other, u"Entry 0"));
+            }
+            EXPECT_FALSE(std::filesystem::exists(dir / c.typed)) << "nothing under the name as typed";
+        }
+    }
+    EXPECT_EQ(GetDatabase().FileName(), path);
+    EXPECT_FALSE(FileHasTransaction(path, u"Mine")) << "the open file is not saved by Save As";
+}
+
 // How many transactions of the store have the description.
 size_t CountDescribed(TDataBase& db, const std::u16string& description)
 {
