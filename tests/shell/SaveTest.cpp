@@ -5,6 +5,7 @@
 #include "platform/rtl/Stream.h"
 #include "services/DatabaseFiles.h"
 #include "tests/support/DamagedFiles.h"
+#include "tests/support/DatabaseFixture.h"
 
 #include <chrono>
 #include <set>
@@ -281,18 +282,6 @@ TEST_F(Saving, SaveAsAsksBeforeItReplacesAnotherFileNamedWithoutTheExtension)
     EXPECT_FALSE(FileHasTransaction(path, u"Mine")) << "the open file is not saved by Save As";
 }
 
-// How many transactions of the store have the description.
-size_t CountDescribed(TDataBase& db, const std::u16string& description)
-{
-    size_t found = 0;
-    for (const auto& [id, e] : db.PartitionEntries(kelbo::kPartTransactions)) {
-        kelbo::TTransaction t = *static_cast<const kelbo::TTransaction*>(e.get());
-        t.LoadTexts(db);
-        found += t.description == description;
-    }
-    return found;
-}
-
 // Every stored entity, by partition and id.
 std::set<std::pair<int, uint64_t>> StoredIds(const TDataBase& db)
 {
@@ -372,13 +361,13 @@ TEST_F(Saving, PlainFlowsRenameNothingAndDoubleNothing)
             SCOPED_TRACE(autoSaved ? "then the automatic save" : "right after");
             if (autoSaved)
                 ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
-            EXPECT_EQ(CountDescribed(db, description), 1u);
+            EXPECT_EQ(testing_support::DescribedTransactions(db, description), 1u);
             EXPECT_EQ(StoredIds(db), ids) << "no entry renamed or doubled";
         }
         TDataBase saved;
         ASSERT_EQ(saved.Open(path), drDone);
         ASSERT_TRUE(saved.Login(0));
-        EXPECT_EQ(CountDescribed(saved, description), 1u);
+        EXPECT_EQ(testing_support::DescribedTransactions(saved, description), 1u);
         EXPECT_EQ(StoredIds(saved), ids);
         EXPECT_EQ(MessageCount(), messages);
     }
@@ -440,8 +429,8 @@ TEST_F(SavingWithChannel, SaveAsOntoTheOpenFileSavesItAsTheSaveCommandDoes)
         ASSERT_EQ(saved.Open(path), drDone);
         ASSERT_TRUE(saved.Login(0));
         for (TDataBase* db : {&GetDatabase(), &saved}) {
-            EXPECT_EQ(CountDescribed(*db, mine), 1u);
-            EXPECT_EQ(CountDescribed(*db, theirs), 1u);
+            EXPECT_EQ(testing_support::DescribedTransactions(*db, mine), 1u);
+            EXPECT_EQ(testing_support::DescribedTransactions(*db, theirs), 1u);
         }
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.kbf"));
     }

@@ -13,6 +13,8 @@
 
 using namespace kelbo;
 using testing_support::DatabaseTest;
+using testing_support::DescribedTransactions;
+using testing_support::StoreChangedTransaction;
 namespace fs = std::filesystem;
 
 class MergeTest : public DatabaseTest {
@@ -344,16 +346,27 @@ TEST_F(MergeTest, ImportOfANewerCopyTakesItsChangesByStamp)
 
 namespace {
 
-// Adds an account as every writer of these tests does: the same seed, so two stores
-// whose last ids are equal draw the same id for it.
-uint64_t AddAccountDrawingTheSameId(TDataBase& store, const std::u16string& name)
+// Adds an entry as every writer of these tests does: the same seed, so two stores
+// whose last ids are equal draw the same id for it at the same moment.
+template <class T>
+uint64_t AddDrawingTheSameId(TDataBase& store, T entry)
 {
     rtl::RandSeed(4242);
-    TAccount a;
-    a.name = name;
-    std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+    std::unique_ptr<TBaseEntry> e = std::make_unique<T>(std::move(entry));
     store.BeginUndoStep(ukAdd);
     return store.AddEntry(e, 0, CurrentStamp());
+}
+
+TAccount AccountNamed(const std::u16string& name)
+{
+    TAccount a;
+    a.name = name;
+    return a;
+}
+
+uint64_t AddAccountDrawingTheSameId(TDataBase& store, const std::u16string& name)
+{
+    return AddDrawingTheSameId(store, AccountNamed(name));
 }
 
 // What one writer adds in one step: entries of several kinds that refer to each
@@ -679,18 +692,6 @@ std::set<std::pair<int, uint64_t>> Ids(const TCoreDB& store)
     return ids;
 }
 
-// How many transactions of the store have the description.
-size_t Described(TDataBase& store, const std::u16string& description)
-{
-    size_t found = 0;
-    for (const auto& [id, entry] : store.PartitionEntries(kPartTransactions)) {
-        TTransaction t = *static_cast<const TTransaction*>(entry.get());
-        t.LoadTexts(store);
-        found += t.description == description;
-    }
-    return found;
-}
-
 // The two ways an installation's changes reach another through the sync folder.
 struct TSyncExchange {
     const char* name;
@@ -777,7 +778,7 @@ TEST_F(MergeTest, ARecordThisStoreHoldsOrWroteIsItsOwnWhoeverPutItIntoTheFile)
             ASSERT_EQ(saved.Open(path), drDone);
             ASSERT_TRUE(saved.Login(0));
             for (TDataBase* store : {&db, &saved}) {
-                EXPECT_EQ(Described(*store, description), then == Then::Undo ? 0u : 1u);
+                EXPECT_EQ(DescribedTransactions(*store, description), then == Then::Undo ? 0u : 1u);
                 EXPECT_EQ(store->EntryExists(tx, kPartTransactions), then != Then::Undo) << "under its own id";
                 for (const auto& id : Ids(*store))
                     EXPECT_TRUE(before.count(id)) << "renamed or doubled: " << id.second;
@@ -905,21 +906,6 @@ TEST_F(MergeTest, SentEntriesChangedElsewhereComeBackAsChanges)
     }
 }
 
-namespace {
-
-// Stores a changed copy of a stored transaction, as an editor's OK does.
-void ChangeTransaction(TDataBase& store, uint64_t id, const std::function<void(TTransaction&)>& change)
-{
-    TTransaction t = *static_cast<const TTransaction*>(store.FindEntry(id, kPartTransactions));
-    t.LoadTexts(store);
-    change(t);
-    std::unique_ptr<TBaseEntry> e = std::make_unique<TTransaction>(t);
-    store.BeginUndoStep(ukEdit);
-    ASSERT_EQ(store.StoreEntry(e, CurrentStamp()), id);
-}
-
-} // namespace
-
 // Another window of the program on the same file (or another installation that
 // shares it) takes this store's new transaction from its change file or from a copy
 // it saved elsewhere, changes it, reconciles it, removes it or leaves it, and saves
@@ -954,13 +940,14 @@ TEST_F(MergeTest, AnEntryAnotherWindowTookAndChangedOrRemovedStaysOneEntry)
                 ASSERT_EQ(other.Open(path), drDone);
                 ASSERT_TRUE(other.Login(0));
                 ASSERT_EQ(exchange.take(other, carrier), drDone);
-                ASSERT_EQ(Described(other, description), 1u);
+                ASSERT_EQ(DescribedTransactions(other, description), 1u);
                 Tick();
-                if (there == There::Change)
-                    ChangeTransaction(other, tx, [n](TTransaction& t) { t.sourceAmount = t.targetAmount = 100 + n; });
-                else if (there == There::Reconcile)
-                    ChangeTransaction(other, tx, [](TTransaction& t) { t.status = tsReconciled; });
-                else if (there == There::Remove) {
+                if (there == There::Change) {
+                    StoreChangedTransaction(other, tx,
+                                            [n](TTransaction& t) { t.sourceAmount = t.targetAmount = 100 + n; });
+                } else if (there == There::Reconcile) {
+                    StoreChangedTransaction(other, tx, [](TTransaction& t) { t.status = tsReconciled; });
+                } else if (there == There::Remove) {
                     other.BeginUndoStep(ukDelete);
                     ASSERT_TRUE(other.RemoveEntry(kPartTransactions, tx));
                 }
@@ -968,7 +955,8 @@ TEST_F(MergeTest, AnEntryAnotherWindowTookAndChangedOrRemovedStaysOneEntry)
                 ASSERT_EQ(other.SaveMerging(theirs, true), drDone);
                 if (changedHereLater) {
                     Tick();
-                    ChangeTransaction(db, tx, [n](TTransaction& t) { t.sourceAmount = t.targetAmount = 200 + n; });
+                    StoreChangedTransaction(db, tx,
+                                            [n](TTransaction& t) { t.sourceAmount = t.targetAmount = 200 + n; });
                 }
 
                 ASSERT_EQ(db.SaveMerging(known, true), drDone);
@@ -980,7 +968,7 @@ TEST_F(MergeTest, AnEntryAnotherWindowTookAndChangedOrRemovedStaysOneEntry)
                 const uint8_t status = there == There::Reconcile && !changedHereLater ? tsReconciled : tsCleared;
                 for (TDataBase* store : {&db, &saved}) {
                     SCOPED_TRACE(store == &db ? "in the store" : "in the file");
-                    EXPECT_EQ(Described(*store, description), kept ? 1u : 0u);
+                    EXPECT_EQ(DescribedTransactions(*store, description), kept ? 1u : 0u);
                     const auto* t = static_cast<const TTransaction*>(store->FindEntry(tx, kPartTransactions));
                     ASSERT_EQ(t != nullptr, kept) << "under its own id";
                     if (t) {
@@ -997,24 +985,6 @@ TEST_F(MergeTest, AnEntryAnotherWindowTookAndChangedOrRemovedStaysOneEntry)
 }
 
 namespace {
-
-// Adds an entry as every writer of these tests does: the same seed, so two stores
-// whose last ids are equal draw the same id for it at the same moment.
-template <class T>
-uint64_t AddDrawingTheSameId(TDataBase& store, T entry)
-{
-    rtl::RandSeed(4242);
-    std::unique_ptr<TBaseEntry> e = std::make_unique<T>(std::move(entry));
-    store.BeginUndoStep(ukAdd);
-    return store.AddEntry(e, 0, CurrentStamp());
-}
-
-TAccount AccountNamed(const std::u16string& name)
-{
-    TAccount a;
-    a.name = name;
-    return a;
-}
 
 // The names of the accounts and categories of a store that the flows below made.
 std::multiset<std::u16string> NamesOfFlows(TDataBase& store)
@@ -1052,14 +1022,20 @@ TEST_F(MergeTest, ARecordUnderAnIdThisStoreIssuedIsAClashOrAChangeByTheFlow)
         stamp = 0;
         ASSERT_EQ(first.SaveMerging(stamp, true), drDone);
     };
-    const auto tookAndRenamed = [this](TDataBase& from, TDataBase& to, const TSyncExchange& exchange,
-                                       const fs::path& folder) -> uint64_t {
+    // The first store adds its entry "Mine" and sends it; the second takes it in,
+    // then renames it "Changed there" or removes it.
+    const auto tookAndChanged = [this](TDataBase& from, TDataBase& to, const TSyncExchange& exchange,
+                                       const fs::path& folder, bool remove) {
         const uint64_t mine = AddDrawingTheSameId(from, AccountNamed(u"Mine"));
-        EXPECT_EQ(exchange.send(from, (folder / "out").u16string()), drDone);
-        EXPECT_EQ(exchange.take(to, (folder / "out").u16string()), drDone);
+        ASSERT_EQ(exchange.send(from, (folder / "out").u16string()), drDone);
+        ASSERT_EQ(exchange.take(to, (folder / "out").u16string()), drDone);
         Tick();
-        Rename(to, mine, u"Changed there");
-        return mine;
+        if (remove) {
+            to.BeginUndoStep(ukDelete);
+            ASSERT_TRUE(to.RemoveEntry(kPartDirectories, mine));
+        } else {
+            Rename(to, mine, u"Changed there");
+        }
     };
     struct Flow {
         const char* name;
@@ -1108,18 +1084,13 @@ TEST_F(MergeTest, ARecordUnderAnIdThisStoreIssuedIsAClashOrAChangeByTheFlow)
          {u"Mine"}, false},
         {"two windows: the other took the change file, changed the entry and saved", false,
          [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
-             tookAndRenamed(first, second, kSyncExchanges[0], folder);
+             tookAndChanged(first, second, kSyncExchanges[0], folder, false);
              saveBoth(first, second);
          },
          {u"Changed there"}, false},
         {"two windows: the other took a copy saved elsewhere, removed the entry and saved", false,
          [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
-             const uint64_t mine = AddDrawingTheSameId(first, AccountNamed(u"Mine"));
-             ASSERT_EQ(first.SaveCopyTo((folder / "copy.kbf").u16string()), drDone);
-             ASSERT_EQ(second.MergeFile((folder / "copy.kbf").u16string()), drDone);
-             Tick();
-             second.BeginUndoStep(ukDelete);
-             ASSERT_TRUE(second.RemoveEntry(kPartDirectories, mine));
+             tookAndChanged(first, second, kSyncExchanges[1], folder, true);
              saveBoth(first, second);
          },
          {}, false},
@@ -1142,19 +1113,14 @@ TEST_F(MergeTest, ARecordUnderAnIdThisStoreIssuedIsAClashOrAChangeByTheFlow)
          {u"Mine"}, false},
         {"two installations: the other took the change file, changed the entry and sent it back", true,
          [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
-             tookAndRenamed(first, second, kSyncExchanges[0], folder);
+             tookAndChanged(first, second, kSyncExchanges[0], folder, false);
              ASSERT_EQ(second.WritePartialFile((folder / "in").u16string()), drDone);
              ASSERT_EQ(first.ReadPartialFile((folder / "in").u16string()), drDone);
          },
          {u"Changed there"}, false},
         {"two installations: the other took the full copy, removed the entry and sent its copy back", true,
          [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
-             const uint64_t mine = AddDrawingTheSameId(first, AccountNamed(u"Mine"));
-             ASSERT_EQ(first.SaveCopyTo((folder / "out.kbf").u16string()), drDone);
-             ASSERT_EQ(second.MergeFile((folder / "out.kbf").u16string()), drDone);
-             Tick();
-             second.BeginUndoStep(ukDelete);
-             ASSERT_TRUE(second.RemoveEntry(kPartDirectories, mine));
+             tookAndChanged(first, second, kSyncExchanges[1], folder, true);
              ASSERT_EQ(second.SaveCopyTo((folder / "in.kbf").u16string()), drDone);
              ASSERT_EQ(first.MergeFile((folder / "in.kbf").u16string()), drDone);
          },

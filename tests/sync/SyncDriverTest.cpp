@@ -11,6 +11,7 @@
 #include "sync/CloudClient.h"
 #include "sync/DropboxClient.h"
 #include "sync/SyncFiles.h"
+#include "tests/support/DatabaseFixture.h"
 #include "tests/support/FixedTime.h"
 #include "tests/sync/SyncInstallation.h"
 
@@ -205,36 +206,6 @@ TEST_F(SyncCycle, OpeningAppliesTheSyncFolder)
     EXPECT_EQ(inst.db.CanUndo(), kelbo::ukNone);
 }
 
-namespace {
-
-// How many transactions of the store have the description.
-size_t Described(TDataBase& db, const std::u16string& description)
-{
-    size_t found = 0;
-    for (const auto& [id, entry] : db.PartitionEntries(kelbo::kPartTransactions)) {
-        kelbo::TTransaction t = *static_cast<const kelbo::TTransaction*>(entry.get());
-        t.LoadTexts(db);
-        found += t.description == description;
-    }
-    return found;
-}
-
-// Stores a changed copy of a stored transaction, as an editor's OK does.
-void ChangeTransaction(TDataBase& db, uint64_t id, const std::function<void(kelbo::TTransaction&)>& change)
-{
-    Installation::Step();
-    const auto* stored = static_cast<const kelbo::TTransaction*>(db.FindEntry(id, kelbo::kPartTransactions));
-    ASSERT_NE(stored, nullptr);
-    kelbo::TTransaction t = *stored;
-    t.LoadTexts(db);
-    change(t);
-    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TTransaction>(t);
-    db.BeginUndoStep(kelbo::ukEdit);
-    ASSERT_EQ(db.StoreEntry(e, kelbo::CurrentStamp()), id);
-}
-
-} // namespace
-
 // Two windows of the program on one file, synchronisation not set up. Every few
 // seconds each writes its changes as a change file into the local sync folder of the
 // file, which the windows share, and a window that opens the file takes the folder
@@ -280,13 +251,14 @@ TEST_F(SyncCycle, TwoWindowsOnOneFileKeepOneEntryThatTheSecondChangedOrRemoved)
 
             Installation second(inst, Installation::SecondWindow{});
             second.driver->DatabaseOpened();
-            ASSERT_EQ(Described(second.db, description), 1u) << "taken from the sync folder";
-            if (there == There::Change)
-                ChangeTransaction(second.db, tx, [n](kelbo::TTransaction& t) { t.sourceAmount = t.targetAmount = 100 + n; });
-            else if (there == There::Reconcile)
-                ChangeTransaction(second.db, tx, [](kelbo::TTransaction& t) { t.status = kelbo::tsReconciled; });
-            else if (there == There::Remove) {
-                Installation::Step();
+            ASSERT_EQ(DescribedTransactions(second.db, description), 1u) << "taken from the sync folder";
+            Installation::Step();
+            if (there == There::Change) {
+                StoreChangedTransaction(second.db, tx,
+                                        [n](kelbo::TTransaction& t) { t.sourceAmount = t.targetAmount = 100 + n; });
+            } else if (there == There::Reconcile) {
+                StoreChangedTransaction(second.db, tx, [](kelbo::TTransaction& t) { t.status = kelbo::tsReconciled; });
+            } else if (there == There::Remove) {
                 second.db.BeginUndoStep(kelbo::ukDelete);
                 ASSERT_TRUE(second.db.RemoveEntry(kelbo::kPartTransactions, tx));
             }
@@ -298,7 +270,7 @@ TEST_F(SyncCycle, TwoWindowsOnOneFileKeepOneEntryThatTheSecondChangedOrRemoved)
             const auto expect = [&](TDataBase& db, const char* where) {
                 SCOPED_TRACE(where);
                 const bool kept = there != There::Remove;
-                EXPECT_EQ(Described(db, description), kept ? 1u : 0u);
+                EXPECT_EQ(DescribedTransactions(db, description), kept ? 1u : 0u);
                 const auto* t = static_cast<const kelbo::TTransaction*>(db.FindEntry(tx, kelbo::kPartTransactions));
                 ASSERT_EQ(t != nullptr, kept) << "under its own id";
                 if (t) {
