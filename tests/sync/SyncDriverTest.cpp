@@ -267,7 +267,7 @@ TEST_F(SyncCycle, TwoWindowsOnOneFileKeepOneEntryThatTheSecondChangedOrRemoved)
             ASSERT_EQ(second.db.SaveMerging(secondKnown, true), drDone);
             second.driver->FileWritten();
 
-            const auto expect = [&](TDataBase& db, const char* where) {
+            const auto expect = [&, there = there](TDataBase& db, const char* where) {
                 SCOPED_TRACE(where);
                 const bool kept = there != There::Remove;
                 EXPECT_EQ(DescribedTransactions(db, description), kept ? 1u : 0u);
