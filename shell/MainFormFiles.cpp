@@ -250,7 +250,8 @@ void TFormMain::BtSaveAsClick()
     if (!SaveDialog1->Execute())
         return;
     std::u16string name = SaveDialog1->FileName;
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, u".kbf") != 0)
+    const bool extensionAdded = name.size() < 4 || name.compare(name.size() - 4, 4, u".kbf") != 0;
+    if (extensionAdded)
         name += u".kbf";
     // The open file itself (the name the dialog proposes, or another that reaches
     // it) is saved as the Save command saves it: what other writers saved there is
@@ -259,6 +260,10 @@ void TFormMain::BtSaveAsClick()
         BtSaveClick();
         return;
     }
+    // The dialog asked about the name it was given; the one with the extension is
+    // asked about here, and No writes nothing.
+    if (extensionAdded && !MayReplaceFile(name))
+        return;
     const int code = db.SaveCopyTo(name);
     if (code != drDone)
         ShowSaveError({code, name});

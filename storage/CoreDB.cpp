@@ -116,7 +116,6 @@ void TCoreDB::ForgetIssuedIds()
     const std::lock_guard<std::mutex> lock(issuedLock_);
     issued_.Clear();
     unsent_.Clear();
-    written_ = {};
     anyIssued_ = false;
 }
 
@@ -126,31 +125,6 @@ void TCoreDB::IssuedIdsSent()
     unsent_.Clear();
 }
 
-void TCoreDB::NoteWrittenVersions(std::vector<std::pair<uint64_t, uint64_t>> idsAndHashes)
-{
-    if (idsAndHashes.empty())
-        return;
-    const std::lock_guard<std::mutex> lock(issuedLock_);
-    written_.insert(written_.end(), idsAndHashes.begin(), idsAndHashes.end());
-    std::sort(written_.begin(), written_.end());
-    written_.erase(std::unique(written_.begin(), written_.end()), written_.end());
-}
-
-bool TCoreDB::WroteVersion(uint64_t id, uint64_t recordHash) const
-{
-    const std::lock_guard<std::mutex> lock(issuedLock_);
-    return std::binary_search(written_.begin(), written_.end(), std::pair(id, recordHash));
-}
-
-void TCoreDB::ForgetWritten(uint64_t id)
-{
-    const auto first = std::lower_bound(written_.begin(), written_.end(), std::pair<uint64_t, uint64_t>(id, 0));
-    auto last = first;
-    while (last != written_.end() && last->first == id)
-        ++last;
-    written_.erase(first, last);
-}
-
 void TCoreDB::ForgetIssued(uint64_t id)
 {
     if (!anyIssued_.load(std::memory_order_relaxed))
@@ -158,7 +132,6 @@ void TCoreDB::ForgetIssued(uint64_t id)
     const std::lock_guard<std::mutex> lock(issuedLock_);
     issued_.Erase(id);
     unsent_.Erase(id);
-    ForgetWritten(id);
 }
 
 std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t>& ids)
@@ -271,7 +244,6 @@ std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t
         for (const auto& [old, fresh] : renamed) {
             issued_.Erase(old);
             unsent_.Erase(old);
-            ForgetWritten(old);
         }
     }
     EntriesRenumbered(renamed);

@@ -104,24 +104,18 @@ public:
     // another installation, may issue the very ids this store issues. The store
     // remembers the ids it issued since its file was loaded or last written
     // (ForgetIssuedIds), less those whose entries the record loader has put in or
-    // removed since: an entry of the file under one of them that is not a version
-    // this store holds or wrote (WroteVersion) was put there by another writer.
-    // Answers those ids, ascending.
+    // removed since. Answers those ids, ascending.
     std::vector<uint64_t> IssuedIds() const;
     // Of those, the ids not yet sent: issued since this store last wrote itself into
     // any file (its own file, a copy, a change file; IssuedIdsSent). Nobody else can
-    // hold a version of their entries, so an entry that synchronisation brings under
-    // one of them is another installation's. Ascending.
+    // hold a version of their entries, so a record that another writer put under
+    // one of them is that writer's entry; an entry this store sent may have been
+    // taken and changed. Ascending.
     std::vector<uint64_t> UnsentIds() const;
     // The file now holds what this store issued (a save of it succeeded).
     void ForgetIssuedIds();
     // This store wrote itself into a file: whatever it issued may now be elsewhere.
     void IssuedIdsSent();
-    // The versions of entries of issued ids that this store wrote into files, as
-    // (id, hash of the record) pairs (forgotten with the ids): such a record in a
-    // file is this store's own, whoever put it there.
-    void NoteWrittenVersions(std::vector<std::pair<uint64_t, uint64_t>> idsAndHashes);
-    bool WroteVersion(uint64_t id, uint64_t recordHash) const;
     // Gives the entries of the ids fresh ids, and makes everything that refers to
     // them follow: the fields of every stored entity and of those the undo history
     // keeps (texts, links, classification, accounts, parents, owners), the undo
@@ -297,13 +291,10 @@ private:
         const std::vector<uint64_t>& Sorted();
     };
     // The ids NewId issued since the file was loaded or written, and of those the
-    // ones not yet sent (always a part of them); the versions of their entries
-    // written into files.
+    // ones not yet sent (always a part of them).
     mutable std::mutex issuedLock_;
     mutable TIdList issued_;
     mutable TIdList unsent_;
-    std::vector<std::pair<uint64_t, uint64_t>> written_; // (id, record hash), ascending
-    void ForgetWritten(uint64_t id);
     std::atomic<bool> anyIssued_{false}; // spares the loader the lock while none are
     // The loader put in or removed the entry of the id: it is none of this store's.
     void ForgetIssued(uint64_t id);

@@ -166,21 +166,14 @@ protected:
     void EntriesRenumbered(const std::map<uint64_t, uint64_t>& renamed) override;
 
 private:
-    // MergeFile: the entries this store added under ids that another writer of the
-    // file (ownFile: issued since the file was last written) or another installation
-    // (another file: issued and not yet sent) also issued and put there first get
-    // fresh ids before the file's records are merged, so both stay.
-    int MergeFileOf(const std::u16string& path, bool ownFile);
-    // Gives fresh ids to the entries of this store under those of `mine` (ascending)
-    // whose records in the stream are another writer's, not a version this store
-    // holds or wrote (RenumberEntries).
-    void KeepEntriesOfBothWriters(const uint8_t* records, size_t size, const std::vector<uint64_t>& mine);
+    // Gives fresh ids to the entries of this store under ids it issued whose records
+    // in the stream (of a file or a change file about to be merged) are another
+    // writer's entries rather than changes of this store's (RenumberEntries), so
+    // that the merge keeps both.
+    void KeepEntriesOfBothWriters(const uint8_t* records, size_t size);
     // This store's record of the id (its entity, else its tombstone) as a record
     // stream holds it; false when it holds neither.
     bool RecordOf(uint64_t id, std::vector<uint8_t>& bytes);
-    // The store was written into a file other than its own: the versions of the
-    // written entries of issued ids are noted, and nothing issued is unsent now.
-    void NoteSent(const std::vector<uint64_t>& written);
     void FillAdministrator();
     void CopyCurrentValuesToHeader();
     // Writes the header and the compressed records; false when a write fails, or

@@ -128,16 +128,6 @@ void ForEachRecord(const uint8_t* records, size_t size, F&& f)
     }
 }
 
-// A 64-bit hash of a record's bytes (FNV-1a), by which the versions this store
-// wrote are known again.
-uint64_t RecordHash(const uint8_t* bytes, size_t size)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return hash ^ size;
-}
-
 } // namespace
 
 void TDataBase::WriteFileHeader(IOutputStream& out) const
@@ -365,7 +355,7 @@ int TDataBase::SaveCopyTo(const std::u16string& path)
         return Save();
     const int code = WriteDatabaseFile(path);
     if (code == drDone)
-        NoteSent(IssuedIds());
+        IssuedIdsSent();
     return code;
 }
 
@@ -392,17 +382,6 @@ bool TDataBase::RecordOf(uint64_t id, std::vector<uint8_t>& bytes)
     bytes.resize(THeader::kSize);
     tomb->second.Encode(bytes.data());
     return true;
-}
-
-void TDataBase::NoteSent(const std::vector<uint64_t>& written)
-{
-    std::vector<std::pair<uint64_t, uint64_t>> versions;
-    std::vector<uint8_t> bytes;
-    for (uint64_t id : written)
-        if (RecordOf(id, bytes))
-            versions.emplace_back(id, RecordHash(bytes.data(), bytes.size()));
-    NoteWrittenVersions(std::move(versions));
-    IssuedIdsSent();
 }
 
 int TDataBase::CheckDatabaseIdOfFile(const std::u16string& path) const
@@ -443,28 +422,38 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst)
     return code;
 }
 
-void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, const std::vector<uint64_t>& mine)
+void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
 {
-    // A record under an id this store issued (and, for merges of other files than
-    // its own, has not sent yet) that is neither the version this store holds nor
-    // one it wrote into a file was put there by another writer that issued the same
-    // id (a stamp with the same last digit, taken at the same moment). The merge
-    // would keep only one of the two; this store's entry takes a fresh id instead.
-    // A record this store holds or wrote is its own, whoever put it there (a copy
-    // saved onto the file, another copy of the program that took in this store's
-    // change file and saved): no clash.
-    if (mine.empty())
+    // A record under an id this store issued that is not the version this store holds
+    // was put there by another writer. That writer either issued the same id (a stamp
+    // with the same last digit, taken at the same moment), and then it is another
+    // entry, of which the merge would keep only one; or it took this store's entry
+    // from a file this store wrote it into (another window of the program that took
+    // in the local sync folder, another installation, a copy saved elsewhere) and
+    // changed or removed it, and then it is a change, which the merge decides by
+    // stamp as every change. The record does not tell which. Nobody can have taken an
+    // entry this store has written nowhere yet (an unsent id), and no change turns an
+    // entry into one of another class: only there is the record another writer's
+    // entry, and this store's entry takes a fresh id, so that both stay.
+    const std::vector<uint64_t> issued = IssuedIds();
+    if (issued.empty())
         return;
-    std::map<uint64_t, bool> held; // the ids of `mine` in the records: clash or own
+    const std::vector<uint64_t> unsent = UnsentIds();
+    // The class of the entry a record holds or, for a tombstone, removed.
+    const auto classOf = [](const THeader& h) { return h.classCode == kTombstoneCode ? h.bodyVersion : h.classCode; };
+    std::map<uint64_t, bool> held; // the issued ids in the records: another writer's entry, or a change
     uint64_t largest = 0;
     std::vector<uint8_t> ours;
     ForEachRecord(records, size, [&](const THeader& h, const uint8_t* bytes, size_t length) {
         largest = std::max(largest, h.id);
-        if (!std::binary_search(mine.begin(), mine.end(), h.id) || !RecordOf(h.id, ours))
+        if (!std::binary_search(issued.begin(), issued.end(), h.id) || !RecordOf(h.id, ours))
             return;
-        const bool own = (ours.size() == length && std::memcmp(ours.data(), bytes, length) == 0) ||
-                         WroteVersion(h.id, RecordHash(bytes, length));
-        held[h.id] |= !own;
+        THeader mine;
+        mine.Decode(ours.data());
+        const bool another = std::binary_search(unsent.begin(), unsent.end(), h.id)
+                                 ? ours.size() != length || std::memcmp(ours.data(), bytes, length) != 0
+                                 : classOf(mine) != classOf(h);
+        held[h.id] |= another;
     });
     const auto entryOf = [this](uint64_t id) -> TBaseEntry* {
         for (int p = 0; p < kPartitionCount; ++p)
@@ -544,9 +533,7 @@ void TDataBase::EntriesRenumbered(const std::map<uint64_t, uint64_t>& renamed)
     });
 }
 
-int TDataBase::MergeFile(const std::u16string& path) { return MergeFileOf(path, rtl::SameFile(path, fileName)); }
-
-int TDataBase::MergeFileOf(const std::u16string& path, bool ownFile)
+int TDataBase::MergeFile(const std::u16string& path)
 {
     if (!isOpen)
         return drDone;
@@ -579,9 +566,7 @@ int TDataBase::MergeFileOf(const std::u16string& path, bool ownFile)
         const size_t streamSize = version >= 430 ? records.size() : bodySize;
         // Before anything of the file is taken, so that only this store's own
         // references (string properties and header fields included) follow.
-        // Another copy of the database (synchronisation's full copy) may hold this
-        // store's sent entries, changed there since: only the unsent ids clash.
-        KeepEntriesOfBothWriters(stream, streamSize, ownFile ? IssuedIds() : UnsentIds());
+        KeepEntriesOfBothWriters(stream, streamSize);
         MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
         ByteInput recordsIn(stream, streamSize);
         lastLoadReport_ = TRecordLoadReport();
@@ -620,14 +605,7 @@ int TDataBase::WritePartialFile(const std::u16string& path)
         journal = pending;
         return drCannotOpen;
     }
-    const std::vector<uint64_t> issued = IssuedIds();
-    std::vector<uint64_t> written;
-    for (const TAutomaticSyncItem& item : pending)
-        if (std::binary_search(issued.begin(), issued.end(), item.entryId))
-            written.push_back(item.entryId);
-    std::sort(written.begin(), written.end());
-    written.erase(std::unique(written.begin(), written.end()), written.end());
-    NoteSent(written);
+    IssuedIdsSent();
     return drDone;
 }
 
@@ -650,10 +628,9 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
         return drTooNew;
     if (content.size() <= kPartialPrefixSize)
         return drDone;
-    // Another installation's change file: an entry under an id this store issued
-    // and has not sent yet is that installation's, and this store's entry takes a
-    // fresh id before anything is taken in.
-    KeepEntriesOfBothWriters(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize, UnsentIds());
+    // Another writer's entries under ids this store issued take fresh ids here before
+    // anything is taken in.
+    KeepEntriesOfBothWriters(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize);
     ByteInput in(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize);
     lastLoadReport_ = TRecordLoadReport();
     LoadRecords(*this, in, false, &lastLoadReport_);

@@ -5,6 +5,7 @@
 #include "platform/rtl/Stream.h"
 #include "services/DatabaseFiles.h"
 #include "tests/support/DamagedFiles.h"
+#include "tests/support/DatabaseFixture.h"
 
 #include <chrono>
 #include <set>
@@ -245,16 +246,40 @@ TEST_F(Saving, SaveAsAppendsTheExtensionAndKeepsTheOpenFile)
     EXPECT_NE(LastMessage().find(Path("broken.kbf")), std::u16string::npos);
 }
 
-// How many transactions of the store have the description.
-size_t CountDescribed(TDataBase& db, const std::u16string& description)
+// Save As with a name typed without the extension writes the name with ".kbf"; the
+// dialog asked only about the name as typed, so where the name with the extension is
+// another database already, the window asks before replacing it: No leaves that file
+// as it was, byte for byte, and writes nothing; Yes replaces it.
+TEST_F(Saving, SaveAsAsksBeforeItReplacesAnotherFileNamedWithoutTheExtension)
 {
-    size_t found = 0;
-    for (const auto& [id, e] : db.PartitionEntries(kelbo::kPartTransactions)) {
-        kelbo::TTransaction t = *static_cast<const kelbo::TTransaction*>(e.get());
-        t.LoadTexts(db);
-        found += t.description == description;
+    struct Case {
+        const char* typed;
+        const char* written;
+    } cases[] = {{"Separate", "Separate.kbf"}, {"Notes.txt", "Notes.txt.kbf"}};
+    Type(u"Mine");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::u16string other = MakeDatabase(c.written, u"", {}, 1);
+        ASSERT_TRUE(FileHasTransaction(other, u"Entry 0"));
+        const std::string before = dir.Read(c.written);
+        for (int answer : {mrNo, mrYes}) {
+            const size_t messages = MessageCount();
+            hooks::AnswerFileDialog(Path(c.typed));
+            hooks::AnswerMessage(answer);
+            form->BtSaveAs->Click();
+            ASSERT_EQ(MessageCount(), messages + 1);
+            EXPECT_NE(LastMessage().find(other), std::u16string::npos) << "asked about the name with the extension";
+            if (answer == mrNo) {
+                EXPECT_EQ(dir.Read(c.written), before);
+            } else {
+                EXPECT_TRUE(FileHasTransaction(other, u"Mine"));
+                EXPECT_FALSE(FileHasTransaction(other, u"Entry 0"));
+            }
+            EXPECT_FALSE(std::filesystem::exists(dir / c.typed)) << "nothing under the name as typed";
+        }
     }
-    return found;
+    EXPECT_EQ(GetDatabase().FileName(), path);
+    EXPECT_FALSE(FileHasTransaction(path, u"Mine")) << "the open file is not saved by Save As";
 }
 
 // Every stored entity, by partition and id.
@@ -336,13 +361,13 @@ TEST_F(Saving, PlainFlowsRenameNothingAndDoubleNothing)
             SCOPED_TRACE(autoSaved ? "then the automatic save" : "right after");
             if (autoSaved)
                 ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
-            EXPECT_EQ(CountDescribed(db, description), 1u);
+            EXPECT_EQ(testing_support::DescribedTransactions(db, description), 1u);
             EXPECT_EQ(StoredIds(db), ids) << "no entry renamed or doubled";
         }
         TDataBase saved;
         ASSERT_EQ(saved.Open(path), drDone);
         ASSERT_TRUE(saved.Login(0));
-        EXPECT_EQ(CountDescribed(saved, description), 1u);
+        EXPECT_EQ(testing_support::DescribedTransactions(saved, description), 1u);
         EXPECT_EQ(StoredIds(saved), ids);
         EXPECT_EQ(MessageCount(), messages);
     }
@@ -404,8 +429,8 @@ TEST_F(SavingWithChannel, SaveAsOntoTheOpenFileSavesItAsTheSaveCommandDoes)
         ASSERT_EQ(saved.Open(path), drDone);
         ASSERT_TRUE(saved.Login(0));
         for (TDataBase* db : {&GetDatabase(), &saved}) {
-            EXPECT_EQ(CountDescribed(*db, mine), 1u);
-            EXPECT_EQ(CountDescribed(*db, theirs), 1u);
+            EXPECT_EQ(testing_support::DescribedTransactions(*db, mine), 1u);
+            EXPECT_EQ(testing_support::DescribedTransactions(*db, theirs), 1u);
         }
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.kbf"));
     }

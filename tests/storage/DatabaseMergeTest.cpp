@@ -13,6 +13,8 @@
 
 using namespace kelbo;
 using testing_support::DatabaseTest;
+using testing_support::DescribedTransactions;
+using testing_support::StoreChangedTransaction;
 namespace fs = std::filesystem;
 
 class MergeTest : public DatabaseTest {
@@ -344,16 +346,27 @@ TEST_F(MergeTest, ImportOfANewerCopyTakesItsChangesByStamp)
 
 namespace {
 
-// Adds an account as every writer of these tests does: the same seed, so two stores
-// whose last ids are equal draw the same id for it.
-uint64_t AddAccountDrawingTheSameId(TDataBase& store, const std::u16string& name)
+// Adds an entry as every writer of these tests does: the same seed, so two stores
+// whose last ids are equal draw the same id for it at the same moment.
+template <class T>
+uint64_t AddDrawingTheSameId(TDataBase& store, T entry)
 {
     rtl::RandSeed(4242);
-    TAccount a;
-    a.name = name;
-    std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+    std::unique_ptr<TBaseEntry> e = std::make_unique<T>(std::move(entry));
     store.BeginUndoStep(ukAdd);
     return store.AddEntry(e, 0, CurrentStamp());
+}
+
+TAccount AccountNamed(const std::u16string& name)
+{
+    TAccount a;
+    a.name = name;
+    return a;
+}
+
+uint64_t AddAccountDrawingTheSameId(TDataBase& store, const std::u16string& name)
+{
+    return AddDrawingTheSameId(store, AccountNamed(name));
 }
 
 // What one writer adds in one step: entries of several kinds that refer to each
@@ -679,18 +692,6 @@ std::set<std::pair<int, uint64_t>> Ids(const TCoreDB& store)
     return ids;
 }
 
-// How many transactions of the store have the description.
-size_t Described(TDataBase& store, const std::u16string& description)
-{
-    size_t found = 0;
-    for (const auto& [id, entry] : store.PartitionEntries(kPartTransactions)) {
-        TTransaction t = *static_cast<const TTransaction*>(entry.get());
-        t.LoadTexts(store);
-        found += t.description == description;
-    }
-    return found;
-}
-
 // The two ways an installation's changes reach another through the sync folder.
 struct TSyncExchange {
     const char* name;
@@ -777,7 +778,7 @@ TEST_F(MergeTest, ARecordThisStoreHoldsOrWroteIsItsOwnWhoeverPutItIntoTheFile)
             ASSERT_EQ(saved.Open(path), drDone);
             ASSERT_TRUE(saved.Login(0));
             for (TDataBase* store : {&db, &saved}) {
-                EXPECT_EQ(Described(*store, description), then == Then::Undo ? 0u : 1u);
+                EXPECT_EQ(DescribedTransactions(*store, description), then == Then::Undo ? 0u : 1u);
                 EXPECT_EQ(store->EntryExists(tx, kPartTransactions), then != Then::Undo) << "under its own id";
                 for (const auto& id : Ids(*store))
                     EXPECT_TRUE(before.count(id)) << "renamed or doubled: " << id.second;
@@ -902,6 +903,273 @@ TEST_F(MergeTest, SentEntriesChangedElsewhereComeBackAsChanges)
         EXPECT_EQ(Named<TAccount>(first, kPartDirectories, kAccountCode, u"Mine too"), nullptr);
         for (const auto& id : Ids(first))
             EXPECT_TRUE(before.count(id)) << "renamed: " << id.second;
+    }
+}
+
+// Another window of the program on the same file (or another installation that
+// shares it) takes this store's new transaction from its change file or from a copy
+// it saved elsewhere, changes it, reconciles it, removes it or leaves it, and saves
+// the file first. Whatever this store wrote out may have been taken and changed so:
+// the merging save here takes the file's record as a change of the entry, not as
+// another writer's entry of the same id. One entry under its own id stays, the newer
+// version, or none after the removal; a change made here after theirs is the newer.
+TEST_F(MergeTest, AnEntryAnotherWindowTookAndChangedOrRemovedStaysOneEntry)
+{
+    const uint64_t account = AddAccount(u"Cash", 0);
+    int64_t known = 0;
+    ASSERT_EQ(db.SaveMerging(known, true), drDone);
+    enum class There { Leave, Change, Reconcile, Remove };
+    const std::pair<There, const char*> theres[] = {{There::Leave, "left there"},
+                                                    {There::Change, "its amount changed there"},
+                                                    {There::Reconcile, "reconciled there"},
+                                                    {There::Remove, "removed there"}};
+    int n = 0;
+    for (const TSyncExchange& exchange : kSyncExchanges) {
+        for (const auto& [there, thereName] : theres) {
+            for (bool changedHereLater : {false, true}) {
+                SCOPED_TRACE(std::string("taken from ") + exchange.name + ", " + thereName +
+                             (changedHereLater ? ", then changed here" : ""));
+                Tick();
+                const std::u16string description = u"Typed " + rtl::IntToText(++n);
+                const uint64_t tx = AddTransaction(account, 0, n, ADate(19797), description);
+                const auto before = Ids(db);
+                const std::u16string carrier = (dir / ("carrier" + std::to_string(n))).u16string();
+                ASSERT_EQ(exchange.send(db, carrier), drDone);
+
+                TDataBase other;
+                ASSERT_EQ(other.Open(path), drDone);
+                ASSERT_TRUE(other.Login(0));
+                ASSERT_EQ(exchange.take(other, carrier), drDone);
+                ASSERT_EQ(DescribedTransactions(other, description), 1u);
+                Tick();
+                if (there == There::Change) {
+                    StoreChangedTransaction(other, tx,
+                                            [n](TTransaction& t) { t.sourceAmount = t.targetAmount = 100 + n; });
+                } else if (there == There::Reconcile) {
+                    StoreChangedTransaction(other, tx, [](TTransaction& t) { t.status = tsReconciled; });
+                } else if (there == There::Remove) {
+                    other.BeginUndoStep(ukDelete);
+                    ASSERT_TRUE(other.RemoveEntry(kPartTransactions, tx));
+                }
+                int64_t theirs = 0;
+                ASSERT_EQ(other.SaveMerging(theirs, true), drDone);
+                if (changedHereLater) {
+                    Tick();
+                    StoreChangedTransaction(db, tx,
+                                            [n](TTransaction& t) { t.sourceAmount = t.targetAmount = 200 + n; });
+                }
+
+                ASSERT_EQ(db.SaveMerging(known, true), drDone);
+                TDataBase saved;
+                ASSERT_EQ(saved.Open(path), drDone);
+                ASSERT_TRUE(saved.Login(0));
+                const bool kept = there != There::Remove || changedHereLater;
+                const double amount = changedHereLater ? 200 + n : there == There::Change ? 100 + n : n;
+                const uint8_t status = there == There::Reconcile && !changedHereLater ? tsReconciled : tsCleared;
+                for (TDataBase* store : {&db, &saved}) {
+                    SCOPED_TRACE(store == &db ? "in the store" : "in the file");
+                    EXPECT_EQ(DescribedTransactions(*store, description), kept ? 1u : 0u);
+                    const auto* t = static_cast<const TTransaction*>(store->FindEntry(tx, kPartTransactions));
+                    ASSERT_EQ(t != nullptr, kept) << "under its own id";
+                    if (t) {
+                        EXPECT_EQ(t->sourceAmount, amount) << "the newer version";
+                        EXPECT_EQ(t->status, status);
+                    }
+                    for (const auto& id : Ids(*store))
+                        EXPECT_TRUE(before.count(id)) << "renamed or doubled: " << id.second;
+                }
+                EXPECT_EQ(Ids(saved), Ids(db));
+            }
+        }
+    }
+}
+
+namespace {
+
+// The names of the accounts and categories of a store that the flows below made.
+std::multiset<std::u16string> NamesOfFlows(TDataBase& store)
+{
+    std::multiset<std::u16string> names;
+    for (const auto& [id, entry] : store.PartitionEntries(kPartDirectories)) {
+        std::u16string name;
+        if (entry->ClassCode() == kAccountCode)
+            name = store.GetAccountName(id);
+        else if (entry->ClassCode() == kCategoryCode)
+            name = store.GetCategoryName(id);
+        if (name == u"Mine" || name == u"Theirs" || name == u"Changed there")
+            names.insert(name);
+    }
+    return names;
+}
+
+} // namespace
+
+// Whether a record under an id this store issued is another writer's entry (a clash:
+// this store's entry takes a fresh id and both stay) or a change of this store's
+// entry (the newer stamp wins, a newer removal removes), over the flows of one user,
+// two windows on one file and two installations. An entry this store has written
+// where others can take it (its file, a copy, a change file) may have been taken and
+// changed: a record of its class under its id is a change. Only a record under an id
+// written nowhere yet, or of another class, is another writer's. What this gives up:
+// two writers that draw one id after one of them wrote it out keep one entry.
+TEST_F(MergeTest, ARecordUnderAnIdThisStoreIssuedIsAClashOrAChangeByTheFlow)
+{
+    ASSERT_EQ(db.Save(), drDone);
+    using TFlow = std::function<void(TDataBase& first, TDataBase& second, const fs::path& folder)>;
+    const auto saveBoth = [](TDataBase& first, TDataBase& second) {
+        int64_t stamp = 0;
+        ASSERT_EQ(second.SaveMerging(stamp, true), drDone);
+        stamp = 0;
+        ASSERT_EQ(first.SaveMerging(stamp, true), drDone);
+    };
+    // The first store adds its entry "Mine" and sends it; the second takes it in,
+    // then renames it "Changed there" or removes it.
+    const auto tookAndChanged = [this](TDataBase& from, TDataBase& to, const TSyncExchange& exchange,
+                                       const fs::path& folder, bool remove) {
+        const uint64_t mine = AddDrawingTheSameId(from, AccountNamed(u"Mine"));
+        ASSERT_EQ(exchange.send(from, (folder / "out").u16string()), drDone);
+        ASSERT_EQ(exchange.take(to, (folder / "out").u16string()), drDone);
+        Tick();
+        if (remove) {
+            to.BeginUndoStep(ukDelete);
+            ASSERT_TRUE(to.RemoveEntry(kPartDirectories, mine));
+        } else {
+            Rename(to, mine, u"Changed there");
+        }
+    };
+    struct Flow {
+        const char* name;
+        bool installations; // two installations with files of their own, else two windows on one file
+        TFlow run;
+        std::multiset<std::u16string> names; // the flows' entries in the first store at the end
+        bool mineRenamed;
+    };
+    const Flow flows[] = {
+        {"one window: its own change file comes back, then it saves", false,
+         [](TDataBase& first, TDataBase&, const fs::path& folder) {
+             AddDrawingTheSameId(first, AccountNamed(u"Mine"));
+             ASSERT_EQ(first.WritePartialFile((folder / "out").u16string()), drDone);
+             ASSERT_EQ(first.ReadPartialFile((folder / "out").u16string()), drDone);
+             int64_t stamp = 0;
+             ASSERT_EQ(first.SaveMerging(stamp, true), drDone);
+         },
+         {u"Mine"}, false},
+        {"two windows draw one id before either wrote it out", false,
+         [&](TDataBase& first, TDataBase& second, const fs::path&) {
+             AddDrawingTheSameId(second, AccountNamed(u"Theirs"));
+             AddDrawingTheSameId(first, AccountNamed(u"Mine"));
+             saveBoth(first, second);
+         },
+         {u"Mine", u"Theirs"}, true},
+        {"two windows draw one id of another class after this one wrote it into a change file", false,
+         [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
+             AddDrawingTheSameId(first, AccountNamed(u"Mine"));
+             ASSERT_EQ(first.WritePartialFile((folder / "out").u16string()), drDone);
+             TCategory category;
+             category.name = u"Theirs";
+             category.parentId = dkExpense;
+             AddDrawingTheSameId(second, category);
+             saveBoth(first, second);
+         },
+         {u"Mine", u"Theirs"}, true},
+        // What the rule gives up: the other window's entry could be a change of this
+        // one's, and the newer stamp wins (on equal stamps this store's entry).
+        {"two windows draw one id of one class after this one wrote it into a change file", false,
+         [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
+             AddDrawingTheSameId(first, AccountNamed(u"Mine"));
+             ASSERT_EQ(first.WritePartialFile((folder / "out").u16string()), drDone);
+             AddDrawingTheSameId(second, AccountNamed(u"Theirs"));
+             saveBoth(first, second);
+         },
+         {u"Mine"}, false},
+        {"two windows: the other took the change file, changed the entry and saved", false,
+         [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
+             tookAndChanged(first, second, kSyncExchanges[0], folder, false);
+             saveBoth(first, second);
+         },
+         {u"Changed there"}, false},
+        {"two windows: the other took a copy saved elsewhere, removed the entry and saved", false,
+         [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
+             tookAndChanged(first, second, kSyncExchanges[1], folder, true);
+             saveBoth(first, second);
+         },
+         {}, false},
+        {"two installations draw one id before either sent it", true,
+         [](TDataBase& first, TDataBase& second, const fs::path& folder) {
+             AddDrawingTheSameId(second, AccountNamed(u"Theirs"));
+             ASSERT_EQ(second.WritePartialFile((folder / "in").u16string()), drDone);
+             AddDrawingTheSameId(first, AccountNamed(u"Mine"));
+             ASSERT_EQ(first.ReadPartialFile((folder / "in").u16string()), drDone);
+         },
+         {u"Mine", u"Theirs"}, true},
+        {"two installations draw one id and both send it before either takes the other's", true,
+         [](TDataBase& first, TDataBase& second, const fs::path& folder) {
+             AddDrawingTheSameId(second, AccountNamed(u"Theirs"));
+             ASSERT_EQ(second.WritePartialFile((folder / "in").u16string()), drDone);
+             AddDrawingTheSameId(first, AccountNamed(u"Mine"));
+             ASSERT_EQ(first.WritePartialFile((folder / "out").u16string()), drDone);
+             ASSERT_EQ(first.ReadPartialFile((folder / "in").u16string()), drDone);
+         },
+         {u"Mine"}, false},
+        {"two installations: the other took the change file, changed the entry and sent it back", true,
+         [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
+             tookAndChanged(first, second, kSyncExchanges[0], folder, false);
+             ASSERT_EQ(second.WritePartialFile((folder / "in").u16string()), drDone);
+             ASSERT_EQ(first.ReadPartialFile((folder / "in").u16string()), drDone);
+         },
+         {u"Changed there"}, false},
+        {"two installations: the other took the full copy, removed the entry and sent its copy back", true,
+         [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
+             tookAndChanged(first, second, kSyncExchanges[1], folder, true);
+             ASSERT_EQ(second.SaveCopyTo((folder / "in.kbf").u16string()), drDone);
+             ASSERT_EQ(first.MergeFile((folder / "in.kbf").u16string()), drDone);
+         },
+         {}, false},
+    };
+    int n = 0;
+    for (const Flow& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        Tick();
+        const fs::path folder = dir / ("flow" + std::to_string(++n));
+        fs::create_directories(folder);
+        TDataBase first, second;
+        if (flow.installations) {
+            ASSERT_NO_FATAL_FAILURE(OpenTwoInstallations(path, folder, first, second));
+        } else {
+            for (TDataBase* store : {&first, &second}) {
+                ASSERT_EQ(store->Open(path), drDone);
+                ASSERT_TRUE(store->Login(0));
+            }
+        }
+        const uint64_t drawn = [&] {
+            TDataBase probe; // the id both stores draw next
+            EXPECT_EQ(probe.Open(path), drDone);
+            EXPECT_TRUE(probe.Login(0));
+            return AddDrawingTheSameId(probe, AccountNamed(u"Probe"));
+        }();
+        // The entries of the flows before stay as they are.
+        const std::multiset<std::u16string> earlier = NamesOfFlows(first);
+        const auto namesOfThisFlow = [&earlier](TDataBase& store) {
+            std::multiset<std::u16string> names = NamesOfFlows(store);
+            for (const std::u16string& name : earlier) {
+                const auto it = names.find(name);
+                EXPECT_NE(it, names.end()) << rtl::ToUtf8(name);
+                if (it != names.end())
+                    names.erase(it);
+            }
+            return names;
+        };
+        ASSERT_NO_FATAL_FAILURE(flow.run(first, second, folder));
+        EXPECT_EQ(namesOfThisFlow(first), flow.names);
+        if (!flow.installations) {
+            TDataBase saved;
+            ASSERT_EQ(saved.Open(path), drDone);
+            ASSERT_TRUE(saved.Login(0));
+            EXPECT_EQ(namesOfThisFlow(saved), flow.names) << "in the file";
+        }
+        if (flow.names.count(u"Mine")) {
+            EXPECT_EQ(first.GetAccountName(drawn) == u"Mine", !flow.mineRenamed) << "under the id it drew";
+        }
     }
 }
 

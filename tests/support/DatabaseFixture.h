@@ -13,10 +13,37 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace testing_support {
+
+// How many transactions of the store have the description.
+inline size_t DescribedTransactions(TDataBase& db, const std::u16string& description)
+{
+    size_t found = 0;
+    for (const auto& [id, entry] : db.PartitionEntries(kelbo::kPartTransactions)) {
+        kelbo::TTransaction t = *static_cast<const kelbo::TTransaction*>(entry.get());
+        t.LoadTexts(db);
+        found += t.description == description;
+    }
+    return found;
+}
+
+// Stores a changed copy of a stored transaction in an undo step of its own, as an
+// editor's OK does.
+inline void StoreChangedTransaction(TDataBase& db, uint64_t id, const std::function<void(kelbo::TTransaction&)>& change)
+{
+    const auto* stored = static_cast<const kelbo::TTransaction*>(db.FindEntry(id, kelbo::kPartTransactions));
+    ASSERT_NE(stored, nullptr);
+    kelbo::TTransaction t = *stored;
+    t.LoadTexts(db);
+    change(t);
+    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TTransaction>(t);
+    db.BeginUndoStep(kelbo::ukEdit);
+    ASSERT_EQ(db.StoreEntry(e, kelbo::CurrentStamp()), id);
+}
 
 inline std::u16string PathText(const std::filesystem::path& p) { return p.u16string(); }
 

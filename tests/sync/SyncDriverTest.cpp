@@ -2,13 +2,16 @@
 // copy, the upload folder by link and switch, a database file changed on disk,
 // failures that keep the changes, the local sync folder applied at open; and the
 // stored credentials of the program's database and of the installation's sign-in.
+#include "model/Transactions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Text.h"
 #include "services/DatabaseFiles.h"
 #include "services/Folders.h"
 #include "services/SharedHeaderConstants.h"
 #include "sync/CloudClient.h"
 #include "sync/DropboxClient.h"
 #include "sync/SyncFiles.h"
+#include "tests/support/DatabaseFixture.h"
 #include "tests/support/FixedTime.h"
 #include "tests/sync/SyncInstallation.h"
 
@@ -201,6 +204,97 @@ TEST_F(SyncCycle, OpeningAppliesTheSyncFolder)
     inst.driver->DatabaseOpened();
     EXPECT_EQ(inst.AccountName(id), u"From the sync folder");
     EXPECT_EQ(inst.db.CanUndo(), kelbo::ukNone);
+}
+
+// Two windows of the program on one file, synchronisation not set up. Every few
+// seconds each writes its changes as a change file into the local sync folder of the
+// file, which the windows share, and a window that opens the file takes the folder
+// in. The second window, opened before the first saved, so takes the first one's new
+// transaction (from its change file, or from the full copy alone, as after a
+// compaction), changes its amount, reconciles it, removes it or leaves it, and saves.
+// The first window's next cycle and automatic save take that as a change of the
+// transaction: it stays one, in its newer version, or is gone after the removal, in
+// both windows and in the file.
+TEST_F(SyncCycle, TwoWindowsOnOneFileKeepOneEntryThatTheSecondChangedOrRemoved)
+{
+    inst.driver->DatabaseOpened();
+    int64_t known = inst.db.OpenedFileStamp();
+    const uint64_t cash = inst.AddAccount(u"Cash");
+    ASSERT_EQ(inst.db.SaveMerging(known, true), drDone);
+    inst.driver->FileWritten();
+    enum class There { Leave, Change, Reconcile, Remove };
+    const std::pair<There, const char*> theres[] = {{There::Leave, "left"},
+                                                    {There::Change, "its amount changed"},
+                                                    {There::Reconcile, "reconciled"},
+                                                    {There::Remove, "removed"}};
+    int n = 0;
+    for (bool fullCopyAlone : {false, true}) {
+        for (const auto& [there, thereName] : theres) {
+            SCOPED_TRACE(std::string(fullCopyAlone ? "from the full copy alone, " : "from the change file, ") +
+                         thereName + " in the second window");
+            const std::u16string sync = inst.driver->SyncFolder();
+            if (fullCopyAlone)
+                std::filesystem::remove(rtl::ToPath(inst.driver->FullCopyPath()));
+            Installation::Step();
+            const std::u16string description = u"Typed " + rtl::IntToText(++n);
+            kelbo::TTransaction typed;
+            typed.sourceAccountId = cash;
+            typed.sourceAmount = typed.targetAmount = n;
+            typed.date = kelbo::ADate(19797);
+            typed.description = description;
+            inst.db.BeginUndoStep(kelbo::ukAdd);
+            const uint64_t tx = inst.db.AddTransaction(typed);
+            ASSERT_TRUE(inst.driver->Tick());
+            if (fullCopyAlone)
+                for (const std::u16string& name : ChangeFiles(sync))
+                    std::filesystem::remove(rtl::ToPath(sync + name));
+
+            Installation second(inst, Installation::SecondWindow{});
+            second.driver->DatabaseOpened();
+            ASSERT_EQ(DescribedTransactions(second.db, description), 1u) << "taken from the sync folder";
+            Installation::Step();
+            if (there == There::Change) {
+                StoreChangedTransaction(second.db, tx,
+                                        [n](kelbo::TTransaction& t) { t.sourceAmount = t.targetAmount = 100 + n; });
+            } else if (there == There::Reconcile) {
+                StoreChangedTransaction(second.db, tx, [](kelbo::TTransaction& t) { t.status = kelbo::tsReconciled; });
+            } else if (there == There::Remove) {
+                second.db.BeginUndoStep(kelbo::ukDelete);
+                ASSERT_TRUE(second.db.RemoveEntry(kelbo::kPartTransactions, tx));
+            }
+            ASSERT_TRUE(second.driver->Tick());
+            int64_t secondKnown = second.db.OpenedFileStamp();
+            ASSERT_EQ(second.db.SaveMerging(secondKnown, true), drDone);
+            second.driver->FileWritten();
+
+            const auto expect = [&, there = there](TDataBase& db, const char* where) {
+                SCOPED_TRACE(where);
+                const bool kept = there != There::Remove;
+                EXPECT_EQ(DescribedTransactions(db, description), kept ? 1u : 0u);
+                const auto* t = static_cast<const kelbo::TTransaction*>(db.FindEntry(tx, kelbo::kPartTransactions));
+                ASSERT_EQ(t != nullptr, kept) << "under its own id";
+                if (t) {
+                    EXPECT_EQ(t->sourceAmount, there == There::Change ? 100 + n : n);
+                    EXPECT_EQ(t->status, there == There::Reconcile ? kelbo::tsReconciled : kelbo::tsCleared);
+                }
+            };
+            // The first window's cycle merges the file the second one saved.
+            ASSERT_TRUE(inst.driver->Tick());
+            expect(inst.db, "the first window after its cycle");
+            // Its automatic save.
+            Installation::Step();
+            ASSERT_EQ(inst.db.SaveMerging(known, true), drDone);
+            inst.driver->FileWritten();
+            expect(inst.db, "the first window after its automatic save");
+            ASSERT_TRUE(second.driver->Tick());
+            expect(second.db, "the second window after its next cycle");
+            TDataBase saved;
+            ASSERT_EQ(saved.Open(inst.path), drDone);
+            ASSERT_TRUE(saved.Login(0));
+            expect(saved, "the file");
+            EXPECT_EQ(Snapshot(saved), Snapshot(inst.db));
+        }
+    }
 }
 
 TEST(SyncCredentialsOfTheProgram, TheDatabaseAndTheSignInUseTheCredentialsFile)

@@ -186,15 +186,33 @@ public:
         } else {
             std::filesystem::copy_file(source, dir / "home.kbf");
         }
+        Start(dir / "cache", std::move(endpoints), std::move(pause));
+    }
+    // Another window of the program on the database file of the installation `first`:
+    // a database object and a driver of its own on the same file, with the same cache
+    // folder and so the same local sync folder.
+    struct SecondWindow {};
+    Installation(const Installation& first, SecondWindow)
+    {
+        path = first.path;
+        Start(first.dir / "cache", kelbo::TSyncEndpoints{}, {});
+    }
+    ~Installation() { driver.reset(); }
+
+private:
+    // Opens the file and starts the driver on it.
+    void Start(const std::filesystem::path& cache, std::optional<kelbo::TSyncEndpoints> endpoints,
+               kelbo::TPauseFn pause)
+    {
         EXPECT_EQ(db.Open(path), drDone);
         EXPECT_TRUE(db.Login(0));
         settings = std::make_unique<Settings::CSettingsStorage>((dir / "settings.ini").u16string());
         credentials = std::make_unique<kelbo::TCredentialStore>((dir / "credentials.json").u16string());
-        std::filesystem::create_directories(dir / "cache");
+        std::filesystem::create_directories(cache);
         kelbo::TSyncEnvironment env;
         env.settings = settings.get();
         env.credentials = credentials.get();
-        env.cacheFolder = (dir / "cache").u16string() + u"/";
+        env.cacheFolder = cache.u16string() + u"/";
         env.portable = false;
         env.endpoints = std::move(endpoints);
         env.pause = std::move(pause);
@@ -204,8 +222,8 @@ public:
         callbacks.openSettings = [this] { ++settingsOpened; };
         driver = std::make_unique<kelbo::TSyncDriver>(db, env, callbacks);
     }
-    ~Installation() { driver.reset(); }
 
+public:
     // No request of the driver runs and no end handler waits.
     bool Idle() { return driver->RequestsRunning() == 0 && rtl::PendingMainCalls() == 0; }
     bool UploadFolderEmpty() const { return rtl::ListDirectory(rtl::ToPath(driver->UploadFolder())).empty(); }
