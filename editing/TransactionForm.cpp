@@ -190,12 +190,13 @@ void TFormTransaction::BuildControls()
     BasicSettings->SetParent(this);
     BasicSettings->SetAlign(TAlign::alClient);
 
-    // Amounts that do not read keep OK from storing the transaction.
+    // Amounts that do not read keep OK from storing the transaction. The quantity (a
+    // transfer's rate) is a number.
     Amounts = new TAmountFields(this);
     for (TEdit* edit : {static_cast<TEdit*>(BasicSettings->EdAmount), static_cast<TEdit*>(BasicSettings->EdPrice),
                         static_cast<TEdit*>(BasicSettings->EdQuantity), static_cast<TEdit*>(BasicSettings->EdTax),
                         static_cast<TEdit*>(CurrencySelector->EdAmount), static_cast<TEdit*>(CurrencySelector->EdExRate)})
-        Amounts->Add(edit);
+        Amounts->Add(edit, {edit == BasicSettings->EdQuantity, {}, {}});
 
     OnShow = [this](TObject*) { FormShow(); };
     OnClose = [this](TObject*, TCloseAction&) { FormClose(); };

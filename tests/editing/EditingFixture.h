@@ -71,6 +71,14 @@ protected:
         UiTest::TearDown();
     }
 
+    // The message of a quantity that is no number, with the user's decimal mark.
+    static std::u16string NotANumber(const std::u16string& text)
+    {
+        const char16_t decimal = GetSettingsStorage().FormatSettings.decimalSeparator;
+        return u"\"" + text + u"\" is not a number. Type a number, for example 2" + std::u16string(1, decimal) +
+               u"5, or leave the field empty for 0.";
+    }
+
     // ---- entries, each stored in an undo step of its own
     template <class T>
     uint64_t Store(T entry)
