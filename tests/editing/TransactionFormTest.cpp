@@ -463,6 +463,61 @@ TEST_F(TransactionFormTest, OnTheDesktopAQuantityInExponentFormReadsBack)
     EXPECT_EQ(hooks::ShownMessages()[0].Text, NotANumber(u"2,5"));
 }
 
+// The second currency's amount and rate lie on the side panel. Typed so that they do
+// not read and the panel then hidden (or their panel collapsed), they still keep OK
+// from storing: OK shows and expands the panel with the field and gives it the focus;
+// corrected, the typed figure is stored.
+TEST_F(TransactionFormTest, ASecondCurrencyOnTheHiddenSidePanelStillHoldsOkBack)
+{
+    const struct {
+        const char* what;
+        bool amount; // else the rate
+        const char16_t* wrong;
+        const char16_t* right;
+        double stored; // the amount in the second currency
+    } cases[] = {
+        {"the amount", true, u"12,50", u"12.50", 12.5},
+        {"the rate", false, u"0,5", u"0.75", 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks::ResetHooks();
+        Queue([&](TFormTransaction& e) {
+            if (!e.RightPanelShown)
+                e.BtExSettings->Click();
+            e.BasicSettings->EdAmount->SetText(u"20");
+            hooks::DrainMessages();
+            for (size_t i = 0; i < e.CurrencySelector->Currencies().size(); ++i)
+                if (e.CurrencySelector->Currencies()[i].name == u"USD")
+                    hooks::ChooseItem(*e.CurrencySelector->CBCurrency, static_cast<int>(i));
+            hooks::DrainMessages();
+            e.CurrencyPanel->SetCollapsed(false);
+            TEdit& edit = c.amount ? *e.CurrencySelector->EdAmount : *e.CurrencySelector->EdExRate;
+            edit.SetText(c.wrong);
+            e.CurrencyPanel->SetCollapsed(true);
+            e.BtExSettings->Click();
+            ASSERT_FALSE(e.AdvancedSettingsPanel->Visible());
+            e.FrameAccessRestrictions1->BtOk->Click();
+        });
+        hooks::AnswerMessage(mrOk);
+        const uint64_t id = New([&](TFormTransaction& e) {
+            TEdit& edit = c.amount ? *e.CurrencySelector->EdAmount : *e.CurrencySelector->EdExRate;
+            EXPECT_TRUE(e.AdvancedSettingsPanel->Visible()) << "the side panel shown again";
+            EXPECT_TRUE(e.BtExSettings->Down());
+            EXPECT_FALSE(e.CurrencyPanel->Collapsed());
+            EXPECT_TRUE(edit.Focused());
+            edit.SetText(c.right);
+            hooks::DrainMessages();
+            e.FrameAccessRestrictions1->BtOk->Click();
+        });
+        ASSERT_NE(id, 0u);
+        ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+        EXPECT_EQ(hooks::ShownMessages()[0].Text,
+                  c.amount ? TAmountFields::ErrorText(c.wrong) : NotANumber(c.wrong));
+        EXPECT_DOUBLE_EQ(StoredTransaction(id).currencyAmount, c.stored);
+    }
+}
+
 TEST_F(TransactionFormTest, ARecurrenceMakesAScheduledTransaction)
 {
     const size_t plain = Transactions();
