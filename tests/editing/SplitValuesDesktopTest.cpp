@@ -29,8 +29,6 @@ protected:
             GetSettingsStorage().WriteInteger(u"SplitTransaction", u"ShowColumns_" + rtl::IntToText(id), 1);
     }
 
-    static void Pump() { hooks::ProcessDesktopEvents(); }
-
     // Real input on the shown editor. Each step opens a desktop session of its own: OK,
     // whose refusal shows a message box, is clicked outside one.
     static void TypeOver(TFormBatchTransactions& e, TMyEdit& edit, const std::u16string& text)
@@ -38,13 +36,12 @@ protected:
         hooks::TDesktopSession desktop;
         ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
         ASSERT_TRUE(edit.Visible());
-        hooks::DesktopClick(edit, 5, edit.Height() / 2);
-        ASSERT_TRUE(testing_support::PumpUntil(Pump, [&] { return edit.Focused(); }));
+        ASSERT_TRUE(DesktopClickInto(edit));
         hooks::DesktopKey('A', ssCtrl);
         ASSERT_TRUE(testing_support::PumpUntil(
-            Pump, [&] { return edit.SelLength() == static_cast<int>(edit.Text().size()); }));
+            DesktopPump, [&] { return edit.SelLength() == static_cast<int>(edit.Text().size()); }));
         hooks::DesktopType(text);
-        Pump();
+        DesktopPump();
         ASSERT_EQ(edit.Text(), text);
     }
     // Clicks the right end of the grid's horizontal scroll bar until the grid column is
@@ -58,9 +55,8 @@ protected:
         ASSERT_LT(client.Bottom, grid.Height()) << "a horizontal scroll bar";
         const int bar = grid.Height() - client.Bottom;
         for (int clicks = 0; clicks < 30 && !grid.CellRect(col, e.SelectedRow()).IsEmpty(); ++clicks) {
-            const int left = grid.LeftCol();
             hooks::DesktopClick(grid, client.Right - bar / 2 - 1, client.Bottom + bar / 2);
-            testing_support::PumpUntil(Pump, [&] { return grid.LeftCol() != left; });
+            DesktopPump();
         }
         ASSERT_TRUE(grid.CellRect(col, e.SelectedRow()).IsEmpty());
     }
@@ -69,8 +65,7 @@ protected:
         hooks::TDesktopSession desktop;
         ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
         hooks::DesktopKey(key);
-        Pump();
-        hooks::DrainMessages();
+        DesktopPump();
     }
     // The grid column the line editor's control lies over, -1 when none.
     static int ColumnOf(TFormBatchTransactions& e, const TWinControl* control)
@@ -159,7 +154,7 @@ TEST_F(SplitValuesDesktop, AValueScrolledOutOfViewStillHoldsOkBack)
                     ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
                     TButton& ok = *e.FrameAccessRestrictions1->BtOk;
                     hooks::DesktopClick(ok, ok.Width() / 2, ok.Height() / 2);
-                    Pump();
+                    DesktopPump();
                 },
                 false, cash, stored);
             EXPECT_TRUE(confirmed);
@@ -196,10 +191,6 @@ TEST_F(SplitValuesDesktop, AQuantityInExponentFormReadsBackAsShown)
         {1.23e-6, u',', u'.', u"1,23E-0006", u"7,5E0011", 7.5e11},
         {12345678900, u'.', u',', u"1.23456789E0010", u"1E12", 1e12},
     };
-    const auto pump = [] {
-        Pump();
-        hooks::DrainMessages();
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(rtl::ToUtf8(c.shown));
         GetSettingsStorage().SetFormats(u"dd.MM.yyyy", c.decimal, c.thousand);
@@ -220,11 +211,10 @@ TEST_F(SplitValuesDesktop, AQuantityInExponentFormReadsBackAsShown)
                 {
                     hooks::TDesktopSession desktop;
                     ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
-                    hooks::DesktopClick(quantity, 5, quantity.Height() / 2);
-                    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return quantity.Focused(); }));
+                    ASSERT_TRUE(DesktopClickInto(quantity));
                     hooks::DesktopKey(VK_END);
                     hooks::DesktopKey(VK_DOWN);
-                    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return e.SelectedRow() == 2; }));
+                    ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.SelectedRow() == 2; }));
                 }
                 TypeOver(e, quantity, c.typed);
                 EXPECT_TRUE(e.Fields->Readable(&quantity));
@@ -233,12 +223,12 @@ TEST_F(SplitValuesDesktop, AQuantityInExponentFormReadsBackAsShown)
                     hooks::TDesktopSession desktop;
                     ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
                     hooks::DesktopKey(VK_UP);
-                    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return e.SelectedRow() == 1; }));
+                    ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.SelectedRow() == 1; }));
                     EXPECT_EQ(quantity.Text(), c.shown);
                     ASSERT_EQ(e.Fields->Check(), nullptr);
                     TButton& ok = *e.FrameAccessRestrictions1->BtOk;
                     hooks::DesktopClick(ok, ok.Width() / 2, ok.Height() / 2);
-                    pump();
+                    DesktopPump();
                 }
             },
             false, 0, split);

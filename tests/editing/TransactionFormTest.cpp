@@ -410,10 +410,6 @@ TEST_F(TransactionFormTest, OnTheDesktopAQuantityInExponentFormReadsBack)
         {0.000005, u'.', u',', u"5E-0006"},
         {1.23e-6, u',', u'.', u"1,23E-0006"},
     };
-    const auto pump = [] {
-        hooks::ProcessDesktopEvents();
-        hooks::DrainMessages();
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(rtl::ToUtf8(c.shown));
         GetSettingsStorage().SetFormats(u"dd.MM.yyyy", c.decimal, c.thousand);
@@ -431,16 +427,15 @@ TEST_F(TransactionFormTest, OnTheDesktopAQuantityInExponentFormReadsBack)
                 ASSERT_EQ(e.Amounts->Check(), nullptr);
                 hooks::TDesktopSession desktop;
                 ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
-                hooks::DesktopClick(quantity, 5, quantity.Height() / 2);
-                ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return quantity.Focused(); }));
+                ASSERT_TRUE(DesktopClickInto(quantity));
                 hooks::DesktopKey(VK_END);
                 hooks::DesktopKey(VK_TAB);
-                ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return !quantity.Focused(); }));
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return !quantity.Focused(); }));
                 EXPECT_EQ(quantity.Text(), c.shown);
                 ASSERT_EQ(e.Amounts->Check(), nullptr);
                 TButton& ok = *e.FrameAccessRestrictions1->BtOk;
                 hooks::DesktopClick(ok, ok.Width() / 2, ok.Height() / 2);
-                pump();
+                DesktopPump();
             },
             false, id);
         EXPECT_EQ(stored, id);
