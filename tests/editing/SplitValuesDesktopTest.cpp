@@ -248,6 +248,47 @@ TEST_F(SplitValuesDesktop, AQuantityInExponentFormReadsBackAsShown)
     }
 }
 
+// A transfer line shows no price, quantity or amount edit (its amounts are the transfer
+// dialog's): a text typed into one before the line became a transfer is not asked,
+// and the transfer's amounts are stored. Back to an expense, it is asked again.
+TEST_F(SplitValuesDesktop, ATransferLineDoesNotAskTheEditsItDoesNotShow)
+{
+    for (const int clicks : {2, 3}) {
+        SCOPED_TRACE(clicks == 2 ? "a transfer" : "an expense again");
+        const uint64_t split = StoreSplit(cash, {Expense(cash, 30, u"Tea")});
+        hooks::ResetHooks();
+        hooks::AnswerMessage(mrOk);
+        std::u16string shown;
+        const bool confirmed = Run(
+            [&](TFormBatchTransactions& e) {
+                e.SetBounds(0, 0, 1300, 500);
+                e.EdPriceEdit->SelectAll();
+                hooks::TypeText(*e.EdPriceEdit, u"3,20");
+                for (int i = 0; i < clicks; ++i)
+                    e.TransactionsGridFixedCellClick(1, 1);
+                EXPECT_EQ(e.EdPriceEdit->Visible(), clicks == 3);
+                e.FrameAccessRestrictions1->BtOk->Click();
+                if (e.ModalResult() == mrOk)
+                    return;
+                shown = hooks::ShownMessages().empty() ? u"" : hooks::ShownMessages()[0].Text;
+                EXPECT_TRUE(e.EdPriceEdit->Focused());
+                Cancel()(e);
+            },
+            false, 0, split);
+        EXPECT_EQ(confirmed, clicks == 2);
+        EXPECT_EQ(shown, clicks == 2 ? u"" : TAmountFields::ErrorText(u"3,20"));
+        if (clicks == 2) {
+            const kelbo::TTransactions lines = StoredLines(split);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].sourceAccountId, cash);
+            EXPECT_EQ(lines[0].targetAccountId, cash);
+            EXPECT_DOUBLE_EQ(lines[0].sourceAmount, 30);
+            EXPECT_DOUBLE_EQ(lines[0].targetAmount, 30);
+        }
+        hooks::ResetHooks();
+    }
+}
+
 // What OK does with each kind of value a field of a line can hold: shown by the editor,
 // typed as an amount, typed as no amount, typed or pasted in exponent form; in view,
 // scrolled out of view, or its column taken out of the layout with the column chooser;
