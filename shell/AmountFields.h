@@ -20,7 +20,8 @@
 // field on a side panel the user hid) says so when it adds the field: `held` tells
 // whether the field counts while out of view, and `show` brings it into view before
 // it takes the focus (a collapsed panel around a field is expanded without being
-// asked). A quantity (`number`) is named "not a number" rather than "not an amount".
+// asked). A quantity or a rate (`number`) is named "not a number" rather than "not an
+// amount".
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
