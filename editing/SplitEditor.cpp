@@ -397,9 +397,10 @@ void TFormBatchTransactions::BuildLineEditor()
     EdCustom3->OnChange = [this](TObject*) { EdCustom3Change(); };
 
     // The value edits are amount fields: a text that is no amount is marked and holds
-    // OK back (and the line editor on its line) until it is corrected.
+    // OK back (and the line editor on its line) until it is corrected, also while its
+    // column is scrolled out of view. The quantity is a number.
     for (TMyEdit* e : {EdPriceEdit, EdQuantityEdit, EdValueEdit, EdTaxEdit}) {
-        Fields->Add(e);
+        Fields->Add(e, {e == EdQuantityEdit, [this, e] { return ValueEditHeld(e); }, [this, e] { ShowValueEdit(e); }});
         e->OnEnter = [this, e](TObject*) { RememberValue(e); };
     }
 

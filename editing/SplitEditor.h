@@ -121,10 +121,18 @@ public:
     // field had before the user began typing into it, so the line takes nothing from
     // it.
     double TypedValue(const TMyEdit* edit) const;
-    // Whether the line editor may leave its line (for another line, a new one): false,
-    // after a message naming the text, while a value edit of the line holds a text that
-    // is no amount; that edit keeps the focus.
+    // Whether the line editor may leave its line (for another line, a new one, another
+    // column layout): false, after a message naming the text, while a value edit of the
+    // line holds a text that is no amount (or no number); that edit is brought into
+    // view and keeps the focus.
     bool LineValuesRead();
+    // A value edit that its column keeps out of view (scrolled away, or the row out of
+    // view) still stands for the selected line's value: its column is in the layout and
+    // the line is not a transfer (whose price, quantity and amount are not edited here).
+    bool ValueEditHeld(const TMyEdit* edit) const;
+    // Scrolls the grid to the value edit's column on the selected row; the line editor
+    // is laid over it again.
+    void ShowValueEdit(const TMyEdit* edit);
 
     // ---- actions and buttons
     void AppendLine(const kelbo::TTransaction& line);
@@ -280,6 +288,8 @@ public:
     // The control laid over a column id (the description's panel for 0; the amount
     // edit for 5), null for none.
     vcl::TWinControl* ColumnControl(int columnId) const;
+    // The grid column of the layout that the control is laid over, -1 when none.
+    int GridColumnOf(const vcl::TWinControl* control) const;
     vcl::TPopupMenu* DirectoryMenu(int menu) const;
     // Holds OK back while a value of the line editor reads as no amount or a date
     // typed into the header as no date.

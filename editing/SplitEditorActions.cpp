@@ -137,6 +137,10 @@ void TFormBatchTransactions::BtTransferButtonClick()
 
 void TFormBatchTransactions::BtCustomizeColumnsClick()
 {
+    // A column taken out of the layout would take a value that reads as no amount out
+    // of the user's sight: it is corrected first.
+    if (!LineValuesRead())
+        return;
     std::vector<Settings::TColumn> layout;
     GetSettingsStorage().ReadColumns(SettingsSection, layout, kSplitGridColumnCount);
     for (Settings::TColumn& c : layout)

@@ -64,6 +64,14 @@ TWinControl* TFormBatchTransactions::ColumnControl(int columnId) const
     }
 }
 
+int TFormBatchTransactions::GridColumnOf(const TWinControl* control) const
+{
+    for (int c = 2; c < TransactionsGrid->ColCount() && c < static_cast<int>(ColumnIds.size()); ++c)
+        if (ColumnControl(ColumnIds[static_cast<size_t>(c)]) == control)
+            return c;
+    return -1;
+}
+
 // ---- moving between lines ------------------------------------------------------------------
 
 void TFormBatchTransactions::SelectRow(int row)
@@ -664,13 +672,20 @@ void TFormBatchTransactions::RememberValue(TMyEdit* edit)
         valueBefore_[edit] = TypedValue(edit); // the price is what its field shows
 }
 
-bool TFormBatchTransactions::LineValuesRead()
+bool TFormBatchTransactions::LineValuesRead() { return Fields->AmountsRead(); }
+
+bool TFormBatchTransactions::ValueEditHeld(const TMyEdit* edit) const
 {
-    TEdit* refused = Fields->Check();
-    if (!refused)
-        return true;
-    if (refused->CanFocus())
-        refused->SetFocus();
-    MessageDlg(TAmountFields::ErrorText(refused->Text()), TMsgDlgType::mtError, mbOK);
-    return false;
+    const TTransaction* line = Model.LineOfRow(SelectedRow());
+    if (!line)
+        return false;
+    const bool transfer = line->sourceAccountId != 0 && line->targetAccountId != 0;
+    return (edit == EdTaxEdit || !transfer) && GridColumnOf(edit) >= 0;
+}
+
+void TFormBatchTransactions::ShowValueEdit(const TMyEdit* edit)
+{
+    const int col = GridColumnOf(edit);
+    if (col >= 0 && LineRowSelected())
+        TransactionsGrid->ScrollInView(col, SelectedRow()); // the grid's scroll places the line editor
 }

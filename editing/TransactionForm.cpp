@@ -190,12 +190,22 @@ void TFormTransaction::BuildControls()
     BasicSettings->SetParent(this);
     BasicSettings->SetAlign(TAlign::alClient);
 
-    // Amounts that do not read keep OK from storing the transaction.
+    // Amounts that do not read keep OK from storing the transaction. The quantity (a
+    // transfer's rate) and the rate are numbers.
     Amounts = new TAmountFields(this);
     for (TEdit* edit : {static_cast<TEdit*>(BasicSettings->EdAmount), static_cast<TEdit*>(BasicSettings->EdPrice),
-                        static_cast<TEdit*>(BasicSettings->EdQuantity), static_cast<TEdit*>(BasicSettings->EdTax),
-                        static_cast<TEdit*>(CurrencySelector->EdAmount), static_cast<TEdit*>(CurrencySelector->EdExRate)})
-        Amounts->Add(edit);
+                        static_cast<TEdit*>(BasicSettings->EdQuantity), static_cast<TEdit*>(BasicSettings->EdTax)})
+        Amounts->Add(edit, {edit == BasicSettings->EdQuantity, {}, {}});
+    // The second currency's fields lie on the side panel, which the user may hide: they
+    // are read while a second currency is chosen (they show then) on a transaction that
+    // is no transfer (its panel shows).
+    for (TEdit* edit : {static_cast<TEdit*>(CurrencySelector->EdAmount), static_cast<TEdit*>(CurrencySelector->EdExRate)})
+        Amounts->Add(edit, {edit == CurrencySelector->EdExRate,
+                            [this, edit] { return CurrencyPanel->Visible() && edit->Visible(); },
+                            [this] {
+                                if (!RightPanelShown)
+                                    BtExSettingsClick();
+                            }});
 
     OnShow = [this](TObject*) { FormShow(); };
     OnClose = [this](TObject*, TCloseAction&) { FormClose(); };

@@ -96,11 +96,11 @@ TFormTransferInfo::TFormTransferInfo(TComponent* owner)
     BtOk->SetModalResult(mrOk);
     BtOk->SetImages(ButtonIcons);
     BtOk->SetImageIndex(0);
-    // Amounts that do not read keep OK from closing.
+    // Amounts that do not read keep OK from closing. The rate is a number.
     Amounts = new TAmountFields(this);
     for (TEdit* edit : {static_cast<TEdit*>(EdFromAmount), static_cast<TEdit*>(EdExRate),
                         static_cast<TEdit*>(EdToAmount)})
-        Amounts->Add(edit);
+        Amounts->Add(edit, {edit == EdExRate, {}, {}});
 
     LbFromAccount->SetCaption(Translate(2001, u"Withdraw from:"));
     LbToAccount->SetCaption(Translate(2006, u"Target account:"));

@@ -208,8 +208,13 @@ TFormEditLoan::TFormEditLoan(TComponent* owner) : TForm(owner)
     CBPercentType->OnChange = [this](TObject*) { CBPercentTypeChange(); };
     Amounts = new TAmountFields(this);
     Amounts->Add(EdAmount);
-    Amounts->Add(EdTotalAmount);
-    Amounts->Add(EdPercent);
+    // The total and the rate lie on the side panel, which the user may hide: they are
+    // read all the same. The rate is a number.
+    for (TEdit* edit : {static_cast<TEdit*>(EdTotalAmount), static_cast<TEdit*>(EdPercent)})
+        Amounts->Add(edit, {edit == EdPercent, [] { return true; }, [this] {
+                                if (!FAdvancedShown)
+                                    BtExSettingsClick();
+                            }});
     for (TButtonedEdit* e : {EdAmount, EdTotalAmount})
         e->OnKeyPress = [this, e](TObject*, char16_t& key) { EdAmountKeyPress(*e, key); };
 

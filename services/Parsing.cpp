@@ -41,8 +41,9 @@ std::optional<double> ReadCompactDate(std::u16string_view text, const std::u16st
 }
 
 // An optional leading "-", ASCII digits and at most one decimal point, with at
-// least one digit.
-std::optional<double> ReadNumber(const std::u16string& text)
+// least one digit; times ten to the power of `exponent` (an optional sign and ASCII
+// digits, checked by the caller) when one is given.
+std::optional<double> ReadNumber(const std::u16string& text, std::u16string_view exponent = {})
 {
     std::string ascii;
     ascii.reserve(text.size());
@@ -64,6 +65,11 @@ std::optional<double> ReadNumber(const std::u16string& text)
     }
     if (digits == 0)
         return std::nullopt;
+    if (!exponent.empty()) {
+        ascii += 'e';
+        for (char16_t c : exponent)
+            ascii += static_cast<char>(c);
+    }
     double value = 0;
     const auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
     if (r.ec != std::errc() || r.ptr != ascii.data() + ascii.size() || !std::isfinite(value))
@@ -226,7 +232,8 @@ bool Holds(std::u16string_view marks, char16_t c) { return c != 0 && marks.find(
 // (an amount of a file, its signs and currency already taken off) any other
 // character leaves no reading.
 std::optional<double> ReadMarkedNumber(std::u16string_view text, std::u16string_view decimals,
-                                       std::u16string_view groups, bool dropOthers)
+                                       std::u16string_view groups, bool dropOthers,
+                                       std::u16string_view exponent = {})
 {
     std::u16string number;
     bool pointSeen = false;
@@ -254,7 +261,32 @@ std::optional<double> ReadMarkedNumber(std::u16string_view text, std::u16string_
             return std::nullopt;
         }
     }
-    return ReadNumber(number);
+    return ReadNumber(number, exponent);
+}
+
+// Where the exponent of a number in the form that the general number format writes
+// for very small and very large values begins ("5E-0006", "1,23E-0006", "1.5E0010"):
+// an "E" or "e" right after a digit or a decimal mark, then an optional sign and
+// digits up to the end of the text (blanks may follow). npos when the text ends in
+// no such exponent.
+size_t ExponentAt(std::u16string_view text, std::u16string_view decimals)
+{
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == u' ' || IsBlank(text[end - 1])))
+        --end;
+    size_t at = end;
+    while (at > 0 && rtl::IsAsciiDigit(text[at - 1]))
+        --at;
+    if (at == end)
+        return std::u16string_view::npos;
+    if (at > 0 && (text[at - 1] == u'-' || text[at - 1] == u'+'))
+        --at;
+    if (at < 2 || (text[at - 1] != u'E' && text[at - 1] != u'e'))
+        return std::u16string_view::npos;
+    const char16_t before = text[at - 2];
+    if (!rtl::IsAsciiDigit(before) && !Holds(decimals, before))
+        return std::u16string_view::npos;
+    return at - 1;
 }
 
 // Three capital letters from `at` on (a currency code such as "EUR") that no
@@ -291,7 +323,15 @@ std::optional<double> TryParseAmount(const std::u16string& text, char16_t decima
         decimals += u',';
     if (thousandSeparator != u'.')
         decimals += u'.';
-    return ReadMarkedNumber(text, decimals, std::u16string_view(&thousandSeparator, 1), true);
+    const std::u16string_view groups(&thousandSeparator, 1);
+    // A value written with an exponent reads back as the value it was written from.
+    if (const size_t e = ExponentAt(text, decimals); e != std::u16string_view::npos) {
+        std::u16string_view exponent = std::u16string_view(text).substr(e + 1);
+        while (!rtl::IsAsciiDigit(exponent.back()))
+            exponent.remove_suffix(1);
+        return ReadMarkedNumber(std::u16string_view(text).substr(0, e), decimals, groups, true, exponent);
+    }
+    return ReadMarkedNumber(text, decimals, groups, true);
 }
 
 std::optional<double> TryParseWrittenAmount(std::u16string_view text, char16_t decimalMark)

@@ -67,7 +67,11 @@ std::u16string FormatPeriod(double from, double to, const std::vector<std::u16st
 // digits and "-" are kept, the decimal separator and "," or "." (when they are not
 // the thousand separator) become the decimal point, everything else is dropped. The
 // thousand separator must stand after a digit of the whole part, in front of exactly
-// three digits: anywhere else the text does not read. An empty text gives 0; a text that does not read gives the fallback.
+// three digits: anywhere else the text does not read. An exponent at the end, as the
+// general number format writes very small and very large values ("5E-0006",
+// "1,5E0010": "E" or "e" after a digit or the decimal mark, a sign, digits), scales
+// the number, so that every such text reads back as the value it was written from.
+// An empty text gives 0; a text that does not read gives the fallback.
 double ParseAmount(const std::u16string& text, double fallback);
 // The same, reporting failure: nullopt for a text that does not read (also empty).
 std::optional<double> TryParseAmount(const std::u16string& text, char16_t decimalSeparator,

@@ -3,6 +3,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
@@ -28,11 +29,12 @@ TAmountFields::TAmountFields(TForm* form) : TComponent(form), form_(form)
     };
 }
 
-void TAmountFields::Add(TEdit* edit)
+void TAmountFields::Add(TEdit* edit, TField field)
 {
     if (!edit || std::find(edits_.begin(), edits_.end(), edit) != edits_.end())
         return;
     edits_.push_back(edit);
+    fields_[edit] = std::move(field);
     TNotifyEvent own = edit->OnChange;
     edit->OnChange = [this, edit, own](TObject* sender) {
         if (own)
@@ -61,6 +63,20 @@ std::u16string TAmountFields::ErrorText(const std::u16string& text)
         {text, GetSettingsStorage().FormatFloat(1234.56, rtl::TFloatFormat::Fixed, 2, 15)});
 }
 
+std::u16string TAmountFields::NumberErrorText(const std::u16string& text)
+{
+    return rtl::FillMarks(
+        Translate(35462, u"\"%1\" is not a number. Type a number, for example %2, or leave the field empty for 0."),
+        {text, GetSettingsStorage().FormatFloat(2.5, rtl::TFloatFormat::General, 10, 10)});
+}
+
+std::u16string TAmountFields::ErrorTextOf(const TEdit* edit) const
+{
+    const auto field = fields_.find(edit);
+    const bool number = field != fields_.end() && field->second.number;
+    return number ? NumberErrorText(edit->Text()) : ErrorText(edit->Text());
+}
+
 std::u16string TAmountFields::DateErrorText(const std::u16string& text)
 {
     Settings::CSettingsStorage& settings = GetSettingsStorage();
@@ -82,13 +98,13 @@ void TAmountFields::Mark(TEdit* edit)
             edit->SetColor(own->second);
         ownColors_.erase(own);
     }
-    edit->SetHint(readable ? std::u16string() : ErrorText(edit->Text()));
+    edit->SetHint(readable ? std::u16string() : ErrorTextOf(edit));
     edit->SetShowHint(!readable);
 }
 
 namespace {
-// A field the user can see and type into (a field on a hidden panel is not asked of
-// him: its editor reads it as before).
+// A field the user can see and type into. A hidden one counts only when its editor
+// holds it (TField::held): otherwise the editor does not read it.
 bool Open(const TControl* c)
 {
     if (!c->Enabled())
@@ -131,32 +147,57 @@ TDateTimePicker* TAmountFields::CheckDates() const
     return nullptr;
 }
 
+bool TAmountFields::Counts(const TEdit* edit) const
+{
+    if (Open(edit))
+        return true;
+    const auto field = fields_.find(edit);
+    return edit->Enabled() && field != fields_.end() && field->second.held && field->second.held();
+}
+
 TEdit* TAmountFields::Check()
 {
     TEdit* first = nullptr;
     for (TEdit* edit : edits_) {
         Mark(edit);
-        if (!first && !Readable(edit) && Open(edit))
+        if (!first && !Readable(edit) && Counts(edit))
             first = edit;
     }
     return first;
 }
 
+void TAmountFields::Refuse(TWinControl* control, const std::u16string& message)
+{
+    // Nothing is stored while a field does not read: the editor stays open on it, in view.
+    if (auto* edit = dynamic_cast<TEdit*>(control)) {
+        const auto field = fields_.find(edit);
+        if (field != fields_.end() && field->second.show && !Open(edit))
+            field->second.show();
+    }
+    for (TControl* c = control->Parent(); c; c = c->Parent())
+        if (auto* panel = dynamic_cast<TCategoryPanel*>(c); panel && panel->Collapsed())
+            panel->Expand();
+    if (control->CanFocus())
+        control->SetFocus();
+    MessageDlg(message, TMsgDlgType::mtError, mbOK);
+}
+
+bool TAmountFields::AmountsRead()
+{
+    TEdit* refused = Check();
+    if (!refused)
+        return true;
+    Refuse(refused, ErrorTextOf(refused));
+    return false;
+}
+
 bool TAmountFields::AllRead()
 {
-    TWinControl* refused = Check();
-    std::u16string message;
-    if (refused) {
-        message = ErrorText(static_cast<TEdit*>(refused)->Text());
-    } else if (TDateTimePicker* picker = CheckDates()) {
-        refused = picker;
-        message = DateErrorText(picker->Text());
-    } else {
+    if (!AmountsRead())
+        return false;
+    TDateTimePicker* picker = CheckDates();
+    if (!picker)
         return true;
-    }
-    // Nothing is stored while a field does not read: the editor stays open on it.
-    if (refused->CanFocus())
-        refused->SetFocus();
-    MessageDlg(message, TMsgDlgType::mtError, mbOK);
+    Refuse(picker, DateErrorText(picker->Text()));
     return false;
 }

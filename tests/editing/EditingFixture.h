@@ -71,6 +71,27 @@ protected:
         UiTest::TearDown();
     }
 
+    // In a desktop session, on a shown window: a click into the field, then the window
+    // system's events and the program's messages run until the field has the focus.
+    static void DesktopPump()
+    {
+        vcl::hooks::ProcessDesktopEvents();
+        vcl::hooks::DrainMessages();
+    }
+    static bool DesktopClickInto(vcl::TWinControl& field)
+    {
+        vcl::hooks::DesktopClick(field, 5, field.Height() / 2);
+        return testing_support::PumpUntil(DesktopPump, [&] { return field.Focused(); });
+    }
+
+    // The message of a quantity that is no number, with the user's decimal mark.
+    static std::u16string NotANumber(const std::u16string& text)
+    {
+        const char16_t decimal = GetSettingsStorage().FormatSettings.decimalSeparator;
+        return u"\"" + text + u"\" is not a number. Type a number, for example 2" + std::u16string(1, decimal) +
+               u"5, or leave the field empty for 0.";
+    }
+
     // ---- entries, each stored in an undo step of its own
     template <class T>
     uint64_t Store(T entry)

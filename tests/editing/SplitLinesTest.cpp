@@ -479,7 +479,8 @@ TEST_F(SplitLines, ValuesTypedIntoALine)
 // On a desktop, keys typed one by one into a shown editor: a value of the line that is
 // no amount at the user's decimal mark is marked; the line keeps the figures it had
 // before the typing (no first part of the text that read as a number reaches its
-// price or the split's total); OK refuses with the message of every amount field; and
+// price or the split's total); OK refuses with the message of every amount field (a
+// quantity's says it is no number); and
 // once the text is corrected, OK stores the figure it names.
 TEST_F(SplitLines, OnTheDesktopAValueThatIsNoAmountIsMarkedAndRefused)
 {
@@ -560,7 +561,9 @@ TEST_F(SplitLines, OnTheDesktopAValueThatIsNoAmountIsMarkedAndRefused)
                     EXPECT_EQ(e.ModalResult(), mrNone) << "still open";
                     EXPECT_EQ(db->CanUndo(), kelbo::ukNone) << "nothing stored";
                     ASSERT_EQ(hooks::ShownMessages().size(), 1u);
-                    EXPECT_EQ(hooks::ShownMessages()[0].Text, TAmountFields::ErrorText(t.typed));
+                    EXPECT_EQ(hooks::ShownMessages()[0].Text, std::string(f.name) == "quantity"
+                                                                  ? NotANumber(t.typed)
+                                                                  : TAmountFields::ErrorText(t.typed));
                     EXPECT_TRUE(edit.Focused());
 
                     typeOver(t.corrected);

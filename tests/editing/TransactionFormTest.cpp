@@ -8,6 +8,7 @@
 #include "platform/rtl/Utf.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
+#include "tests/support/Waits.h"
 
 #include <cmath>
 
@@ -394,6 +395,122 @@ TEST_F(TransactionFormTest, AmountsThatAreNoNumbersAreRefusedUntilCorrected)
     });
     ASSERT_NE(id, 0u);
     EXPECT_DOUBLE_EQ(StoredTransaction(id).sourceAmount, 12.34);
+}
+
+// On a desktop: a quantity that the editor shows in exponent form is no text to
+// refuse. Its field is entered and left with real keys, OK is clicked, and the
+// quantity is stored exactly as it was; a quantity that is no number is named so.
+TEST_F(TransactionFormTest, OnTheDesktopAQuantityInExponentFormReadsBack)
+{
+    const struct {
+        double quantity;
+        char16_t decimal, thousand;
+        const char16_t* shown;
+    } cases[] = {
+        {0.000005, u'.', u',', u"5E-0006"},
+        {1.23e-6, u',', u'.', u"1,23E-0006"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(rtl::ToUtf8(c.shown));
+        GetSettingsStorage().SetFormats(u"dd.MM.yyyy", c.decimal, c.thousand);
+        TTransaction t = Expense(cash, 10, u"Sats");
+        t.quantity = c.quantity;
+        const uint64_t id = Store(t);
+        db->ClearUndoHistory();
+        hooks::ResetHooks();
+        const uint64_t stored = Edit(
+            [&](TFormTransaction& e) {
+                TEdit& quantity = *e.BasicSettings->EdQuantity;
+                ASSERT_TRUE(e.BasicSettings->PriceVisible());
+                EXPECT_EQ(quantity.Text(), c.shown);
+                // A marked field would hold OK back with a message box.
+                ASSERT_EQ(e.Amounts->Check(), nullptr);
+                hooks::TDesktopSession desktop;
+                ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+                ASSERT_TRUE(DesktopClickInto(quantity));
+                hooks::DesktopKey(VK_END);
+                hooks::DesktopKey(VK_TAB);
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return !quantity.Focused(); }));
+                EXPECT_EQ(quantity.Text(), c.shown);
+                ASSERT_EQ(e.Amounts->Check(), nullptr);
+                TButton& ok = *e.FrameAccessRestrictions1->BtOk;
+                hooks::DesktopClick(ok, ok.Width() / 2, ok.Height() / 2);
+                DesktopPump();
+            },
+            false, id);
+        EXPECT_EQ(stored, id);
+        EXPECT_TRUE(hooks::ShownMessages().empty());
+        EXPECT_EQ(StoredTransaction(id).quantity, c.quantity) << "exactly";
+        EXPECT_DOUBLE_EQ(StoredTransaction(id).sourceAmount, 10);
+    }
+    // A quantity that is no number says so.
+    GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
+    hooks::ResetHooks();
+    Queue([](TFormTransaction& e) {
+        if (!e.BasicSettings->PriceVisible())
+            e.BasicSettings->EdAmountLeftButtonClick();
+        e.BasicSettings->EdQuantity->SetText(u"2,5");
+        e.FrameAccessRestrictions1->BtOk->Click();
+    });
+    hooks::AnswerMessage(mrOk);
+    New([](TFormTransaction& e) { e.FrameAccessRestrictions1->BtCancel->Click(); });
+    ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+    EXPECT_EQ(hooks::ShownMessages()[0].Text, NotANumber(u"2,5"));
+}
+
+// The second currency's amount and rate lie on the side panel. Typed so that they do
+// not read and the panel then hidden (or their panel collapsed), they still keep OK
+// from storing: OK shows and expands the panel with the field and gives it the focus;
+// corrected, the typed figure is stored.
+TEST_F(TransactionFormTest, ASecondCurrencyOnTheHiddenSidePanelStillHoldsOkBack)
+{
+    const struct {
+        const char* what;
+        bool amount; // else the rate
+        const char16_t* wrong;
+        const char16_t* right;
+        double stored; // the amount in the second currency
+    } cases[] = {
+        {"the amount", true, u"12,50", u"12.50", 12.5},
+        {"the rate", false, u"0,5", u"0.75", 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks::ResetHooks();
+        Queue([&](TFormTransaction& e) {
+            if (!e.RightPanelShown)
+                e.BtExSettings->Click();
+            e.BasicSettings->EdAmount->SetText(u"20");
+            hooks::DrainMessages();
+            for (size_t i = 0; i < e.CurrencySelector->Currencies().size(); ++i)
+                if (e.CurrencySelector->Currencies()[i].name == u"USD")
+                    hooks::ChooseItem(*e.CurrencySelector->CBCurrency, static_cast<int>(i));
+            hooks::DrainMessages();
+            e.CurrencyPanel->SetCollapsed(false);
+            TEdit& edit = c.amount ? *e.CurrencySelector->EdAmount : *e.CurrencySelector->EdExRate;
+            edit.SetText(c.wrong);
+            e.CurrencyPanel->SetCollapsed(true);
+            e.BtExSettings->Click();
+            ASSERT_FALSE(e.AdvancedSettingsPanel->Visible());
+            e.FrameAccessRestrictions1->BtOk->Click();
+        });
+        hooks::AnswerMessage(mrOk);
+        const uint64_t id = New([&](TFormTransaction& e) {
+            TEdit& edit = c.amount ? *e.CurrencySelector->EdAmount : *e.CurrencySelector->EdExRate;
+            EXPECT_TRUE(e.AdvancedSettingsPanel->Visible()) << "the side panel shown again";
+            EXPECT_TRUE(e.BtExSettings->Down());
+            EXPECT_FALSE(e.CurrencyPanel->Collapsed());
+            EXPECT_TRUE(edit.Focused());
+            edit.SetText(c.right);
+            hooks::DrainMessages();
+            e.FrameAccessRestrictions1->BtOk->Click();
+        });
+        ASSERT_NE(id, 0u);
+        ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+        EXPECT_EQ(hooks::ShownMessages()[0].Text,
+                  c.amount ? TAmountFields::ErrorText(c.wrong) : NotANumber(c.wrong));
+        EXPECT_DOUBLE_EQ(StoredTransaction(id).currencyAmount, c.stored);
+    }
 }
 
 TEST_F(TransactionFormTest, ARecurrenceMakesAScheduledTransaction)

@@ -115,22 +115,28 @@ TEST_F(TransferInfoTest, EditsAndWhatOkHandsBack)
     EXPECT_DOUBLE_EQ(same.in, 45);
 }
 
+// An amount or the rate that is no number: the message names the text (the rate's
+// says it is no number) and nothing is handed back.
 TEST_F(TransferInfoTest, AnAmountThatIsNoNumberKeepsOkFromClosing)
 {
-    Values v{split, wallet, 80, 100};
-    hooks::AnswerModal([](TForm& f) {
-        auto& d = dynamic_cast<TFormTransferInfo&>(f);
-        d.EdToAmount->SetText(u"a lot");
-        d.BtOk->Click();
-    });
-    hooks::AnswerMessage(mrOk);
-    hooks::AnswerModal([](TForm& f) { dynamic_cast<TFormTransferInfo&>(f).BtCancel->Click(); });
-    TObjectPtr<TFormTransferInfo> dialog(new TFormTransferInfo(owner));
-    EXPECT_FALSE(dialog->Execute(v.from, v.to, split, v.out, v.in));
-    EXPECT_DOUBLE_EQ(v.out, 80);
-    EXPECT_DOUBLE_EQ(v.in, 100) << "nothing handed back";
-    ASSERT_FALSE(hooks::ShownMessages().empty());
-    EXPECT_NE(hooks::ShownMessages().back().Text.find(u"a lot"), std::u16string::npos);
+    for (const bool rate : {false, true}) {
+        SCOPED_TRACE(rate ? "the rate" : "the amount");
+        hooks::ResetHooks();
+        Values v{split, wallet, 80, 100};
+        hooks::AnswerModal([rate](TForm& f) {
+            auto& d = dynamic_cast<TFormTransferInfo&>(f);
+            (rate ? d.EdExRate : d.EdToAmount)->SetText(u"a lot");
+            d.BtOk->Click();
+        });
+        hooks::AnswerMessage(mrOk);
+        hooks::AnswerModal([](TForm& f) { dynamic_cast<TFormTransferInfo&>(f).BtCancel->Click(); });
+        TObjectPtr<TFormTransferInfo> dialog(new TFormTransferInfo(owner));
+        EXPECT_FALSE(dialog->Execute(v.from, v.to, split, v.out, v.in));
+        EXPECT_DOUBLE_EQ(v.out, 80);
+        EXPECT_DOUBLE_EQ(v.in, 100) << "nothing handed back";
+        ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+        EXPECT_EQ(hooks::ShownMessages()[0].Text, rate ? NotANumber(u"a lot") : TAmountFields::ErrorText(u"a lot"));
+    }
 }
 
 TEST_F(TransferInfoTest, PickingAnAccountPutsTheSplitsOnTheOtherSide)

@@ -493,6 +493,64 @@ TEST_F(LoanEditor, AnAmountThatDoesNotReadKeepsTheEditorOpen)
     EXPECT_FALSE(vcl::hooks::ShownMessages().empty());
 }
 
+// The total and the rate lie on the side panel. Typed so that they do not read and the
+// panel hidden, they still keep OK from storing: OK shows the panel again with the
+// field in it and the focus on it; corrected, the typed figures are stored.
+TEST_F(LoanEditor, ATotalOrRateOnTheHiddenSidePanelStillHoldsOkBack)
+{
+    const struct {
+        const char* what;
+        vcl::TButtonedEdit* TFormEditLoan::*edit;
+        const char16_t* wrong;
+        const char16_t* right;
+        const char16_t* message;
+    } cases[] = {
+        {"the total", &TFormEditLoan::EdTotalAmount, u"12,50", u"1,250.00",
+         u"\"12,50\" is not an amount. Type a number, for example 1234.56, or leave the field empty for 0."},
+        {"the rate", &TFormEditLoan::EdPercent, u"7,5", u"7.5",
+         u"\"7,5\" is not a number. Type a number, for example 2.5, or leave the field empty for 0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vcl::hooks::ResetHooks();
+        vcl::TObjectPtr<TFormEditLoan> form(new TFormEditLoan(owner));
+        AnswerModal([&](vcl::TForm& f) {
+            auto& e = dynamic_cast<TFormEditLoan&>(f);
+            DrainMessages();
+            e.EdName->SetText(u"Car");
+            e.EdAmount->SetText(u"1000");
+            if (!e.AdvancedShown())
+                e.BtExSettings->Click();
+            e.PercentPanel->SetCollapsed(false);
+            (e.*c.edit)->SetText(c.wrong);
+            e.BtExSettings->Click();
+            e.PercentPanel->SetCollapsed(true);
+            ASSERT_FALSE(e.SettingsPanel->Visible());
+            Ok(e);
+        });
+        vcl::hooks::AnswerMessage(vcl::mrOk);
+        AnswerModal([&](vcl::TForm& f) {
+            auto& e = dynamic_cast<TFormEditLoan&>(f);
+            EXPECT_TRUE(e.SettingsPanel->Visible()) << "the side panel shown again";
+            EXPECT_TRUE(e.BtExSettings->Down());
+            EXPECT_FALSE(e.PercentPanel->Collapsed());
+            EXPECT_TRUE((e.*c.edit)->Focused());
+            (e.*c.edit)->SetText(c.right);
+            Ok(e);
+        });
+        ASSERT_TRUE(form->Execute(0));
+        DrainMessages();
+        ASSERT_EQ(vcl::hooks::ShownMessages().size(), 1u);
+        EXPECT_EQ(vcl::hooks::ShownMessages()[0].Text, c.message);
+    }
+    // The first loan with the total typed, the second with the rate (and its total).
+    std::vector<std::pair<double, double>> stored;
+    for (const auto& [key, entry] : db->PartitionEntries(kelbo::kPartDirectories))
+        if (entry->ClassCode() == kelbo::kLoanCode)
+            stored.emplace_back(StoredLoan(key).totalToRepay, StoredLoan(key).interestRate);
+    EXPECT_EQ(stored, (std::vector<std::pair<double, double>>{{1250, 0}, {1075, 7.5}}));
+}
+
 TEST_F(LoanEditor, PictureOfTheEditor)
 {
     const uint64_t id = AddLoan({.name = u"Car loan", .borrow = 1, .amount = 12000, .total = 13080,

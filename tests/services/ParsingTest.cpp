@@ -52,7 +52,7 @@ TEST_F(Parsing, AmountsWithBothSeparatorConventions)
         {u"5-", u'.', u',', 7},              {u"-5", u'.', u',', -5},
         {u"$ -12.30", u'.', u',', -12.3},    {u"abc", u'.', u',', 7},
         {u"--5", u'.', u',', 7},             {u"\u0661\u0662", u'.', u',', 7},
-        {u"1e5", u'.', u',', 15},            {u"€ 1\u00A0234,5", u',', u'\u00A0', 1234.5},
+        {u"1e5", u'.', u',', 100000},        {u"€ 1\u00A0234,5", u',', u'\u00A0', 1234.5},
         {u".5", u'.', u',', 0.5},            {u"-", u'.', u',', 7},
         {u"0", u',', 0, 0},                  {u"3,5", u',', 0, 3.5},
         // The group mark stands only between groups of three digits of the whole part.
@@ -62,6 +62,15 @@ TEST_F(Parsing, AmountsWithBothSeparatorConventions)
         {u",500", u'.', u',', 7},            {u"1,,250", u'.', u',', 7},
         {u"-1,250", u'.', u',', -1250},      {u"1250", u'.', u',', 1250},
         {u"12 50", u',', u' ', 7},           {u"$ 5 ", u',', u' ', 5},
+        // An exponent, as the general number format writes very small and large values,
+        // stands after a digit or the decimal mark and ends the text.
+        {u"5E-0006", u'.', u',', 5e-6},      {u"1,23E-0006", u',', u'.', 1.23e-6},
+        {u"1.5E0010", u'.', u',', 1.5e10},   {u"-2.E+3", u'.', u',', -2000},
+        {u"1,234E2 ", u'.', u',', 123400},   {u"5E-0006", u',', 0, 5e-6},
+        {u"5E", u'.', u',', 5},              {u"5 EUR", u'.', u',', 5},
+        {u"EUR 5", u'.', u',', 5},           {u"E5", u'.', u',', 5},
+        {u"5E-", u'.', u',', 7},             {u"1E400", u'.', u',', 7},
+        {u"1.2.3E4", u'.', u',', 7},         {u"1-2E4", u'.', u',', 7},
     };
     for (const Case& c : cases) {
         Settings::CSettingsStorage& s = Store();
@@ -72,6 +81,23 @@ TEST_F(Parsing, AmountsWithBothSeparatorConventions)
     }
     EXPECT_EQ(ParseAmount(u"", 1), 0.0);
     EXPECT_FALSE(TryParseAmount(u"", u'.', u','));
+}
+
+// What the general number format writes (quantities, rates, calculator results)
+// reads back as the value it was written from, at either decimal mark.
+TEST_F(Parsing, NumbersInTheGeneralFormatReadBack)
+{
+    const double values[] = {5e-6, 1.23e-6, -4.5e-9, 1e-5, 0.000123, 3.333333333, 1.5e10, 9876543210, 12345678900,
+                             -2.5e12, 0, 1};
+    for (char16_t decimal : {u'.', u','}) {
+        Settings::CSettingsStorage& s = Store();
+        s.FormatSettings.decimalSeparator = decimal;
+        s.FormatSettings.thousandSeparator = decimal == u'.' ? u',' : u'.';
+        for (double v : values) {
+            const std::u16string text = s.FormatFloat(v, rtl::TFloatFormat::General, 10, 10);
+            EXPECT_EQ(ParseAmount(text, 7), v) << Narrow(text.c_str());
+        }
+    }
 }
 
 // Amounts written in files follow the rule of typed amounts with their decimal

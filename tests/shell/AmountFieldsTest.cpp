@@ -202,4 +202,55 @@ TEST_F(AmountFields, ADateTypedThatIsNoneKeepsOkFromClosing)
     EXPECT_EQ(fields->CheckDates(), nullptr);
 }
 
+// A field out of view: one its editor does not read (hidden, not held) lets OK close;
+// one its editor holds keeps OK back, is brought into view by the editor (and out of
+// a collapsed panel) before it takes the focus, and a number says it is no number.
+TEST_F(AmountFields, AFieldOutOfViewCountsWhileItsEditorHoldsIt)
+{
+    GetSettingsStorage().SetFormats(u"dd.MM.yyyy", u'.', u',');
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 300);
+    auto* group = new TCategoryPanelGroup(&form);
+    group->SetParent(&form);
+    group->SetBounds(0, 0, 300, 250);
+    auto* panel = new TCategoryPanel(&form);
+    panel->SetParent(group);
+    auto* quantity = new TEdit(&form);
+    quantity->SetParent(panel);
+    quantity->SetBounds(10, 10, 120, 24);
+    auto* ok = new TButton(&form);
+    ok->SetParent(&form);
+    ok->SetModalResult(mrOk);
+    auto* fields = new TAmountFields(&form);
+    bool held = false;
+    int shown = 0;
+    fields->Add(quantity, {true, [&] { return held; }, [&] {
+                               ++shown;
+                               group->SetVisible(true);
+                           }});
+
+    quantity->SetText(u"2,5");
+    EXPECT_EQ(quantity->Hint(), u"\"2,5\" is not a number. Type a number, for example 2.5, or leave the field empty for 0.");
+    panel->SetCollapsed(true);
+    group->SetVisible(false);
+    EXPECT_EQ(fields->Check(), nullptr) << "hidden and not held: not read";
+    held = true;
+    EXPECT_EQ(fields->Check(), quantity);
+
+    hooks::AnswerModal([&](TForm&) { ok->Click(); });
+    hooks::AnswerMessage(mrOk);
+    hooks::AnswerModal([&](TForm&) {
+        EXPECT_EQ(shown, 1);
+        EXPECT_TRUE(group->Visible());
+        EXPECT_FALSE(panel->Collapsed());
+        EXPECT_TRUE(quantity->Focused());
+        quantity->SetText(u"5E-0006");
+        ok->Click();
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+    EXPECT_EQ(hooks::ShownMessages()[0].Text, TAmountFields::NumberErrorText(u"2,5"));
+    EXPECT_EQ(fields->Value(quantity), 5e-6);
+}
+
 } // namespace
