@@ -37,7 +37,7 @@ int NextTimestamp()
     return stamp;
 }
 
-void ClickWidget(QWidget* widget, const QPoint& at)
+void ClickWidget(QWidget* widget, const QPoint& at, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QWidget* top = widget->window();
     QWindow* window = top->windowHandle();
@@ -46,10 +46,10 @@ void ClickWidget(QWidget* widget, const QPoint& at)
     const QPointF local = widget->mapTo(top, at);
     const QPointF global = widget->mapToGlobal(at);
     const int stamp = NextTimestamp();
-    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, stamp);
-    qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                        Qt::NoModifier, stamp + 1);
+    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, mods,
+                        stamp);
+    qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, mods,
+                        stamp + 1);
 }
 
 void SendKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text)
@@ -122,7 +122,10 @@ bool ShowOnDesktop(TForm& form, int timeoutMs)
     }
 }
 
-void DesktopClick(TControl& control, int x, int y) { ClickWidget(control.Impl().widget, QPoint(x, y)); }
+void DesktopClick(TControl& control, int x, int y, TShiftState shift)
+{
+    ClickWidget(control.Impl().widget, QPoint(x, y), detail::ModifiersOf(shift));
+}
 
 void DesktopKey(WORD key, TShiftState shift)
 {
