@@ -1144,6 +1144,11 @@ void TListBox::SetStyle(TListBoxStyle style)
             list, this, [this](int row, const TRect& r, TOwnerDrawState st) { DrawItem(row, r, st); },
             [this](int row) { return MeasureItem(row); }));
         list->setUniformItemSizes(style == TListBoxStyle::lbOwnerDrawFixed);
+        // Items of variable height may depend on the width (wrapped text): they are
+        // measured and laid out again at the list's new width.
+        const bool variable = style == TListBoxStyle::lbOwnerDrawVariable;
+        list->setWordWrap(variable);
+        list->setResizeMode(variable ? QListView::Adjust : QListView::Fixed);
     } else {
         list->setItemDelegate(new QStyledItemDelegate(list));
     }
