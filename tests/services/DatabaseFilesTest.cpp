@@ -19,6 +19,27 @@ using testing_support::TempDir;
 
 namespace {
 
+// The desktop's handler for the lifetime of the object: an "xdg-open" of the script's
+// body, found first on the path; the default opener is in use.
+class TFakeDesktopHandler {
+public:
+    explicit TFakeDesktopHandler(const std::string& body) : path_(rtl::GetEnv("PATH").value_or(""))
+    {
+        bin.Write("xdg-open", "#!/bin/sh\n" + body);
+        ::chmod((bin / "xdg-open").c_str(), 0700);
+        ::setenv("PATH", (bin.Path().string() + ":" + path_).c_str(), 1);
+        SetDocumentOpener(nullptr);
+    }
+    ~TFakeDesktopHandler() { ::setenv("PATH", path_.c_str(), 1); }
+    TFakeDesktopHandler(const TFakeDesktopHandler&) = delete;
+    TFakeDesktopHandler& operator=(const TFakeDesktopHandler&) = delete;
+
+    TempDir bin;
+
+private:
+    std::string path_;
+};
+
 class DatabaseFiles : public testing_support::ServicesTest {
 protected:
     DatabaseFiles()
@@ -349,14 +370,9 @@ TEST_F(DatabaseFiles, TheMessageOfATargetThatCannotBeOpenedSaysWhy)
 // file is; one that is not there is refused without starting anything.
 TEST_F(DatabaseFiles, TheDesktopsHandlerOpensAFolderThatIsThere)
 {
-    // The desktop's handler: an "xdg-open" found first on the path, which notes what it
-    // was given and succeeds.
-    TempDir bin;
-    bin.Write("xdg-open", "#!/bin/sh\necho \"$1\" >> '" + (bin / "opened").string() + "'\n");
-    ::chmod((bin / "xdg-open").c_str(), 0700);
-    const std::string path = rtl::GetEnv("PATH").value_or("");
-    ::setenv("PATH", (bin.Path().string() + ":" + path).c_str(), 1);
-    SetDocumentOpener(nullptr);
+    // The desktop's handler notes what it was given and succeeds.
+    TempDir notes;
+    TFakeDesktopHandler handler("echo \"$1\" >> '" + (notes / "opened").string() + "'\n");
     std::vector<std::u16string> failed;
     SetDocumentOpenFailed([&](const std::u16string& target) { failed.push_back(target); });
     std::filesystem::create_directories(program_.Path() / "Exports");
@@ -366,7 +382,7 @@ TEST_F(DatabaseFiles, TheDesktopsHandlerOpensAFolderThatIsThere)
     // Both handlers ran to their end before the folder with the handler goes.
     auto opened = [&] {
         std::vector<std::string> lines;
-        std::istringstream in(bin.Read("opened"));
+        std::istringstream in(notes.Read("opened"));
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         std::sort(lines.begin(), lines.end());
@@ -377,19 +393,13 @@ TEST_F(DatabaseFiles, TheDesktopsHandlerOpensAFolderThatIsThere)
     EXPECT_EQ(opened(), (std::vector<std::string>{folder, folder + "/"}));
     EXPECT_EQ(failed, std::vector<std::u16string>{Program() + u"Elsewhere/"});
     SetDocumentOpenFailed(nullptr);
-    ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(DatabaseFiles, LateOpenFailureWorkerReachesTheCallerWhileItsTokenIsAttached)
 {
-    // The desktop's handler: an "xdg-open" found first on the path, which finds no
-    // browser (exit 3) as the real one does on a machine without one.
-    TempDir bin;
-    bin.Write("xdg-open", "#!/bin/sh\nexit 3\n");
-    ::chmod((bin / "xdg-open").c_str(), 0700);
-    const std::string path = rtl::GetEnv("PATH").value_or("");
-    ::setenv("PATH", (bin.Path().string() + ":" + path).c_str(), 1);
-    SetDocumentOpener(nullptr);
+    // The desktop's handler finds no browser (exit 3), as the real one does on a
+    // machine without one.
+    TFakeDesktopHandler handler("exit 3\n");
     std::vector<std::u16string> failed;
     SetDocumentOpenFailed([&](const std::u16string& target) { failed.push_back(target); });
     const std::u16string page = u"https://example.org/sign-in";
@@ -413,7 +423,6 @@ TEST_F(DatabaseFiles, LateOpenFailureWorkerReachesTheCallerWhileItsTokenIsAttach
     EXPECT_EQ(shown, 1);
 
     SetDocumentOpenFailed(nullptr);
-    ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(DatabaseFiles, UpdatePageCarriesVersionBuildAndPlatform)
