@@ -29,6 +29,14 @@ constexpr int kButtonGap = 6;
 constexpr int kFirstColumnWidth = 220;
 
 bool IsTransactionRoot(uint64_t id) { return id == kelbo::dkIncome || id == kelbo::dkExpense || id == kelbo::dkTransaction; }
+
+// Whether an entry's name or notes hold the search text (upper case); any entry does
+// while the text is empty.
+bool MatchesSearch(const std::u16string& name, const std::u16string& notes, const std::u16string& search)
+{
+    return search.empty() || AnsiUpperCase(name).find(search) != std::u16string::npos ||
+           AnsiUpperCase(notes).find(search) != std::u16string::npos;
+}
 } // namespace
 
 TFrameCategories::TFrameCategories(TComponent* owner) : TFrame(owner)
@@ -105,6 +113,7 @@ TFrameCategories::TFrameCategories(TComponent* owner) : TFrame(owner)
     EdSearch->SetLeftButton({false, true, 1, u""});
     EdSearch->SetRightButton({false, true, 0, u""});
     EdSearch->OnChange = [this](TObject*) { EdSearchChange(); };
+    EdSearch->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) { EdSearchKeyDown(key, shift); };
     EdSearch->OnRightButtonClick = [this](TObject*) { EdSearchRightButtonClick(); };
 
     CategoriesTree = new vt::TVirtualDrawTree(this);
@@ -587,8 +596,7 @@ bool TFrameCategories::AddSubtree(vt::PVirtualNode parent, const TCategory& entr
     row->icon = entry.icon;
     row->name = entry.name;
     row->comment = entry.notes;
-    const bool matches = search.empty() || AnsiUpperCase(entry.name).find(search) != std::u16string::npos ||
-                         AnsiUpperCase(entry.notes).find(search) != std::u16string::npos;
+    const bool matches = MatchesSearch(entry.name, entry.notes, search);
     bool below = false;
     if (const auto* list = ChildrenOf(entry.Id()))
         for (const TCategory& child : *list)
@@ -728,6 +736,43 @@ void TFrameCategories::EdSearchChange()
     if (EdSearch->RightButton().Visible != text)
         EdSearch->SetRightButton({text, true, 0, u""});
     Fill();
+}
+
+void TFrameCategories::EdSearchKeyDown(WORD& key, TShiftState shift)
+{
+    if (shift != 0 || (key != VK_DOWN && key != VK_RETURN))
+        return;
+    vt::PVirtualNode node = CategoriesTree->FocusedNode();
+    if (key == VK_RETURN && (node || !picking_))
+        return; // the default button (OK) takes the focused row
+    if (!node) {
+        const std::vector<vt::PVirtualNode> rows = MatchingRows();
+        if (key == VK_DOWN ? rows.empty() : rows.size() != 1)
+            return;
+        node = rows.front();
+        CategoriesTree->ClearSelection();
+        CategoriesTree->SetSelected(node, true);
+        CategoriesTree->SetFocusedNode(node);
+        CategoriesTree->ScrollIntoView(node, false);
+        UpdateButtons();
+    }
+    if (key == VK_DOWN) {
+        if (CategoriesTree->CanFocus())
+            CategoriesTree->SetFocus();
+    } else {
+        PostMessage(host_, UM_ENTRY_CHOSEN, 0, 0);
+    }
+    key = 0;
+}
+
+std::vector<vt::PVirtualNode> TFrameCategories::MatchingRows() const
+{
+    const std::u16string search = AnsiUpperCase(EdSearch->Text());
+    std::vector<vt::PVirtualNode> rows;
+    for (vt::PVirtualNode n = CategoriesTree->GetFirst(); n; n = CategoriesTree->GetNext(n))
+        if (search.empty() || (Row(n)->isEntry && MatchesSearch(Row(n)->name, Row(n)->comment, search)))
+            rows.push_back(n);
+    return rows;
 }
 
 void TFrameCategories::EdSearchRightButtonClick()

@@ -107,6 +107,9 @@ public:
     // level). False when the drop was refused as a whole.
     bool DropOn(vt::PVirtualNode target);
     void EdSearchChange();
+    // Down moves into the list (to the first row the search keeps when no row is
+    // focused); Return while no row is focused takes the only row the search keeps.
+    void EdSearchKeyDown(vcl::WORD& key, vcl::TShiftState shift);
     void EdSearchRightButtonClick();
     void UpdateButtons();
 
@@ -174,6 +177,9 @@ private:
     // Takes the tree's expanded states into the rows; with store, writes the changed
     // ones to the user's sort orders.
     void SyncRowExpansion(bool store);
+    // The rows that the search text keeps for themselves (not for a row below them),
+    // in tree order; every row while the text is empty.
+    std::vector<vt::PVirtualNode> MatchingRows() const;
     // The selected entry rows in tree order.
     std::vector<CatNodeInfo*> SelectedEntryRows() const;
     bool EntryRowFocused() const;

@@ -392,9 +392,11 @@ void TTransactionBasicSettingsFrame::SetTransaction(const TTransaction& t)
     // The transaction's own accounts stay offered even when the list would not offer
     // them (an account that is not shown).
     KeepAccountsOffered(db, accountList_, {t.sourceAccountId, t.targetAccountId});
-    for (size_t i = 0; i < accountList_.size(); ++i) {
-        CBAccount->Items().Add(u"");
-        CBTargetAccount->Items().Add(u"");
+    // The items carry the accounts' names, which the lists draw themselves: typed
+    // letters find an account by them.
+    for (const TAccount& account : accountList_) {
+        CBAccount->Items().Add(account.name);
+        CBTargetAccount->Items().Add(account.name);
     }
     CBAccount->SetItemIndex(0);
     CBTargetAccount->SetItemIndex(0);

@@ -149,9 +149,10 @@ bool TFormTransferInfo::Execute(uint64_t& fromAccountId, uint64_t& toAccountId, 
         return false;
     // The line's own accounts stay offered even when not shown: OK keeps them.
     KeepAccountsOffered(db, accounts_, {fromAccountId, toAccountId});
-    for (size_t i = 0; i < accounts_.size(); ++i) {
-        CBFromAccount->Items().Add(u"");
-        CBToAccount->Items().Add(u"");
+    // The lists draw the accounts themselves; the names let typed letters find one.
+    for (const kelbo::TAccount& account : accounts_) {
+        CBFromAccount->Items().Add(account.name);
+        CBToAccount->Items().Add(account.name);
     }
     CBFromAccount->SetItemIndex(0);
     CBToAccount->SetItemIndex(0);

@@ -368,8 +368,9 @@ void TFormEditLoan::LoadLoan(bool existing)
     CBAccount->Items().Clear();
     CBAccount->Items().Add(FTextNone);
     int accountItem = 0;
+    // The list draws the accounts itself; the names let typed letters find one.
     for (size_t i = 0; i < FAccounts.size(); ++i) {
-        CBAccount->Items().Add(u"");
+        CBAccount->Items().Add(FAccounts[i].name);
         if (FAccounts[i].Id() == FLoan.accountId)
             accountItem = static_cast<int>(i) + 1;
     }

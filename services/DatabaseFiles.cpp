@@ -134,13 +134,21 @@ void TellOpenFailed(const std::u16string& target)
         handler(target);
 }
 
-// The desktop's handler: a local file must exist; the handler's late failure (no
-// program for the target) reaches the failure handler, and then `failedLater`, through
-// the main thread.
+bool IsAddress(const std::u16string& target) { return target.find(u"://") != std::u16string::npos; }
+
+// Whether a local target is there to be opened: a file, or a folder (the one an export
+// wrote into).
+bool LocalTargetExists(const std::u16string& target)
+{
+    return rtl::FileExists(rtl::ToPath(target)) || rtl::DirectoryExists(rtl::ToPath(target));
+}
+
+// The desktop's handler: a local file or folder must exist; the handler's late failure
+// (no program for the target) reaches the failure handler, and then `failedLater`,
+// through the main thread.
 bool DefaultOpen(const std::u16string& target, std::function<void()> failedLater)
 {
-    const bool address = target.find(u"://") != std::u16string::npos;
-    if (!address && !rtl::FileExists(rtl::ToPath(target)))
+    if (!IsAddress(target) && !LocalTargetExists(target))
         return false;
     return rtl::ShellOpen(rtl::ToUtf8(target), "xdg-open",
                           [target, failedLater = std::move(failedLater)](int status, uint64_t runMs) {
@@ -291,6 +299,15 @@ void SetDocumentOpenFailed(TDocumentOpenFailed handler)
 
 std::u16string DocumentOpenFailedText(const std::u16string& target)
 {
+    // A local target that is not there: the desktop was never asked, and no program is
+    // missing. The help file is named with the folder it was looked for in.
+    if (!IsAddress(target) && !LocalTargetExists(target)) {
+        if (target == GetHelpFilePath())
+            return rtl::FillMarks(Translate(35420, u"The help file \"%1\" was not found beside the program, in "
+                                                   u"the folder %2."),
+                                  {rtl::FileNameOf(target), GetProgramFolder()});
+        return rtl::FillMarks(Translate(35421, u"This file or folder was not found:\n\n%1"), {target});
+    }
     std::u16string text = Translate(35402, u"The desktop could not open this address or file:\n\n%1\n\n"
                                            u"There may be no program for it (a web browser, a viewer). Open it "
                                            u"yourself, or install such a program.");

@@ -68,7 +68,9 @@ constexpr uint64_t kLateOpenFailureMs = 15000;
 // shows it in a message); none by default.
 using TDocumentOpenFailed = std::function<void(const std::u16string& target)>;
 void SetDocumentOpenFailed(TDocumentOpenFailed handler);
-// The message of a target that could not be opened.
+// The message of a target that could not be opened: a local file or folder that is not
+// there is said to be missing (the help file by its name and the program's folder);
+// otherwise the desktop could not open it.
 std::u16string DocumentOpenFailedText(const std::u16string& target);
 
 bool OpenHelp();

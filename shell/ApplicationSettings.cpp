@@ -260,7 +260,9 @@ bool TFormApplicationSettings::Execute()
 
     TDataBase& db = GetDatabase();
     const bool database = DatabaseSettingsAvailable();
-    const int firstDay = db.header.firstDayOfWeek;
+    // Without a database the day shown is the one a new database will take (the
+    // control is disabled then), not the empty header's Monday.
+    const int firstDay = database ? db.header.firstDayOfWeek : TDataBase::NewDatabaseFirstDayOfWeek();
     CBFirstDayOfWeek->SetItemIndex(firstDay >= 0 && firstDay <= 6 ? firstDay : 0);
     CBFirstDayOfWeek->SetEnabled(database);
     LbFirstDayOfWeek->SetEnabled(database);
@@ -275,7 +277,8 @@ bool TFormApplicationSettings::Execute()
     CBBackup->SetChecked(settings.ReadInteger(kSettings, u"AutomaticBackup", 1) == 1);
     CBBackupTime->SetItemIndex(Clamp(settings.ReadInteger(kSettings, u"BackupTime", 1), 0, 2));
     EdBackupFolder->SetText(settings.ReadString(kSettings, u"BackupFolder", u""));
-    CBExchangeRates->SetChecked(database &&
+    // Without a database, as for the first day of the week: what a new one takes.
+    CBExchangeRates->SetChecked(!database ||
                                 settings.ReadInteger(DatabaseSection(), kKeyAutomaticExRateUpdate, 1) == 1);
     GBExchangeRates->SetEnabled(database);
     CBExchangeRates->SetEnabled(database);

@@ -142,6 +142,9 @@ public:
     int CreateNew(const std::u16string& path);
     int InitNewDatabase(const std::u16string& path, const TDatabaseParts& keep);
     void ResetDatabase(const TDatabaseParts& drop);
+    // The first day of the week (0 Monday .. 6 Sunday) a new database takes: the user's
+    // locale's.
+    static uint8_t NewDatabaseFirstDayOfWeek();
 
     // ---- Amount formatting and name lookups ----
     std::u16string FormatAmount(double amount, uint64_t currencyId, bool withSymbol);

@@ -115,6 +115,11 @@ uint64_t TDataBase::NewDatabaseCurrency()
     return id;
 }
 
+uint8_t TDataBase::NewDatabaseFirstDayOfWeek()
+{
+    return static_cast<uint8_t>(rtl::UserLocaleInfo().firstDayOfWeek);
+}
+
 int TDataBase::InitNewDatabase(const std::u16string& path, const TDatabaseParts& keep)
 {
     if (!isOpen)
@@ -137,7 +142,7 @@ int TDataBase::InitNewDatabase(const std::u16string& path, const TDatabaseParts&
         }
     }
     ResetDatabase(keep.Negated());
-    header.firstDayOfWeek = static_cast<uint8_t>(rtl::UserLocaleInfo().firstDayOfWeek);
+    header.firstDayOfWeek = NewDatabaseFirstDayOfWeek();
 
     FocusedAccountId = 0;
     const ADate today = ADate::Today();

@@ -431,19 +431,6 @@ void TTransactionsFrame::RefreshLater()
 }
 
 namespace {
-// Whether a row below the node that stands for transactions (an entry, a split header
-// or a group row; not a fixed or day row) is selected. The rows' kinds are written
-// before their cells, so no waiting row is built.
-bool HoldsSelectedRows(const vt::TVirtualDrawTree& tree, PVirtualNode node)
-{
-    for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
-        const VTRow* row = VTPeekRow(tree, c);
-        if (((c->States & vt::vsSelected) && row && row->kind != rkFixedGroup) || HoldsSelectedRows(tree, c))
-            return true;
-    }
-    return false;
-}
-
 // Whether an entry or a split header below the node is selected.
 bool SelectionHoldsEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
 {
@@ -478,12 +465,14 @@ bool HoldsLeftOutEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
 // by the rule of the group rows and the Total row: a row left out of its parent's sum
 // (an entry awaiting approval, or a split awaiting it with all its lines) adds
 // nothing, while the lines of a split add up under it whatever their own status. A
-// selected row counts with its own amount unless selected rows below it stand for
-// themselves (a group row and a split header hold the sum of the rows below them);
-// fixed and day rows count nothing themselves. `counts` tells whether the node's
-// rows reach the Total row at all; `leftOut` is set when the selection stands for an
-// entry or a split that adds nothing for that reason (selected itself, or below a
-// selected group row that stands for its rows). False when no selected row counts.
+// selected row stands for every row below it, selected or not: a group row and a
+// split header hold the sum of the rows below them, so its own amount counts and the
+// rows below are not visited again (a sub-group or entry selected inside it adds
+// nothing more). Fixed and day rows count nothing themselves; the selection below
+// them counts. `counts` tells whether the node's rows reach the Total row at all;
+// `leftOut` is set when the selection stands for an entry or a split that adds
+// nothing for that reason (selected itself, or below a selected group row). False
+// when no selected row counts.
 bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, bool counts, double& sum, bool& leftOut)
 {
     const VTRow* parent = VTPeekRow(tree, node);
@@ -492,7 +481,7 @@ bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, boo
     for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
         const VTRow* row = VTPeekRow(tree, c);
         const bool childCounts = counts && (!row || !row->excluded || underSplit);
-        if ((c->States & vt::vsSelected) && row && row->kind != rkFixedGroup && !HoldsSelectedRows(tree, c)) {
+        if ((c->States & vt::vsSelected) && row && row->kind != rkFixedGroup) {
             if (childCounts) {
                 sum += row->amount;
                 counted = true;

@@ -23,6 +23,10 @@ const std::u16string kSection = u"ImportPreview";
 constexpr int kMaxFitWidth = 300;
 constexpr int kRowHeight = 26;
 constexpr size_t kProblemsShown = 500;
+// The room around a problem line's text in its list, and what the list's frame and a
+// vertical scroll bar take of its width.
+constexpr int kProblemMargin = 4;
+constexpr int kListChrome = 24;
 
 // Row images.
 enum : int { imExpense = 0, imIncome, imTransfer, imCheck, imSplit, imUncleared, imCleared, imReconciled };
@@ -90,6 +94,15 @@ TFormImportPreview::TFormImportPreview(TComponent* owner) : TForm(owner)
     ProblemsList->SetParent(ProblemsPanel);
     ProblemsList->SetBounds(8, 28, 609, 80);
     ProblemsList->SetAnchors(akLeft | akTop | akRight);
+    // A long line wraps at the list's width rather than running past its edge (the
+    // list measures its lines again when its width changes).
+    ProblemsList->SetStyle(TListBoxStyle::lbOwnerDrawVariable);
+    ProblemsList->OnMeasureItem = [this](TWinControl*, int index, int& height) {
+        height = ProblemLineRect(index).Height() + 2 * kProblemMargin;
+    };
+    ProblemsList->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState) {
+        DrawProblemLine(index, rect);
+    };
 
     PreviewGrid = new vt::TVirtualDrawTree(this);
     PreviewGrid->SetName(u"PreviewGrid");
@@ -164,16 +177,51 @@ void TFormImportPreview::Localize()
 void TFormImportPreview::SetProblems(const ExportUtils::ImportProblems& problems)
 {
     ProblemsList->Clear();
+    problemLines_.clear();
     const size_t shown = std::min(problems.size(), kProblemsShown);
     const std::u16string line = Translate(19045, u"Line");
     for (size_t i = 0; i < shown; ++i) {
         const ExportUtils::ImportProblem& p = problems[i];
-        ProblemsList->Items().Add(p.line != 0 ? line + u" " + rtl::UIntToText(p.line) + u": " + p.text : p.text);
+        problemLines_.push_back(p.line != 0 ? line + u" " + rtl::UIntToText(p.line) + u": " + p.text : p.text);
     }
     if (problems.size() > shown)
-        ProblemsList->Items().Add(Translate(19046, u"... and more lines:") + u" " +
-                                  rtl::UIntToText(problems.size() - shown));
+        problemLines_.push_back(Translate(19046, u"... and more lines:") + u" " +
+                                rtl::UIntToText(problems.size() - shown));
+    // The list measures each line as it is added: the texts are there first.
+    for (const std::u16string& text : problemLines_)
+        ProblemsList->Items().Add(text);
     ProblemsPanel->SetVisible(!problems.empty());
+}
+
+int TFormImportPreview::ProblemTextWidth() const
+{
+    return std::max(ProblemsList->ClientWidth() - kListChrome - 2 * kProblemMargin, 1);
+}
+
+TRect TFormImportPreview::ProblemLineRect(int index)
+{
+    TRect r = Rect(0, 0, ProblemTextWidth(), 0);
+    if (index < 0 || static_cast<size_t>(index) >= problemLines_.size())
+        return r;
+    TCanvas& canvas = *ProblemsList->Canvas();
+    canvas.Font().Assign(ProblemsList->Font());
+    canvas.DrawText(problemLines_[static_cast<size_t>(index)], r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    return r;
+}
+
+void TFormImportPreview::DrawProblemLine(int index, const TRect& rect)
+{
+    TCanvas& canvas = *ProblemsList->Canvas();
+    canvas.FillRect(rect);
+    if (index < 0 || static_cast<size_t>(index) >= problemLines_.size())
+        return;
+    // At the width the line was measured at, so that it takes the lines measured.
+    const int width = std::min(rect.Width() - 2 * kProblemMargin, ProblemTextWidth());
+    TRect text = Rect(rect.Left + kProblemMargin, rect.Top + kProblemMargin, rect.Left + kProblemMargin + width,
+                      rect.Bottom - kProblemMargin);
+    canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    canvas.DrawText(problemLines_[static_cast<size_t>(index)], text, DT_WORDBREAK | DT_NOPREFIX);
+    canvas.Brush().SetStyle(TBrushStyle::bsSolid);
 }
 
 bool TFormImportPreview::Execute(kelbo::TTransactions& candidates, bool detectDuplicates, TImportProgress* progress)

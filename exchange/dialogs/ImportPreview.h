@@ -85,11 +85,17 @@ private:
     const kelbo::TAccount* AccountOf(uint64_t id);
     const TEntryLook& EntryOf(uint64_t id);
     vcl::TCanvas& MeasureCanvas();
+    // The width a problem line wraps at: the list's, less its frame, a scroll bar and
+    // the margins; a line's text laid out at it (from 0, 0), and drawn so.
+    int ProblemTextWidth() const;
+    vcl::TRect ProblemLineRect(int index);
+    void DrawProblemLine(int index, const vcl::TRect& rect);
 
     TDataBase* db_ = nullptr;
     const ExportUtils::TNewEntries* newEntries_ = nullptr;
     kelbo::TTransactions rows_;
     std::vector<std::u16string> titles_;
+    std::vector<std::u16string> problemLines_;
     std::vector<vt::PVirtualNode> nodes_;
     std::unordered_map<uint64_t, kelbo::TAccount> accounts_;
     std::unordered_map<uint64_t, TEntryLook> entries_;

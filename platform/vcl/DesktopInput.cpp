@@ -42,7 +42,8 @@ int NextTimestamp()
     return stamp;
 }
 
-void ClickWidget(QWidget* widget, const QPoint& at, bool moveFirst = false)
+void ClickWidget(QWidget* widget, const QPoint& at, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                 bool moveFirst = false)
 {
     QWidget* top = widget->window();
     QWindow* window = top->windowHandle();
@@ -52,12 +53,11 @@ void ClickWidget(QWidget* widget, const QPoint& at, bool moveFirst = false)
     const QPointF global = widget->mapToGlobal(at);
     const int stamp = NextTimestamp();
     if (moveFirst)
-        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier,
-                            stamp - 1);
-    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, stamp);
-    qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
-                        Qt::NoModifier, stamp + 1);
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, mods, stamp - 1);
+    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, mods,
+                        stamp);
+    qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, mods,
+                        stamp + 1);
 }
 
 void SendKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text)
@@ -130,7 +130,10 @@ bool ShowOnDesktop(TForm& form, int timeoutMs)
     }
 }
 
-void DesktopClick(TControl& control, int x, int y) { ClickWidget(control.Impl().widget, QPoint(x, y)); }
+void DesktopClick(TControl& control, int x, int y, TShiftState shift)
+{
+    ClickWidget(control.Impl().widget, QPoint(x, y), detail::ModifiersOf(shift));
+}
 
 void DesktopKey(WORD key, TShiftState shift)
 {
@@ -173,7 +176,7 @@ void DesktopPickItem(TComboBox& combo, int index)
     const QRect item = view->visualRect(box->model()->index(index, box->modelColumn()));
     // The pointer moves onto the item before it clicks, as a hand does: the list takes
     // no release that comes right after the press that opened it, from where it opened.
-    ClickWidget(view->viewport(), item.center(), true);
+    ClickWidget(view->viewport(), item.center(), Qt::NoModifier, true);
 }
 
 } // namespace vcl::hooks

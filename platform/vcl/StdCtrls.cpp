@@ -1,8 +1,10 @@
 #include "platform/vcl/StdCtrls.h"
+#include "platform/rtl/Clock.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/detail/Bridge.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -146,6 +148,7 @@ public:
 protected:
     void focusOutEvent(QFocusEvent* e) override
     {
+        typed_.clear();
         {
             const QScopedValueRollback<bool> finishing(finishingEdit, true);
             QComboBox::focusOutEvent(e);
@@ -161,6 +164,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override
     {
+        if (TypeAhead(*e))
+            return;
         const bool finishes = isEditable() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter);
         {
             const QScopedValueRollback<bool> finishing(finishingEdit, finishingEdit || finishes);
@@ -189,6 +194,46 @@ protected:
             state |= odDisabled;
         const int index = currentIndex();
         PaintOwnerItem(owner, &painter, RectOf(field), state, [&] { owner->DrawItem(index, RectOf(field), state); });
+    }
+
+private:
+    // The letters typed into a list without an edit field, and when the last came.
+    QString typed_;
+    uint64_t typedMs_ = 0;
+
+    // A list without an edit field (owner-drawn ones included, whose items carry their
+    // texts) selects as the user types, as desktop lists do: the first item, after the
+    // current one, that begins with the letter typed (case-insensitive), so that the
+    // same letter again goes on to the next such item; letters that follow within the
+    // desktop's keyboard input interval (on the program's clock) continue the prefix,
+    // and the current item stays while it still begins with it. The item taken is the
+    // user's choice, as a click on it. True when the key was such a letter.
+    bool TypeAhead(const QKeyEvent& e)
+    {
+        const QString text = e.text();
+        if (isEditable() || !owner || text.isEmpty() || !text.at(0).isPrint() ||
+            (e.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+            return false;
+        const uint64_t now = rtl::Clock().ProcessMs();
+        if (now - typedMs_ > static_cast<uint64_t>(std::max(QApplication::keyboardInputInterval(), 0)))
+            typed_.clear();
+        typedMs_ = now;
+        typed_ += text;
+        const bool oneLetter = typed_.count(typed_.at(0), Qt::CaseInsensitive) == typed_.size();
+        const QString prefix = oneLetter ? typed_.left(1) : typed_;
+        const int current = currentIndex();
+        const int start = oneLetter ? current + 1 : std::max(current, 0);
+        for (int i = 0; i < count(); ++i) {
+            const int row = (start + i) % count();
+            if (!itemText(row).startsWith(prefix, Qt::CaseInsensitive))
+                continue;
+            if (row != current) {
+                setCurrentIndex(row);
+                emit activated(row);
+            }
+            break;
+        }
+        return true;
     }
 };
 
@@ -1189,6 +1234,11 @@ void TListBox::SetStyle(TListBoxStyle style)
             list, this, [this](int row, const TRect& r, TOwnerDrawState st) { DrawItem(row, r, st); },
             [this](int row) { return MeasureItem(row); }));
         list->setUniformItemSizes(style == TListBoxStyle::lbOwnerDrawFixed);
+        // Items of variable height may depend on the width (wrapped text): they are
+        // measured and laid out again at the list's new width.
+        const bool variable = style == TListBoxStyle::lbOwnerDrawVariable;
+        list->setWordWrap(variable);
+        list->setResizeMode(variable ? QListView::Adjust : QListView::Fixed);
     } else {
         list->setItemDelegate(new QStyledItemDelegate(list));
     }

@@ -139,8 +139,9 @@ void ProcessDesktopEvents();
 // Shows the form and waits until the window system shows and activates it; false when
 // that did not happen within `timeoutMs`.
 bool ShowOnDesktop(TForm& form, int timeoutMs);
-// A click of the left button at a point of the control, sent to its window.
-void DesktopClick(TControl& control, int x, int y);
+// A click of the left button at a point of the control, sent to its window, with the
+// modifier keys of `shift` held (Ctrl+click, Shift+click).
+void DesktopClick(TControl& control, int x, int y, TShiftState shift = 0);
 // A key press and release sent to the window that holds the keyboard focus.
 void DesktopKey(WORD key, TShiftState shift = 0);
 // Types the text, one key per character, into whatever holds the keyboard focus.

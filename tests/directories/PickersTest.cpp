@@ -100,6 +100,73 @@ TEST_F(Pickers, SeveralEntries)
     EXPECT_EQ(ids, (std::vector<uint64_t>{home}));
 }
 
+// On the desktop, with real keys into the shown picker: after typing into Search, Down
+// moves into the list (to the first row the search keeps for itself, not the "none"
+// row nor an ancestor kept for a match below it) and Return there takes the row;
+// Return in Search takes the row the list shows selected, or the only one the search
+// keeps; with several kept and none selected, or none kept, nothing is taken. The
+// categories picker and the payee picker alike.
+TEST_F(Pickers, OnTheDesktopDownAndReturnAfterASearchReachTheList)
+{
+    const uint64_t food = Category(u"Food", dkExpense);
+    const uint64_t groceries = Category(u"Groceries", food);
+    const uint64_t bakery = Category(u"Bakery", groceries);
+    Category(u"Dining out", food);
+    const uint64_t home = Category(u"Home", dkExpense);
+    Category(u"Salary", dkIncome);
+    const uint64_t shop = Category(u"Corner shop", dkPayees);
+    const uint64_t baker = Category(u"Baker", dkPayees);
+    enum Key { Down, Return };
+    struct Case {
+        const char* what;
+        uint64_t kind; // dkTransaction: the transaction editor's categories
+        uint64_t current;
+        const char16_t* typed;
+        std::vector<Key> keys;
+        bool chosen;    // the picker ends with OK
+        uint64_t focused; // the row focused at the end (after OK: the one returned)
+        bool inList;    // the list has the keyboard focus at the end
+    } cases[] = {
+        {"bak, Return: the only one left", dkTransaction, 0, u"bak", {Return}, true, bakery, false},
+        {"bak, Down: into the list; Return there", dkTransaction, 0, u"bak", {Down, Return}, true, bakery, true},
+        {"ro, Down: Groceries (its ancestor Food is kept for it); Return", dkTransaction, 0, u"ro", {Down, Return},
+         true, groceries, true},
+        {"o, Down, Down, Return: the row after the first one kept", dkTransaction, 0, u"o", {Down, Down, Return}, true,
+         groceries, true},
+        {"o, Return: several left, none selected", dkTransaction, 0, u"o", {Return}, false, 0, false},
+        {"gro in a picker opened at Home, Return", dkTransaction, home, u"gro", {Return}, true, groceries, false},
+        {"nothing kept: Down and Return do nothing", dkTransaction, 0, u"zz", {Down, Return}, false, 0, false},
+        {"payees: bak, Return", dkPayees, shop, u"bak", {Return}, true, baker, false},
+        {"payees: sh, Down, Return", dkPayees, 0, u"sh", {Down, Return}, true, shop, true},
+    };
+    hooks::TDesktopSession desktop;
+    const auto pump = [] { hooks::ProcessDesktopEvents(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TObjectPtr<TFormSelectType> picker(new TFormSelectType(owner));
+        TFrameCategories& frame = *picker->FrameCategories1;
+        picker->Prepare(c.kind);
+        frame.Load(true, c.current, c.kind);
+        ASSERT_TRUE(hooks::ShowOnDesktop(*picker, testing_support::kGuardMs));
+        hooks::DesktopClick(*frame.EdSearch, 20, frame.EdSearch->Height() / 2);
+        ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return frame.EdSearch->Focused(); }));
+        hooks::DesktopType(c.typed);
+        pump();
+        ASSERT_EQ(frame.EdSearch->Text(), c.typed);
+        for (Key key : c.keys) {
+            hooks::DesktopKey(key == Down ? VK_DOWN : VK_RETURN);
+            pump();
+        }
+        if (c.chosen)
+            EXPECT_TRUE(testing_support::PumpUntil(pump, [&] { return picker->ModalResult() == mrOk; }));
+        else
+            EXPECT_EQ(picker->ModalResult(), mrNone);
+        EXPECT_EQ(frame.GetFocusedId(), c.focused);
+        EXPECT_EQ(frame.CategoriesTree->Focused(), c.inList);
+        EXPECT_EQ(frame.BtOK->Enabled(), c.focused != 0);
+    }
+}
+
 class IconPicker : public DirectoriesTest {
 protected:
     static TFormImagePicker& Of(TForm& f) { return dynamic_cast<TFormImagePicker&>(f); }

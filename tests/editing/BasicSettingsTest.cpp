@@ -461,3 +461,89 @@ TEST_F(BasicSettingsTest, TheDateCalendarStartsOnTheDatabasesFirstDayOfTheWeek)
 }
 
 } // namespace
+
+namespace {
+
+// The account lists draw their items themselves; letters typed into a list pick an
+// account by its name, as in every desktop list: the first after the current one that
+// begins with the letter, the same letter again the next such one, letters typed
+// without a pause continuing the name (case-insensitive), a pause starting anew. The
+// list's choice is the user's: the account reaction runs. On the desktop, with real
+// keys into the shown editor; the program's clock (fixed here) measures the pause.
+TEST_F(BasicSettingsTest, OnTheDesktopTypedLettersPickAnAccountByItsName)
+{
+    const uint64_t checking = Account(u"Checking", euro);
+    const uint64_t master = Account(u"Mastercard", dollar);
+    const uint64_t credit = Account(u"Credit union", euro);
+    NewFrame();
+    Fill(Expense(checking, 10));
+    std::vector<std::u16string> names;
+    for (int i = 0; i < frame->CBAccount->Items().Count(); ++i)
+        names.push_back(frame->CBAccount->Items().Get(i));
+    ASSERT_EQ(names, (std::vector<std::u16string>{u"Cash", u"Bank", u"Wallet", u"Checking", u"Mastercard",
+                                                  u"Credit union"}))
+        << "the items carry the accounts' names";
+    int changes = 0;
+    const TNotifyEvent reaction = frame->CBAccount->OnChange;
+    frame->CBAccount->OnChange = [&](TObject* sender) {
+        ++changes;
+        reaction(sender);
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> typed; // a pause between the texts
+        uint64_t chosen;
+    } cases[] = {
+        {"M", {u"M"}, master},
+        {"m, lower case", {u"m"}, master},
+        {"Cash, letter by letter", {u"Cash"}, cash},
+        {"Cr", {u"Cr"}, credit},
+        {"Che: C goes on to Credit union, Ch comes back", {u"Che"}, checking},
+        {"C: the next account after Checking that begins with it", {u"C"}, credit},
+        {"CC: the one after that, from the top", {u"CC"}, cash},
+        {"CCC: round to Checking", {u"CCC"}, checking},
+        {"a letter no account begins with", {u"X"}, checking},
+        {"BW without a pause: no name begins so, Bank stays", {u"BW"}, bank},
+        {"B, a pause, W", {u"B", u"W"}, wallet},
+    };
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
+    const auto pump = [] { hooks::ProcessDesktopEvents(); };
+    TComboBox& list = *frame->CBAccount;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(Expense(checking, 10));
+        ASSERT_EQ(frame->GetSourceAccountId(), checking);
+        list.SetFocus();
+        ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return list.Focused(); }));
+        changes = 0;
+        int expected = 0;
+        for (const std::u16string& text : c.typed) {
+            time.Clock().Advance(5000); // a pause before each text
+            for (char16_t ch : text) {
+                const int before = list.ItemIndex();
+                hooks::DesktopType(std::u16string(1, ch));
+                pump();
+                expected += list.ItemIndex() != before ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(frame->GetSourceAccountId(), c.chosen);
+        EXPECT_EQ(changes, expected) << "each account taken runs the reaction once";
+        EXPECT_EQ(frame->GetAccountCurrencyId(), c.chosen == master || c.chosen == wallet ? dollar : euro);
+        EXPECT_FALSE(list.DroppedDown());
+        host->SetFocus();
+    }
+
+    // The list dropped down by a click takes a letter too; Return keeps its choice.
+    Fill(Expense(checking, 10));
+    changes = 0;
+    hooks::DesktopClick(list, list.Width() / 2, list.Height() / 2);
+    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return list.DroppedDown(); }));
+    hooks::DesktopType(u"M");
+    hooks::DesktopKey(VK_RETURN);
+    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return !list.DroppedDown(); }));
+    EXPECT_EQ(frame->GetSourceAccountId(), master);
+    EXPECT_EQ(changes, 1);
+}
+
+} // namespace

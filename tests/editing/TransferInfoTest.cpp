@@ -80,6 +80,21 @@ TEST_F(TransferInfoTest, WhatItOpensWith)
     }
 }
 
+// The account lists draw their items themselves; the items carry the accounts' names,
+// by which a typed letter finds one.
+TEST_F(TransferInfoTest, TheAccountListsItemsCarryTheAccountsNames)
+{
+    Values v{split, wallet, 80, 100};
+    Run(v, [&](TFormTransferInfo& d) {
+        for (TComboBox* list : {d.CBFromAccount, d.CBToAccount}) {
+            ASSERT_EQ(list->Items().Count(), static_cast<int>(d.Accounts().size()));
+            EXPECT_EQ(list->Items().Get(IndexOf(d, cash)), u"Cash");
+            EXPECT_EQ(list->Items().Get(IndexOf(d, wallet)), u"Wallet");
+        }
+        d.BtCancel->Click();
+    });
+}
+
 TEST_F(TransferInfoTest, EditsAndWhatOkHandsBack)
 {
     struct Case {

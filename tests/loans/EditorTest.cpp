@@ -58,6 +58,19 @@ TEST(LoanTotal, FormulaOfEachPlan)
     EXPECT_TRUE(std::isfinite(LoanTotalToRepay(1200, 12, 1000, false, true)));
 }
 
+// The account list draws its items itself; they carry the accounts' names, by which a
+// typed letter finds one.
+TEST_F(LoanEditor, TheAccountListsItemsCarryTheAccountsNames)
+{
+    Edit(0, [&](TFormEditLoan& e) {
+        ASSERT_EQ(e.CBAccount->Items().Count(), static_cast<int>(e.Accounts().size()) + 1);
+        for (size_t i = 0; i < e.Accounts().size(); ++i)
+            EXPECT_EQ(e.CBAccount->Items().Get(static_cast<int>(i) + 1), e.Accounts()[i].name);
+        EXPECT_FALSE(e.Accounts().empty());
+        Cancel(e);
+    });
+}
+
 TEST_F(LoanEditor, TotalsOfTheInterestPlans)
 {
     struct Case {

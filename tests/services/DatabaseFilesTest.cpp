@@ -10,11 +10,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 
 using testing_support::TempDir;
 
 namespace {
+
+// The desktop's handler for the lifetime of the object: an "xdg-open" of the script's
+// body, found first on the path; the default opener is in use.
+class TFakeDesktopHandler {
+public:
+    explicit TFakeDesktopHandler(const std::string& body) : path_(rtl::GetEnv("PATH").value_or(""))
+    {
+        bin.Write("xdg-open", "#!/bin/sh\n" + body);
+        ::chmod((bin / "xdg-open").c_str(), 0700);
+        ::setenv("PATH", (bin.Path().string() + ":" + path_).c_str(), 1);
+        SetDocumentOpener(nullptr);
+    }
+    ~TFakeDesktopHandler() { ::setenv("PATH", path_.c_str(), 1); }
+    TFakeDesktopHandler(const TFakeDesktopHandler&) = delete;
+    TFakeDesktopHandler& operator=(const TFakeDesktopHandler&) = delete;
+
+    TempDir bin;
+
+private:
+    std::string path_;
+};
 
 class DatabaseFiles : public testing_support::ServicesTest {
 protected:
@@ -302,21 +326,80 @@ TEST_F(DatabaseFiles, ATargetThatCannotBeOpenedIsNeverPassedOverInSilence)
     ASSERT_FALSE(rtl::FileExists(rtl::ToPath(GetHelpFilePath())));
     EXPECT_FALSE(OpenHelp());
     EXPECT_EQ(failed, std::vector<std::u16string>{GetHelpFilePath()});
-    const std::u16string text = DocumentOpenFailedText(GetHelpFilePath());
-    EXPECT_NE(text.find(GetHelpFilePath()), std::u16string::npos) << "the message names the path";
+    SetDocumentOpenFailed(nullptr);
+}
+
+// What the user reads when a target cannot be opened: a local one that is not there is
+// said to be missing (the help file by its name and the program's folder), not blamed
+// on a missing viewer; one that is there, or an address, the desktop could not open.
+TEST_F(DatabaseFiles, TheMessageOfATargetThatCannotBeOpenedSaysWhy)
+{
+    const std::u16string noViewer = u"There may be no program for it";
+    const std::u16string missing = u"This file or folder was not found:\n\n";
+    program_.Write("manual.pdf", "");
+    struct Case {
+        const char* what;
+        std::u16string target;
+        std::u16string expected; // the whole text, or a part of it
+        bool whole;
+    } cases[] = {
+        {"no help file", Program() + u"help_en.chm",
+         u"The help file \"help_en.chm\" was not found beside the program, in the folder " + Program() + u".", true},
+        {"a file that is not there", Program() + u"gone.pdf", missing + Program() + u"gone.pdf", true},
+        {"a folder that is not there", Program() + u"gone/", missing + Program() + u"gone/", true},
+        {"a file the desktop could not open", Program() + u"manual.pdf", noViewer, false},
+        {"a folder the desktop could not open", Program(), noViewer, false},
+        {"an address", u"https://example.org/", noViewer, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string text = DocumentOpenFailedText(c.target);
+        if (c.whole) {
+            EXPECT_EQ(text, c.expected);
+        } else {
+            EXPECT_NE(text.find(c.expected), std::u16string::npos) << rtl::ToUtf8(text);
+            EXPECT_NE(text.find(c.target), std::u16string::npos) << "the message names the target";
+        }
+    }
+    // The help of another language falls back to the English file, which is named.
+    GetSettingsStorage().SetLocaleFileName(u"Lang\\German.txt");
+    EXPECT_NE(DocumentOpenFailedText(GetHelpFilePath()).find(u"\"help_en.chm\" was not found"), std::u16string::npos);
+}
+
+// A folder that is there is opened by the desktop's handler (an export's folder), as a
+// file is; one that is not there is refused without starting anything.
+TEST_F(DatabaseFiles, TheDesktopsHandlerOpensAFolderThatIsThere)
+{
+    // The desktop's handler notes what it was given and succeeds.
+    TempDir notes;
+    TFakeDesktopHandler handler("echo \"$1\" >> '" + (notes / "opened").string() + "'\n");
+    std::vector<std::u16string> failed;
+    SetDocumentOpenFailed([&](const std::u16string& target) { failed.push_back(target); });
+    std::filesystem::create_directories(program_.Path() / "Exports");
+    EXPECT_TRUE(OpenDocument(Program() + u"Exports/"));
+    EXPECT_TRUE(OpenDocument(Program() + u"Exports"));
+    EXPECT_FALSE(OpenDocument(Program() + u"Elsewhere/"));
+    // Both handlers ran to their end before the folder with the handler goes.
+    auto opened = [&] {
+        std::vector<std::string> lines;
+        std::istringstream in(notes.Read("opened"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_TRUE(testing_support::PumpUntil([] { rtl::DrainMainCalls(); }, [&] { return opened().size() >= 2; }));
+    const std::string folder = rtl::ToUtf8(Program()) + "Exports";
+    EXPECT_EQ(opened(), (std::vector<std::string>{folder, folder + "/"}));
+    EXPECT_EQ(failed, std::vector<std::u16string>{Program() + u"Elsewhere/"});
     SetDocumentOpenFailed(nullptr);
 }
 
 TEST_F(DatabaseFiles, LateOpenFailureWorkerReachesTheCallerWhileItsTokenIsAttached)
 {
-    // The desktop's handler: an "xdg-open" found first on the path, which finds no
-    // browser (exit 3) as the real one does on a machine without one.
-    TempDir bin;
-    bin.Write("xdg-open", "#!/bin/sh\nexit 3\n");
-    ::chmod((bin / "xdg-open").c_str(), 0700);
-    const std::string path = rtl::GetEnv("PATH").value_or("");
-    ::setenv("PATH", (bin.Path().string() + ":" + path).c_str(), 1);
-    SetDocumentOpener(nullptr);
+    // The desktop's handler finds no browser (exit 3), as the real one does on a
+    // machine without one.
+    TFakeDesktopHandler handler("exit 3\n");
     std::vector<std::u16string> failed;
     SetDocumentOpenFailed([&](const std::u16string& target) { failed.push_back(target); });
     const std::u16string page = u"https://example.org/sign-in";
@@ -340,7 +423,6 @@ TEST_F(DatabaseFiles, LateOpenFailureWorkerReachesTheCallerWhileItsTokenIsAttach
     EXPECT_EQ(shown, 1);
 
     SetDocumentOpenFailed(nullptr);
-    ::setenv("PATH", path.c_str(), 1);
 }
 
 TEST_F(DatabaseFiles, UpdatePageCarriesVersionBuildAndPlatform)

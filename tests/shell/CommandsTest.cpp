@@ -310,16 +310,18 @@ TEST_F(Commands, WhatTheDesktopCannotOpenIsNamedInAMessage)
     struct Case {
         TMenuItem* item;
         std::u16string target;
+        std::u16string said; // what the message names
     } cases[] = {
-        {form->BtHelp, GetHelpFilePath()},
-        {form->BtOpenHelpPage, GetSupportPageAddress()},
-        {form->BtOpenHomePage, GetHomePageAddress()},
+        // No help file comes with the program: the message names the file not found.
+        {form->BtHelp, GetHelpFilePath(), u"\"help_en.chm\" was not found beside the program"},
+        {form->BtOpenHelpPage, GetSupportPageAddress(), GetSupportPageAddress()},
+        {form->BtOpenHomePage, GetHomePageAddress(), GetHomePageAddress()},
     };
     for (const Case& c : cases) {
         hooks::AnswerMessage(mrOk);
         c.item->Click();
         EXPECT_EQ(asked.back(), c.target);
-        EXPECT_NE(LastMessage().find(c.target), std::u16string::npos) << rtl::ToUtf8(LastMessage());
+        EXPECT_NE(LastMessage().find(c.said), std::u16string::npos) << rtl::ToUtf8(LastMessage());
     }
     // The update reminder's Yes, too.
     hooks::AnswerMessage(mrYes);

@@ -3,6 +3,7 @@
 #include "tests/shell/ShellTest.h"
 
 #include "services/DatabaseFiles.h"
+#include "shell/ApplicationSettings.h"
 #include "shell/NewBaseWizard.h"
 #include "shell/ShellDialogs.h"
 #include "tests/support/BuildFiles.h"
@@ -431,6 +432,42 @@ TEST_F(Chooser, ADemoCopyTheUserWorkedInOpensWhole)
     ASSERT_TRUE(GetDatabase().IsOpen());
     EXPECT_EQ(GetDatabase().PartitionEntries(kelbo::kPartTransactions).size(), 150u);
     EXPECT_TRUE(HasTransaction(GetDatabase(), u"My own entry"));
+}
+
+// At the very first start the settings come before any database: the first day of the
+// week and the automatic exchange-rate update they show (greyed) are those the new
+// database then takes, not the Monday and the cleared box of no database.
+TEST_F(Chooser, TheFirstStartsSettingsShowWhatTheNewDatabaseTakes)
+{
+    Create(false);
+    GetSettingsStorage().WriteInteger(u"Main", u"FirstLaunch", 1);
+    GetSettingsStorage().WriteInteger(u"Main", u"OpenBaseWizard", 1);
+    std::u16string shownDay;
+    bool shownUpdate = false;
+    vcl::hooks::AnswerModal([&](TForm& f) {
+        auto& settings = dynamic_cast<TFormApplicationSettings&>(f);
+        EXPECT_FALSE(settings.CBFirstDayOfWeek->Enabled());
+        shownDay = settings.CBFirstDayOfWeek->Text();
+        shownUpdate = settings.CBExchangeRates->Checked();
+        f.SetModalResult(mrOk);
+    });
+    vcl::hooks::AnswerModal([](TForm& f) { ChooserOf(f).BtCreate->Click(); });
+    vcl::hooks::AnswerModal([](TForm& f) { f.SetModalResult(mrOk); }); // the wizard: from the template
+    vcl::hooks::AnswerFileDialog(Path("first"));
+    AnswerLogin(0, u"");
+    Start();
+    TDataBase& db = GetDatabase();
+    ASSERT_TRUE(db.IsOpen());
+    ASSERT_EQ(db.FileName(), Path("first.kbf"));
+    vcl::hooks::AnswerModal([&](TForm& f) {
+        auto& settings = dynamic_cast<TFormApplicationSettings&>(f);
+        EXPECT_EQ(settings.CBFirstDayOfWeek->Text(), shownDay);
+        EXPECT_EQ(settings.CBExchangeRates->Checked(), shownUpdate);
+        f.SetModalResult(mrCancel);
+    });
+    form->Parts().applicationSettings(form);
+    EXPECT_EQ(db.header.firstDayOfWeek, TDataBase::NewDatabaseFirstDayOfWeek());
+    EXPECT_TRUE(shownUpdate) << "a new database updates its rates unless told otherwise";
 }
 
 TEST_F(Chooser, OpensTheHelpOnlyWhenThereIsOneAndDownloadsOnlyWithADownloader)

@@ -153,9 +153,9 @@ TEST_F(Page, ToolBarChoicesReachTheList)
     EXPECT_EQ(Bar().LbTotalAmount->Caption(), List().SelectionSumText());
 }
 
-// The selection's sum in the tool bar counts each selected transaction once: a group
-// row (or a split header) selected with rows below it stands for nothing more, one
-// selected alone for its rows; fixed and day rows count nothing, and neither does an
+// The selection's sum in the tool bar counts each transaction the selection stands for
+// once: a group row (or a split header) stands for every row below it, whether rows
+// below it are selected too or not; fixed and day rows count nothing, and neither does an
 // entry awaiting approval, which no group row and no Total row counts either: where
 // the selection stands for such an entry, the sum says it is not counted. It shows
 // right after Select all (Ctrl+A), the Total row's amount, and stays right after a
@@ -203,9 +203,8 @@ TEST_F(Page, TheSelectionSumCountsEachTransactionOnce)
         std::vector<size_t> selected; // of the group row (0), Coffee (1) and Dinner (2)
         std::u16string sum;
     } cases[] = {
-        {"the group row and the row that counts", {0, 1}, coffee},
-        {"the group row and the row awaiting approval", {0, 2},
-         db().FormatAmount(0, List().CurrencyId(), false) + notCounted},
+        {"the group row and the row that counts", {0, 1}, group + notCounted},
+        {"the group row and the row awaiting approval", {0, 2}, group + notCounted},
         {"the group row and both rows", {0, 1, 2}, group + notCounted},
         {"both rows", {1, 2}, group + notCounted},
     };

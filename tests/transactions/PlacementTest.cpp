@@ -375,3 +375,140 @@ TEST_F(Placement, OnTheDesktopClickedRowsSumAsTheirGroupsAndTheTotalRow)
 }
 
 } // namespace
+
+namespace {
+
+// The rows of a selection by caption (the first row of that caption, depth first).
+struct SelectionCase {
+    const char* name;
+    int mode;                               // index into kSelectionModes
+    std::vector<const char16_t*> rows;      // clicked, the first alone, the others with Ctrl
+    std::vector<const char16_t*> collapsed; // groups collapsed after the clicks
+    bool all;                               // Ctrl+A instead of clicks
+    const char* sum;                        // the hand sum of the union; nullptr: no sum shown
+    bool notCounted;                        // the selection stands for an entry awaiting approval
+};
+
+struct SelectionMode {
+    bool byDay, apart, splits;
+};
+
+// Category groups with income and expenses apart; split headers with their lines apart;
+// day rows with split headers.
+const SelectionMode kSelectionModes[] = {{false, true, false}, {false, true, true}, {true, false, true}};
+
+// The amounts (expenses negative) of the rows below, by the fixture and the entries the
+// test adds; "(a)" marks an entry awaiting approval, which no sum counts.
+//   mode 0: Income: Salary (group) > Salary 3000; To savings 0 (a transfer within the set)
+//           Expenses: Car loan payment -300
+//                     Food > Dining out > Dinner -40, Snack -15 (a split's line)
+//                          > Groceries > Groceries A -50, Groceries B -30, Veg -25 (a line)
+//                                      > Bakery > Bread -6, Cake -9 (a)
+//                          > Pending -20 (a)
+//                     Home > Rent -1200
+//   Food stands for -166, Groceries -111, Dining out -55, Bakery -6; Total 1334.
+//   modes 1 and 2: the split Market -40 holds Snack -15 and Veg -25; the split Tools
+//   awaiting approval holds Nails -3 and Glue -2.
+const SelectionCase kSelectionCases[] = {
+    {"two leaf rows", 0, {u"Groceries A", u"Dinner"}, {}, false, "-90.00", false},
+    {"two group rows side by side", 0, {u"Groceries", u"Dining out"}, {}, false, "-166.00", true},
+    {"a group and its sub-group", 0, {u"Food", u"Groceries"}, {}, false, "-166.00", true},
+    {"a sub-group, then the group around it", 0, {u"Groceries", u"Food"}, {}, false, "-166.00", true},
+    {"a group and a row inside it", 0, {u"Food", u"Dinner"}, {}, false, "-166.00", true},
+    {"a group holding nothing awaiting and a row inside it", 0, {u"Dining out", u"Snack"}, {}, false, "-55.00",
+     false},
+    {"a group and a row two levels down", 0, {u"Food", u"Groceries A"}, {}, false, "-166.00", true},
+    {"three levels deep, all selected", 0, {u"Food", u"Groceries", u"Bakery"}, {}, false, "-166.00", true},
+    {"a group and its sub-sub-group", 0, {u"Food", u"Bakery"}, {}, false, "-166.00", true},
+    {"a sub-group and its own sub-group", 0, {u"Groceries", u"Bakery"}, {}, false, "-111.00", true},
+    {"a sub-group, its sub-group and a row there", 0, {u"Groceries", u"Bakery", u"Bread"}, {}, false, "-111.00",
+     true},
+    {"a group and a sub-group, the group collapsed", 0, {u"Food", u"Groceries"}, {u"Food"}, false, "-166.00", true},
+    {"a sub-group and a row beside its group, collapsed", 0, {u"Groceries", u"Rent"}, {u"Groceries"}, false,
+     "-1311.00", true},
+    {"a group row beside a fixed row", 0, {u"Expenses", u"Home"}, {}, false, "-1200.00", false},
+    {"fixed rows alone", 0, {u"Income", u"Expenses"}, {}, false, nullptr, false},
+    {"a row awaiting approval beside its group", 0, {u"Bakery", u"Cake"}, {}, false, "-6.00", true},
+    {"a row awaiting approval inside a selected group", 0, {u"Groceries", u"Cake"}, {}, false, "-111.00", true},
+    {"a group and a row awaiting approval directly below it", 0, {u"Food", u"Pending"}, {}, false, "-166.00", true},
+    {"a group holding a row awaiting approval, and a leaf elsewhere", 0, {u"Bakery", u"Rent"}, {}, false,
+     "-1206.00", true},
+    {"rows awaiting approval alone", 0, {u"Cake", u"Pending"}, {}, false, "0.00", true},
+    {"Select all", 0, {}, {}, true, "1334.00", true},
+    {"a split header and one of its lines", 1, {u"Market", u"Veg"}, {}, false, "-40.00", false},
+    {"two lines of a split", 1, {u"Veg", u"Snack"}, {}, false, "-40.00", false},
+    {"a line and a leaf elsewhere", 1, {u"Veg", u"Rent"}, {}, false, "-1225.00", false},
+    {"a split header collapsed with a line selected", 1, {u"Market", u"Snack"}, {u"Market"}, false, "-40.00",
+     false},
+    {"a split awaiting approval and its line", 1, {u"Tools", u"Nails"}, {}, false, "0.00", true},
+    {"a split awaiting approval beside a split", 1, {u"Tools", u"Market"}, {}, false, "-40.00", true},
+    {"Select all with splits", 1, {}, {}, true, "1334.00", true},
+    {"a day row and a line below it", 2, {u"March, 11", u"Veg"}, {}, false, "-25.00", false},
+    {"a day row, a split header and its line", 2, {u"March, 11", u"Market", u"Veg"}, {}, false, "-40.00", false},
+    {"Select all by day", 2, {}, {}, true, "1334.00", true},
+};
+
+} // namespace
+
+// Clicked on the desktop, each selection sums the entries that its rows stand for, each
+// once: a group row stands for every row below it whether rows inside it are selected
+// too or not, expanded or collapsed; entries awaiting approval count nowhere and are
+// said.
+TEST_F(Placement, OnTheDesktopASelectionSumsTheUnionOfItsRows)
+{
+    const uint64_t bakery = AddCategory(u"Bakery", groceries);
+    AddTx({.from = card, .amount = 6, .date = March(9), .description = u"Bread", .category = bakery});
+    AddTx({.from = card, .amount = 9, .date = March(13), .description = u"Cake", .status = kelbo::tsUncleared,
+           .category = bakery});
+    vcl::hooks::TDesktopSession desktop;
+    ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
+    const auto pump = [] { vcl::hooks::ProcessDesktopEvents(); };
+    const int header = Tree().Header().EffectiveHeight();
+    // A plain click selects the row alone; a Ctrl+click adds it.
+    auto click = [&](vt::PVirtualNode n, bool ctrl) {
+        Tree().ScrollIntoView(n, false);
+        const vcl::TRect r = Tree().GetDisplayRect(n, vt::NoColumn);
+        const uint32_t before = Tree().SelectedCount();
+        vcl::hooks::DesktopClick(Tree(), r.Left + r.Width() / 2, header + r.Top + r.Height() / 2,
+                                 ctrl ? vcl::ssCtrl : 0);
+        return testing_support::PumpUntil(pump, [&] {
+            return Tree().FocusedNode() == n && Tree().Selected(n) && (ctrl ? Tree().SelectedCount() == before + 1
+                                                                             : Tree().SelectedCount() == 1);
+        });
+    };
+    int filledMode = -1;
+    for (const SelectionCase& c : kSelectionCases) {
+        SCOPED_TRACE(c.name);
+        if (c.mode != filledMode) {
+            const SelectionMode& m = kSelectionModes[c.mode];
+            Modes(m.byDay, m.apart, false, false, true, false);
+            list->SetGrouping(!m.splits, false, false, false, m.splits, false);
+            if (m.splits && filledMode < 1)
+                AddSplit(card, March(12), u"Tools",
+                         {{.from = card, .amount = 3, .description = u"Nails", .category = home},
+                          {.from = card, .amount = 2, .description = u"Glue", .category = home}},
+                         kelbo::tsUncleared);
+            Fill();
+            filledMode = c.mode;
+        }
+        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
+            Tree().SetExpanded(n, true);
+        Tree().SetFocus();
+        if (c.all) {
+            ASSERT_TRUE(click(Tree().GetFirst(), false));
+            vcl::hooks::DesktopKey('A', vcl::ssCtrl);
+            ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return Tree().SelectedCount() == Tree().TotalCount(); }));
+            EXPECT_DOUBLE_EQ(RowOf(list->TotalNode())->amount, std::stod(c.sum)) << "the Total row";
+        }
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            const vt::PVirtualNode n = Find(c.rows[i]);
+            ASSERT_NE(n, nullptr) << rtl::ToUtf8(c.rows[i]);
+            ASSERT_TRUE(click(n, i > 0)) << rtl::ToUtf8(c.rows[i]);
+        }
+        for (const char16_t* group : c.collapsed)
+            Tree().SetExpanded(Find(group), false);
+        const std::u16string expected =
+            c.sum ? db().FormatAmount(std::stod(c.sum), usd, false) + (c.notCounted ? kNotCounted : u"") : u"";
+        EXPECT_EQ(list->SelectionSumText(), expected);
+    }
+}

@@ -616,6 +616,48 @@ TEST_F(ImportDialogs, LinesNotReadAsWrittenAreListedAboveThePreview)
     EXPECT_EQ(TSnapshot::Of(*db), before);
 }
 
+// A problem line longer than the list is wide wraps: its row is as tall as its text
+// laid out at the list's width and no wider than the list, wide or narrow (measured
+// again when the window is resized); a short line keeps one line. On the desktop, the
+// preview shown.
+TEST_F(ImportDialogs, OnTheDesktopALongProblemLineWrapsInsideThePreview)
+{
+    const std::u16string along =
+        u"The amount \"12,345,678.90 EUR (booked twice, see the statement of the previous month)\" is not a number "
+        u"with \".\" as the decimal mark; 0 is used and the row is not ticked. Choose the decimal mark of the file, "
+        u"or correct the line in the file and read it again: the other lines stay as they were read.";
+    TObjectPtr<TFormImportPreview> preview(new TFormImportPreview(owner));
+    preview->Localize();
+    preview->SetProblems({{3, along}, {4, u"Short."}});
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*preview, testing_support::kGuardMs));
+    TListBox& list = *preview->ProblemsList;
+    ASSERT_EQ(list.Items().Count(), 2);
+    EXPECT_EQ(list.Items()[0], u"Line 3: " + along);
+    int previousHeight = 0;
+    for (int width : {900, 520}) {
+        SCOPED_TRACE(width);
+        preview->SetWidth(width);
+        // The list lays its rows out again once its width settles.
+        EXPECT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents,
+                                               [&] { return list.ItemRect(0).Right <= list.ClientWidth(); }))
+            << "no wider than the list";
+        const TRect longRow = list.ItemRect(0), shortRow = list.ItemRect(1);
+        EXPECT_GT(longRow.Height(), 2 * shortRow.Height()) << "three lines or more";
+        EXPECT_GT(longRow.Height(), previousHeight) << "narrower, taller: measured again";
+        previousHeight = longRow.Height();
+        // The text laid out at the row's width takes no more room than the row has.
+        TCanvas& canvas = *list.Canvas();
+        canvas.Font().Assign(list.Font());
+        TRect text = Rect(0, 0, longRow.Width(), 0);
+        canvas.DrawText(list.Items()[0], text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        EXPECT_LE(text.Height(), longRow.Height());
+        TRect line = Rect(0, 0, shortRow.Width(), 0);
+        canvas.DrawText(list.Items()[1], line, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        EXPECT_LT(shortRow.Height(), 2 * line.Height()) << "a short line keeps one line";
+    }
+}
+
 // A comma-decimal statement read at ".", or a point-decimal one at ",": its amounts
 // are no other numbers; every row comes unticked, each named with its text and
 // the mark, so that the user switches the mark. At the mark the file needs, the
