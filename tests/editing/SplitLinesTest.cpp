@@ -554,8 +554,9 @@ TEST_F(SplitLines, OnTheDesktopAValueThatIsNoAmountIsMarkedAndRefused)
                     EXPECT_DOUBLE_EQ(line.tax, 0);
                     EXPECT_DOUBLE_EQ(e.Model.NetAmount(), -30);
                     for (TMyEdit* other : {e.EdPriceEdit, e.EdValueEdit})
-                        if (other != &edit)
+                        if (other != &edit) {
                             EXPECT_EQ(other->Text(), thirty);
+                        }
 
                     e.FrameAccessRestrictions1->BtOk->Click();
                     EXPECT_EQ(e.ModalResult(), mrNone) << "still open";
@@ -627,8 +628,9 @@ TEST_F(SplitLines, ALineWhoseValueIsNoAmountKeepsTheLineEditor)
             EXPECT_FALSE(e.Fields->Readable(e.EdValueEdit));
             EXPECT_DOUBLE_EQ(e.Model.Lines()[0].sourceAmount, 30);
             ASSERT_EQ(hooks::ShownMessages().size(), c.refused ? 1u : 0u);
-            if (c.refused)
+            if (c.refused) {
                 EXPECT_EQ(hooks::ShownMessages()[0].Text, TAmountFields::ErrorText(u"12,50"));
+            }
         }
         EXPECT_EQ(e.Model.Lines()[0].customCheck, 1);
         // Shift+Del: the line goes with its text; the next one shows its own.

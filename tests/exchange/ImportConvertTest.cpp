@@ -838,7 +838,7 @@ TEST_F(ImportConvertTest, NewEntriesAreMadeByTheCommitForTheKeptRowsOnly)
     EXPECT_EQ(stored[1].tags.tagIds, stored[0].tags.tagIds);
     // Groceries, Baker and Work: Fuel, Station and car were never made.
     EXPECT_EQ(db.PartitionEntries(kPartDirectories).size(), entries + 3);
-    for (const std::u16string& name : {u"Fuel", u"Station", u"car"})
+    for (const std::u16string name : {u"Fuel", u"Station", u"car"})
         for (uint64_t root : {dkTransaction, dkPayees, dkTags})
             EXPECT_EQ(FindOrCreateCategory(root, name, u":", false, db), 0u) << rtl::ToUtf8(name);
 }

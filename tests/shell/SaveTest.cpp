@@ -359,8 +359,9 @@ TEST_F(Saving, PlainFlowsRenameNothingAndDoubleNothing)
         flow.run();
         for (bool autoSaved : {false, true}) {
             SCOPED_TRACE(autoSaved ? "then the automatic save" : "right after");
-            if (autoSaved)
+            if (autoSaved) {
                 ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+            }
             EXPECT_EQ(testing_support::DescribedTransactions(db, description), 1u);
             EXPECT_EQ(StoredIds(db), ids) << "no entry renamed or doubled";
         }

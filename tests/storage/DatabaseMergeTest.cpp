@@ -783,9 +783,10 @@ TEST_F(MergeTest, ARecordThisStoreHoldsOrWroteIsItsOwnWhoeverPutItIntoTheFile)
                 for (const auto& id : Ids(*store))
                     EXPECT_TRUE(before.count(id)) << "renamed or doubled: " << id.second;
             }
-            if (then == Then::Change)
+            if (then == Then::Change) {
                 EXPECT_EQ(static_cast<const TTransaction*>(saved.FindEntry(tx, kPartTransactions))->sourceAmount,
                           100 + n);
+            }
             EXPECT_EQ(Ids(saved), Ids(db));
         }
     }

@@ -470,7 +470,7 @@ TEST_F(Placement, OnTheDesktopASelectionSumsTheUnionOfItsRows)
         const vcl::TRect r = Tree().GetDisplayRect(n, vt::NoColumn);
         const uint32_t before = Tree().SelectedCount();
         vcl::hooks::DesktopClick(Tree(), r.Left + r.Width() / 2, header + r.Top + r.Height() / 2,
-                                 ctrl ? vcl::ssCtrl : 0);
+                                 ctrl ? vcl::TShiftState(vcl::ssCtrl) : vcl::TShiftState(0));
         return testing_support::PumpUntil(pump, [&] {
             return Tree().FocusedNode() == n && Tree().Selected(n) && (ctrl ? Tree().SelectedCount() == before + 1
                                                                              : Tree().SelectedCount() == 1);
