@@ -1,6 +1,8 @@
 #pragma once
 // What every import reader owes its fuzz target: each record and each problem
-// points at a line of the input (a file of n bytes has at most n lines).
+// points at a line of the input (a file of n bytes has at most n lines), and a
+// record dated today for want of a date is one of which something was read and
+// whose date was not given at all.
 #include "exchange/formats/ImportRecord.h"
 
 #include <cstdlib>
@@ -13,5 +15,12 @@ inline void CheckImportLines(const ExportUtils::ImportRecords& records, const Ex
             std::abort();
     for (const auto& p : report.problems)
         if (p.line > size)
+            std::abort();
+}
+
+inline void CheckImportDates(const ExportUtils::ImportRecords& records)
+{
+    for (const auto& r : records)
+        if (r.DateMissing && (r.NothingRead || r.DateUnread))
             std::abort();
 }

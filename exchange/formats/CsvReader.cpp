@@ -1,6 +1,7 @@
 #include "exchange/formats/CsvReader.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Text.h"
+#include "services/Localization.h"
 
 #include <algorithm>
 #include <cmath>
@@ -318,7 +319,9 @@ const TNumberColumn* NumberColumn(int32_t type)
 TCsvMapper::TCsvMapper(TCsvMapping mapping)
     : mapping_(std::move(mapping)), dates_(mapping_.dateFormat, rtl::UserFormatSettings()),
       times_(mapping_.timeFormat, rtl::UserFormatSettings()), amounts_(mapping_.decimalSeparator),
-      carriedDate_(TodayDateTime())
+      carriedDate_(TodayDateTime()),
+      dateColumn_(std::find(mapping_.columnTypes.begin(), mapping_.columnTypes.end(), ccDate) !=
+                  mapping_.columnTypes.end())
 {
     // The columns that give a row its money: the amount, debit, credit and amount
     // without tax; a price where none of them is read (the amount is then the
@@ -393,6 +396,7 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         case ccComment: r.Comment = field; break;
         case ccDate:
             dateGiven = true;
+            carriedDateMissing_ = false;
             if (std::optional<double> date = dates_.Read(std::u16string(field))) {
                 r.Date = *date;
                 dateRead = true;
@@ -469,6 +473,19 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         r.AmountUnread = 1;
     }
     r.NothingRead = !dateRead && !amountRead;
+    // Today stands in for a date the file never gave. A row of which nothing was
+    // read is no transaction anyway.
+    if (carriedDateMissing_ && !r.NothingRead) {
+        r.DateMissing = 1;
+        if (dateColumn_) {
+            report.Problem(line, Translate(19054, u"The row gives no date, nor does any row above it; today's date "
+                                                  u"is used and the row is not ticked."));
+        } else if (!noDateColumnNamed_) {
+            noDateColumnNamed_ = true;
+            report.Problem(0, Translate(19055, u"No column is read as the date; today's date is used for every row, "
+                                               u"and the rows are not ticked."));
+        }
+    }
     out = std::move(r);
     return true;
 }

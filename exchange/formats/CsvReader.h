@@ -117,6 +117,9 @@ struct TCsvMapping {
 
 // Maps rows one at a time, carrying the date of a row into the rows after it. The
 // numbers of every row are surveyed first (TImportAmounts), then the rows mapped.
+// A row dated today for want of a date (an empty date cell below no dated row, or
+// no date column at all) is marked DateMissing and named: each row, or once for
+// the file when no column is read as the date.
 class TCsvMapper {
 public:
     explicit TCsvMapper(TCsvMapping mapping);
@@ -142,6 +145,9 @@ private:
     TImportAmounts amounts_;
     double carriedDate_;
     bool carriedDateUnread_ = false; // the carried date is today for a date that did not read
+    bool carriedDateMissing_ = true; // ... for want of any date cell above (none read yet)
+    bool dateColumn_ = false;        // a column is read as the date
+    bool noDateColumnNamed_ = false; // the rows of a mapping without one are named once
     std::vector<size_t> moneyColumns_;
 };
 

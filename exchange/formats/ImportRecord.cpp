@@ -1,5 +1,6 @@
 #include "exchange/formats/ImportRecord.h"
 #include "platform/rtl/Text.h"
+#include "services/Localization.h"
 #include "services/Parsing.h"
 
 #include <algorithm>
@@ -75,6 +76,12 @@ std::optional<double> TImportAmounts::Read(std::u16string_view text, uint32_t li
 void TImportReport::BadDate(uint32_t line, std::u16string_view text)
 {
     Problem(line, u"The date " + Quoted(text) + u" cannot be read; today's date is used and the row is not ticked.");
+}
+
+void TImportReport::NoDate(uint32_t line)
+{
+    Problem(line, Translate(19053, u"The transaction that begins here gives no date; today's date is used and the "
+                                   u"row is not ticked."));
 }
 
 void TImportReport::BadAmount(uint32_t line, std::u16string_view text, char16_t decimalMark)

@@ -94,6 +94,13 @@ struct ImportTransactionInfo {
     // row, the date it carries from the row above): the date is today, the
     // problem is named, and the record's candidate comes unticked.
     uint8_t DateUnread = 0;
+    // Set by a reader that found no date for a record of which it read something:
+    // a QIF record without a "D" line, an OFX transaction with neither DTPOSTED
+    // nor DTUSER, a CSV row with an empty date cell below no dated row (or of a
+    // mapping without a date column). The date is today, which the file never
+    // gave: the problem is named and the record's candidate comes unticked, as for
+    // a date that does not read.
+    uint8_t DateMissing = 0;
 
     // A record with the start values: dated today, no time.
     static ImportTransactionInfo Start();
@@ -137,6 +144,9 @@ struct TImportReport {
     // The usual ones: a date read as today (the row not ticked), an amount read as
     // 0, a time as midnight.
     void BadDate(uint32_t line, std::u16string_view text);
+    // A transaction (a QIF record, an OFX transaction) that begins at the line and
+    // gives no date: today's date, and the row comes unticked.
+    void NoDate(uint32_t line);
     // An amount that does not read with the decimal mark chosen: 0, and the row
     // comes unticked.
     void BadAmount(uint32_t line, std::u16string_view text, char16_t decimalMark);

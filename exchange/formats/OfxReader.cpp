@@ -282,6 +282,11 @@ private:
             if (open_) {
                 record_.NothingRead = !dateRead_ && !amountRead_;
                 record_.DateUnread = dateGiven_ && !dateRead_ ? 1 : 0;
+                // Neither DTPOSTED nor DTUSER: today stands in for a day the bank
+                // never gave.
+                record_.DateMissing = !dateGiven_ && !record_.NothingRead ? 1 : 0;
+                if (record_.DateMissing)
+                    report_.NoDate(record_.Line);
                 sink_(std::move(record_)); // the next transaction starts afresh
             } else {
                 report_.Problem(pieceLine_, u"A transaction ends here that did not begin; it is ignored.");

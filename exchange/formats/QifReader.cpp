@@ -257,8 +257,8 @@ private:
     }
 
     // A record of the values read; a plain transaction carries no comment and no
-    // split group.
-    void Deliver(uint64_t group, double amount, bool amountRead, bool amountBad, const std::u16string& transfer,
+    // split group. True when the record is dated today for want of a "D" line.
+    bool Deliver(uint64_t group, double amount, bool amountRead, bool amountBad, const std::u16string& transfer,
                  const std::u16string& memo, const std::u16string& comment, const std::u16string& category,
                  uint32_t line)
     {
@@ -266,6 +266,8 @@ private:
         r.NothingRead = !dateRead_ && !amountRead;
         r.AmountUnread = amountBad ? 1 : 0;
         r.DateUnread = hasDate_ && !dateRead_ ? 1 : 0;
+        r.DateMissing = !hasDate_ && !r.NothingRead ? 1 : 0;
+        const bool undated = r.DateMissing != 0;
         r.SplitGroup = group;
         r.Kind = !transfer.empty() ? ikTransfer : amount >= 0 ? ikIncome : ikExpense;
         r.Date = date_;
@@ -280,10 +282,14 @@ private:
         r.Line = line ? line : line_;
         delivered_ = true;
         records_(std::move(r));
+        return undated;
     }
 
     void EndRecord()
     {
+        // A record without a "D" line is named once, the lines of a split together.
+        bool undated = false;
+        const uint32_t firstLine = recordLine_ ? recordLine_ : line_;
         if (hasSplits_) {
             // Every line carries the record's memo, its date, payee and the rest,
             // wherever they stood; the "T" amount and the "L" line are not delivered.
@@ -291,15 +297,20 @@ private:
             double sum = 0;
             for (const TSplitLine& l : splits_) {
                 sum += l.amount;
-                Deliver(group_, l.amount, l.amountRead, l.amountBad, l.transfer, l.memo, memo_, l.category, l.line);
+                undated = Deliver(group_, l.amount, l.amountRead, l.amountBad, l.transfer, l.memo, memo_, l.category,
+                                  l.line) ||
+                          undated;
             }
+            if (undated)
+                report_.NoDate(firstLine);
             // The lines are what is imported; a total they do not make is shown.
             if (hasTotal_ && !amountBad_ && std::fabs(sum - amount_) > 0.005)
                 report_.Problem(recordLine_, u"The split lines add up to " + ImportAmountText(sum) +
                                                  u", not to the total " + ImportAmountText(amount_) +
                                                  u"; the lines are imported as they are.");
-        } else {
-            Deliver(0, amount_, amountRead_, amountBad_, transfer_, memo_, std::u16string(), category_, recordLine_);
+        } else if (Deliver(0, amount_, amountRead_, amountBad_, transfer_, memo_, std::u16string(), category_,
+                           recordLine_)) {
+            report_.NoDate(firstLine);
         }
         ResetTransaction();
     }

@@ -518,6 +518,86 @@ TEST_F(CsvMappingTest, DatesThatDoNotReadLeaveTheirRowsUnticked)
     }
 }
 
+// A row with an empty date cell takes the date of the row above it, read or not;
+// below no dated row (the first rows of a file, after its header) it is dated
+// today, which the file never gave: named and unticked, as a row whose date does
+// not read. So is every row of a mapping without a date column, named once for the
+// file. A row of which nothing was read stays as it was (not ticked, named for its
+// amount only). At either decimal mark, through the rows held and in one pass.
+TEST_F(CsvMappingTest, RowsWithoutADateComeUntickedAndNamed)
+{
+    const double today = Day(2024, 3, 15), d5 = Day(2024, 3, 5), d7 = Day(2024, 3, 7);
+    struct Case {
+        const char* name;
+        std::vector<int32_t> types;
+        uint32_t firstRow;
+        std::string text; // "#" stands for the decimal mark
+        std::vector<exchange_test::TRecordRead> rows;
+        std::vector<uint32_t> problemLines;
+        std::vector<std::u16string> texts; // of the problems that name a missing date, in order
+    };
+    const Case cases[] = {
+        {"a date column",
+         {ccDate, ccName, ccAmount},
+         2,
+         "Date;Text;Amount\n"              // 1: the header, not mapped
+         ";First undated;-1#00\n"           // 2
+         ";Second undated;-2#00\n"          // 3
+         ";Milk;\n"                         // 4: nothing read
+         "05.03.2024;Dated;-3#00\n"         // 5
+         ";Carried;-4#00\n"                 // 6
+         "2024-03-06;Unreadable;-5#00\n"    // 7
+         ";Carried unreadable;-6#00\n"      // 8
+         "07.03.2024;Dated again;-7#00\n"   // 9
+         ";Carried again;-8#00\n",          // 10
+         {{-1, today, 0, 1}, {-2, today, 0, 1}, {0, today, 0, 0, 1}, {-3, d5}, {-4, d5}, {-5, today, 1},
+          {-6, today, 1}, {-7, d7}, {-8, d7}},
+         {2, 3, 4, 7, 8},
+         {exchange_test::kNoRowDateText, exchange_test::kNoRowDateText}},
+        {"a date column beyond a short row",
+         {ccName, ccAmount, ccDate},
+         1,
+         "Undated;-1#00\nDated;-2#00;05.03.2024\nCarried;-3#00\n",
+         {{-1, today, 0, 1}, {-2, d5}, {-3, d5}},
+         {1},
+         {exchange_test::kNoRowDateText}},
+        {"no date column",
+         {ccName, ccAmount},
+         1,
+         "First;-1#00\nSecond;-2#00\nMilk;\nThird;-3#00\n",
+         {{-1, today, 0, 1}, {-2, today, 0, 1}, {0, today, 0, 0, 1}, {-3, today, 0, 1}},
+         {0, 3},
+         {exchange_test::kNoDateColumnText}},
+        {"no date column, nothing read", {ccName, ccNone}, 1, "Milk;x\nBread\n",
+         {{0, today, 0, 0, 1}, {0, today, 0, 0, 1}}, {}, {}},
+    };
+    for (const char mark : {'.', ','}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + mark);
+            std::string text = c.text;
+            std::replace(text.begin(), text.end(), '#', mark);
+            const ImportRecords held = Map(Rows(text), c.types, c.firstRow, mark, u"dd.MM.yyyy");
+            const TImportReport heldReport = report;
+            const TCsvMapping mapping{c.types, c.firstRow, u"dd.MM.yyyy", u"HH:mm", static_cast<char16_t>(mark)};
+            const std::vector<uint8_t> bytes = Bytes(text);
+            ImportRecords streamed;
+            TImportReport streamReport;
+            ASSERT_TRUE(ImportCsvBytes(bytes.data(), bytes.size(), u';', ieAnsi, mapping, streamed, streamReport));
+            using TRead = std::pair<const ImportRecords*, const TImportReport*>;
+            for (const auto& [r, problems] : {TRead{&held, &heldReport}, TRead{&streamed, &streamReport}}) {
+                exchange_test::ExpectRecordsRead(*r, c.rows);
+                EXPECT_EQ(exchange_test::ProblemLines(*problems), c.problemLines);
+                std::vector<std::u16string> named;
+                for (const ImportProblem& p : problems->problems)
+                    if (p.text.find(u"gives no date") != std::u16string::npos ||
+                        p.text.find(u"read as the date") != std::u16string::npos)
+                        named.push_back(p.text);
+                EXPECT_EQ(named, c.texts);
+            }
+        }
+    }
+}
+
 TEST(CsvImport, StreamsAFileIntoRecords)
 {
     testing_support::FixedTime time{2024, 3, 15, 10};

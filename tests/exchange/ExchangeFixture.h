@@ -150,18 +150,50 @@ inline std::u16string BadDateText(const std::u16string& text)
     return u"The date \"" + text + u"\" cannot be read; today's date is used and the row is not ticked.";
 }
 
-// Records whose amounts all read, with their days and whether each date did not
-// read (the day is then today).
+// The problems a reader notes for a transaction (QIF, OFX) and a CSV row that give
+// no date, and for a CSV mapping without a date column.
+inline const std::u16string kNoDateText =
+    u"The transaction that begins here gives no date; today's date is used and the row is not ticked.";
+inline const std::u16string kNoRowDateText =
+    u"The row gives no date, nor does any row above it; today's date is used and the row is not ticked.";
+inline const std::u16string kNoDateColumnText =
+    u"No column is read as the date; today's date is used for every row, and the rows are not ticked.";
+
+// Records whose amounts all read, with their days, whether each date did not
+// read and whether none was given (the day is then today; none given: all 0).
 inline void ExpectDays(const ExportUtils::ImportRecords& records, const std::vector<double>& days,
-                       const std::vector<int>& dateUnread)
+                       const std::vector<int>& dateUnread, std::vector<int> dateMissing = {})
 {
+    if (dateMissing.empty())
+        dateMissing.assign(records.size(), 0);
     ASSERT_EQ(records.size(), days.size());
     ASSERT_EQ(records.size(), dateUnread.size());
+    ASSERT_EQ(records.size(), dateMissing.size());
     for (size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].Date, days[i]) << i;
         EXPECT_EQ(records[i].DateUnread, dateUnread[i]) << i;
+        EXPECT_EQ(records[i].DateMissing, dateMissing[i]) << i;
         EXPECT_EQ(records[i].AmountUnread, 0) << i;
         EXPECT_EQ(records[i].NothingRead, 0) << i;
+    }
+}
+
+// What a reader made of a record: its amount and day, whether its date did not
+// read or was not given at all, and whether nothing of it was read.
+struct TRecordRead {
+    double amount = 0, day = 0;
+    int dateUnread = 0, dateMissing = 0, nothingRead = 0;
+};
+inline void ExpectRecordsRead(const ExportUtils::ImportRecords& records, const std::vector<TRecordRead>& expected)
+{
+    ASSERT_EQ(records.size(), expected.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(records[i].Amount, expected[i].amount, 1e-9);
+        EXPECT_EQ(records[i].Date, expected[i].day);
+        EXPECT_EQ(records[i].DateUnread, expected[i].dateUnread);
+        EXPECT_EQ(records[i].DateMissing, expected[i].dateMissing);
+        EXPECT_EQ(records[i].NothingRead, expected[i].nothingRead);
     }
 }
 

@@ -488,11 +488,13 @@ TEST_F(ImportConvertTest, CsvDebitAndCreditColumnsTakeTheirMagnitude)
     };
     for (const Row& c : rows) {
         SCOPED_TRACE(c.name);
+        // Each row dated, in a first column.
         TCsvMapping mapping;
-        mapping.columnTypes = c.types;
+        mapping.columnTypes = {ccDate};
+        mapping.columnTypes.insert(mapping.columnTypes.end(), c.types.begin(), c.types.end());
         ImportRecords records;
         TImportReport report;
-        const std::string text = std::string(c.row) + "\n";
+        const std::string text = "05/03/24;" + std::string(c.row) + "\n";
         ASSERT_TRUE(ImportCsvBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), u';', ieAuto,
                                    mapping, records, report));
         EXPECT_TRUE(report.problems.empty());
@@ -654,8 +656,8 @@ TEST_F(ImportConvertTest, SteppedDuplicateMarkingEqualsOneQuery)
 
 // A record of which neither a date nor an amount could be read makes no
 // transaction, nor does one whose amount does not read or, in a CSV row, is not
-// given: its candidate comes unticked, the duplicate test leaves it so and does
-// not pair it with a stored row.
+// given, nor one that gives no date: its candidate comes unticked, the duplicate
+// test leaves it so and does not pair it with a stored row.
 TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
 {
     auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
@@ -686,7 +688,7 @@ TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
              OfxRecordsToCandidates(db, records, options, c);
              return c;
          },
-         {0, 1, 1, 0, 0}},
+         {0, 1, 0, 0, 0}}, // the third gives no date
         {"QIF",
          [&] {
              const auto b = bytes("!Type:Bank\nPNote\n^\nD05/03/24\n^\nT-1\n^\nDjunk\nTten\n^\n"
@@ -700,7 +702,7 @@ TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
              QifRecordsToCandidates(db, records, categories, options, c, report);
              return c;
          },
-         {0, 1, 1, 0, 0, 1, 1, 1, 0}},
+         {0, 1, 0, 0, 0, 1, 1, 0, 0}}, // the third and the last split give no date
         {"CSV",
          [&] {
              const auto b = bytes("Milk\n05/03/24;Bakery\n;Refund;4.50\njunk;Odd;x\n;Pieces;;3\n");
@@ -739,10 +741,11 @@ TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
     EXPECT_EQ(kept(candidates), (std::vector<int>{0, 0}));
 }
 
-// A record whose date does not read (dated today by the reader) comes unticked in
-// every format, and the duplicate test neither ticks it nor pairs it with a row
-// stored today.
-TEST_F(ImportConvertTest, RecordsWhoseDateDoesNotReadComeUnticked)
+// A record whose date does not read, or that gives none (dated today by the
+// reader), comes unticked in every format, and the duplicate test neither ticks it
+// nor pairs it with a row stored today: that row is the copy of a record that the
+// file dates today.
+TEST_F(ImportConvertTest, RecordsWithoutADateAsWrittenComeUnticked)
 {
     TTransaction stored = Line(cash, 0, 5);
     stored.date = ADate::Today();
@@ -754,9 +757,12 @@ TEST_F(ImportConvertTest, RecordsWhoseDateDoesNotReadComeUnticked)
             flags.push_back(t.importKeep);
         return flags;
     };
-    std::vector<ImportTransactionInfo> records = {Record(-5, ikExpense), Record(-5, ikExpense)};
-    records[1].Date = TodayDateTime();
+    std::vector<ImportTransactionInfo> records = {Record(-5, ikExpense), Record(-5, ikExpense),
+                                                  Record(-5, ikExpense), Record(-5, ikExpense)};
+    for (size_t i = 1; i < records.size(); ++i)
+        records[i].Date = TodayDateTime();
     records[1].DateUnread = 1;
+    records[2].DateMissing = 1;
     for (int format = 0; format < 3; ++format) {
         SCOPED_TRACE(format);
         TTransactions c;
@@ -777,11 +783,12 @@ TEST_F(ImportConvertTest, RecordsWhoseDateDoesNotReadComeUnticked)
             options.defaultAccountId = cash;
             CsvRecordsToCandidates(db, rows, options, c);
         }
-        ASSERT_EQ(c.size(), 2u);
+        ASSERT_EQ(c.size(), 4u);
         EXPECT_EQ(c[1].date, ADate::Today()); // the date shown: today
-        EXPECT_EQ(kept(c), (std::vector<int>{1, 0}));
+        EXPECT_EQ(c[2].date, ADate::Today());
+        EXPECT_EQ(kept(c), (std::vector<int>{1, 0, 0, 1}));
         MarkDuplicates(db, c);
-        EXPECT_EQ(kept(c), (std::vector<int>{1, 0}));
+        EXPECT_EQ(kept(c), (std::vector<int>{1, 0, 0, 0}));
     }
 }
 

@@ -168,7 +168,8 @@ TEST_F(OfxReaderTest, AmountsOfOneMarkHaveOneReadingBesideTheOther)
 
 // A date that does not read (an impossible day, too short, letters) is today's
 // date, named, and its record comes unticked; of DTPOSTED and DTUSER the last one
-// sets the date. A transaction without any date is dated today as before.
+// sets the date. A transaction without any date is dated today, named and
+// unticked too.
 TEST_F(OfxReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
 {
     const double today = Day(2024, 3, 15);
@@ -182,9 +183,41 @@ TEST_F(OfxReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
         TImportReport report;
         const ImportRecords r = Read(text, amount[2], &report);
         exchange_test::ExpectDays(r, {Day(2024, 3, 5), today, today, today, today, Day(2024, 3, 4), today},
-                                  {0, 1, 1, 1, 1, 0, 0});
-        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 4, 5, 6, 7}));
+                                  {0, 1, 1, 1, 1, 0, 0}, {0, 0, 0, 0, 0, 0, 1});
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(report.problems[0].text, exchange_test::BadDateText(u"20240231"));
+    }
+}
+
+// A transaction with neither DTPOSTED nor DTUSER is dated today, which the bank
+// never gave: named at the line where it begins and unticked, as one whose date
+// does not read. One of which nothing was read (no date and no amount, or an
+// amount that does not read) stays as it was: not ticked, not named for its date.
+// With either separator.
+TEST_F(OfxReaderTest, TransactionsWithoutADateComeUntickedAndNamed)
+{
+    const double today = Day(2024, 3, 15);
+    for (const char* mark : {".", ","}) {
+        SCOPED_TRACE(mark);
+        auto amount = [&](const char* whole) { return std::string("<TRNAMT>") + whole + mark + "00"; };
+        // The line where each transaction begins.
+        std::string text = "<BANKTRANLIST>\n";
+        text += "<STMTTRN><DTPOSTED>20240305" + amount("-1") + "</STMTTRN>\n";       // 2: dated
+        text += "<STMTTRN><DTPOSTED>20240231" + amount("-2") + "</STMTTRN>\n";       // 3: not read
+        text += "<STMTTRN><TRNTYPE>DEBIT" + amount("-3") + "<NAME>Shop</STMTTRN>\n"; // 4: none
+        text += "<STMTTRN><DTUSER>20240304" + amount("-4") + "</STMTTRN>\n";         // 5: DTUSER alone
+        text += "<STMTTRN><NAME>Note</STMTTRN>\n";                                   // 6: nothing read
+        text += "<STMTTRN><TRNAMT>x</STMTTRN>\n";                                    // 7: no amount
+        text += "<STMTTRN>\n" + amount("-5") + "\n</STMTTRN>\n";                     // 8: none
+        text += "</BANKTRANLIST>\n";
+        TImportReport report;
+        const ImportRecords r = Read(text, mark[0], &report);
+        exchange_test::ExpectRecordsRead(r, {{-1, Day(2024, 3, 5)}, {-2, today, 1}, {-3, today, 0, 1},
+                                             {-4, Day(2024, 3, 4)}, {0, today, 0, 0, 1}, {0, today, 0, 0, 1},
+                                             {-5, today, 0, 1}});
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 4, 7, 8}));
+        EXPECT_EQ(report.problems[1].text, exchange_test::kNoDateText);
+        EXPECT_EQ(report.problems[3].text, exchange_test::kNoDateText);
     }
 }
 
@@ -235,7 +268,8 @@ TEST_F(OfxReaderTest, OnlyTheFirstListAndUpperCaseTags)
 {
     TImportReport report;
     const ImportRecords records = Read("<BANKTRANLIST>\n<stmttrn><trnamt>5</stmttrn>\n"
-                                       "<STMTTRN><TRNAMT>1</STMTTRN>\n</BANKTRANLIST>\n<STMTTRN><TRNAMT>2</STMTTRN>\n"
+                                       "<STMTTRN><DTPOSTED>20240305<TRNAMT>1</STMTTRN>\n</BANKTRANLIST>\n"
+                                       "<STMTTRN><TRNAMT>2</STMTTRN>\n"
                                        "<BANKTRANLIST>\n<STMTTRN><TRNAMT>3</STMTTRN>\n</BANKTRANLIST>\n",
                                        u'.', &report);
     ASSERT_EQ(records.size(), 1u);
@@ -261,7 +295,8 @@ TEST_F(OfxReaderTest, DamagedStatementImportsWhatIsSound)
     EXPECT_EQ(records[1].Amount, 0);
     EXPECT_EQ(records[1].Kind, ikIncome);
     EXPECT_EQ(records[2].Amount, -4);
-    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 7, 9, 14, 15}));
+    EXPECT_EQ(records[2].DateMissing, 1); // no date: today, and not ticked
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{3, 7, 9, 11, 14, 15}));
 }
 
 TEST_F(OfxReaderTest, FilesAndEncodings)
@@ -274,7 +309,8 @@ TEST_F(OfxReaderTest, FilesAndEncodings)
     EXPECT_TRUE(report.missing);
     EXPECT_EQ(records.size(), 3u); // left as it was
 
-    const std::u16string text = U("<BANKTRANLIST><STMTTRN><TRNAMT>-9.99<NAME>Caf\xC3\xA9 \xE2\x82\xAC</STMTTRN></BANKTRANLIST>");
+    const std::u16string text = U("<BANKTRANLIST><STMTTRN><DTPOSTED>20240305<TRNAMT>-9.99"
+                                  "<NAME>Caf\xC3\xA9 \xE2\x82\xAC</STMTTRN></BANKTRANLIST>");
     for (int encoding : {ieUtf8, ieUtf16Le, ieUtf16Be}) {
         const std::vector<uint8_t> bytes = Encode(text, encoding, true);
         dir.Write("statement.ofx", std::string(bytes.begin(), bytes.end()));
@@ -290,8 +326,10 @@ TEST_F(OfxReaderTest, HeadersThatMisnameTheEncoding)
 {
     // Statements often declare a code page and hold UTF-8 all the same; a header
     // that declares UTF-8 over code-page bytes does not turn them into UTF-8.
-    const std::string body = "<BANKTRANLIST><STMTTRN><TRNAMT>-1<NAME>M\xC3\xBCller</STMTTRN></BANKTRANLIST>\n";
-    const std::string latin = "<BANKTRANLIST><STMTTRN><TRNAMT>-1<NAME>M\xFCller</STMTTRN></BANKTRANLIST>\n";
+    const std::string body =
+        "<BANKTRANLIST><STMTTRN><DTPOSTED>20240305<TRNAMT>-1<NAME>M\xC3\xBCller</STMTTRN></BANKTRANLIST>\n";
+    const std::string latin =
+        "<BANKTRANLIST><STMTTRN><DTPOSTED>20240305<TRNAMT>-1<NAME>M\xFCller</STMTTRN></BANKTRANLIST>\n";
     const std::string headers[] = {
         "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nENCODING:USASCII\r\nCHARSET:1252\r\n\r\n",
         "OFXHEADER:100\r\nENCODING:UTF-8\r\nCHARSET:NONE\r\n\r\n",
@@ -315,8 +353,8 @@ namespace {
 // One transaction whose NAME element is written as given, its MEMO after it.
 std::string WithName(const std::string& name)
 {
-    return "<?xml version=\"1.0\"?>\n<OFX><BANKTRANLIST>\n<STMTTRN>\n<TRNAMT>-1.00</TRNAMT>\n" + name +
-           "\n<MEMO>after</MEMO>\n</STMTTRN>\n</BANKTRANLIST></OFX>\n";
+    return "<?xml version=\"1.0\"?>\n<OFX><BANKTRANLIST>\n<STMTTRN>\n<DTPOSTED>20240305\n"
+           "<TRNAMT>-1.00</TRNAMT>\n" + name + "\n<MEMO>after</MEMO>\n</STMTTRN>\n</BANKTRANLIST></OFX>\n";
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(QifReaderTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
 
 // A date that does not read is today's date, named, and its record comes
 // unticked; the lines of a split share the record's date. A record without any
-// date line is dated today as before. At either decimal mark.
+// date line is dated today, named and unticked too. At either decimal mark.
 TEST_F(QifReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
 {
     const double today = Day(2024, 3, 15);
@@ -152,9 +152,43 @@ TEST_F(QifReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
                      "00\nSB\n$-3" + mark + "00\n^\nD07.03.2024\n" + amount("-6") + "^\n",
                  u"dd.MM.yyyy", mark[0]);
         exchange_test::ExpectDays(r, {Day(2024, 3, 5), today, today, today, today, today, Day(2024, 3, 7)},
-                                  {0, 1, 1, 0, 1, 1, 0});
-        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5, 8, 14}));
+                                  {0, 1, 1, 0, 1, 1, 0}, {0, 0, 0, 1, 0, 0, 0});
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5, 8, 11, 14}));
         EXPECT_EQ(report.problems[1].text, exchange_test::BadDateText(u"31.02.2024"));
+    }
+}
+
+// A record without a "D" line is dated today, which the file never gave: named
+// once at its first line (once for all the lines of a split) and unticked, as a
+// record whose date does not read. A record of which nothing was read (two "^" in
+// a row, a payee alone, an amount that does not read) stays as it was: not ticked,
+// and not named for its date. At either decimal mark.
+TEST_F(QifReaderTest, RecordsWithoutADateComeUntickedAndNamed)
+{
+    const double today = Day(2024, 3, 15);
+    for (const char* mark : {".", ","}) {
+        SCOPED_TRACE(mark);
+        auto amount = [&](char code, const char* whole) { return std::string(1, code) + whole + mark + "00\n"; };
+        // The line where each record begins.
+        std::string text = "!Type:Bank\n";
+        text += "D05.03.2024\n" + amount('T', "-1") + "^\n";                                   // 2: dated
+        text += "D2024-03-06\n" + amount('T', "-2") + "^\n";                                   // 5: not read
+        text += amount('T', "-3") + "PNo date\n^\n";                                           // 8: none
+        text += amount('T', "-5") + "SA\n" + amount('$', "-2") + "SB\n" + amount('$', "-3") + "^\n"; // 11: none
+        text += amount('T', "-4") + "SA\n" + amount('$', "-4") + "D07.03.2024\n^\n";           // 17: dated last
+        text += "^\n";                                                                         // 22: two "^"
+        text += "PShop\n^\n";                                                                  // 23: a payee
+        text += "Tx\n^\n";                                                                     // 25: no amount
+        text += amount('T', "-6");                                                             // 27: no "^"
+        const ImportRecords r = Read(text, u"dd.MM.yyyy", mark[0]);
+        exchange_test::ExpectRecordsRead(
+            r, {{-1, Day(2024, 3, 5)}, {-2, today, 1}, {-3, today, 0, 1}, {-2, today, 0, 1}, {-3, today, 0, 1},
+                {-4, Day(2024, 3, 7)}, {0, today, 0, 0, 1}, {0, today, 0, 0, 1}, {0, today, 0, 0, 1},
+                {-6, today, 0, 1}});
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5, 8, 11, 25, 27}));
+        for (size_t i : {1, 2, 4})
+            EXPECT_EQ(report.problems[i].text, exchange_test::kNoDateText) << i;
+        EXPECT_EQ(report.problems[3].text, exchange_test::BadAmountText(u"x", mark[0]));
     }
 }
 
@@ -339,8 +373,8 @@ TEST_F(QifReaderTest, TheEndOfTheFileEndsTheLastRecord)
         {"a transaction", "!Type:Bank\nD01/03/24\nT-5\n^\nD02/03/24\nT-6\nPShop", {-5, -6}, {}},
         {"a transaction ended by a break", "!Type:Bank\nD01/03/24\nT-6\r\n", {-6}, {}},
         {"a split", "!Type:Bank\nD01/03/24\nT-9\nSA\n$-4\nSB\n$-5\n", {-4, -5}, {}},
-        {"nothing after the last \"^\"", "!Type:Bank\nT-5\n^\n\n  \n", {-5}, {}},
-        {"only letters the import does not use", "!Type:Bank\nT-5\n^\nU-5\n", {-5}, {}},
+        {"nothing after the last \"^\"", "!Type:Bank\nD01/03/24\nT-5\n^\n\n  \n", {-5}, {}},
+        {"only letters the import does not use", "!Type:Bank\nD01/03/24\nT-5\n^\nU-5\n", {-5}, {}},
         {"a category", "!Type:Cat\nNAuto\n^\nNAuto:Fuel\nE", {}, {{u"Auto"}, {u"Auto:Fuel", kelbo::dkExpense}}},
     };
     for (const Case& c : cases) {
@@ -373,22 +407,24 @@ TEST_F(QifReaderTest, SectionsOfOtherKindsAndAccountsAreLeftOutAndNamed)
          "D03/03/24\nNSell\nT40\n$40\n^\n",
          {-1}, {5}, u"!Type:Invst"},
         {"a memorized list", "!Type:Memorized\nKC\nT-5\nPRent\n^\nKP\nT-7\n^\n", {}, {1}, u"!Type:Memorized"},
-        {"a class list", "!Type:Class\nNHome\nDhome things\n^\n!Type:Bank\nT-1\n^\n", {-1}, {1}, u"!Type:Class"},
+        {"a class list", "!Type:Class\nNHome\nDhome things\n^\n!Type:Bank\nD01/03/24\nT-1\n^\n", {-1}, {1},
+         u"!Type:Class"},
         {"another account",
-         "!Account\nNChecking\nTBank\n^\n!Type:Bank\nT-1\n^\n"
-         "!Account\nNSavings\nTBank\n^\n!Type:Bank\nT-2\n^\nT-3\n^\n"
-         "!Account\nNCHECKING\nTBank\n^\n!Type:Bank\nT-4\n^\n",
-         {-1, -4}, {12}, u"Savings"},
+         "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD01/03/24\nT-1\n^\n"
+         "!Account\nNSavings\nTBank\n^\n!Type:Bank\nD01/03/24\nT-2\n^\nD01/03/24\nT-3\n^\n"
+         "!Account\nNCHECKING\nTBank\n^\n!Type:Bank\nD01/03/24\nT-4\n^\n",
+         {-1, -4}, {13}, u"Savings"},
         {"transactions before any account belong to the first one",
-         "!Type:Bank\nT-1\n^\n!Account\nNChecking\n^\n!Type:CCard\nT-2\n^\n"
-         "!Account\nNVisa\n^\n!Type:CCard\nT-3\n^\n",
-         {-1, -2}, {13}, u"Visa"},
+         "!Type:Bank\nD01/03/24\nT-1\n^\n!Account\nNChecking\n^\n!Type:CCard\nD01/03/24\nT-2\n^\n"
+         "!Account\nNVisa\n^\n!Type:CCard\nD01/03/24\nT-3\n^\n",
+         {-1, -2}, {15}, u"Visa"},
         {"a list of accounts switches to none",
          "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\nNSavings\nTBank\n^\n!Clear:AutoSwitch\n"
-         "!Account\nNChecking\nTBank\n^\n!Type:Bank\nT-1\n^\n!Type:Oth A\nT-2\n^\n!Type:Oth L\nT-3\n^\n"
-         "!Type:Cash\nT-4\n^\n",
+         "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD01/03/24\nT-1\n^\n!Type:Oth A\nD01/03/24\nT-2\n^\n"
+         "!Type:Oth L\nD01/03/24\nT-3\n^\n!Type:Cash\nD01/03/24\nT-4\n^\n",
          {-1, -2, -3, -4}, {}, nullptr},
-        {"a header without lines leaves nothing out", "!Type:Bank\nT-1\n^\n!Type:Invst\n", {-1}, {}, nullptr},
+        {"a header without lines leaves nothing out", "!Type:Bank\nD01/03/24\nT-1\n^\n!Type:Invst\n", {-1}, {},
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,18 +448,18 @@ TEST_F(QifReaderTest, SplitLinesThatMissTheirTotalAreNamed)
     const Case cases[] = {
         {"lines short of the total", "D01/03/24\nT-80.00\nSA\n$-20.00\nSB\n$-30.00\n^\n", {-20, -30}, {1}},
         {"lines that make the total", "D01/03/24\nT-50.00\nSA\n$-20.00\nSB\n$-30.00\n^\n", {-20, -30}, {}},
-        {"within half a cent", "T-50.004\n$-20\n$-30\n^\n", {-20, -30}, {}},
-        {"a cent apart", "T-50.01\n$-20\n$-30\n^\n", {-20, -30}, {1}},
-        {"no total to compare", "SA\n$-20\nSB\n$-30\n^\n", {-20, -30}, {}},
-        {"percentages", "T-80\nSA\n%25\nSB\n%75\n^\n", {-20, -60}, {}},
-        {"a line that cannot be read", "T-50\nSA\n$-2O.00\nSB\n$-30\n^\n", {0, -30}, {3, 1}},
+        {"within half a cent", "D01/03/24\nT-50.004\n$-20\n$-30\n^\n", {-20, -30}, {}},
+        {"a cent apart", "D01/03/24\nT-50.01\n$-20\n$-30\n^\n", {-20, -30}, {1}},
+        {"no total to compare", "D01/03/24\nSA\n$-20\nSB\n$-30\n^\n", {-20, -30}, {}},
+        {"percentages", "D01/03/24\nT-80\nSA\n%25\nSB\n%75\n^\n", {-20, -60}, {}},
+        {"a line that cannot be read", "D01/03/24\nT-50\nSA\n$-2O.00\nSB\n$-30\n^\n", {0, -30}, {4, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Amounts(Read(c.text)), c.amounts);
         EXPECT_EQ(exchange_test::ProblemLines(report), c.problemLines);
     }
-    Read("T-80.00\n$-20.00\n$-30.005\n^\n");
+    Read("D01/03/24\nT-80.00\n$-20.00\n$-30.005\n^\n");
     ASSERT_EQ(report.problems.size(), 1u);
     const std::u16string& text = report.problems[0].text;
     EXPECT_NE(text.find(u"-50.005"), std::u16string::npos) << rtl::ToUtf8(text);
@@ -509,12 +545,13 @@ TEST_F(QifReaderTest, AnEmptySBeginsALineWithoutCategory)
         std::vector<Line> lines;
     };
     const Case cases[] = {
-        {"between two categories", "T-15\nSFood\n$-4\nS\n$-5\nSHome\n$-6\n^\n",
+        {"between two categories", "D01/03/24\nT-15\nSFood\n$-4\nS\n$-5\nSHome\n$-6\n^\n",
          {{u"Food", u"", -4}, {u"", u"", -5}, {u"Home", u"", -6}}},
-        {"first, with a memo", "T-3\nS\nETip\n$-1\nSFood\nEBread\n$-2\n^\n",
+        {"first, with a memo", "D01/03/24\nT-3\nS\nETip\n$-1\nSFood\nEBread\n$-2\n^\n",
          {{u"", u"Tip", -1}, {u"Food", u"Bread", -2}}},
-        {"last", "T-3\nSFood\n$-1\nS\n$-2\n^\n", {{u"Food", u"", -1}, {u"", u"", -2}}},
-        {"a blank S is empty too", "T-3\nS  \nEa\n$-1\nS\nEb\n$-2\n^\n", {{u"", u"a", -1}, {u"", u"b", -2}}},
+        {"last", "D01/03/24\nT-3\nSFood\n$-1\nS\n$-2\n^\n", {{u"Food", u"", -1}, {u"", u"", -2}}},
+        {"a blank S is empty too", "D01/03/24\nT-3\nS  \nEa\n$-1\nS\nEb\n$-2\n^\n",
+         {{u"", u"a", -1}, {u"", u"b", -2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

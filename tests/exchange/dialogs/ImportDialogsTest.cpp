@@ -64,6 +64,30 @@ protected:
         AnswerCancel();
         return d->Execute(path, 0);
     }
+    // What an import's preview showed: each row's tick, day and amount (negative
+    // when it leaves the account), and the problem lines listed above the rows.
+    struct TShown {
+        std::vector<int> kept;
+        std::vector<double> days, amounts;
+        std::vector<std::u16string> listed;
+    };
+    // Opens the file as ImportAtMark does and rejects the preview, noting what it showed.
+    TShown ShownAtMark(TFileKind kind, const std::u16string& path, const std::u16string& mark)
+    {
+        TShown shown;
+        EXPECT_FALSE(ImportAtMark(kind, path, mark, [&](TFormImportPreview& p) {
+            for (size_t r = 0; r < p.RowCount(); ++r) {
+                const TTransaction& t = p.Row(r);
+                shown.kept.push_back(t.importKeep);
+                shown.days.push_back(t.date.ToDateTime());
+                shown.amounts.push_back(t.sourceAccountId ? -t.sourceAmount : t.targetAmount);
+            }
+            for (int i = 0; i < p.ProblemsList->Items().Count(); ++i)
+                shown.listed.push_back(p.ProblemsList->Items()[i]);
+            Reject(p);
+        }));
+        return shown;
+    }
 };
 
 } // namespace
@@ -691,26 +715,14 @@ TEST_F(ImportDialogs, AmountsThatDoNotReadAtTheMarkComeUntickedAndNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<int> kept;
-        std::vector<double> amounts;
-        std::vector<std::u16string> listed;
-        auto look = [&](TFormImportPreview& p) {
-            for (size_t r = 0; r < p.RowCount(); ++r) {
-                kept.push_back(p.Row(r).importKeep);
-                amounts.push_back(p.Row(r).sourceAccountId ? -p.Row(r).sourceAmount : p.Row(r).targetAmount);
-            }
-            for (int i = 0; i < p.ProblemsList->Items().Count(); ++i)
-                listed.push_back(p.ProblemsList->Items()[i]);
-            Reject(p);
-        };
-        EXPECT_FALSE(ImportAtMark(c.csvFile ? kCsvFile : kQifFile, c.csvFile ? csv : qif, c.mark, look));
-        EXPECT_EQ(kept, c.kept);
-        EXPECT_EQ(listed, c.listed);
+        const TShown shown = ShownAtMark(c.csvFile ? kCsvFile : kQifFile, c.csvFile ? csv : qif, c.mark);
+        EXPECT_EQ(shown.kept, c.kept);
+        EXPECT_EQ(shown.listed, c.listed);
         const std::vector<double> read = c.listed.empty() ? std::vector<double>{-200, 1234.56}
                                                           : std::vector<double>{0, 0};
-        ASSERT_EQ(amounts.size(), read.size());
+        ASSERT_EQ(shown.amounts.size(), read.size());
         for (size_t i = 0; i < read.size(); ++i)
-            EXPECT_NEAR(amounts[i], read[i], 1e-9);
+            EXPECT_NEAR(shown.amounts[i], read[i], 1e-9);
     }
 }
 
@@ -759,28 +771,117 @@ TEST_F(ImportDialogs, MixedMarksAndUnreadableDatesComeUnticked)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<int> kept;
-        std::vector<double> amounts, days;
-        size_t listed = 0;
-        auto look = [&](TFormImportPreview& p) {
-            for (size_t r = 0; r < p.RowCount(); ++r) {
-                kept.push_back(p.Row(r).importKeep);
-                amounts.push_back(p.Row(r).sourceAccountId ? -p.Row(r).sourceAmount : p.Row(r).targetAmount);
-                days.push_back(p.Row(r).date.ToDateTime());
-            }
-            listed = static_cast<size_t>(p.ProblemsList->Items().Count());
-            Reject(p);
-        };
-        EXPECT_FALSE(ImportAtMark(c.kind, c.path, c.mark, look));
-        EXPECT_EQ(kept, c.kept);
-        EXPECT_EQ(days, c.days);
-        ASSERT_EQ(amounts.size(), c.amounts.size());
-        for (size_t i = 0; i < amounts.size(); ++i)
-            EXPECT_NEAR(amounts[i], c.amounts[i], 1e-9) << i;
+        const TShown shown = ShownAtMark(c.kind, c.path, c.mark);
+        EXPECT_EQ(shown.kept, c.kept);
+        EXPECT_EQ(shown.days, c.days);
+        ASSERT_EQ(shown.amounts.size(), c.amounts.size());
+        for (size_t i = 0; i < shown.amounts.size(); ++i)
+            EXPECT_NEAR(shown.amounts[i], c.amounts[i], 1e-9) << i;
         // Every row that comes unticked is named (a row may be named twice: its date and its amount).
-        EXPECT_GE(listed, static_cast<size_t>(std::count(c.kept.begin(), c.kept.end(), 0)));
+        EXPECT_GE(shown.listed.size(), static_cast<size_t>(std::count(c.kept.begin(), c.kept.end(), 0)));
     }
     EXPECT_TRUE(Transactions().empty());
+}
+
+// A record that gives no date (a QIF record without "D", an OFX transaction with
+// neither DTPOSTED nor DTUSER, a CSV row with an empty date cell below no dated
+// row) shows today's date, is named and comes unticked, as one whose date does not
+// read; a CSV row below a dated row takes its date and stays ticked. The duplicate
+// test pairs the row the file dates today with the copy stored today, not the
+// undated one. A CSV mapping without a date column names that once, and the user
+// may still tick and import such a row. In the three dialogs, at both marks.
+TEST_F(ImportDialogs, RecordsWithoutADateComeUntickedAndNamed)
+{
+    const uint64_t chosen = ExportUtils::ImportAccounts(*db).front().Id();
+    StoreTransaction(chosen, 0, 3, ADate::Today(), u"Fee");
+    auto march = [](int day) { return kelbo::ADate::FromYmd(2024, 2, day).ToDateTime(); };
+    const double today = march(15), d5 = march(5);
+    const std::u16string noDate = u"The transaction that begins here gives no date; today's date is used and the "
+                                  u"row is not ticked.";
+    const std::u16string noRowDate = u"The row gives no date, nor does any row above it; today's date is used and "
+                                     u"the row is not ticked.";
+    const std::u16string noColumn = u"No column is read as the date; today's date is used for every row, and the "
+                                    u"rows are not ticked.";
+    struct Case {
+        std::string name;
+        TFileKind kind;
+        std::vector<int32_t> columns; // of a CSV file
+        std::u16string path;
+        std::u16string mark;
+        std::vector<int> kept;
+        std::vector<double> days;
+        std::vector<std::u16string> named; // problems that name a missing date
+    };
+    std::vector<Case> cases;
+    for (const char* mark : {".", ","}) {
+        auto amount = [&](const char* whole) { return std::string(whole) + mark + "00"; };
+        const std::string m = mark;
+        const std::u16string csv = WriteFile(
+            "dates" + m + ".csv", ";Fee;" + amount("-3") + "\r\n;Second;" + amount("-2") + "\r\n05.03.2024;Dated;" +
+                                      amount("-1") + "\r\n;Carried;" + amount("-4") + "\r\n2024-03-06;Other layout;" +
+                                      amount("-5") + "\r\n;Carried unreadable;" + amount("-6") +
+                                      "\r\n15.03.2024;Fee;" + amount("-3") + "\r\n;Carried today;" + amount("-7") +
+                                      "\r\n");
+        const std::u16string undatedCsv =
+            WriteFile("undated" + m + ".csv", "Fee;" + amount("-3") + "\r\nSecond;" + amount("-2") + "\r\n");
+        const std::u16string qif = WriteFile(
+            "dates" + m + ".qif", "!Type:Bank\r\nT" + amount("-3") + "\r\n^\r\nT" + amount("-2") +
+                                      "\r\nMSecond\r\n^\r\nD05.03.2024\r\nT" + amount("-1") +
+                                      "\r\n^\r\nD2024-03-06\r\nT" + amount("-5") + "\r\n^\r\nD15.03.2024\r\nT" +
+                                      amount("-3") + "\r\n^\r\n");
+        const std::u16string ofx = WriteFile(
+            "dates" + m + ".ofx", "<OFX><STMTRS><BANKTRANLIST>\r\n<STMTTRN><TRNAMT>" + amount("-3") +
+                                      "</STMTTRN>\r\n<STMTTRN><TRNAMT>" + amount("-2") +
+                                      "<MEMO>Second</STMTTRN>\r\n<STMTTRN><DTPOSTED>20240305<TRNAMT>" + amount("-1") +
+                                      "</STMTTRN>\r\n<STMTTRN><DTPOSTED>20240231<TRNAMT>" + amount("-5") +
+                                      "</STMTTRN>\r\n<STMTTRN><DTPOSTED>20240315<TRNAMT>" + amount("-3") +
+                                      "</STMTTRN>\r\n</BANKTRANLIST></STMTRS></OFX>\r\n");
+        const std::u16string mark16(1, static_cast<char16_t>(mark[0]));
+        using namespace ExportUtils;
+        cases.push_back({"CSV at " + m, kCsvFile, {ccDate, ccName, ccAmount}, csv, mark16,
+                         {0, 0, 1, 1, 0, 0, 0, 1}, {today, today, d5, d5, today, today, today, today},
+                         {u"Line 1: " + noRowDate, u"Line 2: " + noRowDate}});
+        cases.push_back({"CSV without a date column at " + m, kCsvFile, {ccName, ccAmount, ccNone},
+                         undatedCsv, mark16, {0, 0}, {today, today}, {noColumn}});
+        cases.push_back({"QIF at " + m, kQifFile, {}, qif, mark16, {0, 0, 1, 0, 0}, {today, today, d5, today, today},
+                         {u"Line 2: " + noDate, u"Line 4: " + noDate}});
+        cases.push_back({"OFX at " + m, kOfxFile, {}, ofx, mark16, {0, 0, 1, 0, 0}, {today, today, d5, today, today},
+                         {u"Line 2: " + noDate, u"Line 3: " + noDate}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == kCsvFile)
+            UseCsvProfile(c.columns);
+        const TShown shown = ShownAtMark(c.kind, c.path, c.mark);
+        EXPECT_EQ(shown.kept, c.kept);
+        EXPECT_EQ(shown.days, c.days);
+        std::vector<std::u16string> named;
+        for (const std::u16string& line : shown.listed)
+            if (line.find(u"gives no date") != std::u16string::npos ||
+                line.find(u"read as the date") != std::u16string::npos)
+                named.push_back(line);
+        EXPECT_EQ(named, c.named);
+    }
+    EXPECT_EQ(Transactions().size(), 1u); // the copy stored before
+
+    // The user who means today ticks the row and imports it.
+    UseCsvProfile({ExportUtils::ccName, ExportUtils::ccAmount, ExportUtils::ccNone});
+    TObjectPtr<TFormImportFromCSV> dialog(new TFormImportFromCSV(owner));
+    std::u16string summary;
+    AnswerImport<TFormImportFromCSV>(nullptr, [&](TFormImportPreview& p) {
+        ASSERT_EQ(p.RowCount(), 2u);
+        p.ToggleRow(1);
+        summary = p.LbSummary->Caption();
+        Accept(p);
+    });
+    hooks::AnswerMessage(mrOk);
+    EXPECT_TRUE(dialog->Execute(cases[1].path, 0, 0));
+    EXPECT_EQ(summary, u"Ticked: 1 / 2");
+    EXPECT_EQ(LastMessage(), u"Import complete\n\nTransactions: 2\nTransactions imported: 1");
+    const std::vector<TTransaction> stored = Transactions();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].description, u"Second");
+    EXPECT_EQ(stored[1].date, ADate::Today());
 }
 
 TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
