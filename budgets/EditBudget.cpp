@@ -677,8 +677,10 @@ void TFormEditBudget::FillFilters(bool exclude)
     std::stable_sort(rows.begin(), rows.end(), [](const FilterEntry& a, const FilterEntry& b) {
         return a.position != b.position ? a.position < b.position : a.id < b.id;
     });
-    for (size_t i = 0; i < rows.size(); ++i)
-        list.Items().Add(u"");
+    // The rows draw themselves; a filter's text is its entry's name, by which typed
+    // letters find it (a kind's header row has none: it is no entry to pick).
+    for (const FilterEntry& row : rows)
+        list.Items().Add(row.id != 0 ? row.caption : std::u16string());
     TCategoryPanel& panel = exclude ? *ExcludeFiltersPanel : *IncludeFiltersPanel;
     const int rowsHeight = static_cast<int>(rows.size()) * list.ItemHeight();
     list.SetHeight(rowsHeight + 4);

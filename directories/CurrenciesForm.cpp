@@ -194,8 +194,10 @@ void TFormCurrencies::FillList()
         if (!search.empty() && AnsiUpperCase(c.name).find(search) == std::u16string::npos &&
             AnsiUpperCase(c.GetCode()).find(search) == std::u16string::npos)
             continue;
+        // The rows draw the currencies themselves; their texts are the names, by
+        // which typed letters find a currency.
+        LBCurrencies->Items().Add(c.name);
         rows_.push_back(std::move(c));
-        LBCurrencies->Items().Add(u"");
     }
     LBCurrencies->Items().EndUpdate();
     if (!rows_.empty())

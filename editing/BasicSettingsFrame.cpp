@@ -392,12 +392,8 @@ void TTransactionBasicSettingsFrame::SetTransaction(const TTransaction& t)
     // The transaction's own accounts stay offered even when the list would not offer
     // them (an account that is not shown).
     KeepAccountsOffered(db, accountList_, {t.sourceAccountId, t.targetAccountId});
-    // The items carry the accounts' names, which the lists draw themselves: typed
-    // letters find an account by them.
-    for (const TAccount& account : accountList_) {
-        CBAccount->Items().Add(account.name);
-        CBTargetAccount->Items().Add(account.name);
-    }
+    AddAccountItems(*CBAccount, accountList_);
+    AddAccountItems(*CBTargetAccount, accountList_);
     CBAccount->SetItemIndex(0);
     CBTargetAccount->SetItemIndex(0);
     const uint8_t kind = t.sourceAccountId != 0 && t.targetAccountId != 0 ? kTransfer
@@ -508,9 +504,11 @@ void TTransactionBasicSettingsFrame::SetNetAmount(double value)
 {
     // The value is an amount without tax: hidden price rows show the total with tax.
     settingNetAmount_ = true;
-    netAmount_ = value;
     EdAmount->SetText(Money(value + (priceVisible_ ? 0 : taxAmount_), CurrencyOf(CBAccount)));
     settingNetAmount_ = false;
+    // The field shows the value in the currency's decimals, also when that is the text
+    // it held already (which recalculates nothing): the net amount is what it shows.
+    TakeNetAmount();
 }
 
 void TTransactionBasicSettingsFrame::AmountChange(TObject* sender)
@@ -532,7 +530,6 @@ void TTransactionBasicSettingsFrame::RecalculateAmounts(int code)
     const bool transfer = TransactionType == kTransfer;
     taxAmount_ = ParseAmount(EdTax->Text(), 0);
     const double untaxed = priceVisible_ ? 0 : taxAmount_;
-    netAmount_ = ParseAmount(EdAmount->Text(), 0) - untaxed;
     // A transfer within one currency has a fixed rate: the source amount follows.
     if (transfer && !EdQuantity->Enabled() && stale == kQuantityCode)
         stale = kPriceCode;
@@ -553,7 +550,15 @@ void TTransactionBasicSettingsFrame::RecalculateAmounts(int code)
         break;
     default: break;
     }
+    // Taken after the write: when the amount was the field worked out, the net amount
+    // is what it shows now (the window reads it when the amount's change reaches it).
+    TakeNetAmount();
     updating_ = false;
+}
+
+void TTransactionBasicSettingsFrame::TakeNetAmount()
+{
+    netAmount_ = ParseAmount(EdAmount->Text(), 0) - (priceVisible_ ? 0 : taxAmount_);
 }
 
 void TTransactionBasicSettingsFrame::UpdatePriceVisibility()

@@ -188,6 +188,9 @@ private:
     std::u16string Money(double value, uint64_t currencyId) const;
     static std::u16string Quantity(double value);
     void SelectAccount(vcl::TComboBox* list, uint64_t id);
+    // The net amount becomes the amount field's figure less the tax it holds (the
+    // field holds the total with tax while the price rows are hidden).
+    void TakeNetAmount();
     void StartBalanceWorker();
     void ForgetBalanceWorker();
     void Post(uint32_t message) const;

@@ -224,8 +224,10 @@ void TFrameCategorySelector::Update()
         LbTags->SetCaption(textAddTags_);
         LbTags->Font().SetColor(clGrayText);
     }
-    for (size_t i = 0; i < selectedTags_.size(); ++i)
-        TagsList->Items().Add(u"");
+    // The rows draw the tags themselves; their texts are the names, by which typed
+    // letters find a tag.
+    for (const TCategory& tag : selectedTags_)
+        TagsList->Items().Add(tag.name);
     BtDelTag->SetEnabled(TagsList->SelCount() > 0);
     Post();
 }

@@ -692,8 +692,7 @@ bool TFormBatchTransactions::Execute(bool copy, uint64_t accountId, uint64_t spl
     if (stored)
         KeepAccountsOffered(db, Accounts, {Model.Split.accountId});
     CBAccount->Items().Clear();
-    for (size_t i = 0; i < Accounts.size(); ++i)
-        CBAccount->Items().Add(u"");
+    AddAccountItems(*CBAccount, Accounts);
     auto at = std::find_if(Accounts.begin(), Accounts.end(),
                            [this](const kelbo::TAccount& a) { return a.Id() == Model.SplitAccountId; });
     if (at == Accounts.end()) {

@@ -149,11 +149,8 @@ bool TFormTransferInfo::Execute(uint64_t& fromAccountId, uint64_t& toAccountId, 
         return false;
     // The line's own accounts stay offered even when not shown: OK keeps them.
     KeepAccountsOffered(db, accounts_, {fromAccountId, toAccountId});
-    // The lists draw the accounts themselves; the names let typed letters find one.
-    for (const kelbo::TAccount& account : accounts_) {
-        CBFromAccount->Items().Add(account.name);
-        CBToAccount->Items().Add(account.name);
-    }
+    AddAccountItems(*CBFromAccount, accounts_);
+    AddAccountItems(*CBToAccount, accounts_);
     CBFromAccount->SetItemIndex(0);
     CBToAccount->SetItemIndex(0);
     Select(CBFromAccount, fromAccountId);

@@ -113,6 +113,12 @@ void CaptionAccountBalances(TComboBox& list)
     list.SetShowHint(true);
 }
 
+void AddAccountItems(TComboBox& list, const std::vector<kelbo::TAccount>& accounts)
+{
+    for (const kelbo::TAccount& account : accounts)
+        list.Items().Add(account.name);
+}
+
 namespace {
 template <class Button>
 void ShowImage(Button* button, TImageList* images, int index)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kelbo {
 class TKelboDB;
@@ -52,6 +53,10 @@ void DrawAccountComboItem(vcl::TCanvas& canvas, int index, const vcl::TRect& rec
 // showBalance): its hint says they are the balances with uncleared transactions, as
 // the accounts panel shows the cleared ones.
 void CaptionAccountBalances(vcl::TComboBox& list);
+
+// Appends one item per account to an owner-drawn account list. The list draws the
+// accounts itself; the items carry their names, by which typed letters find one.
+void AddAccountItems(vcl::TComboBox& list, const std::vector<kelbo::TAccount>& accounts);
 
 // The button shows this picture of the list in every state.
 void SetButtonImage(vcl::TButton* button, vcl::TImageList* images, int index);

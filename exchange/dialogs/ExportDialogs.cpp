@@ -177,8 +177,7 @@ bool TFormExportToQIF::Execute(const std::u16string& fileName, int encoding, uin
     CBAccounts->Items().Clear();
     if (accounts_.empty())
         return false;
-    for (size_t i = 0; i < accounts_.size(); ++i)
-        CBAccounts->Items().Add(u"");
+    AddAccountItems(*CBAccounts, accounts_);
     importui::SelectAccount(CBAccounts, accounts_, accountId);
 
     Settings::CSettingsStorage& settings = GetSettingsStorage();
@@ -386,8 +385,7 @@ bool TFormExportToCSV::Execute(const std::u16string& fileName, int mode, int enc
     accounts_ = {all};
     accounts_.insert(accounts_.end(), offered.begin(), offered.end());
     CBAccounts->Items().Clear();
-    for (size_t i = 0; i < accounts_.size(); ++i)
-        CBAccounts->Items().Add(u"");
+    AddAccountItems(*CBAccounts, accounts_);
     importui::SelectAccount(CBAccounts, offered, accountId, 1);
 
     Settings::CSettingsStorage& settings = GetSettingsStorage();

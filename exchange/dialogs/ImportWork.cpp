@@ -601,8 +601,7 @@ bool TImportDialog::Start(const std::u16string& fileName, TComboBox* accountList
     Localize();
     accounts_ = ExportUtils::ImportAccounts(db);
     accountList->Items().Clear();
-    for (size_t i = 0; i < accounts_.size(); ++i)
-        accountList->Items().Add(u"");
+    AddAccountItems(*accountList, accounts_);
     importui::SelectAccount(accountList, accounts_, accountId);
     return !accounts_.empty();
 }

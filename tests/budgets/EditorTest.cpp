@@ -7,6 +7,9 @@
 #include "directories/CategoriesFrame.h"
 #include "directories/TypesForms.h"
 #include "tests/budgets/BudgetsFixture.h"
+#include "tests/support/Waits.h"
+
+#include <algorithm>
 
 using namespace budgets_test;
 using vcl::TForm;
@@ -354,6 +357,66 @@ TEST_F(Editor, FilterLists)
     })));
     const kelbo::TBudget b = Stored(Latest());
     EXPECT_EQ(b.filters.size(), 3u) << "groceries, checking and the euro wallet: a gone entry is dropped";
+}
+
+// The filter lists draw their rows themselves; a filter's text is its entry's name (a
+// kind's header row has none), so letters typed into a list select a filter as in
+// every desktop list: the first after the row selected that begins with the letter;
+// the delete button then removes the filter picked, and OK stores the rest. On the
+// desktop, with real keys and clicks into the shown editor (a fresh editor each time:
+// the list remembers the letters typed within the desktop's interval).
+TEST_F(Editor, OnTheDesktopTypedLettersSelectAFilter)
+{
+    GetSettingsStorage().WriteInteger(u"EditBudget", u"RightPanelVisible", 1); // the filters are in view
+    const struct {
+        const char* what;
+        const char16_t* typed;
+        std::vector<uint64_t> kept; // the stored filters' entries
+    } cases[] = {
+        {"g", u"g", {checking, food, home}},
+        {"c: the account, not the header of the categories", u"c", {food, groceries, home}},
+        {"H, with the shift key", u"H", {checking, food, groceries}},
+        {"a letter no filter begins with: the header clicked stays, nothing to delete", u"x",
+         {checking, food, groceries, home}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::u16string> items;
+        ASSERT_TRUE(Run(false, 0, Ok([&](TFormEditBudget& e) {
+            for (const uint64_t category : {food, groceries, home})
+                e.AddFilter(kelbo::bfCategory, category);
+            e.AddFilter(kelbo::bfAccount, checking);
+            e.FillFilterLists();
+            vcl::TListBox& list = *e.IncludeFiltersList;
+            for (int i = 0; i < list.Items().Count(); ++i)
+                items.push_back(list.Items().Get(i));
+            vcl::hooks::TDesktopSession desktop;
+            ASSERT_TRUE(vcl::hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+            const vcl::TRect header = list.ItemRect(0);
+            vcl::hooks::DesktopClick(list, header.Left + 40, (header.Top + header.Bottom) / 2);
+            ASSERT_TRUE(testing_support::PumpUntil(vcl::hooks::ProcessDesktopEvents,
+                                                   [&] { return list.Focused() && list.Selected(0); }));
+            vcl::hooks::DesktopType(c.typed);
+            vcl::hooks::ProcessDesktopEvents();
+            vcl::TButton& del = *e.BtDelIncludeFilter;
+            EXPECT_EQ(del.Enabled(), c.kept.size() == 3) << "a filter is selected";
+            if (del.Enabled()) {
+                vcl::hooks::DesktopClick(del, del.Width() / 2, del.Height() / 2);
+                ASSERT_TRUE(testing_support::PumpUntil(vcl::hooks::ProcessDesktopEvents,
+                                                       [&] { return e.Budget().filters.size() == 3; }));
+            }
+        })));
+        EXPECT_EQ(items, (std::vector<std::u16string>{u"", u"Checking", u"", u"Food", u"Groceries", u"Home", u"",
+                                                      u"", u"", u""}))
+            << "the filters carry their entries' names";
+        std::vector<uint64_t> kept;
+        for (const kelbo::TBudgetFilter& f : Stored(Latest()).filters)
+            kept.push_back(f.entryId);
+        std::sort(kept.begin(), kept.end());
+        std::vector<uint64_t> expected = c.kept;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(kept, expected);
+    }
 }
 
 TEST_F(Editor, PickerItemsOfTheEntryMenus)

@@ -229,6 +229,58 @@ TEST_F(CurrenciesTest, ThePlaceholderRowOfAnEmptyDirectory)
     });
 }
 
+// The list draws its rows itself; their texts are the currencies' names, so letters
+// typed into the list select a currency as in every desktop list: the first after the
+// row selected that begins with the letter (with the shift key too), round from the
+// top; the buttons follow the row. On the desktop, with real keys into the shown window (a fresh window
+// each time: the list remembers the letters typed within the desktop's interval).
+TEST_F(CurrenciesTest, OnTheDesktopTypedLettersSelectACurrency)
+{
+    Cur(u"US Dollar", u"USD");
+    Cur(u"Russian Ruble", u"RUB");
+    Cur(u"Pound", u"GBP");
+    Cur(u"Rusty", u"RSY", 0);
+    const struct {
+        const char* what;
+        int clicked; // the row clicked first
+        const char16_t* typed;
+        const char16_t* selected;
+    } cases[] = {
+        {"r", 0, u"r", u"Russian Ruble"},
+        {"U, with the shift key", 0, u"U", u"US Dollar"},
+        {"r after US Dollar: the hidden Rusty below it", 3, u"r", u"Rusty"},
+        {"p after US Dollar, from the top", 3, u"p", u"Pound"},
+        {"a letter no currency begins with", 1, u"x", u"Pound"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::u16string> items;
+        std::u16string selected = u"(none)";
+        std::u16string enable;
+        Run([&](TFormCurrencies& w) {
+            TListBox& list = *w.LBCurrencies;
+            for (int i = 0; i < list.Items().Count(); ++i)
+                items.push_back(list.Items().Get(i));
+            hooks::TDesktopSession desktop;
+            ASSERT_TRUE(hooks::ShowOnDesktop(w, testing_support::kGuardMs));
+            const TRect row = list.ItemRect(c.clicked);
+            hooks::DesktopClick(list, row.Left + 20, (row.Top + row.Bottom) / 2);
+            ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents,
+                                                   [&] { return list.Focused() && list.ItemIndex() == c.clicked; }));
+            hooks::DesktopType(c.typed);
+            hooks::ProcessDesktopEvents();
+            if (const TCurrency* row = w.Selected())
+                selected = row->name;
+            enable = w.BtEnable->Caption();
+        });
+        EXPECT_EQ(items, (std::vector<std::u16string>{u"Euro", u"Pound", u"Russian Ruble", u"US Dollar", u"Rusty"}))
+            << "the rows carry the currencies' names";
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(enable, std::u16string(c.selected) == u"Rusty" ? u"Enable" : u"Disable")
+            << "the buttons follow the row";
+    }
+}
+
 TEST_F(CurrenciesTest, DeleteRefusesACurrencyInUse)
 {
     const uint64_t bob = User(u"Bob");

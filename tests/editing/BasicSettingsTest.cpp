@@ -167,6 +167,7 @@ TEST_F(BasicSettingsTest, ExpenseWithTaxAndQuantity)
     host->Take();
     frame->EdPrice->SetText(u"6");
     EXPECT_EQ(frame->EdAmount->Text(), u"12.00");
+    EXPECT_DOUBLE_EQ(frame->GetNetAmount(), 12) << "the amount the price made, not the one before";
     frame->EdAmount->SetText(u"18");
     EXPECT_EQ(frame->EdQuantity->Text(), u"3");
     EXPECT_EQ(Count(host->Take(), UM_TOGGLE), 2); // the computed amount and the typed one
@@ -312,6 +313,13 @@ TEST_F(BasicSettingsTest, SetNetAmountTakesTheAmountWithoutTax)
     EXPECT_EQ(frame->EdAmount->Text(), u"32.00");
     EXPECT_DOUBLE_EQ(frame->GetNetAmount(), 30);
     frame->EdAmountLeftButtonClick();
+    // A value the field shows in the currency's decimals: the net amount is the figure
+    // shown, also when the field held that text already.
+    for (const double value : {20.004, 19.996}) {
+        frame->SetNetAmount(value);
+        EXPECT_EQ(frame->EdAmount->Text(), u"20.00");
+        EXPECT_DOUBLE_EQ(frame->GetNetAmount(), 20);
+    }
 }
 
 TEST_F(BasicSettingsTest, CalculatorKeysOfTheAmountFields)

@@ -256,4 +256,52 @@ TEST_F(CategorySelectorTest, TagsFromTheMenuThePickerAndTheRemoveButton)
     EXPECT_EQ(Refreshes(), 2);
 }
 
+// The tags list draws its rows itself; their texts are the tags' names, so letters
+// typed into the list select a tag as in every desktop list: the first after the row
+// selected that begins with the letter, alone (with the shift key too). The remove
+// button then takes the tag picked. On the desktop, with real keys and clicks
+// into the shown frame (a fresh frame each time: the list remembers the letters
+// typed within the desktop's interval).
+TEST_F(CategorySelectorTest, OnTheDesktopTypedLettersSelectATag)
+{
+    const uint64_t black = Category(u"Black", kelbo::dkTags);
+    const struct {
+        const char* what;
+        const char16_t* typed;
+        std::vector<uint64_t> kept; // after the remove button
+    } cases[] = {
+        {"g", u"g", {red, blue, black}},
+        {"b", u"b", {red, green, black}},
+        {"G, with the shift key", u"G", {red, blue, black}},
+        {"a letter no tag begins with: the row clicked stays", u"x", {blue, green, black}},
+    };
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete frame;
+        frame = new TFrameCategorySelector(host);
+        frame->SetParent(host);
+        frame->SetAlign(TAlign::alClient);
+        frame->Init(host->Handle(), kelbo::dkExpense);
+        frame->SetSelection(Block(0, 0, 0, 0, {red, blue, green, black}));
+        DesktopPump();
+        TListBox& list = *frame->TagsList;
+        std::vector<std::u16string> names;
+        for (int i = 0; i < list.Items().Count(); ++i)
+            names.push_back(list.Items().Get(i));
+        EXPECT_EQ(names, (std::vector<std::u16string>{u"Red", u"Blue", u"Green", u"Black"}))
+            << "the rows carry the tags' names";
+        const TRect first = list.ItemRect(0);
+        hooks::DesktopClick(list, first.Left + 40, (first.Top + first.Bottom) / 2);
+        ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return list.Focused() && list.Selected(0); }));
+        hooks::DesktopType(c.typed);
+        DesktopPump();
+        ASSERT_TRUE(frame->BtDelTag->Enabled());
+        hooks::DesktopClick(*frame->BtDelTag, frame->BtDelTag->Width() / 2, frame->BtDelTag->Height() / 2);
+        ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return Selection().tagIds.size() < 4; }));
+        EXPECT_EQ(Selection().tagIds, c.kept);
+    }
+}
+
 } // namespace

@@ -348,6 +348,67 @@ TEST_F(SplitEditor, ASplitOnAnAccountNotShownKeepsItsAccount)
     Run([&](TFormBatchTransactions& e) { EXPECT_GE(AccountIndex(e, attic), 0); Cancel()(e); }, false, 0, 0);
 }
 
+// The account list draws its items itself; their texts are the accounts' names, so
+// letters typed into the list pick an account as in every desktop list: the first
+// after the current one that begins with the letter, letters typed without a pause
+// continuing the name (case-insensitive), a pause starting anew. The choice is the
+// user's: the split's line moves to the account, and OK stores it. On the desktop,
+// with real keys into the shown editor; the program's clock (fixed here) measures the
+// pause.
+TEST_F(SplitEditor, OnTheDesktopTypedLettersPickTheAccountByItsName)
+{
+    const uint64_t checking = Account(u"Checking", euro);
+    const uint64_t credit = Account(u"Credit union", dollar);
+    const struct {
+        const char* what;
+        std::vector<std::u16string> typed; // a pause before each text
+        uint64_t chosen;
+    } cases[] = {
+        {"W", {u"W"}, wallet},
+        {"b, lower case", {u"b"}, bank},
+        {"Cr", {u"Cr"}, credit},
+        {"C: the next after Cash that begins with it", {u"C"}, checking},
+        {"C, a pause, C", {u"C", u"C"}, credit},
+        {"a letter no account begins with", {u"X"}, cash},
+        {"B, a pause, W", {u"B", u"W"}, wallet},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t split = StoreSplit(cash, {Expense(cash, 5, u"Tea")});
+        uint64_t listed = 0;
+        std::vector<std::u16string> names;
+        EXPECT_TRUE(Run(
+            [&](TFormBatchTransactions& e) {
+                for (int i = 0; i < e.CBAccount->Items().Count(); ++i)
+                    names.push_back(e.CBAccount->Items().Get(i));
+                ASSERT_EQ(e.Model.SplitAccountId, cash);
+                {
+                    hooks::TDesktopSession desktop;
+                    ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+                    e.CBAccount->SetFocus();
+                    ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.CBAccount->Focused(); }));
+                    for (const std::u16string& text : c.typed) {
+                        time.Clock().Advance(5000);
+                        hooks::DesktopType(text);
+                        DesktopPump();
+                    }
+                    EXPECT_FALSE(e.CBAccount->DroppedDown());
+                }
+                const int index = e.CBAccount->ItemIndex();
+                listed = index >= 0 ? e.Accounts[static_cast<size_t>(index)].Id() : 0;
+                EXPECT_EQ(e.Model.SplitAccountId, listed) << "the account reaction ran";
+                Ok()(e);
+            },
+            false, 0, split));
+        EXPECT_EQ(names, (std::vector<std::u16string>{u"Cash", u"Bank", u"Wallet", u"Checking", u"Credit union"}))
+            << "the items carry the accounts' names";
+        EXPECT_EQ(listed, c.chosen);
+        EXPECT_EQ(StoredSplit(split).accountId, c.chosen);
+        ASSERT_EQ(StoredLines(split).size(), 1u);
+        EXPECT_EQ(StoredLines(split)[0].sourceAccountId, c.chosen);
+    }
+}
+
 TEST_F(SplitEditor, TheBalanceWorkerUpdatesTheListAndNeverAWindowThatIsGone)
 {
     // The list is filled at once without balances; the worker brings them.

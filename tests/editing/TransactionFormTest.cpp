@@ -6,6 +6,7 @@
 #include "model/Loans.h"
 #include "model/Users.h"
 #include "platform/rtl/Utf.h"
+#include "services/Parsing.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
 #include "tests/support/Waits.h"
@@ -510,6 +511,154 @@ TEST_F(TransactionFormTest, ASecondCurrencyOnTheHiddenSidePanelStillHoldsOkBack)
         EXPECT_EQ(hooks::ShownMessages()[0].Text,
                   c.amount ? TAmountFields::ErrorText(c.wrong) : NotANumber(c.wrong));
         EXPECT_DOUBLE_EQ(StoredTransaction(id).currencyAmount, c.stored);
+    }
+}
+
+// On the desktop, with real keys into the shown editor: after every key into the
+// price, the quantity, the amount or the tax (typed, deleted, pasted, undone), each
+// figure the editor shows follows the fields as they stand: the amount without tax
+// that the second currency's panel converts, the panel's amount at its rate and its
+// header; and OK stores the amount and the amount in the second currency as shown.
+// So whether the second currency is chosen before the keys or after them.
+TEST_F(TransactionFormTest, OnTheDesktopEveryKeyInTheAmountsReachesTheSecondCurrency)
+{
+    GetSettingsStorage().WriteInteger(u"Transaction", u"PriceVisible", 1);
+    enum Field { kPrice, kQuantity, kAmount, kTax, kComment };
+    enum Act { kInto, kType, kKey, kDollars, kIncome };
+    struct Step {
+        Act act;
+        Field field = kPrice;
+        std::u16string text;
+        WORD key = 0;
+        TShiftState shift = 0;
+    };
+    const auto into = [](Field f) { return Step{kInto, f}; };
+    const auto type = [](const std::u16string& text) { return Step{kType, kPrice, text}; };
+    const auto key = [](WORD k, TShiftState shift = 0) { return Step{kKey, kPrice, u"", k, shift}; };
+    const Step dollars{kDollars}, income{kIncome};
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        const char16_t *price, *quantity, *amount, *tax, *second; // as shown at the end
+        double stored, storedSecond;                                // the amount with tax; in dollars
+    } flows[] = {
+        {"price 20, then dollars", {into(kPrice), type(u"20"), dollars}, u"20", u"1", u"20.00", u"0.00", u"10.00", 20,
+         10},
+        {"dollars, then price 20", {dollars, into(kPrice), type(u"20")}, u"20", u"1", u"20.00", u"0.00", u"10.00", 20,
+         10},
+        {"price 20, quantity 3, then dollars",
+         {into(kPrice), type(u"20"), into(kQuantity), type(u"3"), dollars},
+         u"20", u"3", u"60.00", u"0.00", u"30.00", 60, 30},
+        {"dollars, price 20, quantity 3",
+         {dollars, into(kPrice), type(u"20"), into(kQuantity), type(u"3")},
+         u"20", u"3", u"60.00", u"0.00", u"30.00", 60, 30},
+        {"price 20, dollars, price 8", {into(kPrice), type(u"20"), dollars, into(kPrice), type(u"8")}, u"8", u"1",
+         u"8.00", u"0.00", u"4.00", 8, 4},
+        {"dollars, price 25, Backspace", {dollars, into(kPrice), type(u"25"), key(VK_BACK)}, u"2", u"1", u"2.00",
+         u"0.00", u"1.00", 2, 1},
+        {"dollars, price 2.5, Backspace twice, 4",
+         {dollars, into(kPrice), type(u"2.5"), key(VK_BACK), key(VK_BACK), type(u"4")},
+         u"24", u"1", u"24.00", u"0.00", u"12.00", 24, 12},
+        {"dollars, amount 40, then price 5: the quantity follows",
+         {dollars, into(kAmount), type(u"40"), into(kPrice), type(u"5")},
+         u"5", u"8", u"40", u"0.00", u"20.00", 40, 20},
+        {"dollars, price 20, tax 3: the tax stays outside the converted amount",
+         {dollars, into(kPrice), type(u"20"), into(kTax), type(u"3")},
+         u"20", u"1", u"20.00", u"3", u"10.00", 23, 10},
+        {"price pasted, then dollars",
+         {into(kComment), type(u"35"), key('A', ssCtrl), key('C', ssCtrl), into(kPrice), key('V', ssCtrl), dollars},
+         u"35", u"1", u"35.00", u"0.00", u"17.50", 35, 17.5},
+        {"dollars, price pasted over 20",
+         {into(kComment), type(u"35"), key('A', ssCtrl), key('C', ssCtrl), dollars, into(kPrice), type(u"20"),
+          key('A', ssCtrl), key('V', ssCtrl)},
+         u"35", u"1", u"35.00", u"0.00", u"17.50", 35, 17.5},
+        {"income, dollars, price 20", {income, dollars, into(kPrice), type(u"20")}, u"20", u"1", u"20.00", u"0.00",
+         u"10.00", 20, 10},
+        {"dollars, price 20, Ctrl+Z", {dollars, into(kPrice), type(u"20"), key('Z', ssCtrl)}, u"0.00", u"1", u"0.00",
+         u"0.00", u"0.00", 0, 0},
+        {"dollars, price 20, Ctrl+Z, Ctrl+Y",
+         {dollars, into(kPrice), type(u"20"), key('Z', ssCtrl), key('Y', ssCtrl)},
+         u"20", u"1", u"20.00", u"0.00", u"10.00", 20, 10},
+    };
+    for (const auto& flow : flows) {
+        SCOPED_TRACE(flow.what);
+        hooks::ResetHooks();
+        const uint64_t id = New([&](TFormTransaction& e) {
+            Frame& basic = *e.BasicSettings;
+            TFrameCurrencySelector& panel = *e.CurrencySelector;
+            ASSERT_TRUE(basic.PriceVisible());
+            if (!e.RightPanelShown)
+                e.BtExSettings->Click();
+            e.CurrencyPanel->Expand();
+            hooks::DrainMessages();
+            int usd = -1;
+            for (size_t i = 0; i < panel.Currencies().size(); ++i)
+                if (panel.Currencies()[i].Id() == dollar)
+                    usd = static_cast<int>(i);
+            ASSERT_GE(usd, 0);
+            TWinControl* const fields[] = {basic.EdPrice, basic.EdQuantity, basic.EdAmount, basic.EdTax,
+                                           basic.EdComment};
+            const auto consistent = [&](size_t step) {
+                SCOPED_TRACE("after step " + std::to_string(step + 1));
+                // The price rows are shown: the amount field holds the amount without tax.
+                const double amount = ParseAmount(basic.EdAmount->Text(), 0);
+                EXPECT_DOUBLE_EQ(basic.GetNetAmount(), amount);
+                EXPECT_DOUBLE_EQ(panel.GetBaseAmount(), amount);
+                if (panel.HasSecondCurrency()) {
+                    const std::u16string second = db->FormatAmount(amount * 0.5, dollar, false);
+                    EXPECT_EQ(panel.EdAmount->Text(), second);
+                    EXPECT_EQ(e.CurrencyPanel->Caption(), u"Transaction currency: $" + second + u" (USD)");
+                }
+            };
+            {
+                hooks::TDesktopSession desktop;
+                ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+                for (size_t s = 0; s < flow.steps.size(); ++s) {
+                    const Step& step = flow.steps[s];
+                    switch (step.act) {
+                    case kInto: {
+                        TWinControl& field = *fields[step.field];
+                        hooks::DesktopClick(field, field.Width() / 2, field.Height() / 2);
+                        ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return field.Focused(); }));
+                        DesktopPump(); // the amount fields select their text on entry
+                        break;
+                    }
+                    case kType: hooks::DesktopType(step.text); break;
+                    case kIncome:
+                        hooks::DesktopClick(*e.BtIncome, e.BtIncome->Width() / 2, e.BtIncome->Height() / 2);
+                        ASSERT_TRUE(testing_support::PumpUntil(
+                            DesktopPump, [&] { return basic.TransactionType == Frame::kIncome; }));
+                        break;
+                    case kKey: hooks::DesktopKey(step.key, step.shift); break;
+                    case kDollars:
+                        // Picked by its letter: the offscreen platform passes no click
+                        // after a list that dropped down.
+                        panel.CBCurrency->SetFocus();
+                        ASSERT_TRUE(
+                            testing_support::PumpUntil(DesktopPump, [&] { return panel.CBCurrency->Focused(); }));
+                        hooks::DesktopType(u"U");
+                        break;
+                    }
+                    DesktopPump();
+                    if (step.act == kDollars) {
+                        ASSERT_EQ(panel.CBCurrency->ItemIndex(), usd);
+                    }
+                    consistent(s);
+                }
+            }
+            EXPECT_EQ(basic.EdPrice->Text(), flow.price);
+            EXPECT_EQ(basic.EdQuantity->Text(), flow.quantity);
+            EXPECT_EQ(basic.EdAmount->Text(), flow.amount);
+            EXPECT_EQ(basic.EdTax->Text(), flow.tax);
+            EXPECT_EQ(panel.EdAmount->Text(), flow.second);
+            e.FrameAccessRestrictions1->BtOk->Click();
+        });
+        ASSERT_NE(id, 0u);
+        const TTransaction stored = StoredTransaction(id);
+        // The amount with tax, on the side of its kind.
+        EXPECT_DOUBLE_EQ(stored.sourceAmount + stored.targetAmount, flow.stored);
+        EXPECT_EQ(stored.currencyId, dollar);
+        EXPECT_DOUBLE_EQ(stored.currencyAmount, flow.storedSecond);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/UiTest.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,27 @@ protected:
     static void AnswerCancel()
     {
         vcl::hooks::AnswerModal([](vcl::TForm& f) { f.SetModalResult(vcl::mrCancel); });
+    }
+    // On the desktop, with real keys: the form shown, its account list focused, the
+    // texts typed into it, a pause (on the program's clock) before each. Returns the
+    // list's item texts.
+    std::vector<std::u16string> TypeIntoList(vcl::TForm& form, vcl::TComboBox& list,
+                                             const std::vector<std::u16string>& typed)
+    {
+        std::vector<std::u16string> items;
+        for (int i = 0; i < list.Items().Count(); ++i)
+            items.push_back(list.Items().Get(i));
+        vcl::hooks::TDesktopSession desktop;
+        EXPECT_TRUE(vcl::hooks::ShowOnDesktop(form, testing_support::kGuardMs));
+        list.SetFocus();
+        EXPECT_TRUE(testing_support::PumpUntil(vcl::hooks::ProcessDesktopEvents, [&] { return list.Focused(); }));
+        for (const std::u16string& text : typed) {
+            time.Clock().Advance(5000);
+            vcl::hooks::DesktopType(text);
+            vcl::hooks::ProcessDesktopEvents();
+        }
+        EXPECT_FALSE(list.DroppedDown());
+        return items;
     }
     static std::u16string LastMessage()
     {

@@ -222,3 +222,54 @@ TEST_F(ExportDialogs, AFileThatCannotBeWrittenIsToldInOneBox)
     EXPECT_EQ(hooks::ShownMessages().size(), 2u) << "one box each";
     EXPECT_TRUE(opened.empty());
 }
+
+// The account lists of the QIF and CSV export dialogs draw their items themselves;
+// the items carry the accounts' names (the CSV dialog's first, all accounts, its
+// caption "<all>"), so letters typed into a list pick an account as in every desktop list.
+// On the desktop, with real keys; OK exports the account picked.
+TEST_F(ExportDialogs, OnTheDesktopTypedLettersPickTheAccount)
+{
+    std::vector<std::u16string> offered;
+    for (const kelbo::TAccount& a : ExportUtils::ImportAccounts(*db))
+        offered.push_back(a.name);
+    std::vector<std::u16string> offeredWithAll{u"<all>"};
+    offeredWithAll.insert(offeredWithAll.end(), offered.begin(), offered.end());
+    enum Exported { kCash, kBank, kAll };
+    const struct {
+        const char* what;
+        bool csv; // else QIF
+        std::vector<std::u16string> typed; // a pause before each text
+        Exported exported;
+    } cases[] = {
+        {"QIF: B", false, {u"B"}, kBank},
+        {"QIF: ca, lower case", false, {u"ca"}, kCash},
+        {"CSV: B", true, {u"B"}, kBank},
+        {"CSV: ca", true, {u"ca"}, kCash},
+        {"CSV: B, a pause, <: all accounts", true, {u"B", u"<"}, kAll},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string path = (dir / (c.csv ? "out.csv" : "out.qif")).u16string();
+        std::filesystem::remove(std::filesystem::path(path));
+        std::vector<std::u16string> items;
+        hooks::AnswerModal([&](TForm& f) {
+            TComboBox& list = c.csv ? *dynamic_cast<TFormExportToCSV&>(f).CBAccounts
+                                    : *dynamic_cast<TFormExportToQIF&>(f).CBAccounts;
+            items = TypeIntoList(f, list, c.typed);
+            (c.csv ? dynamic_cast<TFormExportToCSV&>(f).BtOK : dynamic_cast<TFormExportToQIF&>(f).BtOK)->Click();
+        });
+        hooks::AnswerMessage(mrNo);
+        if (c.csv) {
+            TObjectPtr<TFormExportToCSV> dialog(new TFormExportToCSV(owner));
+            EXPECT_TRUE(dialog->Execute(path, 0, 3, 0));
+        } else {
+            TObjectPtr<TFormExportToQIF> dialog(new TFormExportToQIF(owner));
+            EXPECT_TRUE(dialog->Execute(path, 3, 0));
+        }
+        EXPECT_EQ(items, c.csv ? offeredWithAll : offered) << "the items carry the accounts' names";
+        const std::string written = ReadAll(path);
+        EXPECT_EQ(written.find("On the first day") != std::string::npos, c.exported != kBank) << written;
+        EXPECT_EQ(written.find("Interest") != std::string::npos, c.exported != kCash) << written;
+        hooks::ResetHooks();
+    }
+}

@@ -1337,3 +1337,69 @@ TEST_F(ImportDialogs, OnTheDesktopAProfileOrDelimiterTypedIsWhatTheImportUses)
         hooks::ResetHooks();
     }
 }
+
+// The account lists of the OFX, QIF and CSV dialogs draw their items themselves; the
+// items carry the accounts' names, so letters typed into a list pick an account as in
+// every desktop list: the first after the current one that begins with the letter,
+// letters typed without a pause continuing the name (case-insensitive). On the
+// desktop, with real keys; OK imports into the account picked.
+TEST_F(ImportDialogs, OnTheDesktopTypedLettersPickTheAccount)
+{
+    const uint64_t checking = Account(u"Checking");
+    const uint64_t card = Account(u"Credit card");
+    const std::u16string ofx = WriteFile("statement.ofx", kOfx);
+    const std::u16string qif = WriteFile("bank.qif", "!Type:Bank\r\nD05.03.2024\r\nT-4.50\r\nPBakery\r\n^\r\n");
+    const std::u16string csv = WriteFile("bank.csv", "05.03.2024;Bakery;-4.50\r\n");
+    UseCsvProfile({ExportUtils::ccDate, ExportUtils::ccName, ExportUtils::ccAmount});
+    std::vector<std::u16string> offered;
+    for (const kelbo::TAccount& a : ExportUtils::ImportAccounts(*db))
+        offered.push_back(a.name);
+    const struct {
+        const char* what;
+        std::vector<std::u16string> typed; // a pause before each text
+        uint64_t chosen;
+    } cases[] = {
+        {"B", {u"B"}, bank},
+        {"cr, lower case", {u"cr"}, card},
+        {"Ch", {u"Ch"}, checking},
+        {"C, a pause, C", {u"C", u"C"}, checking},
+    };
+    for (const TFileKind kind : {kOfxFile, kQifFile, kCsvFile}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind == kOfxFile ? "OFX" : kind == kQifFile ? "QIF" : "CSV") + ": " + c.what);
+            std::vector<std::u16string> items;
+            uint64_t imported = 0;
+            const auto look = [&](TFormImportPreview& p) {
+                ASSERT_GE(p.RowCount(), 1u);
+                imported = p.Row(0).sourceAccountId;
+                Reject(p);
+            };
+            const auto type = [&](TForm& d, TComboBox& list) { items = TypeIntoList(d, list, c.typed); };
+            if (kind == kOfxFile) {
+                TObjectPtr<TFormImportFromOFX> d(new TFormImportFromOFX(owner));
+                AnswerImport<TFormImportFromOFX>([&](TFormImportFromOFX& f) { type(f, *f.CBAccounts); }, look);
+                AnswerCancel();
+                EXPECT_FALSE(d->Execute(ofx, 0));
+            } else if (kind == kQifFile) {
+                TObjectPtr<TFormImportFromQIF> d(new TFormImportFromQIF(owner));
+                AnswerImport<TFormImportFromQIF>(
+                    [&](TFormImportFromQIF& f) {
+                        f.CBDateFormat->SetText(u"dd.MM.yyyy");
+                        type(f, *f.CBAccounts);
+                    },
+                    look);
+                AnswerCancel();
+                EXPECT_FALSE(d->Execute(qif, 0));
+            } else {
+                TObjectPtr<TFormImportFromCSV> d(new TFormImportFromCSV(owner));
+                AnswerImport<TFormImportFromCSV>([&](TFormImportFromCSV& f) { type(f, *f.CBAccounts); }, look);
+                AnswerCancel();
+                EXPECT_FALSE(d->Execute(csv, 0, 0));
+            }
+            EXPECT_EQ(items, offered) << "the items carry the accounts' names";
+            EXPECT_EQ(imported, c.chosen);
+            EXPECT_TRUE(Transactions().empty());
+            hooks::ResetHooks();
+        }
+    }
+}
