@@ -884,6 +884,59 @@ TEST_F(ImportDialogs, RecordsWithoutADateComeUntickedAndNamed)
     EXPECT_EQ(stored[1].date, ADate::Today());
 }
 
+// A record that gives no amount (a QIF record without "T", a split line without
+// "$", an OFX transaction without TRNAMT) shows 0, is named at its line and comes
+// unticked, as one whose amount does not read; an amount written as 0 and a split
+// whose total only its lines give stay ticked. In the dialogs, at both marks.
+TEST_F(ImportDialogs, RecordsWithoutAnAmountComeUntickedAndNamed)
+{
+    const std::u16string noAmount = u"The transaction that begins here gives no amount; 0 is used and the row is "
+                                    u"not ticked.";
+    const std::u16string noLineAmount = u"The split line that begins here gives no amount; 0 is used and the row "
+                                        u"is not ticked.";
+    struct Case {
+        std::string name;
+        TFileKind kind;
+        std::u16string path;
+        std::u16string mark;
+        std::vector<int> kept;
+        std::vector<double> amounts;
+        std::vector<std::u16string> named; // problems that name a missing amount
+    };
+    std::vector<Case> cases;
+    for (const char* mark : {".", ","}) {
+        auto amount = [&](const char* whole) { return std::string(whole) + mark + "00"; };
+        const std::string m = mark;
+        const std::string day = "D05.03.2024\r\n";
+        const std::u16string qif = WriteFile(
+            "amounts" + m + ".qif", "!Type:Bank\r\n" + day + "T" + amount("-1") + "\r\nPShop\r\n^\r\n" + day + "T" +
+                                        amount("0") + "\r\nPZero\r\n^\r\n" + day + "PNo amount\r\n^\r\n" + day +
+                                        "SA\r\n$" + amount("-2") + "\r\nSB\r\n$" + amount("-3") + "\r\n^\r\n" + day +
+                                        "T" + amount("-5") + "\r\nSA\r\n$" + amount("-5") + "\r\nSB\r\n^\r\n");
+        const std::u16string ofx = WriteFile(
+            "amounts" + m + ".ofx", "<OFX><STMTRS><BANKTRANLIST>\r\n<STMTTRN><DTPOSTED>20240305<TRNAMT>" + amount("-1") +
+                                        "<NAME>Shop</STMTTRN>\r\n<STMTTRN><DTPOSTED>20240305<TRNAMT>" + amount("0") +
+                                        "<NAME>Zero</STMTTRN>\r\n<STMTTRN><DTPOSTED>20240305<NAME>No amount</STMTTRN>"
+                                        "\r\n</BANKTRANLIST></STMTRS></OFX>\r\n");
+        const std::u16string mark16(1, static_cast<char16_t>(mark[0]));
+        cases.push_back({"QIF at " + m, kQifFile, qif, mark16, {1, 1, 0, 1, 1, 1, 0}, {-1, 0, 0, -2, -3, -5, 0},
+                         {u"Line 10: " + noAmount, u"Line 23: " + noLineAmount}});
+        cases.push_back({"OFX at " + m, kOfxFile, ofx, mark16, {1, 1, 0}, {-1, 0, 0}, {u"Line 4: " + noAmount}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TShown shown = ShownAtMark(c.kind, c.path, c.mark);
+        EXPECT_EQ(shown.kept, c.kept);
+        EXPECT_EQ(shown.amounts, c.amounts);
+        std::vector<std::u16string> named;
+        for (const std::u16string& line : shown.listed)
+            if (line.find(u"gives no amount") != std::u16string::npos)
+                named.push_back(line);
+        EXPECT_EQ(named, c.named);
+    }
+    EXPECT_TRUE(Transactions().empty());
+}
+
 TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
 {
     const std::u16string path = WriteFile("empty.ofx", "OFXHEADER:100\r\n\r\n<OFX><BANKTRANLIST></BANKTRANLIST></OFX>");
