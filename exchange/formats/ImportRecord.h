@@ -103,9 +103,10 @@ struct ImportTransactionInfo {
     uint8_t DateMissing = 0;
     // Set by a reader that found no amount for a record of which it read something:
     // a QIF record without a "T" line (a line of a split without "$", or with a "%"
-    // of no total), an OFX transaction without TRNAMT. The amount is 0, which the
-    // file never gave: the problem is named and the record's candidate comes
-    // unticked, as for an amount that does not read.
+    // of no total), an OFX transaction without TRNAMT, every row of a CSV mapping
+    // without an amount column. The amount is 0, which the file never gave: the
+    // problem is named and the record's candidate comes unticked, as for an amount
+    // that does not read.
     uint8_t AmountMissing = 0;
 
     // A record with the start values: dated today, no time.
