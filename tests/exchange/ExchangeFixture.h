@@ -160,11 +160,13 @@ inline const std::u16string kNoDateColumnText =
     u"No column is read as the date; today's date is used for every row, and the rows are not ticked.";
 
 // The problems a reader notes for a transaction (QIF, OFX) and a QIF split line
-// that give no amount.
+// that give no amount, and for a CSV mapping without an amount column.
 inline const std::u16string kNoAmountText =
     u"The transaction that begins here gives no amount; 0 is used and the row is not ticked.";
 inline const std::u16string kNoSplitAmountText =
     u"The split line that begins here gives no amount; 0 is used and the row is not ticked.";
+inline const std::u16string kNoAmountColumnText =
+    u"No column is read as the amount; 0 is used for every row, and the rows are not ticked.";
 
 // What a reader made of the amounts of a file: each record's amount and whether it
 // gave none, the lines of all problems, and those that name a missing amount.

@@ -885,18 +885,24 @@ TEST_F(ImportDialogs, RecordsWithoutADateComeUntickedAndNamed)
 }
 
 // A record that gives no amount (a QIF record without "T", a split line without
-// "$", an OFX transaction without TRNAMT) shows 0, is named at its line and comes
-// unticked, as one whose amount does not read; an amount written as 0 and a split
-// whose total only its lines give stay ticked. In the dialogs, at both marks.
+// "$", an OFX transaction without TRNAMT, a CSV row with an empty amount cell)
+// shows 0, is named at its line and comes unticked, as one whose amount does not
+// read; an amount written as 0 and a split whose total only its lines give stay
+// ticked. A CSV mapping without an amount column names that once. In the three
+// dialogs, at both marks.
 TEST_F(ImportDialogs, RecordsWithoutAnAmountComeUntickedAndNamed)
 {
     const std::u16string noAmount = u"The transaction that begins here gives no amount; 0 is used and the row is "
                                     u"not ticked.";
     const std::u16string noLineAmount = u"The split line that begins here gives no amount; 0 is used and the row "
                                         u"is not ticked.";
+    const std::u16string noCell = u"The row gives no amount; 0 is used and the row is not ticked.";
+    const std::u16string noColumn = u"No column is read as the amount; 0 is used for every row, and the rows are "
+                                    u"not ticked.";
     struct Case {
         std::string name;
         TFileKind kind;
+        std::vector<int32_t> columns; // of a CSV file
         std::u16string path;
         std::u16string mark;
         std::vector<int> kept;
@@ -918,19 +924,30 @@ TEST_F(ImportDialogs, RecordsWithoutAnAmountComeUntickedAndNamed)
                                         "<NAME>Shop</STMTTRN>\r\n<STMTTRN><DTPOSTED>20240305<TRNAMT>" + amount("0") +
                                         "<NAME>Zero</STMTTRN>\r\n<STMTTRN><DTPOSTED>20240305<NAME>No amount</STMTTRN>"
                                         "\r\n</BANKTRANLIST></STMTRS></OFX>\r\n");
+        const std::u16string csv = WriteFile("amounts" + m + ".csv", "05.03.2024;Shop;" + amount("-1") +
+                                                                         "\r\n05.03.2024;Zero;" + amount("0") +
+                                                                         "\r\n05.03.2024;No amount;\r\n");
         const std::u16string mark16(1, static_cast<char16_t>(mark[0]));
-        cases.push_back({"QIF at " + m, kQifFile, qif, mark16, {1, 1, 0, 1, 1, 1, 0}, {-1, 0, 0, -2, -3, -5, 0},
+        using namespace ExportUtils;
+        cases.push_back({"QIF at " + m, kQifFile, {}, qif, mark16, {1, 1, 0, 1, 1, 1, 0}, {-1, 0, 0, -2, -3, -5, 0},
                          {u"Line 10: " + noAmount, u"Line 23: " + noLineAmount}});
-        cases.push_back({"OFX at " + m, kOfxFile, ofx, mark16, {1, 1, 0}, {-1, 0, 0}, {u"Line 4: " + noAmount}});
+        cases.push_back({"OFX at " + m, kOfxFile, {}, ofx, mark16, {1, 1, 0}, {-1, 0, 0}, {u"Line 4: " + noAmount}});
+        cases.push_back({"CSV at " + m, kCsvFile, {ccDate, ccName, ccAmount}, csv, mark16, {1, 1, 0}, {-1, 0, 0},
+                         {u"Line 3: " + noCell}});
+        cases.push_back({"CSV without an amount column at " + m, kCsvFile, {ccDate, ccName, ccNone}, csv, mark16,
+                         {0, 0, 0}, {0, 0, 0}, {noColumn}});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.kind == kCsvFile)
+            UseCsvProfile(c.columns);
         const TShown shown = ShownAtMark(c.kind, c.path, c.mark);
         EXPECT_EQ(shown.kept, c.kept);
         EXPECT_EQ(shown.amounts, c.amounts);
         std::vector<std::u16string> named;
         for (const std::u16string& line : shown.listed)
-            if (line.find(u"gives no amount") != std::u16string::npos)
+            if (line.find(u"gives no amount") != std::u16string::npos ||
+                line.find(u"read as the amount") != std::u16string::npos)
                 named.push_back(line);
         EXPECT_EQ(named, c.named);
     }
