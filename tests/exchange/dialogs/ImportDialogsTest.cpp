@@ -70,10 +70,24 @@ protected:
         std::vector<int> kept;
         std::vector<double> days, amounts;
         std::vector<std::u16string> listed;
+        // The problem lines that say a row (or every row) gives no date, or no amount.
+        std::vector<std::u16string> Naming(const std::u16string& what) const
+        {
+            std::vector<std::u16string> lines;
+            for (const std::u16string& line : listed)
+                if (line.find(u"gives no " + what) != std::u16string::npos ||
+                    line.find(u"read as the " + what) != std::u16string::npos)
+                    lines.push_back(line);
+            return lines;
+        }
     };
-    // Opens the file as ImportAtMark does and rejects the preview, noting what it showed.
-    TShown ShownAtMark(TFileKind kind, const std::u16string& path, const std::u16string& mark)
+    // Opens the file as ImportAtMark does (a CSV file with the columns given, when
+    // given) and rejects the preview, noting what it showed.
+    TShown ShownAtMark(TFileKind kind, const std::u16string& path, const std::u16string& mark,
+                       const std::vector<int32_t>& columns = {})
     {
+        if (!columns.empty())
+            UseCsvProfile(columns);
         TShown shown;
         EXPECT_FALSE(ImportAtMark(kind, path, mark, [&](TFormImportPreview& p) {
             for (size_t r = 0; r < p.RowCount(); ++r) {
@@ -850,17 +864,10 @@ TEST_F(ImportDialogs, RecordsWithoutADateComeUntickedAndNamed)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.kind == kCsvFile)
-            UseCsvProfile(c.columns);
-        const TShown shown = ShownAtMark(c.kind, c.path, c.mark);
+        const TShown shown = ShownAtMark(c.kind, c.path, c.mark, c.columns);
         EXPECT_EQ(shown.kept, c.kept);
         EXPECT_EQ(shown.days, c.days);
-        std::vector<std::u16string> named;
-        for (const std::u16string& line : shown.listed)
-            if (line.find(u"gives no date") != std::u16string::npos ||
-                line.find(u"read as the date") != std::u16string::npos)
-                named.push_back(line);
-        EXPECT_EQ(named, c.named);
+        EXPECT_EQ(shown.Naming(u"date"), c.named);
     }
     EXPECT_EQ(Transactions().size(), 1u); // the copy stored before
 
@@ -939,17 +946,10 @@ TEST_F(ImportDialogs, RecordsWithoutAnAmountComeUntickedAndNamed)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.kind == kCsvFile)
-            UseCsvProfile(c.columns);
-        const TShown shown = ShownAtMark(c.kind, c.path, c.mark);
+        const TShown shown = ShownAtMark(c.kind, c.path, c.mark, c.columns);
         EXPECT_EQ(shown.kept, c.kept);
         EXPECT_EQ(shown.amounts, c.amounts);
-        std::vector<std::u16string> named;
-        for (const std::u16string& line : shown.listed)
-            if (line.find(u"gives no amount") != std::u16string::npos ||
-                line.find(u"read as the amount") != std::u16string::npos)
-                named.push_back(line);
-        EXPECT_EQ(named, c.named);
+        EXPECT_EQ(shown.Naming(u"amount"), c.named);
     }
     EXPECT_TRUE(Transactions().empty());
 }
