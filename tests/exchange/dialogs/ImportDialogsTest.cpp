@@ -102,6 +102,28 @@ protected:
         }));
         return shown;
     }
+    // A file opened in its dialog, and what its preview should show of a missing
+    // date (the rows' days) or amount (their amounts).
+    struct TStandInCase {
+        std::string name;
+        TFileKind kind;
+        std::vector<int32_t> columns; // of a CSV file
+        std::u16string path;
+        std::u16string mark;
+        std::vector<int> kept;
+        std::vector<double> values;        // the days or the amounts
+        std::vector<std::u16string> named; // problems that name what is missing
+    };
+    void ExpectStandIns(const std::vector<TStandInCase>& cases, const std::u16string& what)
+    {
+        for (const TStandInCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const TShown shown = ShownAtMark(c.kind, c.path, c.mark, c.columns);
+            EXPECT_EQ(shown.kept, c.kept);
+            EXPECT_EQ(what == u"date" ? shown.days : shown.amounts, c.values);
+            EXPECT_EQ(shown.Naming(what), c.named);
+        }
+    }
 };
 
 } // namespace
@@ -816,17 +838,7 @@ TEST_F(ImportDialogs, RecordsWithoutADateComeUntickedAndNamed)
                                      u"the row is not ticked.";
     const std::u16string noColumn = u"No column is read as the date; today's date is used for every row, and the "
                                     u"rows are not ticked.";
-    struct Case {
-        std::string name;
-        TFileKind kind;
-        std::vector<int32_t> columns; // of a CSV file
-        std::u16string path;
-        std::u16string mark;
-        std::vector<int> kept;
-        std::vector<double> days;
-        std::vector<std::u16string> named; // problems that name a missing date
-    };
-    std::vector<Case> cases;
+    std::vector<TStandInCase> cases;
     for (const char* mark : {".", ","}) {
         auto amount = [&](const char* whole) { return std::string(whole) + mark + "00"; };
         const std::string m = mark;
@@ -862,13 +874,7 @@ TEST_F(ImportDialogs, RecordsWithoutADateComeUntickedAndNamed)
         cases.push_back({"OFX at " + m, kOfxFile, {}, ofx, mark16, {0, 0, 1, 0, 0}, {today, today, d5, today, today},
                          {u"Line 2: " + noDate, u"Line 3: " + noDate}});
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TShown shown = ShownAtMark(c.kind, c.path, c.mark, c.columns);
-        EXPECT_EQ(shown.kept, c.kept);
-        EXPECT_EQ(shown.days, c.days);
-        EXPECT_EQ(shown.Naming(u"date"), c.named);
-    }
+    ExpectStandIns(cases, u"date");
     EXPECT_EQ(Transactions().size(), 1u); // the copy stored before
 
     // The user who means today ticks the row and imports it.
@@ -906,17 +912,7 @@ TEST_F(ImportDialogs, RecordsWithoutAnAmountComeUntickedAndNamed)
     const std::u16string noCell = u"The row gives no amount; 0 is used and the row is not ticked.";
     const std::u16string noColumn = u"No column is read as the amount; 0 is used for every row, and the rows are "
                                     u"not ticked.";
-    struct Case {
-        std::string name;
-        TFileKind kind;
-        std::vector<int32_t> columns; // of a CSV file
-        std::u16string path;
-        std::u16string mark;
-        std::vector<int> kept;
-        std::vector<double> amounts;
-        std::vector<std::u16string> named; // problems that name a missing amount
-    };
-    std::vector<Case> cases;
+    std::vector<TStandInCase> cases;
     for (const char* mark : {".", ","}) {
         auto amount = [&](const char* whole) { return std::string(whole) + mark + "00"; };
         const std::string m = mark;
@@ -944,13 +940,7 @@ TEST_F(ImportDialogs, RecordsWithoutAnAmountComeUntickedAndNamed)
         cases.push_back({"CSV without an amount column at " + m, kCsvFile, {ccDate, ccName, ccNone}, csv, mark16,
                          {0, 0, 0}, {0, 0, 0}, {noColumn}});
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TShown shown = ShownAtMark(c.kind, c.path, c.mark, c.columns);
-        EXPECT_EQ(shown.kept, c.kept);
-        EXPECT_EQ(shown.amounts, c.amounts);
-        EXPECT_EQ(shown.Naming(u"amount"), c.named);
-    }
+    ExpectStandIns(cases, u"amount");
     EXPECT_TRUE(Transactions().empty());
 }
 
