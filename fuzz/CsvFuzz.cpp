@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                          (data[1] & 2) ? u',' : u'.', records, report, &lines);
     if (mapped && records.size() > rows.size())
         std::abort();
-    CheckImportDates(records);
+    CheckImportStandIns(records);
     // Read and mapped in one pass (its amounts looked at ahead of the rows), the
     // file gives the same records.
     ExportUtils::TCsvMapping mapping;
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < records.size(); ++i) {
             const double a = records[i].Amount, b = streamed[i].Amount;
             if ((a != b && !(std::isnan(a) && std::isnan(b))) || records[i].AmountUnread != streamed[i].AmountUnread ||
-                records[i].DateUnread != streamed[i].DateUnread || records[i].DateMissing != streamed[i].DateMissing ||
-                records[i].Line != streamed[i].Line)
+                records[i].AmountMissing != streamed[i].AmountMissing || records[i].DateUnread != streamed[i].DateUnread ||
+                records[i].DateMissing != streamed[i].DateMissing || records[i].Line != streamed[i].Line)
                 std::abort();
         }
     }

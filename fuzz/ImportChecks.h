@@ -1,8 +1,8 @@
 #pragma once
 // What every import reader owes its fuzz target: each record and each problem
 // points at a line of the input (a file of n bytes has at most n lines), and a
-// record dated today for want of a date is one of which something was read and
-// whose date was not given at all.
+// record dated today for want of a date (of amount 0 for want of an amount) is one
+// of which something was read and whose date (amount) was not given at all.
 #include "exchange/formats/ImportRecord.h"
 
 #include <cstdlib>
@@ -18,9 +18,10 @@ inline void CheckImportLines(const ExportUtils::ImportRecords& records, const Ex
             std::abort();
 }
 
-inline void CheckImportDates(const ExportUtils::ImportRecords& records)
+inline void CheckImportStandIns(const ExportUtils::ImportRecords& records)
 {
     for (const auto& r : records)
-        if (r.DateMissing && (r.NothingRead || r.DateUnread))
+        if ((r.DateMissing && (r.NothingRead || r.DateUnread)) ||
+            (r.AmountMissing && (r.NothingRead || r.AmountUnread || r.Amount != 0)))
             std::abort();
 }

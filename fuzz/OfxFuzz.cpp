@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ExportUtils::TImportReport report;
     ExportUtils::ReadOfxBytes(data + 1, size - 1, separator, encoding, records, report);
     CheckImportLines(records, report, size);
-    CheckImportDates(records);
+    CheckImportStandIns(records);
     return 0;
 }

@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ExportUtils::TImportReport report;
     ExportUtils::ReadQifBytes(data + 1, size - 1, format, separator, encoding, records, categories, report);
     CheckImportLines(records, report, size);
-    CheckImportDates(records);
+    CheckImportStandIns(records);
     return 0;
 }

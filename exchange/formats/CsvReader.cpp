@@ -486,6 +486,16 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
                                                u"and the rows are not ticked."));
         }
     }
+    // Nor is 0 an amount of a mapping without an amount column (an empty amount
+    // cell is named above).
+    if (moneyColumns_.empty() && !r.NothingRead) {
+        r.AmountMissing = 1;
+        if (!noAmountColumnNamed_) {
+            noAmountColumnNamed_ = true;
+            report.Problem(0, Translate(19058, u"No column is read as the amount; 0 is used for every row, and the "
+                                               u"rows are not ticked."));
+        }
+    }
     out = std::move(r);
     return true;
 }

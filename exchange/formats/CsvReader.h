@@ -119,7 +119,9 @@ struct TCsvMapping {
 // numbers of every row are surveyed first (TImportAmounts), then the rows mapped.
 // A row dated today for want of a date (an empty date cell below no dated row, or
 // no date column at all) is marked DateMissing and named: each row, or once for
-// the file when no column is read as the date.
+// the file when no column is read as the date. The rows of a mapping without an
+// amount column (amount, debit, credit, amount without tax or price) are marked
+// AmountMissing, named once for the file.
 class TCsvMapper {
 public:
     explicit TCsvMapper(TCsvMapping mapping);
@@ -148,6 +150,7 @@ private:
     bool carriedDateMissing_ = true; // ... for want of any date cell above (none read yet)
     bool dateColumn_ = false;        // a column is read as the date
     bool noDateColumnNamed_ = false; // the rows of a mapping without one are named once
+    bool noAmountColumnNamed_ = false; // ... and of a mapping without an amount column
     std::vector<size_t> moneyColumns_;
 };
 

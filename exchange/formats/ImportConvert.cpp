@@ -35,12 +35,13 @@ namespace {
 // A candidate as the constructor makes it (dated today, the time now, cleared),
 // kept unless nothing of its record could be read (a row without a date or an
 // amount is no transaction), its amount could not (it would be 0 or a number the
-// bank never wrote), or its date could not or was not given at all (it would be
-// dated today, a day the file never gave): the preview offers it unticked.
+// bank never wrote) or was not given at all (0 stands in for it), or its date
+// could not or was not given at all (it would be dated today, a day the file
+// never gave): the preview offers it unticked.
 TTransaction NewCandidate(const ImportTransactionInfo& r)
 {
     TTransaction t;
-    t.importKeep = r.NothingRead || r.AmountUnread || r.DateUnread || r.DateMissing ? 0 : 1;
+    t.importKeep = r.NothingRead || r.AmountUnread || r.AmountMissing || r.DateUnread || r.DateMissing ? 0 : 1;
     t.quantity = 1.0;
     return t;
 }

@@ -105,8 +105,8 @@ private:
 };
 
 // One candidate per record, kept flag 1 (0 for a record of which nothing could be
-// read, whose amount or date could not, or that gives no date), appended to the
-// candidates (emptied first).
+// read, whose amount or date could not, or that gives no amount or no date),
+// appended to the candidates (emptied first).
 // Directory entries named by the records are found, and missing ones made at once
 // (they join the undo step that is open) or, with new entries in the options,
 // held there for the commit.

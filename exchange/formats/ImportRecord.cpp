@@ -84,6 +84,14 @@ void TImportReport::NoDate(uint32_t line)
                                    u"row is not ticked."));
 }
 
+void TImportReport::NoAmount(uint32_t line, bool splitLine)
+{
+    Problem(line, splitLine ? Translate(19057, u"The split line that begins here gives no amount; 0 is used and the "
+                                               u"row is not ticked.")
+                            : Translate(19056, u"The transaction that begins here gives no amount; 0 is used and the "
+                                               u"row is not ticked."));
+}
+
 void TImportReport::BadAmount(uint32_t line, std::u16string_view text, char16_t decimalMark)
 {
     Problem(line, u"The amount " + Quoted(text) + u" is not a number with " + Quoted(std::u16string_view(&decimalMark, 1)) +

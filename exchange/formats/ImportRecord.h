@@ -101,6 +101,13 @@ struct ImportTransactionInfo {
     // gave: the problem is named and the record's candidate comes unticked, as for
     // a date that does not read.
     uint8_t DateMissing = 0;
+    // Set by a reader that found no amount for a record of which it read something:
+    // a QIF record without a "T" line (a line of a split without "$", or with a "%"
+    // of no total), an OFX transaction without TRNAMT, every row of a CSV mapping
+    // without an amount column. The amount is 0, which the file never gave: the
+    // problem is named and the record's candidate comes unticked, as for an amount
+    // that does not read.
+    uint8_t AmountMissing = 0;
 
     // A record with the start values: dated today, no time.
     static ImportTransactionInfo Start();
@@ -147,6 +154,9 @@ struct TImportReport {
     // A transaction (a QIF record, an OFX transaction) that begins at the line and
     // gives no date: today's date, and the row comes unticked.
     void NoDate(uint32_t line);
+    // A transaction, or the line of a split, that begins at the line and gives no
+    // amount: 0, and the row comes unticked.
+    void NoAmount(uint32_t line, bool splitLine = false);
     // An amount that does not read with the decimal mark chosen: 0, and the row
     // comes unticked.
     void BadAmount(uint32_t line, std::u16string_view text, char16_t decimalMark);

@@ -277,7 +277,7 @@ private:
             record_ = ImportTransactionInfo::Start();
             record_.Line = pieceLine_;
             open_ = true;
-            dateGiven_ = dateRead_ = amountRead_ = false;
+            dateGiven_ = dateRead_ = amountGiven_ = amountRead_ = false;
         } else if (IsTag(head, u"/STMTTRN>", rest)) {
             if (open_) {
                 record_.NothingRead = !dateRead_ && !amountRead_;
@@ -287,6 +287,10 @@ private:
                 record_.DateMissing = !dateGiven_ && !record_.NothingRead ? 1 : 0;
                 if (record_.DateMissing)
                     report_.NoDate(record_.Line);
+                // No TRNAMT: 0 stands in for an amount the bank never gave.
+                record_.AmountMissing = !amountGiven_ && !record_.NothingRead ? 1 : 0;
+                if (record_.AmountMissing)
+                    report_.NoAmount(record_.Line);
                 sink_(std::move(record_)); // the next transaction starts afresh
             } else {
                 report_.Problem(pieceLine_, u"A transaction ends here that did not begin; it is ignored.");
@@ -306,6 +310,7 @@ private:
         } else if (IsTag(head, u"TRNAMT>", rest)) {
             const std::u16string value = Value(rest);
             std::optional<double> amount = ReadOfxAmount(value, separator_);
+            amountGiven_ = true;
             amountRead_ = amount.has_value();
             record_.AmountUnread = amountRead_ ? 0 : 1;
             if (!amount)
@@ -345,7 +350,8 @@ private:
     bool statement_ = false;
     bool dateGiven_ = false;  // of the open transaction
     bool dateRead_ = false;   // ... as written
-    bool amountRead_ = false;
+    bool amountGiven_ = false; // a TRNAMT
+    bool amountRead_ = false;  // ... as written
 };
 
 } // namespace

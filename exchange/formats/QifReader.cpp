@@ -197,12 +197,18 @@ private:
         case u'$':
             SplitStep(2);
             split_.amount = Amount(value, split_.amountRead, split_.amountBad);
+            split_.amountGiven = true;
             break;
         case u'%':
             SplitStep(3);
             split_.amount = Amount(value, split_.amountRead, split_.amountBad) * amount_ * 0.01;
-            // A share of a total that does not read is no amount either.
+            // A share of a total that does not read is no amount either, nor is a
+            // share of a total not given (yet).
             split_.amountBad = split_.amountBad || amountBad_;
+            split_.amountGiven = hasTotal_;
+            split_.amountRead = split_.amountRead && hasTotal_;
+            if (!hasTotal_)
+                split_.amount = 0;
             break;
         default: break; // other letters carry nothing the import uses
         }
@@ -257,14 +263,16 @@ private:
     }
 
     // A record of the values read; a plain transaction carries no comment and no
-    // split group. True when the record is dated today for want of a "D" line.
-    bool Deliver(uint64_t group, double amount, bool amountRead, bool amountBad, const std::u16string& transfer,
-                 const std::u16string& memo, const std::u16string& comment, const std::u16string& category,
-                 uint32_t line)
+    // split group. True when the record is dated today for want of a "D" line. A
+    // record (or split line) that gives no amount is named here, at its own line.
+    bool Deliver(uint64_t group, double amount, bool amountRead, bool amountBad, bool amountGiven,
+                 const std::u16string& transfer, const std::u16string& memo, const std::u16string& comment,
+                 const std::u16string& category, uint32_t line)
     {
         ImportTransactionInfo r = ImportTransactionInfo::Start();
         r.NothingRead = !dateRead_ && !amountRead;
         r.AmountUnread = amountBad ? 1 : 0;
+        r.AmountMissing = !amountGiven && !amountBad && !r.NothingRead ? 1 : 0;
         r.DateUnread = hasDate_ && !dateRead_ ? 1 : 0;
         r.DateMissing = !hasDate_ && !r.NothingRead ? 1 : 0;
         const bool undated = r.DateMissing != 0;
@@ -280,6 +288,8 @@ private:
         r.Payee = payee_;
         r.Number = number_;
         r.Line = line ? line : line_;
+        if (r.AmountMissing)
+            report_.NoAmount(r.Line, group != 0);
         delivered_ = true;
         records_(std::move(r));
         return undated;
@@ -297,8 +307,8 @@ private:
             double sum = 0;
             for (const TSplitLine& l : splits_) {
                 sum += l.amount;
-                undated = Deliver(group_, l.amount, l.amountRead, l.amountBad, l.transfer, l.memo, memo_, l.category,
-                                  l.line) ||
+                undated = Deliver(group_, l.amount, l.amountRead, l.amountBad, l.amountGiven, l.transfer, l.memo,
+                                  memo_, l.category, l.line) ||
                           undated;
             }
             if (undated)
@@ -308,8 +318,8 @@ private:
                 report_.Problem(recordLine_, u"The split lines add up to " + ImportAmountText(sum) +
                                                  u", not to the total " + ImportAmountText(amount_) +
                                                  u"; the lines are imported as they are.");
-        } else if (Deliver(0, amount_, amountRead_, amountBad_, transfer_, memo_, std::u16string(), category_,
-                           recordLine_)) {
+        } else if (Deliver(0, amount_, amountRead_, amountBad_, hasTotal_, transfer_, memo_, std::u16string(),
+                           category_, recordLine_)) {
             report_.NoDate(firstLine);
         }
         ResetTransaction();
@@ -397,6 +407,7 @@ private:
         double amount = 0;
         bool amountRead = false; // its "$" or "%" as written
         bool amountBad = false;  // ... or one that does not read
+        bool amountGiven = false; // a "$", or a "%" of a "T" read before it
         std::u16string category, transfer, memo;
         uint32_t line = 0; // where it begins
     };

@@ -412,6 +412,7 @@ TEST_F(CsvMappingTest, ARowWithoutAnAmountIsAProblem)
         Row row;
         std::vector<int32_t> types;
         bool problem;
+        bool noColumn = false; // no column gives the row an amount: named once for the file
     };
     const Case cases[] = {
         {"an empty amount", Row{u"05/03/24", u"Shop", u""}, {ccDate, ccName, ccAmount}, true},
@@ -423,17 +424,20 @@ TEST_F(CsvMappingTest, ARowWithoutAnAmountIsAProblem)
         {"an amount without tax", Row{u"05/03/24", u"", u"9"}, {ccDate, ccAmount, ccAmountWoTax}, false},
         {"a price where no amount is read", Row{u"05/03/24", u"2.5", u"4"}, {ccDate, ccPrice, ccQuantity}, false},
         {"no price either", Row{u"05/03/24", u"", u"4"}, {ccDate, ccPrice, ccQuantity}, true},
-        {"no amount column at all", Row{u"05/03/24", u"Shop"}, {ccDate, ccName}, false},
+        {"no amount column at all", Row{u"05/03/24", u"Shop"}, {ccDate, ccName}, false, true},
+        {"a quantity is no amount", Row{u"05/03/24", u"4"}, {ccDate, ccQuantity}, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ImportRecords r = Map({c.row}, c.types);
         ASSERT_EQ(r.size(), 1u);
         EXPECT_EQ(r[0].AmountUnread, c.problem ? 1 : 0);
+        EXPECT_EQ(r[0].AmountMissing, c.noColumn ? 1 : 0);
         EXPECT_EQ(r[0].Amount, 0);
-        if (c.problem) {
+        if (c.problem || c.noColumn) {
             ASSERT_EQ(report.problems.size(), 1u);
-            EXPECT_EQ(report.problems[0].text, none);
+            EXPECT_EQ(report.problems[0].text, c.problem ? none : exchange_test::kNoAmountColumnText);
+            EXPECT_EQ(report.problems[0].line, c.problem ? 1u : 0u);
         } else {
             EXPECT_TRUE(report.problems.empty());
         }
@@ -458,7 +462,8 @@ TEST_F(CsvMappingTest, RowsAccountsStatusAndCarriedDates)
     EXPECT_EQ(r[1].Status, 0);             // an empty status cell reads as uncleared
     EXPECT_EQ(r[2].Status, 2);
     EXPECT_EQ(r[3].Date, Day(2024, 3, 15)); // unreadable: today, noted
-    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5}));
+    // No column gives an amount (named once for the file), the date of line 5 does not read.
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{0, 5}));
 
     // A row whose only field lies in a column that is not read still counts; a row
     // of empty fields does not, unless a status column reads it.

@@ -159,6 +159,42 @@ inline const std::u16string kNoRowDateText =
 inline const std::u16string kNoDateColumnText =
     u"No column is read as the date; today's date is used for every row, and the rows are not ticked.";
 
+// The problems a reader notes for a transaction (QIF, OFX) and a QIF split line
+// that give no amount, and for a CSV mapping without an amount column.
+inline const std::u16string kNoAmountText =
+    u"The transaction that begins here gives no amount; 0 is used and the row is not ticked.";
+inline const std::u16string kNoSplitAmountText =
+    u"The split line that begins here gives no amount; 0 is used and the row is not ticked.";
+inline const std::u16string kNoAmountColumnText =
+    u"No column is read as the amount; 0 is used for every row, and the rows are not ticked.";
+
+// What a reader made of the amounts of a file: each record's amount and whether it
+// gave none, the lines of all problems, and those that name a missing amount.
+struct TAmountsRead {
+    std::vector<double> amounts;
+    std::vector<int> missing;
+    std::vector<uint32_t> problemLines;
+    std::vector<std::u16string> named; // the problems that name a missing amount
+};
+inline void ExpectAmountsRead(const ExportUtils::ImportRecords& records, const ExportUtils::TImportReport& report,
+                              const TAmountsRead& expected)
+{
+    std::vector<double> amounts;
+    std::vector<int> missing;
+    for (const ExportUtils::ImportTransactionInfo& r : records) {
+        amounts.push_back(r.Amount);
+        missing.push_back(r.AmountMissing);
+    }
+    EXPECT_EQ(amounts, expected.amounts);
+    EXPECT_EQ(missing, expected.missing);
+    EXPECT_EQ(ProblemLines(report), expected.problemLines);
+    std::vector<std::u16string> named;
+    for (const auto& p : report.problems)
+        if (p.text.find(u"gives no amount") != std::u16string::npos)
+            named.push_back(p.text);
+    EXPECT_EQ(named, expected.named);
+}
+
 // Records whose amounts all read, with their days, whether each date did not
 // read and whether none was given (the day is then today; none given: all 0).
 inline void ExpectDays(const ExportUtils::ImportRecords& records, const std::vector<double>& days,

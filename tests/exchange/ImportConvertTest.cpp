@@ -655,8 +655,8 @@ TEST_F(ImportConvertTest, SteppedDuplicateMarkingEqualsOneQuery)
 }
 
 // A record of which neither a date nor an amount could be read makes no
-// transaction, nor does one whose amount does not read or, in a CSV row, is not
-// given, nor one that gives no date: its candidate comes unticked, the duplicate
+// transaction, nor does one whose amount does not read or is not given, nor one
+// that gives no date: its candidate comes unticked, the duplicate
 // test leaves it so and does not pair it with a stored row.
 TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
 {
@@ -679,7 +679,8 @@ TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
              const auto b = bytes("<BANKTRANLIST><STMTTRN><NAME>Note</STMTTRN>"
                                   "<STMTTRN><DTPOSTED>20240305</STMTTRN><STMTTRN><TRNAMT>-1</STMTTRN>"
                                   "<STMTTRN><DTPOSTED>junk<TRNAMT>ten</STMTTRN>"
-                                  "<STMTTRN><DTPOSTED>20240305<DTUSER>bad</STMTTRN></BANKTRANLIST>");
+                                  "<STMTTRN><DTPOSTED>20240305<DTUSER>bad</STMTTRN>"
+                                  "<STMTTRN><DTPOSTED>20240305<TRNAMT>-2</STMTTRN></BANKTRANLIST>");
              ImportRecords records;
              EXPECT_TRUE(ReadOfxBytes(b.data(), b.size(), u'.', ieAuto, records, report));
              TOfxImportOptions options;
@@ -688,7 +689,7 @@ TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
              OfxRecordsToCandidates(db, records, options, c);
              return c;
          },
-         {0, 1, 0, 0, 0}}, // the third gives no date
+         {0, 0, 0, 0, 0, 1}}, // the second gives no amount, the third no date
         {"QIF",
          [&] {
              const auto b = bytes("!Type:Bank\nPNote\n^\nD05/03/24\n^\nT-1\n^\nDjunk\nTten\n^\n"
@@ -702,7 +703,9 @@ TEST_F(ImportConvertTest, RecordsWithNothingReadComeUnticked)
              QifRecordsToCandidates(db, records, categories, options, c, report);
              return c;
          },
-         {0, 1, 0, 0, 0, 1, 1, 0, 0}}, // the third and the last split give no date
+         // the second and the second line of the first dated split give no amount,
+         // the third and the last split no date
+         {0, 0, 0, 0, 0, 1, 0, 0, 0}},
         {"CSV",
          [&] {
              const auto b = bytes("Milk\n05/03/24;Bakery\n;Refund;4.50\njunk;Odd;x\n;Pieces;;3\n");

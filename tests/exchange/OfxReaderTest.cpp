@@ -221,6 +221,42 @@ TEST_F(OfxReaderTest, TransactionsWithoutADateComeUntickedAndNamed)
     }
 }
 
+// A transaction without TRNAMT gives no amount: 0 stands in for it, named at the
+// line where it begins, and it comes unticked. An amount of 0, an empty TRNAMT
+// (an amount that does not read) and a transaction of which nothing was read stay
+// as they were. With either separator.
+TEST_F(OfxReaderTest, TransactionsWithoutAnAmountComeUntickedAndNamed)
+{
+    using exchange_test::kNoAmountText;
+    for (const char* mark : {".", ","}) {
+        SCOPED_TRACE(mark);
+        auto list = [](const std::string& transaction) { // it begins at line 2
+            return "<OFX><STMTRS><BANKTRANLIST>\n<STMTTRN>" + transaction + "</STMTTRN>\n</BANKTRANLIST></STMTRS></OFX>\n";
+        };
+        const std::string dated = "<DTPOSTED>20240305<NAME>Shop";
+        struct Case {
+            std::string name, text;
+            exchange_test::TAmountsRead read;
+        };
+        const Case cases[] = {
+            {"an amount", list(dated + "<TRNAMT>-1" + mark + "00"), {{-1}, {0}, {}, {}}},
+            {"an amount of 0", list(dated + "<TRNAMT>0" + mark + "00"), {{0}, {0}, {}, {}}},
+            {"no TRNAMT", list(dated), {{0}, {1}, {2}, {kNoAmountText}}},
+            {"no TRNAMT, a DTUSER", list("<DTUSER>20240305<MEMO>Fee"), {{0}, {1}, {2}, {kNoAmountText}}},
+            {"an empty TRNAMT", list(dated + "<TRNAMT></TRNAMT>"), {{0}, {0}, {2}, {}}},
+            {"no TRNAMT and no date", list("<NAME>Shop"), {{0}, {0}, {}, {}}},
+            {"no TRNAMT, a date that does not read", list("<DTPOSTED>20240231<NAME>Shop"), {{0}, {0}, {2}, {}}},
+            {"an empty list", "<OFX><STMTRS><BANKTRANLIST>\n</BANKTRANLIST></STMTRS></OFX>\n", {{}, {}, {}, {}}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            TImportReport report;
+            const ImportRecords r = Read(c.text, mark[0], &report);
+            exchange_test::ExpectAmountsRead(r, report, c.read);
+        }
+    }
+}
+
 // Text without a statement (a note, a reply that carries none) is said to hold
 // none rather than read as an import of nothing.
 TEST_F(OfxReaderTest, TextWithoutAStatementIsSaidToHoldNone)

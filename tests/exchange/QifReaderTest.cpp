@@ -192,6 +192,63 @@ TEST_F(QifReaderTest, RecordsWithoutADateComeUntickedAndNamed)
     }
 }
 
+// A record without a "T" line (a "U" line is not read), or a split line without
+// "$" (or with a "%" of no total), gives no amount: 0 stands in for it, named at
+// the line where the record (the split line) begins, and the record comes
+// unticked. An amount written as 0, a split whose total only its "$" lines give,
+// records of which nothing was read, and the lists and sections that deliver no
+// record stay as they were. At either decimal mark.
+TEST_F(QifReaderTest, RecordsWithoutAnAmountComeUntickedAndNamed)
+{
+    using exchange_test::kNoAmountText;
+    using exchange_test::kNoSplitAmountText;
+    for (const char* mark : {".", ","}) {
+        SCOPED_TRACE(mark);
+        auto amount = [&](char code, const char* whole) { return std::string(1, code) + whole + mark + "00\n"; };
+        const std::string bank = "!Type:Bank\nD05.03.2024\n"; // the record begins at line 2
+        struct Case {
+            std::string name, text;
+            exchange_test::TAmountsRead read;
+        };
+        const Case cases[] = {
+            {"an amount", bank + amount('T', "-1") + "PShop\n^\n", {{-1}, {0}, {}, {}}},
+            {"an amount of 0", bank + amount('T', "0") + "PShop\n^\n", {{0}, {0}, {}, {}}},
+            {"no \"T\"", bank + "PShop\n^\n", {{0}, {1}, {2}, {kNoAmountText}}},
+            {"a \"U\" alone", bank + amount('U', "-4") + "PShop\n^\n", {{0}, {1}, {2}, {kNoAmountText}}},
+            {"an empty \"T\"", bank + "T\nPShop\n^\n", {{0}, {1}, {2}, {kNoAmountText}}},
+            {"no \"T\" at the end of the file", bank + "PShop", {{0}, {1}, {2}, {kNoAmountText}}},
+            {"an amount that does not read", bank + "Tx\n^\n", {{0}, {0}, {3}, {}}},
+            {"a split whose total its lines give", bank + "SA\n" + amount('$', "-2") + "SB\n" + amount('$', "-3") + "^\n",
+             {{-2, -3}, {0, 0}, {}, {}}},
+            {"a split with its total", bank + amount('T', "-5") + "SA\n" + amount('$', "-2") + "SB\n" +
+                                           amount('$', "-3") + "^\n",
+             {{-2, -3}, {0, 0}, {}, {}}},
+            {"a split line without \"$\"", bank + amount('T', "-5") + "SA\n" + amount('$', "-5") + "SB\n^\n",
+             {{-5, 0}, {0, 1}, {6}, {kNoSplitAmountText}}},
+            {"split lines without any amount", bank + "SA\nSB\n^\n", {{0, 0}, {1, 1}, {3, 4}, {kNoSplitAmountText, kNoSplitAmountText}}},
+            {"shares of a total", bank + amount('T', "-80") + "SA\n%50\nSB\n%50\n^\n", {{-40, -40}, {0, 0}, {}, {}}},
+            {"a share of no total", bank + "SA\n%50\n^\n", {{0}, {1}, {3}, {kNoSplitAmountText}}},
+            // Records of which nothing was read: unticked, named for nothing else.
+            {"two \"^\" in a row", bank + amount('T', "-1") + "^\n^\n", {{-1, 0}, {0, 0}, {}, {}}},
+            {"a lone \"^\"", "!Type:Bank\n^\n", {{0}, {0}, {}, {}}},
+            {"a payee alone", "!Type:Bank\nPShop\n^\n", {{0}, {0}, {}, {}}},
+            {"a date that does not read", "!Type:Bank\nDxx\nPShop\n^\n", {{0}, {0}, {2}, {}}},
+            {"a header alone", "!Type:Bank\n", {{}, {}, {}, {}}},
+            // Sections and lists that deliver no record.
+            {"investments", "!Type:Invst\nD05.03.2024\nNBuy\nYACME\nQ10\n^\n", {{}, {}, {1}, {}}},
+            {"memorised transactions", "!Type:Memorized\nKC\nPShop\n^\n", {{}, {}, {1}, {}}},
+            {"an account list", "!Account\nNChecking\nTBank\n^\n" + bank + amount('T', "-1") + "^\n",
+             {{-1}, {0}, {}, {}}},
+            {"a category list", "!Type:Cat\nNAuto\nE\n^\n", {{}, {}, {}, {}}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const ImportRecords r = Read(c.text, u"dd.MM.yyyy", mark[0]);
+            exchange_test::ExpectAmountsRead(r, report, c.read);
+        }
+    }
+}
+
 // Text in which no QIF is found (no header, no record, no category entry: a bank's
 // table, an empty file) is said to hold none rather than read as an import of
 // nothing; a QIF file without transactions is read.

@@ -70,10 +70,24 @@ protected:
         std::vector<int> kept;
         std::vector<double> days, amounts;
         std::vector<std::u16string> listed;
+        // The problem lines that say a row (or every row) gives no date, or no amount.
+        std::vector<std::u16string> Naming(const std::u16string& what) const
+        {
+            std::vector<std::u16string> lines;
+            for (const std::u16string& line : listed)
+                if (line.find(u"gives no " + what) != std::u16string::npos ||
+                    line.find(u"read as the " + what) != std::u16string::npos)
+                    lines.push_back(line);
+            return lines;
+        }
     };
-    // Opens the file as ImportAtMark does and rejects the preview, noting what it showed.
-    TShown ShownAtMark(TFileKind kind, const std::u16string& path, const std::u16string& mark)
+    // Opens the file as ImportAtMark does (a CSV file with the columns given, when
+    // given) and rejects the preview, noting what it showed.
+    TShown ShownAtMark(TFileKind kind, const std::u16string& path, const std::u16string& mark,
+                       const std::vector<int32_t>& columns = {})
     {
+        if (!columns.empty())
+            UseCsvProfile(columns);
         TShown shown;
         EXPECT_FALSE(ImportAtMark(kind, path, mark, [&](TFormImportPreview& p) {
             for (size_t r = 0; r < p.RowCount(); ++r) {
@@ -87,6 +101,28 @@ protected:
             Reject(p);
         }));
         return shown;
+    }
+    // A file opened in its dialog, and what its preview should show of a missing
+    // date (the rows' days) or amount (their amounts).
+    struct TStandInCase {
+        std::string name;
+        TFileKind kind;
+        std::vector<int32_t> columns; // of a CSV file
+        std::u16string path;
+        std::u16string mark;
+        std::vector<int> kept;
+        std::vector<double> values;        // the days or the amounts
+        std::vector<std::u16string> named; // problems that name what is missing
+    };
+    void ExpectStandIns(const std::vector<TStandInCase>& cases, const std::u16string& what)
+    {
+        for (const TStandInCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const TShown shown = ShownAtMark(c.kind, c.path, c.mark, c.columns);
+            EXPECT_EQ(shown.kept, c.kept);
+            EXPECT_EQ(what == u"date" ? shown.days : shown.amounts, c.values);
+            EXPECT_EQ(shown.Naming(what), c.named);
+        }
     }
 };
 
@@ -802,17 +838,7 @@ TEST_F(ImportDialogs, RecordsWithoutADateComeUntickedAndNamed)
                                      u"the row is not ticked.";
     const std::u16string noColumn = u"No column is read as the date; today's date is used for every row, and the "
                                     u"rows are not ticked.";
-    struct Case {
-        std::string name;
-        TFileKind kind;
-        std::vector<int32_t> columns; // of a CSV file
-        std::u16string path;
-        std::u16string mark;
-        std::vector<int> kept;
-        std::vector<double> days;
-        std::vector<std::u16string> named; // problems that name a missing date
-    };
-    std::vector<Case> cases;
+    std::vector<TStandInCase> cases;
     for (const char* mark : {".", ","}) {
         auto amount = [&](const char* whole) { return std::string(whole) + mark + "00"; };
         const std::string m = mark;
@@ -848,20 +874,7 @@ TEST_F(ImportDialogs, RecordsWithoutADateComeUntickedAndNamed)
         cases.push_back({"OFX at " + m, kOfxFile, {}, ofx, mark16, {0, 0, 1, 0, 0}, {today, today, d5, today, today},
                          {u"Line 2: " + noDate, u"Line 3: " + noDate}});
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.kind == kCsvFile)
-            UseCsvProfile(c.columns);
-        const TShown shown = ShownAtMark(c.kind, c.path, c.mark);
-        EXPECT_EQ(shown.kept, c.kept);
-        EXPECT_EQ(shown.days, c.days);
-        std::vector<std::u16string> named;
-        for (const std::u16string& line : shown.listed)
-            if (line.find(u"gives no date") != std::u16string::npos ||
-                line.find(u"read as the date") != std::u16string::npos)
-                named.push_back(line);
-        EXPECT_EQ(named, c.named);
-    }
+    ExpectStandIns(cases, u"date");
     EXPECT_EQ(Transactions().size(), 1u); // the copy stored before
 
     // The user who means today ticks the row and imports it.
@@ -882,6 +895,53 @@ TEST_F(ImportDialogs, RecordsWithoutADateComeUntickedAndNamed)
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1].description, u"Second");
     EXPECT_EQ(stored[1].date, ADate::Today());
+}
+
+// A record that gives no amount (a QIF record without "T", a split line without
+// "$", an OFX transaction without TRNAMT, a CSV row with an empty amount cell)
+// shows 0, is named at its line and comes unticked, as one whose amount does not
+// read; an amount written as 0 and a split whose total only its lines give stay
+// ticked. A CSV mapping without an amount column names that once. In the three
+// dialogs, at both marks.
+TEST_F(ImportDialogs, RecordsWithoutAnAmountComeUntickedAndNamed)
+{
+    const std::u16string noAmount = u"The transaction that begins here gives no amount; 0 is used and the row is "
+                                    u"not ticked.";
+    const std::u16string noLineAmount = u"The split line that begins here gives no amount; 0 is used and the row "
+                                        u"is not ticked.";
+    const std::u16string noCell = u"The row gives no amount; 0 is used and the row is not ticked.";
+    const std::u16string noColumn = u"No column is read as the amount; 0 is used for every row, and the rows are "
+                                    u"not ticked.";
+    std::vector<TStandInCase> cases;
+    for (const char* mark : {".", ","}) {
+        auto amount = [&](const char* whole) { return std::string(whole) + mark + "00"; };
+        const std::string m = mark;
+        const std::string day = "D05.03.2024\r\n";
+        const std::u16string qif = WriteFile(
+            "amounts" + m + ".qif", "!Type:Bank\r\n" + day + "T" + amount("-1") + "\r\nPShop\r\n^\r\n" + day + "T" +
+                                        amount("0") + "\r\nPZero\r\n^\r\n" + day + "PNo amount\r\n^\r\n" + day +
+                                        "SA\r\n$" + amount("-2") + "\r\nSB\r\n$" + amount("-3") + "\r\n^\r\n" + day +
+                                        "T" + amount("-5") + "\r\nSA\r\n$" + amount("-5") + "\r\nSB\r\n^\r\n");
+        const std::u16string ofx = WriteFile(
+            "amounts" + m + ".ofx", "<OFX><STMTRS><BANKTRANLIST>\r\n<STMTTRN><DTPOSTED>20240305<TRNAMT>" + amount("-1") +
+                                        "<NAME>Shop</STMTTRN>\r\n<STMTTRN><DTPOSTED>20240305<TRNAMT>" + amount("0") +
+                                        "<NAME>Zero</STMTTRN>\r\n<STMTTRN><DTPOSTED>20240305<NAME>No amount</STMTTRN>"
+                                        "\r\n</BANKTRANLIST></STMTRS></OFX>\r\n");
+        const std::u16string csv = WriteFile("amounts" + m + ".csv", "05.03.2024;Shop;" + amount("-1") +
+                                                                         "\r\n05.03.2024;Zero;" + amount("0") +
+                                                                         "\r\n05.03.2024;No amount;\r\n");
+        const std::u16string mark16(1, static_cast<char16_t>(mark[0]));
+        using namespace ExportUtils;
+        cases.push_back({"QIF at " + m, kQifFile, {}, qif, mark16, {1, 1, 0, 1, 1, 1, 0}, {-1, 0, 0, -2, -3, -5, 0},
+                         {u"Line 10: " + noAmount, u"Line 23: " + noLineAmount}});
+        cases.push_back({"OFX at " + m, kOfxFile, {}, ofx, mark16, {1, 1, 0}, {-1, 0, 0}, {u"Line 4: " + noAmount}});
+        cases.push_back({"CSV at " + m, kCsvFile, {ccDate, ccName, ccAmount}, csv, mark16, {1, 1, 0}, {-1, 0, 0},
+                         {u"Line 3: " + noCell}});
+        cases.push_back({"CSV without an amount column at " + m, kCsvFile, {ccDate, ccName, ccNone}, csv, mark16,
+                         {0, 0, 0}, {0, 0, 0}, {noColumn}});
+    }
+    ExpectStandIns(cases, u"amount");
+    EXPECT_TRUE(Transactions().empty());
 }
 
 TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
