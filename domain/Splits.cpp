@@ -4,6 +4,9 @@
 #include "domain/KelboDB.h"
 #include "domain/QueryHelpers.h"
 
+#include <algorithm>
+#include <set>
+
 namespace kelbo {
 
 int TKelboDB::GetLinkedTransactions(uint64_t splitId, TTransactions& out, bool loadTexts)
@@ -77,6 +80,8 @@ bool TKelboDB::SaveSplit(TSplit& split)
         return std::unique_ptr<TBaseEntry>(std::move(copy));
     };
     uint64_t parentId = split.Id();
+    // The id each line is stored under: 0 for a line added with a new id.
+    std::vector<uint64_t> keptIds(split.lines.size(), 0);
     if (parentId == 0) {
         std::unique_ptr<TBaseEntry> copy = copyOfSplit();
         parentId = AddEntry(copy, 0, CurrentStamp());
@@ -90,15 +95,37 @@ bool TKelboDB::SaveSplit(TSplit& split)
         for (const TTransaction* line : AllSplitLines(parentId))
             if (ShownTo(*line, user, hidden))
                 old.push_back(line->Id());
+        // A line that is still in the list is stored again under its own id, so that
+        // another writer's version of the same line (another window, another
+        // installation) is one entry with it, the newer one kept, not a second line.
+        // The lines' order is their ids' order: the ids are kept only where the list
+        // keeps them in that order with every new line after them.
+        std::set<uint64_t> stored(old.begin(), old.end()), taken;
+        bool inOrder = true, added = false;
+        uint64_t last = 0;
+        for (size_t i = 0; i < split.lines.size(); ++i) {
+            const uint64_t id = split.lines[i].Id();
+            if (id == 0 || !stored.count(id) || !taken.insert(id).second) {
+                added = true;
+                continue;
+            }
+            inOrder = inOrder && !added && id > last;
+            last = id;
+            keptIds[i] = id;
+        }
+        if (!inOrder)
+            keptIds.assign(split.lines.size(), 0);
         for (uint64_t id : old)
-            RemoveTransaction(id);
+            if (std::find(keptIds.begin(), keptIds.end(), id) == keptIds.end())
+                RemoveTransaction(id);
         std::unique_ptr<TBaseEntry> copy = copyOfSplit();
         if (StoreEntry(copy, CurrentStamp()) == 0)
             return false;
     }
 
     bool ok = true;
-    for (TTransaction& line : split.lines) {
+    for (size_t i = 0; i < split.lines.size(); ++i) {
+        TTransaction& line = split.lines[i];
         line.parentId = parentId;
         line.date = split.date;
         line.timeOfDay = split.timeOfDay;
@@ -111,7 +138,7 @@ bool TKelboDB::SaveSplit(TSplit& split)
         if (!ok)
             continue;
         std::unique_ptr<TBaseEntry> copy = line.Clone();
-        ok = AddEntry(copy, 0, CurrentStamp()) != 0;
+        ok = (keptIds[i] != 0 ? StoreEntry(copy, CurrentStamp()) : AddEntry(copy, 0, CurrentStamp())) != 0;
     }
     return ok;
 }

@@ -445,6 +445,26 @@ void TTransactionBasicSettingsFrame::FillAmounts(const TTransaction& t)
     // Whatever the writes above recalculated (a field written with its own text
     // again recalculates nothing), the net amount is the amount without tax.
     netAmount_ = total - tax;
+    filled_ = FilledNow();
+    filled_.sourceAmount = t.sourceAmount;
+    filled_.targetAmount = t.targetAmount;
+    filled_.tax = t.tax;
+    filled_.quantity = t.quantity;
+}
+
+TTransactionBasicSettingsFrame::TFilledAmounts TTransactionBasicSettingsFrame::FilledNow() const
+{
+    TFilledAmounts now;
+    now.set = true;
+    now.kind = TransactionType;
+    now.priceVisible = priceVisible_;
+    now.sourceAccountId = GetSourceAccountId();
+    now.targetAccountId = GetTargetAccountId();
+    now.priceText = EdPrice->Text();
+    now.quantityText = EdQuantity->Text();
+    now.amountText = EdAmount->Text();
+    now.taxText = EdTax->Text();
+    return now;
 }
 
 void TTransactionBasicSettingsFrame::GetTransaction(TTransaction& t) const
@@ -460,6 +480,21 @@ void TTransactionBasicSettingsFrame::GetTransaction(TTransaction& t) const
     t.targetAmount = GetTargetAmount();
     t.quantity = GetQuantity();
     t.tax = GetTax();
+    const TFilledAmounts now = FilledNow();
+    if (filled_.set && now.kind == filled_.kind && now.priceVisible == filled_.priceVisible &&
+        now.sourceAccountId == filled_.sourceAccountId && now.targetAccountId == filled_.targetAccountId &&
+        now.priceText == filled_.priceText && now.quantityText == filled_.quantityText &&
+        now.amountText == filled_.amountText &&
+        now.taxText == filled_.taxText) {
+        t.sourceAmount = filled_.sourceAmount;
+        t.targetAmount = filled_.targetAmount;
+        // Hidden price rows keep what they always gave: no tax apart, a quantity of 1.
+        if (priceVisible_) {
+            t.tax = filled_.tax;
+            if (TransactionType != kTransfer)
+                t.quantity = filled_.quantity;
+        }
+    }
 }
 
 // ---- the amounts block ---------------------------------------------------------------------

@@ -203,6 +203,22 @@ private:
     bool priceVisible_ = false;
     double netAmount_ = 0;
     double taxAmount_ = 0;
+    // The stored figures the amount fields were filled from, with the texts they
+    // showed for them. The fields show money in the currency's decimals: a figure
+    // stored with more (a calculator's third, an imported amount) reads back rounded
+    // from its text, so while the kind, the accounts and every amount text are as
+    // filled, the transaction keeps its figures and an OK without a change changes
+    // none of them.
+    struct TFilledAmounts {
+        bool set = false;
+        uint8_t kind = 0;
+        bool priceVisible = false;
+        uint64_t sourceAccountId = 0, targetAccountId = 0;
+        double sourceAmount = 0, targetAmount = 0, tax = 0, quantity = 1;
+        std::u16string priceText, quantityText, amountText, taxText;
+    };
+    TFilledAmounts filled_;
+    TFilledAmounts FilledNow() const;
     TLinkedQuantities editOrder_;
     std::vector<kelbo::TAccount> accountList_;
     vcl::TImageList* entryImages_ = nullptr;

@@ -162,6 +162,7 @@ void TFrameCurrencySelector::SetAmounts(bool lockCurrency, uint64_t accountCurre
         shown = baseAmount * rate;
     }
     EdAmount->SetText(database_->FormatAmount(shown, secondCurrencyId, false));
+    filled_ = {SelectedCurrency() ? SelectedCurrency()->Id() : 0, EdAmount->Text(), shown};
     editOrder_.Reset({kAmountCode, kBaseCode, kRateCode});
     busy_ = false;
     Update();
@@ -176,6 +177,10 @@ void TFrameCurrencySelector::GetAmounts(kelbo::TTransaction& t) const
     }
     t.currencyId = SelectedCurrency()->Id();
     t.currencyAmount = ParseAmount(EdAmount->Text(), 1);
+    // The field shows the currency's decimals: while it shows the text it was filled
+    // with in the same currency, the figure it was filled from stays.
+    if (t.currencyId == filled_.currencyId && EdAmount->Text() == filled_.text)
+        t.currencyAmount = filled_.amount;
 }
 
 void TFrameCurrencySelector::SetBaseAmount(double amount)

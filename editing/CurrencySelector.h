@@ -91,4 +91,11 @@ private:
     std::vector<kelbo::TCurrency> currencies_;
     uint64_t accountCurrencyId_ = 0;
     double baseAmount_ = 0;
+    // The second currency and amount the panel was filled with, and the text shown
+    // for that amount.
+    struct {
+        uint64_t currencyId = 0;
+        std::u16string text;
+        double amount = 0;
+    } filled_;
 };

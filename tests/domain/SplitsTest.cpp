@@ -78,39 +78,90 @@ TEST_F(Splits, ANewSplitStoresItsLinesInOrder)
     EXPECT_EQ(StoredTransactions(), 0u);
 }
 
-TEST_F(Splits, ResavingReplacesTheLinesAndUndoesAsOneStep)
+// Saving a stored split again stores its lines again: a line still in the list keeps
+// its id (so that another writer's version of it is the same entry), a line gone is
+// removed, a new one added after them. The lines' order is their ids' order, so when
+// the list changed the order of the lines it kept, or put a new line before them,
+// every line is added anew in the list's order. One undo step takes it all back.
+TEST_F(Splits, ResavingKeepsTheIdsOfTheLinesKeptInOrderAndUndoesAsOneStep)
 {
-    TSplit split = NewSplit();
-    ASSERT_TRUE(db.SaveSplit(split));
-    const uint64_t id = OnlySplitId();
-    TTransactions before;
-    db.GetLinkedTransactions(id, before, true);
-    const uint64_t stamp = db.FindEntry(id, kPartDirectories)->Stamp();
+    enum Keeps { kAll, kNone, kFirstTwo };
+    const struct {
+        const char* what;
+        std::function<void(TTransactions&)> change;
+        std::vector<double> amounts; // stored afterwards, in order
+        Keeps keeps;
+    } cases[] = {
+        {"unchanged", [](TTransactions&) {}, {10, 20, 30}, kAll},
+        {"an amount changed", [](TTransactions& l) { l[1].sourceAmount = 25; }, {10, 25, 30}, kAll},
+        {"the last line removed", [](TTransactions& l) { l.pop_back(); }, {10, 20}, kFirstTwo},
+        {"the middle line removed", [](TTransactions& l) { l.erase(l.begin() + 1); }, {10, 30}, kAll},
+        {"a line added at the end",
+         [](TTransactions& l) {
+             l.push_back(l[0]);
+             l.back().SetId(0);
+             l.back().sourceAmount = 40;
+         },
+         {10, 20, 30, 40}, kAll},
+        {"a line added in front",
+         [](TTransactions& l) {
+             l.insert(l.begin(), l[0]);
+             l.front().SetId(0);
+             l.front().sourceAmount = 5;
+         },
+         {5, 10, 20, 30}, kNone},
+        {"two lines swapped", [](TTransactions& l) { std::swap(l[0], l[1]); }, {20, 10, 30}, kNone},
+        {"a line listed twice", [](TTransactions& l) { l.push_back(l[0]); }, {10, 20, 30, 10}, kAll},
+        {"every line removed: a split may keep none", [](TTransactions& l) { l.clear(); }, {}, kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSplit split = NewSplit();
+        ASSERT_TRUE(db.SaveSplit(split));
+        const uint64_t id = OnlySplitId(); // the newest
+        const size_t others = StoredTransactions() - 3;
+        TTransactions before;
+        db.GetLinkedTransactions(id, before, true);
+        const uint64_t stamp = db.FindEntry(id, kPartDirectories)->Stamp();
 
-    TSplit stored = *static_cast<const TSplit*>(db.FindEntry(id, kPartDirectories));
-    stored.LoadTexts(db);
-    db.GetLinkedTransactions(id, stored.lines, true);
-    stored.lines.pop_back();
-    db.BeginUndoStep(ukEdit);
-    ASSERT_TRUE(db.SaveSplit(stored));
-    TTransactions after;
-    ASSERT_EQ(db.GetLinkedTransactions(id, after, true), 2);
-    EXPECT_GT(after[0].Id(), before[2].Id()) << "every line gets a new id";
-    EXPECT_GT(db.FindEntry(id, kPartDirectories)->Stamp(), stamp);
-    EXPECT_EQ(StoredTransactions(), 2u);
-    for (const TTransaction& old : before)
-        EXPECT_TRUE(db.Tombstones().count(old.Id()));
+        TSplit stored = *static_cast<const TSplit*>(db.FindEntry(id, kPartDirectories));
+        stored.LoadTexts(db);
+        db.GetLinkedTransactions(id, stored.lines, true);
+        c.change(stored.lines);
+        db.BeginUndoStep(ukEdit);
+        ASSERT_TRUE(db.SaveSplit(stored));
+        TTransactions after;
+        db.GetLinkedTransactions(id, after, true);
+        std::vector<double> amounts;
+        for (const TTransaction& line : after)
+            amounts.push_back(line.sourceAmount);
+        EXPECT_EQ(amounts, c.amounts);
+        EXPECT_GT(db.FindEntry(id, kPartDirectories)->Stamp(), stamp);
+        EXPECT_EQ(StoredTransactions(), others + c.amounts.size());
+        const std::vector<uint64_t> ids = Ids(after);
+        for (size_t i = 0; i < before.size(); ++i) {
+            const bool kept = c.keeps == kAll ? std::find_if(stored.lines.begin(), stored.lines.end(),
+                                                             [&](const TTransaction& l) {
+                                                                 return l.Id() == before[i].Id();
+                                                             }) != stored.lines.end()
+                                              : c.keeps == kFirstTwo && i < 2;
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), before[i].Id()) == 1, kept) << "line " << i;
+            EXPECT_EQ(db.Tombstones().count(before[i].Id()) == 1, !kept) << "line " << i;
+        }
+        for (const TTransaction& line : after)
+            if (!ids.empty() && !std::count_if(before.begin(), before.end(),
+                                               [&](const TTransaction& b) { return b.Id() == line.Id(); })) {
+                EXPECT_GT(line.Id(), before.back().Id()) << "a new line comes after the kept ones";
+            }
 
-    db.Undo();
-    TTransactions restored;
-    ASSERT_EQ(db.GetLinkedTransactions(id, restored, true), 3);
-    EXPECT_EQ(Ids(restored), Ids(before));
-    EXPECT_EQ(StoredTransactions(), 3u);
-
-    stored.lines.clear();
-    ASSERT_TRUE(db.SaveSplit(stored)) << "a split may keep no lines";
-    EXPECT_EQ(db.GetLinkedTransactions(id, restored, false), 0);
-    EXPECT_NE(db.FindEntry(id, kPartDirectories), nullptr);
+        db.Undo();
+        TTransactions restored;
+        ASSERT_EQ(db.GetLinkedTransactions(id, restored, true), 3);
+        EXPECT_EQ(Ids(restored), Ids(before));
+        for (size_t i = 0; i < restored.size(); ++i)
+            EXPECT_EQ(restored[i].sourceAmount, before[i].sourceAmount);
+        EXPECT_EQ(StoredTransactions(), others + 3);
+    }
 }
 
 TEST_F(Splits, ACopyWithIdZeroIsASecondSplit)

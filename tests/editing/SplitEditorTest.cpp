@@ -266,9 +266,13 @@ TEST_F(SplitEditor, LinesHiddenFromTheUserStayAsStored)
     ASSERT_TRUE(db->Login(0));
     const kelbo::TTransactions lines = StoredLines(split);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].description, u"Secret"); // untouched, its id kept
-    EXPECT_EQ(lines[0].Id(), all[1].Id());
-    EXPECT_DOUBLE_EQ(lines[1].sourceAmount, 6);
+    // Both keep their ids and so their order: the hidden line untouched, the shown
+    // one changed.
+    EXPECT_EQ(lines[0].Id(), all[0].Id());
+    EXPECT_DOUBLE_EQ(lines[0].sourceAmount, 6);
+    EXPECT_EQ(lines[1].description, u"Secret");
+    EXPECT_EQ(lines[1].Id(), all[1].Id());
+    EXPECT_DOUBLE_EQ(lines[1].sourceAmount, 7);
 }
 
 TEST_F(SplitEditor, CancelStoresNothingButTheWindowSettings)

@@ -812,6 +812,69 @@ TEST_F(TransactionFormTest, EditingAStoredTransaction)
     EXPECT_EQ(db->UndoStepNumber(), step);
 }
 
+// The amount fields show money in the currency's decimals. A transaction stored with
+// figures finer than that (a tax made by the calculator, an imported amount, a tiny
+// quantity, a second-currency amount) keeps every figure through an OK that changed
+// no amount, whether the price rows are shown or not; a figure typed anew is stored
+// as typed, and the rest as they were.
+TEST_F(TransactionFormTest, OkWithoutAChangeKeepsFiguresFinerThanTheFieldsShow)
+{
+    TTransaction fine = Expense(bank, 30000 * 0.000005 + 1.0 / 3);
+    fine.parentId = 0;
+    fine.tax = 1.0 / 3;
+    fine.quantity = 0.000005;
+    fine.currencyId = dollar;
+    fine.currencyAmount = 10.0 / 3;
+    TTransaction income = fine;
+    income.sourceAccountId = 0;
+    income.targetAccountId = bank;
+    income.targetAmount = 4.505;
+    income.sourceAmount = 0;
+    income.tax = 0;
+    income.quantity = 1;
+    struct Case {
+        const char* what;
+        const TTransaction* stored;
+        int priceVisible;
+        std::function<void(TFormTransaction&)> change;
+        double amount, tax, quantity, second; // stored after OK
+    };
+    const auto describe = [](TFormTransaction& e) { e.BasicSettings->EdDescription->SetText(u"Other"); };
+    const auto amount = [](TFormTransaction& e) { e.BasicSettings->EdAmount->SetText(u"2.00"); };
+    const double third = 1.0 / 3;
+    const Case cases[] = {
+        {"expense, price rows shown, OK", &fine, 1, nullptr, fine.sourceAmount, third, 0.000005, 10.0 / 3},
+        {"expense, price rows shown, the description changed", &fine, 1, describe, fine.sourceAmount, third, 0.000005,
+         10.0 / 3},
+        {"expense, price rows hidden by the setting: a tax or quantity shows them", &fine, 0, nullptr,
+         fine.sourceAmount, third, 0.000005, 10.0 / 3},
+        {"income of 4.505, price rows hidden", &income, 0, nullptr, 4.505, 0, 1, 10.0 / 3},
+        {"income of 4.505, OK", &income, 1, nullptr, 4.505, 0, 1, 10.0 / 3},
+        // The second amount follows at the stored figures' rate, as shown.
+        {"income of 4.505, amount typed", &income, 1, amount, 2, 0, 1, 1.48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetSettingsStorage().WriteInteger(u"Transaction", u"PriceVisible", c.priceVisible);
+        const uint64_t id = AddTransaction(*c.stored);
+        EXPECT_EQ(Edit(
+                      [&](TFormTransaction& e) {
+                          if (c.change)
+                              c.change(e);
+                          hooks::DrainMessages(); // the panels hear of the change
+                          e.FrameAccessRestrictions1->BtOk->Click();
+                      },
+                      false, id),
+                  id);
+        const TTransaction stored = StoredTransaction(id);
+        EXPECT_DOUBLE_EQ(stored.sourceAmount + stored.targetAmount, c.amount);
+        EXPECT_DOUBLE_EQ(stored.tax, c.tax);
+        EXPECT_DOUBLE_EQ(stored.quantity, c.quantity);
+        EXPECT_EQ(stored.currencyId, dollar);
+        EXPECT_DOUBLE_EQ(stored.currencyAmount, c.second);
+    }
+}
+
 TEST_F(TransactionFormTest, EditingAScheduledTransaction)
 {
     const uint64_t schedule = Schedule(Expense(cash, 15, u"Rent"));

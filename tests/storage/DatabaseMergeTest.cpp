@@ -987,6 +987,119 @@ TEST_F(MergeTest, AnEntryAnotherWindowTookAndChangedOrRemovedStaysOneEntry)
 
 namespace {
 
+// The split's lines as its editor gets them, changed by `change`, saved as the editor
+// saves them.
+void EditSplit(TDataBase& store, uint64_t splitId, const std::function<void(TSplit&)>& change)
+{
+    const auto* stored = dynamic_cast<const TSplit*>(store.FindEntry(splitId, kPartDirectories));
+    ASSERT_NE(stored, nullptr);
+    TSplit split(*stored);
+    split.LoadTexts(store);
+    store.GetLinkedTransactions(splitId, split.lines, true);
+    change(split);
+    store.BeginUndoStep(ukEdit);
+    ASSERT_TRUE(store.SaveSplit(split));
+}
+
+} // namespace
+
+// A split is saved with its lines; a line still in the list keeps its id. So when two
+// windows on one file both save the split, each line is one entry, the newer version
+// kept: the lines are never doubled, whether the windows changed one line, other
+// lines, the split's status, or added or removed a line.
+TEST_F(MergeTest, ASplitSavedInTwoWindowsKeepsOneSetOfLines)
+{
+    const uint64_t account = AddAccount(u"Cash", 0);
+    enum Edit { kNone, kLine1, kLine2, kReconcile, kRemoveLine3, kAddLine };
+    const auto apply = [](Edit edit, TSplit& split) {
+        switch (edit) {
+        case kNone: break;
+        case kLine1: split.lines[0].sourceAmount = 11; break;
+        case kLine2: split.lines[1].sourceAmount = 22; break;
+        case kReconcile: split.status = tsReconciled; break;
+        case kRemoveLine3: split.lines.pop_back(); break;
+        case kAddLine: {
+            TTransaction line = split.lines[0];
+            line.SetId(0);
+            line.sourceAmount = 4;
+            split.lines.push_back(line);
+            break;
+        }
+        }
+    };
+    const struct {
+        const char* what;
+        Edit there, here; // there saves first; here saves its own edit later
+        std::vector<double> lines;
+        uint8_t status;
+    } cases[] = {
+        {"a line changed there, nothing here", kLine2, kNone, {1, 22, 3}, tsCleared},
+        {"a line changed there, the same line here", kLine2, kLine2, {1, 22, 3}, tsCleared},
+        {"a line changed there, another line here: the newer save's lines", kLine2, kLine1, {11, 2, 3}, tsCleared},
+        {"a line changed there, reconciled here", kLine2, kReconcile, {1, 2, 3}, tsReconciled},
+        {"reconciled there, a line changed here", kReconcile, kLine1, {11, 2, 3}, tsCleared},
+        {"a line removed there, a line changed here: the newer save holds it", kRemoveLine3, kLine1, {11, 2, 3},
+         tsCleared},
+        {"a line removed there, nothing here", kRemoveLine3, kNone, {1, 2}, tsCleared},
+        {"a line added there, a line changed here", kAddLine, kLine1, {11, 2, 3, 4}, tsCleared},
+        {"a line added there, nothing here", kAddLine, kNone, {1, 2, 3, 4}, tsCleared},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string description = u"Split " + rtl::IntToText(++n);
+        TSplit split;
+        split.accountId = account;
+        split.date = ADate(19797);
+        split.description = description;
+        for (int i = 1; i <= 3; ++i) {
+            TTransaction line;
+            line.sourceAccountId = account;
+            line.sourceAmount = i;
+            split.lines.push_back(line);
+        }
+        Tick();
+        db.BeginUndoStep(ukAdd);
+        ASSERT_TRUE(db.SaveSplit(split));
+        uint64_t splitId = 0;
+        for (const auto& [id, entry] : db.PartitionEntries(kPartDirectories))
+            if (entry->ClassCode() == kSplitCode && id > splitId)
+                splitId = id; // the newest split: this one
+        int64_t known = 0;
+        ASSERT_EQ(db.SaveMerging(known, true), drDone);
+
+        TDataBase other;
+        ASSERT_EQ(other.Open(path), drDone);
+        ASSERT_TRUE(other.Login(0));
+        Tick();
+        if (c.there != kNone)
+            EditSplit(other, splitId, [&](TSplit& s) { apply(c.there, s); });
+        int64_t theirs = 0;
+        ASSERT_EQ(other.SaveMerging(theirs, true), drDone);
+        Tick();
+        if (c.here != kNone)
+            EditSplit(db, splitId, [&](TSplit& s) { apply(c.here, s); });
+        ASSERT_EQ(db.SaveMerging(known, true), drDone);
+
+        TDataBase saved;
+        ASSERT_EQ(saved.Open(path), drDone);
+        ASSERT_TRUE(saved.Login(0));
+        for (TDataBase* store : {&db, &saved}) {
+            SCOPED_TRACE(store == &db ? "in the store" : "in the file");
+            TTransactions lines;
+            store->GetLinkedTransactions(splitId, lines, false);
+            std::vector<double> amounts;
+            for (const TTransaction& line : lines) {
+                amounts.push_back(line.sourceAmount);
+                EXPECT_EQ(line.status, c.status);
+            }
+            EXPECT_EQ(amounts, c.lines);
+        }
+    }
+}
+
+namespace {
+
 // The names of the accounts and categories of a store that the flows below made.
 std::multiset<std::u16string> NamesOfFlows(TDataBase& store)
 {
