@@ -215,6 +215,17 @@ std::u16string GetTemplateDatabasePath()
     return DemoFolder() + (LanguageRow() == 1 ? u"template_ru.kbf" : u"template_en.kbf");
 }
 
+std::u16string WithDatabaseExtension(const std::u16string& name)
+{
+    static const std::u16string kExtension = u".kbf";
+    const size_t slash = name.rfind(u'/');
+    const size_t dot = name.rfind(u'.');
+    const bool hasDot = dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash);
+    if (hasDot && rtl::ToUpper(std::u16string_view(name).substr(dot)) == rtl::ToUpper(kExtension))
+        return name;
+    return name + kExtension;
+}
+
 std::u16string BackupKeyOf(const std::u16string& path)
 {
     return u"BackupFile_" + rtl::FileNameOf(path) + u"_" + PathTag(path);

@@ -19,6 +19,10 @@ std::u16string GetDatabaseErrorText(int32_t code);
 std::u16string CreateDemoDatabase(bool* created = nullptr);
 // The template database for new databases (not tested for existence).
 std::u16string GetTemplateDatabasePath();
+// The name a database file chosen as `name` is written under: ".kbf" is added
+// unless the name's extension already is ".kbf" in any letter case, so that
+// "a.KBF" names the file "a.KBF" that a file dialog showed and asked about.
+std::u16string WithDatabaseExtension(const std::u16string& name);
 
 struct TBackupResult {
     enum Status {

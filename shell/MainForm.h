@@ -65,6 +65,7 @@ struct TMainFormParts {
 struct TSaveResult {
     int code = 0;      // a DatabaseResult: 0 written
     std::u16string path;
+    bool merged = false; // the file held saves of another writer, merged into memory first
     bool Ok() const { return code == 0; }
 };
 

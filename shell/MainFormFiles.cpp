@@ -160,7 +160,7 @@ TSaveResult TFormMain::SaveDatabase(bool mergeFirst, bool askDamaged)
             return {drDamaged, result.path};
         db.AcceptDamage();
     }
-    result.code = db.SaveMerging(DatabaseFileStamp, mergeFirst);
+    result.code = db.SaveMerging(DatabaseFileStamp, mergeFirst, &result.merged);
     if (result.Ok() && sync_)
         sync_->FileWritten();
     return result;
@@ -231,6 +231,10 @@ void TFormMain::AutoSaveTimerTimer()
     const TSaveResult result = SaveDatabase(true);
     SetCursorBusy(false);
     saving_ = false;
+    // What another writer saved and the merge took in (its changes, its removals) is
+    // shown at once, as the Save command shows it; the page is left alone otherwise.
+    if (result.merged)
+        RefreshCurrentView();
     if (result.Ok()) {
         autoSaveFailureShown_ = false;
     } else if (!autoSaveFailureShown_) {
@@ -249,10 +253,8 @@ void TFormMain::BtSaveAsClick()
         SaveDialog1->FileName = db.FileName();
     if (!SaveDialog1->Execute())
         return;
-    std::u16string name = SaveDialog1->FileName;
-    const bool extensionAdded = name.size() < 4 || name.compare(name.size() - 4, 4, u".kbf") != 0;
-    if (extensionAdded)
-        name += u".kbf";
+    const std::u16string name = WithDatabaseExtension(SaveDialog1->FileName);
+    const bool extensionAdded = name != SaveDialog1->FileName;
     // The open file itself (the name the dialog proposes, or another that reaches
     // it) is saved as the Save command saves it: what other writers saved there is
     // merged first, and the window and synchronisation know the file as written.

@@ -19,18 +19,6 @@ const std::u16string kWizardMainSection = u"Main";
 const std::u16string kOpenBaseWizard = u"OpenBaseWizard";
 const std::u16string kExtension = u".kbf";
 
-// The name the new file gets: ".kbf" is added unless the name already ends in
-// exactly that (letter case included, so "a.KBF" becomes "a.KBF.kbf").
-std::u16string WithDatabaseExtension(const std::u16string& name)
-{
-    const size_t slash = name.rfind(u'/');
-    const size_t dot = name.rfind(u'.');
-    const bool hasDot = dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash);
-    if (hasDot && name.compare(dot, std::u16string::npos, kExtension) == 0)
-        return name;
-    return name + kExtension;
-}
-
 // A text shown as it stands in a caption, where "&" marks the access key.
 std::u16string LiteralCaption(const std::u16string& text)
 {

@@ -92,7 +92,8 @@ public:
     // (mergeFirst), or only its database id is checked, then saved; knownStamp
     // becomes the saved file's stamp. A file that holds another database, or does
     // not read whole as one, is never overwritten (its merge result is returned).
-    int SaveMerging(int64_t& knownStamp, bool mergeFirst);
+    // `merged` (when given) tells whether the file was merged into memory.
+    int SaveMerging(int64_t& knownStamp, bool mergeFirst, bool* merged = nullptr);
     // The database was opened from a damaged file; the records lost (at least so
     // many where LastLoadReport().moreMayBeLost).
     bool IsDamaged() const { return damaged_; }

@@ -397,8 +397,10 @@ int TDataBase::CheckDatabaseIdOfFile(const std::u16string& path) const
     return other.databaseId == header.databaseId ? drDone : drOtherDatabase;
 }
 
-int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst)
+int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst, bool* merged)
 {
+    if (merged)
+        *merged = false;
     if (!isOpen)
         return drDone;
     if (damaged_)
@@ -415,6 +417,8 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst)
         const int code = mergeFirst ? MergeFile(fileName) : CheckDatabaseIdOfFile(fileName);
         if (code != drDone)
             return code; // the file stays as it is
+        if (merged)
+            *merged = mergeFirst;
     }
     const int code = Save();
     if (code == drDone)

@@ -2,6 +2,8 @@
 // writer of the file saved entries under the very ids this window's new entries drew,
 // so the merge gives this window's entries fresh ids. Open editors store under the new
 // ids, and the views show this window's entries again, never the other writer's.
+// Also what another copy changed or removed, taken in by the automatic save, is shown
+// at once.
 #include "app/Parts.h"
 #include "budgets/EditBudget.h"
 #include "directories/AccountEditors.h"
@@ -14,6 +16,7 @@
 #include "events/EditEvent.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "listview/VTUtils.h"
 #include "loans/EditLoan.h"
 #include "model/Budgets.h"
 #include "model/Events.h"
@@ -25,8 +28,12 @@
 #include "transactions/TransactionsFrame.h"
 #include "transactions/TransactionsPage.h"
 
+#include <cmath>
+#include <map>
+
 using namespace shell_test;
 using namespace vcl;
+using namespace VTUtils;
 
 namespace {
 
@@ -109,7 +116,26 @@ protected:
         std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
         return db.AddEntry(e, 0, kelbo::CurrentStamp());
     }
+    // The register's entries as shown, those of the fixture's file left out:
+    // description to the amount of its row.
+    std::map<std::u16string, double> Register()
+    {
+        std::map<std::u16string, double> shown;
+        auto* page = dynamic_cast<TTransactionsViewFrame*>(form->Page(pgTransactions));
+        if (!page)
+            return shown;
+        vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
+        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n)) {
+            VTRow* row = VTGetRow(tree, n);
+            const VTColumn* name = row ? VTCellOf(*row, TransactionColumn::Name) : nullptr;
+            if (row && row->kind == rkEntry && name && name->text.rfind(u"Entry ", 0) != 0)
+                shown[name->text] = std::abs(row->amount);
+        }
+        return shown;
+    }
 };
+
+using OtherWriterShown = RenamedEntries;
 
 } // namespace
 
@@ -340,4 +366,62 @@ TEST_F(RenamedEntries, TheAccountsTreeAndTheRegisterFollowARenamedAccount)
     EXPECT_FALSE(tree.AccountsTree->Selected(tree.FindNode(mine)));
     EXPECT_EQ(page->TransactionsFrame1->Accounts(), std::set<uint64_t>{renamed}) << "the register of this account";
     EXPECT_EQ(GetSettingsStorage().AccountsTreeSelection, std::set<uint64_t>{renamed});
+}
+
+// Another copy on the same file changes an entry's amount, removes another and saves;
+// this window's automatic save takes both in, and the register shows them at once,
+// for the account the user chose. A save with nothing new in the file leaves the page.
+TEST_F(OtherWriterShown, TheAutomaticSaveShowsWhatAnotherCopyChangedAndRemoved)
+{
+    TDataBase& db = GetDatabase();
+    const uint64_t account = checking;
+    db.BeginUndoStep(kelbo::ukAdd);
+    AddTransaction(db, u"Kept");
+    const uint64_t changed = AddTransaction(db, u"Changed there");
+    const uint64_t removed = AddTransaction(db, u"Removed there");
+    ASSERT_TRUE(form->SaveDatabase(true).Ok());
+    form->BtTransactions->Click();
+    auto* page = dynamic_cast<TTransactionsViewFrame*>(form->Page(pgTransactions));
+    ASSERT_NE(page, nullptr);
+    hooks::DrainMessages();
+    page->AccountsFrame1->SelectAccount(account);
+    hooks::DrainMessages();
+    const std::map<std::u16string, double> before = {{u"Kept", 10}, {u"Changed there", 10}, {u"Removed there", 10}};
+    ASSERT_EQ(Register(), before);
+
+    // Another copy on the same file changes one entry's amount, removes another and
+    // saves.
+    {
+        std::unique_ptr<TDataBase> writer = OtherWriter();
+        TDataBase& other = *writer;
+        other.BeginUndoStep(kelbo::ukEdit);
+        const auto* stored = dynamic_cast<const kelbo::TTransaction*>(other.FindEntry(changed, kelbo::kPartTransactions));
+        ASSERT_NE(stored, nullptr);
+        kelbo::TTransaction t = *stored;
+        t.LoadTexts(other);
+        t.sourceAmount = t.targetAmount = 77;
+        std::unique_ptr<kelbo::TBaseEntry> entry = std::make_unique<kelbo::TTransaction>(t);
+        other.StoreEntry(entry, kelbo::CurrentStamp());
+        other.BeginUndoStep(kelbo::ukDelete);
+        ASSERT_TRUE(other.RemoveEntry(kelbo::kPartTransactions, removed));
+        int64_t stamp = 0;
+        ASSERT_EQ(other.SaveMerging(stamp, true), drDone);
+    }
+
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    hooks::DrainMessages();
+    EXPECT_FALSE(HasTransaction(db, u"Removed there")) << "the merge took the removal in";
+    const std::map<std::u16string, double> after = {{u"Kept", 10}, {u"Changed there", 77}};
+    EXPECT_EQ(Register(), after) << "the register shows the other copy's changes";
+    EXPECT_EQ(page->TransactionsFrame1->Accounts(), std::set<uint64_t>{account}) << "the account chosen stays";
+    EXPECT_TRUE(hooks::ShownMessages().empty());
+
+    // An automatic save with nothing new in the file leaves the page as it is.
+    const std::map<std::u16string, double> shown = Register();
+    db.BeginUndoStep(kelbo::ukAdd);
+    AddTransaction(db, u"Typed here");
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    hooks::DrainMessages();
+    EXPECT_EQ(Register(), shown) << "not built again";
+    EXPECT_TRUE(FileHasTransaction(path, u"Typed here"));
 }

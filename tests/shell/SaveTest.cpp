@@ -86,11 +86,16 @@ TEST_F(Saving, SaveMergesWhatAnotherWriterSavedAndShowsIt)
     EXPECT_TRUE(FileHasTransaction(path, u"From the other writer"));
     EXPECT_TRUE(FileHasTransaction(path, u"Mine"));
     EXPECT_EQ(page->Activations, activations + 1) << "the Save command refreshes the page";
-    // The automatic save merges too, without a refresh.
+    // The automatic save merges too, and shows what it took in; with nothing new in
+    // the file it leaves the page alone.
     AddByAnotherWriter(path, u"Second from the other writer");
     ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
     EXPECT_TRUE(HasTransaction(GetDatabase(), u"Second from the other writer"));
-    EXPECT_EQ(page->Activations, activations + 1);
+    EXPECT_EQ(page->Activations, activations + 2);
+    Type(u"Mine again");
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    EXPECT_TRUE(FileHasTransaction(path, u"Mine again"));
+    EXPECT_EQ(page->Activations, activations + 2);
 }
 
 TEST_F(Saving, AFileUnchangedSinceTheLastSaveIsNotMergedAgain)
@@ -228,7 +233,7 @@ TEST_F(Saving, SaveAsAppendsTheExtensionAndKeepsTheOpenFile)
     struct Case {
         const char* chosen;
         const char* written;
-    } cases[] = {{"copy", "copy.kbf"}, {"copy.kbf", "copy.kbf"}, {"copy.KBF", "copy.KBF.kbf"}, {"copy.txt", "copy.txt.kbf"}};
+    } cases[] = {{"copy", "copy.kbf"}, {"copy.kbf", "copy.kbf"}, {"copy.KBF", "copy.KBF"}, {"copy.txt", "copy.txt.kbf"}};
     Type(u"In the copy");
     for (const Case& c : cases) {
         hooks::AnswerFileDialog(Path(c.chosen));
@@ -280,6 +285,49 @@ TEST_F(Saving, SaveAsAsksBeforeItReplacesAnotherFileNamedWithoutTheExtension)
     }
     EXPECT_EQ(GetDatabase().FileName(), path);
     EXPECT_FALSE(FileHasTransaction(path, u"Mine")) << "the open file is not saved by Save As";
+}
+
+// The extension is ".kbf" in any letter case: a name that has it is written as typed,
+// and the file dialog's own question about it was the only one; a bare name is asked
+// about with ".kbf", and the open file reached by a bare name is saved as by Save.
+TEST_F(Saving, SaveAsTakesTheExtensionInAnyLetterCase)
+{
+    struct Case {
+        const char* typed;
+        const char* existing; // a database of its own there before, or nothing
+        const char* written;
+        bool asked; // the window asks about the written name (answered Yes)
+    } cases[] = {
+        {"Upper.KBF", "Upper.KBF", "Upper.KBF", false},
+        {"x.Kbf", nullptr, "x.Kbf", false},
+        {"Separate", "Separate.kbf", "Separate.kbf", true},
+        {"home", "home.kbf", "home.kbf", false}, // the open file
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::u16string description = u"Mine " + rtl::IntToText(++n);
+        Type(description);
+        const bool openFile = Path(c.written) == path;
+        if (c.existing && !openFile)
+            ASSERT_TRUE(FileHasTransaction(MakeDatabase(c.existing, u"", {}, 1), u"Entry 0"));
+        const size_t messages = MessageCount();
+        hooks::AnswerFileDialog(Path(c.typed));
+        if (c.asked)
+            hooks::AnswerMessage(mrYes);
+        form->BtSaveAs->Click();
+        EXPECT_EQ(MessageCount(), messages + (c.asked ? 1 : 0));
+        if (c.asked)
+            EXPECT_NE(LastMessage().find(Path(c.written)), std::u16string::npos) << rtl::ToUtf8(LastMessage());
+        EXPECT_TRUE(FileHasTransaction(Path(c.written), description));
+        if (c.existing && !openFile)
+            EXPECT_FALSE(FileHasTransaction(Path(c.written), u"Entry 0")) << "replaced";
+        EXPECT_FALSE(std::filesystem::exists(dir / (std::string(c.written) + ".kbf"))) << "no second extension";
+        EXPECT_EQ(GetDatabase().FileName(), path);
+        EXPECT_EQ(FileHasTransaction(path, description), openFile) << "only the open file itself is saved";
+        if (openFile)
+            EXPECT_EQ(form->DatabaseFileStamp, GetFileStamp(path)) << "saved as by the Save command";
+    }
 }
 
 // Every stored entity, by partition and id.
