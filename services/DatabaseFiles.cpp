@@ -221,7 +221,7 @@ std::u16string WithDatabaseExtension(const std::u16string& name)
     const size_t slash = name.rfind(u'/');
     const size_t dot = name.rfind(u'.');
     const bool hasDot = dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash);
-    if (hasDot && rtl::ToUpper(std::u16string_view(name).substr(dot)) == rtl::ToUpper(kExtension))
+    if (hasDot && name.compare(dot, std::u16string::npos, kExtension) == 0)
         return name;
     return name + kExtension;
 }

@@ -20,8 +20,9 @@ std::u16string CreateDemoDatabase(bool* created = nullptr);
 // The template database for new databases (not tested for existence).
 std::u16string GetTemplateDatabasePath();
 // The name a database file chosen as `name` is written under: ".kbf" is added
-// unless the name's extension already is ".kbf" in any letter case, so that
-// "a.KBF" names the file "a.KBF" that a file dialog showed and asked about.
+// unless the name already ends in exactly that (letter case included: file names
+// here tell the cases apart, so "a.KBF" becomes "a.KBF.kbf", asked about before it
+// replaces a file of that name).
 std::u16string WithDatabaseExtension(const std::u16string& name);
 
 struct TBackupResult {

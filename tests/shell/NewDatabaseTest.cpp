@@ -129,7 +129,7 @@ TEST_F(NewDatabase, WizardTable)
                 const bool copied = copy && open != NoDatabase;
                 const bool cancelled = name == CancelWizard || name == CancelSaveDialog;
                 const bool refused = !cancelled && (name == TheOpenFile || (copied && open == OtherUser));
-                const std::u16string expected = name == CapitalExtension ? Path("new/a.KBF") : Path("new/a.kbf");
+                const std::u16string expected = name == CapitalExtension ? Path("new/a.KBF.kbf") : Path("new/a.kbf");
                 if (refused)
                     vcl::hooks::AnswerMessage(mrOk);
 
@@ -239,32 +239,16 @@ TEST_F(NewDatabase, FailuresAreSaidAndTheOpenDatabaseStaysOpen)
 
 TEST_F(NewDatabase, ANameTheDialogDidNotSeeIsAskedAboutBeforeItIsReplaced)
 {
-    const std::u16string existing = MakeDatabase("keep.txt.kbf", u"", {}, 2);
+    const std::u16string existing = MakeDatabase("keep.KBF.kbf", u"", {}, 2);
     Create();
     for (int answer : {mrNo, mrYes}) {
         vcl::hooks::AnswerModal([](TForm& f) { f.SetModalResult(mrOk); });
-        vcl::hooks::AnswerFileDialog(Path("keep.txt"));
+        vcl::hooks::AnswerFileDialog(Path("keep.KBF"));
         vcl::hooks::AnswerMessage(answer);
         std::u16string path;
         EXPECT_EQ(RunWizard(form, path), answer == mrYes);
         EXPECT_EQ(FileCounts(existing)->transactions, answer == mrYes ? 0u : 2u);
     }
-}
-
-// A name whose extension is ".kbf" in capitals is the file the dialog showed and
-// asked about: it is written as typed, with no second question and no second extension.
-TEST_F(NewDatabase, ANameWithTheExtensionInCapitalsIsWrittenAsTyped)
-{
-    const std::u16string existing = MakeDatabase("keep.KBF", u"", {}, 2);
-    Create();
-    vcl::hooks::AnswerModal([](TForm& f) { f.SetModalResult(mrOk); });
-    vcl::hooks::AnswerFileDialog(existing);
-    std::u16string path;
-    EXPECT_TRUE(RunWizard(form, path));
-    EXPECT_EQ(path, existing);
-    EXPECT_EQ(MessageCount(), 0u);
-    EXPECT_EQ(FileCounts(existing)->transactions, 0u) << "replaced by the new database";
-    EXPECT_FALSE(std::filesystem::exists(dir / "keep.KBF.kbf"));
 }
 
 TEST_F(NewDatabase, FileNewOpensTheNewDatabase)

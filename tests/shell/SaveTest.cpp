@@ -233,7 +233,7 @@ TEST_F(Saving, SaveAsAppendsTheExtensionAndKeepsTheOpenFile)
     struct Case {
         const char* chosen;
         const char* written;
-    } cases[] = {{"copy", "copy.kbf"}, {"copy.kbf", "copy.kbf"}, {"copy.KBF", "copy.KBF"}, {"copy.txt", "copy.txt.kbf"}};
+    } cases[] = {{"copy", "copy.kbf"}, {"copy.kbf", "copy.kbf"}, {"copy.KBF", "copy.KBF.kbf"}, {"copy.txt", "copy.txt.kbf"}};
     Type(u"In the copy");
     for (const Case& c : cases) {
         hooks::AnswerFileDialog(Path(c.chosen));
@@ -287,10 +287,11 @@ TEST_F(Saving, SaveAsAsksBeforeItReplacesAnotherFileNamedWithoutTheExtension)
     EXPECT_FALSE(FileHasTransaction(path, u"Mine")) << "the open file is not saved by Save As";
 }
 
-// The extension is ".kbf" in any letter case: a name that has it is written as typed,
-// and the file dialog's own question about it was the only one; a bare name is asked
-// about with ".kbf", and the open file reached by a bare name is saved as by Save.
-TEST_F(Saving, SaveAsTakesTheExtensionInAnyLetterCase)
+// ".kbf" is added unless the name ends in exactly that: a name with the extension in
+// capitals gets it after them, and the file of the typed name stays as it was; a bare
+// name is asked about with ".kbf", and the open file reached by a bare name is saved
+// as by Save.
+TEST_F(Saving, SaveAsAddsTheExtensionUnlessTheNameEndsInItAsWritten)
 {
     struct Case {
         const char* typed;
@@ -298,8 +299,8 @@ TEST_F(Saving, SaveAsTakesTheExtensionInAnyLetterCase)
         const char* written;
         bool asked; // the window asks about the written name (answered Yes)
     } cases[] = {
-        {"Upper.KBF", "Upper.KBF", "Upper.KBF", false},
-        {"x.Kbf", nullptr, "x.Kbf", false},
+        {"Upper.KBF", "Upper.KBF", "Upper.KBF.kbf", false},
+        {"x.Kbf", nullptr, "x.Kbf.kbf", false},
         {"Separate", "Separate.kbf", "Separate.kbf", true},
         {"home", "home.kbf", "home.kbf", false}, // the open file
     };
@@ -321,7 +322,8 @@ TEST_F(Saving, SaveAsTakesTheExtensionInAnyLetterCase)
             EXPECT_NE(LastMessage().find(Path(c.written)), std::u16string::npos) << rtl::ToUtf8(LastMessage());
         EXPECT_TRUE(FileHasTransaction(Path(c.written), description));
         if (c.existing && !openFile)
-            EXPECT_FALSE(FileHasTransaction(Path(c.written), u"Entry 0")) << "replaced";
+            EXPECT_EQ(FileHasTransaction(Path(c.existing), u"Entry 0"), std::string(c.existing) != c.written)
+                << "replaced when it is the file written, else as it was";
         EXPECT_FALSE(std::filesystem::exists(dir / (std::string(c.written) + ".kbf"))) << "no second extension";
         EXPECT_EQ(GetDatabase().FileName(), path);
         EXPECT_EQ(FileHasTransaction(path, description), openFile) << "only the open file itself is saved";
