@@ -571,7 +571,16 @@ void TTransactionBasicSettingsFrame::RecalculateAmounts(int code)
     const double a = ParseAmount(EdAmount->Text(), 0) - untaxed;
     const double p = ParseAmount(EdPrice->Text(), 0);
     const double q = ParseAmount(EdQuantity->Text(), 0);
-    const double worked = editOrder_.Recompute(stale, {p, q, a});
+    // Where the fields already agree as the amount shows them (price x quantity is
+    // the amount in the currency's decimals), the price or quantity is left as it
+    // stands: worked back from the amount's rounded figure it would replace what the
+    // user typed there (a quantity of 0.333 at a price of 3 shows an amount of 1.00,
+    // from which a tax edit would make the quantity 0.3333333333).
+    const uint64_t amountCurrency = transfer ? CurrencyOf(CBTargetAccount) : CurrencyOf(CBAccount);
+    if ((stale == kPriceCode || stale == kQuantityCode) && p > 0 && q > 0 &&
+        Money(p * q, amountCurrency) == Money(a, amountCurrency))
+        stale = -1;
+    const double worked = stale < 0 ? 0 : editOrder_.Recompute(stale, {p, q, a});
     switch (stale) {
     case kPriceCode: EdPrice->SetText(Money(worked, CurrencyOf(CBAccount))); break;
     case kQuantityCode:
@@ -581,7 +590,7 @@ void TTransactionBasicSettingsFrame::RecalculateAmounts(int code)
     case kAmountCode:
         // Hidden price rows make the amount the total with tax (for a transfer too, so
         // that hiding them loses no tax).
-        EdAmount->SetText(Money(worked + untaxed, transfer ? CurrencyOf(CBTargetAccount) : CurrencyOf(CBAccount)));
+        EdAmount->SetText(Money(worked + untaxed, amountCurrency));
         break;
     default: break;
     }

@@ -182,6 +182,55 @@ TEST_F(BasicSettingsTest, ExpenseWithTaxAndQuantity)
     EXPECT_EQ(frame->EditOrder(), (std::array<int, 3>{1, 0, 2}));
 }
 
+// A price or quantity the user typed stays as typed while the fields agree as the
+// amount shows them: a tax edit (which counts as an amount edit) does not work the
+// quantity back from the amount's rounded figure. Where the amount shows another
+// figure than price x quantity, the field edited longest ago follows as before.
+TEST_F(BasicSettingsTest, ATypedFigureIsNotWorkedBackFromTheAmountsRoundedFigure)
+{
+    struct Step {
+        vcl::TButtonedEdit* TTransactionBasicSettingsFrame::*field;
+        std::u16string text;
+    };
+    using F = TTransactionBasicSettingsFrame;
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::u16string> texts; // price, quantity, amount, tax
+        double source, quantity, tax;
+    } cases[] = {
+        {"quantity 0.333 at 3, then a tax",
+         {{&F::EdQuantity, u"0.333"}, {&F::EdPrice, u"3"}, {&F::EdTax, u"1"}},
+         {u"3", u"0.333", u"1.00", u"1"}, 2, 0.333, 1},
+        {"a tiny quantity at 1001, then a tax of 0",
+         {{&F::EdQuantity, u"0.000005"}, {&F::EdPrice, u"1001"}, {&F::EdTax, u"0"}},
+         {u"1001", u"0.000005", u"0.01", u"0"}, 0.01, 0.000005, 0},
+        {"the price typed last, then a tax: the quantity stays",
+         {{&F::EdQuantity, u"3"}, {&F::EdAmount, u"1"}, {&F::EdPrice, u"0.333"}, {&F::EdTax, u"2"}},
+         {u"0.333", u"3", u"1", u"2"}, 3, 3, 2},
+        {"an amount of another figure makes the quantity follow",
+         {{&F::EdQuantity, u"0.333"}, {&F::EdPrice, u"3"}, {&F::EdAmount, u"2"}},
+         {u"3", u"0.6666666667", u"2", u"0.00"}, 2, 0.6666666667, 0},
+        {"a tax after it leaves that quantity",
+         {{&F::EdQuantity, u"0.333"}, {&F::EdPrice, u"3"}, {&F::EdAmount, u"2"}, {&F::EdTax, u"1"}},
+         {u"3", u"0.6666666667", u"2", u"1"}, 3, 0.6666666667, 1},
+    };
+    GetSettingsStorage().WriteInteger(u"Transaction", u"PriceVisible", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewFrame();
+        Fill(Expense(cash, 0));
+        ASSERT_TRUE(frame->PriceVisible());
+        for (const Step& step : c.steps)
+            (frame->*step.field)->SetText(step.text);
+        EXPECT_EQ(Texts(), c.texts);
+        const TTransaction back = Read();
+        EXPECT_DOUBLE_EQ(back.sourceAmount, c.source);
+        EXPECT_DOUBLE_EQ(back.quantity, c.quantity);
+        EXPECT_DOUBLE_EQ(back.tax, c.tax);
+    }
+}
+
 TEST_F(BasicSettingsTest, EditSequencesOfTransfersAndExpenses)
 {
     struct Step {
