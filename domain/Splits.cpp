@@ -118,8 +118,10 @@ bool TKelboDB::SaveSplit(TSplit& split)
         for (uint64_t id : old)
             if (std::find(keptIds.begin(), keptIds.end(), id) == keptIds.end())
                 RemoveTransaction(id);
+        // An unchanged header or line is not stored again: a newer stamp would undo
+        // another writer's change of it that this store has not taken in yet.
         std::unique_ptr<TBaseEntry> copy = copyOfSplit();
-        if (StoreEntry(copy, CurrentStamp()) == 0)
+        if (!SameAsStored(*copy) && StoreEntry(copy, CurrentStamp()) == 0)
             return false;
     }
 
@@ -136,6 +138,8 @@ bool TKelboDB::SaveSplit(TSplit& split)
         if (line.targetAccountId == 0)
             line.targetAmount = 0.0;
         if (!ok)
+            continue;
+        if (keptIds[i] != 0 && SameAsStored(line))
             continue;
         std::unique_ptr<TBaseEntry> copy = line.Clone();
         ok = (keptIds[i] != 0 ? StoreEntry(copy, CurrentStamp()) : AddEntry(copy, 0, CurrentStamp())) != 0;

@@ -775,9 +775,13 @@ bool TFormBatchTransactions::Save()
     TDataBase& db = *Database;
     ReadHeader();
     kelbo::TSplit split = Model.ForSave();
+    kelbo::TSplit edited = Model.Split, loaded = Model.Loaded;
     // Stored under its ids now: another writer's entries may bear the ones it was read with.
     if (Renamed)
-        Renamed->Follow(split);
+        for (kelbo::TSplit* s : {&split, &edited, &loaded})
+            Renamed->Follow(*s);
+    // What the user left as it was keeps another writer's changes made meanwhile.
+    TSplitEditorModel::TakeStoredChanges(db, loaded, edited, split);
     const uint64_t step = db.BeginUndoStep(split.Id() == 0 ? kelbo::ukAdd : kelbo::ukEdit);
     if (!db.SaveSplit(split)) {
         // The storage refused (a read-only split, account or category): the step goes,

@@ -58,6 +58,54 @@ void TSplitEditorModel::TakeOutTaxes()
 {
     for (TTransaction& line : Split.lines)
         TakeOutTax(line);
+    Loaded = Split;
+}
+
+void TSplitEditorModel::TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSplit& loaded,
+                                          const kelbo::TSplit& edited, kelbo::TSplit& split)
+{
+    if (split.Id() == 0 || loaded.Id() != split.Id())
+        return;
+    kelbo::TSplit stored;
+    if (!kelbo::LoadStoredCopy(db, split.Id(), kelbo::kSplitCode, kelbo::kPartDirectories, stored))
+        return; // removed meanwhile: the save says so
+    db.GetLinkedTransactions(stored.Id(), stored.lines, true);
+    const auto byId = [](const kelbo::TTransactions& lines, uint64_t id) -> const TTransaction* {
+        if (id == 0)
+            return nullptr;
+        const auto at = std::find_if(lines.begin(), lines.end(), [id](const TTransaction& t) { return t.Id() == id; });
+        return at == lines.end() ? nullptr : &*at;
+    };
+    kelbo::TTransactions lines;
+    for (size_t i = 0; i < split.lines.size() && i < edited.lines.size(); ++i) {
+        const TTransaction& line = edited.lines[i];
+        const TTransaction* before = byId(loaded.lines, line.Id());
+        if (!before || !kelbo::SameContent(line, *before)) {
+            lines.push_back(split.lines[i]);
+            continue;
+        }
+        if (const TTransaction* now = byId(stored.lines, line.Id()))
+            lines.push_back(*now);
+    }
+    split.lines = std::move(lines);
+
+    const auto take = [](const auto& editedField, const auto& loadedField, auto& field, const auto& storedField) {
+        if (editedField == loadedField)
+            field = storedField;
+    };
+    take(edited.status, loaded.status, split.status, stored.status);
+    take(edited.date.value, loaded.date.value, split.date.value, stored.date.value);
+    take(edited.timeOfDay, loaded.timeOfDay, split.timeOfDay, stored.timeOfDay);
+    take(edited.accountId, loaded.accountId, split.accountId, stored.accountId);
+    take(edited.description, loaded.description, split.description, stored.description);
+    take(edited.comment, loaded.comment, split.comment, stored.comment);
+    take(edited.customText1, loaded.customText1, split.customText1, stored.customText1);
+    take(edited.customText3, loaded.customText3, split.customText3, stored.customText3);
+    take(edited.customCheck, loaded.customCheck, split.customCheck, stored.customCheck);
+    take(edited.files, loaded.files, split.files, stored.files);
+    if (edited.ReadOnly() == loaded.ReadOnly() && edited.Hidden() == loaded.Hidden() &&
+        edited.Owner() == loaded.Owner())
+        split.SetAccess(stored.ReadOnly(), stored.Hidden(), stored.Owner());
 }
 
 kelbo::TSplit TSplitEditorModel::ForSave() const

@@ -28,6 +28,8 @@ enum TSplitLineKind : int { lkExpense = 0, lkIncome = 1, lkTransfer = 2 };
 class TSplitEditorModel {
 public:
     kelbo::TSplit Split;
+    // The split with its lines as loaded (net of tax), to tell what the user changed.
+    kelbo::TSplit Loaded;
     // The account the split is booked on.
     uint64_t SplitAccountId = 0;
 
@@ -50,8 +52,16 @@ public:
     void MakeCopy(uint64_t userId);
     // One expense line of amount 0 on the split's account (a new split).
     void StartNew();
-    // Every line's amount loses its tax (after loading a stored split).
+    // Every line's amount loses its tax (after loading a stored split); Loaded becomes
+    // the split as it now is.
     void TakeOutTaxes();
+    // Another writer may have changed the stored split while it was in the editor:
+    // in `split`, the split to be stored, each line that is in `edited` as it is in
+    // `loaded` (by id) becomes the stored line as it now is, or goes where it is no
+    // longer stored; each header field that is in `edited` as in `loaded` takes the
+    // stored split's value. What the user changed or added stays as the user left it.
+    static void TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSplit& loaded, const kelbo::TSplit& edited,
+                                  kelbo::TSplit& split);
     // The split as it is stored: every line's amount with its tax again. The model
     // itself keeps its net amounts, so a refused save loses no edit.
     kelbo::TSplit ForSave() const;

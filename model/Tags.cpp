@@ -100,4 +100,13 @@ void TTaggedEntry::ReadBlock(BodyReader& r)
     projectId = r.U64();
 }
 
+bool TClassifiedEntry::SameLinksAs(const TEntryWithTexts& other) const
+{
+    const auto* classified = dynamic_cast<const TClassifiedEntry*>(&other);
+    if (!classified)
+        return false;
+    const std::set<uint64_t> mine(tags.tagIds.begin(), tags.tagIds.end());
+    return mine == std::set<uint64_t>(classified->tags.tagIds.begin(), classified->tags.tagIds.end());
+}
+
 } // namespace kelbo

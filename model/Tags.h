@@ -83,6 +83,8 @@ protected:
     void RemoveLinks(TCoreDB& db) override { TTaggedEntry::RemoveTags(Id(), db); }
     void ClearLinks() override { tags.tagIds.clear(); }
     void LoadLinks(TCoreDB& db) override { tags.LoadTags(TagOwnerId(), db); }
+    // The same distinct tags, in any order (links are stored once per tag).
+    bool SameLinksAs(const TEntryWithTexts& other) const override;
     // The id whose tag links the entity shows.
     virtual uint64_t TagOwnerId() const { return Id(); }
 };

@@ -1,6 +1,7 @@
 #include "model/TextFields.h"
 
 #include "storage/CoreDB.h"
+#include "storage/Streams.h"
 
 namespace kelbo {
 
@@ -48,6 +49,41 @@ void TEntryWithTexts::UseTextIdsOf(const TEntryWithTexts& stored)
             break;
         *f.id = *(source++)->id;
     }
+}
+
+bool TEntryWithTexts::SameTextsAs(const TEntryWithTexts& other) const
+{
+    // Texts() only points at the fields; neither entity is changed.
+    const TTextFieldList mine = const_cast<TEntryWithTexts&>(*this).Texts();
+    const TTextFieldList theirs = const_cast<TEntryWithTexts&>(other).Texts();
+    const TTextField* t = theirs.begin();
+    for (const TTextField& f : mine) {
+        if (t == theirs.end() || *f.text != *(t++)->text)
+            return false;
+    }
+    return t == theirs.end() && SameLinksAs(other);
+}
+
+bool SameContent(const TBaseEntry& a, const TBaseEntry& b)
+{
+    if (a.ClassCode() != b.ClassCode())
+        return false;
+    // Written from copies under one stamp: writing sets a text's size fields.
+    const auto record = [stamp = a.Stamp()](const TBaseEntry& e) {
+        const std::unique_ptr<TBaseEntry> copy = e.Clone();
+        copy->SetStamp(stamp);
+        rtl::TMemoryStream memory;
+        StreamOutput out(memory);
+        if (!copy->WriteHeader(out) || !copy->WriteBody(out))
+            return std::vector<uint8_t>();
+        return memory.Take();
+    };
+    const std::vector<uint8_t> recordA = record(a);
+    if (recordA.empty() || recordA != record(b))
+        return false;
+    const auto* textsA = dynamic_cast<const TEntryWithTexts*>(&a);
+    const auto* textsB = dynamic_cast<const TEntryWithTexts*>(&b);
+    return !textsA || !textsB || textsA->SameTextsAs(*textsB);
 }
 
 void TEntryWithTexts::LoadTexts(TCoreDB& db)

@@ -49,6 +49,8 @@ public:
     // one over it replaces that entity's text entries in place (an entry that comes
     // from another file holds ids of that file's text entries).
     void UseTextIdsOf(const TEntryWithTexts& stored);
+    // Whether the texts and links (tags) in memory are those of the other entity.
+    bool SameTextsAs(const TEntryWithTexts& other) const;
 
 protected:
     using TBaseEntry::TBaseEntry;
@@ -58,6 +60,7 @@ protected:
     virtual void RemoveLinks(TCoreDB&) {}
     virtual void ClearLinks() {}
     virtual void LoadLinks(TCoreDB&) {}
+    virtual bool SameLinksAs(const TEntryWithTexts&) const { return true; }
 };
 
 // Entities without texts or dependents: the text slots do nothing.
@@ -72,5 +75,10 @@ public:
 protected:
     using TBaseEntry::TBaseEntry;
 };
+
+// Whether two entities hold the same record apart from the stamp (id, class, owner,
+// access and every stored field of the body) and the same texts and links in memory:
+// storing one over the other would change nothing but the stamp.
+bool SameContent(const TBaseEntry& a, const TBaseEntry& b);
 
 } // namespace kelbo

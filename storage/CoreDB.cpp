@@ -424,16 +424,36 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
     object->SetStamp(std::max(stamp, previous.Stamp() + 1));
     object->SaveTexts(*this);
     object->ClearTexts();
-    if (currentUser != 0) {
-        object->SetOwner(previous.Owner());
-        if (previous.Owner() != currentUser) {
-            object->MutableHeader().readOnly = previous.ReadOnly();
-            object->MutableHeader().hidden = previous.Hidden();
-        }
-    }
+    KeepStoredAccess(*object, previous);
     Insert(p, std::move(object));
     journal.push_back({id, 0, classCode});
     return id;
+}
+
+void TCoreDB::KeepStoredAccess(TBaseEntry& object, const TBaseEntry& previous) const
+{
+    if (currentUser == 0)
+        return;
+    object.SetOwner(previous.Owner());
+    if (previous.Owner() != currentUser) {
+        object.MutableHeader().readOnly = previous.ReadOnly();
+        object.MutableHeader().hidden = previous.Hidden();
+    }
+}
+
+bool TCoreDB::SameAsStored(const TBaseEntry& entry)
+{
+    const int p = entry.GetPartition();
+    if (entry.Id() == 0 || !ValidPartition(p))
+        return false;
+    const TBaseEntry* stored = FindEntry(entry.Id(), p);
+    if (!stored || stored->ClassCode() != entry.ClassCode())
+        return false;
+    const std::unique_ptr<TBaseEntry> theirs = stored->Clone();
+    theirs->LoadTexts(*this);
+    const std::unique_ptr<TBaseEntry> mine = entry.Clone();
+    KeepStoredAccess(*mine, *stored);
+    return SameContent(*mine, *theirs);
 }
 
 uint64_t TCoreDB::AddEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t id, uint64_t stamp)

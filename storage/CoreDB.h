@@ -150,6 +150,9 @@ public:
     uint64_t AddEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t id, uint64_t stamp);
     uint64_t StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp);
     bool RemoveEntry(int partition, uint64_t id);
+    // Whether storing the entry (texts and tags loaded) over the one stored under its
+    // id would change nothing but the stamp: false when none of its class is stored.
+    bool SameAsStored(const TBaseEntry& entry);
 
     void SetCurrentUser(uint64_t user);
     void Clear();
@@ -272,6 +275,8 @@ private:
     std::unique_ptr<TBaseEntry> Extract(int partition, uint64_t id);
     void IndexLink(const TBaseEntry& entry, bool add);
     bool MayChange(const TBaseEntry& stored) const;
+    // A stored entry keeps its owner, and its access where another user owns it.
+    void KeepStoredAccess(TBaseEntry& object, const TBaseEntry& previous) const;
     void DestroyItem(TUndoHistoryItem& item);
 
     mutable TStoreLock storeLock_;

@@ -247,7 +247,12 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
              TObjectPtr<TFormBatchTransactions> e(new TFormBatchTransactions(owner));
              e->Execute(false, account, id, 0, kelbo::ADate::Today().ToDateTime());
          },
-         [](TForm& f) { dynamic_cast<TFormBatchTransactions&>(f).FrameAccessRestrictions1->BtOk->Click(); }},
+         // The split's comment changed: an OK that changes nothing stores nothing.
+         [](TForm& f) {
+             auto& e = dynamic_cast<TFormBatchTransactions&>(f);
+             e.MComment->SetText(u"Changed in this window");
+             e.FrameAccessRestrictions1->BtOk->Click();
+         }},
         {"event", kelbo::kPartEvents,
          [](TDataBase& db) {
              kelbo::TEvent e;

@@ -136,7 +136,7 @@ TEST_F(Splits, ResavingKeepsTheIdsOfTheLinesKeptInOrderAndUndoesAsOneStep)
         for (const TTransaction& line : after)
             amounts.push_back(line.sourceAmount);
         EXPECT_EQ(amounts, c.amounts);
-        EXPECT_GT(db.FindEntry(id, kPartDirectories)->Stamp(), stamp);
+        EXPECT_EQ(db.FindEntry(id, kPartDirectories)->Stamp(), stamp) << "the unchanged header is not stored again";
         EXPECT_EQ(StoredTransactions(), others + c.amounts.size());
         const std::vector<uint64_t> ids = Ids(after);
         for (size_t i = 0; i < before.size(); ++i) {

@@ -245,6 +245,42 @@ TEST_F(SplitEditor, ACopyIsANewSplitOfTheUserAndTheSourceStays)
     EXPECT_EQ(db->CanUndo(), kelbo::ukAdd);
 }
 
+// Another writer changes the stored split while it is in the editor (another window's
+// change taken in): OK stores what the user changed and leaves the rest as it is now
+// stored, the other's changed line, its removal of a line and its status included.
+TEST_F(SplitEditor, OkKeepsWhatAnotherWriterChangedMeanwhile)
+{
+    const uint64_t split =
+        StoreSplit(cash, {Expense(cash, 1, u"Tea"), Expense(cash, 2, u"Milk"), Expense(cash, 3, u"Bread")});
+    EXPECT_TRUE(Run(
+        [&](TFormBatchTransactions& e) {
+            ASSERT_EQ(e.Model.LineCount(), 3);
+            kelbo::TSplit theirs = StoredSplit(split);
+            theirs.LoadTexts(*db);
+            db->GetLinkedTransactions(split, theirs.lines, true);
+            theirs.lines[1].sourceAmount = 9;
+            theirs.lines[1].comment = u"skimmed";
+            theirs.lines.pop_back();
+            theirs.status = kelbo::tsUncleared;
+            db->BeginUndoStep(kelbo::ukEdit);
+            ASSERT_TRUE(db->SaveSplit(theirs));
+            e.SelectRow(1);
+            e.EdValueEdit->SetText(u"4");
+            Ok()(e);
+        },
+        false, 0, split));
+    const kelbo::TTransactions lines = StoredLines(split);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].description, u"Tea");
+    EXPECT_DOUBLE_EQ(lines[0].sourceAmount, 4);
+    EXPECT_EQ(lines[1].description, u"Milk");
+    EXPECT_DOUBLE_EQ(lines[1].sourceAmount, 9);
+    EXPECT_EQ(lines[1].comment, u"skimmed");
+    EXPECT_EQ(StoredSplit(split).status, kelbo::tsUncleared);
+    for (const TTransaction& line : lines)
+        EXPECT_EQ(line.status, kelbo::tsUncleared);
+}
+
 TEST_F(SplitEditor, LinesHiddenFromTheUserStayAsStored)
 {
     const uint64_t ann = AddUser(u"Ann");

@@ -1006,14 +1006,19 @@ void EditSplit(TDataBase& store, uint64_t splitId, const std::function<void(TSpl
 // A split is saved with its lines; a line still in the list keeps its id. So when two
 // windows on one file both save the split, each line is one entry, the newer version
 // kept: the lines are never doubled, whether the windows changed one line, other
-// lines, the split's status, or added or removed a line.
+// lines, the split's status, or added or removed a line. A window that saves the split
+// from a copy taken before the other's change, without having taken that change in,
+// stores only what it changed: the other's change of a line it left (a line's amount,
+// the status, a removal) stays.
 TEST_F(MergeTest, ASplitSavedInTwoWindowsKeepsOneSetOfLines)
 {
     const uint64_t account = AddAccount(u"Cash", 0);
-    enum Edit { kNone, kLine1, kLine2, kReconcile, kRemoveLine3, kAddLine };
+    // kSave: saved as loaded, nothing changed (an editor confirmed unchanged).
+    enum Edit { kNone, kSave, kLine1, kLine2, kReconcile, kRemoveLine3, kAddLine };
     const auto apply = [](Edit edit, TSplit& split) {
         switch (edit) {
-        case kNone: break;
+        case kNone:
+        case kSave: break;
         case kLine1: split.lines[0].sourceAmount = 11; break;
         case kLine2: split.lines[1].sourceAmount = 22; break;
         case kReconcile: split.status = tsReconciled; break;
@@ -1031,18 +1036,22 @@ TEST_F(MergeTest, ASplitSavedInTwoWindowsKeepsOneSetOfLines)
         const char* what;
         Edit there, here; // there saves first; here saves its own edit later
         std::vector<double> lines;
-        uint8_t status;
+        std::vector<uint8_t> status; // one for all lines, or each line's
     } cases[] = {
-        {"a line changed there, nothing here", kLine2, kNone, {1, 22, 3}, tsCleared},
-        {"a line changed there, the same line here", kLine2, kLine2, {1, 22, 3}, tsCleared},
-        {"a line changed there, another line here: the newer save's lines", kLine2, kLine1, {11, 2, 3}, tsCleared},
-        {"a line changed there, reconciled here", kLine2, kReconcile, {1, 2, 3}, tsReconciled},
-        {"reconciled there, a line changed here", kReconcile, kLine1, {11, 2, 3}, tsCleared},
-        {"a line removed there, a line changed here: the newer save holds it", kRemoveLine3, kLine1, {11, 2, 3},
-         tsCleared},
-        {"a line removed there, nothing here", kRemoveLine3, kNone, {1, 2}, tsCleared},
-        {"a line added there, a line changed here", kAddLine, kLine1, {11, 2, 3, 4}, tsCleared},
-        {"a line added there, nothing here", kAddLine, kNone, {1, 2, 3, 4}, tsCleared},
+        {"a line changed there, nothing here", kLine2, kNone, {1, 22, 3}, {tsCleared}},
+        {"a line changed there, the same line here", kLine2, kLine2, {1, 22, 3}, {tsCleared}},
+        {"a line changed there, another line here: each line's newer version", kLine2, kLine1, {11, 22, 3}, {tsCleared}},
+        {"a line changed there, reconciled here", kLine2, kReconcile, {1, 2, 3}, {tsReconciled}},
+        // The line changed here carries the split's status as this store knew it.
+        {"reconciled there, a line changed here", kReconcile, kLine1, {11, 2, 3},
+         {tsCleared, tsReconciled, tsReconciled}},
+        {"a line removed there, a line changed here", kRemoveLine3, kLine1, {11, 2}, {tsCleared}},
+        {"a line removed there, nothing here", kRemoveLine3, kNone, {1, 2}, {tsCleared}},
+        {"a line changed there, saved unchanged here", kLine2, kSave, {1, 22, 3}, {tsCleared}},
+        {"reconciled there, saved unchanged here", kReconcile, kSave, {1, 2, 3}, {tsReconciled}},
+        {"a line removed there, saved unchanged here", kRemoveLine3, kSave, {1, 2}, {tsCleared}},
+        {"a line added there, a line changed here", kAddLine, kLine1, {11, 2, 3, 4}, {tsCleared}},
+        {"a line added there, nothing here", kAddLine, kNone, {1, 2, 3, 4}, {tsCleared}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -1089,9 +1098,9 @@ TEST_F(MergeTest, ASplitSavedInTwoWindowsKeepsOneSetOfLines)
             TTransactions lines;
             store->GetLinkedTransactions(splitId, lines, false);
             std::vector<double> amounts;
-            for (const TTransaction& line : lines) {
-                amounts.push_back(line.sourceAmount);
-                EXPECT_EQ(line.status, c.status);
+            for (size_t i = 0; i < lines.size(); ++i) {
+                amounts.push_back(lines[i].sourceAmount);
+                EXPECT_EQ(lines[i].status, c.status[c.status.size() == 1 ? 0 : i]);
             }
             EXPECT_EQ(amounts, c.lines);
         }
