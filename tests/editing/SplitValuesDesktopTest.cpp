@@ -463,7 +463,7 @@ TEST_F(SplitValuesDesktop, WhatOkDoesWithEachValueOfALine)
 // the focus in the new line's first field.
 TEST_F(SplitValuesDesktop, AClickOnACellLeavesTheFocusInItsField)
 {
-    enum Where { kOtherLine, kCurrentLine, kCurrentLineEdge, kAddLine };
+    enum Where { kOtherLine, kCurrentLine, kCurrentLineEdge, kAddLine, kTotals };
     const struct {
         const char* what;
         Where where;
@@ -485,6 +485,7 @@ TEST_F(SplitValuesDesktop, AClickOnACellLeavesTheFocusInItsField)
          "focus EdPriceEdit; Tea 2.5 x 1; Eggs 4 x 1; Milk 1 x 1"},
         {"the add-line header", kAddLine, scDescription, u"Bread",
          "focus EdTransactionName; Tea 2 x 1; Eggs 4 x 1; Milk 1 x 1; Bread 0 x 1"},
+        {"the totals row", kTotals, scPrice, u"9", "focus TransactionsGrid; Tea 2 x 1; Eggs 4 x 1; Milk 1 x 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -510,7 +511,10 @@ TEST_F(SplitValuesDesktop, AClickOnACellLeavesTheFocusInItsField)
                 hooks::TDesktopSession desktop;
                 ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
                 const int lines = e.Model.LineCount();
-                const int row = c.where == kOtherLine ? eggs : c.where == kAddLine ? 0 : tea;
+                const int row = c.where == kOtherLine    ? eggs
+                                : c.where == kAddLine    ? 0
+                                : c.where == kTotals     ? lines + 1
+                                                         : tea;
                 const TRect r = grid.CellRect(c.where == kAddLine ? 0 : col, row);
                 ASSERT_FALSE(r.IsEmpty());
                 if (c.where == kCurrentLineEdge)
