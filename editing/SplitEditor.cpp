@@ -27,10 +27,34 @@ constexpr int kBasicPanelMinHeight = 380;
 
 // The grid of the lines. Up and Down released in the description edit (which lies on
 // a panel on the grid) reach the grid; they go on to the window like those of the
-// other line-editor controls.
+// other line-editor controls. A press of the left button that selects a data cell
+// reports that cell's column once the button is released (OnCellClick), after the
+// line editor was laid over the row again: the press itself gives the grid the focus.
 class TSplitGrid : public TDrawGrid {
 public:
     explicit TSplitGrid(TComponent* owner) : TDrawGrid(owner) {}
+    std::function<void(int col)> OnCellClick;
+
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override
+    {
+        // The cell under the press, taken before the grid scrolls it into view.
+        int col = -1, row = -1;
+        MouseToCell(x, y, col, row);
+        pressedCol_ = -1;
+        TDrawGrid::MouseDown(button, shift, x, y);
+        if (!Destroying() && button == TMouseButton::mbLeft && col >= FixedCols() && row >= FixedRows() &&
+            Col() == col && Row() == row)
+            pressedCol_ = col;
+    }
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override
+    {
+        const int col = button == TMouseButton::mbLeft ? pressedCol_ : -1;
+        if (button == TMouseButton::mbLeft)
+            pressedCol_ = -1;
+        TDrawGrid::MouseUp(button, shift, x, y);
+        if (!Destroying() && col >= 0 && OnCellClick)
+            OnCellClick(col);
+    }
     void Dispatch(TMessage& message) override
     {
         if (message.Msg == UM_GRID_KEY) {
@@ -40,6 +64,9 @@ public:
         }
         TDrawGrid::Dispatch(message);
     }
+
+private:
+    int pressedCol_ = -1;
 };
 
 TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const std::u16string& name, int top, int width)
@@ -123,7 +150,9 @@ void TFormBatchTransactions::BuildForm()
     AdvancedSettingsPanel =
         MakeSidePanelGroup(*this, PanelImages, kSplitPanelWidth, 9, u"Splitter1", kSplitterMin, Splitter1);
 
-    TransactionsGrid = new TSplitGrid(this);
+    auto* grid = new TSplitGrid(this);
+    grid->OnCellClick = [this](int col) { TransactionsGridCellClick(col); };
+    TransactionsGrid = grid;
     TransactionsGrid->SetName(u"TransactionsGrid");
     TransactionsGrid->SetParent(this);
     TransactionsGrid->SetAlign(TAlign::alClient);

@@ -100,6 +100,7 @@ public:
     void TransactionsGridSelectCell(int col, int row, bool& canSelect);
     void TransactionsGridTopLeftChanged();
     void TransactionsGridMouseUp();
+    void TransactionsGridCellClick(int col);
     void TransactionsGridFixedCellClick(int col, int row);
     void CBAccountChange();
     void CBAccountDrawItem(int index, const vcl::TRect& rect, vcl::TOwnerDrawState state);

@@ -304,6 +304,15 @@ void TFormBatchTransactions::TransactionsGridTopLeftChanged()
 
 void TFormBatchTransactions::TransactionsGridMouseUp() { PlaceLineEditor(SelectedRow()); }
 
+// A click on a data cell of a line leaves the focus in the line editor's control of
+// that column (the press gave it to the grid), so what the user types next goes into
+// the clicked field of the line the editor now lies on.
+void TFormBatchTransactions::TransactionsGridCellClick(int col)
+{
+    if (Model.IsLineRow(SelectedRow()))
+        FocusColumnControl(static_cast<unsigned>(col));
+}
+
 void TFormBatchTransactions::TransactionsGridFixedCellClick(int col, int row)
 {
     if (row >= 1) {
@@ -326,7 +335,12 @@ void TFormBatchTransactions::TransactionsGridFixedCellClick(int col, int row)
     headerClickAt_ = Screen->CursorPos();
     AllLinesMode = true;
     if (col == 0) {
+        const int lines = Model.LineCount();
         NewExecute();
+        // The press gave the grid the focus: the new line's first field takes it (a line
+        // that was not added leaves the focus where the refusal put it).
+        if (Model.LineCount() > lines)
+            FocusColumnControl(2);
         return;
     }
     if (col == 1) {

@@ -1,7 +1,9 @@
 // The split editor's line values on a shown window, with real clicks and keys: a value
 // typed into a column that is then scrolled out of view still holds OK back and is
 // brought into view, and a quantity the editor shows in exponent form reads back as
-// the value it shows.
+// the value it shows. A single click on a cell of another line, or on the add-line
+// header, leaves the focus in the line editor's field there, so the keys typed next
+// reach it.
 #include "editing/SplitEditor.h"
 #include "listview/ColumnsForm.h"
 #include "platform/rtl/Text.h"
@@ -451,6 +453,95 @@ TEST_F(SplitValuesDesktop, WhatOkDoesWithEachValueOfALine)
                 }
             }
         }
+    }
+}
+
+// One click on a cell of a line puts the focus into the line editor's field of that
+// column, for another line (the editor moves onto it) as for the current one (on the
+// field itself, or on the cell's edge beside it), so Ctrl+A and the keys typed next
+// replace that field's text in that line. A click on the add-line header cell leaves
+// the focus in the new line's first field.
+TEST_F(SplitValuesDesktop, AClickOnACellLeavesTheFocusInItsField)
+{
+    enum Where { kOtherLine, kCurrentLine, kCurrentLineEdge, kAddLine, kTotals };
+    const struct {
+        const char* what;
+        Where where;
+        int column; // column id
+        const char16_t* typed;
+        const char* expected; // focused field, then the lines
+    } cases[] = {
+        {"price of another line", kOtherLine, scPrice, u"4.20",
+         "focus EdPriceEdit; Tea 2 x 1; Eggs 4.2 x 1; Milk 1 x 1"},
+        {"quantity of another line", kOtherLine, scQuantity, u"3",
+         "focus EdQuantityEdit; Tea 2 x 1; Eggs 12 x 3; Milk 1 x 1"},
+        {"description of another line", kOtherLine, scDescription, u"Duck eggs",
+         "focus EdTransactionName; Tea 2 x 1; Duck eggs 4 x 1; Milk 1 x 1"},
+        {"comment of another line", kOtherLine, scComment, u"fresh",
+         "focus EdComment; Tea 2 x 1; Eggs 4 x 1 fresh; Milk 1 x 1"},
+        {"price of the current line", kCurrentLine, scPrice, u"2.50",
+         "focus EdPriceEdit; Tea 2.5 x 1; Eggs 4 x 1; Milk 1 x 1"},
+        {"edge of the current line's price cell", kCurrentLineEdge, scPrice, u"2.50",
+         "focus EdPriceEdit; Tea 2.5 x 1; Eggs 4 x 1; Milk 1 x 1"},
+        {"the add-line header", kAddLine, scDescription, u"Bread",
+         "focus EdTransactionName; Tea 2 x 1; Eggs 4 x 1; Milk 1 x 1; Bread 0 x 1"},
+        {"the totals row", kTotals, scPrice, u"9", "focus TransactionsGrid; Tea 2 x 1; Eggs 4 x 1; Milk 1 x 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t split =
+            StoreSplit(cash, {Expense(cash, 2, u"Tea"), Expense(cash, 4, u"Eggs"), Expense(cash, 1, u"Milk")});
+        db->ClearUndoHistory();
+        hooks::ResetHooks();
+        std::string outcome;
+        Run(
+            [&](TFormBatchTransactions& e) {
+                e.SetBounds(0, 0, 1300, 500);
+                TDrawGrid& grid = *e.TransactionsGrid;
+                int tea = 0, eggs = 0;
+                for (int row = 1; row <= e.Model.LineCount(); ++row) {
+                    const std::u16string& d = e.Model.Lines()[static_cast<size_t>(row - 1)].description;
+                    (d == u"Tea" ? tea : d == u"Eggs" ? eggs : row) = row;
+                }
+                ASSERT_EQ(e.SelectedRow(), tea);
+                int col = 0;
+                while (col < static_cast<int>(e.ColumnIds.size()) && (col < 2 || e.ColumnIds[col] != c.column))
+                    ++col;
+                ASSERT_LT(col, static_cast<int>(e.ColumnIds.size()));
+                hooks::TDesktopSession desktop;
+                ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+                const int lines = e.Model.LineCount();
+                const int row = c.where == kOtherLine    ? eggs
+                                : c.where == kAddLine    ? 0
+                                : c.where == kTotals     ? lines + 1
+                                                         : tea;
+                const TRect r = grid.CellRect(c.where == kAddLine ? 0 : col, row);
+                ASSERT_FALSE(r.IsEmpty());
+                if (c.where == kCurrentLineEdge)
+                    hooks::DesktopClick(grid, r.Left + 1, r.Top + 1);
+                else
+                    hooks::DesktopClick(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] {
+                    return c.where == kAddLine ? e.Model.LineCount() == lines + 1 : e.SelectedRow() == row;
+                }));
+                DesktopPump();
+                hooks::DesktopKey('A', ssCtrl);
+                hooks::DesktopType(c.typed);
+                DesktopPump();
+                TWinControl* focused = e.ActiveControl();
+                outcome = std::string("focus ") + (focused ? rtl::ToUtf8(focused->Name()) : "none");
+                for (const TTransaction& line : e.Model.Lines()) {
+                    char buffer[64];
+                    std::snprintf(buffer, sizeof buffer, " %.9g x %.9g", line.sourceAmount, line.quantity);
+                    outcome += "; " + rtl::ToUtf8(line.description) + buffer;
+                    if (!line.comment.empty())
+                        outcome += " " + rtl::ToUtf8(line.comment);
+                }
+                Cancel()(e);
+            },
+            false, 0, split);
+        EXPECT_EQ(outcome, c.expected);
+        hooks::ResetHooks();
     }
 }
 
