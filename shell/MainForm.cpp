@@ -107,8 +107,8 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
     AutoSyncTimer->OnTimer = [this](TObject*) {
         // Only while the window is the active one; a channel with nothing to do
         // stops the timer until the next open.
-        if (sync_ && Active() && !sync_->Tick())
-            AutoSyncTimer->SetEnabled(false);
+        if (sync_ && Active())
+            SyncTick();
     };
 
     // 2. The pages, in the designed order.
@@ -190,7 +190,16 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
         MessageDlg(DocumentOpenFailedText(target), TMsgDlgType::mtError, mbOK);
     });
 
-    OnActivate = [this](TObject*) { FormActivate(); };
+    OnActivate = [this](TObject*) {
+        const bool started = StartupDone;
+        FormActivate();
+        // The window the user turns to takes in at once what other windows on the
+        // file saved while it was not active (its cycle runs only while it is), so
+        // that what the user does next works on their saves, not on an older copy.
+        // (The first activation opens the database, which takes in the sync folder.)
+        if (sync_ && started && AutoSyncTimer->Enabled())
+            SyncTick();
+    };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
 
     if (parts_.createSyncChannel)
@@ -503,6 +512,12 @@ std::u16string TFormMain::ResolveStartPath(const std::u16string& path) const
     if (path.size() >= 3 && path[0] == u'.' && path[1] == u'.' && (path[2] == u'\\' || path[2] == u'/'))
         return GetDataFolder() + rtl::NormalizeSeparators(path.substr(3));
     return path;
+}
+
+void TFormMain::SyncTick()
+{
+    if (!sync_->Tick())
+        AutoSyncTimer->SetEnabled(false);
 }
 
 void TFormMain::FormActivate()

@@ -77,6 +77,9 @@ public:
     // ---- start-up, texts, shutdown
     void Localize();
     void FormActivate();
+    // One cycle of the synchronisation channel; a channel with nothing to do stops
+    // the timer until the next open.
+    void SyncTick();
     void FormCloseQuery(bool& canClose);
 
     // ---- files

@@ -78,6 +78,27 @@ protected:
     }
     // Both writers' entries are told apart by their names: records the two made alike
     // throughout would be one entry, and nothing would be renamed.
+    // Another copy on the same file stores the transaction with a new amount and,
+    // when `removed` is not 0, removes that one; then it saves.
+    void ChangeInAnotherCopy(uint64_t changed, double amount, uint64_t removed = 0)
+    {
+        std::unique_ptr<TDataBase> writer = OtherWriter();
+        TDataBase& other = *writer;
+        other.BeginUndoStep(kelbo::ukEdit);
+        const auto* stored = dynamic_cast<const kelbo::TTransaction*>(other.FindEntry(changed, kelbo::kPartTransactions));
+        ASSERT_NE(stored, nullptr);
+        kelbo::TTransaction t = *stored;
+        t.LoadTexts(other);
+        t.sourceAmount = t.targetAmount = amount;
+        std::unique_ptr<kelbo::TBaseEntry> entry = std::make_unique<kelbo::TTransaction>(t);
+        other.StoreEntry(entry, kelbo::CurrentStamp());
+        if (removed != 0) {
+            other.BeginUndoStep(kelbo::ukDelete);
+            ASSERT_TRUE(other.RemoveEntry(kelbo::kPartTransactions, removed));
+        }
+        int64_t stamp = 0;
+        ASSERT_EQ(other.SaveMerging(stamp, true), drDone);
+    }
     static std::u16string Whose(TDataBase& db) { return &db == &GetDatabase() ? u" (mine)" : u" (theirs)"; }
     // Each writer adds its entry, drawing the same random digits from the same last id:
     // both entries take the same ids. Nothing else draws meanwhile.
@@ -396,22 +417,7 @@ TEST_F(OtherWriterShown, TheAutomaticSaveShowsWhatAnotherCopyChangedAndRemoved)
 
     // Another copy on the same file changes one entry's amount, removes another and
     // saves.
-    {
-        std::unique_ptr<TDataBase> writer = OtherWriter();
-        TDataBase& other = *writer;
-        other.BeginUndoStep(kelbo::ukEdit);
-        const auto* stored = dynamic_cast<const kelbo::TTransaction*>(other.FindEntry(changed, kelbo::kPartTransactions));
-        ASSERT_NE(stored, nullptr);
-        kelbo::TTransaction t = *stored;
-        t.LoadTexts(other);
-        t.sourceAmount = t.targetAmount = 77;
-        std::unique_ptr<kelbo::TBaseEntry> entry = std::make_unique<kelbo::TTransaction>(t);
-        other.StoreEntry(entry, kelbo::CurrentStamp());
-        other.BeginUndoStep(kelbo::ukDelete);
-        ASSERT_TRUE(other.RemoveEntry(kelbo::kPartTransactions, removed));
-        int64_t stamp = 0;
-        ASSERT_EQ(other.SaveMerging(stamp, true), drDone);
-    }
+    ChangeInAnotherCopy(changed, 77, removed);
 
     ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
     hooks::DrainMessages();
@@ -429,4 +435,28 @@ TEST_F(OtherWriterShown, TheAutomaticSaveShowsWhatAnotherCopyChangedAndRemoved)
     hooks::DrainMessages();
     EXPECT_EQ(Register(), shown) << "not built again";
     EXPECT_TRUE(FileHasTransaction(path, u"Typed here"));
+}
+
+// The synchronisation cycle runs only while the window is the active one. The window
+// the user turns to takes in at once what another copy on the file saved while it was
+// not active, so that what the user does there next (a status set on a split's lines)
+// works on that save instead of storing an older copy over it.
+TEST_F(OtherWriterShown, TheWindowTurnedToTakesInWhatAnotherCopySavedMeanwhile)
+{
+    TDataBase& db = GetDatabase();
+    db.BeginUndoStep(kelbo::ukAdd);
+    const uint64_t changed = AddTransaction(db, u"Changed there");
+    ASSERT_TRUE(form->SaveDatabase(true).Ok());
+    ASSERT_TRUE(form->AutoSyncTimer->Enabled());
+    const auto amount = [&] {
+        const auto* t = dynamic_cast<const kelbo::TTransaction*>(db.FindEntry(changed, kelbo::kPartTransactions));
+        return t ? t->sourceAmount : -1.0;
+    };
+    form->Deactivated();
+    ChangeInAnotherCopy(changed, 77);
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSyncTimer));
+    EXPECT_EQ(amount(), 10) << "no cycle while another window is active";
+    form->Activated();
+    EXPECT_EQ(amount(), 77) << "taken in as the window became active";
+    EXPECT_TRUE(hooks::ShownMessages().empty());
 }

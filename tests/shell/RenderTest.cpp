@@ -78,8 +78,8 @@ TEST_F(SyncSeam, TheWindowDrivesTheChannelThroughTheDatabasesLife)
     calls.clear();
 
     channel->keepTicking = false;
-    form->Activated();
-    ASSERT_TRUE(hooks::FireTimer(*form->AutoSyncTimer));
+    form->Activated(); // the window turned to runs a cycle at once
+    EXPECT_EQ(calls, (std::vector<std::string>{"tick"}));
     EXPECT_FALSE(form->AutoSyncTimer->Enabled()) << "a channel with nothing to do stops the timer";
     calls.clear();
 

@@ -310,25 +310,29 @@ TEST_F(Saving, SaveAsAddsTheExtensionUnlessTheNameEndsInItAsWritten)
         const std::u16string description = u"Mine " + rtl::IntToText(++n);
         Type(description);
         const bool openFile = Path(c.written) == path;
-        if (c.existing && !openFile)
+        if (c.existing && !openFile) {
             ASSERT_TRUE(FileHasTransaction(MakeDatabase(c.existing, u"", {}, 1), u"Entry 0"));
+        }
         const size_t messages = MessageCount();
         hooks::AnswerFileDialog(Path(c.typed));
         if (c.asked)
             hooks::AnswerMessage(mrYes);
         form->BtSaveAs->Click();
         EXPECT_EQ(MessageCount(), messages + (c.asked ? 1 : 0));
-        if (c.asked)
+        if (c.asked) {
             EXPECT_NE(LastMessage().find(Path(c.written)), std::u16string::npos) << rtl::ToUtf8(LastMessage());
+        }
         EXPECT_TRUE(FileHasTransaction(Path(c.written), description));
-        if (c.existing && !openFile)
+        if (c.existing && !openFile) {
             EXPECT_EQ(FileHasTransaction(Path(c.existing), u"Entry 0"), std::string(c.existing) != c.written)
                 << "replaced when it is the file written, else as it was";
+        }
         EXPECT_FALSE(std::filesystem::exists(dir / (std::string(c.written) + ".kbf"))) << "no second extension";
         EXPECT_EQ(GetDatabase().FileName(), path);
         EXPECT_EQ(FileHasTransaction(path, description), openFile) << "only the open file itself is saved";
-        if (openFile)
+        if (openFile) {
             EXPECT_EQ(form->DatabaseFileStamp, GetFileStamp(path)) << "saved as by the Save command";
+        }
     }
 }
 
