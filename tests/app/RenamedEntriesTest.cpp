@@ -24,6 +24,7 @@
 #include "platform/rtl/Thread.h"
 #include "sync/Credentials.h"
 #include "tests/shell/ShellTest.h"
+#include "tests/support/IdLanes.h"
 #include "tests/support/Waits.h"
 #include "transactions/TransactionsFrame.h"
 #include "transactions/TransactionsPage.h"
@@ -111,6 +112,7 @@ protected:
         std::pair<uint64_t, uint64_t> ids;
         for (auto [store, id] : {std::pair{&mine, &ids.first}, std::pair{&theirs, &ids.second}}) {
             store->RaiseLastId(last);
+            testing_support::TIdLanes::DrawAgain(*store);
             rtl::RandSeed(4242);
             *id = add(*store);
         }
