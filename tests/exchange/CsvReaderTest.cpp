@@ -323,7 +323,7 @@ TEST_F(CsvMappingTest, AmountsAtEitherDecimalMark)
         EXPECT_NEAR(r[0].Amount, c.amount.value_or(0), 1e-9);
         EXPECT_EQ(r[0].AmountUnread, c.amount ? 0 : 1);
         if (c.amount) {
-            EXPECT_TRUE(report.problems.empty());
+            EXPECT_EQ(exchange_test::ProblemLines(report), exchange_test::UndecidedMarkLines(c.text, c.mark));
         } else {
             ASSERT_EQ(report.problems.size(), 1u);
             EXPECT_EQ(report.problems[0].text, exchange_test::BadAmountText(c.text, c.mark));
@@ -345,6 +345,7 @@ TEST_F(CsvMappingTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
         std::vector<double> amounts;
         std::vector<int> unread;
         uint32_t firstRow = 1;
+        bool undecided = false; // no amount shows the mark: the file is named once
     };
     const Case cases[] = {
         {"comma-decimal at \".\"", "05.03.2024;-10,7\n06.03.2024;-1.500\n07.03.2024;2.000\n08.03.2024;12\n",
@@ -356,12 +357,12 @@ TEST_F(CsvMappingTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
         {"three decimals at \",\"", "05.03.2024;-12.500\n06.03.2024;-3.25\n07.03.2024;-1,5\n", u',', {0, 0, -1.5},
          {1, 1, 0}},
         {"three decimals at \".\"", "05.03.2024;-12.500\n06.03.2024;-3.25\n", u'.', {-12.5, -3.25}, {0, 0}},
-        {"nothing shows the other mark", "05.03.2024;-1.500\n06.03.2024;2.000\n", u'.', {-1.5, 2}, {0, 0}},
+        {"nothing shows the other mark", "05.03.2024;-1.500\n06.03.2024;2.000\n", u'.', {-1.5, 2}, {0, 0}, 1, true},
         {"nothing shows the other mark, at \",\"", "05.03.2024;-1.500\n06.03.2024;2.000\n", u',', {-1500, 2000},
-         {0, 0}},
+         {0, 0}, 1, true},
         {"a mark of both kinds, read at \".\"", "05.03.2024;1,234.56\n06.03.2024;2.000\n", u'.', {1234.56, 2},
          {0, 0}},
-        {"rows before the first row show nothing", "Amount;-10,7\n05.03.2024;-1.500\n", u'.', {-1.5}, {0}, 2},
+        {"rows before the first row show nothing", "Amount;-10,7\n05.03.2024;-1.500\n", u'.', {-1.5}, {0}, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,7 +382,7 @@ TEST_F(CsvMappingTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
                 EXPECT_EQ((*r)[i].AmountUnread, c.unread[i]) << i;
             }
         }
-        const size_t named = static_cast<size_t>(std::count(c.unread.begin(), c.unread.end(), 1));
+        const size_t named = static_cast<size_t>(std::count(c.unread.begin(), c.unread.end(), 1)) + c.undecided;
         EXPECT_EQ(heldProblems.size(), named);
         EXPECT_EQ(streamReport.problems.size(), named);
     }
@@ -399,6 +400,46 @@ TEST_F(CsvMappingTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
     EXPECT_EQ(r[0].AmountUnread, 1);
     EXPECT_EQ(r[0].Debit, 0);
     EXPECT_EQ(r[1].AmountUnread, 1);
+}
+
+// A file in which no amount shows its decimal mark, while some read at both marks
+// as different numbers, is read at the mark chosen with its rows as read, and named
+// once for the file (line 0): the mark used and both readings of its first such
+// amount. An amount that reads at one mark only decides, as before. Through the
+// rows held and through the file read in one pass.
+TEST_F(CsvMappingTest, AFileWhoseAmountsReadAtBothMarksIsNamedOnce)
+{
+    for (const exchange_test::TMarkFileCase& c : exchange_test::MarkFileCases()) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const std::u16string& amount : c.texts)
+            text += "05.03.2024;P;" + rtl::ToUtf8(amount) + "\n";
+        const std::vector<int32_t> types = {ccDate, ccPayee, ccAmount};
+        const ImportRecords held = Map(Rows(text), types, 1, c.mark, u"dd.MM.yyyy");
+        const TImportReport heldReport = report;
+        TCsvMapping mapping{types, 1, u"dd.MM.yyyy", u"HH:mm", c.mark};
+        const std::vector<uint8_t> bytes = Bytes(text);
+        ImportRecords streamed;
+        TImportReport streamReport;
+        ASSERT_TRUE(ImportCsvBytes(bytes.data(), bytes.size(), u';', ieAnsi, mapping, streamed, streamReport));
+        using TRead = std::pair<const ImportRecords*, const TImportReport*>;
+        for (const auto& [r, read] : {TRead{&held, &heldReport}, TRead{&streamed, &streamReport}}) {
+            ASSERT_EQ(r->size(), c.amounts.size());
+            std::vector<int> unread;
+            for (size_t i = 0; i < r->size(); ++i) {
+                EXPECT_NEAR((*r)[i].Amount, c.amounts[i], 1e-9) << i;
+                unread.push_back((*r)[i].AmountUnread);
+            }
+            EXPECT_EQ(unread, c.unread);
+            const std::vector<uint32_t> lines = exchange_test::ProblemLines(*read);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), 0u), c.named ? 1 : 0);
+            EXPECT_EQ(lines.size(),
+                      (c.named ? 1u : 0u) + static_cast<size_t>(std::count(unread.begin(), unread.end(), 1)));
+        }
+    }
+    Map(Rows("05.03.2024;-12.500\n06.03.2024;0.125\n"), {ccDate, ccAmount}, 1, u',', u"dd.MM.yyyy");
+    ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(report.problems[0].text, exchange_test::UndecidedMarkText(u"-12.500", u',', u"-12500.00", u"-12.50"));
 }
 
 // A row whose amount columns are all empty gives no amount: a problem of its row,

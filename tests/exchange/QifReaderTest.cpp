@@ -76,7 +76,7 @@ TEST_F(QifReaderTest, AmountsAtEitherDecimalMark)
         EXPECT_EQ(r[0].Kind, c.amount.value_or(0) < 0 ? ikExpense : ikIncome);
         EXPECT_EQ(r[0].AmountUnread, c.amount ? 0 : 1);
         if (c.amount) {
-            EXPECT_TRUE(report.problems.empty());
+            EXPECT_EQ(exchange_test::ProblemLines(report), exchange_test::UndecidedMarkLines(c.text, c.mark));
         } else {
             ASSERT_EQ(report.problems.size(), 1u);
             EXPECT_EQ(report.problems[0].line, 3u);
@@ -138,6 +138,38 @@ TEST_F(QifReaderTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
     EXPECT_EQ(report.problems[2].text, u"The amount \"2.000\" is 2.00 with \".\" as the decimal mark, but 2000.00 "
                                        u"with \",\", the mark other amounts of the file are written with; 0 is used "
                                        u"and the row is not ticked.");
+}
+
+// A file in which no amount shows its decimal mark, while some read at both marks
+// as different numbers, is read at the mark chosen with its records as read, and
+// named once for the file (line 0): the mark used and both readings of its first
+// such amount, so that the user looks before importing. An amount that reads at
+// one mark only decides, as before.
+TEST_F(QifReaderTest, AFileWhoseAmountsReadAtBothMarksIsNamedOnce)
+{
+    for (const exchange_test::TMarkFileCase& c : exchange_test::MarkFileCases()) {
+        SCOPED_TRACE(c.name);
+        std::string text = "!Type:Bank\n";
+        for (const std::u16string& amount : c.texts)
+            text += "D05.03.2024\nT" + rtl::ToUtf8(amount) + "\n^\n";
+        const ImportRecords r = Read(text, u"dd.MM.yyyy", c.mark);
+        ASSERT_EQ(r.size(), c.amounts.size());
+        std::vector<int> unread;
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_NEAR(r[i].Amount, c.amounts[i], 1e-9) << i;
+            unread.push_back(r[i].AmountUnread);
+        }
+        EXPECT_EQ(unread, c.unread);
+        const std::vector<uint32_t> lines = exchange_test::ProblemLines(report);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), 0u), c.named ? 1 : 0);
+        EXPECT_EQ(lines.size(), (c.named ? 1u : 0u) + static_cast<size_t>(std::count(unread.begin(), unread.end(), 1)));
+    }
+    Read("!Type:Bank\nD05.03.2024\nT-1.500\n^\nD06.03.2024\nT2.000\n^\n", u"dd.MM.yyyy", u'.');
+    ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(report.problems[0].text, exchange_test::UndecidedMarkText(u"-1.500", u'.', u"-1.50", u"-1500.00"));
+    // Amounts above the first header are no amounts of the file.
+    Read("Total -10,70\n!Type:Bank\nD05.03.2024\nT-1.500\n^\n", u"dd.MM.yyyy", u'.');
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{1, 0}));
 }
 
 // A date that does not read is today's date, named, and its record comes
@@ -508,7 +540,9 @@ TEST_F(QifReaderTest, SplitLinesThatMissTheirTotalAreNamed)
     const Case cases[] = {
         {"lines short of the total", "D01/03/24\nT-80.00\nSA\n$-20.00\nSB\n$-30.00\n^\n", {-20, -30}, {1}},
         {"lines that make the total", "D01/03/24\nT-50.00\nSA\n$-20.00\nSB\n$-30.00\n^\n", {-20, -30}, {}},
-        {"within half a cent", "D01/03/24\nT-50.004\n$-20\n$-30\n^\n", {-20, -30}, {}},
+        // (a total of three decimals beside amounts without a mark: the file is named
+        // once, as it reads at both marks)
+        {"within half a cent", "D01/03/24\nT-50.004\n$-20\n$-30\n^\n", {-20, -30}, {0}},
         {"a cent apart", "D01/03/24\nT-50.01\n$-20\n$-30\n^\n", {-20, -30}, {1}},
         {"no total to compare", "D01/03/24\nSA\n$-20\nSB\n$-30\n^\n", {-20, -30}, {}},
         {"percentages", "D01/03/24\nT-80\nSA\n%25\nSB\n%75\n^\n", {-20, -60}, {}},
