@@ -215,6 +215,62 @@ TEST(CsvReader, RowLinesAndProblems)
     EXPECT_EQ(first, (CsvRows{Row{u"1"}, Row{u"2"}}));
 }
 
+// A NUL is a character of its field: the rows after it are read, and the file is
+// named once, at the line of the first. A field longer than 128 KiB (the most
+// Python's csv module takes) is read whole and named at its row.
+TEST(CsvReader, NulCharactersAndLongFieldsAreReadAndNamed)
+{
+    const std::u16string nul(1, u'\0');
+    const std::string x(size_t(128) * 1024, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        CsvRows rows;
+        std::vector<uint32_t> problems;
+    };
+    const Case cases[] = {
+        {"a NUL in a field", std::string("a;b\0c;d\ne;f\ng;h\n", 16),
+         {Row{u"a", u"b" + nul + u"c", u"d"}, Row{u"e", u"f"}, Row{u"g", u"h"}}, {1}},
+        {"NULs in two rows", std::string("a;\0\nb;c\n\0d;e\n", 13), {Row{u"a", nul}, Row{u"b", u"c"}, Row{nul + u"d", u"e"}},
+         {1}},
+        {"a NUL in a quoted field over lines", std::string("a;\"b\0\nc\";d\ne;f\n", 15),
+         {Row{u"a", u"b" + nul + u"\nc", u"d"}, Row{u"e", u"f"}}, {1}},
+        {"zero bytes after the last row", std::string("a;b\nc;d\n\0\0\0", 11), {Row{u"a", u"b"}, Row{u"c", u"d"}}, {}},
+        {"a field of 128 KiB", "a;" + x + ";b\nc;d\n", {Row{u"a", std::u16string(x.size(), u'x'), u"b"}, Row{u"c", u"d"}},
+         {}},
+        {"a field longer", "a;b\nc;" + x + "y;d\ne;f\n",
+         {Row{u"a", u"b"}, Row{u"c", std::u16string(x.size(), u'x') + u"y", u"d"}, Row{u"e", u"f"}}, {2}},
+        {"a quoted field longer, over lines", "a;\"" + x + "\ny\";b\nc;d\n",
+         {Row{u"a", std::u16string(x.size(), u'x') + u"\ny", u"b"}, Row{u"c", u"d"}}, {1}},
+        {"two rows with fields longer", x + "y\n" + x + "z;" + x + "w\n",
+         {Row{std::u16string(x.size(), u'x') + u"y"},
+          Row{std::u16string(x.size(), u'x') + u"z", std::u16string(x.size(), u'x') + u"w"}},
+         {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImportReport report;
+        EXPECT_EQ(Rows(c.text, u';', &report), c.rows);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.problems);
+    }
+    TImportReport report;
+    Rows("a;" + x + "yz\n", u';', &report);
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].text, u"A field of the row that begins here is 131074 characters long, longer than "
+                                       u"128 KiB; it is read as it stands.");
+    // Mapped, the rows after a NUL are records, and the NUL stays a character.
+    const std::vector<uint8_t> bytes = Bytes(std::string("05.03.2024;Sh\0op;-1.00\n06.03.2024;Rent;-2.00\n", 45));
+    ImportRecords records;
+    report = {};
+    ASSERT_TRUE(ImportCsvBytes(bytes.data(), bytes.size(), u';', ieAuto,
+                               {{ccDate, ccPayee, ccAmount}, 1, u"dd.MM.yyyy", u"HH:mm", u'.'}, records, report));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Payee, u"Sh" + nul + u"op");
+    EXPECT_EQ(records[1].Payee, u"Rent");
+    EXPECT_EQ(records[1].Amount, -2);
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{1}));
+}
+
 TEST(CsvReader, MissingFile)
 {
     testing_support::TempDir dir;

@@ -432,6 +432,21 @@ TEST_F(QifReaderTest, DamagedFileImportsWhatIsSound)
     EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2, 6, 9}));
 }
 
+// A NUL is a character of its line: the records after it are read, and it is named
+// once; zero bytes at the end of the file are padding.
+TEST_F(QifReaderTest, RecordsAfterANulAreRead)
+{
+    ImportRecords r = Read(std::string("!Type:Bank\nD05/03/24\nT-1.50\nPSh\0op\n^\nD06/03/24\nT2\nPRent\n^\n", 58));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].Payee, std::u16string(u"Sh\0op", 5));
+    EXPECT_EQ(r[1].Payee, u"Rent");
+    EXPECT_EQ(r[1].Amount, 2);
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{4}));
+    r = Read(std::string("!Type:Bank\nD05/03/24\nT-1.50\n^\n") + std::string(16, '\0'));
+    EXPECT_EQ(Amounts(r), (std::vector<double>{-1.5}));
+    EXPECT_TRUE(report.problems.empty());
+}
+
 TEST_F(QifReaderTest, FilesAndEncodings)
 {
     testing_support::TempDir dir;
