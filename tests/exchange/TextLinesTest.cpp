@@ -30,6 +30,19 @@ std::vector<std::u16string> Lines(const std::vector<uint8_t>& bytes, int encodin
 
 using Texts = std::vector<std::u16string>;
 
+// The lines of a file of the text, read with "Auto" by the reader.
+Texts FileLines(TTextLines& reader, const testing_support::TempDir& dir, const std::string& text,
+                TImportReport& report)
+{
+    dir.Write("file.txt", text);
+    EXPECT_TRUE(reader.OpenFile((dir / "file.txt").u16string(), ieAuto, report));
+    Texts lines;
+    std::u16string line;
+    while (reader.Next(line, report))
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace
 
 TEST(TextLines, EncodingTable)
@@ -137,15 +150,9 @@ TEST(TextLines, ANulIsACharacterAndZerosAtTheEndArePadding)
     testing_support::TempDir dir;
     for (const bool padding : {false, true}) {
         SCOPED_TRACE(padding ? "padding" : "characters");
-        const std::string text = "a\nb" + zeros + (padding ? "" : "c");
-        dir.Write("nul.txt", text);
         TTextLines reader;
         report = {};
-        ASSERT_TRUE(reader.OpenFile((dir / "nul.txt").u16string(), ieAuto, report));
-        Texts lines;
-        std::u16string line;
-        while (reader.Next(line, report))
-            lines.push_back(line);
+        const Texts lines = FileLines(reader, dir, "a\nb" + zeros + (padding ? "" : "c"), report);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[1].size(), padding ? 1u : zeros.size() + 2);
         EXPECT_EQ(report.problems.size(), padding ? 0u : 1u);
@@ -285,14 +292,9 @@ TEST(TextLines, AutoLooksAtTheWholeFile)
     testing_support::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dir.Write("big.txt", c.text);
         TTextLines reader;
         TImportReport report;
-        ASSERT_TRUE(reader.OpenFile((dir / "big.txt").u16string(), ieAuto, report));
-        Texts lines;
-        std::u16string line;
-        while (reader.Next(line, report))
-            lines.push_back(line);
+        const Texts lines = FileLines(reader, dir, c.text, report);
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0], c.first);
         EXPECT_EQ(lines[1].size(), filler.size());
