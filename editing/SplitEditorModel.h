@@ -62,6 +62,9 @@ public:
     // stored split's value. What the user changed or added stays as the user left it.
     static void TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSplit& loaded, const kelbo::TSplit& edited,
                                   kelbo::TSplit& split);
+    // Whether the split is as it was loaded: the header and every line, in the same
+    // order, none added or removed.
+    bool LeftAsLoaded() const;
     // The split as it is stored: every line's amount with its tax again. The model
     // itself keeps its net amounts, so a refused save loses no edit.
     kelbo::TSplit ForSave() const;
