@@ -27,9 +27,22 @@ struct TLine {
     std::u16string description;
     double amount = 0;
     friend bool operator==(const TLine&, const TLine&) = default;
-    friend void PrintTo(const TLine& line, std::ostream* os) { *os << rtl::ToUtf8(line.description) << " " << line.amount; }
+    friend void PrintTo(const TLine& line, std::ostream* os)
+    {
+        *os << rtl::ToUtf8(line.description) << " " << line.amount;
+    }
 };
 using TLines = std::vector<TLine>;
+
+// The row of the editor's line of that description.
+int RowOf(TFormBatchTransactions& e, const std::u16string& description)
+{
+    for (int row = 1; row <= e.Model.LineCount(); ++row)
+        if (e.Model.LineOfRow(row)->description == description)
+            return row;
+    ADD_FAILURE() << "no line " << rtl::ToUtf8(description);
+    return 0;
+}
 
 class SplitTwoWindows : public editing_test::SplitTest {
 protected:
@@ -64,22 +77,29 @@ protected:
     enum class TakenIn { kAutomaticSave, kChangeFile };
 
     // The other copy opens the file, changes the split as its own split editor stores
-    // it (lines loaded with their texts, then SaveSplit in an edit step) and saves the
-    // file; this window then takes that in while its editor stays open.
+    // it (lines loaded with their texts, then SaveSplit in an edit step), or with no
+    // change given removes the whole split, and saves the file; this window then takes
+    // that in while its editor stays open.
     void OtherCopySaves(uint64_t splitId, const std::function<void(kelbo::TSplit&)>& change, TakenIn how)
     {
         Tick();
         other = std::make_unique<TDataBase>();
         ASSERT_EQ(other->Open(db->FileName()), drDone);
         ASSERT_TRUE(other->Login(0));
-        const auto* stored = dynamic_cast<const kelbo::TSplit*>(other->FindEntry(splitId, kelbo::kPartDirectories));
-        ASSERT_NE(stored, nullptr);
-        kelbo::TSplit split(*stored);
-        split.LoadTexts(*other);
-        other->GetLinkedTransactions(splitId, split.lines, true);
-        change(split);
-        other->BeginUndoStep(kelbo::ukEdit);
-        ASSERT_TRUE(other->SaveSplit(split));
+        if (change) {
+            const auto* stored =
+                dynamic_cast<const kelbo::TSplit*>(other->FindEntry(splitId, kelbo::kPartDirectories));
+            ASSERT_NE(stored, nullptr);
+            kelbo::TSplit split(*stored);
+            split.LoadTexts(*other);
+            other->GetLinkedTransactions(splitId, split.lines, true);
+            change(split);
+            other->BeginUndoStep(kelbo::ukEdit);
+            ASSERT_TRUE(other->SaveSplit(split));
+        } else {
+            other->BeginUndoStep(kelbo::ukDelete);
+            ASSERT_TRUE(other->DeleteTransaction(splitId));
+        }
         int64_t theirs = 0;
         ASSERT_EQ(other->SaveMerging(theirs, true), drDone);
         ASSERT_EQ(other->WritePartialFile(ChangeFile().u16string()), drDone);
@@ -102,16 +122,6 @@ protected:
                 return line.Id();
         return 0;
     }
-    // The row of the editor's line of that description.
-    static int RowOf(TFormBatchTransactions& e, const std::u16string& description)
-    {
-        for (int row = 1; row <= e.Model.LineCount(); ++row)
-            if (e.Model.LineOfRow(row)->description == description)
-                return row;
-        ADD_FAILURE() << "no line " << rtl::ToUtf8(description);
-        return 0;
-    }
-
     static TLines LinesOf(TDataBase& store, uint64_t splitId)
     {
         kelbo::TTransactions lines;
@@ -170,53 +180,48 @@ void DoThere(There there, kelbo::TSplit& split)
     }
 }
 
-// Through the editor's controls and actions, as the user does it.
+// What the user does, step by step, through the editor's controls and actions: on the
+// line of that description, a new amount typed, Delete, Copy; or New, with a
+// description and an amount typed.
+enum class Act { kAmount, kDelete, kCopy, kNew };
+struct TStep {
+    std::u16string line; // the line selected first (none: the selected one)
+    Act act;
+    std::u16string text; // the amount typed
+    std::u16string description = u"";
+};
+
+std::vector<TStep> StepsOf(Here here)
+{
+    switch (here) {
+    case Here::kLeave: return {};
+    case Here::kChangeTea: return {{u"Tea", Act::kAmount, u"4"}};
+    case Here::kChangeMilk: return {{u"Milk", Act::kAmount, u"8"}};
+    case Here::kRemoveMilk: return {{u"Milk", Act::kDelete, u""}};
+    case Here::kRemoveBread: return {{u"Bread", Act::kDelete, u""}};
+    case Here::kAddEggs: return {{u"", Act::kNew, u"5", u"Eggs"}};
+    case Here::kChangeTeaAndAddEggs: return {{u"Tea", Act::kAmount, u"4"}, {u"", Act::kNew, u"5", u"Eggs"}};
+    case Here::kCopyMilk: return {{u"Milk", Act::kCopy, u""}};
+    case Here::kCopyMilkAndChange: return {{u"Milk", Act::kCopy, u""}, {u"", Act::kAmount, u"6"}};
+    }
+    return {};
+}
+
 void DoHere(Here here, TFormBatchTransactions& e)
 {
-    const auto select = [&e](const std::u16string& d) {
-        for (int row = 1; row <= e.Model.LineCount(); ++row)
-            if (e.Model.LineOfRow(row)->description == d) {
-                e.SelectRow(row);
-                return;
-            }
-        ADD_FAILURE() << "no line " << rtl::ToUtf8(d);
-    };
-    switch (here) {
-    case Here::kLeave: break;
-    case Here::kChangeTea:
-        select(u"Tea");
-        e.EdValueEdit->SetText(u"4");
-        break;
-    case Here::kChangeMilk:
-        select(u"Milk");
-        e.EdValueEdit->SetText(u"8");
-        break;
-    case Here::kRemoveMilk:
-        select(u"Milk");
-        e.DeleteExecute();
-        break;
-    case Here::kRemoveBread:
-        select(u"Bread");
-        e.DeleteExecute();
-        break;
-    case Here::kChangeTeaAndAddEggs:
-        select(u"Tea");
-        e.EdValueEdit->SetText(u"4");
-        [[fallthrough]];
-    case Here::kAddEggs:
-        e.NewExecute();
-        e.EdTransactionName->SetText(u"Eggs");
-        e.EdValueEdit->SetText(u"5");
-        break;
-    case Here::kCopyMilk:
-        select(u"Milk");
-        e.CopyExecute();
-        break;
-    case Here::kCopyMilkAndChange:
-        select(u"Milk");
-        e.CopyExecute();
-        e.EdValueEdit->SetText(u"6");
-        break;
+    for (const TStep& step : StepsOf(here)) {
+        if (!step.line.empty())
+            e.SelectRow(RowOf(e, step.line));
+        switch (step.act) {
+        case Act::kAmount: e.EdValueEdit->SetText(step.text); break;
+        case Act::kDelete: e.DeleteExecute(); break;
+        case Act::kCopy: e.CopyExecute(); break;
+        case Act::kNew:
+            e.NewExecute();
+            e.EdTransactionName->SetText(step.description);
+            e.EdValueEdit->SetText(step.text);
+            break;
+        }
     }
 }
 
@@ -239,7 +244,8 @@ TEST_F(SplitTwoWindows, OkKeepsTheOtherCopysLinesAndStoresOnlyTheUsersOwn)
         TLines lines;
     };
     const Case cases[] = {
-        {"added there, left here", There::kAddJam, Here::kLeave, {{u"Tea", 1}, {u"Milk", 2}, {u"Bread", 3}, {u"Jam", 7}}},
+        {"added there, left here", There::kAddJam, Here::kLeave,
+         {{u"Tea", 1}, {u"Milk", 2}, {u"Bread", 3}, {u"Jam", 7}}},
         {"added there, another line changed here", There::kAddJam, Here::kChangeTea,
          {{u"Tea", 4}, {u"Milk", 2}, {u"Bread", 3}, {u"Jam", 7}}},
         {"added there, a line added here: the user's new line after it", There::kAddJam, Here::kAddEggs,
@@ -274,8 +280,8 @@ TEST_F(SplitTwoWindows, OkKeepsTheOtherCopysLinesAndStoresOnlyTheUsersOwn)
     };
     for (const TakenIn how : {TakenIn::kAutomaticSave, TakenIn::kChangeFile}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) +
-                         (how == TakenIn::kAutomaticSave ? ", taken in by the automatic save" : ", by the change file"));
+            SCOPED_TRACE(std::string(c.what) + (how == TakenIn::kAutomaticSave ? ", taken in by the automatic save"
+                                                                               : ", by the change file"));
             const uint64_t split = TeaMilkBread();
             TLines beforeOk;
             std::set<uint64_t> idsBeforeOk;
@@ -362,7 +368,8 @@ TEST_F(SplitTwoWindows, ALineMadeFromAnotherIsALineOfItsOwn)
     };
     for (const auto& [way, wayName] : ways) {
         for (const auto& [there, expected] : theres) {
-            SCOPED_TRACE(std::string(wayName) + (there == There::kRemoveMilk ? ", Milk removed there" : ", changed there"));
+            SCOPED_TRACE(std::string(wayName) +
+                         (there == There::kRemoveMilk ? ", Milk removed there" : ", Milk changed there"));
             const uint64_t split = TeaMilkBread();
             const uint64_t milk = Named(*db, split, u"Milk");
             EXPECT_TRUE(Run(
@@ -443,21 +450,7 @@ TEST_F(SplitTwoWindows, ASplitTheOtherCopyRemovedComesBackOnlyWithTheUsersChange
             db->ClearUndoHistory();
             EXPECT_TRUE(Run(
                 [&](TFormBatchTransactions& e) {
-                    Tick();
-                    other = std::make_unique<TDataBase>();
-                    ASSERT_EQ(other->Open(db->FileName()), drDone);
-                    ASSERT_TRUE(other->Login(0));
-                    other->BeginUndoStep(kelbo::ukDelete);
-                    ASSERT_TRUE(other->DeleteTransaction(split));
-                    int64_t theirs = 0;
-                    ASSERT_EQ(other->SaveMerging(theirs, true), drDone);
-                    ASSERT_EQ(other->WritePartialFile(ChangeFile().u16string()), drDone);
-                    Tick();
-                    if (how == TakenIn::kAutomaticSave) {
-                        ASSERT_EQ(db->SaveMerging(known, true), drDone);
-                    } else {
-                        ASSERT_EQ(db->ReadPartialFile(ChangeFile().u16string()), drDone);
-                    }
+                    OtherCopySaves(split, nullptr, how);
                     ASSERT_EQ(db->FindEntry(split, kelbo::kPartDirectories), nullptr);
                     switch (c.user) {
                     case User::kLeave: break;
@@ -472,7 +465,8 @@ TEST_F(SplitTwoWindows, ASplitTheOtherCopyRemovedComesBackOnlyWithTheUsersChange
             EXPECT_EQ(db->FindEntry(split, kelbo::kPartDirectories) != nullptr, back);
             EXPECT_EQ(LinesOf(*db, split), c.lines);
             if (back) {
-                EXPECT_EQ(StoredSplit(split).description, c.user == User::kDescription ? u"Market, Saturday" : u"Market");
+                EXPECT_EQ(StoredSplit(split).description,
+                          c.user == User::kDescription ? u"Market, Saturday" : u"Market");
                 EXPECT_EQ(db->CanUndo(), kelbo::ukEdit);
                 db->Undo();
                 EXPECT_EQ(db->FindEntry(split, kelbo::kPartDirectories), nullptr) << "undone";
