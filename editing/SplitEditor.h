@@ -136,8 +136,8 @@ public:
     void ShowValueEdit(const TMyEdit* edit);
 
     // ---- actions and buttons
-    // Appends the line as a new line (no id, no text entries of its own yet) and puts
-    // the line editor on it.
+    // Appends the line as a new line (no id: the save adds it under one of its own) and
+    // puts the line editor on it.
     void AppendLine(kelbo::TTransaction line);
     void AddLineFromTransaction(kelbo::TTransaction transaction);
     void NewExecute();

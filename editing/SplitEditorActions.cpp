@@ -28,7 +28,6 @@ void TFormBatchTransactions::AppendLine(TTransaction line)
     // A line of its own, also when made from another (a copy, an earlier expense): the
     // save adds it under a new id and takes no line stored under the other's id for it.
     line.SetId(0);
-    line.ClearTextIds();
     Model.Lines().push_back(std::move(line));
     const int row = Model.LineCount();
     TransactionsGrid->SetRowCount(row + 2);
