@@ -589,8 +589,13 @@ void TFormMain::FormCloseQuery(bool& canClose)
         Page(page)->SaveSettings();
     if (sync_)
         sync_->Stop();
-    GetDatabase().Close();
     Settings::CSettingsStorage& settings = GetSettingsStorage();
+    // The next start without arguments opens the file of the window closed last:
+    // another copy of the program may have opened a file of its own since this one
+    // opened its file, and both write one settings file.
+    if (GetDatabase().IsOpen())
+        settings.SetLastOpened(RememberedPath(GetDatabase().FileName()));
+    GetDatabase().Close();
     const TWindowState state = WindowState();
     settings.SetWindowMaximized(state == TWindowState::wsMaximized);
     if (state == TWindowState::wsNormal) {

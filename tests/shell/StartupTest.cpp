@@ -377,6 +377,83 @@ TEST_F(Startup, ReopenListsAFileOnceWhateverNameOpenedIt)
     }
 }
 
+// Two copies of the program write one settings file: the next start without
+// arguments opens the file of the window closed last, not the file another copy
+// opened after this window opened its own.
+TEST_F(Startup, RestartOpensTheFileOfTheWindowClosedLast)
+{
+    Create();
+    const std::u16string data = GetDataFolder();
+    std::u16string settingsFile;
+    for (const rtl::TDirEntry& e : rtl::ListDirectory(rtl::ToPath(GetSettingsFolder())))
+        if (e.name.size() > 4 && e.name.substr(e.name.size() - 4) == u".ini")
+            settingsFile = GetSettingsFolder() + e.name;
+    ASSERT_FALSE(settingsFile.empty());
+    vcl::FreeAndNil(form);
+    const std::u16string a = MakeDatabase("a.kbf");
+    const std::u16string b = MakeDatabase("b.kbf");
+    MakeDatabase("inside.kbf");
+    ASSERT_TRUE(rtl::RenameFile(dir / "inside.kbf", rtl::ToPath(data + u"inside.kbf")));
+    // What another copy of the program writes when it opens a file.
+    auto otherCopyOpens = [&](const std::u16string& path) {
+        Settings::CSettingsStorage other(settingsFile);
+        other.AddRecentFile(path);
+        other.SetLastOpened(path);
+    };
+    const struct Case {
+        const char* name;
+        std::u16string opened;
+        std::function<void()> meanwhile;
+        std::u16string restartOpens;
+    } cases[] = {
+        {"another copy opened a file since", a, [&] { otherCopyOpens(b); }, a},
+        {"a file in the data folder", data + u"inside.kbf", [&] { otherCopyOpens(b); }, data + u"inside.kbf"},
+        {"this window went on to another file", a,
+         [&] {
+             otherCopyOpens(b);
+             OpenAsAdministrator(b);
+             OpenAsAdministrator(a);
+         },
+         a},
+        {"no file open in this window at its close", a,
+         [&] {
+             otherCopyOpens(b);
+             hooks::AnswerMessage(mrOk);
+             form->OpenDatabase(Path("gone.kbf"), false);
+             ASSERT_FALSE(GetDatabase().IsOpen());
+         },
+         b},
+        {"the save at close fails and the user closes anyway", a,
+         [&] {
+             otherCopyOpens(b);
+             GetDatabase().BeginUndoStep(kelbo::ukAdd);
+             AddTransaction(GetDatabase(), u"Unsaved");
+             rtl::TFileStream::SetWriteFaultForTesting(
+                 [&](const std::filesystem::path& p) { return p.parent_path() == dir.Path(); });
+             hooks::AnswerMessage(mrYes);
+         },
+         a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Create();
+        OpenAsAdministrator(c.opened);
+        c.meanwhile();
+        bool canClose = true;
+        form->FormCloseQuery(canClose);
+        EXPECT_TRUE(canClose);
+        rtl::TFileStream::SetWriteFaultForTesting(nullptr);
+        vcl::FreeAndNil(form);
+
+        AnswerLogin(0, u"");
+        Create();
+        Start();
+        ASSERT_TRUE(GetDatabase().IsOpen());
+        EXPECT_EQ(GetDatabase().FileName(), c.restartOpens);
+        vcl::FreeAndNil(form);
+    }
+}
+
 TEST_F(Startup, ActivePanelAndSummaryStartPageChooseThePage)
 {
     const std::u16string path = MakeDatabase("home.kbf");
