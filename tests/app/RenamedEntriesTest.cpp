@@ -467,7 +467,9 @@ TEST_F(OtherWriterShown, TheWindowTurnedToTakesInWhatAnotherCopySavedMeanwhile)
 // copy on the file saves; back in the window (the window system activates it), the
 // cycle takes the save in and shows it, and the focus stays where the user was, so
 // that the next key typed lands there: the search box keeps "Groce" and gets the "r".
-// With nothing saved meanwhile, nothing is shown again and the focus stays too.
+// With nothing saved meanwhile, nothing is shown again and the focus stays too; so it
+// does when the automatic save takes another copy's save in. Turning to the page by its
+// button still gives the list the focus.
 TEST_F(OtherWriterShown, OnTheDesktopTheWindowTurnedToKeepsTheFocusWhereTheUserWas)
 {
     TDataBase& db = GetDatabase();
@@ -542,5 +544,25 @@ TEST_F(OtherWriterShown, OnTheDesktopTheWindowTurnedToKeepsTheFocusWhereTheUserW
         other->Hide();
     }
     FreeAndNil(other);
+
+    // The automatic save that takes in another copy's save shows it the same way,
+    // leaving the focus in the search box.
+    ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+    search.SetText(u"");
+    hooks::DesktopClick(search, search.Width() / 2, search.Height() / 2);
+    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return search.Focused(); }));
+    hooks::DesktopType(u"Groce");
+    ChangeInAnotherCopy(changed, amount += 1);
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    hooks::DesktopType(u"r");
+    pump();
+    hooks::DrainMessages();
+    EXPECT_EQ(Register()[u"Groceries"], amount) << "the automatic save took the other copy's save in";
+    EXPECT_TRUE(search.Focused());
+    EXPECT_EQ(search.Text(), u"Grocer");
+    // Turning to the page (its tool bar button) still gives its list the focus.
+    form->BtTransactions->Click();
+    pump();
+    EXPECT_TRUE(tree.Focused()) << "the page turned to";
     EXPECT_TRUE(hooks::ShownMessages().empty());
 }
