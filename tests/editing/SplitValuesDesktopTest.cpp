@@ -618,8 +618,12 @@ TEST_F(SplitValuesDesktop, TheAddLineHeaderBringsTheNewLinesFirstFieldIntoView)
         for (const TTransaction& line : StoredLines(split)) {
             char buffer[32];
             std::snprintf(buffer, sizeof buffer, "%.9g", line.sourceAmount);
-            outcome += "; " + (line.description.empty() ? std::string() : rtl::ToUtf8(line.description) + " ") + buffer +
-                       (line.comment.empty() ? std::string() : " " + rtl::ToUtf8(line.comment));
+            outcome += "; ";
+            if (!line.description.empty())
+                outcome += rtl::ToUtf8(line.description) + " ";
+            outcome += buffer;
+            if (!line.comment.empty())
+                outcome += " " + rtl::ToUtf8(line.comment);
         }
         EXPECT_EQ(outcome, c.expected);
         hooks::ResetHooks();

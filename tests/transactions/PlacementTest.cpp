@@ -42,6 +42,45 @@ protected:
     {
         list->SetGroupRows(byDay, apart, transfers, loans, total, future);
     }
+    // The selection tests' rows below Groceries: Bakery with Bread and Cake (awaiting
+    // approval).
+    void AddBakery()
+    {
+        const uint64_t bakery = AddCategory(u"Bakery", groceries);
+        AddTx({.from = card, .amount = 6, .date = March(9), .description = u"Bread", .category = bakery});
+        AddTx({.from = card, .amount = 9, .date = March(13), .description = u"Cake", .status = kelbo::tsUncleared,
+               .category = bakery});
+    }
+    // Fills the list in a mode of the selection tests: day rows or category groups,
+    // income and expenses apart or not, split headers with their lines; `addTools`
+    // first adds the split Tools awaiting approval (once, for the split modes).
+    void FillSelectionMode(bool byDay, bool apart, bool splits, bool addTools)
+    {
+        Modes(byDay, apart, false, false, true, false);
+        list->SetGrouping(!splits, false, false, false, splits, false);
+        if (addTools)
+            AddSplit(card, March(12), u"Tools",
+                     {{.from = card, .amount = 3, .description = u"Nails", .category = home},
+                      {.from = card, .amount = 2, .description = u"Glue", .category = home}},
+                     kelbo::tsUncleared);
+        Fill();
+    }
+    // A click on the desktop in the middle of the row, brought into view first, with the
+    // modifier keys of `shift` held.
+    void DesktopClickRow(vt::PVirtualNode n, vcl::TShiftState shift)
+    {
+        Tree().ScrollIntoView(n, false);
+        const vcl::TRect r = Tree().GetDisplayRect(n, vt::NoColumn);
+        const int header = Tree().Header().EffectiveHeight();
+        vcl::hooks::DesktopClick(Tree(), r.Left + r.Width() / 2, header + r.Top + r.Height() / 2, shift);
+    }
+    // Every row expanded, the tree focused.
+    void ExpandAllAndFocus()
+    {
+        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
+            Tree().SetExpanded(n, true);
+        Tree().SetFocus();
+    }
 };
 
 struct PlacementCase {
@@ -456,21 +495,14 @@ const SelectionCase kSelectionCases[] = {
 // said.
 TEST_F(Placement, OnTheDesktopASelectionSumsTheUnionOfItsRows)
 {
-    const uint64_t bakery = AddCategory(u"Bakery", groceries);
-    AddTx({.from = card, .amount = 6, .date = March(9), .description = u"Bread", .category = bakery});
-    AddTx({.from = card, .amount = 9, .date = March(13), .description = u"Cake", .status = kelbo::tsUncleared,
-           .category = bakery});
+    AddBakery();
     vcl::hooks::TDesktopSession desktop;
     ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
     const auto pump = [] { vcl::hooks::ProcessDesktopEvents(); };
-    const int header = Tree().Header().EffectiveHeight();
     // A plain click selects the row alone; a Ctrl+click adds it.
     auto click = [&](vt::PVirtualNode n, bool ctrl) {
-        Tree().ScrollIntoView(n, false);
-        const vcl::TRect r = Tree().GetDisplayRect(n, vt::NoColumn);
         const uint32_t before = Tree().SelectedCount();
-        vcl::hooks::DesktopClick(Tree(), r.Left + r.Width() / 2, header + r.Top + r.Height() / 2,
-                                 ctrl ? vcl::TShiftState(vcl::ssCtrl) : vcl::TShiftState(0));
+        DesktopClickRow(n, ctrl ? vcl::TShiftState(vcl::ssCtrl) : vcl::TShiftState(0));
         return testing_support::PumpUntil(pump, [&] {
             return Tree().FocusedNode() == n && Tree().Selected(n) && (ctrl ? Tree().SelectedCount() == before + 1
                                                                              : Tree().SelectedCount() == 1);
@@ -481,19 +513,10 @@ TEST_F(Placement, OnTheDesktopASelectionSumsTheUnionOfItsRows)
         SCOPED_TRACE(c.name);
         if (c.mode != filledMode) {
             const SelectionMode& m = kSelectionModes[c.mode];
-            Modes(m.byDay, m.apart, false, false, true, false);
-            list->SetGrouping(!m.splits, false, false, false, m.splits, false);
-            if (m.splits && filledMode < 1)
-                AddSplit(card, March(12), u"Tools",
-                         {{.from = card, .amount = 3, .description = u"Nails", .category = home},
-                          {.from = card, .amount = 2, .description = u"Glue", .category = home}},
-                         kelbo::tsUncleared);
-            Fill();
+            FillSelectionMode(m.byDay, m.apart, m.splits, m.splits && filledMode < 1);
             filledMode = c.mode;
         }
-        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
-            Tree().SetExpanded(n, true);
-        Tree().SetFocus();
+        ExpandAllAndFocus();
         if (c.all) {
             ASSERT_TRUE(click(Tree().GetFirst(), false));
             vcl::hooks::DesktopKey('A', vcl::ssCtrl);
@@ -604,14 +627,10 @@ const SelectionChangesCase kSelectionChangesCases[] = {
 // below a selected group row, and the host hears of every change.
 TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
 {
-    const uint64_t bakery = AddCategory(u"Bakery", groceries);
-    AddTx({.from = card, .amount = 6, .date = March(9), .description = u"Bread", .category = bakery});
-    AddTx({.from = card, .amount = 9, .date = March(13), .description = u"Cake", .status = kelbo::tsUncleared,
-           .category = bakery});
+    AddBakery();
     vcl::hooks::TDesktopSession desktop;
     ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
     const auto pump = [] { vcl::hooks::ProcessDesktopEvents(); };
-    const int header = Tree().Header().EffectiveHeight();
     // Runs a step and waits until the list has told its host of the change.
     auto run = [&](const SelectionStep& step) {
         const int told = host->Count(UM_SELECTION_SUMMARY);
@@ -621,12 +640,9 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
             const vt::PVirtualNode n = Find(step.row);
             if (!n)
                 return false;
-            Tree().ScrollIntoView(n, false);
-            const vcl::TRect r = Tree().GetDisplayRect(n, vt::NoColumn);
-            const vcl::TShiftState shift = step.kind == SelectionStep::CtrlClick    ? vcl::ssCtrl
-                                           : step.kind == SelectionStep::ShiftClick ? vcl::ssShift
-                                                                                    : 0;
-            vcl::hooks::DesktopClick(Tree(), r.Left + r.Width() / 2, header + r.Top + r.Height() / 2, shift);
+            DesktopClickRow(n, step.kind == SelectionStep::CtrlClick    ? vcl::ssCtrl
+                               : step.kind == SelectionStep::ShiftClick ? vcl::ssShift
+                                                                        : 0);
         }
         return testing_support::PumpUntil(pump, [&] { return host->Count(UM_SELECTION_SUMMARY) > told; });
     };
@@ -635,19 +651,10 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
         SCOPED_TRACE(c.name);
         if (c.mode != filledMode) {
             const SelectionMode& m = kSelectionModes[c.mode];
-            Modes(m.byDay, m.apart, false, false, true, false);
-            list->SetGrouping(!m.splits, false, false, false, m.splits, false);
-            if (m.splits && filledMode < 1)
-                AddSplit(card, March(12), u"Tools",
-                         {{.from = card, .amount = 3, .description = u"Nails", .category = home},
-                          {.from = card, .amount = 2, .description = u"Glue", .category = home}},
-                         kelbo::tsUncleared);
-            Fill();
+            FillSelectionMode(m.byDay, m.apart, m.splits, m.splits && filledMode < 1);
             filledMode = c.mode;
         }
-        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
-            Tree().SetExpanded(n, true);
-        Tree().SetFocus();
+        ExpandAllAndFocus();
         std::vector<SelectionStep> steps;
         if (c.all)
             steps.assign(std::begin(kAll), std::end(kAll));
