@@ -28,6 +28,7 @@ struct TRunCase {
     int adds;   // entries each of the two writers adds
     int stepMs; // how far the clock moves between two adds
     int runs;
+    bool installations; // each writer has a copy of its own, and only change files travel
 };
 
 class WriterIds : public DatabaseTest {
@@ -72,9 +73,10 @@ protected:
 TEST_F(WriterIds, TwoWritersFromOneLastIdKeepEveryEntryOfBoth)
 {
     const TRunCase cases[] = {
-        {"clock ahead of the ids", TClockStart::Ahead, 0, 40, 1, 40},
-        {"after another writer's batch", TClockStart::BehindBatch, 200, 150, 20, 120},
-        {"ids an hour ahead", TClockStart::BehindAnHour, 0, 150, 20, 60},
+        {"clock ahead of the ids", TClockStart::Ahead, 0, 40, 1, 40, false},
+        {"after another writer's batch", TClockStart::BehindBatch, 200, 150, 20, 120, false},
+        {"ids an hour ahead", TClockStart::BehindAnHour, 0, 150, 20, 60, false},
+        {"two installations after a batch", TClockStart::BehindBatch, 200, 150, 20, 60, true},
     };
     ASSERT_EQ(db.Save(), drDone);
     const fs::path aChanges = dir / "a.part", bChanges = dir / "b.part";
@@ -101,10 +103,12 @@ TEST_F(WriterIds, TwoWritersFromOneLastIdKeepEveryEntryOfBoth)
             ASSERT_EQ(db.Save(), drDone);
 
             TDataBase a, b;
-            for (TDataBase* store : {&a, &b}) {
-                ASSERT_EQ(store->Open(file), drDone);
+            const fs::path peerPath = fs::path(runPath).replace_extension(".peer.kbf");
+            fs::copy_file(runPath, peerPath);
+            ASSERT_EQ(a.Open(file), drDone);
+            ASSERT_EQ(b.Open(c.installations ? peerPath.u16string() : file), drDone);
+            for (TDataBase* store : {&a, &b})
                 ASSERT_TRUE(store->Login(0));
-            }
             ASSERT_EQ(a.LastId(), b.LastId());
             const std::u16string run16 = rtl::FromUtf8(std::to_string(run));
             const std::u16string aName = u"A" + run16 + u"/", bName = u"B" + run16 + u"/";
@@ -120,6 +124,20 @@ TEST_F(WriterIds, TwoWritersFromOneLastIdKeepEveryEntryOfBoth)
             ASSERT_EQ(a.WritePartialFile(aChanges.u16string()), drDone);
             ASSERT_EQ(b.WritePartialFile(bChanges.u16string()), drDone);
             int64_t aStamp = 0, bStamp = 0;
+            if (c.installations) {
+                ASSERT_EQ(a.ReadPartialFile(bChanges.u16string()), drDone);
+                ASSERT_EQ(b.ReadPartialFile(aChanges.u16string()), drDone);
+                // What each sends after taking in the other's: the entries it renamed.
+                if (b.WritePartialFile(bChanges.u16string()) == drDone)
+                    ASSERT_EQ(a.ReadPartialFile(bChanges.u16string()), drDone);
+                if (a.WritePartialFile(aChanges.u16string()) == drDone)
+                    ASSERT_EQ(b.ReadPartialFile(aChanges.u16string()), drDone);
+                const int missing = Missing(a, aName, c.adds) + Missing(a, bName, c.adds) +
+                                    Missing(b, aName, c.adds) + Missing(b, bName, c.adds);
+                lost += missing;
+                runsLosing += missing != 0;
+                continue;
+            }
             ASSERT_EQ(a.SaveMerging(aStamp, true), drDone);
             ASSERT_EQ(b.ReadPartialFile(aChanges.u16string()), drDone);
             ASSERT_EQ(b.SaveMerging(bStamp, true), drDone);
