@@ -293,6 +293,8 @@ public:
     vcl::TWinControl* ColumnControl(int columnId) const;
     // The grid column of the layout that the control is laid over, -1 when none.
     int GridColumnOf(const vcl::TWinControl* control) const;
+    // The grid column of the line editor's field that holds the focus, or -1.
+    int FocusedLineColumn() const;
     vcl::TPopupMenu* DirectoryMenu(int menu) const;
     // Holds OK back while a value of the line editor reads as no amount or a date
     // typed into the header as no date.

@@ -45,7 +45,23 @@ void TFormBatchTransactions::AddLineFromTransaction(TTransaction transaction)
     AppendLine(Model.LineFrom(std::move(transaction)));
 }
 
-void TFormBatchTransactions::NewExecute() { AppendLine(Model.NewLine()); }
+void TFormBatchTransactions::NewExecute()
+{
+    // The new line's field that takes the focus: the one of the column the user was in
+    // (Insert typed in a line's comment goes on in the new line's comment), else the
+    // first. It is brought into view before it takes the focus: with the grid scrolled
+    // past it, its control is hidden, the focus would leave the grid for the next button
+    // and what the user types next would be lost or press that button.
+    const int focused = FocusedLineColumn();
+    const int lines = Model.LineCount();
+    AppendLine(Model.NewLine());
+    if (Model.LineCount() == lines)
+        return; // refused: the focus stays where the refusal put it
+    const int column = focused >= 0 ? focused : 2;
+    TransactionsGrid->ScrollInView(column, SelectedRow());
+    PlaceLineEditor(SelectedRow());
+    FocusColumnControl(static_cast<unsigned>(column));
+}
 
 void TFormBatchTransactions::DeleteExecute()
 {

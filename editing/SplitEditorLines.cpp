@@ -72,6 +72,22 @@ int TFormBatchTransactions::GridColumnOf(const TWinControl* control) const
     return -1;
 }
 
+int TFormBatchTransactions::FocusedLineColumn() const
+{
+    const TWinControl* active = ActiveControl();
+    if (!active)
+        return -1;
+    for (int c = 2; c < TransactionsGrid->ColCount() && c < static_cast<int>(ColumnIds.size()); ++c) {
+        const int id = ColumnIds[static_cast<size_t>(c)];
+        const TWinControl* control = ColumnControl(id);
+        if (id == scAmount && active == BtTransferButton)
+            return c;
+        if (control && (control == active || control->ContainsControl(active)))
+            return c;
+    }
+    return -1;
+}
+
 // ---- moving between lines ------------------------------------------------------------------
 
 void TFormBatchTransactions::SelectRow(int row)
@@ -335,17 +351,8 @@ void TFormBatchTransactions::TransactionsGridFixedCellClick(int col, int row)
     headerClickAt_ = Screen->CursorPos();
     AllLinesMode = true;
     if (col == 0) {
-        const int lines = Model.LineCount();
+        // The press gave the grid the focus: the new line's first field takes it.
         NewExecute();
-        // The press gave the grid the focus: the new line's first field takes it (a line
-        // that was not added leaves the focus where the refusal put it). With the grid
-        // scrolled to the right that field is out of view and its control hidden: it is
-        // brought into view first, so that what the user types lands in the new line.
-        if (Model.LineCount() > lines) {
-            TransactionsGrid->ScrollInView(2, SelectedRow());
-            PlaceLineEditor(SelectedRow());
-            FocusColumnControl(2);
-        }
         return;
     }
     if (col == 1) {

@@ -552,11 +552,13 @@ namespace {
 // The add-line header ("+") with the grid scrolled to the right, the Description
 // column out of view: the new line's first field comes into view with the focus, as
 // when the grid is not scrolled, so that the keys typed next land in the new line and
-// OK stores what they say. At the window's smallest width and at a large one; the
-// neighbour: Insert, whose new line keeps the focus in the field that has it.
-TEST_F(SplitValuesDesktop, TheAddLineHeaderBringsTheNewLinesFirstFieldIntoView)
+// OK stores what they say. At the window's smallest width and at a large one. Insert
+// does the same: typed in a line's field, the new line's same field comes into view
+// with the focus; typed on a button (OK, after tabbing out of the grid), the new
+// line's first field.
+TEST_F(SplitValuesDesktop, ANewLinesFieldComesIntoViewWithTheFocus)
 {
-    enum Add { kHeader, kInsert };
+    enum Add { kHeader, kInsert, kInsertOnOk };
     const struct {
         const char* what;
         int width;
@@ -570,6 +572,12 @@ TEST_F(SplitValuesDesktop, TheAddLineHeaderBringsTheNewLinesFirstFieldIntoView)
         {"+, scrolled, large width", 1900, true, kHeader, "focus EdTransactionName; Tea 2; Cake 0"},
         {"Insert in the comment, scrolled: the comment of the new line", 862, true, kInsert,
          "focus EdComment; Tea 2 fresh; 0 note"},
+        {"Insert on the OK button, not scrolled: the description of the new line", 862, false, kInsertOnOk,
+         "focus EdTransactionName; Tea 2; Cake 0"},
+        {"Insert on the OK button, scrolled: the description of the new line", 862, true, kInsertOnOk,
+         "focus EdTransactionName; Tea 2; Cake 0"},
+        {"Insert on the OK button, scrolled, large width", 1900, true, kInsertOnOk,
+         "focus EdTransactionName; Tea 2; Cake 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -593,6 +601,11 @@ TEST_F(SplitValuesDesktop, TheAddLineHeaderBringsTheNewLinesFirstFieldIntoView)
                     ASSERT_TRUE(e.EdComment->Visible());
                     ASSERT_TRUE(DesktopClickInto(*e.EdComment));
                 }
+                if (c.add == kInsertOnOk) { // the user tabbed out of the grid to OK
+                    e.FrameAccessRestrictions1->BtOk->SetFocus();
+                    DesktopPump();
+                    ASSERT_EQ(e.ActiveControl(), e.FrameAccessRestrictions1->BtOk);
+                }
                 const int lines = e.Model.LineCount();
                 if (c.add == kHeader) {
                     const TRect r = grid.CellRect(0, 0);
@@ -604,7 +617,7 @@ TEST_F(SplitValuesDesktop, TheAddLineHeaderBringsTheNewLinesFirstFieldIntoView)
                 ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.Model.LineCount() == lines + 1; }));
                 DesktopPump();
                 hooks::DesktopKey('A', ssCtrl);
-                hooks::DesktopType(c.add == kHeader ? u"Cake" : u"note");
+                hooks::DesktopType(c.add == kInsert ? u"note" : u"Cake");
                 DesktopPump();
                 TWinControl* focused = e.ActiveControl();
                 focus = std::string("focus ") + (focused ? rtl::ToUtf8(focused->Name()) : "none");
