@@ -215,6 +215,19 @@ void TTransactionsFrame::BuildMenus()
     BtCustomizeColumns->OnClick = [this](TObject*) { CustomizeColumns(); };
 }
 
+namespace {
+
+// Deselects every row below `node`, however deep.
+void DeselectBelow(vt::TBaseVirtualTree& tree, PVirtualNode node)
+{
+    for (PVirtualNode c = tree.GetFirstChild(node); c; c = tree.GetNextSibling(c)) {
+        tree.SetSelected(c, false);
+        DeselectBelow(tree, c);
+    }
+}
+
+} // namespace
+
 void TTransactionsFrame::WireTree()
 {
     vt::TVirtualDrawTree* tree = TransactionsTreeView;
@@ -226,8 +239,17 @@ void TTransactionsFrame::WireTree()
     tree->OnChange = [this](vt::TBaseVirtualTree* sender, PVirtualNode node) {
         // A row deselected by itself is taken out of the selection the user builds:
         // the sum leaves it out, also below a selected group row.
-        if (node && !sender->Selected(node))
+        if (node && !sender->Selected(node) && !FDeselectingHidden) {
             FTakenOut[node] = sender->SelectionStarts();
+            // A collapsed row taken out takes the rows hidden below it along (Select
+            // all selected them too): what the user cannot see stays in no sum and in
+            // no Delete. Rows in view below an expanded one stay as the user left them.
+            if (!sender->Expanded(node)) {
+                FDeselectingHidden = true;
+                DeselectBelow(*sender, node);
+                FDeselectingHidden = false;
+            }
+        }
         // A row toggled by a key (Ctrl+Space) moves neither the focus nor the mouse:
         // the buttons and the sum follow every change.
         EnableButtonsLater();

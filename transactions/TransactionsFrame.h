@@ -315,6 +315,10 @@ private:
     // selected row), each with the tree's count of selection starts at that moment:
     // one taken out before the selection was begun afresh counts no more.
     std::unordered_map<vt::PVirtualNode, uint64_t> FTakenOut;
+    // Set while the rows hidden below a collapsed row taken out are deselected with it:
+    // they leave the selection without being taken out themselves, so that the row
+    // selected again stands for them again.
+    bool FDeselectingHidden = false;
     TDataBase* FDatabase = nullptr;
     vcl::TImageList* FIcons = nullptr;
     std::u16string FSection = u"TransactionsView";

@@ -561,6 +561,7 @@ struct SelectionChangesCase {
     std::vector<SelectionStep> steps;
     const char* sum;  // the hand sum
     bool notCounted;  // the selection stands for an entry awaiting approval
+    std::vector<const char16_t*> collapsed = {}; // rows collapsed before the steps
 };
 
 // The rows and amounts of kSelectionCases; rows in mode 0 show in the order Food >
@@ -618,6 +619,23 @@ const SelectionChangesCase kSelectionChangesCases[] = {
      "1359.00", true},
     {"by day: Select all, a day row taken out", 2, true, {CtrlClick(u"March, 11")}, "1334.00", true},
     {"by day: Select all, a line below a day row taken out", 2, true, {CtrlClick(u"Veg")}, "1359.00", true},
+    // Select all selects the rows hidden below a collapsed one too; taking the collapsed
+    // row out takes them out with it, as the user sees, so that neither the sum nor
+    // Delete acts on rows out of sight.
+    {"Select all, a collapsed group taken out", 0, true, {CtrlClick(u"Groceries")}, "1445.00", true, {u"Groceries"}},
+    {"Select all, a collapsed group inside an expanded one taken out", 0, true, {CtrlClick(u"Bakery")}, "1340.00",
+     true, {u"Bakery"}},
+    {"Select all, a collapsed group with groups inside taken out", 0, true, {CtrlClick(u"Food")}, "1500.00", true,
+     {u"Food"}},
+    {"Select all, a collapsed group with a collapsed group inside taken out", 0, true, {CtrlClick(u"Food")},
+     "1500.00", true, {u"Groceries", u"Food"}},
+    {"Select all, a collapsed group taken out and added again", 0, true,
+     {CtrlClick(u"Groceries"), CtrlClick(u"Groceries")}, "1334.00", true, {u"Groceries"}},
+    {"Select all, Ctrl+Space on a collapsed group", 0, true,
+     {CtrlClick(u"Groceries"), CtrlClick(u"Groceries"), Key(vcl::VK_SPACE, vcl::ssCtrl)}, "1445.00", true,
+     {u"Groceries"}},
+    {"splits: Select all, a collapsed split header taken out", 1, true, {CtrlClick(u"Market")}, "1374.00", true,
+     {u"Market"}},
 };
 
 } // namespace
@@ -655,6 +673,8 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
             filledMode = c.mode;
         }
         ExpandAllAndFocus();
+        for (const char16_t* row : c.collapsed)
+            Tree().SetExpanded(Find(row), false);
         std::vector<SelectionStep> steps;
         if (c.all)
             steps.assign(std::begin(kAll), std::end(kAll));
@@ -663,5 +683,20 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
             ASSERT_TRUE(run(step)) << (step.row ? rtl::ToUtf8(step.row) : "a key");
         EXPECT_EQ(list->SelectionSumText(), db().FormatAmount(std::stod(c.sum), usd, false) +
                                                 (c.notCounted ? kNotCounted : u""));
+        // Below a collapsed row out of the selection no row out of sight stays selected,
+        // so that Delete and the other commands on the selection leave them alone.
+        for (const char16_t* row : c.collapsed) {
+            const vt::PVirtualNode n = Find(row);
+            if (Tree().Selected(n))
+                continue;
+            const auto below = [n](vt::PVirtualNode d) {
+                for (vt::PVirtualNode p = d->Parent; p; p = p->Parent)
+                    if (p == n)
+                        return true;
+                return false;
+            };
+            for (vt::PVirtualNode d = Tree().GetNext(n); d && below(d); d = Tree().GetNext(d))
+                EXPECT_FALSE(Tree().Selected(d)) << rtl::ToUtf8(row) << " > " << rtl::ToUtf8(Caption(d));
+        }
     }
 }
