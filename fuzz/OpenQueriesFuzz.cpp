@@ -8,6 +8,7 @@
 // sound file of the current version, so that the records themselves are fuzzed
 // behind a zlib stream that inflates. Whatever opens must save and open again
 // without damage.
+#include "fuzz/FixedTimeAndChance.h"
 #include "platform/rtl/Files.h"
 #include "storage/DataBase.h"
 #include "storage/Zlib.h"
