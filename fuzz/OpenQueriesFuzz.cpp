@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,15 +33,24 @@ std::filesystem::path Folder()
     return std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
 }
 
+// A name of this process's own, of the same length whatever its id: the code that
+// handles the path then runs the same number of steps in every run.
+std::filesystem::path OwnFile(const char* kind)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "kelbo-fuzz-%s-%010ld.kbf", kind, static_cast<long>(::getpid()));
+    return Folder() / name;
+}
+
 const std::filesystem::path& InputPath()
 {
-    static const std::filesystem::path path = Folder() / ("kelbo-fuzz-open-" + std::to_string(::getpid()) + ".kbf");
+    static const std::filesystem::path path = OwnFile("open");
     return path;
 }
 
 const std::filesystem::path& CopyPath()
 {
-    static const std::filesystem::path path = Folder() / ("kelbo-fuzz-copy-" + std::to_string(::getpid()) + ".kbf");
+    static const std::filesystem::path path = OwnFile("copy");
     return path;
 }
 
@@ -126,6 +136,9 @@ void RunQueries(TDataBase& db)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The file is inflated and deflated on this thread: the coverage of a worker's
+    // hand-over follows the two threads' timing, and a run would not repeat itself.
+    SetZlibWorkersForTesting(false);
     // The names are made first, so that they outlive the handler that removes them.
     InputPath();
     CopyPath();
