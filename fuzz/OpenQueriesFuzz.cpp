@@ -33,34 +33,40 @@ std::filesystem::path Folder()
     return std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
 }
 
-// A name of this process's own, of the same length whatever its id: the code that
-// handles the path then runs the same number of steps in every run.
-std::filesystem::path OwnFile(const char* kind)
+// A folder of this process's own, its name of the same length whatever the process
+// id: a save lists the folder of its file (for temporary files that a crash left),
+// and other files there, or a path of another length, would change the steps a run
+// takes from one run to the next.
+const std::filesystem::path& OwnFolder()
 {
-    char name[64];
-    std::snprintf(name, sizeof name, "kelbo-fuzz-%s-%010ld.kbf", kind, static_cast<long>(::getpid()));
-    return Folder() / name;
+    static const std::filesystem::path folder = [] {
+        char name[64];
+        std::snprintf(name, sizeof name, "kelbo-fuzz-open-queries-%010ld", static_cast<long>(::getpid()));
+        std::filesystem::path path = Folder() / name;
+        std::error_code ec;
+        std::filesystem::create_directories(path, ec);
+        return path;
+    }();
+    return folder;
 }
 
 const std::filesystem::path& InputPath()
 {
-    static const std::filesystem::path path = OwnFile("open");
+    static const std::filesystem::path path = OwnFolder() / "input.kbf";
     return path;
 }
 
 const std::filesystem::path& CopyPath()
 {
-    static const std::filesystem::path path = OwnFile("copy");
+    static const std::filesystem::path path = OwnFolder() / "copy.kbf";
     return path;
 }
 
 void RemoveFiles()
 {
+    // The input, its copy, the backup an upgrade of an older version leaves.
     std::error_code ec;
-    std::filesystem::path backup = InputPath();
-    backup += ".backup"; // left by the upgrade of an older version
-    for (const auto& path : {InputPath(), CopyPath(), backup})
-        std::filesystem::remove(path, ec);
+    std::filesystem::remove_all(OwnFolder(), ec);
 }
 
 // The 1024-byte file header of a current database.
