@@ -4,6 +4,7 @@
 // from lines of the input and the column count is the widest row.
 #include "exchange/formats/CsvReader.h"
 #include "exchange/formats/ImportFileKind.h"
+#include "fuzz/FixedTimeAndChance.h"
 #include "fuzz/ImportChecks.h"
 
 #include <algorithm>

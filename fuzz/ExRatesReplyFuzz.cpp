@@ -2,6 +2,7 @@
 // set of pairs: every rate it gives must be a finite number above 0, one per pair,
 // and the decimal reader must agree with itself on each line's text.
 #include "directories/ExRatesDownload.h"
+#include "fuzz/FixedTimeAndChance.h"
 
 #include <cmath>
 #include <cstdlib>

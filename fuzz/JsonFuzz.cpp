@@ -1,6 +1,7 @@
 // Runs the JSON routines over arbitrary bytes (a reply of a cloud service or of
 // Dropbox). Nothing may read past the bytes given, and what a lookup finds must lie
 // inside them.
+#include "fuzz/FixedTimeAndChance.h"
 #include "sync/Json.h"
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // Runs the OFX reader over arbitrary bytes in every encoding. Nothing may crash or
 // hang, and every record and problem must point at a line of the input.
 #include "exchange/formats/OfxReader.h"
+#include "fuzz/FixedTimeAndChance.h"
 #include "fuzz/ImportChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -8,6 +8,7 @@
 // sound file of the current version, so that the records themselves are fuzzed
 // behind a zlib stream that inflates. Whatever opens must save and open again
 // without damage.
+#include "fuzz/FixedTimeAndChance.h"
 #include "platform/rtl/Files.h"
 #include "storage/DataBase.h"
 #include "storage/Zlib.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,25 +33,40 @@ std::filesystem::path Folder()
     return std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
 }
 
+// A folder of this process's own, its name of the same length whatever the process
+// id: a save lists the folder of its file (for temporary files that a crash left),
+// and other files there, or a path of another length, would change the steps a run
+// takes from one run to the next.
+const std::filesystem::path& OwnFolder()
+{
+    static const std::filesystem::path folder = [] {
+        char name[64];
+        std::snprintf(name, sizeof name, "kelbo-fuzz-open-queries-%010ld", static_cast<long>(::getpid()));
+        std::filesystem::path path = Folder() / name;
+        std::error_code ec;
+        std::filesystem::create_directories(path, ec);
+        return path;
+    }();
+    return folder;
+}
+
 const std::filesystem::path& InputPath()
 {
-    static const std::filesystem::path path = Folder() / ("kelbo-fuzz-open-" + std::to_string(::getpid()) + ".kbf");
+    static const std::filesystem::path path = OwnFolder() / "input.kbf";
     return path;
 }
 
 const std::filesystem::path& CopyPath()
 {
-    static const std::filesystem::path path = Folder() / ("kelbo-fuzz-copy-" + std::to_string(::getpid()) + ".kbf");
+    static const std::filesystem::path path = OwnFolder() / "copy.kbf";
     return path;
 }
 
 void RemoveFiles()
 {
+    // The input, its copy, the backup an upgrade of an older version leaves.
     std::error_code ec;
-    std::filesystem::path backup = InputPath();
-    backup += ".backup"; // left by the upgrade of an older version
-    for (const auto& path : {InputPath(), CopyPath(), backup})
-        std::filesystem::remove(path, ec);
+    std::filesystem::remove_all(OwnFolder(), ec);
 }
 
 // The 1024-byte file header of a current database.
@@ -125,6 +142,9 @@ void RunQueries(TDataBase& db)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The file is inflated and deflated on this thread: the coverage of a worker's
+    // hand-over follows the two threads' timing, and a run would not repeat itself.
+    SetZlibWorkersForTesting(false);
     // The names are made first, so that they outlive the handler that removes them.
     InputPath();
     CopyPath();

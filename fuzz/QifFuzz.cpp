@@ -2,6 +2,7 @@
 // date format. Nothing may crash or hang, and every record and problem must point
 // at a line of the input.
 #include "exchange/formats/QifReader.h"
+#include "fuzz/FixedTimeAndChance.h"
 #include "fuzz/ImportChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

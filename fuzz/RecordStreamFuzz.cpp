@@ -1,6 +1,7 @@
 // Merges arbitrary bytes as a record stream. Whatever the loader keeps must write
 // back and load again into the same store.
 #include "domain/KelboDB.h"
+#include "fuzz/FixedTimeAndChance.h"
 #include "storage/RecordStream.h"
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // the record stream of a cloud reply, a cloud database list, a Dropbox folder
 // listing, and the credentials file's text. Every record must lie inside the bytes,
 // and a credentials text that decodes must encode and decode to the same records.
+#include "fuzz/FixedTimeAndChance.h"
 #include "sync/CloudClient.h"
 #include "sync/Credentials.h"
 #include "sync/DropboxClient.h"

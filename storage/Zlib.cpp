@@ -110,12 +110,15 @@ bool DeflateInto(z_stream& z, std::vector<uint8_t>& out, rtl::TStream& target, c
 }
 
 std::atomic<uint64_t> g_maxInflated{kMaxInflatedSize};
+std::atomic<bool> g_workersAllowed{true};
 
 } // namespace
 
 uint64_t MaxInflatedSize() { return g_maxInflated.load(); }
 
 void SetMaxInflatedSizeForTesting(uint64_t limit) { g_maxInflated = limit == 0 ? kMaxInflatedSize : limit; }
+
+void SetZlibWorkersForTesting(bool allowed) { g_workersAllowed = allowed; }
 
 uint64_t InflateLimitFor(uint64_t compressed)
 {
@@ -185,7 +188,7 @@ DeflateOutput::DeflateOutput(rtl::TStream& target, int level, bool worker) : sta
     state_->initialised = deflateInit(&state_->z, level) == Z_OK;
     state_->failed = !state_->initialised;
     state_->pending.reserve(kChunk);
-    if (worker && state_->initialised) {
+    if (worker && state_->initialised && g_workersAllowed) {
         state_->useWorker = true;
         state_->worker = std::thread([s = state_.get()] { s->Work(); });
     }
@@ -330,7 +333,7 @@ InflateInput::InflateInput(rtl::TStream& source, bool worker, uint64_t limit)
 {
     state_->initialised = inflateInit(&state_->z) == Z_OK;
     state_->failed = !state_->initialised;
-    if (worker && state_->initialised) {
+    if (worker && state_->initialised && g_workersAllowed) {
         state_->useWorker = true;
         state_->worker = std::thread([s = state_.get()] { s->Work(); });
     }

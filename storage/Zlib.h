@@ -33,6 +33,11 @@ constexpr uint64_t kMaxInflateRatio = 64;
 // past the fixed limit still opens, while a small file still cannot inflate to more.
 uint64_t InflateLimitFor(uint64_t compressed);
 
+// Whether a stream asked for a worker thread gets one (the default). A process that
+// must take the same path each time it runs (a fuzz target: its coverage would follow
+// the two threads' timing) turns them off; zlib then runs on the calling thread.
+void SetZlibWorkersForTesting(bool allowed);
+
 // Deflates everything written to it into the target stream, from the target's
 // current position. Finish() completes the zlib stream; false when any write to
 // the target fell short or zlib failed. With a worker thread the target must not

@@ -400,7 +400,10 @@ bool TCsvMapper::Map(const CsvRow& row, uint32_t rowNumber, uint32_t line, Impor
         if (const TNumberColumn* number = NumberColumn(type)) {
             r.*number->given = 1;
             const std::optional<double> read = amounts_.Read(field, line, report);
-            if (!read)
+            // A number that does not read leaves the row's amount unread where a
+            // column gives the row its amount; without one the amount is missing
+            // (below), and a tax or quantity that does not read is named above.
+            if (!read && !moneyColumns_.empty())
                 r.AmountUnread = 1;
             const double value = read.value_or(0.0);
             r.*number->value = type == ccPrice ? std::abs(value) : value; // a price is kept without sign

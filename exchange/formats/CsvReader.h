@@ -128,7 +128,8 @@ struct TCsvMapping {
 // no date column at all) is marked DateMissing and named: each row, or once for
 // the file when no column is read as the date. The rows of a mapping without an
 // amount column (amount, debit, credit, amount without tax or price) are marked
-// AmountMissing, named once for the file.
+// AmountMissing, named once for the file, and never AmountUnread: a tax or
+// quantity of theirs that does not read is a problem of its row alone.
 class TCsvMapper {
 public:
     explicit TCsvMapper(TCsvMapping mapping);

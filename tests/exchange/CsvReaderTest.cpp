@@ -541,6 +541,75 @@ TEST_F(CsvMappingTest, ARowWithoutAnAmountIsAProblem)
     }
 }
 
+// The amount of a row is either missing or unread, never both. A mapping without
+// an amount column (amount, debit, credit, amount without tax, price) gives no
+// amount: a tax or quantity of its rows that does not read is a problem of its
+// row, named with its text, and leaves the amount missing, not unread. Where a
+// column gives the amount, the same field leaves it unread, as before.
+TEST_F(CsvMappingTest, AnAmountIsMissingOrUnreadNeverBoth)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> types;
+        Row row;
+        std::u16string unreadText; // the field named as not a number
+        int amountUnread;
+        int amountMissing;
+        int nothingRead = 0;
+        double amount = 0;
+    };
+    const Case cases[] = {
+        // The record the fuzzer found, read at ";" from the ANSI file text
+        // |W""ÿ;8"?"ÿ;8 (then the lines è| and ,A): a quantity of no number, a
+        // balance, a tax of 8, and no date column.
+        {"quantity |W\"\"ÿ, balance, tax 8", {ccQuantity, ccBalance, ccTax}, Row{u"|W\"\"ÿ", u"8\"?\"ÿ", u"8"},
+         u"|W\"\"ÿ", 0, 1},
+        {"date, quantity x", {ccDate, ccQuantity}, Row{u"05/03/24", u"x"}, u"x", 0, 1},
+        {"date, tax x", {ccDate, ccTax}, Row{u"05/03/24", u"x"}, u"x", 0, 1},
+        {"quantity x, tax 5", {ccQuantity, ccTax}, Row{u"x", u"5"}, u"x", 0, 1},
+        {"tax 5, tax x", {ccTax, ccTax}, Row{u"5", u"x"}, u"x", 0, 1},
+        {"date, quantity x, balance 9, tax 5", {ccDate, ccQuantity, ccBalance, ccTax},
+         Row{u"05/03/24", u"x", u"9", u"5"}, u"x", 0, 1},
+        // Nothing read of the row (no date, no number that reads): no amount
+        // either way, and the row is no transaction.
+        {"quantity x alone", {ccQuantity, ccName}, Row{u"x", u"Shop"}, u"x", 0, 0, 1},
+        {"tax x alone", {ccTax}, Row{u"x"}, u"x", 0, 0, 1},
+        // A column gives the amount: a number of the row that does not read
+        // leaves it unread.
+        {"date, amount 10, tax x", {ccDate, ccAmount, ccTax}, Row{u"05/03/24", u"10", u"x"}, u"x", 1, 0, 0, 10},
+        {"date, amount 10, quantity x", {ccDate, ccAmount, ccQuantity}, Row{u"05/03/24", u"10", u"x"}, u"x", 1, 0, 0,
+         10},
+        {"date, price 2.5, quantity x", {ccDate, ccPrice, ccQuantity}, Row{u"05/03/24", u"2.5", u"x"}, u"x", 1, 0},
+        {"date, amount without tax 90, tax x", {ccDate, ccAmountWoTax, ccTax}, Row{u"05/03/24", u"90", u"x"}, u"x", 1,
+         0},
+        {"date, debit x, credit empty", {ccDate, ccDebit, ccCredit}, Row{u"05/03/24", u"x", u""}, u"x", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportRecords r = Map({c.row}, c.types);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].AmountUnread, c.amountUnread);
+        EXPECT_EQ(r[0].AmountMissing, c.amountMissing);
+        EXPECT_EQ(r[0].NothingRead, c.nothingRead);
+        EXPECT_EQ(r[0].Amount, c.amount);
+        std::vector<std::u16string> texts;
+        for (const ImportProblem& p : report.problems)
+            texts.push_back(p.text);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), exchange_test::BadAmountText(c.unreadText, u'.')),
+                  texts.end());
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), exchange_test::kNoAmountColumnText), c.amountMissing);
+    }
+    // The file the fuzzer gave gives that row first.
+    const CsvRows rows = Rows("|W\"\"\xff;8\"?\"\xff;8\n\xe8|\n,A");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (Row{u"|W\"\"ÿ", u"8\"?\"ÿ", u"8"}));
+    const ImportRecords r = Map(rows, {ccQuantity, ccBalance, ccTax});
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].DateMissing, 1);
+    EXPECT_EQ(r[0].AmountMissing, 1);
+    EXPECT_EQ(r[0].AmountUnread, 0);
+}
+
 TEST_F(CsvMappingTest, RowsAccountsStatusAndCarriedDates)
 {
     const CsvRows rows = {Row{u"Date", u"Account", u"Account", u"Status"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace kelbo;
 
 namespace {
@@ -76,6 +78,44 @@ TEST(Zlib, RoundTripsWithAndWithoutWorker)
                 EXPECT_TRUE(complete);
             }
         }
+    }
+}
+
+// Turned off, a stream asked for a worker runs zlib on the calling thread (no thread
+// is started) and gives the same bytes.
+TEST(Zlib, WorkersTurnedOffRunOnTheCallingThread)
+{
+    const auto threads = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ++n;
+        return n;
+    };
+    struct Restore {
+        ~Restore() { SetZlibWorkersForTesting(true); }
+    } restore;
+    const auto data = Sample(300000);
+    const auto packed = Compress(data, false);
+    for (bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "allowed" : "turned off");
+        SetZlibWorkersForTesting(allowed);
+        const size_t before = threads();
+        {
+            rtl::TMemoryStream target;
+            DeflateOutput out(target, kZlibLevel, true);
+            EXPECT_EQ(threads(), before + (allowed ? 1 : 0));
+            ASSERT_EQ(out.Write(data.data(), data.size()), data.size());
+            ASSERT_TRUE(out.Finish());
+            EXPECT_EQ(target.Take(), packed);
+        }
+        {
+            rtl::TByteView source(packed.data(), packed.size());
+            InflateInput in(source, true);
+            EXPECT_EQ(threads(), before + (allowed ? 1 : 0));
+        }
+        bool complete = false;
+        EXPECT_EQ(Expand(packed, true, complete), data);
+        EXPECT_TRUE(complete);
     }
 }
 
