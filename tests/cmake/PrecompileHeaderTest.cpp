@@ -145,8 +145,8 @@ protected:
         dir_.Write("use.cpp", source);
         const fs::path pch = dir_ / "pch";
         return RunProgram({command_.prefix.back(), "-std=c++20", "-Winvalid-pch", "-I", pch.string(), "-include",
-                    (pch / "cmake_pch.hxx").string(), "-o", "use.o", "-c", "use.cpp"},
-                   dir_.Path());
+                           (pch / "cmake_pch.hxx").string(), "-o", "use.o", "-c", "use.cpp"},
+                          dir_.Path());
     }
 
     TempDir dir_;
