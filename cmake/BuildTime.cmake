@@ -3,7 +3,8 @@
 # line in its own CMakeLists.txt:
 #
 # - ccache when installed, with no path of the clone in its key or in the objects
-#   (hits across clones and worktrees at any path), precompiled headers cached too;
+#   (hits across clones and worktrees at any path), precompiled headers cached too,
+#   keyed on the headers' text;
 # - unity builds: each target compiles its sources in batches, one unity source per
 #   batch, so headers are read and inline code generated once per batch;
 # - precompiled headers: after every target exists, kelbo_precompile_headers() gives
@@ -40,6 +41,17 @@ if(KELBO_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${KELBO_LAUNCHER})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KELBO_LAUNCHER})
 endif()
+
+# A precompiled header is compiled through cmake/PrecompileHeader.sh, which removes the
+# previous .gch first. CMake compiles it with "-include <dir>/cmake_pch.hxx" into
+# <dir>/cmake_pch.hxx.gch; ccache would take the previous .gch lying there for a
+# precompiled header in use and key the new one on its bytes instead of on the headers'
+# text: a header changed since could come out of the cache as it was before, and a
+# switch back to a commit built before would miss the cache (GCC writes different
+# bytes each time it compiles the same headers, and every object compiled with the
+# header is keyed on them). Keyed on the headers' text, a header as it was comes out of
+# the cache as the same bytes, and so do the objects compiled with it.
+set(KELBO_PCH_LAUNCHER sh ${PROJECT_SOURCE_DIR}/cmake/PrecompileHeader.sh ${KELBO_LAUNCHER})
 
 option(KELBO_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
 set(KELBO_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
@@ -128,6 +140,8 @@ endfunction()
 # The shared precompiled header of one kind, built once by an empty library with the
 # same flags as the targets that reuse it. It links only what brings compile flags
 # (GoogleTest's definitions), so that it waits for no other library.
+#
+# Its compilations run through KELBO_PCH_LAUNCHER (above).
 function(kelbo_pch_target name headers links out)
   set(target kelbo_pch_${name})
   if(NOT TARGET ${target})
@@ -136,7 +150,8 @@ function(kelbo_pch_target name headers links out)
       file(WRITE ${source} "// The library that builds a shared precompiled header.\n")
     endif()
     add_library(${target} STATIC ${source})
-    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF
+      CXX_COMPILER_LAUNCHER "${KELBO_PCH_LAUNCHER}")
     target_precompile_headers(${target} PRIVATE ${headers})
     if(links)
       target_link_libraries(${target} PRIVATE ${links})
