@@ -65,6 +65,9 @@ protected:
                      kelbo::tsUncleared);
         Fill();
     }
+    // Fills the list in the selection mode `mode` (an index into kSelectionModes) unless
+    // `filled` says it is filled so already, then expands every row and focuses the tree.
+    void FillSelectionModeOf(int mode, int& filled);
     // A click on the desktop in the middle of the row, brought into view first, with the
     // modifier keys of `shift` held.
     void DesktopClickRow(vt::PVirtualNode n, vcl::TShiftState shift)
@@ -436,6 +439,16 @@ struct SelectionMode {
 // day rows with split headers.
 const SelectionMode kSelectionModes[] = {{false, true, false}, {false, true, true}, {true, false, true}};
 
+void Placement::FillSelectionModeOf(int mode, int& filled)
+{
+    if (mode != filled) {
+        const SelectionMode& m = kSelectionModes[mode];
+        FillSelectionMode(m.byDay, m.apart, m.splits, m.splits && filled < 1);
+        filled = mode;
+    }
+    ExpandAllAndFocus();
+}
+
 // The amounts (expenses negative) of the rows below, by the fixture and the entries the
 // test adds; "(a)" marks an entry awaiting approval, which no sum counts.
 //   mode 0: Income: Salary (group) > Salary 3000; To savings 0 (a transfer within the set)
@@ -511,12 +524,7 @@ TEST_F(Placement, OnTheDesktopASelectionSumsTheUnionOfItsRows)
     int filledMode = -1;
     for (const SelectionCase& c : kSelectionCases) {
         SCOPED_TRACE(c.name);
-        if (c.mode != filledMode) {
-            const SelectionMode& m = kSelectionModes[c.mode];
-            FillSelectionMode(m.byDay, m.apart, m.splits, m.splits && filledMode < 1);
-            filledMode = c.mode;
-        }
-        ExpandAllAndFocus();
+        FillSelectionModeOf(c.mode, filledMode);
         if (c.all) {
             ASSERT_TRUE(click(Tree().GetFirst(), false));
             vcl::hooks::DesktopKey('A', vcl::ssCtrl);
@@ -667,12 +675,7 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
     int filledMode = -1;
     for (const SelectionChangesCase& c : kSelectionChangesCases) {
         SCOPED_TRACE(c.name);
-        if (c.mode != filledMode) {
-            const SelectionMode& m = kSelectionModes[c.mode];
-            FillSelectionMode(m.byDay, m.apart, m.splits, m.splits && filledMode < 1);
-            filledMode = c.mode;
-        }
-        ExpandAllAndFocus();
+        FillSelectionModeOf(c.mode, filledMode);
         for (const char16_t* row : c.collapsed)
             Tree().SetExpanded(Find(row), false);
         std::vector<SelectionStep> steps;
