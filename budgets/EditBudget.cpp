@@ -14,7 +14,7 @@
 #include "shell/DateFrame.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
-#include "storage/RenamedIds.h"
+#include "storage/EditedEntry.h"
 #include "storage/StoredCopy.h"
 
 #include <algorithm>
@@ -398,7 +398,7 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
 {
     Localize();
     TDataBase& db = *db_;
-    const kelbo::TRenamedIds renamed(db);
+    kelbo::TEditedEntry edited(db);
     const uint64_t user = db.CurrentUser();
     const bool stored = kelbo::LoadStoredCopy(db, id, kelbo::kBudgetCode, kelbo::kPartDirectories, budget_);
     if (!stored) {
@@ -418,17 +418,19 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
         id = 0;
         budget_.SetAccess(0, 0, user);
     }
+    if (id != 0)
+        edited.KeepLoaded(budget_);
     LoadControls(stored);
     if (stored && db.IsAnyCategoryReadOnly(budget_.tags))
         FrameAccessRestrictions1->Lock();
     if (ShowModal() != mrOk)
         return false;
     SaveControls();
-    renamed.Follow(budget_);
+    edited.Follow(budget_);
     // OK is switched off by a posted refresh: a category chosen just before OK may not
     // have reached it yet, so the saved classification decides once more here.
     if (db.IsAnyCategoryReadOnly(budget_.tags) ||
-        StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id, &renamed) == 0) {
+        StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id, &edited) == 0) {
         // Nothing is reported as done that was not: the step went back, and the user hears why.
         MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
                    TMsgDlgType::mtError, mbOK);
@@ -498,10 +500,14 @@ void TFormEditBudget::SaveControls()
     b.amount = Amounts->Value(EdValue);
     b.currencyId = ChosenCurrency();
     b.periodKind = std::max(CBInterval->ItemIndex(), 0);
+    // An unticked day is none: the day the field shows then is not the budget's and
+    // is not stored over the one it has.
     b.hasStart = EdBeginDate->Checked() ? 1 : 0;
-    b.startDay = ADate::FromDateTime(EdBeginDate->DateTime());
+    if (b.hasStart)
+        b.startDay = ADate::FromDateTime(EdBeginDate->DateTime());
     b.hasEnd = EdEndDate->Checked() ? 1 : 0;
-    b.endDay = ADate::FromDateTime(EdEndDate->DateTime());
+    if (b.hasEnd)
+        b.endDay = ADate::FromDateTime(EdEndDate->DateTime());
     b.accumulate = CBAccumulate->Checked() ? 1 : 0;
     b.name = EdName->Text();
     b.comment = EdComment->Text();

@@ -124,7 +124,9 @@ void TFrameFileSelector::SetFileList(const std::u16string& text)
 {
     Files.clear();
     const TAttachedFilesPlaces places = Places();
-    for (const std::u16string& path : AttachedFilesText::Read(text, places))
+    givenText_ = text;
+    givenPaths_ = AttachedFilesText::Read(text, places);
+    for (const std::u16string& path : givenPaths_)
         Files.push_back(Describe(path));
     RefreshList();
 }
@@ -141,6 +143,8 @@ std::u16string TFrameFileSelector::GetFileList() const
     std::vector<std::u16string> paths;
     for (const FileInfo& f : Files)
         paths.push_back(f.FullPath);
+    if (paths == givenPaths_)
+        return givenText_;
     return AttachedFilesText::Write(paths, Places());
 }
 

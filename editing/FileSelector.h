@@ -49,7 +49,9 @@ public:
     void Init(vcl::HWND host);
     // Lists the files of a stored text (short forms expanded for the open database).
     void SetFileList(const std::u16string& text);
-    // The stored text of the list.
+    // The stored text of the list: the text SetFileList was given while the list still
+    // holds its files (a text written elsewhere, with "\" or without the last ";", is
+    // not rewritten by an editor whose user left the files alone).
     std::u16string GetFileList() const;
     // Appends one stored path (short forms expanded); nothing for an empty path. The
     // list box is refreshed by RefreshList.
@@ -92,6 +94,9 @@ private:
     TAttachedFilesPlaces Places() const;
     // A full path as a listed file: its name, folder, picture, and whether it exists.
     static FileInfo Describe(const std::u16string& path);
+    // The text of the last SetFileList and the full paths it listed.
+    std::u16string givenText_;
+    std::vector<std::u16string> givenPaths_;
 
     vcl::HWND host_ = 0;
     std::u16string missingFileText_;

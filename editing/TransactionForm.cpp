@@ -12,6 +12,7 @@
 #include "shell/EntryDrawing.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "storage/EditedEntry.h"
 #include "storage/RenamedIds.h"
 
 #include <algorithm>
@@ -617,7 +618,7 @@ uint64_t TFormTransaction::StoreNew()
     return id;
 }
 
-uint64_t TFormTransaction::StoreEdited(uint64_t id)
+uint64_t TFormTransaction::StoreEdited(uint64_t id, const kelbo::TEditedEntry& edited)
 {
     TDataBase& db = *Database;
     const uint64_t step = db.BeginUndoStep(kelbo::ukEdit);
@@ -628,6 +629,9 @@ uint64_t TFormTransaction::StoreEdited(uint64_t id)
     } else {
         entry = std::make_unique<TTransaction>(Transaction);
     }
+    // Another window's changes taken in while the editor was open stay where the user
+    // left the fields as loaded.
+    edited.TakeStoredChanges(*entry);
     if (db.StoreEntry(entry, kelbo::CurrentStamp()) == 0) {
         // The storage refused (an entry another user made read-only): nothing changed.
         db.UndoStepOf(step);
@@ -686,8 +690,9 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
     ScheduledMode = scheduled;
     Prepare();
     TDataBase& db = *Database;
-    // Ids read from here on follow the renames of the store until the entry is stored.
-    const kelbo::TRenamedIds renamed(db);
+    // Ids read from here on follow the renames of the store until the entry is stored;
+    // the entry as loaded tells what the user changed.
+    kelbo::TEditedEntry edited(db);
     // An id that names no stored entry of the expected class (removed meanwhile) is
     // refused: storing the editor's empty entry would add a new one.
     if (scheduled) {
@@ -695,6 +700,7 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
             Refused(Translate(2092, u"The entry is no longer stored."));
             return 0;
         }
+        edited.KeepLoaded(ScheduledTransaction);
         TScheduledTransaction::ToTransaction(ScheduledTransaction, Transaction, false);
         BasicSettings->EdDate->SetEnabled(false);
     } else {
@@ -702,6 +708,7 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
             Refused(Translate(2092, u"The entry is no longer stored."));
             return 0;
         }
+        edited.KeepLoaded(Transaction);
         SchedulePanel->SetVisible(false);
     }
     FillForm();
@@ -710,11 +717,11 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
     if (ShowModal() != mrOk)
         return 0;
     ReadForm();
-    renamed.Follow(Transaction);
-    renamed.Follow(ScheduledTransaction);
+    edited.Follow(Transaction);
+    edited.Follow(ScheduledTransaction);
     if (!MayStore())
         return 0;
-    return StoreEdited(renamed.Follow(id));
+    return StoreEdited(edited.Follow(id), edited);
 }
 
 uint64_t TFormTransaction::ExecutePrefilled(bool fromScheduled, const std::u16string& description, uint64_t id,
