@@ -484,6 +484,8 @@ TEST_F(EditedEntries, TaskAndEventEditor)
         e.task = 1;
         e.status = kelbo::esInProgress;
         e.priority = kelbo::epMedium;
+        // Written on Windows: the editor reads it as ".Docs/plan.pdf;".
+        e.files = u".Docs\\plan.pdf";
         return db.AddEvent(e);
     };
     table.open = [](TComponent* owner, uint64_t id) {
@@ -530,7 +532,8 @@ TEST_F(EditedEntries, TaskAndEventEditor)
              files.AddFile(u"/home/b/form.pdf");
              files.RefreshList();
          },
-         [](TEvent& e) { e.files = u"/home/b/form.pdf;"; }},
+         // The list as the user left it, as one text: the loaded file and the one added.
+         [](TEvent& e) { e.files = u".Docs/plan.pdf;/home/b/form.pdf;"; }},
         {"read-only", [](TEvent& e) { e.SetAccess(1, e.Hidden(), e.Owner()); },
          [form_](TForm& f) { form_(f).FrameAccessRestrictions1->BtReadOnly->Click(); },
          [](TEvent& e) { e.SetAccess(1, e.Hidden(), e.Owner()); }},
