@@ -29,7 +29,7 @@
 #include "storage/Passwords.h"
 #include "storage/StoredCopy.h"
 #include "sync/Credentials.h"
-#include "tests/shell/ShellTest.h"
+#include "tests/app/OtherCopyTest.h"
 #include "tests/support/Waits.h"
 
 #include <functional>
@@ -68,6 +68,36 @@ struct TEditorTable {
     // A check of what else the store holds after OK (a loan's opening transaction).
     std::function<void(TDataBase&, const T&)> alsoCheck;
 };
+
+// A text the user types into a field of the editor: another copy's text and the
+// user's.
+template <class T, class Control>
+TFieldRow<T> TypedText(const char* name, std::u16string T::*field, Control control, std::u16string theirs,
+                       std::u16string mine)
+{
+    return {name, [field, theirs](T& e) { e.*field = theirs; },
+            [control, mine](TForm& f) { control(f)->SetText(mine); }, [field, mine](T& e) { e.*field = mine; }};
+}
+
+// The table of an editor form: opened on an id by `execute`, closed with its OK button.
+template <class T, class Form>
+TEditorTable<T> ForEditor(const char* name, std::function<void(Form&, uint64_t)> execute)
+{
+    TEditorTable<T> table;
+    table.editor = name;
+    table.open = [execute](TComponent* owner, uint64_t id) {
+        TObjectPtr<Form> e(new Form(owner));
+        execute(*e, id);
+    };
+    table.ok = [](TForm& f) {
+        Form& e = dynamic_cast<Form&>(f);
+        if constexpr (requires { e.FrameAccessRestrictions1; })
+            e.FrameAccessRestrictions1->BtOk->Click();
+        else
+            e.BtOk->Click();
+    };
+    return table;
+}
 
 std::string Text(const std::u16string& s) { return rtl::ToUtf8(s); }
 std::string Num(double v)
@@ -116,23 +146,14 @@ void AddTagTo(std::vector<uint64_t>& tags, uint64_t tag)
     tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
 }
 
-class EditedEntries : public ShellTest {
+class EditedEntries : public OtherCopyTest {
 protected:
-    std::u16string path;
     uint64_t checking = 0, savings = 0, euro = 0, dollar = 0;
     uint64_t food = 0, travel = 0, books = 0, tagA = 0, tagB = 0, shop = 0, market = 0;
 
     void SetUp() override
     {
-        ShellTest::SetUp();
-        kelbo::ResetDefaultCredentialStore();
-        parts = ProgramParts();
-        path = MakeDatabase("home.kbf", u"", {}, 3);
-        parts.arguments = {path};
-        AnswerLogin(0, u"");
-        Create();
-        SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
-        Start();
+        OtherCopyTest::SetUp();
         TDataBase& db = GetDatabase();
         ASSERT_TRUE(db.IsOpen());
         checking = db.FocusedAccountId;
@@ -156,14 +177,6 @@ protected:
         market = Directory(db, u"Market", kelbo::dkPayees);
         ASSERT_TRUE(form->SaveDatabase(true).Ok());
     }
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        listpanels::SetListPanelMakers({});
-        SetSharedEntryIcons(nullptr, nullptr);
-        kelbo::ResetDefaultCredentialStore();
-    }
-
     template <class T>
     static uint64_t Add(TDataBase& db, T entry)
     {
@@ -183,19 +196,6 @@ protected:
         T entry;
         EXPECT_TRUE(kelbo::LoadStoredCopy(db, id, entry.ClassCode(), entry.GetPartition(), entry)) << id;
         return entry;
-    }
-    // Another copy of the program on the same file.
-    std::unique_ptr<TDataBase> OtherWriter()
-    {
-        auto other = std::make_unique<TDataBase>();
-        EXPECT_EQ(other->Open(path), drDone);
-        EXPECT_TRUE(other->Login(0));
-        return other;
-    }
-    static void OkOfBar(TForm& f, TFrameAccessRestrictions* bar)
-    {
-        (void)f;
-        bar->BtOk->Click();
     }
 
     // Runs the editor's table: each scenario on an entry of its own.
@@ -298,8 +298,8 @@ TEST_F(EditedEntries, TransactionEditor)
     using Frame = TFormTransaction;
     auto form_ = [](TForm& f) -> TFormTransaction& { return dynamic_cast<TFormTransaction&>(f); };
     const uint64_t account = checking;
-    TEditorTable<TTransaction> table;
-    table.editor = "transaction";
+    auto table = ForEditor<TTransaction, TFormTransaction>("transaction",
+        [](TFormTransaction& e, uint64_t id) { e.ExecuteEdit(false, id); });
     table.add = [&](TDataBase& db) {
         TTransaction t;
         t.sourceAccountId = account;
@@ -312,11 +312,6 @@ TEST_F(EditedEntries, TransactionEditor)
         t.files = u".Scans\\r1.pdf";
         return db.AddTransaction(t);
     };
-    table.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormTransaction> e(new TFormTransaction(owner));
-        e->ExecuteEdit(false, id);
-    };
-    table.ok = [form_](TForm& f) { form_(f).FrameAccessRestrictions1->BtOk->Click(); };
     table.describe = [](const TTransaction& t) {
         return "amounts=" + Num(t.sourceAmount) + "/" + Num(t.targetAmount) + " accounts=" +
                std::to_string(t.sourceAccountId) + "/" + std::to_string(t.targetAccountId) +
@@ -333,12 +328,12 @@ TEST_F(EditedEntries, TransactionEditor)
              t.sourceAmount = 65;
              t.targetAmount = 0;
          }},
-        {"the description", [](TTransaction& t) { t.description = u"Supermarket"; },
-         [form_](TForm& f) { form_(f).BasicSettings->EdDescription->SetText(u"Groceries and more"); },
-         [](TTransaction& t) { t.description = u"Groceries and more"; }},
-        {"the comment", [](TTransaction& t) { t.comment = u"paid by card"; },
-         [form_](TForm& f) { form_(f).BasicSettings->EdComment->SetText(u"typed here"); },
-         [](TTransaction& t) { t.comment = u"typed here"; }},
+        TypedText<TTransaction>("the description", &TTransaction::description,
+                                [form_](TForm& f) { return form_(f).BasicSettings->EdDescription; }, u"Supermarket",
+                                u"Groceries and more"),
+        TypedText<TTransaction>("the comment", &TTransaction::comment,
+                                [form_](TForm& f) { return form_(f).BasicSettings->EdComment; }, u"paid by card",
+                                u"typed here"),
         {"the date", [](TTransaction& t) { t.date = ADate(ADate::Today() - 3); },
          [form_](TForm& f) { form_(f).BasicSettings->EdDate->SetDate(ADate(ADate::Today() - 5).ToDateTime()); },
          [](TTransaction& t) { t.date = ADate(ADate::Today() - 5); }},
@@ -354,10 +349,10 @@ TEST_F(EditedEntries, TransactionEditor)
         {"the payee", [shopId](TTransaction& t) { t.tags.payeeId = shopId; },
          Classify<Frame>(&Frame::CategorySelector, [marketId](kelbo::TTaggedEntry& b) { b.payeeId = marketId; }),
          [marketId](TTransaction& t) { t.tags.payeeId = marketId; }},
-        {"custom field 1", [](TTransaction& t) { t.customText1 = u"R-1"; },
-         [form_](TForm& f) { form_(f).EdCustom1->SetText(u"R-2"); }, [](TTransaction& t) { t.customText1 = u"R-2"; }},
-        {"custom field 3", [](TTransaction& t) { t.customText3 = u"third"; },
-         [form_](TForm& f) { form_(f).EdCustom2->SetText(u"mine"); }, [](TTransaction& t) { t.customText3 = u"mine"; }},
+        TypedText<TTransaction>("custom field 1", &TTransaction::customText1,
+                                [form_](TForm& f) { return form_(f).EdCustom1; }, u"R-1", u"R-2"),
+        TypedText<TTransaction>("custom field 3", &TTransaction::customText3,
+                                [form_](TForm& f) { return form_(f).EdCustom2; }, u"third", u"mine"),
         {"the check box", [](TTransaction& t) { t.customCheck = 1; },
          [form_](TForm& f) { form_(f).CBCustom1->SetChecked(true); }, [](TTransaction& t) { t.customCheck = 1; }},
         {"the attached files", [](TTransaction& t) { t.files = u"/home/a/receipt.pdf;"; },
@@ -383,8 +378,8 @@ TEST_F(EditedEntries, TransactionEditorOnATransfer)
     using kelbo::TTransaction;
     auto form_ = [](TForm& f) -> TFormTransaction& { return dynamic_cast<TFormTransaction&>(f); };
     const uint64_t from = checking, to = savings;
-    TEditorTable<TTransaction> table;
-    table.editor = "transfer";
+    auto table = ForEditor<TTransaction, TFormTransaction>("transfer",
+        [](TFormTransaction& e, uint64_t id) { e.ExecuteEdit(false, id); });
     table.add = [from, to](TDataBase& db) {
         TTransaction t;
         t.sourceAccountId = from;
@@ -394,11 +389,6 @@ TEST_F(EditedEntries, TransactionEditorOnATransfer)
         t.description = u"To savings";
         return db.AddTransaction(t);
     };
-    table.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormTransaction> e(new TFormTransaction(owner));
-        e->ExecuteEdit(false, id);
-    };
-    table.ok = [form_](TForm& f) { form_(f).FrameAccessRestrictions1->BtOk->Click(); };
     table.describe = [](const TTransaction& t) {
         return "amounts=" + Num(t.sourceAmount) + "/" + Num(t.targetAmount) + " accounts=" +
                std::to_string(t.sourceAccountId) + "/" + std::to_string(t.targetAccountId) +
@@ -408,9 +398,9 @@ TEST_F(EditedEntries, TransactionEditorOnATransfer)
         {"the amount", [](TTransaction& t) { t.sourceAmount = t.targetAmount = 120; },
          [form_](TForm& f) { form_(f).BasicSettings->EdAmount->SetText(u"110.00"); },
          [](TTransaction& t) { t.sourceAmount = t.targetAmount = 110; }},
-        {"the comment", [](TTransaction& t) { t.comment = u"monthly"; },
-         [form_](TForm& f) { form_(f).BasicSettings->EdComment->SetText(u"typed here"); },
-         [](TTransaction& t) { t.comment = u"typed here"; }},
+        TypedText<TTransaction>("the comment", &TTransaction::comment,
+                                [form_](TForm& f) { return form_(f).BasicSettings->EdComment; }, u"monthly",
+                                u"typed here"),
     };
     Run(table);
 }
@@ -420,8 +410,8 @@ TEST_F(EditedEntries, ScheduledTransactionEditor)
     using kelbo::TScheduledTransaction;
     auto form_ = [](TForm& f) -> TFormTransaction& { return dynamic_cast<TFormTransaction&>(f); };
     const uint64_t account = checking;
-    TEditorTable<TScheduledTransaction> table;
-    table.editor = "scheduled transaction";
+    auto table = ForEditor<TScheduledTransaction, TFormTransaction>("scheduled transaction",
+        [](TFormTransaction& e, uint64_t id) { e.ExecuteEdit(true, id); });
     table.add = [account](TDataBase& db) {
         TScheduledTransaction s;
         s.sourceAccountId = account;
@@ -434,11 +424,6 @@ TEST_F(EditedEntries, ScheduledTransactionEditor)
         s.rule.endDay = ADate(ADate::Today() + 100);
         return db.AddScheduledTransaction(s);
     };
-    table.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormTransaction> e(new TFormTransaction(owner));
-        e->ExecuteEdit(true, id);
-    };
-    table.ok = [form_](TForm& f) { form_(f).FrameAccessRestrictions1->BtOk->Click(); };
     table.describe = [](const TScheduledTransaction& s) {
         return "amount=" + Num(s.sourceAmount) + " description=" + Text(s.description) + " comment=" +
                Text(s.comment) + " interval=" + std::to_string(s.rule.intervalOrDay) +
@@ -453,12 +438,12 @@ TEST_F(EditedEntries, ScheduledTransactionEditor)
              s.sourceAmount = 32;
              s.targetAmount = 0;
          }},
-        {"the description", [](TScheduledTransaction& s) { s.description = u"Flat rent"; },
-         [form_](TForm& f) { form_(f).BasicSettings->EdDescription->SetText(u"Rent and heating"); },
-         [](TScheduledTransaction& s) { s.description = u"Rent and heating"; }},
-        {"the comment", [](TScheduledTransaction& s) { s.comment = u"changed there"; },
-         [form_](TForm& f) { form_(f).BasicSettings->EdComment->SetText(u"typed here"); },
-         [](TScheduledTransaction& s) { s.comment = u"typed here"; }},
+        TypedText<TScheduledTransaction>("the description", &TScheduledTransaction::description,
+                                         [form_](TForm& f) { return form_(f).BasicSettings->EdDescription; },
+                                         u"Flat rent", u"Rent and heating"),
+        TypedText<TScheduledTransaction>("the comment", &TScheduledTransaction::comment,
+                                         [form_](TForm& f) { return form_(f).BasicSettings->EdComment; },
+                                         u"changed there", u"typed here"),
         {"the interval", [](TScheduledTransaction& s) { s.rule.intervalOrDay = 14; },
          [form_](TForm& f) { form_(f).ScheduleFrame->EdEveryDay->SetText(u"10"); },
          [](TScheduledTransaction& s) { s.rule.intervalOrDay = 10; }},
@@ -474,8 +459,8 @@ TEST_F(EditedEntries, TaskAndEventEditor)
 {
     using kelbo::TEvent;
     auto form_ = [](TForm& f) -> TFormEditEvent& { return dynamic_cast<TFormEditEvent&>(f); };
-    TEditorTable<TEvent> table;
-    table.editor = "task";
+    auto table = ForEditor<TEvent, TFormEditEvent>("task",
+        [](TFormEditEvent& e, uint64_t id) { e.EditEvent(false, id); });
     table.add = [](TDataBase& db) {
         TEvent e;
         e.name = u"Call the bank";
@@ -488,11 +473,6 @@ TEST_F(EditedEntries, TaskAndEventEditor)
         e.files = u".Docs\\plan.pdf";
         return db.AddEvent(e);
     };
-    table.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormEditEvent> e(new TFormEditEvent(owner));
-        e->EditEvent(false, id);
-    };
-    table.ok = [form_](TForm& f) { form_(f).FrameAccessRestrictions1->BtOk->Click(); };
     table.describe = [](const TEvent& e) {
         return "name=" + Text(e.name) + " comment=" + Text(e.comment) + " files=" + Text(e.files) +
                " date=" + std::to_string(e.date.value) + " task=" + std::to_string(e.task) +
@@ -507,11 +487,10 @@ TEST_F(EditedEntries, TaskAndEventEditor)
         {"the status", [](TEvent& e) { e.status = kelbo::esCompleted; },
          [form_](TForm& f) { form_(f).CBStatus->SetItemIndex(kelbo::esFailed); },
          [](TEvent& e) { e.status = kelbo::esFailed; }},
-        {"the title", [](TEvent& e) { e.name = u"Call the bank today"; },
-         [form_](TForm& f) { form_(f).EdName->SetText(u"Call the bank back"); },
-         [](TEvent& e) { e.name = u"Call the bank back"; }},
-        {"the comment", [](TEvent& e) { e.comment = u"about the card"; },
-         [form_](TForm& f) { form_(f).EdComment->SetText(u"typed here"); }, [](TEvent& e) { e.comment = u"typed here"; }},
+        TypedText<TEvent>("the title", &TEvent::name, [form_](TForm& f) { return form_(f).EdName; },
+                          u"Call the bank today", u"Call the bank back"),
+        TypedText<TEvent>("the comment", &TEvent::comment, [form_](TForm& f) { return form_(f).EdComment; },
+                          u"about the card", u"typed here"),
         {"the date",
          [](TEvent& e) {
              e.date = ADate(ADate::Today() + 5);
@@ -545,8 +524,8 @@ TEST_F(EditedEntries, RecurringEventEditor)
 {
     using kelbo::TScheduledEvent;
     auto form_ = [](TForm& f) -> TFormEditEvent& { return dynamic_cast<TFormEditEvent&>(f); };
-    TEditorTable<TScheduledEvent> table;
-    table.editor = "recurring event";
+    auto table = ForEditor<TScheduledEvent, TFormEditEvent>("recurring event",
+        [](TFormEditEvent& e, uint64_t id) { e.EditEvent(true, id); });
     table.add = [](TDataBase& db) {
         TScheduledEvent s;
         s.name = u"Team meeting";
@@ -558,11 +537,6 @@ TEST_F(EditedEntries, RecurringEventEditor)
         s.rule.endDay = ADate(ADate::Today() + 60);
         return db.AddScheduledEvent(s);
     };
-    table.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormEditEvent> e(new TFormEditEvent(owner));
-        e->EditEvent(true, id);
-    };
-    table.ok = [form_](TForm& f) { form_(f).FrameAccessRestrictions1->BtOk->Click(); };
     table.describe = [](const TScheduledEvent& s) {
         return "name=" + Text(s.name) + " comment=" + Text(s.comment) + " priority=" + std::to_string(s.priority) +
                " interval=" + std::to_string(s.rule.intervalOrDay) + " kind=" + std::to_string(s.rule.kind);
@@ -571,9 +545,8 @@ TEST_F(EditedEntries, RecurringEventEditor)
         {"the priority", [](TScheduledEvent& s) { s.priority = kelbo::epVeryHigh; },
          [form_](TForm& f) { form_(f).CBPriority->SetItemIndex(kelbo::epHigh); },
          [](TScheduledEvent& s) { s.priority = kelbo::epHigh; }},
-        {"the title", [](TScheduledEvent& s) { s.name = u"Weekly meeting"; },
-         [form_](TForm& f) { form_(f).EdName->SetText(u"Team call"); },
-         [](TScheduledEvent& s) { s.name = u"Team call"; }},
+        TypedText<TScheduledEvent>("the title", &TScheduledEvent::name, [form_](TForm& f) { return form_(f).EdName; },
+                                   u"Weekly meeting", u"Team call"),
         {"the interval", [](TScheduledEvent& s) { s.rule.intervalOrDay = 14; },
          [form_](TForm& f) { form_(f).FrameSchedule1->EdEveryDay->SetText(u"3"); },
          [](TScheduledEvent& s) { s.rule.intervalOrDay = 3; }},
@@ -586,8 +559,7 @@ TEST_F(EditedEntries, LoanEditorWithItsOpeningTransaction)
     using kelbo::TLoan;
     auto form_ = [](TForm& f) -> TFormEditLoan& { return dynamic_cast<TFormEditLoan&>(f); };
     const uint64_t account = checking, money = euro;
-    TEditorTable<TLoan> table;
-    table.editor = "loan";
+    auto table = ForEditor<TLoan, TFormEditLoan>("loan", [](TFormEditLoan& e, uint64_t id) { e.Execute(id); });
     table.add = [account, money](TDataBase& db) {
         TLoan l;
         l.name = u"Car loan";
@@ -599,11 +571,6 @@ TEST_F(EditedEntries, LoanEditorWithItsOpeningTransaction)
         l.repaymentDate = ADate(ADate::Today() + 300);
         return db.SaveLoan(l);
     };
-    table.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormEditLoan> e(new TFormEditLoan(owner));
-        e->Execute(id);
-    };
-    table.ok = [form_](TForm& f) { form_(f).FrameAccessRestrictions1->BtOk->Click(); };
     table.describe = [](const TLoan& l) {
         return "amount=" + Num(l.amount) + " total=" + Num(l.totalToRepay) + " name=" + Text(l.name) +
                " comment=" + Text(l.comment) + " date=" + std::to_string(l.date.value) +
@@ -633,10 +600,10 @@ TEST_F(EditedEntries, LoanEditorWithItsOpeningTransaction)
              l.amount = 1100;
              l.totalToRepay = 1100;
          }},
-        {"the name", [](TLoan& l) { l.name = u"Car loan (bank)"; },
-         [form_](TForm& f) { form_(f).EdName->SetText(u"Car"); }, [](TLoan& l) { l.name = u"Car"; }},
-        {"the comment", [](TLoan& l) { l.comment = u"fixed rate"; },
-         [form_](TForm& f) { form_(f).EdComment->SetText(u"typed here"); }, [](TLoan& l) { l.comment = u"typed here"; }},
+        TypedText<TLoan>("the name", &TLoan::name, [form_](TForm& f) { return form_(f).EdName; }, u"Car loan (bank)",
+                         u"Car"),
+        TypedText<TLoan>("the comment", &TLoan::comment, [form_](TForm& f) { return form_(f).EdComment; },
+                         u"fixed rate", u"typed here"),
         {"the repayment date", [](TLoan& l) { l.repaymentDate = ADate(ADate::Today() + 400); },
          [form_](TForm& f) { form_(f).EdRepaymentDate->SetDate(ADate(ADate::Today() + 500).ToDateTime()); },
          [](TLoan& l) { l.repaymentDate = ADate(ADate::Today() + 500); }},
@@ -670,8 +637,8 @@ TEST_F(EditedEntries, AccountAndGroupEditors)
     const uint64_t cards = Add(db, g);
     const uint64_t money = euro;
 
-    TEditorTable<TAccount> accounts;
-    accounts.editor = "account";
+    auto accounts = ForEditor<TAccount, TFormEditAccount>("account",
+        [](TFormEditAccount& e, uint64_t id) { e.Execute(id); });
     accounts.add = [money](TDataBase& store) {
         TAccount a;
         a.name = u"Wallet";
@@ -679,11 +646,6 @@ TEST_F(EditedEntries, AccountAndGroupEditors)
         a.initialBalance = 50;
         return Add(store, a);
     };
-    accounts.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormEditAccount> e(new TFormEditAccount(owner));
-        e->Execute(id);
-    };
-    accounts.ok = [account_](TForm& f) { account_(f).FrameAccessRestrictions1->BtOk->Click(); };
     accounts.describe = [](const TAccount& a) {
         return "name=" + Text(a.name) + " comment=" + Text(a.comment) + " initial=" + Num(a.initialBalance) +
                " shown=" + std::to_string(a.shown) + " group=" + std::to_string(a.groupId) +
@@ -710,18 +672,13 @@ TEST_F(EditedEntries, AccountAndGroupEditors)
     Run(accounts);
 
     auto group_ = [](TForm& f) -> TFormEditAccGroup& { return dynamic_cast<TFormEditAccGroup&>(f); };
-    TEditorTable<TAccGroup> groups;
-    groups.editor = "account group";
+    auto groups = ForEditor<TAccGroup, TFormEditAccGroup>("account group",
+        [](TFormEditAccGroup& e, uint64_t id) { e.Execute(id); });
     groups.add = [](TDataBase& store) {
         TAccGroup group;
         group.name = u"Banks";
         return Add(store, group);
     };
-    groups.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormEditAccGroup> e(new TFormEditAccGroup(owner));
-        e->Execute(id);
-    };
-    groups.ok = [group_](TForm& f) { group_(f).FrameAccessRestrictions1->BtOk->Click(); };
     groups.describe = [](const TAccGroup& g) {
         return "name=" + Text(g.name) + " comment=" + Text(g.comment) + " icon=" + std::to_string(g.icon) + Access(g);
     };
@@ -740,8 +697,8 @@ TEST_F(EditedEntries, CurrencyEditor)
 {
     using kelbo::TCurrency;
     auto form_ = [](TForm& f) -> TFormEditCurrency& { return dynamic_cast<TFormEditCurrency&>(f); };
-    TEditorTable<TCurrency> table;
-    table.editor = "currency";
+    auto table = ForEditor<TCurrency, TFormEditCurrency>("currency",
+        [](TFormEditCurrency& e, uint64_t id) { e.Execute(id); });
     table.add = [](TDataBase& db) {
         TCurrency c;
         c.SetCode(u"GBP");
@@ -750,22 +707,16 @@ TEST_F(EditedEntries, CurrencyEditor)
         c.decimals = 2;
         return Add(db, c);
     };
-    table.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormEditCurrency> e(new TFormEditCurrency(owner));
-        e->Execute(id);
-    };
-    table.ok = [form_](TForm& f) { form_(f).BtOk->Click(); };
     table.describe = [](const TCurrency& c) {
         return "name=" + Text(c.name) + " symbol=" + Text(c.symbol) + " code=" + Text(c.GetCode()) +
                " decimals=" + std::to_string(c.decimals) + " position=" + std::to_string(c.symbolPosition) +
                " shown=" + std::to_string(c.shown) + " update=" + std::to_string(c.autoUpdate);
     };
     table.fields = {
-        {"the name", [](TCurrency& c) { c.name = u"Pound sterling"; },
-         [form_](TForm& f) { form_(f).EdFullName->SetText(u"British pound"); },
-         [](TCurrency& c) { c.name = u"British pound"; }},
-        {"the symbol", [](TCurrency& c) { c.symbol = u"\u00a3"; }, [form_](TForm& f) { form_(f).EdSymbol->SetText(u"GB"); },
-         [](TCurrency& c) { c.symbol = u"GB"; }},
+        TypedText<TCurrency>("the name", &TCurrency::name, [form_](TForm& f) { return form_(f).EdFullName; },
+                             u"Pound sterling", u"British pound"),
+        TypedText<TCurrency>("the symbol", &TCurrency::symbol, [form_](TForm& f) { return form_(f).EdSymbol; },
+                             u"\u00a3", u"GB"),
         {"the code", [](TCurrency& c) { c.SetCode(u"GBX"); }, [form_](TForm& f) { form_(f).EdCode->SetText(u"STG"); },
          [](TCurrency& c) { c.SetCode(u"STG"); }},
         {"the decimals", [](TCurrency& c) { c.decimals = 3; }, [form_](TForm& f) { form_(f).FormatSpin->SetValue(0); },
@@ -789,25 +740,18 @@ TEST_F(EditedEntries, DirectoryEntryEditor)
     for (const uint64_t kind : {uint64_t(kelbo::dkExpense), uint64_t(kelbo::dkPayees), uint64_t(kelbo::dkFamilyMembers),
                                 uint64_t(kelbo::dkProjects), uint64_t(kelbo::dkTags)}) {
         SCOPED_TRACE("directory " + std::to_string(kind));
-        TEditorTable<TCategory> table;
-        table.editor = "directory entry";
+        auto table = ForEditor<TCategory, TFormEditType>("directory entry",
+            [kind](TFormEditType& e, uint64_t id) { e.Execute(id, kind); });
         table.add = [kind](TDataBase& db) { return Directory(db, u"Entry", kind); };
-        table.open = [kind](TComponent* owner, uint64_t id) {
-            TObjectPtr<TFormEditType> e(new TFormEditType(owner));
-            e->Execute(id, kind);
-        };
-        table.ok = [form_](TForm& f) { form_(f).FrameAccessRestrictions1->BtOk->Click(); };
         table.describe = [](const TCategory& c) {
             return "name=" + Text(c.name) + " notes=" + Text(c.notes) + " parent=" + std::to_string(c.parentId) +
                    " icon=" + std::to_string(c.icon) + Access(c);
         };
         table.fields = {
-            {"the name", [](TCategory& c) { c.name = u"Entry renamed there"; },
-             [form_](TForm& f) { form_(f).EdName->SetText(u"Entry renamed here"); },
-             [](TCategory& c) { c.name = u"Entry renamed here"; }},
-            {"the notes", [](TCategory& c) { c.notes = u"noted there"; },
-             [form_](TForm& f) { form_(f).EdComment->SetText(u"noted here"); },
-             [](TCategory& c) { c.notes = u"noted here"; }},
+            TypedText<TCategory>("the name", &TCategory::name, [form_](TForm& f) { return form_(f).EdName; },
+                                 u"Entry renamed there", u"Entry renamed here"),
+            TypedText<TCategory>("the notes", &TCategory::notes, [form_](TForm& f) { return form_(f).EdComment; },
+                                 u"noted there", u"noted here"),
             {"hidden", [](TCategory& c) { c.SetAccess(c.ReadOnly(), 1, c.Owner()); },
              [form_](TForm& f) { form_(f).FrameAccessRestrictions1->BtHidden->Click(); },
              [](TCategory& c) { c.SetAccess(c.ReadOnly(), 1, c.Owner()); }},
@@ -827,8 +771,7 @@ TEST_F(EditedEntries, UserEditor)
 {
     using kelbo::TUser;
     auto form_ = [](TForm& f) -> TFormEditUser& { return dynamic_cast<TFormEditUser&>(f); };
-    TEditorTable<TUser> table;
-    table.editor = "user";
+    auto table = ForEditor<TUser, TFormEditUser>("user", [](TFormEditUser& e, uint64_t id) { e.Execute(id); });
     table.add = [](TDataBase& db) {
         TUser u;
         u.name = u"Ann";
@@ -836,11 +779,6 @@ TEST_F(EditedEntries, UserEditor)
         u.passwordHint = u"the first one";
         return Add(db, u);
     };
-    table.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormEditUser> e(new TFormEditUser(owner));
-        e->Execute(id);
-    };
-    table.ok = [form_](TForm& f) { form_(f).BtOk->Click(); };
     // The password by what it lets in.
     table.describe = [](const TUser& u) {
         std::string password = "none";
@@ -851,12 +789,11 @@ TEST_F(EditedEntries, UserEditor)
                " password=" + password + " icon=" + std::to_string(u.icon);
     };
     table.fields = {
-        {"the name", [](TUser& u) { u.name = u"Anne"; }, [form_](TForm& f) { form_(f).EdName->SetText(u"Ann B."); },
-         [](TUser& u) { u.name = u"Ann B."; }},
-        {"the comment", [](TUser& u) { u.comment = u"accounts"; },
-         [form_](TForm& f) { form_(f).EdComment->SetText(u"typed here"); }, [](TUser& u) { u.comment = u"typed here"; }},
-        {"the password hint", [](TUser& u) { u.passwordHint = u"their hint"; },
-         [form_](TForm& f) { form_(f).EdHint->SetText(u"my hint"); }, [](TUser& u) { u.passwordHint = u"my hint"; }},
+        TypedText<TUser>("the name", &TUser::name, [form_](TForm& f) { return form_(f).EdName; }, u"Anne", u"Ann B."),
+        TypedText<TUser>("the comment", &TUser::comment, [form_](TForm& f) { return form_(f).EdComment; }, u"accounts",
+                         u"typed here"),
+        TypedText<TUser>("the password hint", &TUser::passwordHint, [form_](TForm& f) { return form_(f).EdHint; },
+                         u"their hint", u"my hint"),
         {"the password", [](TUser& u) { u.password = kelbo::HashPassword(u"theirs"); },
          [form_](TForm& f) { form_(f).EdPassword->SetText(u"mine"); },
          [](TUser& u) { u.password = kelbo::HashPassword(u"mine"); }},
@@ -869,8 +806,8 @@ TEST_F(EditedEntries, BudgetEditorWithItsFilters)
     using kelbo::TBudget;
     auto form_ = [](TForm& f) -> TFormEditBudget& { return dynamic_cast<TFormEditBudget&>(f); };
     const uint64_t money = euro, foodId = food, travelId = travel, booksId = books, account = checking;
-    TEditorTable<TBudget> table;
-    table.editor = "budget";
+    auto table = ForEditor<TBudget, TFormEditBudget>("budget",
+        [](TFormEditBudget& e, uint64_t id) { e.Execute(false, id); });
     table.add = [money, foodId](TDataBase& db) {
         TBudget b;
         b.name = u"Household";
@@ -886,11 +823,6 @@ TEST_F(EditedEntries, BudgetEditorWithItsFilters)
         b.filters.push_back(f);
         return Add(db, b);
     };
-    table.open = [](TComponent* owner, uint64_t id) {
-        TObjectPtr<TFormEditBudget> e(new TFormEditBudget(owner));
-        e->Execute(false, id);
-    };
-    table.ok = [form_](TForm& f) { form_(f).FrameAccessRestrictions1->BtOk->Click(); };
     table.describe = [](const TBudget& b) {
         std::set<std::string> filters;
         for (const kelbo::TBudgetFilter& f : b.filters)
@@ -915,10 +847,10 @@ TEST_F(EditedEntries, BudgetEditorWithItsFilters)
     table.fields = {
         {"the amount", [](TBudget& b) { b.amount = 450; }, [form_](TForm& f) { form_(f).EdValue->SetText(u"500.00"); },
          [](TBudget& b) { b.amount = 500; }},
-        {"the name", [](TBudget& b) { b.name = u"House"; }, [form_](TForm& f) { form_(f).EdName->SetText(u"Home"); },
-         [](TBudget& b) { b.name = u"Home"; }},
-        {"the comment", [](TBudget& b) { b.comment = u"noted there"; },
-         [form_](TForm& f) { form_(f).EdComment->SetText(u"typed here"); }, [](TBudget& b) { b.comment = u"typed here"; }},
+        TypedText<TBudget>("the name", &TBudget::name, [form_](TForm& f) { return form_(f).EdName; }, u"House",
+                           u"Home"),
+        TypedText<TBudget>("the comment", &TBudget::comment, [form_](TForm& f) { return form_(f).EdComment; },
+                           u"noted there", u"typed here"),
         {"the period", [](TBudget& b) { b.periodKind = kelbo::bpQuarter; },
          [form_](TForm& f) { form_(f).CBInterval->SetItemIndex(kelbo::bpYear); },
          [](TBudget& b) { b.periodKind = kelbo::bpYear; }},
