@@ -103,6 +103,13 @@ void TFormTypes::SelectKind(uint64_t kind)
     FrameCategories1->Load(false, 0, kind);
     for (TToolButton* b : {BtTransactions, BtEvents, BtBudget, BtLoans, BtFamily, BtPayee, BtProjects, BtTags})
         b->SetDown(static_cast<uint64_t>(b->Tag()) == kind);
+    // The title names the directory shown: the categories of the four buttons before
+    // the separator are "Categories", the other directories go by their button.
+    std::u16string title = Translate(7000, u"Categories");
+    for (TToolButton* b : {BtFamily, BtPayee, BtProjects, BtTags})
+        if (b->Down())
+            title = b->Caption();
+    SetCaption(title);
 }
 
 void TFormTypes::Dispatch(TMessage& message)

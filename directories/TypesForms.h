@@ -25,7 +25,9 @@ public:
 
     // Shows the window modally on the directory of the kind until it is closed.
     void Execute(uint64_t kind);
-    // Loads the frame for editing the kind; the tool button of the kind is down.
+    // Loads the frame for editing the kind; the tool button of the kind is down and
+    // the title names the directory ("Categories", or the button's caption for
+    // family members, payees, projects and tags).
     void SelectKind(uint64_t kind);
     void Dispatch(vcl::TMessage& message) override;
 

@@ -809,17 +809,24 @@ bool TFormBatchTransactions::Save()
     if (Renamed)
         for (kelbo::TSplit* s : {&split, &edited, &loaded})
             Renamed->Follow(*s);
-    // What the user left as it was keeps another writer's changes made meanwhile.
-    TSplitEditorModel::TakeStoredChanges(db, loaded, edited, split);
-    const uint64_t step = db.BeginUndoStep(split.Id() == 0 ? kelbo::ukAdd : kelbo::ukEdit);
-    if (!db.SaveSplit(split)) {
-        // The storage refused (a read-only split, account or category): the step goes,
-        // the window stays open with the user's edits.
-        db.UndoStepOf(step);
-        SaveRefused = true;
-        MessageDlg(Translate(2091, u"The entry was not stored: it is read-only for you or no longer exists."),
-                   TMsgDlgType::mtError, mbOK);
-        return false;
+    // A split another writer removed while it was in the editor stays removed when its
+    // user changed nothing of it (OK stores nothing); one the user changed is stored
+    // again as the user has it.
+    const bool removedAndLeft =
+        split.Id() != 0 && !db.FindEntry(split.Id(), kelbo::kPartDirectories) && Model.LeftAsLoaded();
+    if (!removedAndLeft) {
+        // What the user left as it was keeps another writer's changes made meanwhile.
+        TSplitEditorModel::TakeStoredChanges(db, loaded, edited, split);
+        const uint64_t step = db.BeginUndoStep(split.Id() == 0 ? kelbo::ukAdd : kelbo::ukEdit);
+        if (!db.SaveSplit(split)) {
+            // The storage refused (a read-only split, account or category): the step
+            // goes, the window stays open with the user's edits.
+            db.UndoStepOf(step);
+            SaveRefused = true;
+            MessageDlg(Translate(2091, u"The entry was not stored: it is read-only for you or no longer exists."),
+                       TMsgDlgType::mtError, mbOK);
+            return false;
+        }
     }
     GetSettingsStorage().LastEntryDate = std::floor(EdDate->Date());
     return true;

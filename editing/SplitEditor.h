@@ -136,7 +136,9 @@ public:
     void ShowValueEdit(const TMyEdit* edit);
 
     // ---- actions and buttons
-    void AppendLine(const kelbo::TTransaction& line);
+    // Appends the line as a new line (no id: the save adds it under one of its own) and
+    // puts the line editor on it.
+    void AppendLine(kelbo::TTransaction line);
     void AddLineFromTransaction(kelbo::TTransaction transaction);
     void NewExecute();
     void DeleteExecute();

@@ -21,11 +21,14 @@ using kelbo::TTransaction;
 
 // ---- adding and removing lines ------------------------------------------------------------
 
-void TFormBatchTransactions::AppendLine(const TTransaction& line)
+void TFormBatchTransactions::AppendLine(TTransaction line)
 {
     if (!LineValuesRead())
         return; // the line editor stays on a line whose value reads as no amount
-    Model.Lines().push_back(line);
+    // A line of its own, also when made from another (a copy, an earlier expense): the
+    // save adds it under a new id and takes no line stored under the other's id for it.
+    line.SetId(0);
+    Model.Lines().push_back(std::move(line));
     const int row = Model.LineCount();
     TransactionsGrid->SetRowCount(row + 2);
     const int col = std::min(3, TransactionsGrid->ColCount() - 1);

@@ -338,9 +338,14 @@ void TFormBatchTransactions::TransactionsGridFixedCellClick(int col, int row)
         const int lines = Model.LineCount();
         NewExecute();
         // The press gave the grid the focus: the new line's first field takes it (a line
-        // that was not added leaves the focus where the refusal put it).
-        if (Model.LineCount() > lines)
+        // that was not added leaves the focus where the refusal put it). With the grid
+        // scrolled to the right that field is out of view and its control hidden: it is
+        // brought into view first, so that what the user types lands in the new line.
+        if (Model.LineCount() > lines) {
+            TransactionsGrid->ScrollInView(2, SelectedRow());
+            PlaceLineEditor(SelectedRow());
             FocusColumnControl(2);
+        }
         return;
     }
     if (col == 1) {

@@ -68,7 +68,7 @@ void TSplitEditorModel::TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSpl
         return;
     kelbo::TSplit stored;
     if (!kelbo::LoadStoredCopy(db, split.Id(), kelbo::kSplitCode, kelbo::kPartDirectories, stored))
-        return; // removed meanwhile: the save says so
+        return; // removed meanwhile: the save stores it again as the user has it
     db.GetLinkedTransactions(stored.Id(), stored.lines, true);
     const auto byId = [](const kelbo::TTransactions& lines, uint64_t id) -> const TTransaction* {
         if (id == 0)
@@ -76,18 +76,37 @@ void TSplitEditorModel::TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSpl
         const auto at = std::find_if(lines.begin(), lines.end(), [id](const TTransaction& t) { return t.Id() == id; });
         return at == lines.end() ? nullptr : &*at;
     };
-    kelbo::TTransactions lines;
+    // The lines still stored keep their ids and come first, in the stored order (their
+    // ids'); the lines to be added anew follow them, so that the save keeps those ids
+    // (it gives every line a new id when a new one stands before a kept one).
+    kelbo::TTransactions kept, added;
     for (size_t i = 0; i < split.lines.size() && i < edited.lines.size(); ++i) {
         const TTransaction& line = edited.lines[i];
         const TTransaction* before = byId(loaded.lines, line.Id());
-        if (!before || !kelbo::SameContent(line, *before)) {
-            lines.push_back(split.lines[i]);
-            continue;
+        const TTransaction* now = byId(stored.lines, line.Id());
+        if (before && kelbo::SameContent(line, *before)) {
+            // Left as loaded: as stored now, or gone with another writer's removal.
+            if (now)
+                kept.push_back(*now);
+        } else if (before && now) {
+            kept.push_back(split.lines[i]); // changed by the user
+        } else {
+            // The user's new line, or one the user changed that another writer removed
+            // meanwhile: added under a new id of its own.
+            added.push_back(split.lines[i]);
+            added.back().SetId(0);
         }
-        if (const TTransaction* now = byId(stored.lines, line.Id()))
-            lines.push_back(*now);
     }
-    split.lines = std::move(lines);
+    // A line another writer added since the split was loaded stays, after the lines it
+    // followed in the stored order.
+    for (const TTransaction& line : stored.lines) {
+        if (byId(loaded.lines, line.Id()))
+            continue;
+        const auto after = [&line](const TTransaction& t) { return t.Id() > line.Id(); };
+        kept.insert(std::find_if(kept.begin(), kept.end(), after), line);
+    }
+    split.lines = std::move(kept);
+    split.lines.insert(split.lines.end(), added.begin(), added.end());
 
     const auto take = [](const auto& editedField, const auto& loadedField, auto& field, const auto& storedField) {
         if (editedField == loadedField)
@@ -106,6 +125,16 @@ void TSplitEditorModel::TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSpl
     if (edited.ReadOnly() == loaded.ReadOnly() && edited.Hidden() == loaded.Hidden() &&
         edited.Owner() == loaded.Owner())
         split.SetAccess(stored.ReadOnly(), stored.Hidden(), stored.Owner());
+}
+
+bool TSplitEditorModel::LeftAsLoaded() const
+{
+    if (!kelbo::SameContent(Split, Loaded) || Split.lines.size() != Loaded.lines.size())
+        return false;
+    for (size_t i = 0; i < Split.lines.size(); ++i)
+        if (!kelbo::SameContent(Split.lines[i], Loaded.lines[i]))
+            return false;
+    return true;
 }
 
 kelbo::TSplit TSplitEditorModel::ForSave() const

@@ -221,6 +221,12 @@ void CSettingsStorage::AddTaxHistory(double rate)
     }
 }
 
+namespace {
+// Two entries of the recent files that name one file: the same text, or two names
+// (relative and full, through a symbolic link) of one file.
+bool SameRecentFile(const std::u16string& a, const std::u16string& b) { return a == b || rtl::SameFile(a, b); }
+} // namespace
+
 std::vector<std::u16string> CSettingsStorage::GetRecentFiles() const
 {
     std::vector<std::u16string> list;
@@ -228,7 +234,9 @@ std::vector<std::u16string> CSettingsStorage::GetRecentFiles() const
         std::u16string path = ReadMainString(kKeyLastOpenedPrefix + rtl::IntToText(i), u"");
         if (path.empty())
             break;
-        if (std::find(list.begin(), list.end(), path) == list.end())
+        // A file is listed once, under the name it was opened by last.
+        const auto sameFile = [&](const std::u16string& p) { return SameRecentFile(p, path); };
+        if (std::none_of(list.begin(), list.end(), sameFile))
             list.push_back(std::move(path));
     }
     return list;
@@ -237,8 +245,8 @@ std::vector<std::u16string> CSettingsStorage::GetRecentFiles() const
 void CSettingsStorage::AddRecentFile(const std::u16string& path)
 {
     std::vector<std::u16string> list = GetRecentFiles();
-    if (auto it = std::find(list.begin(), list.end(), path); it != list.end())
-        list.erase(it);
+    const auto sameFile = [&](const std::u16string& p) { return SameRecentFile(p, path); };
+    list.erase(std::remove_if(list.begin(), list.end(), sameFile), list.end());
     list.insert(list.begin(), path);
     for (size_t i = 0; i < list.size() && i < kRecentFilesSize; ++i) {
         if (!list[i].empty())

@@ -507,9 +507,11 @@ void TFormMain::Localize()
     UpdateStatusBar();
 }
 
-std::u16string TFormMain::ResolveStartPath(const std::u16string& path) const
+std::u16string TFormMain::ResolveStartPath(const std::u16string& path, bool fromSettings) const
 {
-    if (path.size() >= 3 && path[0] == u'.' && path[1] == u'.' && (path[2] == u'\\' || path[2] == u'/'))
+    const bool inDataFolder = path.size() >= 3 && path[0] == u'.' && path[1] == u'.' &&
+                              (path[2] == u'\\' || (fromSettings && path[2] == u'/'));
+    if (inDataFolder)
         return GetDataFolder() + rtl::NormalizeSeparators(path.substr(3));
     return path;
 }
@@ -558,7 +560,9 @@ void TFormMain::FormActivate()
         else
             BtNewBaseClick();
     } else {
-        OpenDatabase(ResolveStartPath(args.empty() ? settings.GetLastOpened(u"") : args[0]), false);
+        const std::u16string path =
+            args.empty() ? ResolveStartPath(settings.GetLastOpened(u""), true) : ResolveStartPath(args[0], false);
+        OpenDatabase(path, false);
     }
     if (!GetDatabase().IsOpen())
         BtOpenBaseClick();
@@ -585,8 +589,13 @@ void TFormMain::FormCloseQuery(bool& canClose)
         Page(page)->SaveSettings();
     if (sync_)
         sync_->Stop();
-    GetDatabase().Close();
     Settings::CSettingsStorage& settings = GetSettingsStorage();
+    // The next start without arguments opens the file of the window closed last:
+    // another copy of the program may have opened a file of its own since this one
+    // opened its file, and both write one settings file.
+    if (GetDatabase().IsOpen())
+        settings.SetLastOpened(RememberedPath(GetDatabase().FileName()));
+    GetDatabase().Close();
     const TWindowState state = WindowState();
     settings.SetWindowMaximized(state == TWindowState::wsMaximized);
     if (state == TWindowState::wsNormal) {

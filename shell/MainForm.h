@@ -83,6 +83,9 @@ public:
     void FormCloseQuery(bool& canClose);
 
     // ---- files
+    // Opens the file under its full path (rtl::AbsolutePath): the name the window,
+    // the recent files and the start-up setting know it by, whatever the working
+    // folder is later.
     void OpenDatabase(const std::u16string& path, bool demo);
     void RebuildReopenMenu();
     // Writes the open database to its file: first the file on disk is merged in when
@@ -250,7 +253,11 @@ private:
     void ReportDamagedFile(const std::u16string& path, bool recovered);
     void AfterOpen(const std::u16string& path, bool demo, const std::u16string& syncFolder);
     std::u16string RememberedPath(const std::u16string& path) const;
-    std::u16string ResolveStartPath(const std::u16string& path) const;
+    // The file a start-up opens: a path that begins with "..\" is in the data
+    // folder. A stored setting may also write it "../" (settings texts take either
+    // separator); on the command line "../" is the working folder's parent, as the
+    // shell means it.
+    std::u16string ResolveStartPath(const std::u16string& path, bool fromSettings) const;
     void ReopenClick(vcl::TObject* sender);
     void ClearLastOpenedClick();
     void SetCursorBusy(bool busy);

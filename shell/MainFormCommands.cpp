@@ -32,7 +32,15 @@ void TFormMain::ShowView(int page)
         shown->Activate();
 }
 
-void TFormMain::RefreshCurrentView() { ShowView(CurrentPage); }
+void TFormMain::RefreshCurrentView()
+{
+    // The page shows what changed (another window's save taken in, an undo, a dialog's
+    // work), while the keyboard focus stays where the user has it, in the search box
+    // being typed into or the accounts tree: only a page the user turns to gives its
+    // list the focus.
+    const TKeepFocus keep(*this);
+    ShowView(CurrentPage);
+}
 
 void TFormMain::EnableCommands(bool open)
 {

@@ -337,8 +337,10 @@ void TFormMain::ReportDamagedFile(const std::u16string& path, bool recovered)
         db.AcceptDamage();
 }
 
-void TFormMain::OpenDatabase(const std::u16string& path, bool demo)
+void TFormMain::OpenDatabase(const std::u16string& given, bool demo)
 {
+    // One name for one file: "Data/home.kbf" and its full path are not two files.
+    const std::u16string path = rtl::AbsolutePath(given);
     StopTimers();
     TDataBase& db = GetDatabase();
     if (db.IsOpen()) {

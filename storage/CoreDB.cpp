@@ -28,7 +28,7 @@ namespace {
 bool ValidPartition(int p) { return p >= 0 && p < kPartitionCount; }
 
 // Ids near the top of the range would make the next id wrap.
-constexpr uint64_t kIdHeadroom = 10000;
+constexpr uint64_t kIdHeadroom = 2 * TCoreDB::kIdLanes;
 
 } // namespace
 
@@ -44,23 +44,32 @@ TCoreDB::~TCoreDB()
     Clear();
 }
 
+void TCoreDB::DrawIdLane()
+{
+    // Two draws: one gives only 32768 values, which would not spread the lanes evenly.
+    const uint64_t wide = static_cast<uint64_t>(rtl::Rand()) * 32768 + static_cast<uint64_t>(rtl::Rand());
+    idLane_.store(wide % kIdLanes, std::memory_order_relaxed);
+    ownLaneTop_.store(lastId.load(), std::memory_order_relaxed);
+    laneDrawn_.store(true, std::memory_order_release);
+}
+
 uint64_t TCoreDB::NewId()
 {
-    const uint64_t r = static_cast<uint64_t>(rtl::Rand() % 10);
-    const uint64_t candidate = CurrentStamp() + r;
-    uint64_t step = 0; // drawn only when needed, as the sequence of draws is part of the result
+    const std::lock_guard<std::mutex> idLock(idLock_);
+    if (!laneDrawn_.load(std::memory_order_acquire))
+        DrawIdLane();
+    const uint64_t lane = idLane_.load(std::memory_order_relaxed);
     uint64_t last = lastId.load();
     for (;;) {
-        uint64_t next = candidate;
-        if (last >= candidate) {
-            if (step == 0)
-                step = 3000 + static_cast<uint64_t>(rtl::Rand() % 7000);
-            if (last > std::numeric_limits<uint64_t>::max() - kIdHeadroom)
-                return 0;
-            next = last + step;
-        }
-        // Another thread may have issued an id meanwhile: then decide again.
+        if (last > std::numeric_limits<uint64_t>::max() - kIdHeadroom)
+            return 0;
+        // The first id of the lane that is above every id the store knows and not
+        // below the clock: a stamp of this moment while the clock is ahead.
+        const uint64_t floor = std::max(last + 1, CurrentStamp());
+        const uint64_t next = floor + (lane + kIdLanes - floor % kIdLanes) % kIdLanes;
+        // The record loader may have raised the last id meanwhile: then decide again.
         if (lastId.compare_exchange_weak(last, next)) {
+            ownLaneTop_.store(next, std::memory_order_relaxed);
             const std::lock_guard<std::mutex> lock(issuedLock_);
             issued_.Add(next);
             unsent_.Add(next);
@@ -256,6 +265,12 @@ std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t
 
 void TCoreDB::RaiseLastId(uint64_t id)
 {
+    // An id in this store's lane above every id it issued there was issued by another
+    // writer that draws from the same lane: this store takes another before its next
+    // id, so that the two do not go on drawing the same ids.
+    if (laneDrawn_.load(std::memory_order_relaxed) && id > ownLaneTop_.load(std::memory_order_relaxed) &&
+        id % kIdLanes == idLane_.load(std::memory_order_relaxed))
+        laneDrawn_.store(false, std::memory_order_relaxed);
     uint64_t last = lastId.load();
     while (id > last && !lastId.compare_exchange_weak(last, id)) {
     }
@@ -576,6 +591,7 @@ void TCoreDB::Clear()
         slot = TStringPropertySlot();
     InitDatabaseHeader(header);
     lastId = 0;
+    laneDrawn_ = false;
     ForgetIssuedIds();
     renameBase_ += renameLog_.size();
     renameLog_.clear();

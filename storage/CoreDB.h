@@ -22,6 +22,10 @@
 #include <utility>
 #include <vector>
 
+namespace testing_support {
+struct TIdLanes;
+}
+
 namespace kelbo {
 
 enum TUndoStepKind : uint32_t {
@@ -98,10 +102,18 @@ public:
 
     // Ids: strictly increasing until Clear; 0 when no further id can be issued.
     // Safe from any thread (worker queries number the occurrences they make).
+    // An id is the first value above every id the store knows, and not below the
+    // stamp of this moment, whose last four digits are the store's lane: a number
+    // drawn at random when the store issues its first id after a Clear, and again
+    // when an id of another writer turns up in that lane above every id this store
+    // issued there. Two writers in different lanes never issue the same id, however
+    // their clocks stand to the ids they hold; of two writers drawing their lanes,
+    // one pair in kIdLanes shares one.
     uint64_t NewId();
+    static constexpr uint64_t kIdLanes = 10000;
 
-    // Ids are stamps with one random digit, so another writer of the same file, or
-    // another installation, may issue the very ids this store issues. The store
+    // Another writer of the same file, or another installation, may still issue the
+    // very ids this store issues (a shared lane). The store
     // remembers the ids it issued since its file was loaded or last written
     // (ForgetIssuedIds), less those whose entries the record loader has put in or
     // removed since. Answers those ids, ascending.
@@ -286,6 +298,14 @@ private:
     std::vector<std::map<uint64_t, uint64_t>> renameLog_;
     uint64_t renameBase_ = 0;
     std::atomic<uint64_t> lastId{0};
+    // The lane of NewId (the last four digits of the ids it issues), whether one is
+    // drawn, and the largest id issued in it (or the last id when it was drawn).
+    void DrawIdLane();
+    std::mutex idLock_;
+    std::atomic<uint64_t> idLane_{0};
+    std::atomic<uint64_t> ownLaneTop_{0};
+    std::atomic<bool> laneDrawn_{false};
+    friend struct testing_support::TIdLanes;
     // Ids in the order issued, sorted when asked for.
     struct TIdList {
         std::vector<uint64_t> ids;

@@ -429,8 +429,8 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst, bool* merged)
 void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
 {
     // A record under an id this store issued that is not the version this store holds
-    // was put there by another writer. That writer either issued the same id (a stamp
-    // with the same last digit, taken at the same moment), and then it is another
+    // was put there by another writer. That writer either issued the same id (it drew
+    // the same lane of ids, see NewId), and then it is another
     // entry, of which the merge would keep only one; or it took this store's entry
     // from a file this store wrote it into (another window of the program that took
     // in the local sync folder, another installation, a copy saved elsewhere) and

@@ -49,6 +49,7 @@ TTransactionsFrame::~TTransactionsFrame()
     if (TransactionsTreeView) {
         TransactionsTreeView->OnFocusChanged = nullptr;
         TransactionsTreeView->OnChange = nullptr;
+        TransactionsTreeView->OnFreeNode = nullptr;
         TransactionsTreeView->OnChecked = nullptr;
         TransactionsTreeView->OnExpanded = nullptr;
         TransactionsTreeView->OnCollapsed = nullptr;
@@ -222,9 +223,18 @@ void TTransactionsFrame::WireTree()
     tree->OnGetSortKeys = VTSortKeysEvent();
     tree->OnFocusChanged = [this](vt::TBaseVirtualTree*, PVirtualNode, int) { EnableButtons(); };
     tree->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { EnableButtons(); };
-    tree->OnChange = [this](vt::TBaseVirtualTree*, PVirtualNode node) {
-        if (!node)
-            EnableButtonsLater();
+    tree->OnChange = [this](vt::TBaseVirtualTree* sender, PVirtualNode node) {
+        // A row deselected by itself is taken out of the selection the user builds:
+        // the sum leaves it out, also below a selected group row.
+        if (node && !sender->Selected(node))
+            FTakenOut[node] = sender->SelectionStarts();
+        // A row toggled by a key (Ctrl+Space) moves neither the focus nor the mouse:
+        // the buttons and the sum follow every change.
+        EnableButtonsLater();
+    };
+    tree->OnFreeNode = [this](vt::TBaseVirtualTree*, PVirtualNode node) {
+        if (!FTakenOut.empty())
+            FTakenOut.erase(node);
     };
     tree->OnGetPopupMenu = [this](vt::TBaseVirtualTree* sender, PVirtualNode node, int, const TPoint&, bool&,
                                   TPopupMenu*& menu) {
@@ -461,19 +471,30 @@ bool HoldsLeftOutEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
     return false;
 }
 
+// The rows the user took out of the selection it is building, and the rows that hold
+// one of them below them.
+struct TTakenOut {
+    std::unordered_set<PVirtualNode> rows;
+    std::unordered_set<PVirtualNode> holders;
+};
+
 // Adds the amounts the selection below the node stands for, each transaction once and
 // by the rule of the group rows and the Total row: a row left out of its parent's sum
 // (an entry awaiting approval, or a split awaiting it with all its lines) adds
 // nothing, while the lines of a split add up under it whatever their own status. A
-// selected row stands for every row below it, selected or not: a group row and a
-// split header hold the sum of the rows below them, so its own amount counts and the
-// rows below are not visited again (a sub-group or entry selected inside it adds
-// nothing more). Fixed and day rows count nothing themselves; the selection below
+// selected row stands for every row below it, selected or not (a sub-group or entry
+// selected inside it adds nothing more), except the rows the user took out of the
+// selection: a row taken out stands for nothing, and below it only the rows selected
+// themselves count. A group row and a split header hold the sum of the rows below
+// them, so one that stands for all of them counts its own amount; one with a row
+// taken out below it counts the rows below one by one (`covered`: a selected row above
+// stands for them). Fixed and day rows count nothing themselves; the selection below
 // them counts. `counts` tells whether the node's rows reach the Total row at all;
 // `leftOut` is set when the selection stands for an entry or a split that adds
 // nothing for that reason (selected itself, or below a selected group row). False
 // when no selected row counts.
-bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, bool counts, double& sum, bool& leftOut)
+bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, bool counts, bool covered,
+                        const TTakenOut& takenOut, double& sum, bool& leftOut)
 {
     const VTRow* parent = VTPeekRow(tree, node);
     const bool underSplit = parent && parent->kind == rkSplitHeader;
@@ -481,7 +502,12 @@ bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, boo
     for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
         const VTRow* row = VTPeekRow(tree, c);
         const bool childCounts = counts && (!row || !row->excluded || underSplit);
-        if ((c->States & vt::vsSelected) && row && row->kind != rkFixedGroup) {
+        const bool out = takenOut.rows.count(c) != 0;
+        const bool standsFor =
+            row && row->kind != rkFixedGroup && ((c->States & vt::vsSelected) || (covered && !out));
+        if (standsFor && takenOut.holders.count(c)) {
+            counted = AddSelectedAmounts(tree, c, childCounts, true, takenOut, sum, leftOut) || counted;
+        } else if (standsFor) {
             if (childCounts) {
                 sum += row->amount;
                 counted = true;
@@ -490,7 +516,7 @@ bool AddSelectedAmounts(const vt::TVirtualDrawTree& tree, PVirtualNode node, boo
                 leftOut = true;
             }
         } else if (c->FirstChild) {
-            counted = AddSelectedAmounts(tree, c, childCounts, sum, leftOut) || counted;
+            counted = AddSelectedAmounts(tree, c, childCounts, false, takenOut, sum, leftOut) || counted;
         }
     }
     return counted;
@@ -545,12 +571,29 @@ std::u16string TTransactionsFrame::SelectionSumText()
     vt::TVirtualDrawTree& tree = *TransactionsTreeView;
     if (tree.SelectedCount() < 2 || !FDatabase)
         return u"";
+    // The rows taken out since the selection was last begun afresh, still out of it.
+    // Those taken out before the last start are forgotten.
+    TTakenOut takenOut;
+    for (auto it = FTakenOut.begin(); it != FTakenOut.end();) {
+        const PVirtualNode node = it->first;
+        if (it->second != tree.SelectionStarts()) {
+            it = FTakenOut.erase(it);
+            continue;
+        }
+        ++it;
+        if (tree.Selected(node))
+            continue;
+        takenOut.rows.insert(node);
+        for (PVirtualNode p = node->Parent; p && p != tree.RootNode(); p = p->Parent)
+            if (!takenOut.holders.insert(p).second)
+                break;
+    }
     double sum = 0;
     bool leftOut = false;
     // A selection of fixed and day rows alone sums nothing: no bare 0.00. Selected
     // entries awaiting approval count nowhere, as in the group rows and the Total
     // row, and the text says so, so that the sum never reads as theirs.
-    if (!AddSelectedAmounts(tree, tree.RootNode(), true, sum, leftOut) && !leftOut)
+    if (!AddSelectedAmounts(tree, tree.RootNode(), true, false, takenOut, sum, leftOut) && !leftOut)
         return u"";
     std::u16string text = FDatabase->FormatAmount(sum, FCurrencyId, false);
     if (leftOut)

@@ -111,7 +111,8 @@ public:
     // Prints the header row and the rows between the caller's BeginDoc and EndDoc;
     // y (printer pixels) ends below the last row.
     void PrintList(int& y, int margin);
-    // The sum of the selected rows as money text; empty for fewer than two rows.
+    // The sum of the selected rows as money text; empty for fewer than two rows. Rows
+    // the user took out of the selection count nowhere, also below a selected group.
     std::u16string SelectionSumText();
     // An Edit-menu command of the host: 1 add, 2 copy, 3 edit, 4 delete (only while
     // the tree has the focus); anything else does nothing.
@@ -145,8 +146,8 @@ public:
     // ---- commands ----------------------------------------------------------------
     void RefreshLater();
     void EnableButtons();
-    // EnableButtons once the tree's selection changed as a whole (Select all, a
-    // cleared selection, selected rows removed by a refill), once however often.
+    // EnableButtons once the tree's selection changed (a row toggled by a key, Select
+    // all, a cleared selection, selected rows removed by a refill), once however often.
     void EnableButtonsLater();
     // Add, copy and edit: each opens the transaction editor (or the split editor) and
     // rebuilds the list (RefreshLater) when the editor stored something.
@@ -310,6 +311,10 @@ private:
     vcl::HWND FHostWindow = 0;
     bool FBound = false;
     bool FButtonsQueued = false;
+    // The rows the user took out of the selection (a Ctrl+click or Ctrl+Space on a
+    // selected row), each with the tree's count of selection starts at that moment:
+    // one taken out before the selection was begun afresh counts no more.
+    std::unordered_map<vt::PVirtualNode, uint64_t> FTakenOut;
     TDataBase* FDatabase = nullptr;
     vcl::TImageList* FIcons = nullptr;
     std::u16string FSection = u"TransactionsView";

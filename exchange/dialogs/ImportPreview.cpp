@@ -150,7 +150,7 @@ void TFormImportPreview::Localize()
     SetCaption(Translate(19008, u"Preview"));
     BtSelectAll->SetCaption(Translate(25008, u"Select all"));
     BtClearAll->SetCaption(Translate(25009, u"Clear all"));
-    LbProblems->SetCaption(Translate(19044, u"Some lines of the file could not be read as written:"));
+    LbProblems->SetCaption(Translate(19044, u"Look at these notes on the file before the import:"));
 
     TDataBase& db = db_ ? *db_ : GetDatabase();
     titles_ = {u"",

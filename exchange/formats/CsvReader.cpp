@@ -162,7 +162,23 @@ bool TCsvRowReader::Next(CsvRow& row, TImportReport& report)
     if (state == TFieldState::Quoted)
         report.Problem(rowLine_, u"A quoted field is not closed; it runs to the end of its line.");
     row.push_back(UnquoteCsvField(std::u16string_view(text_).substr(fieldStart)));
+    NameLongFields(row, report);
     return true;
+}
+
+void TCsvRowReader::NameLongFields(const CsvRow& row, TImportReport& report) const
+{
+    // Longer than any field a statement holds (and than Python's csv module takes
+    // by default): most likely text that is no field, such as quotes gone astray.
+    constexpr size_t kLongField = size_t(128) * 1024;
+    size_t longest = 0;
+    for (const std::u16string& field : row)
+        longest = std::max(longest, field.size());
+    if (longest > kLongField)
+        report.Problem(rowLine_, rtl::FillMarks(Translate(19074, u"A field of the row that begins here is %1 "
+                                                                 u"characters long, longer than 128 KiB; it is read "
+                                                                 u"as it stands."),
+                                                {rtl::UIntToText(longest)}));
 }
 
 namespace {

@@ -18,18 +18,23 @@ using CsvRow = std::vector<std::u16string>;
 using CsvRows = std::vector<CsvRow>;
 
 // One field without its quoting, as a field cut by TCsvRowReader: a field that
-// begins with a quote loses the quotes around its text, a quote written twice
-// inside them is one quote, and text after the closing quote is kept ("ab"c is
-// abc); a field that begins otherwise is its text, quotes and all (TV 55" wide).
+// begins with a quote, after any blanks (which are dropped), loses the quotes around
+// its text, a quote written twice inside them is one quote, and text after the
+// closing quote is kept ("ab"c is abc); a field that begins otherwise is its text,
+// quotes and all (TV 55" wide).
 std::u16string UnquoteCsvField(std::u16string_view field);
 
 // The rows of a delimited file one by one, read as Python's csv module reads them:
-// a quote opens the quoting only as the first character of a field (not after
-// blanks); elsewhere it is text and the delimiter ends the field. A quoted field may
-// hold delimiters (also at its start or end) and line breaks (kept as the file
-// wrote them). Unlike that module, empty lines give no row, and quotes left open at
-// the end of a line that no later line closes take in no line: the field runs to
-// the end of its line, named in the report.
+// a quote opens the quoting only as the first character of a field; elsewhere it is
+// text and the delimiter ends the field. A quoted field may hold delimiters (also at
+// its start or end) and line breaks (kept as the file wrote them). Unlike that
+// module, a quote after blanks at a field's start opens the quoting too, the blanks
+// dropped (a, "ACME, INC" is a and ACME, INC, as files that write ", " between
+// their fields mean it);
+// empty lines give no row; quotes left open at the end of a line that no later line
+// closes take in no line: the field runs to the end of its line, named in the
+// report; a NUL is a character of its field (named once, TTextLines); and a field
+// longer than 128 KiB is read whole, named at its row.
 class TCsvRowReader {
 public:
     explicit TCsvRowReader(char16_t delimiter) : delimiter_(delimiter) {}
@@ -60,6 +65,8 @@ private:
     enum class TFieldState : uint8_t { Start, Unquoted, Quoted, QuoteInQuoted };
     // Takes one character of the field; true when it is the delimiter that ends it.
     bool Step(TFieldState& state, char16_t c) const;
+    // Names a row that holds a field longer than 128 KiB.
+    void NameLongFields(const CsvRow& row, TImportReport& report) const;
 
     TTextLines lines_;
     char16_t delimiter_;

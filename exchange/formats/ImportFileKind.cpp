@@ -16,33 +16,22 @@ namespace {
 
 constexpr size_t kSampleBytes = 64 * 1024;
 
-// The encoding in which the bytes are text: what "Auto" finds, unless zero bytes
-// inside them tell UTF-16 without a mark; nullopt when zero bytes lie anywhere
-// else (no text of the import's encodings holds them).
+// The encoding in which the bytes are text: what "Auto" finds, which zero bytes
+// inside them may tell as UTF-16 without a mark; nullopt when zero bytes say the
+// bytes are no text of the import's encodings.
 std::optional<int> TextEncodingOf(const uint8_t* data, size_t size)
 {
     if (ByteOrderMarkEncoding(data, size) != ieAuto)
         return ieAuto;
-    const auto* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
-    // Without a zero byte, or with zero bytes only after the text (padding, where
-    // the readers stop), the bytes are 8-bit text.
-    if (!nul || std::all_of(nul, data + size, [](uint8_t b) { return b == 0; }))
-        return ieAuto;
-    size_t even = 0, odd = 0;
-    for (size_t i = 0; i < size; ++i)
-        if (data[i] == 0)
-            ++((i & 1) ? odd : even);
-    // Latin text in UTF-16 has a zero in every other byte: the high ones.
-    if (even * 10 < odd)
-        return ieUtf16Le;
-    if (odd * 10 < even)
-        return ieUtf16Be;
-    return std::nullopt;
+    const int encoding = ZeroByteEncoding(data, size);
+    return encoding < 0 ? std::nullopt : std::optional<int>(encoding);
 }
 
 // Characters no text file holds: controls other than the tab, the vertical tab,
 // the form feed and the end-of-file mark of old files, the C1 controls, the
-// replacement character and unpaired surrogates.
+// replacement character and unpaired surrogates. NUL characters are not counted:
+// their share is judged before (ZeroByteEncoding), and a few are text the readers
+// keep.
 size_t CountForeign(std::u16string_view line)
 {
     size_t count = 0;
@@ -52,7 +41,7 @@ size_t CountForeign(std::u16string_view line)
             ++i;
             continue;
         }
-        const bool control = (c < 0x20 && c != u'\t' && c != 0x0B && c != 0x0C && c != 0x1A) ||
+        const bool control = (c < 0x20 && c != 0 && c != u'\t' && c != 0x0B && c != 0x0C && c != 0x1A) ||
                              (c >= 0x7F && c <= 0x9F);
         if (control || c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF))
             ++count;

@@ -49,27 +49,45 @@ void TImportAmounts::Survey(std::u16string_view text)
 {
     if (otherSeen_ || other_ == 0)
         return;
-    otherSeen_ = !ReadImportAmount(text, mark_) && ReadImportAmount(text, other_);
+    const bool atMark = ReadImportAmount(text, mark_).has_value();
+    const bool atOther = ReadImportAmount(text, other_).has_value();
+    otherSeen_ = !atMark && atOther;
+    markSeen_ = markSeen_ || (atMark && !atOther);
 }
 
-std::optional<double> TImportAmounts::Read(std::u16string_view text, uint32_t line, TImportReport& report) const
+std::optional<double> TImportAmounts::Read(std::u16string_view text, uint32_t line, TImportReport& report)
 {
     const std::optional<double> value = ReadImportAmount(text, mark_);
     if (!value) {
         report.BadAmount(line, text, mark_);
         return value;
     }
+    // Only where the file shows the other mark, or shows neither, does a text that
+    // reads as another number there say anything.
+    if (other_ == 0 || !(otherSeen_ || (!markSeen_ && !undecidedNamed_)))
+        return value;
+    const std::optional<double> other = ReadImportAmount(text, other_);
+    if (!other || *other == *value)
+        return value;
+    const std::u16string_view mark(&mark_, 1), otherMark(&other_, 1);
     if (otherSeen_) {
-        const std::optional<double> other = ReadImportAmount(text, other_);
-        if (other && *other != *value) {
-            report.Problem(line, u"The amount " + Quoted(text) + u" is " + ImportAmountText(*value) + u" with " +
-                                     Quoted(std::u16string_view(&mark_, 1)) + u" as the decimal mark, but " +
-                                     ImportAmountText(*other) + u" with " + Quoted(std::u16string_view(&other_, 1)) +
-                                     u", the mark other amounts of the file are written with; 0 is used and the "
-                                     u"row is not ticked.");
-            return std::nullopt;
-        }
+        report.Problem(line, u"The amount " + Quoted(text) + u" is " + ImportAmountText(*value) + u" with " +
+                                 Quoted(mark) + u" as the decimal mark, but " + ImportAmountText(*other) + u" with " +
+                                 Quoted(otherMark) +
+                                 u", the mark other amounts of the file are written with; 0 is used and the "
+                                 u"row is not ticked.");
+        return std::nullopt;
     }
+    // Nothing in the file tells which mark it writes: the rows stay as read at
+    // the mark chosen, and the file is named once, so that the user looks first.
+    undecidedNamed_ = true;
+    report.Problem(0, rtl::FillMarks(Translate(19072, u"No amount of the file shows which decimal mark it is written "
+                                                      u"with: amounts such as \"%1\" read at both marks as different "
+                                                      u"numbers (%2 with \"%3\", %4 with \"%5\"). Every amount is read "
+                                                      u"with \"%6\", the mark chosen; if the file means \"%7\", choose "
+                                                      u"that decimal mark and import the file again."),
+                                     {text, ImportAmountText(*value), mark, ImportAmountText(*other), otherMark, mark,
+                                      otherMark}));
     return value;
 }
 

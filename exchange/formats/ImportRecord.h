@@ -175,8 +175,12 @@ std::optional<double> ReadImportAmount(std::u16string_view text, char16_t decima
 // numbers ("-1.500" and "2.000" are -1.5 and 2 at ".", -1500 and 2000 at ","; so is
 // "-12.500" at ","). Where any amount of the file reads only at the other of the
 // two marks ("-10,7" where "." is chosen), the file writes that mark, and such a
-// text is no amount of its row either: named, 0, and the row comes unticked. A
-// reader surveys every amount it will read first, then reads them.
+// text is no amount of its row either: named, 0, and the row comes unticked. Where
+// an amount reads only at the mark chosen ("-10.75"), the file writes that mark and
+// such texts read at it. Where no amount of the file decides either way, they are
+// read at the mark chosen and the file is named once (line 0): the mark used and
+// how the first such text reads at each, so that the user looks before importing.
+// A reader surveys every amount it will read first, then reads them.
 class TImportAmounts {
 public:
     explicit TImportAmounts(char16_t decimalMark);
@@ -187,13 +191,15 @@ public:
     // The amount of the text; nullopt, named in the report at the line, for a
     // text that does not read at the mark, or that reads as another number at the
     // other mark the file shows.
-    std::optional<double> Read(std::u16string_view text, uint32_t line, TImportReport& report) const;
+    std::optional<double> Read(std::u16string_view text, uint32_t line, TImportReport& report);
     char16_t Mark() const { return mark_; }
 
 private:
     char16_t mark_;
     char16_t other_; // 0 when the mark is neither "." nor ","
     bool otherSeen_ = false;
+    bool markSeen_ = false;       // an amount surveyed reads only at the mark chosen
+    bool undecidedNamed_ = false; // the file whose amounts decide nothing is named
 };
 
 // An amount for a message: at least two decimals, more when it has them.

@@ -36,7 +36,7 @@ public:
     TQifParser(const std::u16string& dateFormat, TImportAmounts& amounts, const RecordSink& records,
                const CategorySink& categories, TImportReport& report, bool survey = false)
         : dates_(dateFormat, rtl::UserFormatSettings()), amounts_(amounts), records_(records),
-          categories_(categories), report_(report), survey_(survey)
+          categories_(categories), report_(report), survey_(survey), amountsAtEnd_(amounts)
     {
         ResetTransaction();
     }
@@ -47,7 +47,7 @@ public:
         while (lines.Next(text, report_)) {
             line_ = lines.LineNumber();
             Line(rtl::TrimControl(text));
-            if (survey_ && amounts_.OtherMarkSeen())
+            if (survey_ && amounts_.OtherMarkSeen() && headerSeen_)
                 return;
         }
         if (survey_)
@@ -60,6 +60,15 @@ public:
 
     // Whether the text held anything of QIF: a header, a record or a category entry.
     bool FoundQif() const { return headerSeen_ || delivered_; }
+    // The lines above the first header ("!") that end no record with "^": a title,
+    // a date or a note another program put in front. The survey finds them; they
+    // belong to no record and are not read. Records above the header are.
+    struct TAboveHeader {
+        uint32_t from = 0;   // the line after the last "^" above the header
+        uint32_t header = 0; // the line of the header; 0 when there is none
+    };
+    TAboveHeader AboveHeader() const { return {lastEnd_ + 1, firstHeader_}; }
+    void SkipAboveHeader(const TAboveHeader& lines) { skip_ = lines; }
 
 private:
     void Line(std::u16string_view text)
@@ -68,9 +77,21 @@ private:
         // record begins.
         if (text.empty() || text.front() == u'#')
             return;
+        if (line_ >= skip_.from && line_ < skip_.header) {
+            if (skippedLine_ == 0)
+                skippedLine_ = line_;
+            return;
+        }
         const char16_t code = text.front();
         const std::u16string_view value = text.substr(1);
+        if (code == u'^' && !headerSeen_) {
+            lastEnd_ = line_;
+            if (survey_)
+                amountsAtEnd_ = amounts_;
+        }
         if (code == u'!') {
+            if (!headerSeen_)
+                FirstHeader(text);
             headerSeen_ = true;
             Header(value);
             return;
@@ -94,6 +115,19 @@ private:
             }
             break;
         }
+    }
+
+    void FirstHeader(std::u16string_view text)
+    {
+        firstHeader_ = line_;
+        // Amounts surveyed after the last record above it belong to none.
+        if (survey_)
+            amounts_ = amountsAtEnd_;
+        if (skippedLine_ != 0)
+            report_.Problem(skippedLine_,
+                            rtl::FillMarks(Translate(19071, u"The lines from here to the file's first header \"%1\" "
+                                                            u"(line %2) belong to no record; they are not read."),
+                                           {text, rtl::UIntToText(line_)}));
     }
 
     void Header(std::u16string_view written)
@@ -383,6 +417,11 @@ private:
     TImportReport& report_;
     bool survey_;
     bool headerSeen_ = false; // a "!" line
+    uint32_t firstHeader_ = 0;    // the line of the first
+    uint32_t lastEnd_ = 0;        // the line of the last "^" above it
+    TImportAmounts amountsAtEnd_; // the survey as of that line
+    TAboveHeader skip_;           // lines not read
+    uint32_t skippedLine_ = 0;    // the first of them that holds anything
     bool delivered_ = false;  // a record or a category entry
     uint32_t line_ = 0;
     Section section_ = Section::Transactions;
@@ -434,16 +473,22 @@ bool ReadQif(const TTextSource& source, const std::u16string& dateFormat, char16
     TTextLines lines;
     if (!source.Open(lines, encoding, report))
         return false;
-    // The amounts are looked at once before any record is handed over: a record
-    // read before the file shows its decimal mark could not be taken back.
+    // The amounts, and where the first header stands, are looked at once before
+    // any record is handed over: a record read before the file shows its decimal
+    // mark could not be taken back, nor could lines read above the header.
     TImportAmounts amounts(separator);
+    TQifParser::TAboveHeader above;
     {
         TTextLines ahead;
         TImportReport ignored;
-        if (source.Open(ahead, encoding, ignored))
-            TQifParser(dateFormat, amounts, {}, {}, ignored, true).Run(ahead);
+        if (source.Open(ahead, encoding, ignored)) {
+            TQifParser survey(dateFormat, amounts, {}, {}, ignored, true);
+            survey.Run(ahead);
+            above = survey.AboveHeader();
+        }
     }
     TQifParser parser(dateFormat, amounts, records, categories, report);
+    parser.SkipAboveHeader(above);
     parser.Run(lines);
     if (!parser.FoundQif()) {
         // Text of another kind (a table of a bank, a note): rather than an empty

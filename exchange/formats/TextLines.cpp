@@ -1,6 +1,7 @@
 #include "exchange/formats/TextLines.h"
 #include "platform/rtl/TextCodec.h"
 #include "platform/rtl/Text.h"
+#include "services/Localization.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +18,8 @@ bool HasPrefix(const uint8_t* data, size_t size, std::initializer_list<uint8_t> 
     return std::equal(mark.begin(), mark.end(), data);
 }
 
-// Whether bytes, fed in pieces, are well-formed UTF-8 up to the end or the first
-// NUL (where the text ends), and hold at least one multi-byte sequence.
+// Whether bytes, fed in pieces, are well-formed UTF-8 up to the end, and hold at
+// least one multi-byte sequence. A zero byte is a character like any of ASCII.
 class TUtf8Check {
 public:
     void Feed(const uint8_t* p, size_t n)
@@ -26,12 +27,12 @@ public:
         size_t i = 0;
         while (i < n && !stopped_) {
             if (need_ == 0) {
-                // Plain ASCII eight bytes at a time: no high bit and no zero byte.
-                constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+                // Plain ASCII eight bytes at a time: no high bit.
+                constexpr uint64_t kHigh = 0x8080808080808080ull;
                 while (i + 8 <= n) {
                     uint64_t w;
                     std::memcpy(&w, p + i, 8);
-                    if ((w & kHigh) != 0 || ((w - kOnes) & ~w & kHigh) != 0)
+                    if ((w & kHigh) != 0)
                         break;
                     i += 8;
                 }
@@ -57,9 +58,7 @@ public:
 private:
     void Lead(uint8_t b)
     {
-        if (b == 0) {
-            Stop(true);
-        } else if (b < 0x80) {
+        if (b < 0x80) {
         } else if (b >= 0xC2 && b <= 0xDF) {
             Expect(1, 0x80, 0xBF);
         } else if (b >= 0xE0 && b <= 0xEF) {
@@ -103,6 +102,22 @@ int ByteOrderMarkEncoding(const uint8_t* data, size_t size)
     if (HasPrefix(data, size, {0xEF, 0xBB, 0xBF}))
         return ieUtf8;
     return ieAuto;
+}
+
+int ZeroByteEncoding(const uint8_t* data, size_t size)
+{
+    while (size > 0 && data[size - 1] == 0)
+        --size; // padding after the text
+    size_t even = 0, odd = 0;
+    for (size_t i = 0; i < size; ++i)
+        if (data[i] == 0)
+            ++((i & 1) ? odd : even);
+    // UTF-16: zeros in two of three high bytes or more, and hardly any in the others.
+    if (odd * 3 >= size && even * 10 < odd)
+        return ieUtf16Le;
+    if (even * 3 >= size && odd * 10 < even)
+        return ieUtf16Be;
+    return (even + odd) * 20 < size ? ieAuto : -1;
 }
 
 bool TTextSource::Open(TTextLines& lines, int encoding, TImportReport& report) const
@@ -193,6 +208,7 @@ void TTextLines::Start(int encoding)
     begin_ = end_ = 0;
     eof_ = false;
     nulSeen_ = false;
+    nulNamed_ = false;
     started_ = false;
     line_ = 0;
     consumed_ = 0;
@@ -223,20 +239,45 @@ bool TTextLines::Fill()
     return true;
 }
 
+bool TTextLines::OnlyZerosFrom(size_t at)
+{
+    if (std::any_of(data_ + at, data_ + end_, [](uint8_t b) { return b != 0; }))
+        return false;
+    if (!file_ || eof_)
+        return true;
+    // The rest of the file, looked at once and read again after.
+    const uint64_t resume = file_->Position();
+    std::vector<uint8_t> scratch(kChunk);
+    bool zeros = true;
+    size_t got = 0;
+    while (zeros && (got = file_->Read(scratch.data(), scratch.size())) > 0)
+        zeros = std::all_of(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(got),
+                            [](uint8_t b) { return b == 0; });
+    file_->Seek(resume);
+    return zeros;
+}
+
 bool TTextLines::Decode(size_t from, size_t to, std::u16string& line, TImportReport& report)
 {
     const uint8_t* data = data_ + from;
     size_t size = to - from;
     const bool wide = encoding_ == ieUtf16Le || encoding_ == ieUtf16Be;
-    // In an 8-bit text the line ends at a NUL byte before it is decoded, so that
-    // the bytes after it are not taken for part of the text.
-    bool nul = false;
+    // Zero bytes that run to the end of the file are padding some programs write
+    // after the text: the text ends where they begin. A NUL anywhere else is a
+    // character of its line, and the lines after it are read.
+    size_t nul = 0;
     if (!wide) {
-        if (const void* at = std::memchr(data, 0, size)) {
-            size = static_cast<size_t>(static_cast<const uint8_t*>(at) - data);
-            nul = true;
-        }
+        const void* at = std::memchr(data, 0, size);
+        nul = at ? static_cast<size_t>(static_cast<const uint8_t*>(at) - data) : size;
+    } else {
+        while (nul + 1 < size && (data[nul] != 0 || data[nul + 1] != 0))
+            nul += 2;
+        if (nul + 1 >= size)
+            nul = size;
     }
+    const bool padding = nul < size && OnlyZerosFrom(from + nul);
+    if (padding)
+        size = nul;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     switch (encoding_) {
     case ieUtf16Le:
@@ -257,16 +298,17 @@ bool TTextLines::Decode(size_t from, size_t to, std::u16string& line, TImportRep
     }
     if (line_ == 1)
         SkipMarks(line);
-    if (const size_t at = line.find(u'\0'); at != std::u16string::npos) {
-        line.resize(at);
-        nul = true;
+    if (padding) {
+        nulSeen_ = true; // nothing follows but the padding
+        return !line.empty();
     }
-    if (!nul)
-        return true;
-    // The text ends here; what follows is not read.
-    nulSeen_ = true;
-    report.Problem(line_, u"The text ends at a NUL character; the rest of the file is not read.");
-    return !line.empty();
+    if (!nulNamed_ && line.find(u'\0') != std::u16string::npos) {
+        nulNamed_ = true;
+        report.Problem(line_, Translate(19073, u"The line holds a NUL character, which no text holds: it is kept as "
+                                               u"a character of the line, and the lines after it are read. Many of "
+                                               u"them tell a file written in another encoding than the one chosen."));
+    }
+    return true;
 }
 
 void TTextLines::SkipMarks(std::u16string& line) const
@@ -299,6 +341,10 @@ int TTextLines::DetectEncoding()
         return ieUtf16Le;
     if (HasPrefix(d, end_, {0, '<', 0, '?', 0, 'x', 0, 'm', 0, 'l'}))
         return ieUtf16Be;
+    // Nor can text in UTF-16 without a mark, which its zero bytes tell (a few NUL
+    // characters in 8-bit text do not).
+    if (const int wide = ZeroByteEncoding(d, end_); wide == ieUtf16Le || wide == ieUtf16Be)
+        return wide;
     // Bytes that are UTF-8 throughout, with at least one character beyond ASCII,
     // are UTF-8 whatever a header claims: files that declare a code page and hold
     // UTF-8 are common, while text in a code page is practically never valid UTF-8.

@@ -2,7 +2,8 @@
 // The text of an imported file, line by line, decoded in the chosen encoding while
 // it is read in chunks: a file of any size is never held whole, neither as bytes
 // nor as text. Lines end at CR LF, a lone CR or a lone LF; a break at the very end
-// starts no further line. The text ends at its first NUL character. Every
+// starts no further line. A NUL is a character of its line, named once; zero
+// bytes that run to the end of the file are padding, where the text ends. Every
 // byte-order mark at the start of the text is skipped, also one written again
 // after the first (files converted from one encoding to another keep the mark of
 // the first as text).
@@ -37,6 +38,14 @@ struct TTextSource {
 // when they begin with none.
 int ByteOrderMarkEncoding(const uint8_t* data, size_t size);
 
+// What the zero bytes among bytes without a byte-order mark tell of their
+// encoding: ieUtf16Le or ieUtf16Be for UTF-16 (Latin text has a zero in nearly
+// every high byte: here in two of three or more, and hardly any in the low bytes);
+// ieAuto for 8-bit text (no zero byte, zero bytes only as padding at the end, or a
+// few NUL characters: fewer than one byte in twenty); -1 for zero bytes of neither
+// kind, which no text holds.
+int ZeroByteEncoding(const uint8_t* data, size_t size);
+
 // The first bytes of the file, at most `limit`; `whole` tells that they are all of
 // it. False as TTextLines::OpenFile.
 bool ReadFileStart(const std::u16string& path, size_t limit, std::vector<uint8_t>& bytes, bool& whole,
@@ -63,7 +72,7 @@ public:
     // The break that ended the line Next gave last, as the file wrote it ("\r\n",
     // "\r" or "\n"); empty for the last line of a text that ends without one.
     std::u16string_view LastBreak() const { return lastBreak_; }
-    // Whether the text ended at a NUL character before the end of the bytes.
+    // Whether the text ended where zero bytes run to the end of the file.
     bool StoppedAtNul() const { return nulSeen_; }
     // Bytes read so far (for progress).
     uint64_t BytesRead() const { return consumed_; }
@@ -77,6 +86,8 @@ private:
     void SkipMarks(std::u16string& line) const;
     bool Fill();
     bool Decode(size_t from, size_t to, std::u16string& line, TImportReport& report);
+    // Whether every byte from the position of the buffer to the end of the file is 0.
+    bool OnlyZerosFrom(size_t at);
 
     std::unique_ptr<rtl::TFileStream> file_; // null when reading the caller's bytes
     std::vector<uint8_t> buffer_;            // a window of the file
@@ -85,7 +96,8 @@ private:
     size_t begin_ = 0; // first unread byte of the buffer
     size_t end_ = 0;   // end of the bytes in the buffer
     bool eof_ = false;
-    bool nulSeen_ = false;
+    bool nulSeen_ = false;  // the text ended at padding
+    bool nulNamed_ = false; // a NUL in the text was named
     bool started_ = false;
     int encoding_ = ieAnsi; // after the mark was looked at: ieAnsi, ieUtf16Le, ieUtf16Be or ieUtf8
     uint32_t line_ = 0;

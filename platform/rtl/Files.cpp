@@ -54,6 +54,35 @@ bool SameFile(std::u16string_view a, std::u16string_view b)
     return !a.empty() && !b.empty() && full(a) == full(b);
 }
 
+std::u16string AbsolutePath(std::u16string_view text)
+{
+    if (text.empty())
+        return std::u16string();
+    std::error_code ec;
+    const fs::path given = ToPath(text);
+    const fs::path full = given.is_absolute() ? given : fs::current_path(ec) / given;
+    if (ec)
+        return std::u16string(text); // no working folder to start from
+    fs::path out = full.root_path();
+    for (const fs::path& part : full.relative_path()) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part != "..") {
+            out /= part;
+            continue;
+        }
+        // The system takes ".." after a link from the folder the link points to.
+        struct stat st {};
+        if (::lstat(out.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            fs::path target = fs::canonical(out, ec);
+            if (!ec)
+                out = std::move(target);
+        }
+        out = out.has_relative_path() ? out.parent_path() : out;
+    }
+    return FromPath(out);
+}
+
 bool DirectoryExists(const std::filesystem::path& path)
 {
     struct stat st {};

@@ -25,6 +25,12 @@ std::u16string FileNameOf(std::u16string_view text);
 // Whether two path texts name one file ("." and "..", symbolic links and relative
 // paths resolved; the file need not exist).
 bool SameFile(std::u16string_view a, std::u16string_view b);
+// The full path of a path text, in the form a user knows it: a relative text taken
+// from the working folder, "." parts and doubled "/" dropped, ".." taking back the
+// part before it. Symbolic links stay as given, except a link followed by "..",
+// which is resolved first so that the result names the file the text names. An
+// empty text stays empty.
+std::u16string AbsolutePath(std::u16string_view text);
 
 bool DirectoryExists(const std::filesystem::path& path);
 // Creates the folder itself, not its parents; true when it exists afterwards.

@@ -332,6 +332,13 @@ bool TIniFile::WriteString(std::u16string_view section, std::u16string_view key,
         memory_->Set(section, key, value);
         return true;
     }
+    if (DirectoryExists(path_))
+        return false;
+    // Another copy of the program may write the file at the same moment: reading it,
+    // changing the value and replacing it are one step against its writes too, or
+    // the value one of the two wrote is lost. A file system without locks, or a
+    // holder that keeps the lock too long, leaves the write as it was without one.
+    const TFileLock lock(path_);
     std::vector<uint8_t> bytes;
     if (!ReadWhole(path_, bytes))
         return false; // an unreadable file is not overwritten

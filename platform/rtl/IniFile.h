@@ -2,7 +2,9 @@
 // An INI file with the semantics of the Windows profile functions: every read looks
 // the value up in the file as it is now, every write updates the file before it
 // returns (no cache), section and key names compare without letter case, and each
-// single read or write is indivisible against reads and writes of other threads.
+// single read or write is indivisible against reads and writes of other threads;
+// a write is indivisible against the writes of other processes as well (an
+// advisory lock on "<file>.lock" beside the file, which stays there).
 //
 // Syntax: "[section]" lines, "key=value" lines, ";" comment lines; blanks around
 // names and values are not part of them. A value that would lose blanks at its ends

@@ -951,8 +951,11 @@ bool TWinControl::CanFocus() const
 
 void TWinControl::SetFocus()
 {
+    TForm* form = GetParentForm(this);
+    if (form && form->KeepsFocusFrom(this))
+        return;
     Impl().keyTarget->setFocus(Qt::OtherFocusReason);
-    if (TForm* form = GetParentForm(this))
+    if (form)
         form->FocusChanged(this);
 }
 

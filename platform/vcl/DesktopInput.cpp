@@ -130,6 +130,24 @@ bool ShowOnDesktop(TForm& form, int timeoutMs)
     }
 }
 
+bool ActivateOnDesktop(TForm& form, int timeoutMs)
+{
+    QWidget* widget = form.Impl().widget;
+    QWindow* window = widget->windowHandle();
+    if (!window || !widget->isVisible())
+        detail::HookFailure("a desktop activation of a window that is not shown");
+    window->requestActivate();
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        ProcessDesktopEvents();
+        if (QGuiApplication::focusWindow() == window && QApplication::activeWindow() == widget)
+            return true;
+        if (std::chrono::steady_clock::now() > guard)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void DesktopClick(TControl& control, int x, int y, TShiftState shift)
 {
     ClickWidget(control.Impl().widget, QPoint(x, y), detail::ModifiersOf(shift));

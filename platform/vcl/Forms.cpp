@@ -351,6 +351,15 @@ void TForm::FocusChanged(TWinControl* control)
         control->DoEnter();
 }
 
+bool TForm::KeepsFocusFrom(const TWinControl* control) const
+{
+    return focusKept_ > 0 && activeControl_ && activeControl_ != control && activeControl_->CanFocus();
+}
+
+TKeepFocus::TKeepFocus(TForm& form) : form_(form) { ++form_.focusKept_; }
+
+TKeepFocus::~TKeepFocus() { --form_.focusKept_; }
+
 void TForm::Activated()
 {
     if (Screen->ActiveForm() == this)

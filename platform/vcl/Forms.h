@@ -75,6 +75,9 @@ public:
     bool HandleKeyPress(TWinControl* target, char16_t& key);
     // Tells the form which control has the focus now (fires OnExit and OnEnter).
     void FocusChanged(TWinControl* control);
+    // Whether the form keeps the focus from `control` (TKeepFocus): another control
+    // holds it and can go on holding it.
+    bool KeepsFocusFrom(const TWinControl* control) const;
     void Activated();
     void Deactivated();
     // A control of the form goes away.
@@ -112,12 +115,14 @@ private:
     void RebuildMenuBar();
     void LayoutFrame();
 
+    friend class TKeepFocus;
     TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
     TPosition position_ = TPosition::poDesigned;
     TWindowState windowState_ = TWindowState::wsNormal;
     TMainMenu* menu_ = nullptr;
     bool keyPreview_ = false;
     TWinControl* activeControl_ = nullptr;
+    int focusKept_ = 0;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool created_ = false;
@@ -214,6 +219,22 @@ public:
 
 private:
     TCursor previous_;
+};
+
+// For the life of the object, the form's controls do not take the keyboard focus from
+// the control that holds it (the form's ActiveControl, also while another window is
+// active): a window that shows its page again after a change leaves the focus where
+// the user is, so that what the user types next goes there. A control that can no
+// longer hold the focus (hidden, disabled, gone) gives it up as usual.
+class TKeepFocus {
+public:
+    explicit TKeepFocus(TForm& form);
+    ~TKeepFocus();
+    TKeepFocus(const TKeepFocus&) = delete;
+    TKeepFocus& operator=(const TKeepFocus&) = delete;
+
+private:
+    TForm& form_;
 };
 
 extern TApplication* const Application;

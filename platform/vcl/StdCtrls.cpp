@@ -207,7 +207,10 @@ private:
     // same letter again goes on to the next such item; letters that follow within the
     // desktop's keyboard input interval (on the program's clock) continue the prefix,
     // and the current item stays while it still begins with it. The item taken is the
-    // user's choice, as a click on it. True when the key was such a letter.
+    // user's choice, as a click on it. A Space that begins no such run drops the list
+    // down, as F4 and Alt+Down do; typed within a run, it continues the prefix, as in
+    // the type-ahead of desktop lists and views, so that names with a space in them
+    // can be typed. True when the key was such a letter.
     bool TypeAhead(const QKeyEvent& e)
     {
         const QString text = e.text();
@@ -217,6 +220,8 @@ private:
         const uint64_t now = rtl::Clock().ProcessMs();
         if (now - typedMs_ > static_cast<uint64_t>(std::max(QApplication::keyboardInputInterval(), 0)))
             typed_.clear();
+        if (typed_.isEmpty() && text == QLatin1String(" "))
+            return false;
         typedMs_ = now;
         typed_ += text;
         const bool oneLetter = typed_.count(typed_.at(0), Qt::CaseInsensitive) == typed_.size();

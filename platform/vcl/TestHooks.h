@@ -139,6 +139,10 @@ void ProcessDesktopEvents();
 // Shows the form and waits until the window system shows and activates it; false when
 // that did not happen within `timeoutMs`.
 bool ShowOnDesktop(TForm& form, int timeoutMs);
+// The window system makes the shown form the active window, as when the user turns to
+// it (a click on its title bar), and the call waits until it is; false when that did
+// not happen within `timeoutMs`. Nothing of the form is called on the way.
+bool ActivateOnDesktop(TForm& form, int timeoutMs);
 // A click of the left button at a point of the control, sent to its window, with the
 // modifier keys of `shift` held (Ctrl+click, Shift+click).
 void DesktopClick(TControl& control, int x, int y, TShiftState shift = 0);

@@ -1123,6 +1123,7 @@ void TBaseVirtualTree::SetSelected(PVirtualNode node, bool value)
 
 void TBaseVirtualTree::DeselectAll(PVirtualNode except)
 {
+    ++selectionStarts_;
     // The usual case, one selected node that has the focus, needs no walk.
     if (selectedCount_ == 1 && focusedNode_ && (focusedNode_->States & vsSelected)) {
         if (focusedNode_ != except) {
@@ -1256,6 +1257,10 @@ void TBaseVirtualTree::ClickNode(PVirtualNode node, TShiftState shift, bool righ
         }
         anchorNode_ = node;
         SelectionChanged(node);
+    } else {
+        // The node is the one selected already: the click begins the selection afresh
+        // all the same.
+        ++selectionStarts_;
     }
     SetFocusedNode(node);
 }

@@ -502,6 +502,11 @@ public:
     bool Selected(PVirtualNode node) const { return node && (node->States & vsSelected); }
     void SetSelected(PVirtualNode node, bool value);
     uint32_t SelectedCount() const { return selectedCount_; }
+    // How many times the selection was begun afresh: every other row deselected as rows
+    // were selected (a plain click or arrow key, a Shift range, ClearSelection). A row
+    // deselected by itself after the last such start (a Ctrl+click or Ctrl+Space on it)
+    // was taken out of the selection the user is building.
+    uint64_t SelectionStarts() const { return selectionStarts_; }
     void ClearSelection();
     void SelectAll(bool visibleOnly);
     PVirtualNode GetFirstSelected() const;
@@ -719,6 +724,7 @@ private:
     vcl::TTimer* autoExpandTimer_ = nullptr;
 
     uint32_t selectedCount_ = 0;
+    uint64_t selectionStarts_ = 0;
     PVirtualNode focusedNode_ = nullptr;
     int focusedColumn_ = NoColumn;
     PVirtualNode anchorNode_ = nullptr;

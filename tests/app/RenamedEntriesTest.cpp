@@ -24,8 +24,10 @@
 #include "platform/rtl/Thread.h"
 #include "sync/Credentials.h"
 #include "tests/app/OtherCopyTest.h"
+#include "tests/support/IdLanes.h"
 #include "tests/support/Waits.h"
 #include "transactions/TransactionsFrame.h"
+#include "transactions/FiltersFrame.h"
 #include "transactions/TransactionsPage.h"
 
 #include <cmath>
@@ -87,6 +89,7 @@ protected:
         std::pair<uint64_t, uint64_t> ids;
         for (auto [store, id] : {std::pair{&mine, &ids.first}, std::pair{&theirs, &ids.second}}) {
             store->RaiseLastId(last);
+            testing_support::TIdLanes::DrawAgain(*store);
             rtl::RandSeed(4242);
             *id = add(*store);
         }
@@ -434,5 +437,110 @@ TEST_F(OtherWriterShown, TheWindowTurnedToTakesInWhatAnotherCopySavedMeanwhile)
     EXPECT_EQ(amount(), 10) << "no cycle while another window is active";
     form->Activated();
     EXPECT_EQ(amount(), 77) << "taken in as the window became active";
+    EXPECT_TRUE(hooks::ShownMessages().empty());
+}
+
+// On the desktop: the user works in the Transactions page (typing into the search box,
+// in the list, in the accounts tree), turns to another window, and meanwhile another
+// copy on the file saves; back in the window (the window system activates it), the
+// cycle takes the save in and shows it, and the focus stays where the user was, so
+// that the next key typed lands there: the search box keeps "Groce" and gets the "r".
+// With nothing saved meanwhile, nothing is shown again and the focus stays too; so it
+// does when the automatic save takes another copy's save in. Turning to the page by its
+// button still gives the list the focus.
+TEST_F(OtherWriterShown, OnTheDesktopTheWindowTurnedToKeepsTheFocusWhereTheUserWas)
+{
+    TDataBase& db = GetDatabase();
+    db.BeginUndoStep(kelbo::ukAdd);
+    const uint64_t changed = AddTransaction(db, u"Groceries");
+    ASSERT_TRUE(form->SaveDatabase(true).Ok());
+    ASSERT_TRUE(form->AutoSyncTimer->Enabled());
+    form->BtTransactions->Click();
+    auto* page = dynamic_cast<TTransactionsViewFrame*>(form->Page(pgTransactions));
+    ASSERT_NE(page, nullptr);
+    hooks::DrainMessages();
+    TTransactionsFrame& list = *page->TransactionsFrame1;
+    list.ShowFilterPanel(true);
+    hooks::DrainMessages();
+    TFrameFilters* bar = nullptr;
+    for (int i = 0; i < list.FilterPanel->ControlCount() && !bar; ++i)
+        bar = dynamic_cast<TFrameFilters*>(list.FilterPanel->Controls(i));
+    ASSERT_NE(bar, nullptr);
+    TButtonedEdit& search = *bar->EdSearch;
+    vt::TVirtualDrawTree& tree = *list.TransactionsTreeView;
+    vt::TVirtualDrawTree& accounts = *page->AccountsFrame1->AccountsTree;
+
+    enum Where { kSearch, kList, kAccounts };
+    const struct {
+        const char* what;
+        Where where;
+        bool saved; // another copy saved while the window was not active
+    } cases[] = {
+        {"the search box, another copy saved", kSearch, true},
+        {"the search box, nothing saved", kSearch, false},
+        {"the list, another copy saved", kList, true},
+        {"the accounts tree, another copy saved", kAccounts, true},
+    };
+    TForm* other = new TForm(nullptr);
+    other->SetBounds(500, 100, 300, 200);
+    hooks::TDesktopSession desktop;
+    const auto pump = [] { hooks::ProcessDesktopEvents(); };
+    double amount = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+        TWinControl& where = c.where == kSearch ? static_cast<TWinControl&>(search)
+                             : c.where == kList ? static_cast<TWinControl&>(tree)
+                                                : static_cast<TWinControl&>(accounts);
+        if (c.where == kSearch) {
+            search.SetText(u"");
+            hooks::DesktopClick(search, search.Width() / 2, search.Height() / 2);
+            ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return search.Focused(); }));
+            hooks::DesktopType(u"Groce");
+        } else {
+            search.SetText(u"");
+            where.SetFocus();
+        }
+        ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return where.Focused(); }));
+        hooks::DrainMessages();
+        ASSERT_EQ(Register().count(u"Groceries"), 1u);
+
+        ASSERT_TRUE(hooks::ShowOnDesktop(*other, testing_support::kGuardMs));
+        ASSERT_FALSE(form->Active());
+        if (c.saved)
+            ChangeInAnotherCopy(changed, amount += 1);
+        ASSERT_TRUE(hooks::ActivateOnDesktop(*form, testing_support::kGuardMs));
+        hooks::DesktopType(c.where == kSearch ? u"r" : u"");
+        pump();
+        hooks::DrainMessages();
+        const std::map<std::u16string, double> shown = Register();
+        ASSERT_EQ(shown.count(u"Groceries"), 1u);
+        EXPECT_EQ(shown.at(u"Groceries"), amount) << "what the other copy saved is shown";
+        EXPECT_TRUE(where.Focused()) << "the focus stays where the user was";
+        if (c.where == kSearch)
+            EXPECT_EQ(search.Text(), u"Grocer") << "the key typed after turning back";
+        other->Hide();
+    }
+    FreeAndNil(other);
+
+    // The automatic save that takes in another copy's save shows it the same way,
+    // leaving the focus in the search box.
+    ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+    search.SetText(u"");
+    hooks::DesktopClick(search, search.Width() / 2, search.Height() / 2);
+    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return search.Focused(); }));
+    hooks::DesktopType(u"Groce");
+    ChangeInAnotherCopy(changed, amount += 1);
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    hooks::DesktopType(u"r");
+    pump();
+    hooks::DrainMessages();
+    EXPECT_EQ(Register()[u"Groceries"], amount) << "the automatic save took the other copy's save in";
+    EXPECT_TRUE(search.Focused());
+    EXPECT_EQ(search.Text(), u"Grocer");
+    // Turning to the page (its tool bar button) still gives its list the focus.
+    form->BtTransactions->Click();
+    pump();
+    EXPECT_TRUE(tree.Focused()) << "the page turned to";
     EXPECT_TRUE(hooks::ShownMessages().empty());
 }

@@ -23,7 +23,7 @@ TEST_F(DirectoriesWindow, OneFrameForEveryDirectory)
     Category(u"Bob", dkFamilyMembers);
     hooks::AnswerModal([&](TForm& f) {
         auto& w = dynamic_cast<TFormTypes&>(f);
-        EXPECT_EQ(w.Caption(), u"Categories");
+        EXPECT_EQ(w.Caption(), u"Family members");
         EXPECT_TRUE(w.BtFamily->Down());
         EXPECT_FALSE(w.BtPayee->Down());
         TFrameCategories* frame = w.FrameCategories1;
@@ -53,6 +53,44 @@ TEST_F(DirectoriesWindow, OneFrameForEveryDirectory)
     EXPECT_EQ(GetSettingsStorage().ReadInteger(u"CategoriesFrame", u"FirstColumnWidth", 0), 220);
 }
 
+// The window's title names the directory shown: the one it was opened on and every
+// one the user turns to, in either direction; the four category directories are
+// "Categories", the others go by the caption of their button.
+TEST_F(DirectoriesWindow, TitleNamesTheDirectoryShown)
+{
+    const struct Case {
+        uint64_t kind;
+        const char16_t* title;
+    } cases[] = {{dkTransaction, u"Categories"},      {dkEventCategories, u"Categories"},
+                 {dkBudgetCategories, u"Categories"}, {dkLoanCategories, u"Categories"},
+                 {dkFamilyMembers, u"Family members"}, {dkPayees, u"Payee"},
+                 {dkProjects, u"Projects"},           {dkTags, u"Tags"}};
+    for (const Case& opened : cases) {
+        SCOPED_TRACE(opened.kind);
+        hooks::AnswerModal([&](TForm& f) {
+            auto& w = dynamic_cast<TFormTypes&>(f);
+            EXPECT_EQ(w.Caption(), opened.title) << "opened on the directory";
+            TToolButton* buttons[] = {w.BtTransactions, w.BtEvents, w.BtBudget, w.BtLoans,
+                                      w.BtFamily,       w.BtPayee,  w.BtProjects, w.BtTags};
+            for (const Case& turned : cases) {
+                for (TToolButton* b : buttons)
+                    if (static_cast<uint64_t>(b->Tag()) == turned.kind)
+                        b->Click();
+                EXPECT_EQ(w.FrameCategories1->Kind(), turned.kind);
+                EXPECT_EQ(w.Caption(), turned.title) << "turned to " << turned.kind;
+            }
+            // The buttons of the other directories show the same names.
+            for (TToolButton* b : {w.BtFamily, w.BtPayee, w.BtProjects, w.BtTags}) {
+                b->Click();
+                EXPECT_EQ(w.Caption(), b->Caption());
+            }
+            w.FrameCategories1->BtCancel->Click();
+        });
+        TObjectPtr<TFormTypes> window(new TFormTypes(owner));
+        window->Execute(opened.kind);
+    }
+}
+
 // From the main window's menus every directory is edited, and Edit > Undo takes the
 // change back.
 class FromTheMainWindow : public shell_test::ShellTest {};
@@ -77,6 +115,8 @@ TEST_F(FromTheMainWindow, EveryDirectoryWithUndo)
         hooks::AnswerModal([&](TForm& f) {
             auto& w = dynamic_cast<TFormTypes&>(f);
             EXPECT_EQ(w.FrameCategories1->Kind(), c.kind);
+            // The title is the menu item's name of the directory.
+            EXPECT_EQ(w.Caption(), c.item->Caption());
             hooks::AnswerModal([](TForm& e) {
                 dynamic_cast<TFormEditType&>(e).EdName->SetText(u"New entry");
                 e.SetModalResult(mrOk);

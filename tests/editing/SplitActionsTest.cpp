@@ -111,7 +111,9 @@ TEST_F(SplitActions, ActionsOnEachKindOfRow)
             }
             if (std::string(c.what) == "copy the first of three") {
                 EXPECT_EQ(lines[3].description, u"A");
-                EXPECT_EQ(lines[3].Id(), lines[0].Id()); // the save gives stored lines new ids
+                // A line of its own: the save adds it under a new id; the original keeps its own.
+                EXPECT_EQ(lines[3].Id(), 0u);
+                EXPECT_NE(lines[0].Id(), 0u);
             }
         });
     }

@@ -5,7 +5,9 @@
 #include "model/Users.h"
 #include "tests/editing/SplitFixture.h"
 
+#include <algorithm>
 #include <limits>
+#include <set>
 
 using kelbo::TTransaction;
 
@@ -319,6 +321,83 @@ TEST_F(SplitModelAccess, WhoMayChangeASplit)
     TSplitEditorModel onLocked;
     onLocked.SplitAccountId = locked;
     EXPECT_FALSE(onLocked.MayChange(*db));
+}
+
+class SplitModelStored : public editing_test::SplitTest {};
+
+// The split as OK stores it (TakeStoredChanges, then SaveSplit) when another writer added
+// lines to the stored split while it was in the editor: each such line stays, after
+// the line it followed in the stored order, before the user's new lines; the lines
+// still stored keep their ids (the save adds every line anew only when a new line
+// stands before a kept one); a line the user removed goes.
+TEST_F(SplitModelStored, LinesAnotherWriterAddedStayWhereTheyWereStored)
+{
+    enum class User { kLeave, kAddEggs, kRemoveTeaAndAddEggs, kChangeMilk };
+    struct Case {
+        const char* what;
+        int jamAfter; // the index of the loaded line whose id Jam's follows
+        User user;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {"between the first two, left", 0, User::kLeave, {u"Tea", u"Jam", u"Milk", u"Bread"}},
+        {"at the end, a line added", 2, User::kAddEggs, {u"Tea", u"Milk", u"Bread", u"Jam", u"Eggs"}},
+        {"between, the line it followed removed and one added", 0, User::kRemoveTeaAndAddEggs,
+         {u"Jam", u"Milk", u"Bread", u"Eggs"}},
+        {"at the end, a line changed", 2, User::kChangeMilk, {u"Tea", u"Milk", u"Bread", u"Jam"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t split =
+            StoreSplit(cash, {Expense(cash, 1, u"Tea"), Expense(cash, 2, u"Milk"), Expense(cash, 3, u"Bread")});
+        TSplitEditorModel m;
+        ASSERT_TRUE(m.Load(*db, split));
+        m.TakeOutTaxes();
+        ASSERT_EQ(m.LineCount(), 3);
+        // Another writer's line, stored under an id just after the line it follows.
+        TTransaction jam = Expense(cash, 7, u"Jam");
+        jam.parentId = split;
+        jam.date = m.Split.date;
+        jam.status = m.Split.status;
+        const uint64_t jamId = m.Lines()[static_cast<size_t>(c.jamAfter)].Id() + 1;
+        db->BeginUndoStep(kelbo::ukEdit);
+        std::unique_ptr<kelbo::TBaseEntry> entry = std::make_unique<TTransaction>(jam);
+        ASSERT_EQ(db->AddEntry(entry, jamId, kelbo::CurrentStamp()), jamId);
+        std::set<uint64_t> idsBefore;
+        for (const TTransaction& line : StoredLines(split))
+            idsBefore.insert(line.Id());
+
+        switch (c.user) {
+        case User::kLeave: break;
+        case User::kRemoveTeaAndAddEggs:
+            idsBefore.erase(m.Lines().front().Id());
+            m.Lines().erase(m.Lines().begin());
+            [[fallthrough]];
+        case User::kAddEggs: {
+            TTransaction eggs = m.NewLine();
+            eggs.description = u"Eggs";
+            eggs.sourceAmount = 5;
+            m.Lines().push_back(eggs);
+            break;
+        }
+        case User::kChangeMilk: m.Lines()[1].sourceAmount = 8; break;
+        }
+        kelbo::TSplit toSave = m.ForSave();
+        TSplitEditorModel::TakeStoredChanges(*db, m.Loaded, m.Split, toSave);
+        db->BeginUndoStep(kelbo::ukEdit);
+        ASSERT_TRUE(db->SaveSplit(toSave));
+
+        std::vector<std::u16string> lines;
+        std::set<uint64_t> idsAfter;
+        for (const TTransaction& line : StoredLines(split)) {
+            lines.push_back(line.description);
+            idsAfter.insert(line.Id());
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(std::includes(idsAfter.begin(), idsAfter.end(), idsBefore.begin(), idsBefore.end()))
+            << "a line still stored took a new id";
+        EXPECT_EQ(idsAfter.count(jamId), 1u);
+    }
 }
 
 } // namespace

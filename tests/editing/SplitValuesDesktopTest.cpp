@@ -546,3 +546,88 @@ TEST_F(SplitValuesDesktop, AClickOnACellLeavesTheFocusInItsField)
 }
 
 } // namespace
+
+namespace {
+
+// The add-line header ("+") with the grid scrolled to the right, the Description
+// column out of view: the new line's first field comes into view with the focus, as
+// when the grid is not scrolled, so that the keys typed next land in the new line and
+// OK stores what they say. At the window's smallest width and at a large one; the
+// neighbour: Insert, whose new line keeps the focus in the field that has it.
+TEST_F(SplitValuesDesktop, TheAddLineHeaderBringsTheNewLinesFirstFieldIntoView)
+{
+    enum Add { kHeader, kInsert };
+    const struct {
+        const char* what;
+        int width;
+        bool scrolled; // Description scrolled out of view before the line is added
+        Add add;
+        const char* expected; // focused field, then the stored lines
+    } cases[] = {
+        {"+, not scrolled, smallest width", 862, false, kHeader, "focus EdTransactionName; Tea 2; Cake 0"},
+        {"+, scrolled, smallest width", 862, true, kHeader, "focus EdTransactionName; Tea 2; Cake 0"},
+        {"+, not scrolled, large width", 1900, false, kHeader, "focus EdTransactionName; Tea 2; Cake 0"},
+        {"+, scrolled, large width", 1900, true, kHeader, "focus EdTransactionName; Tea 2; Cake 0"},
+        {"Insert in the comment, scrolled: the comment of the new line", 862, true, kInsert,
+         "focus EdComment; Tea 2 fresh; 0 note"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t split = StoreSplit(cash, {Expense(cash, 2, u"Tea")});
+        db->ClearUndoHistory();
+        hooks::ResetHooks();
+        std::string focus;
+        const bool confirmed = Run(
+            [&](TFormBatchTransactions& e) {
+                e.SetBounds(0, 0, c.width, 500);
+                TDrawGrid& grid = *e.TransactionsGrid;
+                if (c.add == kInsert)
+                    TypeOver(e, *e.EdComment, u"fresh"); // the focus in the comment
+                if (c.scrolled)
+                    ScrollPast(e, 2);
+                if (c.scrolled)
+                    ASSERT_TRUE(grid.CellRect(2, e.SelectedRow()).IsEmpty()) << "Description out of view";
+                hooks::TDesktopSession desktop;
+                ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+                if (c.add == kInsert) {
+                    ASSERT_TRUE(e.EdComment->Visible());
+                    ASSERT_TRUE(DesktopClickInto(*e.EdComment));
+                }
+                const int lines = e.Model.LineCount();
+                if (c.add == kHeader) {
+                    const TRect r = grid.CellRect(0, 0);
+                    ASSERT_FALSE(r.IsEmpty());
+                    hooks::DesktopClick(grid, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+                } else {
+                    hooks::DesktopKey(VK_INSERT);
+                }
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.Model.LineCount() == lines + 1; }));
+                DesktopPump();
+                hooks::DesktopKey('A', ssCtrl);
+                hooks::DesktopType(c.add == kHeader ? u"Cake" : u"note");
+                DesktopPump();
+                TWinControl* focused = e.ActiveControl();
+                focus = std::string("focus ") + (focused ? rtl::ToUtf8(focused->Name()) : "none");
+                TButton& ok = *e.FrameAccessRestrictions1->BtOk;
+                hooks::DesktopClick(ok, ok.Width() / 2, ok.Height() / 2);
+                DesktopPump();
+            },
+            false, cash, split);
+        EXPECT_TRUE(confirmed);
+        std::string outcome = focus;
+        for (const TTransaction& line : StoredLines(split)) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.9g", line.sourceAmount);
+            outcome += "; ";
+            if (!line.description.empty())
+                outcome += rtl::ToUtf8(line.description) + " ";
+            outcome += buffer;
+            if (!line.comment.empty())
+                outcome += " " + rtl::ToUtf8(line.comment);
+        }
+        EXPECT_EQ(outcome, c.expected);
+        hooks::ResetHooks();
+    }
+}
+
+} // namespace

@@ -215,6 +215,62 @@ TEST(CsvReader, RowLinesAndProblems)
     EXPECT_EQ(first, (CsvRows{Row{u"1"}, Row{u"2"}}));
 }
 
+// A NUL is a character of its field: the rows after it are read, and the file is
+// named once, at the line of the first. A field longer than 128 KiB (the most
+// Python's csv module takes) is read whole and named at its row.
+TEST(CsvReader, NulCharactersAndLongFieldsAreReadAndNamed)
+{
+    const std::u16string nul(1, u'\0');
+    const std::string x(size_t(128) * 1024, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        CsvRows rows;
+        std::vector<uint32_t> problems;
+    };
+    const Case cases[] = {
+        {"a NUL in a field", std::string("a;b\0c;d\ne;f\ng;h\n", 16),
+         {Row{u"a", u"b" + nul + u"c", u"d"}, Row{u"e", u"f"}, Row{u"g", u"h"}}, {1}},
+        {"NULs in two rows", std::string("a;\0\nb;c\n\0d;e\n", 13), {Row{u"a", nul}, Row{u"b", u"c"}, Row{nul + u"d", u"e"}},
+         {1}},
+        {"a NUL in a quoted field over lines", std::string("a;\"b\0\nc\";d\ne;f\n", 15),
+         {Row{u"a", u"b" + nul + u"\nc", u"d"}, Row{u"e", u"f"}}, {1}},
+        {"zero bytes after the last row", std::string("a;b\nc;d\n\0\0\0", 11), {Row{u"a", u"b"}, Row{u"c", u"d"}}, {}},
+        {"a field of 128 KiB", "a;" + x + ";b\nc;d\n", {Row{u"a", std::u16string(x.size(), u'x'), u"b"}, Row{u"c", u"d"}},
+         {}},
+        {"a field longer", "a;b\nc;" + x + "y;d\ne;f\n",
+         {Row{u"a", u"b"}, Row{u"c", std::u16string(x.size(), u'x') + u"y", u"d"}, Row{u"e", u"f"}}, {2}},
+        {"a quoted field longer, over lines", "a;\"" + x + "\ny\";b\nc;d\n",
+         {Row{u"a", std::u16string(x.size(), u'x') + u"\ny", u"b"}, Row{u"c", u"d"}}, {1}},
+        {"two rows with fields longer", x + "y\n" + x + "z;" + x + "w\n",
+         {Row{std::u16string(x.size(), u'x') + u"y"},
+          Row{std::u16string(x.size(), u'x') + u"z", std::u16string(x.size(), u'x') + u"w"}},
+         {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImportReport report;
+        EXPECT_EQ(Rows(c.text, u';', &report), c.rows);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.problems);
+    }
+    TImportReport report;
+    Rows("a;" + x + "yz\n", u';', &report);
+    ASSERT_EQ(report.problems.size(), 1u);
+    EXPECT_EQ(report.problems[0].text, u"A field of the row that begins here is 131074 characters long, longer than "
+                                       u"128 KiB; it is read as it stands.");
+    // Mapped, the rows after a NUL are records, and the NUL stays a character.
+    const std::vector<uint8_t> bytes = Bytes(std::string("05.03.2024;Sh\0op;-1.00\n06.03.2024;Rent;-2.00\n", 45));
+    ImportRecords records;
+    report = {};
+    ASSERT_TRUE(ImportCsvBytes(bytes.data(), bytes.size(), u';', ieAuto,
+                               {{ccDate, ccPayee, ccAmount}, 1, u"dd.MM.yyyy", u"HH:mm", u'.'}, records, report));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Payee, u"Sh" + nul + u"op");
+    EXPECT_EQ(records[1].Payee, u"Rent");
+    EXPECT_EQ(records[1].Amount, -2);
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{1}));
+}
+
 TEST(CsvReader, MissingFile)
 {
     testing_support::TempDir dir;
@@ -323,7 +379,7 @@ TEST_F(CsvMappingTest, AmountsAtEitherDecimalMark)
         EXPECT_NEAR(r[0].Amount, c.amount.value_or(0), 1e-9);
         EXPECT_EQ(r[0].AmountUnread, c.amount ? 0 : 1);
         if (c.amount) {
-            EXPECT_TRUE(report.problems.empty());
+            EXPECT_EQ(exchange_test::ProblemLines(report), exchange_test::UndecidedMarkLines(c.text, c.mark));
         } else {
             ASSERT_EQ(report.problems.size(), 1u);
             EXPECT_EQ(report.problems[0].text, exchange_test::BadAmountText(c.text, c.mark));
@@ -345,6 +401,7 @@ TEST_F(CsvMappingTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
         std::vector<double> amounts;
         std::vector<int> unread;
         uint32_t firstRow = 1;
+        bool undecided = false; // no amount shows the mark: the file is named once
     };
     const Case cases[] = {
         {"comma-decimal at \".\"", "05.03.2024;-10,7\n06.03.2024;-1.500\n07.03.2024;2.000\n08.03.2024;12\n",
@@ -356,12 +413,12 @@ TEST_F(CsvMappingTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
         {"three decimals at \",\"", "05.03.2024;-12.500\n06.03.2024;-3.25\n07.03.2024;-1,5\n", u',', {0, 0, -1.5},
          {1, 1, 0}},
         {"three decimals at \".\"", "05.03.2024;-12.500\n06.03.2024;-3.25\n", u'.', {-12.5, -3.25}, {0, 0}},
-        {"nothing shows the other mark", "05.03.2024;-1.500\n06.03.2024;2.000\n", u'.', {-1.5, 2}, {0, 0}},
+        {"nothing shows the other mark", "05.03.2024;-1.500\n06.03.2024;2.000\n", u'.', {-1.5, 2}, {0, 0}, 1, true},
         {"nothing shows the other mark, at \",\"", "05.03.2024;-1.500\n06.03.2024;2.000\n", u',', {-1500, 2000},
-         {0, 0}},
+         {0, 0}, 1, true},
         {"a mark of both kinds, read at \".\"", "05.03.2024;1,234.56\n06.03.2024;2.000\n", u'.', {1234.56, 2},
          {0, 0}},
-        {"rows before the first row show nothing", "Amount;-10,7\n05.03.2024;-1.500\n", u'.', {-1.5}, {0}, 2},
+        {"rows before the first row show nothing", "Amount;-10,7\n05.03.2024;-1.500\n", u'.', {-1.5}, {0}, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,7 +438,7 @@ TEST_F(CsvMappingTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
                 EXPECT_EQ((*r)[i].AmountUnread, c.unread[i]) << i;
             }
         }
-        const size_t named = static_cast<size_t>(std::count(c.unread.begin(), c.unread.end(), 1));
+        const size_t named = static_cast<size_t>(std::count(c.unread.begin(), c.unread.end(), 1)) + c.undecided;
         EXPECT_EQ(heldProblems.size(), named);
         EXPECT_EQ(streamReport.problems.size(), named);
     }
@@ -399,6 +456,46 @@ TEST_F(CsvMappingTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
     EXPECT_EQ(r[0].AmountUnread, 1);
     EXPECT_EQ(r[0].Debit, 0);
     EXPECT_EQ(r[1].AmountUnread, 1);
+}
+
+// A file in which no amount shows its decimal mark, while some read at both marks
+// as different numbers, is read at the mark chosen with its rows as read, and named
+// once for the file (line 0): the mark used and both readings of its first such
+// amount. An amount that reads at one mark only decides, as before. Through the
+// rows held and through the file read in one pass.
+TEST_F(CsvMappingTest, AFileWhoseAmountsReadAtBothMarksIsNamedOnce)
+{
+    for (const exchange_test::TMarkFileCase& c : exchange_test::MarkFileCases()) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const std::u16string& amount : c.texts)
+            text += "05.03.2024;P;" + rtl::ToUtf8(amount) + "\n";
+        const std::vector<int32_t> types = {ccDate, ccPayee, ccAmount};
+        const ImportRecords held = Map(Rows(text), types, 1, c.mark, u"dd.MM.yyyy");
+        const TImportReport heldReport = report;
+        TCsvMapping mapping{types, 1, u"dd.MM.yyyy", u"HH:mm", c.mark};
+        const std::vector<uint8_t> bytes = Bytes(text);
+        ImportRecords streamed;
+        TImportReport streamReport;
+        ASSERT_TRUE(ImportCsvBytes(bytes.data(), bytes.size(), u';', ieAnsi, mapping, streamed, streamReport));
+        using TRead = std::pair<const ImportRecords*, const TImportReport*>;
+        for (const auto& [r, read] : {TRead{&held, &heldReport}, TRead{&streamed, &streamReport}}) {
+            ASSERT_EQ(r->size(), c.amounts.size());
+            std::vector<int> unread;
+            for (size_t i = 0; i < r->size(); ++i) {
+                EXPECT_NEAR((*r)[i].Amount, c.amounts[i], 1e-9) << i;
+                unread.push_back((*r)[i].AmountUnread);
+            }
+            EXPECT_EQ(unread, c.unread);
+            const std::vector<uint32_t> lines = exchange_test::ProblemLines(*read);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), 0u), c.named ? 1 : 0);
+            EXPECT_EQ(lines.size(),
+                      (c.named ? 1u : 0u) + static_cast<size_t>(std::count(unread.begin(), unread.end(), 1)));
+        }
+    }
+    Map(Rows("05.03.2024;-12.500\n06.03.2024;0.125\n"), {ccDate, ccAmount}, 1, u',', u"dd.MM.yyyy");
+    ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(report.problems[0].text, exchange_test::UndecidedMarkText(u"-12.500", u',', u"-12500.00", u"-12.50"));
 }
 
 // A row whose amount columns are all empty gives no amount: a problem of its row,

@@ -144,6 +144,59 @@ inline std::u16string BadAmountText(const std::u16string& text, char16_t mark)
            u"\" as the decimal mark; 0 is used and the row is not ticked.";
 }
 
+// The lines of the problems a QIF or CSV reader notes for a file whose only amount
+// is the text, read as a number at the mark: none, or the file named once (line 0)
+// where the text reads as another number at the other of "." and ",".
+inline std::vector<uint32_t> UndecidedMarkLines(const std::u16string& text, char16_t mark)
+{
+    const char16_t other = mark == u'.' ? u',' : u'.';
+    const std::optional<double> here = ExportUtils::ReadImportAmount(text, mark);
+    const std::optional<double> there = ExportUtils::ReadImportAmount(text, other);
+    return here && there && *here != *there ? std::vector<uint32_t>{0} : std::vector<uint32_t>{};
+}
+
+// Files whose amounts are the texts, read at the mark: what each amount reads as
+// (0 where it is a problem of its row), which come unticked, and whether the file is
+// named once because no amount of it shows its decimal mark while some read at
+// both marks as different numbers.
+struct TMarkFileCase {
+    const char* name;
+    std::vector<std::u16string> texts;
+    char16_t mark;
+    std::vector<double> amounts;
+    std::vector<int> unread;
+    bool named;
+};
+inline const std::vector<TMarkFileCase>& MarkFileCases()
+{
+    static const std::vector<TMarkFileCase> cases = {
+        {"every amount reads at both marks", {u"-1.500", u"2.000"}, u'.', {-1.5, 2}, {0, 0}, true},
+        {"every amount reads at both marks, at \",\"", {u"-1.500", u"2.000"}, u',', {-1500, 2000}, {0, 0}, true},
+        {"three decimals", {u"-12.500", u"0.125"}, u'.', {-12.5, 0.125}, {0, 0}, true},
+        {"three decimals, at \",\"", {u"-12.500", u"0.125"}, u',', {-12500, 125}, {0, 0}, true},
+        {"comma groups", {u"1,500", u"-2,000"}, u'.', {1500, -2000}, {0, 0}, true},
+        {"beside amounts without a mark", {u"-1.500", u"12", u"2.000", u"-3"}, u'.', {-1.5, 12, 2, -3},
+         {0, 0, 0, 0}, true},
+        {"beside an amount that does not read", {u"-1.500", u"abc"}, u'.', {-1.5, 0}, {0, 1}, true},
+        {"an amount shows the mark chosen", {u"-1.500", u"-10.75"}, u'.', {-1.5, -10.75}, {0, 0}, false},
+        {"an amount shows the other mark", {u"-1.500", u"-10,7"}, u'.', {0, 0}, {1, 1}, false},
+        {"an amount shows the other mark, at \",\"", {u"-1.500", u"-10.75"}, u',', {0, 0}, {1, 1}, false},
+        {"no amount with a mark", {u"12", u"-3"}, u'.', {12, -3}, {0, 0}, false},
+    };
+    return cases;
+}
+
+// The note of a file named so, for its first amount that reads at both marks.
+inline std::u16string UndecidedMarkText(const std::u16string& text, char16_t mark, const std::u16string& here,
+                                        const std::u16string& there)
+{
+    const std::u16string m(1, mark), o(1, mark == u'.' ? u',' : u'.');
+    return u"No amount of the file shows which decimal mark it is written with: amounts such as \"" + text +
+           u"\" read at both marks as different numbers (" + here + u" with \"" + m + u"\", " + there +
+           u" with \"" + o + u"\"). Every amount is read with \"" + m + u"\", the mark chosen; if the file means \"" +
+           o + u"\", choose that decimal mark and import the file again.";
+}
+
 // The problem a reader notes for a date that does not read.
 inline std::u16string BadDateText(const std::u16string& text)
 {

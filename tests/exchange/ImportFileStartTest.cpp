@@ -167,6 +167,11 @@ TEST(ImportFileStart, KindsOfFilesByTheirContent)
         {"a signature elsewhere", Bytes(std::string("Kelbo DBE", 9) + std::string(1100, '\0')), TImportFileKind::Text},
         {"zero bytes all over", Bytes(std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + "abc"), TImportFileKind::Binary},
         {"control characters", Bytes("\x01\x02\x03\x04\x05;\x06\x07\x08\x0e\x0f\r\n"), TImportFileKind::Binary},
+        // A NUL or two inside a text are characters of it, told as the text without them.
+        {"a NUL inside a QIF file", Bytes(std::string("!Type:Bank\r\nD05/03/24\r\nT-1\r\nPSh\0op\r\n^\r\n", 39)),
+         TImportFileKind::Qif},
+        {"a NUL inside delimited text",
+         Bytes(strayControl.substr(0, 60) + std::string(1, '\0') + strayControl.substr(60)), TImportFileKind::Delimited},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

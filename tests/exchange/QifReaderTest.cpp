@@ -5,6 +5,9 @@
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <sstream>
+
 using namespace ExportUtils;
 using exchange_test::Bytes;
 using exchange_test::Day;
@@ -73,7 +76,7 @@ TEST_F(QifReaderTest, AmountsAtEitherDecimalMark)
         EXPECT_EQ(r[0].Kind, c.amount.value_or(0) < 0 ? ikExpense : ikIncome);
         EXPECT_EQ(r[0].AmountUnread, c.amount ? 0 : 1);
         if (c.amount) {
-            EXPECT_TRUE(report.problems.empty());
+            EXPECT_EQ(exchange_test::ProblemLines(report), exchange_test::UndecidedMarkLines(c.text, c.mark));
         } else {
             ASSERT_EQ(report.problems.size(), 1u);
             EXPECT_EQ(report.problems[0].line, 3u);
@@ -135,6 +138,38 @@ TEST_F(QifReaderTest, AmountsThatReadAtBothMarksInAFileOfTheOtherMark)
     EXPECT_EQ(report.problems[2].text, u"The amount \"2.000\" is 2.00 with \".\" as the decimal mark, but 2000.00 "
                                        u"with \",\", the mark other amounts of the file are written with; 0 is used "
                                        u"and the row is not ticked.");
+}
+
+// A file in which no amount shows its decimal mark, while some read at both marks
+// as different numbers, is read at the mark chosen with its records as read, and
+// named once for the file (line 0): the mark used and both readings of its first
+// such amount, so that the user looks before importing. An amount that reads at
+// one mark only decides, as before.
+TEST_F(QifReaderTest, AFileWhoseAmountsReadAtBothMarksIsNamedOnce)
+{
+    for (const exchange_test::TMarkFileCase& c : exchange_test::MarkFileCases()) {
+        SCOPED_TRACE(c.name);
+        std::string text = "!Type:Bank\n";
+        for (const std::u16string& amount : c.texts)
+            text += "D05.03.2024\nT" + rtl::ToUtf8(amount) + "\n^\n";
+        const ImportRecords r = Read(text, u"dd.MM.yyyy", c.mark);
+        ASSERT_EQ(r.size(), c.amounts.size());
+        std::vector<int> unread;
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_NEAR(r[i].Amount, c.amounts[i], 1e-9) << i;
+            unread.push_back(r[i].AmountUnread);
+        }
+        EXPECT_EQ(unread, c.unread);
+        const std::vector<uint32_t> lines = exchange_test::ProblemLines(report);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), 0u), c.named ? 1 : 0);
+        EXPECT_EQ(lines.size(), (c.named ? 1u : 0u) + static_cast<size_t>(std::count(unread.begin(), unread.end(), 1)));
+    }
+    Read("!Type:Bank\nD05.03.2024\nT-1.500\n^\nD06.03.2024\nT2.000\n^\n", u"dd.MM.yyyy", u'.');
+    ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{0}));
+    EXPECT_EQ(report.problems[0].text, exchange_test::UndecidedMarkText(u"-1.500", u'.', u"-1.50", u"-1500.00"));
+    // Amounts above the first header are no amounts of the file.
+    Read("Total -10,70\n!Type:Bank\nD05.03.2024\nT-1.500\n^\n", u"dd.MM.yyyy", u'.');
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{1, 0}));
 }
 
 // A date that does not read is today's date, named, and its record comes
@@ -397,6 +432,21 @@ TEST_F(QifReaderTest, DamagedFileImportsWhatIsSound)
     EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{2, 6, 9}));
 }
 
+// A NUL is a character of its line: the records after it are read, and it is named
+// once; zero bytes at the end of the file are padding.
+TEST_F(QifReaderTest, RecordsAfterANulAreRead)
+{
+    ImportRecords r = Read(std::string("!Type:Bank\nD05/03/24\nT-1.50\nPSh\0op\n^\nD06/03/24\nT2\nPRent\n^\n", 58));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].Payee, std::u16string(u"Sh\0op", 5));
+    EXPECT_EQ(r[1].Payee, u"Rent");
+    EXPECT_EQ(r[1].Amount, 2);
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{4}));
+    r = Read(std::string("!Type:Bank\nD05/03/24\nT-1.50\n^\n") + std::string(16, '\0'));
+    EXPECT_EQ(Amounts(r), (std::vector<double>{-1.5}));
+    EXPECT_TRUE(report.problems.empty());
+}
+
 TEST_F(QifReaderTest, FilesAndEncodings)
 {
     testing_support::TempDir dir;
@@ -505,7 +555,9 @@ TEST_F(QifReaderTest, SplitLinesThatMissTheirTotalAreNamed)
     const Case cases[] = {
         {"lines short of the total", "D01/03/24\nT-80.00\nSA\n$-20.00\nSB\n$-30.00\n^\n", {-20, -30}, {1}},
         {"lines that make the total", "D01/03/24\nT-50.00\nSA\n$-20.00\nSB\n$-30.00\n^\n", {-20, -30}, {}},
-        {"within half a cent", "D01/03/24\nT-50.004\n$-20\n$-30\n^\n", {-20, -30}, {}},
+        // (a total of three decimals beside amounts without a mark: the file is named
+        // once, as it reads at both marks)
+        {"within half a cent", "D01/03/24\nT-50.004\n$-20\n$-30\n^\n", {-20, -30}, {0}},
         {"a cent apart", "D01/03/24\nT-50.01\n$-20\n$-30\n^\n", {-20, -30}, {1}},
         {"no total to compare", "D01/03/24\nSA\n$-20\nSB\n$-30\n^\n", {-20, -30}, {}},
         {"percentages", "D01/03/24\nT-80\nSA\n%25\nSB\n%75\n^\n", {-20, -60}, {}},
@@ -670,4 +722,112 @@ TEST_F(QifReaderTest, CommentLinesBeforeTheHeaderCarryNothing)
     EXPECT_EQ(r[0].Line, 4u);
     EXPECT_EQ(r[1].Line, 9u);
     EXPECT_TRUE(report.problems.empty());
+}
+
+namespace {
+
+// What a record holds, as one text, with its line moved by `shift`.
+std::string Described(const ImportTransactionInfo& r, uint32_t shift = 0)
+{
+    std::ostringstream o;
+    o << "line " << r.Line + shift << ", date " << r.Date << ", amount " << r.Amount << ", kind " << int(r.Kind)
+      << ", status " << int(r.Status) << ", payee " << rtl::ToUtf8(r.Payee) << ", name " << rtl::ToUtf8(r.Name)
+      << ", comment " << rtl::ToUtf8(r.Comment) << ", category " << rtl::ToUtf8(r.Category) << ", account "
+      << rtl::ToUtf8(r.Account) << ", number " << rtl::ToUtf8(r.Number) << ", split " << r.SplitGroup
+      << ", flags " << int(r.NothingRead) << int(r.AmountUnread) << int(r.AmountMissing) << int(r.DateUnread)
+      << int(r.DateMissing);
+    return o.str();
+}
+
+std::vector<std::string> Described(const ImportRecords& records, uint32_t shift = 0)
+{
+    std::vector<std::string> out;
+    for (const ImportTransactionInfo& r : records)
+        out.push_back(Described(r, shift));
+    return out;
+}
+
+} // namespace
+
+// Lines above a file's first header that end no record (a title, a date, a note or
+// a "Type" line another program put in front) belong to no record: they are not
+// read, and the file is named once, at the first of them. Every record reads as in
+// the file without them, whatever the header; comment lines and empty lines carry
+// nothing and are not named.
+TEST_F(QifReaderTest, LinesAboveTheFirstHeaderBelongToNoRecord)
+{
+    const std::string bodies[] = {
+        "!Type:Bank\nD05/03/24\nT-1.50\nPShop\nC*\n^\nD06/03/24\nT2\nLFood\n^\n",
+        "!Type:Bank\nD05/03/24\nT-3\nPShop\nSA\n$-1\nSB\n$-2\n^\n",
+        "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\n!Clear:AutoSwitch\n!Account\nNChecking\nTBank\n^\n"
+        "!Type:Bank\nD05/03/24\nT-1.50\n^\n",
+        "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD05/03/24\nT-1.50\nMRent\n^\n",
+        "!Type:Cat\nNFood\nE\n^\n!Type:Bank\nD05/03/24\nT-1.50\nLFood\n^\n",
+        "!Type:Bank\nD05/03/24\nT-1,50\n^\n",
+    };
+    struct Case {
+        const char* name;
+        std::string above;
+        uint32_t named; // the line named, 0 for none
+    };
+    const Case cases[] = {
+        {"none", "", 0},
+        {"a title and an empty line", "Period: January 2024\n\n", 1},
+        {"a bank's name", "Lloyds export\n", 1},
+        {"a memo", "Memo: test\n", 1},
+        {"an account's name", "Checking account\n", 1},
+        {"a date", "Downloaded 2024-01-31\n", 1},
+        {"a word", "Export\n", 1},
+        {"a title beginning with T", "Transactions export\n", 1},
+        {"a Type line of another program", "Type: Bank\n", 1},
+        {"a Type line without its mark", "Type:Bank\n", 1},
+        {"a table's header", "Date;Payee;Amount\n", 1},
+        {"an amount of the other mark", "Total -10,70\n", 1},
+        {"several lines after an empty one", "\nBank of X\nAccount 12345\n# note\nStatement 01/2024\n\n", 2},
+        {"lines ended by CR LF", "Report\r\n\r\n", 1},
+        {"a comment", "# written by X\n", 0},
+        {"an empty line", "\n", 0},
+        {"a line of blanks", "   \n", 0},
+    };
+    for (const std::string& body : bodies) {
+        const std::string header = body.substr(0, body.find('\n'));
+        const ImportRecords alone = Read(body);
+        const ImportProblems aloneProblems = report.problems;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + std::string(" above ") + header);
+            const uint32_t shift = static_cast<uint32_t>(std::count(c.above.begin(), c.above.end(), '\n'));
+            const ImportRecords r = Read(c.above + body);
+            EXPECT_EQ(Described(r), Described(alone, shift));
+            std::vector<uint32_t> lines;
+            if (c.named != 0)
+                lines.push_back(c.named);
+            for (const ImportProblem& p : aloneProblems)
+                lines.push_back(p.line ? p.line + shift : 0);
+            EXPECT_EQ(exchange_test::ProblemLines(report), lines);
+            if (c.named != 0 && !report.problems.empty()) {
+                EXPECT_EQ(rtl::ToUtf8(report.problems[0].text),
+                          "The lines from here to the file's first header \"" + header + "\" (line " +
+                              std::to_string(shift + 1) + ") belong to no record; they are not read.");
+            }
+        }
+    }
+}
+
+// Records above the first header, ended by "^", are read as before, and so are the
+// records of a file without any header; only the lines after the last of them are
+// not read.
+TEST_F(QifReaderTest, RecordsAboveTheFirstHeaderAndFilesWithoutOneAreRead)
+{
+    ImportRecords r = Read("D01/01/24\nT-5\nPEarly\n^\nStatement of January\n!Type:Bank\nD05/03/24\nT-1.50\n^\n");
+    EXPECT_EQ(Amounts(r), (std::vector<double>{-5, -1.5}));
+    EXPECT_EQ(r[0].Payee, u"Early");
+    EXPECT_EQ(r[1].Date, Day(2024, 3, 5));
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5}));
+    r = Read("D05/03/24\nT-1.50\nPShop\n^\nD06/03/24\nT2\n^\n");
+    EXPECT_EQ(Amounts(r), (std::vector<double>{-1.5, 2}));
+    EXPECT_TRUE(report.problems.empty());
+    // A title above the header of a file with nothing else: no record.
+    r = Read("Statement of January\n!Type:Bank\n");
+    EXPECT_TRUE(r.empty());
+    EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{1}));
 }

@@ -1,5 +1,5 @@
 // The decoding of imported files: encodings by index and byte-order mark, line
-// breaks, the NUL end and reading in chunks.
+// breaks, NUL characters and padding, and reading in chunks.
 #include "exchange/formats/TextLines.h"
 #include "tests/exchange/ExchangeFixture.h"
 #include "tests/support/TempDir.h"
@@ -30,6 +30,19 @@ std::vector<std::u16string> Lines(const std::vector<uint8_t>& bytes, int encodin
 
 using Texts = std::vector<std::u16string>;
 
+// The lines of a file of the text, read with "Auto" by the reader.
+Texts FileLines(TTextLines& reader, const testing_support::TempDir& dir, const std::string& text,
+                TImportReport& report)
+{
+    dir.Write("file.txt", text);
+    EXPECT_TRUE(reader.OpenFile((dir / "file.txt").u16string(), ieAuto, report));
+    Texts lines;
+    std::u16string line;
+    while (reader.Next(line, report))
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace
 
 TEST(TextLines, EncodingTable)
@@ -59,8 +72,9 @@ TEST(TextLines, EncodingTable)
         {"a negative index reads as auto", ieUtf8, true, -1, expected},
         // An explicit encoding reads another encoding's mark as text.
         {"ANSI keeps a UTF-8 mark", ieUtf8, true, ieAnsi, {u"\u00ef\u00bb\u00bfCaf\u00c3\u00a9 \u00e2\u201a\u00ac5", u"Z\u00c3\u00bcrich"}},
-        // Without a mark UTF-16 reads as ANSI and ends at the first zero byte.
-        {"auto, UTF-16 LE without mark", ieUtf16Le, false, ieAuto, {u"C"}},
+        // Without a mark, the zero bytes of Latin text tell UTF-16 and its byte order.
+        {"auto, UTF-16 LE without mark", ieUtf16Le, false, ieAuto, expected},
+        {"auto, UTF-16 BE without mark", ieUtf16Be, false, ieAuto, expected},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,14 +96,68 @@ TEST(TextLines, LineBreaksOfEveryKind)
     EXPECT_EQ(Lines(odd, ieAuto), (Texts{u"ab"}));
 }
 
-TEST(TextLines, TextEndsAtNulWithAProblem)
+// A NUL is a character of its line, named once for the file at its first line, and
+// the lines after it are read; zero bytes that run to the end are padding: the text
+// ends where they begin, and nothing is lost to name. In 8-bit text and in UTF-16.
+TEST(TextLines, ANulIsACharacterAndZerosAtTheEndArePadding)
 {
+    const std::u16string nul(1, u'\0');
+    auto wide = [](const std::u16string& text, int encoding) {
+        std::string bytes;
+        for (uint8_t b : Encode(text, encoding, true))
+            bytes += static_cast<char>(b);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int encoding;
+        Texts lines;
+        std::vector<uint32_t> named;
+    };
+    const Case cases[] = {
+        {"inside a line", std::string("one\ntw\0o\nthree", 14), ieAnsi, {u"one", u"tw" + nul + u"o", u"three"}, {2}},
+        {"at a line's start", std::string("one\n\0two", 8), ieAnsi, {u"one", nul + u"two"}, {2}},
+        {"in two lines, named once", std::string("a\0\nb\nc\0\0\nd", 11), ieAnsi,
+         {u"a" + nul, u"b", u"c" + nul + nul, u"d"}, {1}},
+        {"a line of its own", std::string("a\n\0\nb", 5), ieAnsi, {u"a", nul, u"b"}, {2}},
+        {"in UTF-8", std::string("M\xC3\xBC\0x\n\xC3\xA9", 8), ieAuto, {u"M\u00fc" + nul + u"x", u"\u00e9"}, {1}},
+        {"padding after the last break", std::string("one\ntwo\n\0\0\0", 11), ieAnsi, {u"one", u"two"}, {}},
+        {"padding after the last line", std::string("one\ntwo\0\0\0", 10), ieAnsi, {u"one", u"two"}, {}},
+        {"padding after a NUL character", std::string("a\0b\n\0\0", 6), ieAnsi, {u"a" + nul + u"b"}, {1}},
+        {"nothing but zero bytes", std::string(5, '\0'), ieAnsi, {}, {}},
+        {"a NUL unit in UTF-16 LE", wide(u"one\r\ntw" + nul + u"o\r\nthree", ieUtf16Le), ieAuto,
+         {u"one", u"tw" + nul + u"o", u"three"}, {2}},
+        {"a NUL unit in UTF-16 BE", wide(u"one\r\ntw" + nul + u"o", ieUtf16Be), ieUtf16Be, {u"one", u"tw" + nul + u"o"},
+         {2}},
+        {"zero units after UTF-16", wide(u"one\r\ntwo" + nul + nul, ieUtf16Le), ieAuto, {u"one", u"two"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImportReport report;
+        EXPECT_EQ(Lines(Bytes(c.bytes), c.encoding, &report), c.lines);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.named);
+    }
     TImportReport report;
-    EXPECT_EQ(Lines(Bytes(std::string("one\ntw\0o\nthree", 14)), ieAnsi, &report), (Texts{u"one", u"tw"}));
+    Lines(Bytes(std::string("one\ntw\0o", 8)), ieAnsi, &report);
     ASSERT_EQ(report.problems.size(), 1u);
-    EXPECT_EQ(report.problems[0].line, 2u);
-    report = {};
-    EXPECT_EQ(Lines(Bytes(std::string("one\n\0two", 8)), ieAnsi, &report), (Texts{u"one"}));
+    EXPECT_EQ(report.problems[0].text, u"The line holds a NUL character, which no text holds: it is kept as a "
+                                       u"character of the line, and the lines after it are read. Many of them tell a "
+                                       u"file written in another encoding than the one chosen.");
+    // In a file, past the first chunk: zero bytes up to a last character are no
+    // padding, zero bytes up to the end are.
+    const std::string zeros(size_t(3) << 19, '\0');
+    testing_support::TempDir dir;
+    for (const bool padding : {false, true}) {
+        SCOPED_TRACE(padding ? "padding" : "characters");
+        TTextLines reader;
+        report = {};
+        const Texts lines = FileLines(reader, dir, "a\nb" + zeros + (padding ? "" : "c"), report);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1].size(), padding ? 1u : zeros.size() + 2);
+        EXPECT_EQ(report.problems.size(), padding ? 0u : 1u);
+        EXPECT_EQ(reader.StoppedAtNul(), padding);
+    }
 }
 
 TEST(TextLines, InvalidUtf8IsReplacedAndNoted)
@@ -184,7 +252,9 @@ TEST(TextLines, AutoReadsUtf8WithoutMarkWhateverTheHeaderSays)
         {"an overlong form is no UTF-8", "\xC0\xAF" "a", {u"\u00c0\u00af" u"a"}},
         {"an encoded surrogate is no UTF-8", "\xED\xA0\x80", {u"\u00ed\u00a0\u20ac"}},
         {"a sequence cut at the end is no UTF-8", "M\xC3", {u"M\u00c3"}},
-        {"bytes after the NUL end are not looked at", std::string("M\xC3\xBC\0\xFF", 5), {u"M\u00fc"}, 1},
+        {"a NUL is a character: the bytes after it count", std::string("M\xC3\xBC\0\xFF", 5),
+         {std::u16string(u"M\u00c3\u00bc\0\u00ff", 5)}, 1},
+        {"zero bytes at the end are padding", std::string("M\xC3\xBC\0\0", 5), {u"M\u00fc"}, 0},
         {"a UTF-8 mark wins over a code-page header", "\xEF\xBB\xBF" "CHARSET:1252\n" + utf8, {u"CHARSET:1252", text}},
         {"a UTF-16 mark wins over a UTF-8 declaration",
          Chars(Encode(u"<?xml encoding=UTF-8", ieUtf16Le, true)),
@@ -197,7 +267,7 @@ TEST(TextLines, AutoReadsUtf8WithoutMarkWhateverTheHeaderSays)
         SCOPED_TRACE(c.name);
         TImportReport report;
         EXPECT_EQ(Lines(Bytes(c.bytes), ieAuto, &report), c.lines);
-        EXPECT_EQ(report.problems.size(), c.problems); // the NUL end is noted, nothing else
+        EXPECT_EQ(report.problems.size(), c.problems); // a NUL is noted, nothing else
     }
     // Explicit encodings stay as chosen.
     EXPECT_EQ(Lines(Bytes(utf8), ieAnsi), (Texts{u"M\u00c3\u00bcller \u00e2\u201a\u00ac"}));
@@ -222,14 +292,9 @@ TEST(TextLines, AutoLooksAtTheWholeFile)
     testing_support::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dir.Write("big.txt", c.text);
         TTextLines reader;
         TImportReport report;
-        ASSERT_TRUE(reader.OpenFile((dir / "big.txt").u16string(), ieAuto, report));
-        Texts lines;
-        std::u16string line;
-        while (reader.Next(line, report))
-            lines.push_back(line);
+        const Texts lines = FileLines(reader, dir, c.text, report);
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0], c.first);
         EXPECT_EQ(lines[1].size(), filler.size());

@@ -1,8 +1,10 @@
 #include "services/SettingsStorage.h"
 #include "ServicesFixture.h"
+#include "tests/support/TempDir.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 using Settings::CSettingsStorage;
 using Settings::TColumn;
@@ -120,6 +122,50 @@ TEST_F(SettingsLists, RecentFiles)
     EXPECT_EQ(s.GetRecentFiles().size(), 1u);
     s.AddRecentFile(u"/y.kbf");
     EXPECT_EQ(s.GetRecentFiles(), (std::vector<std::u16string>{u"/y.kbf", u"/x.kbf", u"/z.kbf"}));
+}
+
+// A file reached by two names (relative and full, with "." or "..", through a
+// symbolic link) is one entry, listed under the name it was opened by last; two
+// files stay two entries. Entries written twice by an earlier version are listed once.
+TEST_F(SettingsLists, RecentFilesListAFileOnceWhateverNameItHad)
+{
+    testing_support::TempDir dir;
+    dir.Write("home.kbf", "x");
+    dir.Write("other.kbf", "y");
+    dir.Write("sub/home.kbf", "z");
+    std::filesystem::create_symlink(dir / "home.kbf", dir / "link.kbf");
+    const std::u16string d = dir.Text();
+    const std::u16string home = d + u"home.kbf";
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const struct Case {
+        std::u16string second;
+        std::vector<std::u16string> expected; // after the full name, the other file, then `second`
+    } cases[] = {
+        {u"home.kbf", {u"home.kbf", d + u"other.kbf"}},
+        {u"./home.kbf", {u"./home.kbf", d + u"other.kbf"}},
+        {d + u"sub/../home.kbf", {d + u"sub/../home.kbf", d + u"other.kbf"}},
+        {d + u"/home.kbf", {d + u"/home.kbf", d + u"other.kbf"}},
+        {d + u"link.kbf", {d + u"link.kbf", d + u"other.kbf"}},
+        {home, {home, d + u"other.kbf"}},
+        {d + u"sub/home.kbf", {d + u"sub/home.kbf", d + u"other.kbf", home}},
+        {d + u"Home.kbf", {d + u"Home.kbf", d + u"other.kbf", home}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(rtl::ToUtf8(c.second));
+        s.ClearRecentFiles();
+        s.AddRecentFile(home);
+        s.AddRecentFile(d + u"other.kbf");
+        s.AddRecentFile(c.second);
+        EXPECT_EQ(s.GetRecentFiles(), c.expected);
+        // The same two names stored by an earlier version, each under a key of its own.
+        s.ClearRecentFiles();
+        s.WriteString(u"Main", u"LastOpened_0", c.second);
+        s.WriteString(u"Main", u"LastOpened_1", d + u"other.kbf");
+        s.WriteString(u"Main", u"LastOpened_2", home);
+        EXPECT_EQ(s.GetRecentFiles(), c.expected);
+    }
+    std::filesystem::current_path(previous);
 }
 
 TEST_F(SettingsLists, ColumnLayoutsFromTheSection)

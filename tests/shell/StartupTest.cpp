@@ -9,6 +9,8 @@
 #include "platform/rtl/Text.h"
 #include "services/DatabaseFiles.h"
 
+#include <functional>
+
 using namespace shell_test;
 using namespace vcl;
 
@@ -298,6 +300,158 @@ TEST_F(Startup, ReopenMenuListsRecentFilesAndClears)
     ASSERT_EQ(form->BtReopenMenu->Count(), 1);
     EXPECT_EQ(form->BtReopenMenu->Items(0)->Caption(), u"<none>");
     EXPECT_FALSE(form->BtReopenMenu->Items(0)->Enabled());
+}
+
+// The working folder changed for one test and put back afterwards.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+    ~WorkingFolder() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_ = std::filesystem::current_path();
+};
+
+// A file reached by two names is one entry of File > Reopen: whatever name opened it
+// (relative, with "." or "..", through a link, a bare name in the data folder, the
+// data folder's "..\"), the window knows it by its full path, which the Reopen list
+// and the start-up setting keep, and opening it first by its full path and then by
+// the other name leaves one entry.
+TEST_F(Startup, ReopenListsAFileOnceWhateverNameOpenedIt)
+{
+    Create(); // the data folder exists from here on
+    const std::u16string d = dir.Text();
+    const std::u16string data = GetDataFolder();
+    vcl::FreeAndNil(form);
+    std::filesystem::create_directories(dir / "sub");
+    std::filesystem::create_directories(dir / "deep" / "real");
+    MakeDatabase("home.kbf");
+    MakeDatabase("deep/other.kbf");
+    MakeDatabase("inside.kbf");
+    ASSERT_TRUE(rtl::RenameFile(dir / "inside.kbf", rtl::ToPath(data + u"inside.kbf")));
+    std::filesystem::create_symlink(dir / "home.kbf", dir / "link.kbf");
+    std::filesystem::create_symlink(dir / "deep" / "real", dir / "ldir");
+    const struct Case {
+        const char* name;
+        std::filesystem::path cwd;
+        std::u16string argument;
+        std::u16string file;       // the full path the window knows
+        std::u16string lastOpened; // Main/LastOpened
+        std::u16string openedBefore; // the other name, opened before
+    } cases[] = {
+        {"relative", dir.Path(), u"home.kbf", d + u"home.kbf", d + u"home.kbf", d + u"home.kbf"},
+        {"./", dir.Path(), u"./home.kbf", d + u"home.kbf", d + u"home.kbf", d + u"home.kbf"},
+        {"sub/..", dir.Path(), u"sub/../home.kbf", d + u"home.kbf", d + u"home.kbf", d + u"home.kbf"},
+        {"../ of the working folder", dir / "sub", u"../home.kbf", d + u"home.kbf", d + u"home.kbf", d + u"home.kbf"},
+        {"doubled /", dir.Path(), d + u"/home.kbf", d + u"home.kbf", d + u"home.kbf", d + u"home.kbf"},
+        {"a link", dir.Path(), u"link.kbf", d + u"link.kbf", d + u"link.kbf", d + u"home.kbf"},
+        {"a link's ..", dir.Path(), u"ldir/../other.kbf", d + u"deep/other.kbf", d + u"deep/other.kbf",
+         d + u"deep/other.kbf"},
+        {"bare name in the data folder", rtl::ToPath(data), u"inside.kbf", data + u"inside.kbf", u"..\\inside.kbf",
+         data + u"inside.kbf"},
+        {"..\\ of the data folder", dir.Path(), u"..\\inside.kbf", data + u"inside.kbf", u"..\\inside.kbf",
+         data + u"inside.kbf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingFolder cwd(c.cwd);
+        Create();
+        GetSettingsStorage().ClearRecentFiles();
+        OpenAsAdministrator(c.openedBefore);
+        vcl::FreeAndNil(form);
+        AnswerLogin(0, u"");
+        StartWith({c.argument});
+        ASSERT_TRUE(GetDatabase().IsOpen());
+        EXPECT_EQ(GetDatabase().FileName(), c.file);
+        EXPECT_EQ(GetSettingsStorage().GetLastOpened(u""), c.lastOpened);
+        EXPECT_EQ(GetSettingsStorage().GetRecentFiles(), std::vector<std::u16string>{c.file});
+        ASSERT_EQ(form->BtReopenMenu->Count(), 2) << "one file and Clear";
+        EXPECT_EQ(form->BtReopenMenu->Items(0)->Caption(), c.file);
+        // Reopen opens that file again, from whatever working folder.
+        WorkingFolder elsewhere(dir / "deep");
+        AnswerLogin(0, u"");
+        form->BtReopenMenu->Items(0)->Click();
+        EXPECT_EQ(GetDatabase().FileName(), c.file);
+        EXPECT_EQ(form->BtReopenMenu->Count(), 2);
+        vcl::FreeAndNil(form);
+    }
+}
+
+// Two copies of the program write one settings file: the next start without
+// arguments opens the file of the window closed last, not the file another copy
+// opened after this window opened its own.
+TEST_F(Startup, RestartOpensTheFileOfTheWindowClosedLast)
+{
+    Create();
+    const std::u16string data = GetDataFolder();
+    std::u16string settingsFile;
+    for (const rtl::TDirEntry& e : rtl::ListDirectory(rtl::ToPath(GetSettingsFolder())))
+        if (e.name.size() > 4 && e.name.substr(e.name.size() - 4) == u".ini")
+            settingsFile = GetSettingsFolder() + e.name;
+    ASSERT_FALSE(settingsFile.empty());
+    vcl::FreeAndNil(form);
+    const std::u16string a = MakeDatabase("a.kbf");
+    const std::u16string b = MakeDatabase("b.kbf");
+    MakeDatabase("inside.kbf");
+    ASSERT_TRUE(rtl::RenameFile(dir / "inside.kbf", rtl::ToPath(data + u"inside.kbf")));
+    // What another copy of the program writes when it opens a file.
+    auto otherCopyOpens = [&](const std::u16string& path) {
+        Settings::CSettingsStorage other(settingsFile);
+        other.AddRecentFile(path);
+        other.SetLastOpened(path);
+    };
+    const struct Case {
+        const char* name;
+        std::u16string opened;
+        std::function<void()> meanwhile;
+        std::u16string restartOpens;
+    } cases[] = {
+        {"another copy opened a file since", a, [&] { otherCopyOpens(b); }, a},
+        {"a file in the data folder", data + u"inside.kbf", [&] { otherCopyOpens(b); }, data + u"inside.kbf"},
+        {"this window went on to another file", a,
+         [&] {
+             otherCopyOpens(b);
+             OpenAsAdministrator(b);
+             OpenAsAdministrator(a);
+         },
+         a},
+        {"no file open in this window at its close", a,
+         [&] {
+             otherCopyOpens(b);
+             hooks::AnswerMessage(mrOk);
+             form->OpenDatabase(Path("gone.kbf"), false);
+             ASSERT_FALSE(GetDatabase().IsOpen());
+         },
+         b},
+        {"the save at close fails and the user closes anyway", a,
+         [&] {
+             otherCopyOpens(b);
+             GetDatabase().BeginUndoStep(kelbo::ukAdd);
+             AddTransaction(GetDatabase(), u"Unsaved");
+             rtl::TFileStream::SetWriteFaultForTesting(
+                 [&](const std::filesystem::path& p) { return p.parent_path() == dir.Path(); });
+             hooks::AnswerMessage(mrYes);
+         },
+         a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Create();
+        OpenAsAdministrator(c.opened);
+        c.meanwhile();
+        bool canClose = true;
+        form->FormCloseQuery(canClose);
+        EXPECT_TRUE(canClose);
+        rtl::TFileStream::SetWriteFaultForTesting(nullptr);
+        vcl::FreeAndNil(form);
+
+        AnswerLogin(0, u"");
+        Create();
+        Start();
+        ASSERT_TRUE(GetDatabase().IsOpen());
+        EXPECT_EQ(GetDatabase().FileName(), c.restartOpens);
+        vcl::FreeAndNil(form);
+    }
 }
 
 TEST_F(Startup, ActivePanelAndSummaryStartPageChooseThePage)

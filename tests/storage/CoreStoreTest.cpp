@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
 using namespace kelbo;
 using testing_support::TTestCore;
@@ -44,25 +45,80 @@ TEST_F(CoreStore, CurrentStampCountsTenThousandthsOfTheLocalWallClock)
 
 TEST_F(CoreStore, IdsIncreaseUnderFrozenAndBackwardClock)
 {
+    constexpr uint64_t kLanes = TCoreDB::kIdLanes;
     const uint64_t first = db.NewId();
     EXPECT_GE(first, CurrentStamp());
-    EXPECT_LT(first, CurrentStamp() + 10);
+    EXPECT_LT(first, CurrentStamp() + kLanes) << "an id is a stamp of its moment while the clock is ahead";
+    const uint64_t lane = first % kLanes;
     uint64_t previous = first;
     for (int i = 0; i < 50; ++i) {
         const uint64_t id = db.NewId();
-        ASSERT_GT(id, previous);
-        // The clock stands still: either the random digit was larger, or the id
-        // steps on by 3000 to 9999.
-        const uint64_t step = id - previous;
-        ASSERT_TRUE(step < 10 || (step >= 3000 && step <= 9999)) << step;
+        // The clock stands still: the id steps on to the next one of the lane.
+        ASSERT_EQ(id, previous + kLanes);
         previous = id;
     }
+    time.Clock().Advance(60 * 1000);
+    const uint64_t later = db.NewId();
+    EXPECT_GE(later, CurrentStamp()) << "once the clock passed the ids, they are its stamps again";
+    EXPECT_EQ(later % kLanes, lane);
+    previous = later;
     time.Clock().SetLocalMs(time.Clock().LocalMs() - 3600 * 1000);
-    EXPECT_GT(db.NewId(), previous) << "a clock set back never repeats an id";
+    const uint64_t back = db.NewId();
+    EXPECT_GT(back, previous) << "a clock set back never repeats an id";
+    EXPECT_EQ(back % kLanes, lane);
 
     db.Clear();
     const uint64_t afterClear = db.NewId();
-    EXPECT_LT(afterClear, CurrentStamp() + 10) << "after Clear ids are plain stamps again";
+    EXPECT_GE(afterClear, CurrentStamp());
+    EXPECT_LT(afterClear, CurrentStamp() + kLanes) << "after Clear ids are plain stamps again";
+}
+
+// Two stores that hold the same last id, ahead of the clock or behind it, issue ids of
+// their own lanes; one that meets an id of its lane it did not issue takes another lane.
+TEST_F(CoreStore, WritersOfOneLastIdIssueIdsOfTheirOwnLanes)
+{
+    constexpr uint64_t kLanes = TCoreDB::kIdLanes;
+    struct Case {
+        const char* name;
+        int64_t lastIdAheadMs; // where the shared last id stands to the clock
+    } cases[] = {{"clock ahead", -5000}, {"ids a minute ahead", 60 * 1000}, {"ids an hour ahead", 3600 * 1000}};
+    for (const Case& c : cases) {
+        TTestCore first, second;
+        const uint64_t shared = CurrentStamp() + static_cast<uint64_t>(c.lastIdAheadMs * 10);
+        first.RaiseLastId(shared);
+        second.RaiseLastId(shared);
+        std::set<uint64_t> ids;
+        size_t issued = 0;
+        for (int i = 0; i < 500; ++i) {
+            for (TTestCore* store : {&first, &second}) {
+                const uint64_t id = store->NewId();
+                ASSERT_GT(id, shared) << c.name;
+                ids.insert(id);
+                ++issued;
+            }
+            time.Clock().Advance(3);
+        }
+        ASSERT_NE(first.NewId() % kLanes, second.NewId() % kLanes) << c.name << ": lanes drawn apart";
+        EXPECT_EQ(ids.size(), issued) << c.name << ": no id issued twice";
+    }
+
+    // An id of another writer in this store's lane, above what it issued there: the
+    // store's next id is of another lane; ids of its lane it issued itself change
+    // nothing.
+    TTestCore store;
+    const uint64_t mine = store.NewId();
+    const uint64_t lane = mine % kLanes;
+    store.RaiseLastId(mine);
+    EXPECT_EQ(store.NewId() % kLanes, lane) << "its own id";
+    store.RaiseLastId(mine - kLanes * 3);
+    EXPECT_EQ(store.NewId() % kLanes, lane) << "an id of the lane below what it issued";
+    int moved = 0;
+    for (int i = 0; i < 20; ++i) {
+        const uint64_t before = store.NewId();
+        store.RaiseLastId(before + 2 * kLanes);
+        moved += store.NewId() % kLanes != before % kLanes;
+    }
+    EXPECT_GE(moved, 19) << "an id of another writer in the lane moves the store to another lane";
 }
 
 TEST_F(CoreStore, IdsNearTheTopAreRefusedInsteadOfWrapping)

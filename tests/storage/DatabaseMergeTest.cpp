@@ -5,6 +5,7 @@
 #include "platform/rtl/Utf.h"
 #include "storage/RenamedIds.h"
 #include "tests/support/DatabaseFixture.h"
+#include "tests/support/IdLanes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -351,6 +352,7 @@ namespace {
 template <class T>
 uint64_t AddDrawingTheSameId(TDataBase& store, T entry)
 {
+    testing_support::TIdLanes::DrawAgain(store);
     rtl::RandSeed(4242);
     std::unique_ptr<TBaseEntry> e = std::make_unique<T>(std::move(entry));
     store.BeginUndoStep(ukAdd);
@@ -379,6 +381,7 @@ struct TWritersEntries {
 
 TWritersEntries AddEntriesOf(TDataBase& store, const std::u16string& who, uint64_t tag, uint64_t sharedCurrency)
 {
+    testing_support::TIdLanes::DrawAgain(store);
     rtl::RandSeed(4242);
     TWritersEntries made;
     store.BeginUndoStep(ukAdd);

@@ -12,6 +12,7 @@
 #include "sync/SyncFiles.h"
 #include "tests/support/FakeDropbox.h"
 #include "tests/support/FixedTime.h"
+#include "tests/support/IdLanes.h"
 #include "tests/sync/SyncInstallation.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,8 @@ TEST_F(SyncThreadsDropbox, AccountsOfOneIdFromTwoInstallationsBothTravel)
         {"a full copy", [](Installation& inst) { inst.driver->SyncNow(); }},
     };
     const auto addAccount = [](Installation& inst, const std::u16string& name) {
+        // Both draw the same lane of ids, as two installations do once in many pairs.
+        testing_support::TIdLanes::DrawAgain(inst.db);
         rtl::RandSeed(4242);
         kelbo::TAccount account;
         account.name = name;

@@ -42,6 +42,45 @@ protected:
     {
         list->SetGroupRows(byDay, apart, transfers, loans, total, future);
     }
+    // The selection tests' rows below Groceries: Bakery with Bread and Cake (awaiting
+    // approval).
+    void AddBakery()
+    {
+        const uint64_t bakery = AddCategory(u"Bakery", groceries);
+        AddTx({.from = card, .amount = 6, .date = March(9), .description = u"Bread", .category = bakery});
+        AddTx({.from = card, .amount = 9, .date = March(13), .description = u"Cake", .status = kelbo::tsUncleared,
+               .category = bakery});
+    }
+    // Fills the list in a mode of the selection tests: day rows or category groups,
+    // income and expenses apart or not, split headers with their lines; `addTools`
+    // first adds the split Tools awaiting approval (once, for the split modes).
+    void FillSelectionMode(bool byDay, bool apart, bool splits, bool addTools)
+    {
+        Modes(byDay, apart, false, false, true, false);
+        list->SetGrouping(!splits, false, false, false, splits, false);
+        if (addTools)
+            AddSplit(card, March(12), u"Tools",
+                     {{.from = card, .amount = 3, .description = u"Nails", .category = home},
+                      {.from = card, .amount = 2, .description = u"Glue", .category = home}},
+                     kelbo::tsUncleared);
+        Fill();
+    }
+    // A click on the desktop in the middle of the row, brought into view first, with the
+    // modifier keys of `shift` held.
+    void DesktopClickRow(vt::PVirtualNode n, vcl::TShiftState shift)
+    {
+        Tree().ScrollIntoView(n, false);
+        const vcl::TRect r = Tree().GetDisplayRect(n, vt::NoColumn);
+        const int header = Tree().Header().EffectiveHeight();
+        vcl::hooks::DesktopClick(Tree(), r.Left + r.Width() / 2, header + r.Top + r.Height() / 2, shift);
+    }
+    // Every row expanded, the tree focused.
+    void ExpandAllAndFocus()
+    {
+        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
+            Tree().SetExpanded(n, true);
+        Tree().SetFocus();
+    }
 };
 
 struct PlacementCase {
@@ -456,21 +495,14 @@ const SelectionCase kSelectionCases[] = {
 // said.
 TEST_F(Placement, OnTheDesktopASelectionSumsTheUnionOfItsRows)
 {
-    const uint64_t bakery = AddCategory(u"Bakery", groceries);
-    AddTx({.from = card, .amount = 6, .date = March(9), .description = u"Bread", .category = bakery});
-    AddTx({.from = card, .amount = 9, .date = March(13), .description = u"Cake", .status = kelbo::tsUncleared,
-           .category = bakery});
+    AddBakery();
     vcl::hooks::TDesktopSession desktop;
     ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
     const auto pump = [] { vcl::hooks::ProcessDesktopEvents(); };
-    const int header = Tree().Header().EffectiveHeight();
     // A plain click selects the row alone; a Ctrl+click adds it.
     auto click = [&](vt::PVirtualNode n, bool ctrl) {
-        Tree().ScrollIntoView(n, false);
-        const vcl::TRect r = Tree().GetDisplayRect(n, vt::NoColumn);
         const uint32_t before = Tree().SelectedCount();
-        vcl::hooks::DesktopClick(Tree(), r.Left + r.Width() / 2, header + r.Top + r.Height() / 2,
-                                 ctrl ? vcl::TShiftState(vcl::ssCtrl) : vcl::TShiftState(0));
+        DesktopClickRow(n, ctrl ? vcl::TShiftState(vcl::ssCtrl) : vcl::TShiftState(0));
         return testing_support::PumpUntil(pump, [&] {
             return Tree().FocusedNode() == n && Tree().Selected(n) && (ctrl ? Tree().SelectedCount() == before + 1
                                                                              : Tree().SelectedCount() == 1);
@@ -481,19 +513,10 @@ TEST_F(Placement, OnTheDesktopASelectionSumsTheUnionOfItsRows)
         SCOPED_TRACE(c.name);
         if (c.mode != filledMode) {
             const SelectionMode& m = kSelectionModes[c.mode];
-            Modes(m.byDay, m.apart, false, false, true, false);
-            list->SetGrouping(!m.splits, false, false, false, m.splits, false);
-            if (m.splits && filledMode < 1)
-                AddSplit(card, March(12), u"Tools",
-                         {{.from = card, .amount = 3, .description = u"Nails", .category = home},
-                          {.from = card, .amount = 2, .description = u"Glue", .category = home}},
-                         kelbo::tsUncleared);
-            Fill();
+            FillSelectionMode(m.byDay, m.apart, m.splits, m.splits && filledMode < 1);
             filledMode = c.mode;
         }
-        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n))
-            Tree().SetExpanded(n, true);
-        Tree().SetFocus();
+        ExpandAllAndFocus();
         if (c.all) {
             ASSERT_TRUE(click(Tree().GetFirst(), false));
             vcl::hooks::DesktopKey('A', vcl::ssCtrl);
@@ -510,5 +533,135 @@ TEST_F(Placement, OnTheDesktopASelectionSumsTheUnionOfItsRows)
         const std::u16string expected =
             c.sum ? db().FormatAmount(std::stod(c.sum), usd, false) + (c.notCounted ? kNotCounted : u"") : u"";
         EXPECT_EQ(list->SelectionSumText(), expected);
+    }
+}
+
+namespace {
+
+// One change of the selection on the desktop: a click on a row by its caption (alone,
+// with Ctrl or with Shift) or a key with its modifiers.
+struct SelectionStep {
+    enum Kind { Click, CtrlClick, ShiftClick, Key } kind;
+    const char16_t* row = nullptr;
+    vcl::WORD key = 0;
+    vcl::TShiftState shift = 0;
+};
+
+SelectionStep Click(const char16_t* row) { return {SelectionStep::Click, row}; }
+SelectionStep CtrlClick(const char16_t* row) { return {SelectionStep::CtrlClick, row}; }
+SelectionStep ShiftClick(const char16_t* row) { return {SelectionStep::ShiftClick, row}; }
+SelectionStep Key(vcl::WORD key, vcl::TShiftState shift = 0) { return {SelectionStep::Key, nullptr, key, shift}; }
+// Select all from the first row.
+const SelectionStep kAll[] = {Click(u"Salary"), Key('A', vcl::ssCtrl)};
+
+struct SelectionChangesCase {
+    const char* name;
+    int mode; // index into kSelectionModes
+    bool all; // kAll first
+    std::vector<SelectionStep> steps;
+    const char* sum;  // the hand sum
+    bool notCounted;  // the selection stands for an entry awaiting approval
+};
+
+// The rows and amounts of kSelectionCases; rows in mode 0 show in the order Food >
+// Dining out > Dinner, Snack; Groceries > Bakery > Bread, Cake; Groceries A,
+// Groceries B, Veg; Pending. A row taken out (Ctrl+click or Ctrl+Space on a selected
+// row) counts nowhere, also below a selected group; rows selected inside a group
+// taken out still count; a plain click, a plain arrow key or a Shift range begins the
+// selection afresh, so a row taken out before it is no longer out.
+const SelectionChangesCase kSelectionChangesCases[] = {
+    {"Select all", 0, true, {}, "1334.00", true},
+    {"Select all, Dinner taken out", 0, true, {CtrlClick(u"Dinner")}, "1374.00", true},
+    {"Select all, Groceries A taken out", 0, true, {CtrlClick(u"Groceries A")}, "1384.00", true},
+    {"Select all, Bread taken out", 0, true, {CtrlClick(u"Bread")}, "1340.00", true},
+    {"Select all, two rows of two groups taken out", 0, true, {CtrlClick(u"Dinner"), CtrlClick(u"Bread")}, "1380.00",
+     true},
+    {"Select all, a group taken out with its rows kept", 0, true, {CtrlClick(u"Groceries")}, "1334.00", true},
+    {"Select all, a group and a row inside it taken out", 0, true, {CtrlClick(u"Groceries"), CtrlClick(u"Veg")},
+     "1359.00", true},
+    {"Select all, a group and all its rows taken out", 0, true,
+     {CtrlClick(u"Dining out"), CtrlClick(u"Dinner"), CtrlClick(u"Snack")}, "1389.00", true},
+    {"Select all, a row awaiting approval taken out", 0, true, {CtrlClick(u"Pending"), CtrlClick(u"Cake")}, "1334.00",
+     false},
+    {"Select all, a row taken out and added again", 0, true, {CtrlClick(u"Dinner"), CtrlClick(u"Dinner")}, "1334.00",
+     true},
+    {"a group with a row added and taken out again, and a leaf", 0, false,
+     {Click(u"Food"), CtrlClick(u"Rent"), CtrlClick(u"Dinner"), CtrlClick(u"Dinner")}, "-1326.00", true},
+    {"a plain click begins afresh: the row taken out before counts again", 0, true,
+     {CtrlClick(u"Dinner"), Click(u"Food"), CtrlClick(u"Groceries")}, "-166.00", true},
+    {"a plain key begins afresh", 0, false,
+     {Click(u"Food"), CtrlClick(u"Rent"), CtrlClick(u"Dinner"), CtrlClick(u"Dinner"), Key(vcl::VK_UP),
+      CtrlClick(u"Food"), CtrlClick(u"Rent")},
+     "-1366.00", true},
+    {"Shift+click after a row taken out: the range from it", 0, true, {CtrlClick(u"Dinner"), ShiftClick(u"Food")},
+     "-166.00", true},
+    {"Shift+click over two groups", 0, false, {Click(u"Dining out"), ShiftClick(u"Groceries B")}, "-166.00", true},
+    {"Shift+click over two groups, a row taken out", 0, false,
+     {Click(u"Dining out"), ShiftClick(u"Groceries B"), CtrlClick(u"Groceries A")}, "-116.00", true},
+    {"Shift+Down from a leaf", 0, false, {Click(u"Dinner"), Key(vcl::VK_DOWN, vcl::ssShift)}, "-55.00", false},
+    {"Shift+Down on to a group", 0, false,
+     {Click(u"Dinner"), Key(vcl::VK_DOWN, vcl::ssShift), Key(vcl::VK_DOWN, vcl::ssShift)}, "-166.00", true},
+    {"Select all, Ctrl+Space on Dinner", 0, false,
+     {Click(u"Food"), Key('A', vcl::ssCtrl), Key(vcl::VK_DOWN, vcl::ssCtrl), Key(vcl::VK_DOWN, vcl::ssCtrl),
+      Key(vcl::VK_SPACE, vcl::ssCtrl)},
+     "1374.00", true},
+    {"Select all, Ctrl+Space on Dinner twice", 0, false,
+     {Click(u"Food"), Key('A', vcl::ssCtrl), Key(vcl::VK_DOWN, vcl::ssCtrl), Key(vcl::VK_DOWN, vcl::ssCtrl),
+      Key(vcl::VK_SPACE, vcl::ssCtrl), Key(vcl::VK_SPACE, vcl::ssCtrl)},
+     "1334.00", true},
+    {"Ctrl+Space adds a row", 0, false,
+     {Click(u"Dinner"), Key(vcl::VK_DOWN, vcl::ssCtrl), Key(vcl::VK_SPACE, vcl::ssCtrl)}, "-55.00", false},
+    {"splits: Select all, a split header taken out with its lines kept", 1, true, {CtrlClick(u"Market")}, "1334.00",
+     true},
+    {"splits: Select all, a line taken out", 1, true, {CtrlClick(u"Veg")}, "1359.00", true},
+    {"splits: Select all, a split header and a line taken out", 1, true, {CtrlClick(u"Market"), CtrlClick(u"Veg")},
+     "1359.00", true},
+    {"by day: Select all, a day row taken out", 2, true, {CtrlClick(u"March, 11")}, "1334.00", true},
+    {"by day: Select all, a line below a day row taken out", 2, true, {CtrlClick(u"Veg")}, "1359.00", true},
+};
+
+} // namespace
+
+// Changed on the desktop by clicks and keys, each selection sums the union of what
+// its rows stand for after every change: a row taken out of it counts nowhere, also
+// below a selected group row, and the host hears of every change.
+TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
+{
+    AddBakery();
+    vcl::hooks::TDesktopSession desktop;
+    ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
+    const auto pump = [] { vcl::hooks::ProcessDesktopEvents(); };
+    // Runs a step and waits until the list has told its host of the change.
+    auto run = [&](const SelectionStep& step) {
+        const int told = host->Count(UM_SELECTION_SUMMARY);
+        if (step.kind == SelectionStep::Key) {
+            vcl::hooks::DesktopKey(step.key, step.shift);
+        } else {
+            const vt::PVirtualNode n = Find(step.row);
+            if (!n)
+                return false;
+            DesktopClickRow(n, step.kind == SelectionStep::CtrlClick    ? vcl::ssCtrl
+                               : step.kind == SelectionStep::ShiftClick ? vcl::ssShift
+                                                                        : 0);
+        }
+        return testing_support::PumpUntil(pump, [&] { return host->Count(UM_SELECTION_SUMMARY) > told; });
+    };
+    int filledMode = -1;
+    for (const SelectionChangesCase& c : kSelectionChangesCases) {
+        SCOPED_TRACE(c.name);
+        if (c.mode != filledMode) {
+            const SelectionMode& m = kSelectionModes[c.mode];
+            FillSelectionMode(m.byDay, m.apart, m.splits, m.splits && filledMode < 1);
+            filledMode = c.mode;
+        }
+        ExpandAllAndFocus();
+        std::vector<SelectionStep> steps;
+        if (c.all)
+            steps.assign(std::begin(kAll), std::end(kAll));
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        for (const SelectionStep& step : steps)
+            ASSERT_TRUE(run(step)) << (step.row ? rtl::ToUtf8(step.row) : "a key");
+        EXPECT_EQ(list->SelectionSumText(), db().FormatAmount(std::stod(c.sum), usd, false) +
+                                                (c.notCounted ? kNotCounted : u""));
     }
 }

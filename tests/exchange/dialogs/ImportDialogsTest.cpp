@@ -944,6 +944,66 @@ TEST_F(ImportDialogs, RecordsWithoutAnAmountComeUntickedAndNamed)
     EXPECT_TRUE(Transactions().empty());
 }
 
+// What the reader says of a file as a whole is listed above the preview's rows,
+// which stay as read: lines above a QIF file's first header that belong to no
+// record (the rows are those of the file without them), a file whose every amount
+// reads at both decimal marks (read at the mark chosen, which the note names), a
+// NUL (the rows after it are read) and a field longer than 128 KiB.
+TEST_F(ImportDialogs, NotesOfTheFileAreListedAboveRowsAsRead)
+{
+    using namespace ExportUtils;
+    const std::string records = "D02.01.2024\r\nT-1.500\r\nPP1\r\n^\r\nD03.01.2024\r\nT2.000\r\nPP2\r\n^\r\n";
+    const std::u16string titled = WriteFile("titled.qif", "Period: January 2024\r\n\r\n!Type:Bank\r\n" +
+                                                              std::string("D02.01.2024\r\nT-1.50\r\nPP1\r\n^\r\n"));
+    const std::u16string qif = WriteFile("both.qif", "!Type:Bank\r\n" + records);
+    const std::u16string csv = WriteFile("both.csv", "02.01.2024;P1;-1.500\r\n03.01.2024;P2;2.000\r\n");
+    const std::u16string nul = WriteFile("nul.csv", std::string("02.01.2024;P\0;-1.00\r\n03.01.2024;P2;-2.00\r\n", 42));
+    const std::u16string wide =
+        WriteFile("wide.csv", "02.01.2024;P1;-1.00\r\n03.01.2024;" + std::string(140000, 'x') + ";-2.00\r\n");
+    const std::u16string undecided = u"No amount of the file shows which decimal mark it is written with: amounts "
+                                     u"such as \"-1.500\" read at both marks as different numbers ";
+    const std::u16string atPoint = undecided + u"(-1.50 with \".\", -1500.00 with \",\"). Every amount is read with "
+                                               u"\".\", the mark chosen; if the file means \",\", choose that decimal "
+                                               u"mark and import the file again.";
+    const std::u16string atComma = undecided + u"(-1500.00 with \",\", -1.50 with \".\"). Every amount is read with "
+                                               u"\",\", the mark chosen; if the file means \".\", choose that decimal "
+                                               u"mark and import the file again.";
+    const std::vector<int32_t> columns = {ccDate, ccPayee, ccAmount};
+    struct Case {
+        const char* name;
+        TFileKind kind;
+        std::u16string path;
+        const char16_t* mark;
+        std::vector<double> amounts;
+        std::vector<std::u16string> listed;
+    };
+    const Case cases[] = {
+        {"a title above the QIF header", kQifFile, titled, u".", {-1.5},
+         {u"Line 1: The lines from here to the file's first header \"!Type:Bank\" (line 3) belong to no record; they "
+          u"are not read."}},
+        {"QIF amounts at both marks, at \".\"", kQifFile, qif, u".", {-1.5, 2}, {atPoint}},
+        {"QIF amounts at both marks, at \",\"", kQifFile, qif, u",", {-1500, 2000}, {atComma}},
+        {"CSV amounts at both marks, at \".\"", kCsvFile, csv, u".", {-1.5, 2}, {atPoint}},
+        {"CSV amounts at both marks, at \",\"", kCsvFile, csv, u",", {-1500, 2000}, {atComma}},
+        {"a NUL", kCsvFile, nul, u".", {-1, -2},
+         {u"Line 1: The line holds a NUL character, which no text holds: it is kept as a character of the line, and "
+          u"the lines after it are read. Many of them tell a file written in another encoding than the one chosen."}},
+        {"a long field", kCsvFile, wide, u".", {-1, -2},
+         {u"Line 2: A field of the row that begins here is 140000 characters long, longer than 128 KiB; it is read "
+          u"as it stands."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TShown shown = ShownAtMark(c.kind, c.path, c.mark, c.kind == kCsvFile ? columns : std::vector<int32_t>{});
+        EXPECT_EQ(shown.kept, std::vector<int>(c.amounts.size(), 1));
+        ASSERT_EQ(shown.amounts.size(), c.amounts.size());
+        for (size_t i = 0; i < c.amounts.size(); ++i)
+            EXPECT_NEAR(shown.amounts[i], c.amounts[i], 1e-9) << i;
+        EXPECT_EQ(shown.listed, c.listed);
+    }
+    EXPECT_TRUE(Transactions().empty());
+}
+
 TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
 {
     const std::u16string path = WriteFile("empty.ofx", "OFXHEADER:100\r\n\r\n<OFX><BANKTRANLIST></BANKTRANLIST></OFX>");

@@ -132,6 +132,54 @@ TEST(Files, SameFileResolvesDotsLinksAndRelativePaths)
     std::filesystem::current_path(previous);
 }
 
+// The full path of a name as the user gave it: relative names and "." and ".." parts
+// become one text per file, symbolic links stay as given, and every result names the
+// file its text names (a link followed by ".." is taken where the system takes it).
+TEST(Files, AbsolutePathGivesOneFullNameOfTheFileTheTextNames)
+{
+    TempDir dir;
+    dir.Write("home.kbf", "x");
+    dir.Write("deep/other.kbf", "y");
+    std::filesystem::create_directories(dir / "sub");
+    std::filesystem::create_symlink(dir / "home.kbf", dir / "link.kbf");
+    std::filesystem::create_symlink(dir / "deep" / "sub", dir / "ldir");
+    std::filesystem::create_directories(dir / "deep" / "sub");
+    const std::u16string d = dir.Text();
+    const struct Case {
+        const char* cwd;
+        std::u16string given;
+        std::u16string expected;
+    } cases[] = {
+        {"", d + u"home.kbf", d + u"home.kbf"},
+        {"", u"home.kbf", d + u"home.kbf"},
+        {"", u"./home.kbf", d + u"home.kbf"},
+        {"", u"sub/../home.kbf", d + u"home.kbf"},
+        {"", u"sub//./../home.kbf", d + u"home.kbf"},
+        {"sub", u"../home.kbf", d + u"home.kbf"},
+        {"sub", u"../../" + FileNameOf(dir.Text().substr(0, d.size() - 1)) + u"/home.kbf", d + u"home.kbf"},
+        {"", d + u"/home.kbf", d + u"home.kbf"},
+        {"", u"link.kbf", d + u"link.kbf"},
+        {"", d + u"link.kbf", d + u"link.kbf"},
+        {"", u"ldir/../other.kbf", d + u"deep/other.kbf"},
+        {"", u"missing/../gone.kbf", d + u"gone.kbf"},
+        {"", u"new.kbf", d + u"new.kbf"},
+        {"", u"/", u"/"},
+        {"", u"/..", u"/"},
+        {"", u"", u""},
+    };
+    const auto previous = std::filesystem::current_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.given));
+        std::filesystem::current_path(dir / c.cwd);
+        const std::u16string full = AbsolutePath(c.given);
+        EXPECT_EQ(ToUtf8(full), ToUtf8(c.expected));
+        if (!c.given.empty()) {
+            EXPECT_TRUE(SameFile(full, c.given)) << "names the file the text names";
+        }
+    }
+    std::filesystem::current_path(previous);
+}
+
 TEST(Files, ShellOpenPassesTheTargetAsOneArgumentWithoutAShell)
 {
     TempDir dir;

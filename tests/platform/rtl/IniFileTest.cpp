@@ -1,7 +1,10 @@
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Text.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using rtl::TIniFile;
 using testing_support::TempDir;
@@ -123,6 +126,37 @@ TEST(IniFile, WritesAreInTheFileWhenTheCallReturns)
     ASSERT_TRUE(a.WriteString(u"B", u"Y", u"4"));
     ASSERT_TRUE(a.WriteString(u"C", u"w", u"5"));
     EXPECT_EQ(dir.Read("w.ini"), "; keep me\n[A]\nx=1\nz=3\n\n[B]\nY=4\n\n[C]\nw=5\n");
+}
+
+// Two copies of the program write one settings file at the same moment (both
+// closing): each value either of them wrote is in the file afterwards.
+TEST(IniFile, TwoProcessesWritingOneFileLoseNoValue)
+{
+    TempDir dir;
+    constexpr int kKeys = 100;
+    pid_t children[2];
+    for (int k = 0; k < 2; ++k) {
+        children[k] = ::fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0) {
+            TIniFile ini(dir / "s.ini");
+            bool ok = true;
+            for (int i = 0; i < kKeys; ++i)
+                ok = ini.WriteInteger(u"Main", u"Copy" + rtl::IntToText(k) + u"_" + rtl::IntToText(i), i) && ok;
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    TIniFile ini(dir / "s.ini");
+    int lost = 0;
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < kKeys; ++i)
+            lost += ini.ReadInteger(u"Main", u"Copy" + rtl::IntToText(k) + u"_" + rtl::IntToText(i), -1) != i;
+    EXPECT_EQ(lost, 0) << "of " << 2 * kKeys;
 }
 
 TEST(IniFile, KeepsTheEncodingOfAnExistingFile)

@@ -1,6 +1,7 @@
 // Events keep their VCL meaning: an edit's OnChange only for a real change, a combo's
 // OnChange only for the user's choice, check boxes, list boxes and spin edits.
 #include "platform/vcl/Vcl.h"
+#include "tests/support/FixedTime.h"
 #include "tests/support/UiTest.h"
 
 #include <memory>
@@ -337,6 +338,81 @@ TEST_F(Events, AComboEditOnTheDesktopIsHeardOnceWithItsCompletion)
     hooks::ProcessDesktopEvents();
     EXPECT_EQ(combo->Text(), u"Savings");
     EXPECT_EQ(changes, Texts{u"Savings"});
+}
+
+// On a desktop, a list without an edit field drops down on Space, F4 and Alt+Down, as
+// desktop lists do, and selects by typed letters: a Space typed within a run of letters
+// continues the name (the type-ahead of desktop lists and views), one after a pause
+// drops the list down. In a field with an edit, Space is a character of the text.
+TEST_F(Events, OnTheDesktopAListWithoutAnEditFieldDropsDownOnSpace)
+{
+    testing_support::FixedTime time;
+    form->SetBounds(100, 100, 320, 160);
+    auto [combo, box] = ComboAndBox(form, u"Bank\nCash\nCredit card\nCredit union\nWallet");
+    combo->OnDrawItem = [&](TWinControl*, int index, const TRect& r, TOwnerDrawState) {
+        combo->Canvas()->TextOut(r.Left + 2, r.Top, combo->Items().Get(index));
+    };
+    // A text typed key by key (Space included); "|" is a pause longer than the
+    // desktop's keyboard input interval.
+    struct Key {
+        WORD key;
+        TShiftState shift;
+    };
+    const struct {
+        const char* what;
+        const char16_t* typed; // or, when empty, the key
+        Key key;
+        bool droppedDown;
+        const char16_t* item; // the item shown at the end
+    } cases[] = {
+        {"Space", u"", {VK_SPACE, 0}, true, u"Bank"},
+        {"F4", u"", {VK_F4, 0}, true, u"Bank"},
+        {"Alt+Down", u"", {VK_DOWN, ssAlt}, true, u"Bank"},
+        {"a letter", u"w", {}, false, u"Wallet"},
+        {"a name with a Space typed without a pause", u"credit u", {}, false, u"Credit union"},
+        {"a letter, a pause, Space", u"c| ", {}, true, u"Cash"},
+        {"a letter, Space: no name begins so, the item stays", u"c ", {}, false, u"Cash"},
+    };
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+    const auto pump = [] { hooks::ProcessDesktopEvents(); };
+    for (TComboBoxStyle style : {TComboBoxStyle::csDropDownList, TComboBoxStyle::csOwnerDrawFixed}) {
+        combo->SetStyle(style);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (style == TComboBoxStyle::csDropDownList ? " (list)" : " (drawn)"));
+            combo->SetItemIndex(0);
+            combo->SetFocus();
+            ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return combo->Focused(); }));
+            time.Clock().Advance(5000);
+            for (const char16_t* t = c.typed; *t; ++t) {
+                if (*t == u'|')
+                    time.Clock().Advance(5000);
+                else
+                    hooks::DesktopType(std::u16string(1, *t));
+                pump();
+            }
+            if (!*c.typed)
+                hooks::DesktopKey(c.key.key, c.key.shift);
+            if (c.droppedDown)
+                EXPECT_TRUE(testing_support::PumpUntil(pump, [&] { return combo->DroppedDown(); }));
+            pump();
+            EXPECT_EQ(combo->DroppedDown(), c.droppedDown);
+            EXPECT_EQ(combo->Text(), c.item);
+            if (combo->DroppedDown()) {
+                hooks::DesktopKey(VK_ESCAPE);
+                ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return !combo->DroppedDown(); }));
+            }
+            box->SetFocus();
+        }
+    }
+    // With an edit field, Space is typed into it.
+    combo->SetStyle(TComboBoxStyle::csDropDown);
+    combo->SetText(u"");
+    ClickIntoField(*combo);
+    hooks::DesktopType(u"Cash ");
+    pump();
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(combo->Text(), u"Cash ");
 }
 
 TEST_F(Events, CheckBoxAndRadioButtonClicks)
