@@ -438,3 +438,69 @@ TEST(StoredChanges, PartsKeepTheStoredOrder)
     EXPECT_EQ(TakeStoredParts<int>({10, 20, 30}, {31, 20, 10, -1, 40, -2}, {30, 22, 10, 50}, key, same, take),
               (std::vector<int>{31, 22, 10, 50, -1, 40, -2}));
 }
+
+// A split's lines one by one, known by their ids, each line field by field: a line the
+// edit kept and another writer kept keeps the edit's fields and takes the other
+// writer's; one another writer added stays in its stored place; a line the edit left
+// that another writer removed goes; a line the edit changed that another writer
+// removed comes back as a new line (no id) after the stored ones, as do the edit's new
+// lines. The header is merged as every entry's.
+TEST(StoredChanges, SplitLinesOneByOne)
+{
+    // A line: its id (0: new), amount and comment.
+    struct TLineSpec {
+        uint64_t id;
+        double amount;
+        std::u16string comment;
+        bool operator==(const TLineSpec&) const = default;
+    };
+    using Lines = std::vector<TLineSpec>;
+    struct Case {
+        const char* name;
+        Lines edited, stored, expected;
+    };
+    const Lines loaded = {{110, 1, u""}, {120, 2, u""}, {130, 3, u""}};
+    const std::vector<Case> cases = {
+        {"none changed", loaded, loaded, loaded},
+        {"an amount changed there", loaded, {{110, 1, u""}, {120, 9, u""}, {130, 3, u""}},
+         {{110, 1, u""}, {120, 9, u""}, {130, 3, u""}}},
+        {"an amount changed here, the comment there", {{110, 1, u""}, {120, 8, u""}, {130, 3, u""}},
+         {{110, 1, u""}, {120, 2, u"skimmed"}, {130, 3, u""}}, {{110, 1, u""}, {120, 8, u"skimmed"}, {130, 3, u""}}},
+        {"an amount changed by both", {{110, 1, u""}, {120, 8, u""}, {130, 3, u""}},
+         {{110, 1, u""}, {120, 9, u""}, {130, 3, u""}}, {{110, 1, u""}, {120, 8, u""}, {130, 3, u""}}},
+        {"added there between", loaded, {{110, 1, u""}, {120, 2, u""}, {125, 7, u""}, {130, 3, u""}},
+         {{110, 1, u""}, {120, 2, u""}, {125, 7, u""}, {130, 3, u""}}},
+        {"removed there, left here", loaded, {{110, 1, u""}, {130, 3, u""}}, {{110, 1, u""}, {130, 3, u""}}},
+        {"removed there, changed here: a new line after the stored ones", {{110, 1, u""}, {120, 8, u""}, {130, 3, u""}},
+         {{110, 1, u""}, {130, 3, u""}}, {{110, 1, u""}, {130, 3, u""}, {0, 8, u""}}},
+        {"removed here, changed there", {{110, 1, u""}, {130, 3, u""}}, {{110, 1, u""}, {120, 9, u""}, {130, 3, u""}},
+         {{110, 1, u""}, {130, 3, u""}}},
+        {"added here", {{110, 1, u""}, {120, 2, u""}, {130, 3, u""}, {0, 5, u""}}, {{110, 1, u""}, {120, 9, u""}, {130, 3, u""}},
+         {{110, 1, u""}, {120, 9, u""}, {130, 3, u""}, {0, 5, u""}}},
+    };
+    const auto split = [](const Lines& specs, const std::u16string& description) {
+        TSplit s;
+        s.SetId(500);
+        s.description = description;
+        for (const TLineSpec& spec : specs) {
+            TTransaction line;
+            line.SetId(spec.id);
+            line.parentId = 500;
+            line.sourceAccountId = 3;
+            line.sourceAmount = spec.amount;
+            line.comment = spec.comment;
+            s.lines.push_back(line);
+        }
+        return s;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TSplit mine = split(k.edited, u"Market");
+        mine.TakeStoredChanges(split(loaded, u"Market"), split(k.stored, u"Corner shop"));
+        Lines got;
+        for (const TTransaction& line : mine.lines)
+            got.push_back({line.Id(), line.sourceAmount, line.comment});
+        EXPECT_EQ(got, k.expected);
+        EXPECT_EQ(mine.description, u"Corner shop") << "the header left as loaded";
+    }
+}
