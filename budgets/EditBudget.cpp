@@ -418,19 +418,26 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
         id = 0;
         budget_.SetAccess(0, 0, user);
     }
-    if (id != 0)
-        edited.KeepLoaded(budget_);
     LoadControls(stored);
+    // Kept as the controls read it back untouched: an unticked day is the day its field
+    // shows, so that a day the user left unticked reads as loaded.
+    if (id != 0)
+        edited.KeepLoaded(WithShownDays(budget_));
     if (stored && db.IsAnyCategoryReadOnly(budget_.tags))
         FrameAccessRestrictions1->Lock();
     if (ShowModal() != mrOk)
         return false;
     SaveControls();
+    // Under its ids now, with the values stored now in every field the user left as
+    // loaded; a day unticked then is stored as the day its field shows, as always.
     edited.Follow(budget_);
+    id = edited.Follow(id);
+    if (id != 0 && edited.TakeStoredChanges(budget_))
+        budget_ = WithShownDays(budget_);
     // OK is switched off by a posted refresh: a category chosen just before OK may not
     // have reached it yet, so the saved classification decides once more here.
     if (db.IsAnyCategoryReadOnly(budget_.tags) ||
-        StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id, &edited) == 0) {
+        StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id) == 0) {
         // Nothing is reported as done that was not: the step went back, and the user hears why.
         MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
                    TMsgDlgType::mtError, mbOK);
@@ -492,6 +499,15 @@ void TFormEditBudget::LoadControls(bool stored)
     loading_ = false;
 }
 
+kelbo::TBudget TFormEditBudget::WithShownDays(kelbo::TBudget b) const
+{
+    if (!b.hasStart)
+        b.startDay = ADate::FromDateTime(EdBeginDate->DateTime());
+    if (!b.hasEnd)
+        b.endDay = ADate::FromDateTime(EdEndDate->DateTime());
+    return b;
+}
+
 void TFormEditBudget::SaveControls()
 {
     kelbo::TBudget& b = budget_;
@@ -500,14 +516,10 @@ void TFormEditBudget::SaveControls()
     b.amount = Amounts->Value(EdValue);
     b.currencyId = ChosenCurrency();
     b.periodKind = std::max(CBInterval->ItemIndex(), 0);
-    // An unticked day is none: the day the field shows then is not the budget's and
-    // is not stored over the one it has.
     b.hasStart = EdBeginDate->Checked() ? 1 : 0;
-    if (b.hasStart)
-        b.startDay = ADate::FromDateTime(EdBeginDate->DateTime());
+    b.startDay = ADate::FromDateTime(EdBeginDate->DateTime());
     b.hasEnd = EdEndDate->Checked() ? 1 : 0;
-    if (b.hasEnd)
-        b.endDay = ADate::FromDateTime(EdEndDate->DateTime());
+    b.endDay = ADate::FromDateTime(EdEndDate->DateTime());
     b.accumulate = CBAccumulate->Checked() ? 1 : 0;
     b.name = EdName->Text();
     b.comment = EdComment->Text();

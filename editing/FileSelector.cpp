@@ -124,11 +124,15 @@ void TFrameFileSelector::SetFileList(const std::u16string& text)
 {
     Files.clear();
     const TAttachedFilesPlaces places = Places();
-    givenText_ = text;
-    givenPaths_ = AttachedFilesText::Read(text, places);
-    for (const std::u16string& path : givenPaths_)
+    for (const std::u16string& path : AttachedFilesText::Read(text, places))
         Files.push_back(Describe(path));
     RefreshList();
+}
+
+std::u16string TFrameFileSelector::NormalFileList(const std::u16string& text) const
+{
+    const TAttachedFilesPlaces places = Places();
+    return AttachedFilesText::Write(AttachedFilesText::Read(text, places), places);
 }
 
 void TFrameFileSelector::AddFile(const std::u16string& stored)
@@ -143,8 +147,6 @@ std::u16string TFrameFileSelector::GetFileList() const
     std::vector<std::u16string> paths;
     for (const FileInfo& f : Files)
         paths.push_back(f.FullPath);
-    if (paths == givenPaths_)
-        return givenText_;
     return AttachedFilesText::Write(paths, Places());
 }
 

@@ -49,10 +49,20 @@ public:
     void Init(vcl::HWND host);
     // Lists the files of a stored text (short forms expanded for the open database).
     void SetFileList(const std::u16string& text);
-    // The stored text of the list: the text SetFileList was given while the list still
-    // holds its files (a text written elsewhere, with "\" or without the last ";", is
-    // not rewritten by an editor whose user left the files alone).
+    // The stored text of the list.
     std::u16string GetFileList() const;
+    // A stored text as GetFileList would give it back for the same files: each path in
+    // the open database's form, "/" for "\", one ";" after each. An editor compares the
+    // list its user left with the entry as loaded in this form.
+    std::u16string NormalFileList(const std::u16string& text) const;
+    // The entry with its files text in that form: an editor keeps its entry as loaded
+    // so, and stores so the entry it merged with the one stored at OK.
+    template <class T>
+    T WithNormalFiles(T entry) const
+    {
+        entry.files = NormalFileList(entry.files);
+        return entry;
+    }
     // Appends one stored path (short forms expanded); nothing for an empty path. The
     // list box is refreshed by RefreshList.
     void AddFile(const std::u16string& stored);
@@ -94,9 +104,6 @@ private:
     TAttachedFilesPlaces Places() const;
     // A full path as a listed file: its name, folder, picture, and whether it exists.
     static FileInfo Describe(const std::u16string& path);
-    // The text of the last SetFileList and the full paths it listed.
-    std::u16string givenText_;
-    std::vector<std::u16string> givenPaths_;
 
     vcl::HWND host_ = 0;
     std::u16string missingFileText_;

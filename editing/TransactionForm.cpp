@@ -622,16 +622,19 @@ uint64_t TFormTransaction::StoreEdited(uint64_t id, const kelbo::TEditedEntry& e
 {
     TDataBase& db = *Database;
     const uint64_t step = db.BeginUndoStep(kelbo::ukEdit);
+    // Another window's changes taken in while the editor was open stay where the user
+    // left the fields as loaded; the files text is written as the list writes it.
+    const auto merged = [&](auto entity) -> std::unique_ptr<kelbo::TBaseEntry> {
+        edited.TakeStoredChanges(entity);
+        return std::make_unique<decltype(entity)>(FileSelector->WithNormalFiles(std::move(entity)));
+    };
     std::unique_ptr<kelbo::TBaseEntry> entry;
     if (ScheduledMode) {
         TScheduledTransaction::AssignTransaction(ScheduledTransaction, Transaction);
-        entry = std::make_unique<TScheduledTransaction>(ScheduledTransaction);
+        entry = merged(ScheduledTransaction);
     } else {
-        entry = std::make_unique<TTransaction>(Transaction);
+        entry = merged(Transaction);
     }
-    // Another window's changes taken in while the editor was open stay where the user
-    // left the fields as loaded.
-    edited.TakeStoredChanges(*entry);
     if (db.StoreEntry(entry, kelbo::CurrentStamp()) == 0) {
         // The storage refused (an entry another user made read-only): nothing changed.
         db.UndoStepOf(step);
@@ -691,7 +694,8 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
     Prepare();
     TDataBase& db = *Database;
     // Ids read from here on follow the renames of the store until the entry is stored;
-    // the entry as loaded tells what the user changed.
+    // the entry as loaded (its files as the list gives them back) tells what the user
+    // changed.
     kelbo::TEditedEntry edited(db);
     // An id that names no stored entry of the expected class (removed meanwhile) is
     // refused: storing the editor's empty entry would add a new one.
@@ -700,7 +704,7 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
             Refused(Translate(2092, u"The entry is no longer stored."));
             return 0;
         }
-        edited.KeepLoaded(ScheduledTransaction);
+        edited.KeepLoaded(FileSelector->WithNormalFiles(ScheduledTransaction));
         TScheduledTransaction::ToTransaction(ScheduledTransaction, Transaction, false);
         BasicSettings->EdDate->SetEnabled(false);
     } else {
@@ -708,7 +712,7 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
             Refused(Translate(2092, u"The entry is no longer stored."));
             return 0;
         }
-        edited.KeepLoaded(Transaction);
+        edited.KeepLoaded(FileSelector->WithNormalFiles(Transaction));
         SchedulePanel->SetVisible(false);
     }
     FillForm();

@@ -240,13 +240,17 @@ uint64_t TFormEditEvent::Store(uint32_t undoKind, bool scheduled, uint64_t edite
         kelbo::TScheduledEvent::AssignEvent(FScheduledEvent, FEvent);
         // Another window's changes taken in while the editor was open stay where the
         // user left the fields as loaded.
-        if (edited && editedId != 0)
+        if (edited && editedId != 0) {
             edited->TakeStoredChanges(FScheduledEvent);
+            FScheduledEvent = FrameFileSelector1->WithNormalFiles(FScheduledEvent);
+        }
         stored = editedId != 0 ? (db.UpdateScheduledEvent(FScheduledEvent) ? editedId : 0)
                                : db.AddScheduledEvent(FScheduledEvent);
     } else {
-        if (edited && editedId != 0)
+        if (edited && editedId != 0) {
             edited->TakeStoredChanges(FEvent);
+            FEvent = FrameFileSelector1->WithNormalFiles(FEvent);
+        }
         stored = editedId != 0 ? (db.UpdateEvent(FEvent) ? editedId : 0) : db.AddEvent(FEvent);
     }
     if (stored == 0) {
@@ -287,7 +291,9 @@ uint64_t TFormEditEvent::EditEvent(bool scheduled, uint64_t id)
     if (scheduled) {
         if (!kelbo::LoadStoredCopy(db, id, kelbo::kScheduledEventCode, kelbo::kPartDirectories, FScheduledEvent))
             return 0;
-        edited.KeepLoaded(FScheduledEvent);
+        // Kept with its files as the list gives them back, so that a list left alone
+        // reads as loaded.
+        edited.KeepLoaded(FrameFileSelector1->WithNormalFiles(FScheduledEvent));
         // The series keeps its text entries: they are written again in place.
         kelbo::TScheduledEvent::ToEvent(FScheduledEvent, FEvent, true);
         EdDate->SetVisible(false);
@@ -295,7 +301,7 @@ uint64_t TFormEditEvent::EditEvent(bool scheduled, uint64_t id)
     } else {
         if (!kelbo::LoadStoredCopy(db, id, kelbo::kEventCode, kelbo::kPartEvents, FEvent))
             return 0;
-        edited.KeepLoaded(FEvent);
+        edited.KeepLoaded(FrameFileSelector1->WithNormalFiles(FEvent));
         // A stored event is given no recurrence here.
         SchedulePanel->SetVisible(false);
     }
