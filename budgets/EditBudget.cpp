@@ -14,7 +14,7 @@
 #include "shell/DateFrame.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
-#include "storage/RenamedIds.h"
+#include "storage/EditedEntry.h"
 #include "storage/StoredCopy.h"
 
 #include <algorithm>
@@ -398,7 +398,7 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
 {
     Localize();
     TDataBase& db = *db_;
-    const kelbo::TRenamedIds renamed(db);
+    kelbo::TEditedEntry edited(db);
     const uint64_t user = db.CurrentUser();
     const bool stored = kelbo::LoadStoredCopy(db, id, kelbo::kBudgetCode, kelbo::kPartDirectories, budget_);
     if (!stored) {
@@ -419,16 +419,25 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
         budget_.SetAccess(0, 0, user);
     }
     LoadControls(stored);
+    // Kept as the controls read it back untouched: an unticked day is the day its field
+    // shows, so that a day the user left unticked reads as loaded.
+    if (id != 0)
+        edited.KeepLoaded(WithShownDays(budget_));
     if (stored && db.IsAnyCategoryReadOnly(budget_.tags))
         FrameAccessRestrictions1->Lock();
     if (ShowModal() != mrOk)
         return false;
     SaveControls();
-    renamed.Follow(budget_);
+    // Under its ids now, with the values stored now in every field the user left as
+    // loaded; a day unticked then is stored as the day its field shows, as always.
+    edited.Follow(budget_);
+    id = edited.Follow(id);
+    if (id != 0 && edited.TakeStoredChanges(budget_))
+        budget_ = WithShownDays(budget_);
     // OK is switched off by a posted refresh: a category chosen just before OK may not
     // have reached it yet, so the saved classification decides once more here.
     if (db.IsAnyCategoryReadOnly(budget_.tags) ||
-        StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id, &renamed) == 0) {
+        StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id) == 0) {
         // Nothing is reported as done that was not: the step went back, and the user hears why.
         MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
                    TMsgDlgType::mtError, mbOK);
@@ -488,6 +497,15 @@ void TFormEditBudget::LoadControls(bool stored)
     BuildAccountsMenu();
     FrameAccessRestrictions1->EnableOk(!db_->IsAnyCategoryReadOnly(b.tags));
     loading_ = false;
+}
+
+kelbo::TBudget TFormEditBudget::WithShownDays(kelbo::TBudget b) const
+{
+    if (!b.hasStart)
+        b.startDay = ADate::FromDateTime(EdBeginDate->DateTime());
+    if (!b.hasEnd)
+        b.endDay = ADate::FromDateTime(EdEndDate->DateTime());
+    return b;
 }
 
 void TFormEditBudget::SaveControls()

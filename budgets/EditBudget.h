@@ -211,6 +211,9 @@ private:
     void RunCalculator(char16_t key);
     void LoadControls(bool stored);
     void SaveControls();
+    // The budget with each unticked day set to the day its field shows (what the
+    // controls read back for it).
+    kelbo::TBudget WithShownDays(kelbo::TBudget b) const;
 
     TEditorFrameParts frame_;
     TDataBase* db_ = nullptr;

@@ -8,7 +8,7 @@
 #include "shell/Calculator.h"
 #include "shell/EntryDrawing.h"
 #include "storage/DataBase.h"
-#include "storage/RenamedIds.h"
+#include "storage/EditedEntry.h"
 
 #include <algorithm>
 
@@ -211,11 +211,13 @@ uint64_t TFormEditAccGroup::Execute(uint64_t groupId)
 {
     db_ = &OpenEditor(*this, *FrameAccessRestrictions1);
     TDataBase& db = *db_;
-    const kelbo::TRenamedIds renamed(db);
+    kelbo::TEditedEntry edited(db);
     // A group removed meanwhile (a merge, another window) is refused rather than
     // stored again as a new entry.
     if (!LoadForEditing(db, groupId, kelbo::kAccGroupCode, group_))
         return 0;
+    if (groupId != 0)
+        edited.KeepLoaded(group_);
 
     EdName->SetText(group_.name);
     MComment->SetText(group_.comment);
@@ -230,7 +232,7 @@ uint64_t TFormEditAccGroup::Execute(uint64_t groupId)
     group_.name = EdName->Text();
     group_.comment = MComment->Text();
     group_.currencyId = ChosenCurrencyId(*CBCurrency, currencies_, group_.currencyId);
-    return StoreEditedEntry(db, std::make_unique<TAccGroup>(group_), groupId, &renamed);
+    return StoreEditedEntry(db, std::make_unique<TAccGroup>(group_), groupId, &edited);
 }
 
 void TFormEditAccGroup::FillCurrencies()
@@ -304,10 +306,12 @@ uint64_t TFormEditAccount::Execute(uint64_t accountId)
 {
     db_ = &OpenEditor(*this, *FrameAccessRestrictions1);
     TDataBase& db = *db_;
-    const kelbo::TRenamedIds renamed(db);
+    kelbo::TEditedEntry edited(db);
     // An account removed meanwhile is refused rather than stored again as new.
     if (!LoadForEditing(db, accountId, kelbo::kAccountCode, account_))
         return 0;
+    if (accountId != 0)
+        edited.KeepLoaded(account_);
 
     EdName->SetText(account_.name);
     MComment->SetText(account_.comment);
@@ -332,7 +336,7 @@ uint64_t TFormEditAccount::Execute(uint64_t accountId)
     account_.shown = CBHideAccount->Checked() ? 0 : 1;
     account_.currencyId = ChosenCurrencyId(*CBCurrency, currencies_, account_.currencyId);
     account_.groupId = GroupOfItem(CBGroup->ItemIndex());
-    return StoreEditedEntry(db, std::make_unique<TAccount>(account_), accountId, &renamed);
+    return StoreEditedEntry(db, std::make_unique<TAccount>(account_), accountId, &edited);
 }
 
 void TFormEditAccount::FormActivate()

@@ -7,6 +7,7 @@
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
+#include "storage/EditedEntry.h"
 
 #include <algorithm>
 
@@ -342,9 +343,13 @@ void TFormCurrencies::BtEnableClick()
     const TCurrency* c = Selected();
     if (!c || c->Id() == 0 || !db_)
         return;
+    // The list's copy is the currency as loaded: only the flag the user switched is
+    // stored, whatever another window changed in it since the list was filled.
+    kelbo::TEditedEntry edited(*db_);
+    edited.KeepLoaded(*c);
     auto copy = std::make_unique<TCurrency>(*c);
     copy->shown = c->shown ? 0 : 1;
-    if (StoreEditedEntry(*db_, std::move(copy), c->Id()) == 0)
+    if (StoreEditedEntry(*db_, std::move(copy), c->Id(), &edited) == 0)
         MessageDlg(Translate(3018, u"The currency could not be changed."), TMsgDlgType::mtError, mbOK);
     FillList();
 }

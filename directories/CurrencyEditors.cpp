@@ -7,7 +7,7 @@
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
-#include "storage/RenamedIds.h"
+#include "storage/EditedEntry.h"
 
 #include <algorithm>
 
@@ -149,7 +149,7 @@ uint64_t TFormEditCurrency::Execute(uint64_t currencyId)
 {
     Font().SetSize(GetSettingsStorage().GetFontSize());
     TDataBase& db = GetDatabase();
-    const kelbo::TRenamedIds renamed(db);
+    kelbo::TEditedEntry edited(db);
     currency_ = TCurrency();
     if (currencyId != 0) {
         // An id that names no currency (removed meanwhile) is refused rather than
@@ -159,6 +159,7 @@ uint64_t TFormEditCurrency::Execute(uint64_t currencyId)
             return 0;
         currency_ = *static_cast<const TCurrency*>(stored);
         currency_.LoadTexts(db);
+        edited.KeepLoaded(currency_);
     }
     EdFullName->SetText(currency_.name);
     EdSymbol->SetText(currency_.symbol);
@@ -179,7 +180,7 @@ uint64_t TFormEditCurrency::Execute(uint64_t currencyId)
     currency_.decimals = static_cast<uint8_t>(std::clamp(FormatSpin->Value(), 0, 12));
     currency_.shown = CBHidden->Checked() ? 0 : 1;
     currency_.autoUpdate = CBUpdateExRate->Checked() ? 1 : 0;
-    const uint64_t stored = StoreEditedEntry(db, std::make_unique<TCurrency>(currency_), currencyId, &renamed);
+    const uint64_t stored = StoreEditedEntry(db, std::make_unique<TCurrency>(currency_), currencyId, &edited);
     if (stored != 0 && CBDefault->Checked())
         db.DefaultCurrencyId = stored;
     return stored;

@@ -5,7 +5,7 @@
 #include "services/SettingsStorage.h"
 #include "shell/EntryDrawing.h"
 #include "storage/DataBase.h"
-#include "storage/RenamedIds.h"
+#include "storage/EditedEntry.h"
 
 using namespace vcl;
 using kelbo::TCategory;
@@ -95,7 +95,7 @@ uint64_t TFormEditType::Execute(uint64_t id, uint64_t parentId)
 {
     Font().SetSize(GetSettingsStorage().GetFontSize());
     TDataBase& db = GetDatabase();
-    const kelbo::TRenamedIds renamed(db);
+    kelbo::TEditedEntry edited(db);
     FrameAccessRestrictions1->Init(Handle());
     SetButtonImage(BtIcon, LargeEntryIcons(), 0);
 
@@ -105,6 +105,7 @@ uint64_t TFormEditType::Execute(uint64_t id, uint64_t parentId)
             return 0;
         entry_ = *static_cast<const TCategory*>(stored);
         entry_.LoadTexts(db);
+        edited.KeepLoaded(entry_);
         if (db.IsCategoryReadOnly(id))
             FrameAccessRestrictions1->Lock();
     } else {
@@ -138,7 +139,7 @@ uint64_t TFormEditType::Execute(uint64_t id, uint64_t parentId)
     FrameAccessRestrictions1->ApplyTo(entry_);
     entry_.name = EdName->Text();
     entry_.notes = EdComment->Text();
-    return StoreEditedEntry(db, std::make_unique<TCategory>(entry_), id, &renamed);
+    return StoreEditedEntry(db, std::make_unique<TCategory>(entry_), id, &edited);
 }
 
 void TFormEditType::BtIconClick()

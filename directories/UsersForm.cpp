@@ -9,7 +9,7 @@
 #include "shell/EntryDrawing.h"
 #include "storage/DataBase.h"
 #include "storage/Passwords.h"
-#include "storage/RenamedIds.h"
+#include "storage/EditedEntry.h"
 
 #include <algorithm>
 
@@ -304,7 +304,7 @@ uint64_t TFormEditUser::Execute(uint64_t userId)
     // Users are stored and changed by the administrator alone.
     if (db.CurrentUser() != 0)
         return 0;
-    const kelbo::TRenamedIds renamed(db);
+    kelbo::TEditedEntry edited(db);
     TUser user;
     if (userId != 0) {
         // An id that names no user (removed meanwhile) is refused rather than stored again.
@@ -314,9 +314,14 @@ uint64_t TFormEditUser::Execute(uint64_t userId)
         user = *static_cast<const TUser*>(stored);
         user.LoadTexts(db);
     }
-    // The dialog never holds the stored password (or its hash), only whether there is one.
+    // The dialog never holds the stored password (or its hash), only whether there is
+    // one: in its place a mark that no typed password can equal, so that an OK that
+    // leaves the password takes the one stored then.
     const bool hasPassword = !user.password.empty();
-    user.password.clear();
+    const std::u16string kept = hasPassword ? std::u16string(u"\0kept", 5) : std::u16string();
+    user.password = kept;
+    if (userId != 0)
+        edited.KeepLoaded(user);
     EdName->SetText(user.name);
     EdComment->SetText(user.comment);
     EdHint->SetText(user.passwordHint);
@@ -328,7 +333,7 @@ uint64_t TFormEditUser::Execute(uint64_t userId)
     if (ShowModal() != mrOk)
         return 0;
 
-    renamed.Follow(user); // its password's text entry too
+    edited.Follow(user); // its password's text entry too
     user.name = EdName->Text();
     user.comment = EdComment->Text();
     user.passwordHint = EdHint->Text();
@@ -336,10 +341,13 @@ uint64_t TFormEditUser::Execute(uint64_t userId)
     if (passwordTouched_) {
         const std::u16string typed = EdPassword->Text();
         user.password = typed.empty() ? std::u16string() : kelbo::HashPassword(typed);
-    } else if (hasPassword) {
-        db.GetString(user.passwordId, user.password); // kept as stored
     }
-    return StoreEditedEntry(db, std::make_unique<TUser>(user), userId, &renamed);
+    // What the user left takes the stored values now, the password included; a user
+    // removed meanwhile keeps the password its text entry still holds.
+    edited.TakeStoredChanges(user);
+    if (hasPassword && user.password == kept)
+        db.GetString(user.passwordId, user.password);
+    return StoreEditedEntry(db, std::make_unique<TUser>(user), userId, &edited);
 }
 
 void TFormEditUser::BtIconClick()

@@ -3,7 +3,7 @@
 #include "services/SettingsStorage.h"
 #include "services/SharedHeaderConstants.h"
 #include "storage/DataBase.h"
-#include "storage/RenamedIds.h"
+#include "storage/EditedEntry.h"
 
 void SetUpDialog(vcl::TForm& form, const std::u16string& name, int clientWidth, int clientHeight, int minWidth,
                  int minHeight)
@@ -41,11 +41,13 @@ void WriteWindowSettings(vcl::TForm& form, const std::u16string& section)
 }
 
 uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id,
-                          const kelbo::TRenamedIds* renamed)
+                          const kelbo::TEditedEntry* edited)
 {
-    if (renamed) {
-        renamed->Follow(*entry);
-        id = renamed->Follow(id);
+    if (edited) {
+        edited->Follow(*entry);
+        id = edited->Follow(id);
+        if (id != 0)
+            edited->TakeStoredChanges(*entry);
     }
     const uint64_t step = db.BeginUndoStep(id != 0 ? kelbo::ukEdit : kelbo::ukAdd);
     const uint64_t stored = id != 0 ? (db.StoreEntry(entry, kelbo::CurrentStamp()) != 0 ? id : 0)

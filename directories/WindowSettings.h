@@ -12,7 +12,7 @@
 class TDataBase;
 namespace kelbo {
 class TBaseEntry;
-class TRenamedIds;
+class TEditedEntry;
 }
 
 // UM_ENTRY_CHOSEN (shell/WindowMessages.h) is posted by the directory tree to its
@@ -33,10 +33,11 @@ void ReadWindowSettings(vcl::TForm& form, const std::u16string& section, int def
 void WriteWindowSettings(vcl::TForm& form, const std::u16string& section);
 
 // Stores an entry editor's result in an undo step of its own: with id 0 added as a
-// new entry (kind 2), else stored over the entry of the id (kind 3). The entry and
-// the id follow the renames the editor heard since it read them (`renamed`, made
-// when the editor read its entry), so that an entry renamed meanwhile is stored
-// under its id now. Returns the id of the stored entry; 0, with the step reverted,
-// when the store was refused.
+// new entry (kind 2), else stored over the entry of the id (kind 3). With `edited`
+// (made when the editor read its entry, which it keeps as loaded) the entry and the
+// id follow the renames since, so that an entry renamed meanwhile is stored under its
+// id now, and every field the user left as loaded takes the value stored now
+// (another window's change taken in while the editor was open). Returns the id of
+// the stored entry; 0, with the step reverted, when the store was refused.
 uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id,
-                          const kelbo::TRenamedIds* renamed = nullptr);
+                          const kelbo::TEditedEntry* edited = nullptr);

@@ -129,6 +129,12 @@ void TFrameFileSelector::SetFileList(const std::u16string& text)
     RefreshList();
 }
 
+std::u16string TFrameFileSelector::NormalFileList(const std::u16string& text) const
+{
+    const TAttachedFilesPlaces places = Places();
+    return AttachedFilesText::Write(AttachedFilesText::Read(text, places), places);
+}
+
 void TFrameFileSelector::AddFile(const std::u16string& stored)
 {
     if (stored.empty())

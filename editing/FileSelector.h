@@ -51,6 +51,18 @@ public:
     void SetFileList(const std::u16string& text);
     // The stored text of the list.
     std::u16string GetFileList() const;
+    // A stored text as GetFileList would give it back for the same files: each path in
+    // the open database's form, "/" for "\", one ";" after each. An editor compares the
+    // list its user left with the entry as loaded in this form.
+    std::u16string NormalFileList(const std::u16string& text) const;
+    // The entry with its files text in that form: an editor keeps its entry as loaded
+    // so, and stores so the entry it merged with the one stored at OK.
+    template <class T>
+    T WithNormalFiles(T entry) const
+    {
+        entry.files = NormalFileList(entry.files);
+        return entry;
+    }
     // Appends one stored path (short forms expanded); nothing for an empty path. The
     // list box is refreshed by RefreshList.
     void AddFile(const std::u16string& stored);

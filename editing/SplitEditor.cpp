@@ -804,10 +804,10 @@ bool TFormBatchTransactions::Save()
     TDataBase& db = *Database;
     ReadHeader();
     kelbo::TSplit split = Model.ForSave();
-    kelbo::TSplit edited = Model.Split, loaded = Model.Loaded;
+    kelbo::TSplit loaded = Model.Loaded;
     // Stored under its ids now: another writer's entries may bear the ones it was read with.
     if (Renamed)
-        for (kelbo::TSplit* s : {&split, &edited, &loaded})
+        for (kelbo::TSplit* s : {&split, &loaded})
             Renamed->Follow(*s);
     // A split another writer removed while it was in the editor stays removed when its
     // user changed nothing of it (OK stores nothing); one the user changed is stored
@@ -816,7 +816,7 @@ bool TFormBatchTransactions::Save()
         split.Id() != 0 && !db.FindEntry(split.Id(), kelbo::kPartDirectories) && Model.LeftAsLoaded();
     if (!removedAndLeft) {
         // What the user left as it was keeps another writer's changes made meanwhile.
-        TSplitEditorModel::TakeStoredChanges(db, loaded, edited, split);
+        TSplitEditorModel::TakeStoredChanges(db, loaded, split);
         const uint64_t step = db.BeginUndoStep(split.Id() == 0 ? kelbo::ukAdd : kelbo::ukEdit);
         if (!db.SaveSplit(split)) {
             // The storage refused (a read-only split, account or category): the step

@@ -61,8 +61,7 @@ void TSplitEditorModel::TakeOutTaxes()
     Loaded = Split;
 }
 
-void TSplitEditorModel::TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSplit& loaded,
-                                          const kelbo::TSplit& edited, kelbo::TSplit& split)
+void TSplitEditorModel::TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSplit& loaded, kelbo::TSplit& split)
 {
     if (split.Id() == 0 || loaded.Id() != split.Id())
         return;
@@ -70,61 +69,12 @@ void TSplitEditorModel::TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSpl
     if (!kelbo::LoadStoredCopy(db, split.Id(), kelbo::kSplitCode, kelbo::kPartDirectories, stored))
         return; // removed meanwhile: the save stores it again as the user has it
     db.GetLinkedTransactions(stored.Id(), stored.lines, true);
-    const auto byId = [](const kelbo::TTransactions& lines, uint64_t id) -> const TTransaction* {
-        if (id == 0)
-            return nullptr;
-        const auto at = std::find_if(lines.begin(), lines.end(), [id](const TTransaction& t) { return t.Id() == id; });
-        return at == lines.end() ? nullptr : &*at;
-    };
-    // The lines still stored keep their ids and come first, in the stored order (their
-    // ids'); the lines to be added anew follow them, so that the save keeps those ids
-    // (it gives every line a new id when a new one stands before a kept one).
-    kelbo::TTransactions kept, added;
-    for (size_t i = 0; i < split.lines.size() && i < edited.lines.size(); ++i) {
-        const TTransaction& line = edited.lines[i];
-        const TTransaction* before = byId(loaded.lines, line.Id());
-        const TTransaction* now = byId(stored.lines, line.Id());
-        if (before && kelbo::SameContent(line, *before)) {
-            // Left as loaded: as stored now, or gone with another writer's removal.
-            if (now)
-                kept.push_back(*now);
-        } else if (before && now) {
-            kept.push_back(split.lines[i]); // changed by the user
-        } else {
-            // The user's new line, or one the user changed that another writer removed
-            // meanwhile: added under a new id of its own.
-            added.push_back(split.lines[i]);
-            added.back().SetId(0);
-        }
-    }
-    // A line another writer added since the split was loaded stays, after the lines it
-    // followed in the stored order.
-    for (const TTransaction& line : stored.lines) {
-        if (byId(loaded.lines, line.Id()))
-            continue;
-        const auto after = [&line](const TTransaction& t) { return t.Id() > line.Id(); };
-        kept.insert(std::find_if(kept.begin(), kept.end(), after), line);
-    }
-    split.lines = std::move(kept);
-    split.lines.insert(split.lines.end(), added.begin(), added.end());
-
-    const auto take = [](const auto& editedField, const auto& loadedField, auto& field, const auto& storedField) {
-        if (editedField == loadedField)
-            field = storedField;
-    };
-    take(edited.status, loaded.status, split.status, stored.status);
-    take(edited.date.value, loaded.date.value, split.date.value, stored.date.value);
-    take(edited.timeOfDay, loaded.timeOfDay, split.timeOfDay, stored.timeOfDay);
-    take(edited.accountId, loaded.accountId, split.accountId, stored.accountId);
-    take(edited.description, loaded.description, split.description, stored.description);
-    take(edited.comment, loaded.comment, split.comment, stored.comment);
-    take(edited.customText1, loaded.customText1, split.customText1, stored.customText1);
-    take(edited.customText3, loaded.customText3, split.customText3, stored.customText3);
-    take(edited.customCheck, loaded.customCheck, split.customCheck, stored.customCheck);
-    take(edited.files, loaded.files, split.files, stored.files);
-    if (edited.ReadOnly() == loaded.ReadOnly() && edited.Hidden() == loaded.Hidden() &&
-        edited.Owner() == loaded.Owner())
-        split.SetAccess(stored.ReadOnly(), stored.Hidden(), stored.Owner());
+    // The lines as loaded with their taxes put back as ForSave puts them back, so that
+    // a field the user left is, byte for byte, the field as loaded.
+    kelbo::TSplit asLoaded = loaded;
+    for (TTransaction& line : asLoaded.lines)
+        PutBackTax(line);
+    split.TakeStoredChanges(asLoaded, stored);
 }
 
 bool TSplitEditorModel::LeftAsLoaded() const

@@ -56,17 +56,18 @@ public:
     // the split as it now is.
     void TakeOutTaxes();
     // Another writer may have changed the stored split while it was in the editor:
-    // in `split`, the split to be stored, each line that is in `edited` as it is in
-    // `loaded` (by id) becomes the stored line as it now is, or goes where it is no
-    // longer stored; a stored line that was not loaded (another writer's) stays, after
-    // the line it follows in the stored order; each header field that is in `edited` as
-    // in `loaded` takes the stored split's value. What the user changed or added stays
-    // as the user left it, and what the user removed stays removed. The lines still
-    // stored come first, in the stored order, and the lines to be added (the user's new
-    // ones, and a changed one another writer removed) follow without ids, so that the
-    // save keeps the stored lines' ids.
-    static void TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSplit& loaded, const kelbo::TSplit& edited,
-                                  kelbo::TSplit& split);
+    // `split`, the split to be stored (ForSave), takes the stored split's values in
+    // every field the user left as in `loaded` (the model's Loaded), header and lines,
+    // as every editor's result does (TSplit's TakeStoredChanges): a line the user left
+    // becomes the stored line as it now is, or goes where it is no longer stored; a
+    // line the user changed keeps the user's fields and takes another writer's change
+    // of the others; a stored line that was not loaded (another writer's) stays in its
+    // stored place; what the user added stays and what the user removed stays removed.
+    // The lines still stored come first, in the stored order, and the lines to be added
+    // (the user's new ones, and a changed one another writer removed) follow without
+    // ids, so that the save keeps the stored lines' ids. Nothing changes when the split
+    // is no longer stored.
+    static void TakeStoredChanges(kelbo::TKelboDB& db, const kelbo::TSplit& loaded, kelbo::TSplit& split);
     // Whether the split is as it was loaded: the header and every line, in the same
     // order, none added or removed.
     bool LeftAsLoaded() const;

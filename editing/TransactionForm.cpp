@@ -12,6 +12,7 @@
 #include "shell/EntryDrawing.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "storage/EditedEntry.h"
 #include "storage/RenamedIds.h"
 
 #include <algorithm>
@@ -617,16 +618,22 @@ uint64_t TFormTransaction::StoreNew()
     return id;
 }
 
-uint64_t TFormTransaction::StoreEdited(uint64_t id)
+uint64_t TFormTransaction::StoreEdited(uint64_t id, const kelbo::TEditedEntry& edited)
 {
     TDataBase& db = *Database;
     const uint64_t step = db.BeginUndoStep(kelbo::ukEdit);
+    // Another window's changes taken in while the editor was open stay where the user
+    // left the fields as loaded; the files text is written as the list writes it.
+    const auto merged = [&](auto entity) -> std::unique_ptr<kelbo::TBaseEntry> {
+        edited.TakeStoredChanges(entity);
+        return std::make_unique<decltype(entity)>(FileSelector->WithNormalFiles(std::move(entity)));
+    };
     std::unique_ptr<kelbo::TBaseEntry> entry;
     if (ScheduledMode) {
         TScheduledTransaction::AssignTransaction(ScheduledTransaction, Transaction);
-        entry = std::make_unique<TScheduledTransaction>(ScheduledTransaction);
+        entry = merged(ScheduledTransaction);
     } else {
-        entry = std::make_unique<TTransaction>(Transaction);
+        entry = merged(Transaction);
     }
     if (db.StoreEntry(entry, kelbo::CurrentStamp()) == 0) {
         // The storage refused (an entry another user made read-only): nothing changed.
@@ -686,8 +693,10 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
     ScheduledMode = scheduled;
     Prepare();
     TDataBase& db = *Database;
-    // Ids read from here on follow the renames of the store until the entry is stored.
-    const kelbo::TRenamedIds renamed(db);
+    // Ids read from here on follow the renames of the store until the entry is stored;
+    // the entry as loaded (its files as the list gives them back) tells what the user
+    // changed.
+    kelbo::TEditedEntry edited(db);
     // An id that names no stored entry of the expected class (removed meanwhile) is
     // refused: storing the editor's empty entry would add a new one.
     if (scheduled) {
@@ -695,6 +704,7 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
             Refused(Translate(2092, u"The entry is no longer stored."));
             return 0;
         }
+        edited.KeepLoaded(FileSelector->WithNormalFiles(ScheduledTransaction));
         TScheduledTransaction::ToTransaction(ScheduledTransaction, Transaction, false);
         BasicSettings->EdDate->SetEnabled(false);
     } else {
@@ -702,6 +712,7 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
             Refused(Translate(2092, u"The entry is no longer stored."));
             return 0;
         }
+        edited.KeepLoaded(FileSelector->WithNormalFiles(Transaction));
         SchedulePanel->SetVisible(false);
     }
     FillForm();
@@ -710,11 +721,11 @@ uint64_t TFormTransaction::ExecuteEdit(bool scheduled, uint64_t id)
     if (ShowModal() != mrOk)
         return 0;
     ReadForm();
-    renamed.Follow(Transaction);
-    renamed.Follow(ScheduledTransaction);
+    edited.Follow(Transaction);
+    edited.Follow(ScheduledTransaction);
     if (!MayStore())
         return 0;
-    return StoreEdited(renamed.Follow(id));
+    return StoreEdited(edited.Follow(id), edited);
 }
 
 uint64_t TFormTransaction::ExecutePrefilled(bool fromScheduled, const std::u16string& description, uint64_t id,

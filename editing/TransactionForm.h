@@ -45,6 +45,9 @@
 #include <string>
 
 class TDataBase;
+namespace kelbo {
+class TEditedEntry;
+}
 
 class TFormTransaction : public vcl::TForm {
 public:
@@ -179,7 +182,9 @@ private:
     // Opens the undo step, stores, and reverts the step with a message when the
     // storage refuses; the id stored or 0.
     uint64_t StoreNew();
-    uint64_t StoreEdited(uint64_t id);
+    // The stored entry of the id takes what the user changed from the entry as loaded
+    // (`edited`): every other field stays as it is stored now.
+    uint64_t StoreEdited(uint64_t id, const kelbo::TEditedEntry& edited);
     // Refuses OK's result for an entry the user may not change (with a message).
     bool MayStore();
     void SetCurrencyHeader();

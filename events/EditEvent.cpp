@@ -8,6 +8,7 @@
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
+#include "storage/EditedEntry.h"
 #include "storage/RenamedIds.h"
 #include "storage/StoredCopy.h"
 
@@ -222,7 +223,8 @@ void TFormEditEvent::FollowRenames(const kelbo::TRenamedIds& renamed)
     renamed.Follow(FScheduledEvent);
 }
 
-uint64_t TFormEditEvent::Store(uint32_t undoKind, bool scheduled, uint64_t editedId)
+uint64_t TFormEditEvent::Store(uint32_t undoKind, bool scheduled, uint64_t editedId,
+                              const kelbo::TEditedEntry* edited)
 {
     TDataBase& db = *FDatabase;
     // OK is switched off by a posted refresh: a category chosen just before OK may not
@@ -236,9 +238,19 @@ uint64_t TFormEditEvent::Store(uint32_t undoKind, bool scheduled, uint64_t edite
     uint64_t stored = 0;
     if (scheduled) {
         kelbo::TScheduledEvent::AssignEvent(FScheduledEvent, FEvent);
+        // Another window's changes taken in while the editor was open stay where the
+        // user left the fields as loaded.
+        if (edited && editedId != 0) {
+            edited->TakeStoredChanges(FScheduledEvent);
+            FScheduledEvent = FrameFileSelector1->WithNormalFiles(FScheduledEvent);
+        }
         stored = editedId != 0 ? (db.UpdateScheduledEvent(FScheduledEvent) ? editedId : 0)
                                : db.AddScheduledEvent(FScheduledEvent);
     } else {
+        if (edited && editedId != 0) {
+            edited->TakeStoredChanges(FEvent);
+            FEvent = FrameFileSelector1->WithNormalFiles(FEvent);
+        }
         stored = editedId != 0 ? (db.UpdateEvent(FEvent) ? editedId : 0) : db.AddEvent(FEvent);
     }
     if (stored == 0) {
@@ -275,10 +287,13 @@ uint64_t TFormEditEvent::EditEvent(bool scheduled, uint64_t id)
     FScheduledMode = scheduled;
     Localize();
     TDataBase& db = *FDatabase;
-    const kelbo::TRenamedIds renamed(db);
+    kelbo::TEditedEntry edited(db);
     if (scheduled) {
         if (!kelbo::LoadStoredCopy(db, id, kelbo::kScheduledEventCode, kelbo::kPartDirectories, FScheduledEvent))
             return 0;
+        // Kept with its files as the list gives them back, so that a list left alone
+        // reads as loaded.
+        edited.KeepLoaded(FrameFileSelector1->WithNormalFiles(FScheduledEvent));
         // The series keeps its text entries: they are written again in place.
         kelbo::TScheduledEvent::ToEvent(FScheduledEvent, FEvent, true);
         EdDate->SetVisible(false);
@@ -286,6 +301,7 @@ uint64_t TFormEditEvent::EditEvent(bool scheduled, uint64_t id)
     } else {
         if (!kelbo::LoadStoredCopy(db, id, kelbo::kEventCode, kelbo::kPartEvents, FEvent))
             return 0;
+        edited.KeepLoaded(FrameFileSelector1->WithNormalFiles(FEvent));
         // A stored event is given no recurrence here.
         SchedulePanel->SetVisible(false);
     }
@@ -295,8 +311,8 @@ uint64_t TFormEditEvent::EditEvent(bool scheduled, uint64_t id)
     if (ShowModal() != mrOk)
         return 0;
     SaveEvent();
-    FollowRenames(renamed);
-    return Store(kelbo::ukEdit, scheduled, renamed.Follow(id));
+    FollowRenames(edited.Renamed());
+    return Store(kelbo::ukEdit, scheduled, edited.Follow(id), &edited);
 }
 
 uint64_t TFormEditEvent::AddEventLike(bool sourceScheduled, uint64_t sourceId, double date, uint64_t categoryId,

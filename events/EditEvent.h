@@ -40,6 +40,7 @@
 
 class TDataBase;
 namespace kelbo {
+class TEditedEntry;
 class TRenamedIds;
 }
 
@@ -128,9 +129,11 @@ private:
     // The edited entries follow the renames of the store since they were read.
     void FollowRenames(const kelbo::TRenamedIds& renamed);
     // Stores the entry in an undo step of the kind: a new event or scheduled event, or
-    // the update of the stored one. The id stored, or 0 with the step taken back and
-    // the user told.
-    uint64_t Store(uint32_t undoKind, bool scheduled, uint64_t editedId);
+    // the update of the stored one, which keeps the values stored now in every field
+    // the user left as loaded (`edited`). The id stored, or 0 with the step taken back
+    // and the user told.
+    uint64_t Store(uint32_t undoKind, bool scheduled, uint64_t editedId,
+                   const kelbo::TEditedEntry* edited = nullptr);
     uint64_t CurrentUser() const;
 
     TEditorFrameParts frame_;

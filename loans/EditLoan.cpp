@@ -15,7 +15,7 @@
 #include "shell/EntryDrawing.h"
 #include "shell/WindowMessages.h"
 #include "storage/DataBase.h"
-#include "storage/RenamedIds.h"
+#include "storage/EditedEntry.h"
 #include "storage/StoredCopy.h"
 
 #include <algorithm>
@@ -304,8 +304,10 @@ bool TFormEditLoan::Execute(uint64_t loanId)
     if (FCurrencies.empty())
         return false;
     TDataBase& db = *FDatabase;
-    const kelbo::TRenamedIds renamed(db);
+    kelbo::TEditedEntry edited(db);
     const bool existing = kelbo::LoadStoredCopy(db, loanId, kelbo::kLoanCode, kelbo::kPartDirectories, FLoan);
+    if (existing)
+        edited.KeepLoaded(FLoan);
     if (!existing) {
         FLoan = kelbo::TLoan();
         FLoan.SetId(0);
@@ -316,8 +318,10 @@ bool TFormEditLoan::Execute(uint64_t loanId)
     if (ShowModal() != mrOk)
         return false;
     ReadForm();
-    // Stored under its id now, with the ids it holds now.
-    renamed.Follow(FLoan);
+    // Stored under its id now, with the ids it holds now; what the user left as loaded
+    // takes the values stored now (the opening transaction follows the loan so made).
+    edited.Follow(FLoan);
+    edited.TakeStoredChanges(FLoan);
     return Store() != 0;
 }
 

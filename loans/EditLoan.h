@@ -7,7 +7,9 @@
 //     vcl::TObjectPtr<TFormEditLoan> editor(new TFormEditLoan(this));
 //     if (editor->Execute(loanId)) RefreshTree();     // 0: a new loan
 //
-// The editor works on a copy of the loan. On OK it opens one undo step (3 for a
+// The editor works on a copy of the loan. On OK every field the user left as loaded
+// takes the value stored now (another window's change taken in meanwhile,
+// storage/EditedEntry.h); it opens one undo step (3 for a
 // stored loan, 2 for a new one) and hands the copy to TKelboDB::SaveLoan, which stores
 // the loan and keeps its opening transaction in step with its account, amount,
 // currency and side. A save the data layer refuses takes the step back and tells the

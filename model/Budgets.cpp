@@ -1,4 +1,5 @@
 #include "model/Budgets.h"
+#include "model/StoredParts.h"
 
 #include "storage/CoreDB.h"
 
@@ -49,6 +50,21 @@ void TBudget::SaveLinks(TCoreDB& db)
         links.push_back(f.Clone());
     }
     db.ReplaceLinkedEntries(Id(), kBudgetFilterCode, links);
+}
+
+void TBudget::TakeStoredLinks(const TEntryWithTexts& loaded, const TEntryWithTexts& stored)
+{
+    TClassifiedEntry::TakeStoredLinks(loaded, stored);
+    const auto* was = dynamic_cast<const TBudget*>(&loaded);
+    const auto* now = dynamic_cast<const TBudget*>(&stored);
+    if (!was || !now)
+        return;
+    const auto entry = [](const TBudgetFilter& f) { return f.entryId; };
+    const auto same = [](const TBudgetFilter& a, const TBudgetFilter& b) { return SameContent(a, b); };
+    const auto take = [](TBudgetFilter& f, const TBudgetFilter& asLoaded, const TBudgetFilter& asStored) {
+        f.TakeStoredChanges(asLoaded, asStored);
+    };
+    filters = TakeStoredParts(was->filters, filters, now->filters, entry, same, take);
 }
 
 void TBudget::RemoveLinks(TCoreDB& db)

@@ -3,6 +3,7 @@
 #include "platform/rtl/Endian.h"
 #include "platform/rtl/Memory.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -167,11 +168,83 @@ void TBaseEntry::SetAccess(uint8_t readOnly, uint8_t hidden, uint64_t owner)
     header_.owner = owner;
 }
 
-BodyWriter::BodyWriter(size_t size) : size_(size) { assert(size <= kMaxFixedBody); }
+namespace {
+
+// The body of an entity as its class writes it, and (with `fields`) where each value
+// lies; empty when the class does not write its whole body.
+std::vector<uint8_t> BodyOf(TBaseEntry& entity, TBodyFields* fields = nullptr)
+{
+    TBodyFields ignored;
+    TBodyFieldRecorder recorder(fields ? *fields : ignored);
+    rtl::TMemoryStream memory;
+    StreamOutput out(memory);
+    if (!entity.WriteBody(out))
+        return {};
+    std::vector<uint8_t> body = memory.Take();
+    return body.size() == entity.BodySize() ? body : std::vector<uint8_t>();
+}
+
+} // namespace
+
+void TBaseEntry::TakeStoredChanges(const TBaseEntry& loaded, const TBaseEntry& stored)
+{
+    if (loaded.ClassCode() != ClassCode() || stored.ClassCode() != ClassCode())
+        return;
+    const auto take = [](auto& field, auto asLoaded, auto asStored) {
+        if (field == asLoaded)
+            field = asStored;
+    };
+    take(header_.owner, loaded.Owner(), stored.Owner());
+    take(header_.hidden, loaded.Hidden(), stored.Hidden());
+    take(header_.readOnly, loaded.ReadOnly(), stored.ReadOnly());
+
+    // Value by value, as the class lays out its body: each the edit left as loaded
+    // becomes the stored one, then the body is read back.
+    TBodyFields fields;
+    std::vector<uint8_t> body = BodyOf(*this, &fields);
+    const std::vector<uint8_t> asLoaded = BodyOf(*loaded.Clone());
+    const std::vector<uint8_t> asStored = BodyOf(*stored.Clone());
+    if (body.empty() || asLoaded.size() != body.size() || asStored.size() != body.size())
+        return;
+    bool changed = false;
+    for (const TBodyField& f : fields) {
+        if (f.offset + f.size > body.size())
+            continue;
+        uint8_t* mine = body.data() + f.offset;
+        const uint8_t* was = asLoaded.data() + f.offset;
+        const uint8_t* now = asStored.data() + f.offset;
+        if (std::equal(mine, mine + f.size, was) && !std::equal(mine, mine + f.size, now)) {
+            std::copy(now, now + f.size, mine);
+            changed = true;
+        }
+    }
+    if (changed) {
+        ByteInput in(body.data(), body.size());
+        ReadBody(in, BodyVersion());
+    }
+}
+
+// ---- Fields of a body ----
+
+namespace {
+thread_local TBodyFields* tRecordedFields = nullptr;
+} // namespace
+
+TBodyFieldRecorder::TBodyFieldRecorder(TBodyFields& into) : previous_(tRecordedFields)
+{
+    into.clear();
+    tRecordedFields = &into;
+}
+
+TBodyFieldRecorder::~TBodyFieldRecorder() { tRecordedFields = previous_; }
+
+BodyWriter::BodyWriter(size_t size) : size_(size), fields_(tRecordedFields) { assert(size <= kMaxFixedBody); }
 
 uint8_t* BodyWriter::Reserve(size_t count)
 {
     assert(pos_ + count <= size_);
+    if (fields_) [[unlikely]]
+        fields_->push_back({static_cast<uint16_t>(pos_), static_cast<uint16_t>(count)});
     uint8_t* p = buf_ + pos_;
     pos_ += count;
     return p;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kelbo {
 
@@ -103,6 +104,17 @@ public:
     // in the header, text ids, links, classification, accounts, parents, memory-only
     // references too. The entity's own id is not among them.
     virtual void VisitIdFields(const TIdVisitor& visit) { visit(header_.owner); }
+    // An edit of a stored entry while another writer may have changed it (another
+    // window's save taken in while the editor was open). This entity is the edited
+    // copy; `loaded` is the entry as the editor read it, `stored` the entry as it is
+    // stored now, both of this class. Every field the edit left as loaded takes the
+    // stored value; a field the edit changed keeps the edit's value. Fields are the
+    // owner, the hidden and read-only flags and each value the class's body holds (as
+    // WriteBody lays it out, so no stored field is left out); classes with texts and
+    // links add those (texts by content, tags and budget filters one by one). The id
+    // and stamp stay.
+    virtual void TakeStoredChanges(const TBaseEntry& loaded, const TBaseEntry& stored);
+
     // For an entity held inside another (a split's lines, a budget's filters): its own
     // id and every id field, as parts of the holder's.
     void VisitAsPart(const TIdVisitor& visit)
@@ -139,6 +151,27 @@ protected:
 // Largest fixed body of any class.
 constexpr size_t kMaxFixedBody = 256;
 
+// Where one value of a fixed body lies: its first byte and its size.
+struct TBodyField {
+    uint16_t offset = 0;
+    uint16_t size = 0;
+    bool operator==(const TBodyField&) const = default;
+};
+using TBodyFields = std::vector<TBodyField>;
+
+// While one lives on a thread, every BodyWriter made on that thread notes in `into`
+// where each value it writes lies: the fields of a body as its class lays them out.
+class TBodyFieldRecorder {
+public:
+    explicit TBodyFieldRecorder(TBodyFields& into);
+    ~TBodyFieldRecorder();
+    TBodyFieldRecorder(const TBodyFieldRecorder&) = delete;
+    TBodyFieldRecorder& operator=(const TBodyFieldRecorder&) = delete;
+
+private:
+    TBodyFields* previous_;
+};
+
 // Lays out a fixed-size body; bytes not written stay zero.
 class BodyWriter {
 public:
@@ -163,6 +196,7 @@ private:
     uint8_t buf_[kMaxFixedBody] = {};
     size_t size_;
     size_t pos_ = 0;
+    TBodyFields* fields_; // where the values go while a recorder lives, else null
 };
 
 // Reads a fixed-size body; Ok() is false when fewer bytes than the body were there.

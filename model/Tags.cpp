@@ -1,4 +1,5 @@
 #include "model/Tags.h"
+#include "model/StoredParts.h"
 
 #include "storage/CoreDB.h"
 
@@ -98,6 +99,21 @@ void TTaggedEntry::ReadBlock(BodyReader& r)
     familyMemberId = r.U64();
     payeeId = r.U64();
     projectId = r.U64();
+}
+
+void TClassifiedEntry::TakeStoredLinks(const TEntryWithTexts& loaded, const TEntryWithTexts& stored)
+{
+    const auto* was = dynamic_cast<const TClassifiedEntry*>(&loaded);
+    const auto* now = dynamic_cast<const TClassifiedEntry*>(&stored);
+    if (!was || !now)
+        return;
+    const auto tag = [](uint64_t id) { return id; };
+    const auto same = [](uint64_t, uint64_t) { return true; };
+    const auto take = [](uint64_t&, uint64_t, uint64_t) {};
+    std::vector<uint64_t> ids = TakeStoredParts(was->tags.tagIds, tags.tagIds, now->tags.tagIds, tag, same, take);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    tags.tagIds = std::move(ids);
 }
 
 bool TClassifiedEntry::SameLinksAs(const TEntryWithTexts& other) const

@@ -85,6 +85,8 @@ protected:
     void LoadLinks(TCoreDB& db) override { tags.LoadTags(TagOwnerId(), db); }
     // The same distinct tags, in any order (links are stored once per tag).
     bool SameLinksAs(const TEntryWithTexts& other) const override;
+    // Tag by tag: a tag the edit added or removed stays so, the others are as stored.
+    void TakeStoredLinks(const TEntryWithTexts& loaded, const TEntryWithTexts& stored) override;
     // The id whose tag links the entity shows.
     virtual uint64_t TagOwnerId() const { return Id(); }
 };

@@ -64,6 +64,32 @@ bool TEntryWithTexts::SameTextsAs(const TEntryWithTexts& other) const
     return t == theirs.end() && SameLinksAs(other);
 }
 
+void TEntryWithTexts::TakeStoredChanges(const TBaseEntry& loaded, const TBaseEntry& stored)
+{
+    if (loaded.ClassCode() != ClassCode() || stored.ClassCode() != ClassCode())
+        return;
+    TBaseEntry::TakeStoredChanges(loaded, stored);
+    const auto* wasEntry = dynamic_cast<const TEntryWithTexts*>(&loaded);
+    const auto* nowEntry = dynamic_cast<const TEntryWithTexts*>(&stored);
+    if (!wasEntry || !nowEntry)
+        return;
+    // Texts() only points at the fields; neither entity is changed.
+    const TTextFieldList was = const_cast<TEntryWithTexts&>(*wasEntry).Texts();
+    const TTextFieldList now = const_cast<TEntryWithTexts&>(*nowEntry).Texts();
+    const TTextField* w = was.begin();
+    const TTextField* n = now.begin();
+    for (const TTextField& f : Texts()) {
+        if (w == was.end() || n == now.end())
+            break;
+        if (*f.text == *w->text)
+            *f.text = *n->text;
+        ++w;
+        ++n;
+    }
+    UseTextIdsOf(*nowEntry);
+    TakeStoredLinks(*wasEntry, *nowEntry);
+}
+
 bool SameContent(const TBaseEntry& a, const TBaseEntry& b)
 {
     if (a.ClassCode() != b.ClassCode())

@@ -51,6 +51,10 @@ public:
     void UseTextIdsOf(const TEntryWithTexts& stored);
     // Whether the texts and links (tags) in memory are those of the other entity.
     bool SameTextsAs(const TEntryWithTexts& other) const;
+    // The fields of TBaseEntry, then each text by its content (a text the edit left
+    // as loaded becomes the stored one) and the links (TakeStoredLinks). The text ids
+    // become the stored entity's, so that the store replaces its text entries in place.
+    void TakeStoredChanges(const TBaseEntry& loaded, const TBaseEntry& stored) override;
 
 protected:
     using TBaseEntry::TBaseEntry;
@@ -61,6 +65,8 @@ protected:
     virtual void ClearLinks() {}
     virtual void LoadLinks(TCoreDB&) {}
     virtual bool SameLinksAs(const TEntryWithTexts&) const { return true; }
+    // The links of TakeStoredChanges (both entities are of this class).
+    virtual void TakeStoredLinks(const TEntryWithTexts& /*loaded*/, const TEntryWithTexts& /*stored*/) {}
 };
 
 // Entities without texts or dependents: the text slots do nothing.

@@ -1,4 +1,7 @@
 #include "model/Transactions.h"
+#include "model/StoredParts.h"
+
+#include <algorithm>
 
 namespace kelbo {
 
@@ -161,6 +164,24 @@ bool TSplit::WriteBody(IOutputStream& out)
     w.U8(customCheck).Bytes(reserved49.data(), reserved49.size()).U64(filesId);
     w.U8(status).Bytes(reserved65.data(), reserved65.size()).U32(reserved68);
     return w.WriteTo(out);
+}
+
+void TSplit::TakeStoredChanges(const TBaseEntry& loaded, const TBaseEntry& stored)
+{
+    if (loaded.ClassCode() != ClassCode() || stored.ClassCode() != ClassCode())
+        return;
+    TEntryWithTexts::TakeStoredChanges(loaded, stored);
+    const auto& was = static_cast<const TSplit&>(loaded);
+    const auto& now = static_cast<const TSplit&>(stored);
+    const auto id = [](const TTransaction& line) { return line.Id(); };
+    const auto same = [](const TTransaction& a, const TTransaction& b) { return SameContent(a, b); };
+    const auto take = [](TTransaction& line, const TTransaction& asLoaded, const TTransaction& asStored) {
+        line.TakeStoredChanges(asLoaded, asStored);
+    };
+    lines = TakeStoredParts(was.lines, lines, now.lines, id, same, take);
+    for (TTransaction& line : lines)
+        if (std::none_of(now.lines.begin(), now.lines.end(), [&line](const TTransaction& t) { return t.Id() == line.Id(); }))
+            line.SetId(0);
 }
 
 bool TSplit::ReadBody(IInputStream& in, uint32_t version)

@@ -154,6 +154,16 @@ public:
 
     TTransactions lines; // memory only
 
+    // The header as every entry (TEntryWithTexts), then the lines, which `loaded` and
+    // `stored` must hold (the lines the user sees, in id order): line by line, known by their ids (TakeStoredParts),
+    // each line the edit kept and another writer kept merged field by field
+    // (TTransaction's TakeStoredChanges). A line the edit left that another writer
+    // removed goes; one another writer added stays in its stored place; the lines the
+    // store holds come first in the stored order (their ids'), then the edit's new
+    // lines. A line the edit changed that another writer removed is among those new
+    // lines, with no id: stored again under its old id it would stand before kept ones.
+    void TakeStoredChanges(const TBaseEntry& loaded, const TBaseEntry& stored) override;
+
 protected:
     TTextFieldList Texts() override
     {

@@ -23,7 +23,7 @@
 #include "model/Loans.h"
 #include "platform/rtl/Thread.h"
 #include "sync/Credentials.h"
-#include "tests/shell/ShellTest.h"
+#include "tests/app/OtherCopyTest.h"
 #include "tests/support/IdLanes.h"
 #include "tests/support/Waits.h"
 #include "transactions/TransactionsFrame.h"
@@ -39,45 +39,21 @@ using namespace VTUtils;
 
 namespace {
 
-class RenamedEntries : public ShellTest {
+class RenamedEntries : public OtherCopyTest {
 protected:
-    std::u16string path;
     uint64_t checking = 0;
     uint64_t currency = 0;
 
     void SetUp() override
     {
-        ShellTest::SetUp();
-        kelbo::ResetDefaultCredentialStore();
-        parts = ProgramParts();
-        path = MakeDatabase("home.kbf", u"", {}, 3);
-        parts.arguments = {path};
-        AnswerLogin(0, u"");
-        Create();
-        SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
-        Start();
+        OtherCopyTest::SetUp();
         ASSERT_TRUE(GetDatabase().IsOpen());
         checking = GetDatabase().FocusedAccountId;
         currency = GetDatabase().DefaultCurrencyId;
         ASSERT_NE(checking, 0u);
         ASSERT_NE(currency, 0u);
     }
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        listpanels::SetListPanelMakers({});
-        SetSharedEntryIcons(nullptr, nullptr);
-        kelbo::ResetDefaultCredentialStore();
-    }
 
-    // Another copy of the program on the same file.
-    std::unique_ptr<TDataBase> OtherWriter()
-    {
-        auto other = std::make_unique<TDataBase>();
-        EXPECT_EQ(other->Open(path), drDone);
-        EXPECT_TRUE(other->Login(0));
-        return other;
-    }
     // Both writers' entries are told apart by their names: records the two made alike
     // throughout would be one entry, and nothing would be renamed.
     // Another copy on the same file stores the transaction with a new amount and,

@@ -383,7 +383,7 @@ TEST_F(SplitModelStored, LinesAnotherWriterAddedStayWhereTheyWereStored)
         case User::kChangeMilk: m.Lines()[1].sourceAmount = 8; break;
         }
         kelbo::TSplit toSave = m.ForSave();
-        TSplitEditorModel::TakeStoredChanges(*db, m.Loaded, m.Split, toSave);
+        TSplitEditorModel::TakeStoredChanges(*db, m.Loaded, toSave);
         db->BeginUndoStep(kelbo::ukEdit);
         ASSERT_TRUE(db->SaveSplit(toSave));
 

@@ -495,3 +495,123 @@ TEST_F(SplitTwoWindows, ASplitTheOtherCopyRemovedComesBackOnlyWithTheUsersChange
         }
     }
 }
+
+namespace {
+
+// Milk's amount and comment, and the split's description and memo.
+struct TFields {
+    double milk = 2;
+    std::u16string milkComment;
+    std::u16string description = u"Market";
+    std::u16string memo = u"Saturday";
+    friend bool operator==(const TFields&, const TFields&) = default;
+    friend void PrintTo(const TFields& f, std::ostream* os)
+    {
+        *os << "Milk " << f.milk << " \"" << rtl::ToUtf8(f.milkComment) << "\", \"" << rtl::ToUtf8(f.description)
+            << "\", \"" << rtl::ToUtf8(f.memo) << "\"";
+    }
+};
+
+} // namespace
+
+// The other copy changes one field of the line Milk or of the split's header and
+// saves; this window takes that in with its editor open, its user changes another
+// field of the same line or header, or the same field, and OK. Field by field, as
+// every editor stores its entry: each side's change of a field the other side left
+// stays, and where both changed one field the user's wins. Undo brings back the split
+// as the other copy left it, Redo the merged one, and the file holds the merged one.
+TEST_F(SplitTwoWindows, ALineOrHeaderChangedOnBothSidesKeepsEachSidesFields)
+{
+    enum class Field { kMilkAmount, kMilkComment, kDescription, kMemo };
+    const auto set = [](TFields f, Field field, bool there) {
+        switch (field) {
+        case Field::kMilkAmount: f.milk = there ? 9 : 8; break;
+        case Field::kMilkComment: f.milkComment = there ? u"skimmed" : u"organic"; break;
+        case Field::kDescription: f.description = there ? u"Corner shop" : u"Market, Saturday"; break;
+        case Field::kMemo: f.memo = there ? u"from the other copy" : u"paid in cash"; break;
+        }
+        return f;
+    };
+    const struct {
+        Field there, here;
+    } cases[] = {
+        {Field::kMilkComment, Field::kMilkAmount}, {Field::kMilkAmount, Field::kMilkComment},
+        {Field::kMilkAmount, Field::kMilkAmount},  {Field::kMilkComment, Field::kMilkComment},
+        {Field::kDescription, Field::kMemo},       {Field::kMemo, Field::kDescription},
+        {Field::kDescription, Field::kDescription}, {Field::kMilkAmount, Field::kMemo},
+        {Field::kMemo, Field::kMilkAmount},
+    };
+    const auto fieldsOf = [this](TDataBase& store, uint64_t split) {
+        TFields f;
+        kelbo::TTransactions lines;
+        store.GetLinkedTransactions(split, lines, true);
+        for (const TTransaction& line : lines)
+            if (line.description == u"Milk") {
+                f.milk = line.sourceAmount;
+                f.milkComment = line.comment;
+            }
+        const auto* header = dynamic_cast<const kelbo::TSplit*>(store.FindEntry(split, kelbo::kPartDirectories));
+        if (!header)
+            return f;
+        kelbo::TSplit copy(*header);
+        copy.LoadTexts(store);
+        f.description = copy.description;
+        f.memo = copy.comment;
+        return f;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "there " << static_cast<int>(c.there) << ", here "
+                                        << static_cast<int>(c.here));
+        const TFields theirs = set(TFields{}, c.there, true);
+        // Both changed one field: the user's; else each side's change.
+        const TFields expected = set(theirs, c.here, false);
+        const uint64_t split = TeaMilkBread();
+        db->ClearUndoHistory();
+        EXPECT_TRUE(Run(
+            [&](TFormBatchTransactions& e) {
+                OtherCopySaves(
+                    split,
+                    [&](kelbo::TSplit& s) {
+                        for (TTransaction& line : s.lines)
+                            if (line.description == u"Milk") {
+                                line.sourceAmount = theirs.milk;
+                                line.comment = theirs.milkComment;
+                            }
+                        s.description = theirs.description;
+                        s.comment = theirs.memo;
+                    },
+                    TakenIn::kAutomaticSave);
+                switch (c.here) {
+                case Field::kMilkAmount: DoHere(Here::kChangeMilk, e); break;
+                case Field::kMilkComment:
+                    e.SelectRow(RowOf(e, u"Milk"));
+                    e.EdComment->SetText(u"organic");
+                    break;
+                case Field::kDescription: e.EdName->SetText(u"Market, Saturday"); break;
+                case Field::kMemo: e.MComment->SetText(u"paid in cash"); break;
+                }
+                Ok()(e);
+            },
+            false, 0, split));
+        EXPECT_EQ(fieldsOf(*db, split), expected) << "in this store";
+        EXPECT_EQ(LinesOf(*db, split).size(), 3u);
+        ASSERT_EQ(db->CanUndo(), kelbo::ukEdit);
+        db->Undo();
+        EXPECT_EQ(fieldsOf(*db, split), theirs) << "undone: as the other copy left it";
+        db->Redo();
+        EXPECT_EQ(fieldsOf(*db, split), expected) << "redone";
+        Tick();
+        ASSERT_EQ(db->SaveMerging(known, true), drDone);
+        int64_t stamp = 0;
+        ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+        EXPECT_EQ(fieldsOf(*other, split), expected) << "in the other copy";
+        TDataBase saved;
+        ASSERT_EQ(saved.Open(db->FileName()), drDone);
+        ASSERT_TRUE(saved.Login(0));
+        EXPECT_EQ(fieldsOf(saved, split), expected) << "in the file";
+        other.reset();
+        db->BeginUndoStep(kelbo::ukDelete);
+        ASSERT_TRUE(db->DeleteTransaction(split));
+        ASSERT_EQ(db->SaveMerging(known, true), drDone);
+    }
+}

@@ -812,6 +812,38 @@ TEST_F(TransactionFormTest, EditingAStoredTransaction)
     EXPECT_EQ(db->UndoStepNumber(), step);
 }
 
+// A scheduled transaction edited keeps its text entries: its texts are written again in
+// place, so no text entry is left behind that no entry names any more.
+TEST_F(TransactionFormTest, EditingAScheduledTransactionRewritesItsTextsInPlace)
+{
+    TTransaction t = Expense(cash, 30, u"Rent");
+    t.comment = u"weekly";
+    t.customText1 = u"R-7";
+    const uint64_t id = Schedule(t);
+    const TScheduledTransaction before = StoredSchedule(id);
+    const size_t texts = db->PartitionEntries(kelbo::kPartTexts).size();
+    EXPECT_EQ(Edit(
+                  [](TFormTransaction& e) {
+                      e.BasicSettings->EdAmount->SetText(u"31");
+                      e.BasicSettings->EdComment->SetText(u"every week");
+                      e.FrameAccessRestrictions1->BtOk->Click();
+                  },
+                  true, id),
+              id);
+    const TScheduledTransaction after = StoredSchedule(id);
+    EXPECT_DOUBLE_EQ(after.sourceAmount, 31);
+    EXPECT_EQ(after.description, u"Rent");
+    EXPECT_EQ(after.comment, u"every week");
+    EXPECT_EQ(after.customText1, u"R-7");
+    EXPECT_EQ(after.descriptionId, before.descriptionId);
+    EXPECT_EQ(after.commentId, before.commentId);
+    EXPECT_EQ(after.customText1Id, before.customText1Id);
+    EXPECT_EQ(db->PartitionEntries(kelbo::kPartTexts).size(), texts) << "no text entry left behind";
+    db->Undo();
+    EXPECT_EQ(StoredSchedule(id).comment, u"weekly");
+    EXPECT_EQ(db->PartitionEntries(kelbo::kPartTexts).size(), texts);
+}
+
 // The amount fields show money in the currency's decimals. A transaction stored with
 // figures finer than that (a tax made by the calculator, an imported amount, a tiny
 // quantity, a second-currency amount) keeps every figure through an OK that changed

@@ -1,0 +1,50 @@
+#pragma once
+// Fixture of the tests of two copies of the program on one file: the main window on a
+// database file with three transactions, and another copy of the program (a database
+// object of its own) opened on the same file whenever a test asks.
+#include "app/Parts.h"
+#include "listview/ListPanels.h"
+#include "listview/SharedImages.h"
+#include "sync/Credentials.h"
+#include "tests/shell/ShellTest.h"
+
+#include <memory>
+#include <string>
+
+namespace shell_test {
+
+class OtherCopyTest : public ShellTest {
+protected:
+    std::u16string path;
+
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        kelbo::ResetDefaultCredentialStore();
+        parts = ProgramParts();
+        path = MakeDatabase("home.kbf", u"", {}, 3);
+        parts.arguments = {path};
+        AnswerLogin(0, u"");
+        Create();
+        SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
+        Start();
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        listpanels::SetListPanelMakers({});
+        SetSharedEntryIcons(nullptr, nullptr);
+        kelbo::ResetDefaultCredentialStore();
+    }
+
+    // Another copy of the program on the same file.
+    std::unique_ptr<TDataBase> OtherWriter()
+    {
+        auto other = std::make_unique<TDataBase>();
+        EXPECT_EQ(other->Open(path), drDone);
+        EXPECT_TRUE(other->Login(0));
+        return other;
+    }
+};
+
+} // namespace shell_test
