@@ -517,8 +517,9 @@ TEST_F(OtherWriterShown, OnTheDesktopTheWindowTurnedToKeepsTheFocusWhereTheUserW
         ASSERT_EQ(shown.count(u"Groceries"), 1u);
         EXPECT_EQ(shown.at(u"Groceries"), amount) << "what the other copy saved is shown";
         EXPECT_TRUE(where.Focused()) << "the focus stays where the user was";
-        if (c.where == kSearch)
+        if (c.where == kSearch) {
             EXPECT_EQ(search.Text(), u"Grocer") << "the key typed after turning back";
+        }
         other->Hide();
     }
     FreeAndNil(other);

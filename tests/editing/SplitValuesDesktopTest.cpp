@@ -591,10 +591,10 @@ TEST_F(SplitValuesDesktop, ANewLinesFieldComesIntoViewWithTheFocus)
                 TDrawGrid& grid = *e.TransactionsGrid;
                 if (c.add == kInsert)
                     TypeOver(e, *e.EdComment, u"fresh"); // the focus in the comment
-                if (c.scrolled)
+                if (c.scrolled) {
                     ScrollPast(e, 2);
-                if (c.scrolled)
                     ASSERT_TRUE(grid.CellRect(2, e.SelectedRow()).IsEmpty()) << "Description out of view";
+                }
                 hooks::TDesktopSession desktop;
                 ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
                 if (c.add == kInsert) {

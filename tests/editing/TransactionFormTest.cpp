@@ -532,10 +532,10 @@ TEST_F(TransactionFormTest, OnTheDesktopEveryKeyInTheAmountsReachesTheSecondCurr
         WORD key = 0;
         TShiftState shift = 0;
     };
-    const auto into = [](Field f) { return Step{kInto, f}; };
+    const auto into = [](Field f) { return Step{kInto, f, u""}; };
     const auto type = [](const std::u16string& text) { return Step{kType, kPrice, text}; };
     const auto key = [](WORD k, TShiftState shift = 0) { return Step{kKey, kPrice, u"", k, shift}; };
-    const Step dollars{kDollars}, income{kIncome};
+    const Step dollars{kDollars, kPrice, u""}, income{kIncome, kPrice, u""};
     const struct {
         const char* what;
         std::vector<Step> steps;

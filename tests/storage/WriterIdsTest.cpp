@@ -128,10 +128,12 @@ TEST_F(WriterIds, TwoWritersFromOneLastIdKeepEveryEntryOfBoth)
                 ASSERT_EQ(a.ReadPartialFile(bChanges.u16string()), drDone);
                 ASSERT_EQ(b.ReadPartialFile(aChanges.u16string()), drDone);
                 // What each sends after taking in the other's: the entries it renamed.
-                if (b.WritePartialFile(bChanges.u16string()) == drDone)
+                if (b.WritePartialFile(bChanges.u16string()) == drDone) {
                     ASSERT_EQ(a.ReadPartialFile(bChanges.u16string()), drDone);
-                if (a.WritePartialFile(aChanges.u16string()) == drDone)
+                }
+                if (a.WritePartialFile(aChanges.u16string()) == drDone) {
                     ASSERT_EQ(b.ReadPartialFile(aChanges.u16string()), drDone);
+                }
                 const int missing = Missing(a, aName, c.adds) + Missing(a, bName, c.adds) +
                                     Missing(b, aName, c.adds) + Missing(b, bName, c.adds);
                 lost += missing;

@@ -668,7 +668,7 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
                 return false;
             DesktopClickRow(n, step.kind == SelectionStep::CtrlClick    ? vcl::ssCtrl
                                : step.kind == SelectionStep::ShiftClick ? vcl::ssShift
-                                                                        : 0);
+                                                                        : vcl::TShiftState(0));
         }
         return testing_support::PumpUntil(pump, [&] { return host->Count(UM_SELECTION_SUMMARY) > told; });
     };

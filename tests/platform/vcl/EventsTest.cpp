@@ -393,8 +393,9 @@ TEST_F(Events, OnTheDesktopAListWithoutAnEditFieldDropsDownOnSpace)
             }
             if (!*c.typed)
                 hooks::DesktopKey(c.key.key, c.key.shift);
-            if (c.droppedDown)
+            if (c.droppedDown) {
                 EXPECT_TRUE(testing_support::PumpUntil(pump, [&] { return combo->DroppedDown(); }));
+            }
             pump();
             EXPECT_EQ(combo->DroppedDown(), c.droppedDown);
             EXPECT_EQ(combo->Text(), c.item);
