@@ -61,6 +61,10 @@ void TFormBatchTransactions::NewExecute()
     TransactionsGrid->ScrollInView(column, SelectedRow());
     PlaceLineEditor(SelectedRow());
     FocusColumnControl(static_cast<unsigned>(column));
+    // The field's text is selected, as when Tab enters it: a digit typed into the new
+    // line's quantity or amount replaces the shown default instead of joining it.
+    if (auto* edit = dynamic_cast<vcl::TEdit*>(ActiveControl()))
+        edit->SelectAll();
 }
 
 void TFormBatchTransactions::DeleteExecute()

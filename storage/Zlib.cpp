@@ -111,6 +111,7 @@ bool DeflateInto(z_stream& z, std::vector<uint8_t>& out, rtl::TStream& target, c
 
 std::atomic<uint64_t> g_maxInflated{kMaxInflatedSize};
 std::atomic<bool> g_workersAllowed{true};
+std::atomic<uint64_t> g_workersStarted{0};
 
 } // namespace
 
@@ -119,6 +120,8 @@ uint64_t MaxInflatedSize() { return g_maxInflated.load(); }
 void SetMaxInflatedSizeForTesting(uint64_t limit) { g_maxInflated = limit == 0 ? kMaxInflatedSize : limit; }
 
 void SetZlibWorkersForTesting(bool allowed) { g_workersAllowed = allowed; }
+
+uint64_t ZlibWorkersStarted() { return g_workersStarted.load(); }
 
 uint64_t InflateLimitFor(uint64_t compressed)
 {
@@ -191,6 +194,7 @@ DeflateOutput::DeflateOutput(rtl::TStream& target, int level, bool worker) : sta
     if (worker && state_->initialised && g_workersAllowed) {
         state_->useWorker = true;
         state_->worker = std::thread([s = state_.get()] { s->Work(); });
+        ++g_workersStarted;
     }
 }
 
@@ -336,6 +340,7 @@ InflateInput::InflateInput(rtl::TStream& source, bool worker, uint64_t limit)
     if (worker && state_->initialised && g_workersAllowed) {
         state_->useWorker = true;
         state_->worker = std::thread([s = state_.get()] { s->Work(); });
+        ++g_workersStarted;
     }
 }
 

@@ -37,6 +37,8 @@ uint64_t InflateLimitFor(uint64_t compressed);
 // must take the same path each time it runs (a fuzz target: its coverage would follow
 // the two threads' timing) turns them off; zlib then runs on the calling thread.
 void SetZlibWorkersForTesting(bool allowed);
+// How many worker threads the streams of this process have started.
+uint64_t ZlibWorkersStarted();
 
 // Deflates everything written to it into the target stream, from the target's
 // current position. Finish() completes the zlib stream; false when any write to

@@ -226,7 +226,31 @@ void DeselectBelow(vt::TBaseVirtualTree& tree, PVirtualNode node)
     }
 }
 
+// Deselects the rows hidden below `node` or below any collapsed row under it that is
+// not selected itself. A selected collapsed row keeps the rows below it (Select all
+// selects them all, and the row stands for them); below a row the user sees as not
+// selected, no row out of sight stays selected.
+void DeselectOutOfSight(vt::TBaseVirtualTree& tree, PVirtualNode node)
+{
+    if (node != tree.RootNode() && !tree.Expanded(node)) {
+        if (!tree.Selected(node))
+            DeselectBelow(tree, node);
+        return;
+    }
+    for (PVirtualNode c = tree.GetFirstChild(node); c; c = tree.GetNextSibling(c))
+        DeselectOutOfSight(tree, c);
+}
+
 } // namespace
+
+void TTransactionsFrame::DeselectHidden(PVirtualNode node)
+{
+    if (FDeselectingHidden)
+        return;
+    FDeselectingHidden = true;
+    DeselectOutOfSight(*TransactionsTreeView, node);
+    FDeselectingHidden = false;
+}
 
 void TTransactionsFrame::WireTree()
 {
@@ -244,11 +268,8 @@ void TTransactionsFrame::WireTree()
             // A collapsed row taken out takes the rows hidden below it along (Select
             // all selected them too): what the user cannot see stays in no sum and in
             // no Delete. Rows in view below an expanded one stay as the user left them.
-            if (!sender->Expanded(node)) {
-                FDeselectingHidden = true;
-                DeselectBelow(*sender, node);
-                FDeselectingHidden = false;
-            }
+            if (!sender->Expanded(node))
+                DeselectHidden(node);
         }
         // A row toggled by a key (Ctrl+Space) moves neither the focus nor the mouse:
         // the buttons and the sum follow every change.
@@ -274,6 +295,14 @@ void TTransactionsFrame::WireTree()
                                  LoadColumnSettings();
                                  RefreshLater();
                              }});
+    // A row collapsed while it is not selected takes the selected rows it hides out of
+    // the selection (a group taken out while expanded, then collapsed); a collapse of
+    // everything is told for the root.
+    tree->OnCollapsed = [this, restripe = tree->OnCollapsed](vt::TBaseVirtualTree* sender, PVirtualNode node) {
+        if (restripe)
+            restripe(sender, node);
+        DeselectHidden(node ? node : sender->RootNode());
+    };
     tree->OnGetHintSize = [this](vt::TBaseVirtualTree*, PVirtualNode node, int, TRect& r) { r = HintSize(node); };
     tree->OnDrawHint = [this](vt::TBaseVirtualTree*, TCanvas* canvas, PVirtualNode node, const TRect& r, int) {
         if (canvas)

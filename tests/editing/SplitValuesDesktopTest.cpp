@@ -558,7 +558,7 @@ namespace {
 // line's first field.
 TEST_F(SplitValuesDesktop, ANewLinesFieldComesIntoViewWithTheFocus)
 {
-    enum Add { kHeader, kInsert, kInsertOnOk };
+    enum Add { kHeader, kInsert, kInsertOnOk, kInsertInAmount };
     const struct {
         const char* what;
         int width;
@@ -578,6 +578,10 @@ TEST_F(SplitValuesDesktop, ANewLinesFieldComesIntoViewWithTheFocus)
          "focus EdTransactionName; Tea 2; Cake 0"},
         {"Insert on the OK button, scrolled, large width", 1900, true, kInsertOnOk,
          "focus EdTransactionName; Tea 2; Cake 0"},
+        // Typed without selecting first: the new line's amount is selected as it takes
+        // the focus, so the digits replace its "0.00".
+        {"Insert in the amount: the amount of the new line, its text selected", 1900, false, kInsertInAmount,
+         "focus EdValueEdit; Tea 2; 2.25"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -601,6 +605,12 @@ TEST_F(SplitValuesDesktop, ANewLinesFieldComesIntoViewWithTheFocus)
                     ASSERT_TRUE(e.EdComment->Visible());
                     ASSERT_TRUE(DesktopClickInto(*e.EdComment));
                 }
+                if (c.add == kInsertInAmount) {
+                    TWinControl& amount = *e.EdValueEdit;
+                    ASSERT_TRUE(amount.Visible());
+                    hooks::DesktopClick(amount, amount.Width() / 2, amount.Height() / 2);
+                    ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return amount.Focused(); }));
+                }
                 if (c.add == kInsertOnOk) { // the user tabbed out of the grid to OK
                     e.FrameAccessRestrictions1->BtOk->SetFocus();
                     DesktopPump();
@@ -616,13 +626,22 @@ TEST_F(SplitValuesDesktop, ANewLinesFieldComesIntoViewWithTheFocus)
                 }
                 ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.Model.LineCount() == lines + 1; }));
                 DesktopPump();
-                hooks::DesktopKey('A', ssCtrl);
-                hooks::DesktopType(c.add == kInsert ? u"note" : u"Cake");
+                if (c.add == kInsertInAmount) {
+                    hooks::DesktopType(u"2.25");
+                } else {
+                    hooks::DesktopKey('A', ssCtrl);
+                    hooks::DesktopType(c.add == kInsert ? u"note" : u"Cake");
+                }
                 DesktopPump();
                 TWinControl* focused = e.ActiveControl();
                 focus = std::string("focus ") + (focused ? rtl::ToUtf8(focused->Name()) : "none");
-                TButton& ok = *e.FrameAccessRestrictions1->BtOk;
-                hooks::DesktopClick(ok, ok.Width() / 2, ok.Height() / 2);
+                // An amount typed after the shown "0.00" does not read and would hold OK
+                // back: the editor is cancelled then, and the outcome says so.
+                const bool read = c.add != kInsertInAmount || e.EdValueEdit->Text() == u"2.25";
+                if (!read)
+                    focus += " (amount " + rtl::ToUtf8(e.EdValueEdit->Text()) + ")";
+                TButton& button = read ? *e.FrameAccessRestrictions1->BtOk : *e.FrameAccessRestrictions1->BtCancel;
+                hooks::DesktopClick(button, button.Width() / 2, button.Height() / 2);
                 DesktopPump();
             },
             false, cash, split);

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 using namespace kelbo;
 
 namespace {
@@ -82,15 +80,11 @@ TEST(Zlib, RoundTripsWithAndWithoutWorker)
 }
 
 // Turned off, a stream asked for a worker runs zlib on the calling thread (no thread
-// is started) and gives the same bytes.
+// is started) and gives the same bytes. The streams' own count of the workers they
+// started is read, not the process's threads, which a sanitizer's runtime adds to.
 TEST(Zlib, WorkersTurnedOffRunOnTheCallingThread)
 {
-    const auto threads = [] {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-            ++n;
-        return n;
-    };
+    const auto threads = [] { return ZlibWorkersStarted(); };
     struct Restore {
         ~Restore() { SetZlibWorkersForTesting(true); }
     } restore;
@@ -99,8 +93,8 @@ TEST(Zlib, WorkersTurnedOffRunOnTheCallingThread)
     for (bool allowed : {true, false}) {
         SCOPED_TRACE(allowed ? "allowed" : "turned off");
         SetZlibWorkersForTesting(allowed);
-        const size_t before = threads();
         {
+            const uint64_t before = threads();
             rtl::TMemoryStream target;
             DeflateOutput out(target, kZlibLevel, true);
             EXPECT_EQ(threads(), before + (allowed ? 1 : 0));
@@ -109,6 +103,7 @@ TEST(Zlib, WorkersTurnedOffRunOnTheCallingThread)
             EXPECT_EQ(target.Take(), packed);
         }
         {
+            const uint64_t before = threads();
             rtl::TByteView source(packed.data(), packed.size());
             InflateInput in(source, true);
             EXPECT_EQ(threads(), before + (allowed ? 1 : 0));

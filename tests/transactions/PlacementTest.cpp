@@ -549,7 +549,7 @@ namespace {
 // One change of the selection on the desktop: a click on a row by its caption (alone,
 // with Ctrl or with Shift) or a key with its modifiers.
 struct SelectionStep {
-    enum Kind { Click, CtrlClick, ShiftClick, Key } kind;
+    enum Kind { Click, CtrlClick, ShiftClick, Key, Collapse } kind;
     const char16_t* row = nullptr;
     vcl::WORD key = 0;
     vcl::TShiftState shift = 0;
@@ -559,6 +559,9 @@ SelectionStep Click(const char16_t* row) { return {SelectionStep::Click, row}; }
 SelectionStep CtrlClick(const char16_t* row) { return {SelectionStep::CtrlClick, row}; }
 SelectionStep ShiftClick(const char16_t* row) { return {SelectionStep::ShiftClick, row}; }
 SelectionStep Key(vcl::WORD key, vcl::TShiftState shift = 0) { return {SelectionStep::Key, nullptr, key, shift}; }
+// Left on the focused row, which collapses it: the selection changes only where the
+// row hides selected rows.
+const SelectionStep kCollapse{SelectionStep::Collapse, nullptr, vcl::VK_LEFT};
 // Select all from the first row.
 const SelectionStep kAll[] = {Click(u"Salary"), Key('A', vcl::ssCtrl)};
 
@@ -644,6 +647,19 @@ const SelectionChangesCase kSelectionChangesCases[] = {
      {u"Groceries"}},
     {"splits: Select all, a collapsed split header taken out", 1, true, {CtrlClick(u"Market")}, "1374.00", true,
      {u"Market"}},
+    // A row taken out while expanded keeps the rows below it until it is collapsed:
+    // then they are out of sight, and out of the selection.
+    {"Select all, an expanded group taken out, then collapsed", 0, true,
+     {CtrlClick(u"Groceries"), kCollapse}, "1445.00", true},
+    {"Select all, a group taken out, collapsed and added again", 0, true,
+     {CtrlClick(u"Groceries"), kCollapse, CtrlClick(u"Groceries")}, "1334.00", true},
+    {"Select all, a selected group collapsed keeps its rows", 0, true,
+     {CtrlClick(u"Bread"), Key(vcl::VK_UP, vcl::ssCtrl), Key(vcl::VK_UP, vcl::ssCtrl), kCollapse}, "1340.00", true},
+    {"Select all, a group and a row inside taken out, the group in and out again, collapsed", 0, true,
+     {CtrlClick(u"Groceries"), CtrlClick(u"Veg"), CtrlClick(u"Groceries"), CtrlClick(u"Groceries"), kCollapse},
+     "1445.00", true},
+    {"splits: Select all, a split header taken out, then collapsed", 1, true, {CtrlClick(u"Market"), kCollapse},
+     "1374.00", true},
 };
 
 } // namespace
@@ -660,6 +676,11 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
     // Runs a step and waits until the list has told its host of the change.
     auto run = [&](const SelectionStep& step) {
         const int told = host->Count(UM_SELECTION_SUMMARY);
+        if (step.kind == SelectionStep::Collapse) {
+            const vt::PVirtualNode focused = Tree().FocusedNode();
+            vcl::hooks::DesktopKey(step.key);
+            return testing_support::PumpUntil(pump, [&] { return !Tree().Expanded(focused); });
+        }
         if (step.kind == SelectionStep::Key) {
             vcl::hooks::DesktopKey(step.key, step.shift);
         } else {
@@ -688,9 +709,8 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
                                                 (c.notCounted ? kNotCounted : u""));
         // Below a collapsed row out of the selection no row out of sight stays selected,
         // so that Delete and the other commands on the selection leave them alone.
-        for (const char16_t* row : c.collapsed) {
-            const vt::PVirtualNode n = Find(row);
-            if (Tree().Selected(n))
+        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n)) {
+            if (Tree().Selected(n) || Tree().Expanded(n))
                 continue;
             const auto below = [n](vt::PVirtualNode d) {
                 for (vt::PVirtualNode p = d->Parent; p; p = p->Parent)
@@ -699,7 +719,7 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
                 return false;
             };
             for (vt::PVirtualNode d = Tree().GetNext(n); d && below(d); d = Tree().GetNext(d))
-                EXPECT_FALSE(Tree().Selected(d)) << rtl::ToUtf8(row) << " > " << rtl::ToUtf8(Caption(d));
+                EXPECT_FALSE(Tree().Selected(d)) << rtl::ToUtf8(Caption(n)) << " > " << rtl::ToUtf8(Caption(d));
         }
     }
 }
