@@ -226,19 +226,21 @@ void DeselectBelow(vt::TBaseVirtualTree& tree, PVirtualNode node)
     }
 }
 
-// Deselects the rows hidden below `node` or below any collapsed row under it that is
-// not selected itself. A selected collapsed row keeps the rows below it (Select all
-// selects them all, and the row stands for them); below a row the user sees as not
-// selected, no row out of sight stays selected.
-void DeselectOutOfSight(vt::TBaseVirtualTree& tree, PVirtualNode node)
+// Deselects the rows hidden below `node`, or below any collapsed row under it, where
+// that collapsed row is one the user took out of the selection (`takenOut`). A
+// selected collapsed row keeps the rows below it (Select all selects them all, and
+// the row stands for them), and so does a row the user never selected: rows selected
+// inside it were selected by the user themselves.
+void DeselectOutOfSight(vt::TBaseVirtualTree& tree, PVirtualNode node,
+                        const std::function<bool(PVirtualNode)>& takenOut)
 {
     if (node != tree.RootNode() && !tree.Expanded(node)) {
-        if (!tree.Selected(node))
+        if (!tree.Selected(node) && takenOut(node))
             DeselectBelow(tree, node);
         return;
     }
     for (PVirtualNode c = tree.GetFirstChild(node); c; c = tree.GetNextSibling(c))
-        DeselectOutOfSight(tree, c);
+        DeselectOutOfSight(tree, c, takenOut);
 }
 
 } // namespace
@@ -248,7 +250,11 @@ void TTransactionsFrame::DeselectHidden(PVirtualNode node)
     if (FDeselectingHidden)
         return;
     FDeselectingHidden = true;
-    DeselectOutOfSight(*TransactionsTreeView, node);
+    const uint64_t starts = TransactionsTreeView->SelectionStarts();
+    DeselectOutOfSight(*TransactionsTreeView, node, [this, starts](PVirtualNode n) {
+        const auto it = FTakenOut.find(n);
+        return it != FTakenOut.end() && it->second == starts;
+    });
     FDeselectingHidden = false;
 }
 
@@ -295,9 +301,9 @@ void TTransactionsFrame::WireTree()
                                  LoadColumnSettings();
                                  RefreshLater();
                              }});
-    // A row collapsed while it is not selected takes the selected rows it hides out of
-    // the selection (a group taken out while expanded, then collapsed); a collapse of
-    // everything is told for the root.
+    // A row the user took out of the selection takes the selected rows it hides out
+    // with it when it is collapsed (taken out while expanded, then collapsed); a
+    // collapse of everything is told for the root.
     tree->OnCollapsed = [this, restripe = tree->OnCollapsed](vt::TBaseVirtualTree* sender, PVirtualNode node) {
         if (restripe)
             restripe(sender, node);

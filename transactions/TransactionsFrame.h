@@ -319,8 +319,8 @@ private:
     // they leave the selection without being taken out themselves, so that the row
     // selected again stands for them again.
     bool FDeselectingHidden = false;
-    // Takes the selected rows out of sight below `node` (a collapsed row not selected
-    // itself) out of the selection, without counting them as taken out.
+    // Takes the selected rows out of sight below `node` (a collapsed row the user took
+    // out of the selection) out of the selection, without counting them as taken out.
     void DeselectHidden(vt::PVirtualNode node);
     TDataBase* FDatabase = nullptr;
     vcl::TImageList* FIcons = nullptr;
