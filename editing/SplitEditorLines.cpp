@@ -74,17 +74,14 @@ int TFormBatchTransactions::GridColumnOf(const TWinControl* control) const
 
 int TFormBatchTransactions::FocusedLineColumn() const
 {
+    // The focus may lie in a control inside a column's (the description's panel), and
+    // a transfer's amount shows as its button.
     const TWinControl* active = ActiveControl();
-    if (!active)
-        return -1;
-    for (int c = 2; c < TransactionsGrid->ColCount() && c < static_cast<int>(ColumnIds.size()); ++c) {
-        const int id = ColumnIds[static_cast<size_t>(c)];
-        const TWinControl* control = ColumnControl(id);
-        if (id == scAmount && active == BtTransferButton)
-            return c;
-        if (control && (control == active || control->ContainsControl(active)))
-            return c;
-    }
+    if (active == BtTransferButton)
+        active = EdValueEdit;
+    for (const TWinControl* c = active; c; c = c->Parent())
+        if (const int col = GridColumnOf(c); col >= 0)
+            return col;
     return -1;
 }
 
