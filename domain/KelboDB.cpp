@@ -211,6 +211,8 @@ bool TKelboDB::GetSortOrders(std::vector<TSortOrder>& out, bool loadTexts)
 
 void TKelboDB::SetSortOrder(uint64_t entryId, uint32_t position, uint8_t expanded)
 {
+    // A tree keeps its order in the middle of its own work: nothing is taken in here.
+    const TTakeInHeld held(*this);
     // Copies first: storing and removing change the partition being walked.
     std::vector<TSortOrder> orders;
     for (const TSortOrder* order : UserSortOrders(entryId))

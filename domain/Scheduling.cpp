@@ -28,6 +28,8 @@ void AdvanceStoredSchedule(TKelboDB& db, const TBaseEntry& walked, ADate start, 
 template <class Kind>
 void Expand(TKelboDB& db, ADate limit, std::vector<typename Kind::Entry>& out, bool postDue)
 {
+    // Posting runs in the middle of queries and merges: nothing is taken in meanwhile.
+    const TCoreDB::TTakeInHeld held(db);
     using Entry = typename Kind::Entry;
     for (typename Kind::Schedule& s : Kind::Visible(db)) {
         std::vector<ADate> due;

@@ -802,6 +802,8 @@ void TFormBatchTransactions::ReadHeader()
 bool TFormBatchTransactions::Save()
 {
     TDataBase& db = *Database;
+    // What other windows saved meanwhile, before the split is compared with it.
+    db.TakeInOtherWriters();
     ReadHeader();
     kelbo::TSplit split = Model.ForSave();
     kelbo::TSplit loaded = Model.Loaded;

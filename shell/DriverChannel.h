@@ -21,6 +21,7 @@ public:
     void Stop() override { driver_.Stop(); }
     void ImportStepOpened() override { driver_.ImportStepOpened(); }
     void ImportStepClosed() override { driver_.ImportStepClosed(); }
+    int64_t TakeInSavedFile() override { return driver_.TakeInSavedFile(); }
     bool LinkCloud(const std::u16string& account, const std::u16string& token) override
     {
         return driver_.LinkCloud(account, token);

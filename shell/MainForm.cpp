@@ -146,6 +146,11 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
                 RefreshCurrentView();
         });
     });
+    // Every change of the user's first takes in what other windows on the file saved,
+    // and what the store has to say of their versions is said.
+    GetDatabase().SetTakeIn([this] { TakeInOtherWriters(); });
+    GetDatabase().SetNoticeListener(
+        this, [this](const std::vector<kelbo::TCoreDB::TWriterNotice>& notices) { ShowWriterNotices(notices); });
     OpenDialog1->InitialDir = GetDataFolder();
     SaveDialog1->InitialDir = OpenDialog1->InitialDir;
     ExportFileDialog->InitialDir = OpenDialog1->InitialDir;
@@ -224,6 +229,8 @@ TFormMain::~TFormMain()
     Localization::SetErrorReporter(nullptr);
     SetDocumentOpenFailed(nullptr);
     GetDatabase().SetRenameListener(this, nullptr);
+    GetDatabase().SetTakeIn(nullptr);
+    GetDatabase().SetNoticeListener(this, nullptr);
     FreeDatabase();
     DestroySettingsStorage();
     DestroyLocalizationKit(u"");

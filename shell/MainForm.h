@@ -10,6 +10,7 @@
 #include "platform/vcl/Vcl.h"
 #include "shell/PageFrame.h"
 #include "shell/SyncChannel.h"
+#include "storage/CoreDB.h"
 
 #include <array>
 #include <cstdint>
@@ -126,6 +127,12 @@ public:
     // ---- pages and commands
     void ShowView(int page);
     void RefreshCurrentView();
+    // What other writers of the file saved, taken in before a change of the user's
+    // (the database's take-in); the page is shown again after the change.
+    void TakeInOtherWriters();
+    // Says, once the command at hand is over, what the store noticed of other
+    // writers' versions (one message for what gathered meanwhile).
+    void ShowWriterNotices(const std::vector<kelbo::TCoreDB::TWriterNotice>& notices);
     void EnableCommands(bool open);
     void BtEditClick();
     std::u16string UndoKindText(uint32_t kind) const;
@@ -153,6 +160,8 @@ public:
     // GetFileStamp of the database file as this window last read it (the stamp of the
     // bytes its open read, TDataBase::OpenedFileStamp) or saved it.
     int64_t DatabaseFileStamp = 0;
+    // Notices of the store waiting to be said.
+    std::vector<kelbo::TCoreDB::TWriterNotice> writerNotices_;
     ISyncChannel* SyncChannel() const { return sync_.get(); }
     const TMainFormParts& Parts() const { return parts_; }
 

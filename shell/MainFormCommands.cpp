@@ -3,12 +3,14 @@
 
 #include "model/Users.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
 #include "services/DatabaseFiles.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/EntryDrawing.h"
 #include "shell/LoginForms.h"
+#include "shell/WriterNotices.h"
 #include "storage/DataBase.h"
 
 #include <cmath>
@@ -40,6 +42,46 @@ void TFormMain::RefreshCurrentView()
     // list the focus.
     const TKeepFocus keep(*this);
     ShowView(CurrentPage);
+}
+
+void TFormMain::TakeInOtherWriters()
+{
+    TDataBase& db = GetDatabase();
+    if (!db.IsOpen())
+        return;
+    // The stamp of the file merged whole: the next save need not merge it again.
+    int64_t merged = 0;
+    if (sync_) {
+        merged = sync_->TakeInSavedFile();
+    } else {
+        const int64_t stamp = GetFileStamp(db.FileName());
+        if (stamp != 0 && stamp != DatabaseFileStamp && db.MergeFile(db.FileName()) == drDone)
+            merged = stamp;
+    }
+    if (merged != 0 && DatabaseFileStamp != merged)
+        DatabaseFileStamp = merged;
+    // The command at hand goes on with what it read: the page follows once it is over.
+    if (merged != 0)
+        rtl::QueueMainCall(CallToken(), [this] {
+            if (GetDatabase().IsOpen())
+                RefreshCurrentView();
+        });
+}
+
+void TFormMain::ShowWriterNotices(const std::vector<kelbo::TCoreDB::TWriterNotice>& notices)
+{
+    const bool queued = !writerNotices_.empty();
+    writerNotices_.insert(writerNotices_.end(), notices.begin(), notices.end());
+    if (queued)
+        return;
+    rtl::QueueMainCall(CallToken(), [this] {
+        std::vector<kelbo::TCoreDB::TWriterNotice> notices = std::move(writerNotices_);
+        writerNotices_.clear();
+        if (!GetDatabase().IsOpen() || notices.empty())
+            return;
+        MessageDlg(WriterNoticeText(GetDatabase(), notices), TMsgDlgType::mtWarning, mbOK);
+        RefreshCurrentView();
+    });
 }
 
 void TFormMain::EnableCommands(bool open)

@@ -13,6 +13,8 @@
 //   BeforeClose      one last cycle before the last save at close
 //   Stop             before the open database is closed (another open, close) and
 //                    before the window is destroyed: nothing may run afterwards
+//   TakeInSavedFile  before a change of the user's (the database's take-in): merge
+//                    the file when another writer saved it, nothing else
 //   ImportStepOpened an import attempt opened its undo step (OK .. the preview's
 //   ImportStepClosed answer and the commit): nothing is merged or written until
 //                    every such step is closed
@@ -41,6 +43,11 @@ public:
     virtual void Stop() = 0;
     virtual void ImportStepOpened() {}
     virtual void ImportStepClosed() {}
+    // Before a change of the user's: merges the database file when another writer
+    // saved it since the channel last read or wrote it (nothing while an import step
+    // is open). The file's stamp when it merged it whole, else 0; the caller shows the
+    // page again.
+    virtual int64_t TakeInSavedFile() { return 0; }
 
     // Links the open database to the cloud account or to Dropbox; each link replaces
     // the other channel's. False when the credentials cannot be stored (or the

@@ -1,6 +1,7 @@
 #include "storage/CoreDB.h"
 
 #include "model/StringEntry.h"
+#include "model/TextFields.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Random.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 namespace kelbo {
 
@@ -242,6 +244,38 @@ std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t
         if (pending.insert(c.id).second)
             journal.push_back({c.id, 0, c.classCode});
 
+    // The versions kept for other writers' take-ins name the new ids too.
+    const auto followVersion = [&follow](std::shared_ptr<const TBaseEntry>& version) {
+        if (!version)
+            return;
+        std::unique_ptr<TBaseEntry> copy = version->Clone();
+        uint64_t id = copy->Id();
+        follow(id);
+        copy->SetId(id);
+        copy->VisitIdFields(follow);
+        version = std::move(copy);
+    };
+    const auto followKeys = [&](auto& map) {
+        std::remove_reference_t<decltype(map)> followed;
+        for (auto& [id, value] : map) {
+            uint64_t key = id;
+            follow(key);
+            followed.emplace(key, std::move(value));
+        }
+        map = std::move(followed);
+    };
+    for (auto& [number, item] : undoHistory) {
+        for (auto& [id, left] : item.overtaken)
+            followVersion(left.version);
+        followKeys(item.overtaken);
+    }
+    for (auto& [id, taken] : takenVersions_)
+        followVersion(taken.version);
+    followKeys(takenVersions_);
+    for (auto& [id, own] : ownChanges_)
+        followVersion(own.base);
+    followKeys(ownChanges_);
+
     follow(header.defaultCurrency);
     follow(header.focusedAccount);
     for (TStringPropertySlot& slot : stringSlots)
@@ -399,9 +433,28 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
     uint64_t id = object->Id();
     const TBaseEntry* stored = FindEntry(id, p);
 
+    // A copy read before the last take-in replaced or removed its entry (it still has
+    // the stamp it was read with): the other writer's change stays in every field the
+    // copy left as read; an entry the other writer removed is stored again as the copy
+    // has it, which the listeners are told.
+    bool storedAgain = storedAgain_.erase(id) != 0;
+    if (id != 0 && !takenVersions_.empty() && IsOwnEntry(object->ClassCode())) {
+        const auto taken = takenVersions_.find(id);
+        if (taken != takenVersions_.end() && taken->second.version &&
+            taken->second.version->Stamp() == object->Stamp()) {
+            if (!stored) {
+                storedAgain = true;
+            } else if (stored->Stamp() != object->Stamp() && stored->ClassCode() == object->ClassCode()) {
+                const std::unique_ptr<TBaseEntry> now = LoadedVersion(id, p);
+                object->TakeStoredChanges(*taken->second.version, *now);
+            }
+        }
+    }
+
     if (stored) {
         if (stored->ClassCode() != object->ClassCode() || !MayChange(*stored))
             return 0; // refused: the object is destroyed
+        KeepOwnChangeBase(*stored);
     } else if (id == 0) {
         id = NewId();
         if (id == 0)
@@ -417,6 +470,12 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
     if (auto tomb = tombstones.find(id); tomb != tombstones.end()) {
         stamp = std::max(stamp, tomb->second.stamp + 1);
         tombstones.erase(tomb);
+        if (storedAgain && !stored && IsOwnEntry(object->ClassCode())) {
+            TWriterNotice notice;
+            notice.kind = TWriterNotice::TKind::StoredAgain;
+            notice.entry = std::shared_ptr<const TBaseEntry>(object->Clone());
+            Notify({notice});
+        }
     }
 
     const uint32_t classCode = object->ClassCode();
@@ -489,6 +548,7 @@ bool TCoreDB::RemoveEntry(int partition, uint64_t id)
     if (!stored || !MayChange(*stored))
         return false;
 
+    KeepOwnChangeBase(*stored);
     std::unique_ptr<TBaseEntry> removed = Extract(partition, id);
     TBaseEntry* e = removed.get();
     const uint32_t classCode = e->ClassCode();
@@ -593,6 +653,9 @@ void TCoreDB::Clear()
     lastId = 0;
     laneDrawn_ = false;
     ForgetIssuedIds();
+    takenVersions_.clear();
+    ownChanges_.clear();
+    heldRedo_.clear();
     renameBase_ += renameLog_.size();
     renameLog_.clear();
 }
@@ -772,10 +835,13 @@ void TCoreDB::DestroyItem(TUndoHistoryItem& item)
     item.addedEntries.clear();
     item.touched.clear();
     item.born.clear();
+    item.overtaken.clear();
 }
 
 uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
 {
+    if (kind == ukAdd || kind == ukEdit || kind == ukDelete || kind == ukReconciliation)
+        TakeInOtherWriters();
     for (uint32_t n = undoStep + 1;; ++n) {
         auto it = undoHistory.find(n);
         if (it == undoHistory.end())
@@ -792,6 +858,12 @@ uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
 
 void TCoreDB::Undo()
 {
+    TakeInOtherWriters();
+    UndoCurrentStep(false);
+}
+
+void TCoreDB::UndoCurrentStep(bool redoing)
+{
     TWriteGuard guard(storeLock_);
     auto found = undoHistory.find(undoStep);
     if (found == undoHistory.end())
@@ -800,7 +872,20 @@ void TCoreDB::Undo()
     auto added = std::move(item.addedEntries);
     auto saved = std::move(item.savedEntries);
     const auto born = std::move(item.born);
+    const auto overtaken = std::move(item.overtaken);
     DestroyItem(item);
+
+    // The entries another writer's version replaced since the step, as they are now.
+    std::map<uint64_t, std::unique_ptr<TBaseEntry>> theirs;
+    for (const auto& [id, left] : overtaken)
+        theirs[id] = LoadedVersion(id, left.partition);
+    // Undoing is a change of this store's own too.
+    for (const auto& e : saved)
+        if (const TBaseEntry* now = FindEntry(e->Id(), e->GetPartition()))
+            KeepOwnChangeBase(*now);
+    for (const auto& [partition, id] : added)
+        if (const TBaseEntry* now = FindEntry(id, static_cast<int>(partition)))
+            KeepOwnChangeBase(*now);
 
     for (const auto& [partition, id] : added)
         RemoveEntry(static_cast<int>(partition), id);
@@ -830,16 +915,51 @@ void TCoreDB::Undo()
         Insert(p, std::move(e));
         journal.push_back({id, 0, classCode});
     }
+
+    // Where another writer's version took the place of what the step left, the step's
+    // versions have come back above; each such entry now takes back only what the step
+    // changed and the other writer left as the step left it, and an entry the other
+    // writer removed stays removed, one it brought back stays.
+    for (const auto& [id, left] : overtaken) {
+        const int p = left.partition;
+        std::shared_ptr<const TBaseEntry> restored = LoadedVersion(id, p);
+        const std::unique_ptr<TBaseEntry>& now = theirs[id];
+        std::unique_ptr<TBaseEntry> wanted;
+        if (now) {
+            wanted = now->Clone();
+            if (left.version && restored && restored->ClassCode() == wanted->ClassCode())
+                wanted->TakeStoredChanges(*left.version, *restored);
+            else if (auto* texts = dynamic_cast<TEntryWithTexts*>(wanted.get()); texts && restored)
+                if (const auto* restoredTexts = dynamic_cast<const TEntryWithTexts*>(restored.get()))
+                    texts->UseTextIdsOf(*restoredTexts);
+        }
+        if (!wanted) {
+            if (restored)
+                RemoveEntry(p, id);
+        } else if (!restored || !SameContent(*wanted, *restored)) {
+            if (!restored)
+                wanted->ClearTextIds();
+            wanted->SetStamp(0); // a version of its own, never a copy read before a take-in
+            StoreEntry(wanted, CurrentStamp());
+        }
+        // The next step that touched the entry (undone after this one, or redone
+        // after it) left what this one began with.
+        TUndoHistoryItem* next = redoing ? StepTouching(id, undoStep + 1, true)
+                                         : (undoStep > 0 ? StepTouching(id, undoStep - 1, false) : nullptr);
+        if (next)
+            next->overtaken.try_emplace(id, TUndoHistoryItem::TLeft{p, restored});
+    }
     --undoStep;
 }
 
 void TCoreDB::Redo()
 {
+    TakeInOtherWriters();
     TWriteGuard guard(storeLock_);
     if (undoHistory.find(undoStep + 1) == undoHistory.end())
         return;
     ++undoStep;
-    Undo();
+    UndoCurrentStep(true);
     ++undoStep;
 }
 
@@ -857,6 +977,7 @@ void TCoreDB::ChangeOutsideUndo(const std::function<void()>& change)
     std::map<uint32_t, TUndoHistoryItem> redo;
     while (!undoHistory.empty() && undoHistory.rbegin()->first > undoStep)
         redo.insert(undoHistory.extract(undoHistory.rbegin()->first));
+    const TTakeInHeld held(*this);
     BeginUndoStep(ukEdit);
     change();
     DropUndoStep();
@@ -896,8 +1017,196 @@ bool TCoreDB::UndoStepOf(uint64_t serial)
         return false;
     if (undoHistory.at(undoStep).serial != serial)
         return false;
-    Undo();
+    UndoCurrentStep(false);
     return true;
+}
+
+// ---- Other writers of the file ----
+
+void TCoreDB::TakeInOtherWriters()
+{
+    if (!takeIn_ || takingIn_ || takeInHeld_ > 0 || takeInDepth_ > 0)
+        return;
+    takingIn_ = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{takingIn_};
+    takeIn_();
+}
+
+bool TCoreDB::IsOwnEntry(uint32_t classCode)
+{
+    return classCode != kStringEntryCode && classCode != kTagCode && classCode != kBudgetFilterCode;
+}
+
+std::unique_ptr<TBaseEntry> TCoreDB::LoadedVersion(uint64_t id, int partition)
+{
+    const TBaseEntry* stored = FindEntry(id, partition);
+    if (!stored)
+        return nullptr;
+    std::unique_ptr<TBaseEntry> copy = stored->Clone();
+    copy->LoadTexts(*this);
+    return copy;
+}
+
+void TCoreDB::KeepOwnChangeBase(const TBaseEntry& stored)
+{
+    if (!IsOwnEntry(stored.ClassCode()))
+        return;
+    TOwnChange& own = ownChanges_[stored.Id()];
+    own.saved = kUnsaved;
+    if (own.base)
+        return;
+    std::unique_ptr<TBaseEntry> base = stored.Clone();
+    base->LoadTexts(*this);
+    own.base = std::move(base);
+}
+
+void TCoreDB::OwnChangesSaved()
+{
+    const uint64_t now = CurrentStamp();
+    for (auto& [id, own] : ownChanges_)
+        if (own.saved == kUnsaved)
+            own.saved = now;
+}
+
+TCoreDB::TUndoHistoryItem* TCoreDB::StepTouching(uint64_t id, uint32_t from, bool up)
+{
+    if (up) {
+        for (auto it = undoHistory.lower_bound(from); it != undoHistory.end(); ++it)
+            if (it->second.touched.count(id))
+                return &it->second;
+        return nullptr;
+    }
+    for (auto it = undoHistory.upper_bound(from); it != undoHistory.begin();) {
+        --it;
+        if (it->second.touched.count(id))
+            return &it->second;
+    }
+    return nullptr;
+}
+
+void TCoreDB::BeginTakeIn(const std::vector<THeader>& incoming)
+{
+    if (takeInDepth_++ > 0)
+        return;
+    TWriteGuard guard(storeLock_);
+    takenVersions_.clear();
+    // The steps that could be redone stay aside while the merge opens steps of its own.
+    takeInUndoStep_ = undoStep;
+    heldRedo_.clear();
+    while (!undoHistory.empty() && undoHistory.rbegin()->first > undoStep)
+        heldRedo_.insert(undoHistory.extract(undoHistory.rbegin()->first));
+
+    // What the records will replace or remove, as the record loader decides it: the
+    // newer stamp wins; a removal newer than the entry removes it; an entry newer
+    // than this store's removal of it comes back.
+    for (const THeader& h : incoming) {
+        const bool removal = h.classCode == kTombstoneCode;
+        const uint32_t classCode = removal ? h.bodyVersion : h.classCode;
+        if (h.id == 0 || !IsOwnEntry(classCode) || takenVersions_.count(h.id))
+            continue;
+        const int p = GetPartitionOfCode(classCode);
+        if (!ValidPartition(p))
+            continue;
+        const TBaseEntry* stored = FindEntry(h.id, p);
+        if (stored) {
+            if (stored->Stamp() < h.stamp)
+                takenVersions_[h.id] = {p, LoadedVersion(h.id, p)};
+        } else if (!removal) {
+            const auto tomb = tombstones.find(h.id);
+            if (tomb != tombstones.end() && tomb->second.stamp <= h.stamp)
+                takenVersions_[h.id] = {p, nullptr};
+        }
+    }
+}
+
+void TCoreDB::EndTakeIn()
+{
+    if (takeInDepth_ == 0 || --takeInDepth_ > 0)
+        return;
+    std::vector<TWriterNotice> notices;
+    {
+        TWriteGuard guard(storeLock_);
+        // The merge's own steps record nothing; the steps that could be redone come back.
+        while (undoStep > takeInUndoStep_) {
+            const auto it = undoHistory.find(undoStep);
+            if (it != undoHistory.end()) {
+                if (!it->second.savedEntries.empty() || !it->second.addedEntries.empty())
+                    break;
+                undoHistory.erase(it);
+            }
+            --undoStep;
+        }
+        if (undoStep == takeInUndoStep_) {
+            while (!undoHistory.empty() && undoHistory.rbegin()->first > undoStep)
+                undoHistory.erase(std::prev(undoHistory.end()));
+            undoHistory.merge(heldRedo_);
+        }
+        heldRedo_.clear();
+
+        for (auto& [id, taken] : takenVersions_) {
+            const std::unique_ptr<TBaseEntry> now = LoadedVersion(id, taken.partition);
+            const TBaseEntry* before = taken.version.get();
+            if ((!now && !before) || (now && before && SameContent(*now, *before))) {
+                continue; // nothing changed after all
+            }
+            // The undo step that left the entry, and the step that would redo the
+            // next change of it, find another writer's version in its place.
+            for (TUndoHistoryItem* step : {StepTouching(id, undoStep, false), StepTouching(id, undoStep + 1, true)})
+                if (step)
+                    step->overtaken.try_emplace(id, TUndoHistoryItem::TLeft{taken.partition, taken.version});
+
+            // This store's own change gives way, where the other writer made its
+            // version before this store's change was saved for it to take in.
+            const auto own = ownChanges_.find(id);
+            if (own == ownChanges_.end())
+                continue;
+            const std::shared_ptr<const TBaseEntry> base = own->second.base;
+            const uint64_t saved = own->second.saved;
+            ownChanges_.erase(own);
+            const auto tomb = tombstones.find(id);
+            const uint64_t made = now ? now->Stamp() : tomb != tombstones.end() ? tomb->second.stamp : 0;
+            if (made > saved)
+                continue;
+            TWriterNotice notice;
+            if (before && now) {
+                // Held by the other writer's version: each field this store changed
+                // has the value this store gave it.
+                std::unique_ptr<TBaseEntry> mine = before->Clone();
+                mine->TakeStoredChanges(*base, *now);
+                if (SameContent(*mine, *now))
+                    continue;
+                notice.kind = TWriterNotice::TKind::ChangeYielded;
+                notice.entry = std::shared_ptr<const TBaseEntry>(now->Clone());
+            } else if (before) {
+                if (SameContent(*base, *before))
+                    continue; // this store's change was taken back already
+                notice.kind = TWriterNotice::TKind::ChangeRemoved;
+                notice.entry = taken.version;
+            } else {
+                notice.kind = TWriterNotice::TKind::RemovalYielded;
+                notice.entry = std::shared_ptr<const TBaseEntry>(now->Clone());
+            }
+            if (notice.entry->ClassCode() != kSortOrderCode)
+                notices.push_back(std::move(notice));
+        }
+    }
+    if (!notices.empty())
+        Notify(notices);
+}
+
+void TCoreDB::SetNoticeListener(const void* key, TNoticeListener listener)
+{
+    SetKeyedListener(noticeListeners_, key, std::move(listener));
+}
+
+void TCoreDB::Notify(const std::vector<TWriterNotice>& notices)
+{
+    const auto listeners = noticeListeners_; // a listener may change the list
+    for (const auto& listener : listeners)
+        listener.second(notices);
 }
 
 } // namespace kelbo

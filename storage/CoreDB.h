@@ -83,7 +83,42 @@ public:
             savedEntries.push_back(std::move(entry));
         }
         uint64_t serial = 0; // unique for the life of the store; never reused
+        // Entries whose version this step left another writer's version replaced or
+        // removed since (taken in by a merge): the version the step left, texts
+        // loaded (null where the step left no entry under the id). Undoing the step
+        // then takes back only what the step changed and the other writer left as
+        // the step left it, and never brings back what the other writer removed.
+        struct TLeft {
+            int partition = 0;
+            std::shared_ptr<const TBaseEntry> version;
+        };
+        std::map<uint64_t, TLeft> overtaken;
     };
+
+    // What the store tells the windows about another writer's version that took the
+    // place of this store's change, or about a change of an entry another writer
+    // removed meanwhile.
+    struct TWriterNotice {
+        enum class TKind {
+            // This store changed the entry; another writer changed it too before it
+            // had seen that change, and its newer version was kept whole.
+            ChangeYielded,
+            // This store changed the entry; another writer removed it later.
+            ChangeRemoved,
+            // This store removed the entry; another writer changed it later, and the
+            // entry is back as that writer left it.
+            RemovalYielded,
+            // A change was stored of an entry that another writer had removed
+            // meanwhile (an editor's OK, a command's copy read before): it is stored
+            // again as changed.
+            StoredAgain,
+        };
+        TKind kind = TKind::ChangeYielded;
+        // The entry (texts loaded): as another writer left it where it is kept, as
+        // this store had it where it is gone.
+        std::shared_ptr<const TBaseEntry> entry;
+    };
+    using TNoticeListener = std::function<void(const std::vector<TWriterNotice>& notices)>;
 
     using TEntryList = std::vector<const TBaseEntry*>;
     using TOwnedList = std::vector<std::unique_ptr<TBaseEntry>>;
@@ -126,6 +161,9 @@ public:
     std::vector<uint64_t> UnsentIds() const;
     // The file now holds what this store issued (a save of it succeeded).
     void ForgetIssuedIds();
+    // The database file now holds this store's changes (a save of it succeeded):
+    // another window that changes one of those entries later has taken them in first.
+    void OwnChangesSaved();
     // This store wrote itself into a file: whatever it issued may now be elsewhere.
     void IssuedIdsSent();
     // Gives the entries of the ids fresh ids, and makes everything that refers to
@@ -199,6 +237,9 @@ public:
     bool ReplaceLinkedEntries(uint64_t ownerId, uint32_t classCode, TOwnedList& entries);
 
     // Undo and redo. BeginUndoStep returns the step's serial, which UndoStepOf takes.
+    // The step of a user's change (an add, an edit, a removal, a reconciliation)
+    // first takes in what other writers saved (TakeInOtherWriters); so do Undo and
+    // Redo, the user's commands.
     uint64_t BeginUndoStep(uint32_t kind);
     void Undo();
     void Redo();
@@ -210,8 +251,56 @@ public:
     uint32_t CanUndo();
     uint32_t CanRedo() const;
     // Undoes the current step only when it is the step of that serial; a caller
-    // that opened a step can thus revert it and never an earlier one.
+    // that opened a step can thus revert it and never an earlier one. Takes nothing in.
     bool UndoStepOf(uint64_t serial);
+
+    // ---- Other writers of the file ----
+    // Another writer (another window of the program on the same file) may have saved
+    // since this store last took its file in. Every change of an existing entry first
+    // takes that in, so that what it stores is decided against the version stored
+    // now: the main window sets the function that takes it in (merging the file when
+    // its modification stamp moved). BeginUndoStep runs it for a user's steps, Undo
+    // and Redo before they change anything, the editors before they merge their
+    // result (TEditedEntry). It never runs within another take-in, a merge, or while
+    // a TTakeInHeld lives; an empty function takes nothing in.
+    void SetTakeIn(std::function<void()> takeIn) { takeIn_ = std::move(takeIn); }
+    void TakeInOtherWriters();
+    // Holds take-ins off while it lives: posting due items or keeping a tree's order
+    // in the middle of other work, a merge that takes in itself.
+    class TTakeInHeld {
+    public:
+        explicit TTakeInHeld(TCoreDB& db) : db_(db) { ++db_.takeInHeld_; }
+        ~TTakeInHeld() { --db_.takeInHeld_; }
+        TTakeInHeld(const TTakeInHeld&) = delete;
+        TTakeInHeld& operator=(const TTakeInHeld&) = delete;
+
+    private:
+        TCoreDB& db_;
+    };
+
+    // Brackets the loading of another writer's records into this store (the merge of
+    // a file, a change file). Begin is told the headers of the records to come: the
+    // entries they will replace or remove are kept as this store has them, so that
+    //  - an undo step that left one of them takes back only its own change
+    //    (TUndoHistoryItem::overtaken);
+    //  - where this store's own change of the entry gives way to another writer's
+    //    version that does not hold it, the listeners are told (TWriterNotice);
+    //  - a copy of such an entry read before and stored after the take-in (its
+    //    stamp is the one it was read with) keeps the other writer's change in every
+    //    field the copy left as read (StoreEntry).
+    // End drops the undo steps the merge opened; a take-in that changed nothing
+    // leaves the steps that could be redone, one that changed something ends them.
+    void BeginTakeIn(const std::vector<THeader>& incoming);
+    void EndTakeIn();
+    // Main thread: listeners told what the store has to say about other writers'
+    // versions (after a take-in, or when an editor stores an entry removed
+    // meanwhile); told while the database lock may be held, so they queue what they
+    // show. One listener per key; an empty one removes the key's listener.
+    void SetNoticeListener(const void* key, TNoticeListener listener);
+    void Notify(const std::vector<TWriterNotice>& notices);
+    // An editor is about to store again the entry of the id, which another writer
+    // removed while it was open: when StoreEntry does, the listeners are told.
+    void ExpectStoredAgain(uint64_t id) { storedAgain_.insert(id); }
     uint32_t UndoStepNumber() const { return undoStep; }
 
     // State of the store.
@@ -283,6 +372,21 @@ protected:
     void DropResetListeners() { resetListeners_.clear(); }
 
 private:
+    // The stored entry as a copy with its texts and links loaded; null when none.
+    std::unique_ptr<TBaseEntry> LoadedVersion(uint64_t id, int partition);
+    // Entries that stand on their own (not a text or a link of another entry's,
+    // which go and come with their owner).
+    static bool IsOwnEntry(uint32_t classCode);
+    // Before this store's own change of a stored entry: keeps the entry as it was,
+    // unless a change of this store since another writer's version was last taken
+    // in is kept already.
+    void KeepOwnChangeBase(const TBaseEntry& stored);
+    // The undo step nearest to `from` (itself included) that touched the id, going
+    // down to the first step (`up` false) or up to the last one that could be redone.
+    TUndoHistoryItem* StepTouching(uint64_t id, uint32_t from, bool up);
+    // Undoes the current step (Redo: the step about to be redone, `redoing` true).
+    void UndoCurrentStep(bool redoing);
+
     void Insert(int partition, std::unique_ptr<TBaseEntry> entry);
     std::unique_ptr<TBaseEntry> Extract(int partition, uint64_t id);
     void IndexLink(const TBaseEntry& entry, bool add);
@@ -324,6 +428,32 @@ private:
     // The loader put in or removed the entry of the id: it is none of this store's.
     void ForgetIssued(uint64_t id);
     uint32_t undoStep = 0;
+    // Taking in other writers' saves (see SetTakeIn, BeginTakeIn).
+    std::function<void()> takeIn_;
+    int takeInHeld_ = 0;
+    bool takingIn_ = false;
+    int takeInDepth_ = 0;
+    uint32_t takeInUndoStep_ = 0;
+    std::map<uint32_t, TUndoHistoryItem> heldRedo_;
+    // The versions the current take-in replaces or removes (null: none was stored
+    // here), kept until the next take-in begins.
+    struct TTakenVersion {
+        int partition = 0;
+        std::shared_ptr<const TBaseEntry> version;
+    };
+    std::map<uint64_t, TTakenVersion> takenVersions_;
+    // Each entry this store changed or removed since another writer's version of it
+    // was last taken in: the entry as it was before (texts loaded), and the stamp of
+    // the moment the change was saved into the database file (kUnsaved until then):
+    // a version another writer stored later was made after taking that save in.
+    struct TOwnChange {
+        std::shared_ptr<const TBaseEntry> base;
+        uint64_t saved = 0;
+    };
+    static constexpr uint64_t kUnsaved = ~uint64_t(0);
+    std::unordered_map<uint64_t, TOwnChange> ownChanges_;
+    std::vector<std::pair<const void*, TNoticeListener>> noticeListeners_;
+    std::set<uint64_t> storedAgain_;
     std::vector<TPartitionMap> partitions;
     std::map<uint64_t, THeader> tombstones;
     std::map<uint32_t, TUndoHistoryItem> undoHistory;

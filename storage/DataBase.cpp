@@ -150,6 +150,7 @@ void TDataBase::UpgradeStoredPassword(uint64_t userId, const std::u16string& typ
     copy->LoadTexts(*this);
     copy->password = typed; // stored as its hash
     std::unique_ptr<TBaseEntry> entry = std::move(copy);
+    const TTakeInHeld held(*this);
     BeginUndoStep(ukEdit);
     StoreEntry(entry, CurrentStamp());
     DropUndoStep();

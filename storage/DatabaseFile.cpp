@@ -128,6 +128,14 @@ void ForEachRecord(const uint8_t* records, size_t size, F&& f)
     }
 }
 
+// The headers of the entities and tombstones of a record stream.
+std::vector<THeader> HeadersOf(const uint8_t* records, size_t size)
+{
+    std::vector<THeader> headers;
+    ForEachRecord(records, size, [&](const THeader& h, const uint8_t*, size_t) { headers.push_back(h); });
+    return headers;
+}
+
 } // namespace
 
 void TDataBase::WriteFileHeader(IOutputStream& out) const
@@ -341,9 +349,11 @@ int TDataBase::Save()
         return drDamaged;
     const int code = WriteDatabaseFile(fileName);
     // What this store issued is in the file now: an entry there under such an id
-    // is this store's own.
-    if (code == drDone)
+    // is this store's own; and its changes are there for other windows to take in.
+    if (code == drDone) {
         ForgetIssuedIds();
+        OwnChangesSaved();
+    }
     return code;
 }
 
@@ -406,6 +416,8 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst, bool* merged)
     if (damaged_)
         return drDamaged;
     const std::filesystem::path file(fileName);
+    // The save takes the file in itself, under its lock.
+    const TTakeInHeld held(*this);
     // Another writer that merged and saved meanwhile has finished before the file
     // is looked at, so its result is merged rather than overwritten.
     const rtl::TFileLock lock(file);
@@ -556,7 +568,7 @@ int TDataBase::MergeFile(const std::u16string& path)
     if (file.size() < kFileHeaderSize || (IsUpgradeVersion(version) && !OldSlotTableIsPlain(file)))
         return drNotDatabase;
 
-    BeginUndoStep(ukImport);
+    const TTakeInHeld held(*this);
     int result = drDone;
     // The body is checked before anything merges, so a damaged file changes nothing.
     std::vector<uint8_t> records;
@@ -571,10 +583,13 @@ int TDataBase::MergeFile(const std::u16string& path)
         // Before anything of the file is taken, so that only this store's own
         // references (string properties and header fields included) follow.
         KeepEntriesOfBothWriters(stream, streamSize);
+        BeginTakeIn(HeadersOf(stream, streamSize));
+        BeginUndoStep(ukImport);
         MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
         ByteInput recordsIn(stream, streamSize);
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
+        EndTakeIn();
         // What was sound is merged; the damage is reported, so that a save does
         // not replace records that could not be read.
         if (!lastLoadReport_.Clean())
@@ -634,10 +649,15 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
         return drDone;
     // Another writer's entries under ids this store issued take fresh ids here before
     // anything is taken in.
-    KeepEntriesOfBothWriters(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize);
-    ByteInput in(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize);
+    const TTakeInHeld held(*this);
+    const uint8_t* records = content.data() + kPartialPrefixSize;
+    const size_t size = content.size() - kPartialPrefixSize;
+    KeepEntriesOfBothWriters(records, size);
+    BeginTakeIn(HeadersOf(records, size));
+    ByteInput in(records, size);
     lastLoadReport_ = TRecordLoadReport();
     LoadRecords(*this, in, false, &lastLoadReport_);
+    EndTakeIn();
     return lastLoadReport_.Clean() ? drDone : drDamaged;
 }
 

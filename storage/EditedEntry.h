@@ -33,13 +33,15 @@ public:
     void Follow(TBaseEntry& entry) const { renamed_.Follow(entry); }
     const TRenamedIds& Renamed() const { return renamed_; }
 
-    // The editor's result (its ids already followed) becomes what the editor stores:
-    // where an entry was kept as loaded and the store holds an entry of its class
-    // under the result's id, every field the result has as loaded takes the stored
-    // value (texts, tags, budget filters and access included). True when it did so;
-    // false, with the result untouched, when nothing was kept or the entry is no
-    // longer stored (removed meanwhile: the editor's store decides, as without
-    // another writer).
+    // The editor's result becomes what the editor stores. First what other windows
+    // saved is taken in (TCoreDB::TakeInOtherWriters) and the result follows the
+    // renames; then, where an entry was kept as loaded and the store holds an entry of
+    // its class under the result's id, every field the result has as loaded takes the
+    // stored value (texts, tags, budget filters and access included). True when it
+    // did so; false, with the result's fields untouched, when nothing was kept or the
+    // entry is no longer stored: removed meanwhile by another writer, it is stored
+    // again by the editor's OK, which the store then tells its notice listeners
+    // (TWriterNotice::StoredAgain).
     bool TakeStoredChanges(TBaseEntry& edited) const;
 
 private:

@@ -34,7 +34,9 @@ bool LoadStoredCopy(TCoreDB& db, uint64_t id, uint32_t classCode, int partition,
 // leaves no step behind.
 class TLazyUndoStep {
 public:
-    TLazyUndoStep(TCoreDB& db, uint32_t kind) : db_(db), kind_(kind) {}
+    // A command reads what it changes from here on: what other writers saved is taken
+    // in first (TCoreDB::TakeInOtherWriters), as the step's opening would.
+    TLazyUndoStep(TCoreDB& db, uint32_t kind) : db_(db), kind_(kind) { db_.TakeInOtherWriters(); }
     void Open()
     {
         if (!open_)

@@ -351,14 +351,24 @@ void TSyncDriver::Compact(const std::vector<std::u16string>& names, const std::u
     pendingRemoteDeletes_.insert(pendingRemoteDeletes_.end(), remote.begin(), remote.end());
 }
 
-void TSyncDriver::MergeFileChangedOnDisk()
+int64_t TSyncDriver::TakeInSavedFile()
 {
+    if (!db_.IsOpen() || importSteps_ > 0)
+        return 0;
     const int64_t stamp = GetFileStamp(db_.fileName);
     if (stamp == fileStamp_)
-        return;
+        return 0;
     fileStamp_ = stamp;
-    MergeQuietly(db_.fileName, true);
-    Refresh();
+    // The stamp was read before the file: a save after it leaves a newer one.
+    return MergeQuietly(db_.fileName, true) == drDone ? stamp : 0;
+}
+
+void TSyncDriver::MergeFileChangedOnDisk()
+{
+    const int64_t before = fileStamp_;
+    TakeInSavedFile();
+    if (fileStamp_ != before)
+        Refresh();
 }
 
 void TSyncDriver::SyncNow()

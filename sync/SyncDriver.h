@@ -14,6 +14,8 @@
 //   SettingsChanged()  after the application settings dialog closed
 //   FileWritten()      after the window saved the database file
 //   BeforeClose()      one last cycle before the last save
+//   TakeInSavedFile()  before a change of the user's: the file, when another writer
+//                      saved it, is merged (no page refresh of its own)
 //   Stop()             before the database is closed or the window destroyed: every
 //                      request is cancelled and no end handler runs afterwards
 //
@@ -99,6 +101,11 @@ public:
     void FileWritten();
     void BeforeClose();
     void Stop();
+    // Merges the database file when another writer saved it since the driver last
+    // read or wrote it (not while an import step is open). Answers the file's stamp
+    // when the file was merged whole, else 0. The window calls it before every change
+    // of the user's, and shows the page again.
+    int64_t TakeInSavedFile();
 
     // ---- Import preview ----
     void ImportStepOpened();

@@ -78,24 +78,29 @@ TEST_F(Saving, EveryOccasionWritesTheDatabase)
 TEST_F(Saving, SaveMergesWhatAnotherWriterSavedAndShowsIt)
 {
     AddByAnotherWriter(path, u"From the other writer");
-    Type(u"Mine");
     auto* page = dynamic_cast<TEmptyPage*>(form->Page(form->CurrentPage));
     const int activations = page->Activations;
-    form->BtSaveClick();
+    // A change of the user's takes in first what the other writer saved, and the page
+    // shows it once the change is made.
+    Type(u"Mine");
     EXPECT_TRUE(HasTransaction(GetDatabase(), u"From the other writer"));
+    hooks::DrainMessages();
+    EXPECT_EQ(page->Activations, activations + 1);
+    form->BtSaveClick();
     EXPECT_TRUE(FileHasTransaction(path, u"From the other writer"));
     EXPECT_TRUE(FileHasTransaction(path, u"Mine"));
-    EXPECT_EQ(page->Activations, activations + 1) << "the Save command refreshes the page";
+    EXPECT_EQ(page->Activations, activations + 2) << "the Save command refreshes the page";
     // The automatic save merges too, and shows what it took in; with nothing new in
     // the file it leaves the page alone.
     AddByAnotherWriter(path, u"Second from the other writer");
     ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
     EXPECT_TRUE(HasTransaction(GetDatabase(), u"Second from the other writer"));
-    EXPECT_EQ(page->Activations, activations + 2);
+    EXPECT_EQ(page->Activations, activations + 3);
     Type(u"Mine again");
     ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    hooks::DrainMessages();
     EXPECT_TRUE(FileHasTransaction(path, u"Mine again"));
-    EXPECT_EQ(page->Activations, activations + 2);
+    EXPECT_EQ(page->Activations, activations + 3);
 }
 
 TEST_F(Saving, AFileUnchangedSinceTheLastSaveIsNotMergedAgain)

@@ -1,0 +1,151 @@
+#include "shell/WriterNotices.h"
+
+#include "model/Budgets.h"
+#include "model/Directory.h"
+#include "model/Events.h"
+#include "model/Loans.h"
+#include "model/Schedules.h"
+#include "model/Transactions.h"
+#include "model/Users.h"
+#include "platform/rtl/DateFormat.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Text.h"
+#include "services/Localization.h"
+#include "storage/DataBase.h"
+
+#include <set>
+
+using namespace kelbo;
+using TNotice = TCoreDB::TWriterNotice;
+
+namespace {
+
+std::u16string DateText(ADate date)
+{
+    const rtl::TFormatSettings& fs = rtl::UserFormatSettings();
+    return rtl::FormatDateTime(fs.shortDateFormat, date.ToDateTime(), fs);
+}
+
+std::u16string Quoted(const std::u16string& text) { return u"\u201C" + text + u"\u201D"; }
+
+// A dated entry: its date, description (when it has one) and amount.
+std::u16string Dated(const std::u16string& kind, ADate date, const std::u16string& text, const std::u16string& amount)
+{
+    std::u16string line = kind + u" " + DateText(date);
+    if (!text.empty())
+        line += u" " + Quoted(text);
+    if (!amount.empty())
+        line += u" " + amount;
+    return line;
+}
+
+std::u16string Named(const std::u16string& kind, const std::u16string& name) { return kind + u" " + Quoted(name); }
+
+} // namespace
+
+std::u16string WriterNoticeEntryName(TDataBase& db, const TBaseEntry& entry)
+{
+    switch (entry.ClassCode()) {
+    case kTransactionCode: {
+        const auto& t = static_cast<const TTransaction&>(entry);
+        const uint64_t account = t.sourceAccountId != 0 ? t.sourceAccountId : t.targetAccountId;
+        const double amount = t.sourceAccountId != 0 ? t.sourceAmount : t.targetAmount;
+        const std::u16string kind = t.parentId != 0 ? Translate(36001, u"Line of a split transaction")
+                                                    : Translate(36002, u"Transaction");
+        return Dated(kind, t.date, t.description, db.FormatAmount(amount, db.GetAccountCurrency(account), true));
+    }
+    case kScheduledTransactionCode: {
+        const auto& t = static_cast<const TScheduledTransaction&>(entry);
+        const uint64_t account = t.sourceAccountId != 0 ? t.sourceAccountId : t.targetAccountId;
+        const double amount = t.sourceAccountId != 0 ? t.sourceAmount : t.targetAmount;
+        return Dated(Translate(36003, u"Scheduled transaction"), t.rule.startDay, t.description,
+                     db.FormatAmount(amount, db.GetAccountCurrency(account), true));
+    }
+    case kSplitCode: {
+        const auto& s = static_cast<const TSplit&>(entry);
+        return Dated(Translate(36004, u"Split transaction"), s.date, s.description, {});
+    }
+    case kEventCode: {
+        const auto& e = static_cast<const TEvent&>(entry);
+        return Dated(Translate(36005, u"Event or task"), e.date, e.name, {});
+    }
+    case kScheduledEventCode: {
+        const auto& e = static_cast<const TScheduledEvent&>(entry);
+        return Dated(Translate(36006, u"Recurring event"), e.rule.startDay, e.name, {});
+    }
+    case kAccountCode: return Named(Translate(36007, u"Account"), static_cast<const TAccount&>(entry).name);
+    case kAccGroupCode: return Named(Translate(36008, u"Account group"), static_cast<const TAccGroup&>(entry).name);
+    case kCategoryCode: return Named(Translate(36009, u"Directory entry"), static_cast<const TCategory&>(entry).name);
+    case kCurrencyCode: {
+        const auto& c = static_cast<const TCurrency&>(entry);
+        return Named(Translate(36010, u"Currency"), c.GetCode() + (c.name.empty() ? u"" : u" " + c.name));
+    }
+    case kBudgetCode: return Named(Translate(36011, u"Budget"), static_cast<const TBudget&>(entry).name);
+    case kLoanCode: return Named(Translate(36012, u"Loan"), static_cast<const TLoan&>(entry).name);
+    case kUserCode: return Named(Translate(36013, u"User"), static_cast<const TUser&>(entry).name);
+    case kExRateCode: {
+        const auto& r = static_cast<const TExRate&>(entry);
+        const auto code = [&db](uint64_t id) {
+            const TBaseEntry* c = db.FindEntry(id, kPartDirectories);
+            return c && c->ClassCode() == kCurrencyCode ? static_cast<const TCurrency*>(c)->GetCode() : std::u16string();
+        };
+        return Dated(Translate(36014, u"Exchange rate"), r.date, code(r.fromCurrencyId) + u"/" + code(r.toCurrencyId),
+                     {});
+    }
+    default: return Translate(36015, u"Entry") + u" " + rtl::IntToText(static_cast<int64_t>(entry.Id()));
+    }
+}
+
+std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notices)
+{
+    struct TGroup {
+        TNotice::TKind kind;
+        std::u16string heading;
+    };
+    const TGroup groups[] = {
+        {TNotice::TKind::ChangeYielded,
+         Translate(36020, u"Another window changed these entries too before it had seen your change. Its version is "
+                          u"newer and was kept whole; your change of them is not stored:")},
+        {TNotice::TKind::ChangeRemoved,
+         Translate(36021, u"Another window removed these entries after you had changed them; they stay removed, "
+                          u"with your change:")},
+        {TNotice::TKind::RemovalYielded,
+         Translate(36022, u"Another window changed these entries after you had removed them. Its version is newer "
+                          u"and was kept; the entries are back:")},
+        {TNotice::TKind::StoredAgain,
+         Translate(36023, u"These entries had been removed in another window while you edited them. They are stored "
+                          u"again as you saved them, with their texts, tags and a split's lines; what was removed "
+                          u"with them elsewhere (an account's transactions, a category's subcategories and the "
+                          u"references to it) does not come back:")},
+    };
+    constexpr size_t kNamed = 10;
+    std::u16string text;
+    for (const TGroup& group : groups) {
+        // A split's lines go with the split when it is named itself.
+        std::set<uint64_t> splits;
+        for (const TNotice& notice : notices)
+            if (notice.kind == group.kind && notice.entry && notice.entry->ClassCode() == kSplitCode)
+                splits.insert(notice.entry->Id());
+        std::vector<std::u16string> names;
+        std::set<uint64_t> named;
+        for (const TNotice& notice : notices) {
+            if (notice.kind != group.kind || !notice.entry || !named.insert(notice.entry->Id()).second)
+                continue;
+            if (notice.entry->ClassCode() == kTransactionCode &&
+                splits.count(static_cast<const TTransaction&>(*notice.entry).parentId))
+                continue;
+            names.push_back(WriterNoticeEntryName(db, *notice.entry));
+        }
+        if (names.empty())
+            continue;
+        if (!text.empty())
+            text += u"\n\n";
+        text += group.heading;
+        for (size_t i = 0; i < names.size() && i < kNamed; ++i)
+            text += u"\n" + names[i];
+        if (names.size() > kNamed)
+            text += u"\n" + rtl::FillMarks(Translate(36025, u"and %1 more"),
+                                          {rtl::IntToText(static_cast<int64_t>(names.size() - kNamed))});
+    }
+    return text;
+}

@@ -1,0 +1,485 @@
+// Two writers of one database file (two windows of the program on it, or two
+// installations exchanging change files): a change of an existing entry first takes in
+// what the other writer saved and keeps the other writer's change in every field it
+// left as read; where both changed one entry before either had seen the other's change
+// the newer version is kept whole and the writer whose change gave way is told; Undo
+// takes back only what its own step changed; a take-in keeps the undo and redo history.
+#include "model/Directory.h"
+#include "services/DatabaseFiles.h"
+#include "storage/EditedEntry.h"
+#include "storage/StoredCopy.h"
+#include "tests/support/DatabaseFixture.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace kelbo;
+using testing_support::DatabaseTest;
+using TNotice = TCoreDB::TWriterNotice;
+using TKind = TNotice::TKind;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A window of the program on the file, as the main window drives its store: the
+// take-in before a change of the user's merges the file when another writer saved it,
+// the save merges first, and what the store says is kept for the test to read.
+class TWindow {
+public:
+    explicit TWindow(TDataBase& db) : db_(db)
+    {
+        known_ = GetFileStamp(db_.FileName());
+        db_.SetTakeIn([this] {
+            const int64_t stamp = GetFileStamp(db_.FileName());
+            if (stamp != 0 && stamp != known_ && db_.MergeFile(db_.FileName()) == drDone)
+                known_ = stamp;
+        });
+        db_.SetNoticeListener(this, [this](const std::vector<TNotice>& notices) {
+            told.insert(told.end(), notices.begin(), notices.end());
+        });
+    }
+    ~TWindow()
+    {
+        db_.SetTakeIn(nullptr);
+        db_.SetNoticeListener(this, nullptr);
+    }
+    TWindow(const TWindow&) = delete;
+    TWindow& operator=(const TWindow&) = delete;
+
+    int Save() { return db_.SaveMerging(known_, true); }
+    // What the store said, as "kind:id" texts, and forgets it.
+    std::vector<std::string> Told()
+    {
+        std::vector<std::string> out;
+        for (const TNotice& n : told)
+            out.push_back(std::to_string(static_cast<int>(n.kind)) + ":" + std::to_string(n.entry ? n.entry->Id() : 0));
+        told.clear();
+        return out;
+    }
+    std::vector<TNotice> told;
+
+private:
+    TDataBase& db_;
+    int64_t known_ = 0;
+};
+
+std::string Told(TKind kind, uint64_t id) { return std::to_string(static_cast<int>(kind)) + ":" + std::to_string(id); }
+
+struct TAccountFields {
+    std::u16string name;
+    std::u16string comment;
+    double initial = 0;
+    bool operator==(const TAccountFields&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TAccountFields& f)
+{
+    return out << rtl::ToUtf8(f.name) << " / " << rtl::ToUtf8(f.comment) << " / " << f.initial;
+}
+
+TAccountFields FieldsOf(TDataBase& db, uint64_t id)
+{
+    TAccount a;
+    if (!LoadStoredCopy(db, id, kAccountCode, kPartDirectories, a))
+        return {u"(none)", {}, 0};
+    return {a.name, a.comment, a.initialBalance};
+}
+
+// A change of one field of an account, as an edit makes it.
+using TChange = std::function<void(TAccount&)>;
+const TChange kRename = [](TAccount& a) { a.name = u"Renamed there"; };
+const TChange kComment = [](TAccount& a) { a.comment = u"Comment here"; };
+const TChange kBalance = [](TAccount& a) { a.initialBalance = 250; };
+
+// Stores a changed copy of the stored account in a step of its own.
+void Change(TDataBase& db, uint64_t id, const TChange& change)
+{
+    TAccount a;
+    ASSERT_TRUE(LoadStoredCopy(db, id, kAccountCode, kPartDirectories, a));
+    change(a);
+    db.BeginUndoStep(ukEdit);
+    std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+    ASSERT_EQ(db.StoreEntry(e, CurrentStamp()), id);
+}
+
+void Remove(TDataBase& db, uint64_t id)
+{
+    db.BeginUndoStep(ukDelete);
+    ASSERT_TRUE(db.RemoveEntry(kPartDirectories, id));
+}
+
+} // namespace
+
+class OtherWriters : public DatabaseTest {
+protected:
+    uint64_t account = 0;
+    std::unique_ptr<TDataBase> other;
+
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        account = AddAccount(u"Checking", 0, 180);
+        ASSERT_EQ(db.Save(), drDone);
+        other = std::make_unique<TDataBase>();
+        ASSERT_EQ(other->Open(path), drDone);
+        ASSERT_TRUE(other->Login(0));
+        db.ClearUndoHistory();
+    }
+    void Tick() { time.Clock().Advance(1000); }
+};
+
+// The other window saved a change before this one stores its own, and this one took
+// nothing in meanwhile: each way this store changes an existing entry takes the
+// other's save in first, and keeps the other's change in every field it left.
+TEST_F(OtherWriters, AChangeSavedBeforeThisStoresIsKeptInTheFieldsThisLeft)
+{
+    struct TFlow {
+        const char* name;
+        // Changes the account's initial balance (and the field of `mine`, when set).
+        std::function<void(TDataBase&, uint64_t, const TChange&)> store;
+    };
+    const TFlow flows[] = {
+        {"a command's step read after it opened",
+         [](TDataBase& db, uint64_t id, const TChange& mine) {
+             TLazyUndoStep step(db, ukEdit);
+             TAccount a;
+             ASSERT_TRUE(LoadStoredCopy(db, id, kAccountCode, kPartDirectories, a));
+             mine(a);
+             step.Open();
+             std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+             ASSERT_EQ(db.StoreEntry(e, CurrentStamp()), id);
+         }},
+        {"a copy read before the step opened",
+         [](TDataBase& db, uint64_t id, const TChange& mine) {
+             TAccount a;
+             ASSERT_TRUE(LoadStoredCopy(db, id, kAccountCode, kPartDirectories, a));
+             mine(a);
+             db.BeginUndoStep(ukEdit);
+             std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+             ASSERT_EQ(db.StoreEntry(e, CurrentStamp()), id);
+         }},
+        {"an editor's OK",
+         [](TDataBase& db, uint64_t id, const TChange& mine) {
+             // The editor read the entry before the other window saved; see below.
+             (void)db;
+             (void)id;
+             (void)mine;
+         }},
+    };
+    for (const TFlow& flow : flows) {
+        for (const bool bothChangeOneField : {false, true}) {
+            SCOPED_TRACE(std::string(flow.name) + (bothChangeOneField ? ", both change the balance" : ""));
+            TWindow here(db);
+            TWindow there(*other);
+            Tick();
+            const TAccountFields initial = FieldsOf(db, account);
+            TAccount read;
+            ASSERT_TRUE(LoadStoredCopy(db, account, kAccountCode, kPartDirectories, read));
+            TEditedEntry edited(db);
+            edited.KeepLoaded(read);
+
+            // The other window changes the name (and the balance) and saves.
+            Change(*other, account, [&](TAccount& a) {
+                kRename(a);
+                if (bothChangeOneField)
+                    a.initialBalance = 999;
+            });
+            ASSERT_EQ(there.Save(), drDone);
+            const TAccountFields theirs = FieldsOf(*other, account);
+            Tick();
+
+            // This window changes the balance, having taken nothing in.
+            ASSERT_EQ(FieldsOf(db, account), initial);
+            if (std::string(flow.name) == "an editor's OK") {
+                TAccount mine = read;
+                kBalance(mine);
+                ASSERT_TRUE(edited.TakeStoredChanges(mine));
+                db.BeginUndoStep(ukEdit);
+                std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(mine);
+                ASSERT_EQ(db.StoreEntry(e, CurrentStamp()), account);
+            } else {
+                flow.store(db, account, kBalance);
+            }
+            const TAccountFields expected{u"Renamed there", initial.comment, 250};
+            EXPECT_EQ(FieldsOf(db, account), expected);
+            EXPECT_TRUE(here.Told().empty());
+            // Undo takes back this window's change alone; Redo brings it back.
+            db.Undo();
+            EXPECT_EQ(FieldsOf(db, account), theirs);
+            db.Redo();
+            EXPECT_EQ(FieldsOf(db, account), expected);
+            // Both windows and the file end with both changes.
+            ASSERT_EQ(here.Save(), drDone);
+            Tick();
+            other->BeginUndoStep(ukEdit); // the other window's next change takes this save in
+            other->DropUndoStep();
+            EXPECT_EQ(FieldsOf(*other, account), expected);
+            // Where both changed the balance, this window's value replaced the other's
+            // after it had taken the other's in: a later change, not one made apart.
+            EXPECT_TRUE(there.Told().empty());
+            // Back to the start for the next case.
+            Change(db, account, [&](TAccount& a) {
+                a.name = initial.name;
+                a.comment = initial.comment;
+                a.initialBalance = initial.initial;
+            });
+            ASSERT_EQ(here.Save(), drDone);
+            other->BeginUndoStep(ukEdit);
+            other->DropUndoStep();
+            db.ClearUndoHistory();
+            other->ClearUndoHistory();
+        }
+    }
+}
+
+// Both windows change one entry before either has seen the other's change: the newer
+// version is kept whole, as the file's rule says, and the window whose change gave way
+// is told which entry; its Undo then leaves the other window's version as it is.
+TEST_F(OtherWriters, AChangeThatGivesWayIsToldAndItsUndoLeavesTheOtherVersion)
+{
+    enum class Step { kRename, kComment, kBalance, kRemove, kNothing };
+    const struct {
+        const char* name;
+        Step mine, theirs;
+        bool theirsTakesMineInFirst; // the other window saw this one's change
+        const char* told;           // what this window is told ("" nothing)
+        bool stays;                 // the entry is there in the end
+    } cases[] = {
+        {"one field each", Step::kComment, Step::kRename, false, "change", true},
+        {"the same field", Step::kBalance, Step::kBalance, false, "change", true},
+        {"removed there after the change here", Step::kComment, Step::kRemove, false, "removed", false},
+        {"changed there after the removal here", Step::kRemove, Step::kRename, false, "back", true},
+        {"the other saw this change first", Step::kComment, Step::kRename, true, "", true},
+        {"this change taken back before", Step::kNothing, Step::kRename, false, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t id = AddAccount(u"Savings", 0, 100);
+        ASSERT_EQ(db.Save(), drDone);
+        other = std::make_unique<TDataBase>();
+        ASSERT_EQ(other->Open(path), drDone);
+        ASSERT_TRUE(other->Login(0));
+        TWindow here(db);
+        TWindow there(*other);
+        db.ClearUndoHistory();
+        Tick();
+
+        const auto apply = [&](TDataBase& store, Step step) {
+            switch (step) {
+            case Step::kRename: Change(store, id, kRename); break;
+            case Step::kComment: Change(store, id, kComment); break;
+            case Step::kBalance:
+                Change(store, id, [&store, this](TAccount& a) { a.initialBalance = &store == &db ? 250 : 300; });
+                break;
+            case Step::kRemove: Remove(store, id); break;
+            case Step::kNothing:
+                Change(store, id, kComment);
+                store.Undo();
+                break;
+            }
+        };
+        apply(db, c.mine);
+        if (c.theirsTakesMineInFirst) {
+            ASSERT_EQ(here.Save(), drDone);
+        }
+        Tick();
+        apply(*other, c.theirs); // takes this window's save in first where there is one
+        ASSERT_EQ(there.Save(), drDone);
+        const TAccountFields theirs = FieldsOf(*other, id);
+        Tick();
+
+        // This window's next save takes the other's in.
+        ASSERT_EQ(here.Save(), drDone);
+        const std::string told = c.told;
+        const std::vector<std::string> expectedTold =
+            told.empty() ? std::vector<std::string>{}
+                         : std::vector<std::string>{Told(told == "change"    ? TKind::ChangeYielded
+                                                         : told == "removed" ? TKind::ChangeRemoved
+                                                                             : TKind::RemovalYielded,
+                                                         id)};
+        EXPECT_EQ(here.Told(), expectedTold);
+        EXPECT_EQ(db.EntryExists(id, kPartDirectories), c.stays);
+        EXPECT_EQ(FieldsOf(db, id), theirs) << "the newer version, whole";
+        // Undo takes back this window's step; what the other window made stays.
+        if (c.mine != Step::kNothing) {
+            ASSERT_NE(db.CanUndo(), ukNone);
+            db.Undo();
+            const TAccountFields afterUndo = FieldsOf(db, id);
+            if (c.theirsTakesMineInFirst) {
+                EXPECT_EQ(afterUndo, (TAccountFields{u"Renamed there", u"", 100})) << "only this change goes";
+            } else {
+                EXPECT_EQ(afterUndo, theirs) << "nothing of this window's is left to take back";
+            }
+            db.Redo();
+            EXPECT_EQ(FieldsOf(db, id), theirs);
+        }
+        EXPECT_TRUE(there.Told().empty());
+        ASSERT_EQ(here.Save(), drDone);
+    }
+}
+
+// The same between two installations, which exchange only change files: each side
+// takes in the other's change file; the one whose change gave way is told, and only
+// that one.
+TEST_F(OtherWriters, InstallationsThatChangeOneEntryApartAreToldWhichGaveWay)
+{
+    const fs::path copyPath = dir / "elsewhere.kbf";
+    fs::copy_file(fs::path(path), copyPath);
+    TDataBase away;
+    ASSERT_EQ(away.Open(copyPath.u16string()), drDone);
+    ASSERT_TRUE(away.Login(0));
+    TWindow here(db);
+    TWindow there(away);
+    db.journal.clear();
+    away.journal.clear();
+
+    Tick();
+    Change(db, account, kComment);
+    Tick();
+    Change(away, account, kRename); // newer
+    const std::u16string fromHere = (dir / "here.part").u16string();
+    const std::u16string fromAway = (dir / "away.part").u16string();
+    ASSERT_EQ(db.WritePartialFile(fromHere), drDone);
+    ASSERT_EQ(away.WritePartialFile(fromAway), drDone);
+    ASSERT_EQ(away.ReadPartialFile(fromHere), drDone);
+    ASSERT_EQ(db.ReadPartialFile(fromAway), drDone);
+    EXPECT_EQ(here.Told(), std::vector<std::string>{Told(TKind::ChangeYielded, account)});
+    EXPECT_TRUE(there.Told().empty()) << "the newer change did not give way";
+    EXPECT_EQ(FieldsOf(db, account), FieldsOf(away, account));
+    EXPECT_EQ(FieldsOf(db, account).name, u"Renamed there");
+    EXPECT_EQ(FieldsOf(db, account).comment, u"");
+    db.Undo();
+    EXPECT_EQ(FieldsOf(db, account).name, u"Renamed there") << "Undo leaves the other installation's version";
+}
+
+// A take-in that brings nothing new leaves the undo and redo history as it was; one
+// that brings another writer's change keeps it too, and Redo then brings back only
+// what the step changed.
+TEST_F(OtherWriters, ATakeInKeepsTheUndoAndRedoHistory)
+{
+    const uint64_t second = AddAccount(u"Second", 0, 5);
+    ASSERT_EQ(db.Save(), drDone);
+    other = std::make_unique<TDataBase>();
+    ASSERT_EQ(other->Open(path), drDone);
+    ASSERT_TRUE(other->Login(0));
+    TWindow here(db);
+    TWindow there(*other);
+    db.ClearUndoHistory();
+    Tick();
+    Change(db, account, kBalance);
+    ASSERT_EQ(here.Save(), drDone);
+    db.Undo();
+    ASSERT_EQ(db.CanRedo(), ukEdit);
+
+    // The other window saves the file unchanged.
+    Tick();
+    other->BeginUndoStep(ukEdit);
+    ASSERT_EQ(there.Save(), drDone);
+    ASSERT_EQ(here.Save(), drDone);
+    EXPECT_EQ(db.CanRedo(), ukEdit) << "nothing new";
+    EXPECT_EQ(db.CanUndo(), ukNone);
+
+    // It changes another entry, then the same entry in another field.
+    Tick();
+    Change(*other, second, kRename);
+    ASSERT_EQ(there.Save(), drDone);
+    ASSERT_EQ(here.Save(), drDone);
+    EXPECT_EQ(FieldsOf(db, second).name, u"Renamed there");
+    EXPECT_EQ(db.CanRedo(), ukEdit) << "another entry";
+    Tick();
+    Change(*other, account, kComment);
+    ASSERT_EQ(there.Save(), drDone);
+    db.Redo(); // takes the other's save in first
+    EXPECT_EQ(FieldsOf(db, account), (TAccountFields{u"Checking", u"Comment here", 250}));
+    db.Undo();
+    EXPECT_EQ(FieldsOf(db, account), (TAccountFields{u"Checking", u"Comment here", 180}));
+    EXPECT_TRUE(here.Told().empty());
+}
+
+// An edit whose entry another window removed while it was open stores it again, and the
+// store says so; a change of an entry that the other window changed, read before the
+// take-in, keeps that change where it left the fields.
+TEST_F(OtherWriters, AnEditOfAnEntryRemovedMeanwhileStoresItAgainAndSaysSo)
+{
+    TWindow here(db);
+    TWindow there(*other);
+    TAccount read;
+    ASSERT_TRUE(LoadStoredCopy(db, account, kAccountCode, kPartDirectories, read));
+    TEditedEntry edited(db);
+    edited.KeepLoaded(read);
+    Tick();
+    Remove(*other, account);
+    ASSERT_EQ(there.Save(), drDone);
+    Tick();
+    TAccount mine = read;
+    kBalance(mine);
+    EXPECT_FALSE(edited.TakeStoredChanges(mine)) << "nothing stored to take from";
+    EXPECT_FALSE(db.EntryExists(account, kPartDirectories)) << "the removal was taken in";
+    EXPECT_TRUE(here.Told().empty()) << "nothing is said before it is stored";
+    db.BeginUndoStep(ukEdit);
+    std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(mine);
+    ASSERT_EQ(db.StoreEntry(e, CurrentStamp()), account);
+    EXPECT_EQ(here.Told(), std::vector<std::string>{Told(TKind::StoredAgain, account)});
+    EXPECT_EQ(FieldsOf(db, account), (TAccountFields{u"Checking", u"", 250}));
+
+    // A copy read before the step's take-in, of an entry the other window removed.
+    ASSERT_EQ(here.Save(), drDone);
+    const uint64_t second = AddAccount(u"Second", 0, 5);
+    ASSERT_EQ(here.Save(), drDone);
+    Tick();
+    other->BeginUndoStep(ukEdit);
+    other->DropUndoStep();
+    Remove(*other, second);
+    ASSERT_EQ(there.Save(), drDone);
+    TAccount stale;
+    ASSERT_TRUE(LoadStoredCopy(db, second, kAccountCode, kPartDirectories, stale));
+    kBalance(stale);
+    db.BeginUndoStep(ukEdit);
+    std::unique_ptr<TBaseEntry> s = std::make_unique<TAccount>(stale);
+    EXPECT_EQ(db.StoreEntry(s, CurrentStamp()), second);
+    EXPECT_EQ(here.Told(), std::vector<std::string>{Told(TKind::StoredAgain, second)});
+}
+
+// Where the take-in runs: before the steps of a user's change, Undo and Redo, and a
+// command's reading; never for a merge's or an import's own steps, within a take-in,
+// or while held.
+TEST_F(OtherWriters, TheTakeInRunsBeforeAUsersChangeOnly)
+{
+    int takeIns = 0;
+    db.SetTakeIn([&] { ++takeIns; });
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        int takes;
+    } cases[] = {
+        {"an add", [&] { db.BeginUndoStep(ukAdd); }, 1},
+        {"an edit", [&] { db.BeginUndoStep(ukEdit); }, 1},
+        {"a removal", [&] { db.BeginUndoStep(ukDelete); }, 1},
+        {"a reconciliation", [&] { db.BeginUndoStep(ukReconciliation); }, 1},
+        {"a command's step", [&] { TLazyUndoStep step(db, ukEdit); }, 1},
+        {"Undo", [&] { db.Undo(); }, 1},
+        {"Redo", [&] { db.Redo(); }, 1},
+        {"an import's step", [&] { db.BeginUndoStep(ukImport); }, 0},
+        {"held", [&] {
+             const TCoreDB::TTakeInHeld held(db);
+             db.BeginUndoStep(ukEdit);
+         }, 0},
+        {"a merge", [&] { ASSERT_EQ(db.MergeFile(path), drDone); }, 0},
+        {"a step opened by the take-in itself", [&] {
+             db.SetTakeIn([&] {
+                 ++takeIns;
+                 db.BeginUndoStep(ukEdit);
+             });
+             db.BeginUndoStep(ukEdit);
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        takeIns = 0;
+        c.run();
+        EXPECT_EQ(takeIns, c.takes);
+    }
+    db.SetTakeIn(nullptr);
+}
