@@ -192,8 +192,10 @@ uint64_t TKelboDB::SaveLoan(TLoan loan)
         t.currencyId = loan.currencyId;
         t.currencyAmount = loan.amount;
         t.loanId = loanId;
+        // An opening transaction that stays as it is stored is not stored again: a new
+        // stamp would make it outdo another window's change of it.
         std::unique_ptr<TBaseEntry> entry = t.Clone();
-        const uint64_t transactionId = StoreEntry(entry, CurrentStamp());
+        const uint64_t transactionId = found && SameAsStored(*entry) ? found->Id() : StoreEntry(entry, CurrentStamp());
         if (transactionId == 0)
             return 0;
         loan.openingTransactionId = transactionId;

@@ -6,6 +6,8 @@
 #include "platform/rtl/Calendar.h"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 #include <limits>
 
 namespace kelbo {
@@ -170,6 +172,20 @@ bool TBudget::ReadBody(IInputStream& in, uint32_t version)
     }
     periodDatesMarker = 1;
     return true;
+}
+
+bool TBudget::SameLinksAs(const TEntryWithTexts& other) const
+{
+    const auto* budget = dynamic_cast<const TBudget*>(&other);
+    if (!budget || !TClassifiedEntry::SameLinksAs(other))
+        return false;
+    const auto keys = [](const std::vector<TBudgetFilter>& list) {
+        std::multiset<std::tuple<uint64_t, uint8_t, uint8_t>> out;
+        for (const TBudgetFilter& f : list)
+            out.emplace(f.entryId, f.mode, f.kind);
+        return out;
+    };
+    return keys(filters) == keys(budget->filters);
 }
 
 void TBudget::LoadLinks(TCoreDB& db)

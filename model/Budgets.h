@@ -150,6 +150,8 @@ protected:
     void ClearLinks() override;
     // Tags, the filters whose entries still exist, then the periods around today.
     void LoadLinks(TCoreDB& db) override;
+    // The tags, and the filters by their entries, modes and kinds.
+    bool SameLinksAs(const TEntryWithTexts& other) const override;
     // Tags, then the filters one by one, known by their entries: a filter the edit
     // added, removed or changed (its mode or kind) stays so, the others are as stored.
     void TakeStoredLinks(const TEntryWithTexts& loaded, const TEntryWithTexts& stored) override;

@@ -417,6 +417,7 @@ TCoreDB::TUndoHistoryItem& TCoreDB::CurrentItem()
     // A change made while no step was opened is undone as an edit.
     item.kind = ukEdit;
     item.serial = nextSerial++;
+    item.begun = CurrentStamp();
     return item;
 }
 
@@ -451,9 +452,12 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
         }
     }
 
+    const bool decided = decidedEdits_.erase(id) != 0;
     if (stored) {
         if (stored->ClassCode() != object->ClassCode() || !MayChange(*stored))
             return 0; // refused: the object is destroyed
+        if (decided && SameAsStored(*object))
+            return id; // an edit that changes nothing stores nothing
         KeepOwnChangeBase(*stored);
     } else if (id == 0) {
         id = NewId();
@@ -655,6 +659,7 @@ void TCoreDB::Clear()
     ForgetIssuedIds();
     takenVersions_.clear();
     ownChanges_.clear();
+    saveStamps_.clear();
     heldRedo_.clear();
     renameBase_ += renameLog_.size();
     renameLog_.clear();
@@ -850,8 +855,10 @@ uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
     }
     ++undoStep;
     auto [it, created] = undoHistory.try_emplace(undoStep);
-    if (created)
+    if (created) {
         it->second.serial = nextSerial++;
+        it->second.begun = CurrentStamp();
+    }
     it->second.kind = kind;
     return it->second.serial;
 }
@@ -873,7 +880,11 @@ void TCoreDB::UndoCurrentStep(bool redoing)
     auto saved = std::move(item.savedEntries);
     const auto born = std::move(item.born);
     const auto overtaken = std::move(item.overtaken);
+    const uint64_t begun = item.begun;
     DestroyItem(item);
+    // What the step becomes (the step to redo, or, redone, the step to undo) is a
+    // change of this moment.
+    item.begun = CurrentStamp();
 
     // The entries another writer's version replaced since the step, as they are now.
     std::map<uint64_t, std::unique_ptr<TBaseEntry>> theirs;
@@ -924,10 +935,13 @@ void TCoreDB::UndoCurrentStep(bool redoing)
         const int p = left.partition;
         std::shared_ptr<const TBaseEntry> restored = LoadedVersion(id, p);
         const std::unique_ptr<TBaseEntry>& now = theirs[id];
+        // A step redone, or undone after the other writer could take it in, gives back
+        // what it changed where the other writer left it so.
+        const bool seen = redoing || SavedBetween(begun, left.theirs);
         std::unique_ptr<TBaseEntry> wanted;
         if (now) {
             wanted = now->Clone();
-            if (left.version && restored && restored->ClassCode() == wanted->ClassCode())
+            if (seen && left.version && restored && restored->ClassCode() == wanted->ClassCode())
                 wanted->TakeStoredChanges(*left.version, *restored);
             else if (auto* texts = dynamic_cast<TEntryWithTexts*>(wanted.get()); texts && restored)
                 if (const auto* restoredTexts = dynamic_cast<const TEntryWithTexts*>(restored.get()))
@@ -947,7 +961,7 @@ void TCoreDB::UndoCurrentStep(bool redoing)
         TUndoHistoryItem* next = redoing ? StepTouching(id, undoStep + 1, true)
                                          : (undoStep > 0 ? StepTouching(id, undoStep - 1, false) : nullptr);
         if (next)
-            next->overtaken.try_emplace(id, TUndoHistoryItem::TLeft{p, restored});
+            next->overtaken.try_emplace(id, TUndoHistoryItem::TLeft{p, restored, left.theirs});
     }
     --undoStep;
 }
@@ -1069,6 +1083,14 @@ void TCoreDB::OwnChangesSaved()
     for (auto& [id, own] : ownChanges_)
         if (own.saved == kUnsaved)
             own.saved = now;
+    if (saveStamps_.empty() || saveStamps_.back() < now)
+        saveStamps_.push_back(now);
+}
+
+bool TCoreDB::SavedBetween(uint64_t begun, uint64_t theirs) const
+{
+    const auto save = std::lower_bound(saveStamps_.begin(), saveStamps_.end(), begun);
+    return save != saveStamps_.end() && *save < theirs;
 }
 
 TCoreDB::TUndoHistoryItem* TCoreDB::StepTouching(uint64_t id, uint32_t from, bool up)
@@ -1154,9 +1176,11 @@ void TCoreDB::EndTakeIn()
             }
             // The undo step that left the entry, and the step that would redo the
             // next change of it, find another writer's version in its place.
+            const auto tomb = tombstones.find(id);
+            const uint64_t made = now ? now->Stamp() : tomb != tombstones.end() ? tomb->second.stamp : 0;
             for (TUndoHistoryItem* step : {StepTouching(id, undoStep, false), StepTouching(id, undoStep + 1, true)})
                 if (step)
-                    step->overtaken.try_emplace(id, TUndoHistoryItem::TLeft{taken.partition, taken.version});
+                    step->overtaken.try_emplace(id, TUndoHistoryItem::TLeft{taken.partition, taken.version, made});
 
             // This store's own change gives way, where the other writer made its
             // version before this store's change was saved for it to take in.
@@ -1166,8 +1190,6 @@ void TCoreDB::EndTakeIn()
             const std::shared_ptr<const TBaseEntry> base = own->second.base;
             const uint64_t saved = own->second.saved;
             ownChanges_.erase(own);
-            const auto tomb = tombstones.find(id);
-            const uint64_t made = now ? now->Stamp() : tomb != tombstones.end() ? tomb->second.stamp : 0;
             if (made > saved)
                 continue;
             TWriterNotice notice;

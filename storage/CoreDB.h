@@ -83,14 +83,19 @@ public:
             savedEntries.push_back(std::move(entry));
         }
         uint64_t serial = 0; // unique for the life of the store; never reused
+        uint64_t begun = 0;  // the stamp of the moment the step was opened
         // Entries whose version this step left another writer's version replaced or
         // removed since (taken in by a merge): the version the step left, texts
-        // loaded (null where the step left no entry under the id). Undoing the step
-        // then takes back only what the step changed and the other writer left as
-        // the step left it, and never brings back what the other writer removed.
+        // loaded (null where the step left no entry under the id), and the stamp of
+        // the other writer's version. Undoing the step then leaves the other writer's
+        // version as it is where that writer made it before the step was saved into
+        // the file (the step's change was lost to it whole); else it takes back only
+        // what the step changed and the other writer left as the step left it. It
+        // never brings back what the other writer removed.
         struct TLeft {
             int partition = 0;
             std::shared_ptr<const TBaseEntry> version;
+            uint64_t theirs = 0;
         };
         std::map<uint64_t, TLeft> overtaken;
     };
@@ -301,6 +306,10 @@ public:
     // An editor is about to store again the entry of the id, which another writer
     // removed while it was open: when StoreEntry does, the listeners are told.
     void ExpectStoredAgain(uint64_t id) { storedAgain_.insert(id); }
+    // An editor's result of the id was decided against the version stored now
+    // (TEditedEntry): where it holds nothing else, StoreEntry stores nothing (no new
+    // stamp that would make an OK that changed nothing outdo another writer's change).
+    void ExpectDecidedEdit(uint64_t id) { decidedEdits_.insert(id); }
     uint32_t UndoStepNumber() const { return undoStep; }
 
     // State of the store.
@@ -452,8 +461,14 @@ private:
     };
     static constexpr uint64_t kUnsaved = ~uint64_t(0);
     std::unordered_map<uint64_t, TOwnChange> ownChanges_;
+    // The stamps of the moments this store's changes were saved into the file, in order.
+    std::vector<uint64_t> saveStamps_;
+    // Whether a save came between the step's opening and the stamp of another writer's
+    // version: that writer could take the step's change in first.
+    bool SavedBetween(uint64_t begun, uint64_t theirs) const;
     std::vector<std::pair<const void*, TNoticeListener>> noticeListeners_;
     std::set<uint64_t> storedAgain_;
+    std::set<uint64_t> decidedEdits_;
     std::vector<TPartitionMap> partitions;
     std::map<uint64_t, THeader> tombstones;
     std::map<uint32_t, TUndoHistoryItem> undoHistory;

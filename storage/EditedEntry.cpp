@@ -25,8 +25,10 @@ bool TEditedEntry::TakeStoredChanges(TBaseEntry& edited) const
     const std::unique_ptr<TBaseEntry> stored = found->Clone();
     stored->LoadTexts(db_);
     edited.TakeStoredChanges(*loaded, *stored);
-    // Decided against the version stored now.
+    // Decided against the version stored now: where it changes nothing of it, its
+    // store stores nothing.
     edited.SetStamp(found->Stamp());
+    db_.ExpectDecidedEdit(edited.Id());
     return true;
 }
 

@@ -198,6 +198,186 @@ protected:
         return entry;
     }
 
+    // When the other copy's change reaches this window.
+    enum class TOrder {
+        // Saved while the editor is open, and taken in by this window's automatic save.
+        kTakenInWhileOpen,
+        // Saved while the editor is open; this window takes nothing in before OK.
+        kSavedBeforeOk,
+        // Both change the entry before either saves: this window's OK first, the
+        // other copy's change later (newer), saved, then this window's automatic save.
+        kThisOkFirst,
+        // Both change it before either saves: the other copy's change first, this
+        // window's OK later (newer); the other copy saves, then this window's
+        // automatic save, then the other copy's next save.
+        kTheirsStoredFirst,
+    };
+    static const char* OrderName(TOrder order)
+    {
+        switch (order) {
+        case TOrder::kTakenInWhileOpen: return "saved while open, taken in by the automatic save";
+        case TOrder::kSavedBeforeOk: return "saved before OK, nothing taken in";
+        case TOrder::kThisOkFirst: return "both before either saves, this OK first";
+        case TOrder::kTheirsStoredFirst: return "both before either saves, the other copy first";
+        }
+        return "";
+    }
+    void Later() { time.Clock().Advance(1000); }
+
+    // One scenario of an editor's table in one order, on an entry of its own.
+    template <class T>
+    void RunScenario(const TEditorTable<T>& table, const std::string& name, const std::vector<bool>& theirFields,
+                     const std::vector<bool>& myFields, TOrder order)
+    {
+        const size_t n = table.fields.size();
+        SCOPED_TRACE(std::string(table.editor) + ": " + name + "; " + OrderName(order));
+        TDataBase& db = GetDatabase();
+        hooks::ResetHooks();
+        db.BeginUndoStep(kelbo::ukAdd);
+        const uint64_t id = table.add(db);
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(form->SaveDatabase(true).Ok());
+        Later();
+        const T initial = Stored<T>(db, id);
+        T theirs = initial;
+        for (size_t f = 0; f < n; ++f)
+            if (theirFields[f])
+                table.fields[f].there(theirs);
+        T expected = theirs;
+        for (size_t f = 0; f < n; ++f)
+            if (myFields[f])
+                table.fields[f].mine(expected);
+        ASSERT_NE(table.describe(initial), table.describe(theirs)) << "the other copy changes something";
+
+        // The other copy's change, stored in its own store (and saved when asked).
+        std::unique_ptr<TDataBase> other;
+        std::vector<kelbo::TCoreDB::TWriterNotice> otherTold;
+        const auto otherChanges = [&](bool save) {
+            Later();
+            other = OtherWriter();
+            other->SetNoticeListener(this, [&](const std::vector<kelbo::TCoreDB::TWriterNotice>& notices) {
+                otherTold.insert(otherTold.end(), notices.begin(), notices.end());
+            });
+            T copy = Stored<T>(*other, id);
+            for (size_t f = 0; f < n; ++f)
+                if (theirFields[f])
+                    table.fields[f].there(copy);
+            other->BeginUndoStep(kelbo::ukEdit);
+            if (table.storeTheirs) {
+                table.storeTheirs(*other, copy);
+            } else {
+                std::unique_ptr<kelbo::TBaseEntry> entry = std::make_unique<T>(copy);
+                ASSERT_NE(other->StoreEntry(entry, kelbo::CurrentStamp()), 0u);
+            }
+            if (save) {
+                int64_t stamp = 0;
+                ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+            }
+            Later();
+        };
+
+        std::string takenIn = table.describe(theirs);
+        hooks::AnswerModal([&](TForm& editor) {
+            hooks::DrainMessages();
+            if (order == TOrder::kTakenInWhileOpen || order == TOrder::kSavedBeforeOk || order == TOrder::kTheirsStoredFirst)
+                otherChanges(order != TOrder::kTheirsStoredFirst);
+            if (order == TOrder::kTakenInWhileOpen) {
+                // This window's automatic save takes that save in while the editor is open.
+                ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+                takenIn = table.describe(Stored<T>(db, id));
+                EXPECT_EQ(takenIn, table.describe(theirs)) << "the other copy's save was taken in";
+            }
+            for (size_t f = 0; f < n; ++f)
+                if (myFields[f])
+                    table.fields[f].here(editor);
+            table.ok(editor);
+        });
+        table.open(form, id);
+        ASSERT_TRUE(hooks::UnusedAnswers().empty());
+        hooks::DrainMessages();
+        EXPECT_TRUE(hooks::ShownMessages().empty());
+
+        if (order == TOrder::kThisOkFirst || order == TOrder::kTheirsStoredFirst) {
+            // Neither had seen the other's change: the newer one is kept whole. This
+            // window's OK stored something where its version differs from the loaded one.
+            const T ours = Stored<T>(db, id);
+            const bool thisChanged = ours.Stamp() != initial.Stamp();
+            // Whether the one version holds the other's change over what was loaded.
+            const auto holds = [&initial](const T& newer, const T& older) {
+                T both = older;
+                both.TakeStoredChanges(initial, newer);
+                return kelbo::SameContent(both, newer);
+            };
+            const bool mineNewer = order == TOrder::kTheirsStoredFirst && thisChanged;
+            if (order == TOrder::kThisOkFirst) {
+                otherChanges(true);
+            } else {
+                Later();
+                int64_t stamp = 0;
+                ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+                Later();
+            }
+            const bool toldHere = order == TOrder::kThisOkFirst && thisChanged && !holds(theirs, ours);
+            const bool toldThere = mineNewer && !holds(ours, theirs);
+            if (toldHere)
+                hooks::AnswerMessage(mrOk);
+            ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+            hooks::DrainMessages();
+            const T& kept = mineNewer ? ours : theirs;
+            EXPECT_EQ(table.describe(Stored<T>(db, id)), table.describe(kept)) << "the newer version, whole";
+            if (toldHere) {
+                // This window's change gave way, and the user is told which entry.
+                ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+                EXPECT_NE(hooks::ShownMessages()[0].Text.find(u"Another window changed these entries too"),
+                          std::u16string::npos);
+            } else {
+                EXPECT_TRUE(hooks::ShownMessages().empty());
+            }
+            if (thisChanged && !mineNewer) {
+                // Its Undo leaves the other copy's version as it is.
+                ASSERT_EQ(db.CanUndo(), kelbo::ukEdit);
+                db.Undo();
+                EXPECT_EQ(table.describe(Stored<T>(db, id)), table.describe(theirs)) << "after Undo";
+                db.Redo();
+                EXPECT_EQ(table.describe(Stored<T>(db, id)), table.describe(theirs)) << "after Redo";
+            }
+            // The other copy takes this window's save in: where its change gave way, it
+            // is told.
+            ASSERT_TRUE(form->SaveDatabase(true).Ok());
+            Later();
+            int64_t stamp = 0;
+            ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+            EXPECT_EQ(table.describe(Stored<T>(*other, id)), table.describe(kept)) << "in the other copy";
+            // (A loan's opening transaction is an entry of its own, told with it.)
+            EXPECT_EQ(!otherTold.empty(), toldThere) << "the other copy is told";
+            other->SetNoticeListener(this, nullptr);
+            return;
+        }
+
+        const T stored = Stored<T>(db, id);
+        EXPECT_EQ(table.describe(stored), table.describe(expected)) << "after OK";
+        if (table.alsoCheck)
+            table.alsoCheck(db, stored);
+        if (!kelbo::SameContent(stored, Stored<T>(*other, id))) {
+            // Undo takes back the user's edit alone: the other copy's version comes back.
+            ASSERT_EQ(db.CanUndo(), kelbo::ukEdit);
+            db.Undo();
+            EXPECT_EQ(table.describe(Stored<T>(db, id)), takenIn) << "after Undo";
+            db.Redo();
+            EXPECT_EQ(table.describe(Stored<T>(db, id)), table.describe(expected)) << "after Redo";
+            if (table.alsoCheck)
+                table.alsoCheck(db, Stored<T>(db, id));
+        }
+        // What the OK stored reaches the file and the other copy, which is told nothing.
+        ASSERT_TRUE(form->SaveDatabase(true).Ok());
+        Later();
+        int64_t stamp = 0;
+        ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+        EXPECT_EQ(table.describe(Stored<T>(*other, id)), table.describe(expected)) << "in the other copy";
+        EXPECT_TRUE(otherTold.empty());
+        other->SetNoticeListener(this, nullptr);
+    }
+
     // Runs the editor's table: each scenario on an entry of its own.
     template <class T>
     void Run(const TEditorTable<T>& table)
@@ -220,68 +400,29 @@ protected:
             scenarios.push_back({std::string("both change ") + table.fields[f].name + " (and the other copy the rest)",
                                  std::vector<bool>(n, true), only});
         }
-        TDataBase& db = GetDatabase();
-        for (const Scenario& s : scenarios) {
-            SCOPED_TRACE(std::string(table.editor) + ": " + s.name);
-            db.BeginUndoStep(kelbo::ukAdd);
-            const uint64_t id = table.add(db);
-            ASSERT_NE(id, 0u);
-            ASSERT_TRUE(form->SaveDatabase(true).Ok());
-            const T initial = Stored<T>(db, id);
-            T theirs = initial;
-            for (size_t f = 0; f < n; ++f)
-                if (s.theirs[f])
-                    table.fields[f].there(theirs);
-            T expected = theirs;
-            for (size_t f = 0; f < n; ++f)
-                if (s.mine[f])
-                    table.fields[f].mine(expected);
-            ASSERT_NE(table.describe(initial), table.describe(theirs)) << "the other copy changes something";
-
-            std::string takenIn;
-            hooks::AnswerModal([&](TForm& editor) {
-                hooks::DrainMessages();
-                {
-                    // Another copy on the same file changes the entry and saves.
-                    std::unique_ptr<TDataBase> other = OtherWriter();
-                    T copy = Stored<T>(*other, id);
-                    for (size_t f = 0; f < n; ++f)
-                        if (s.theirs[f])
-                            table.fields[f].there(copy);
-                    other->BeginUndoStep(kelbo::ukEdit);
-                    if (table.storeTheirs) {
-                        table.storeTheirs(*other, copy);
-                    } else {
-                        std::unique_ptr<kelbo::TBaseEntry> entry = std::make_unique<T>(copy);
-                        ASSERT_NE(other->StoreEntry(entry, kelbo::CurrentStamp()), 0u);
-                    }
-                    int64_t stamp = 0;
-                    ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+        // Tags and a budget's filters are records of their own, linked to the entry:
+        // where both change the entry before either saves, each side's added and
+        // removed links stay (the newer version of the entry itself is kept whole), so
+        // those orders leave them out.
+        std::vector<bool> linked(n, false);
+        for (size_t f = 0; f < n; ++f) {
+            const std::string field = table.fields[f].name;
+            linked[f] = field.find("tag") != std::string::npos || field.find("filter") != std::string::npos;
+        }
+        for (const TOrder order : {TOrder::kTakenInWhileOpen, TOrder::kSavedBeforeOk, TOrder::kThisOkFirst,
+                                   TOrder::kTheirsStoredFirst}) {
+            const bool apart = order == TOrder::kThisOkFirst || order == TOrder::kTheirsStoredFirst;
+            for (const Scenario& s : scenarios) {
+                std::vector<bool> theirs = s.theirs, mine = s.mine;
+                bool any = false;
+                for (size_t f = 0; f < n; ++f) {
+                    if (apart && linked[f])
+                        theirs[f] = mine[f] = false;
+                    any = any || theirs[f];
                 }
-                // This window's automatic save takes that save in while the editor is open.
-                ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
-                takenIn = table.describe(Stored<T>(db, id));
-                EXPECT_EQ(takenIn, table.describe(theirs)) << "the other copy's save was taken in";
-                for (size_t f = 0; f < n; ++f)
-                    if (s.mine[f])
-                        table.fields[f].here(editor);
-                table.ok(editor);
-            });
-            table.open(form, id);
-            ASSERT_TRUE(hooks::UnusedAnswers().empty());
-            EXPECT_TRUE(hooks::ShownMessages().empty());
-            const T stored = Stored<T>(db, id);
-            EXPECT_EQ(table.describe(stored), table.describe(expected)) << "after OK";
-            if (table.alsoCheck)
-                table.alsoCheck(db, stored);
-            // Undo takes back the user's edit alone: the other copy's version comes back.
-            ASSERT_EQ(db.CanUndo(), kelbo::ukEdit);
-            db.Undo();
-            EXPECT_EQ(table.describe(Stored<T>(db, id)), takenIn) << "after Undo";
-            db.Redo();
-            EXPECT_EQ(table.describe(Stored<T>(db, id)), table.describe(expected)) << "after Redo";
-            if (table.alsoCheck)
-                table.alsoCheck(db, Stored<T>(db, id));
+                if (any && (!apart || s.mine == mine))
+                    RunScenario(table, s.name, theirs, mine, order);
+            }
         }
         // What the last OK stored reaches the file and the other copy.
         ASSERT_TRUE(form->SaveDatabase(true).Ok());

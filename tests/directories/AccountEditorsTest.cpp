@@ -122,10 +122,12 @@ TEST_F(AccountEditorsTest, EditingReadsBackEveryFieldAndStoresInAnEditStep)
         EXPECT_EQ(e.CBGroup->Text(), u"Bank");
         EXPECT_TRUE(e.CBHideAccount->Checked());
         EXPECT_EQ(e.EdInitialBalance->Text(), db->FormatAmount(-20.25, euro, false));
+        e.MComment->SetText(u"Visa card");
         e.SetModalResult(mrOk);
     });
     EXPECT_EQ(result, id);
     EXPECT_EQ(db->CanUndo(), kelbo::ukEdit);
+    EXPECT_EQ(StoredAccount(id).comment, u"Visa card");
     const kelbo::TAccount a = StoredAccount(id);
     EXPECT_EQ(a.name, u"Card");
     EXPECT_EQ(a.groupId, bank);
@@ -308,9 +310,17 @@ TEST_F(AccountEditorsTest, GroupEditorReadsBackAndStores)
     EXPECT_EQ(g.name, u"Travel");
     EXPECT_EQ(g.comment, u"Trips abroad");
     EXPECT_EQ(g.currencyId, dollar);
+    // An OK that changed nothing stores nothing.
     EXPECT_EQ(EditGroup(id, [](TFormEditAccGroup& e) { e.SetModalResult(mrOk); }), id);
-    EXPECT_EQ(db->CanUndo(), kelbo::ukEdit);
+    EXPECT_EQ(db->CanUndo(), kelbo::ukAdd);
     EXPECT_EQ(StoredGroup(id).name, u"Travel");
+    EXPECT_EQ(EditGroup(id, [](TFormEditAccGroup& e) {
+                  e.MComment->SetText(u"Trips");
+                  e.SetModalResult(mrOk);
+              }),
+              id);
+    EXPECT_EQ(db->CanUndo(), kelbo::ukEdit);
+    EXPECT_EQ(StoredGroup(id).comment, u"Trips");
 }
 
 TEST_F(AccountEditorsTest, Pictures)

@@ -803,9 +803,11 @@ TEST_F(TransactionFormTest, EditingAStoredTransaction)
     db->Undo();
     EXPECT_DOUBLE_EQ(StoredTransaction(id).sourceAmount, 42);
 
-    // OK without a change still stores again, in a step of its own.
+    // OK without a change stores nothing: no new stamp, nothing to undo.
+    const uint64_t stamp = db->FindEntry(id, kelbo::kPartTransactions)->Stamp();
     EXPECT_EQ(Edit(Ok(), false, id), id);
-    EXPECT_EQ(db->CanUndo(), kelbo::ukEdit);
+    EXPECT_EQ(db->FindEntry(id, kelbo::kPartTransactions)->Stamp(), stamp);
+    EXPECT_EQ(db->CanUndo(), kelbo::ukNone);
     // Cancel stores nothing.
     const uint32_t step = db->UndoStepNumber();
     EXPECT_EQ(Edit([](TFormTransaction& e) { e.FrameAccessRestrictions1->BtCancel->Click(); }, false, id), 0u);
