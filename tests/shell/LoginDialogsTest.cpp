@@ -4,6 +4,7 @@
 #include "tests/shell/ShellTest.h"
 
 #include "platform/rtl/Text.h"
+#include "platform/rtl/TextCodec.h"
 #include "services/DatabaseFiles.h"
 
 using namespace shell_test;
@@ -340,12 +341,9 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
     dir.Write("picture.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\x02\x03", 21));
     // Bank tables of Cyrillic and Greek in UTF-16 without a byte-order mark.
     auto utf16 = [](const std::u16string& text, bool bigEndian) {
-        std::string bytes;
-        for (const char16_t c : text) {
-            const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
-            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-        }
-        return bytes;
+        std::vector<uint8_t> bytes;
+        rtl::AppendUtf16(bytes, text, bigEndian);
+        return std::string(bytes.begin(), bytes.end());
     };
     const std::u16string cyrillic = u"\u0414\u0430\u0442\u0430;\u041e\u043f\u0438\u0441\u0430\u043d\u0438\u0435 "
                                     u"\u043e\u043f\u0435\u0440\u0430\u0446\u0438\u0438;"

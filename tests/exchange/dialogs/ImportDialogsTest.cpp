@@ -4,6 +4,7 @@
 
 #include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
+#include "platform/rtl/TextCodec.h"
 #include "platform/rtl/Utf.h"
 #include "platform/vcl/ExtCtrls.h"
 
@@ -976,12 +977,9 @@ TEST_F(ImportDialogs, NotesOfTheFileAreListedAboveRowsAsRead)
                                                         "D02.01.2024\r\nT-1.50\r\nPP1\r\n^\r\n");
     // A bank's table in UTF-16 without a byte-order mark, of Cyrillic and of Greek.
     auto utf16 = [](const std::u16string& text, bool bigEndian) {
-        std::string bytes;
-        for (const char16_t c : text) {
-            const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
-            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-        }
-        return bytes;
+        std::vector<uint8_t> bytes;
+        rtl::AppendUtf16(bytes, text, bigEndian);
+        return std::string(bytes.begin(), bytes.end());
     };
     const std::u16string cyrillic = WriteFile(
         "cyrillic.csv", utf16(u"02.01.2024;\u041e\u043f\u043b\u0430\u0442\u0430 \u0432 \u043c\u0430\u0433\u0430"
