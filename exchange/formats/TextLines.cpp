@@ -443,8 +443,8 @@ int TTextLines::DetectEncoding()
         return ieUtf16Le;
     if (HasPrefix(d, end_, {0, '<', 0, '?', 0, 'x', 0, 'm', 0, 'l'}))
         return ieUtf16Be;
-    // Nor can text in UTF-16 without a mark, which its zero bytes tell (a few NUL
-    // characters in 8-bit text do not).
+    // Nor can text in UTF-16 without a mark, which the structure of its code units
+    // tells (NUL characters in 8-bit text do not).
     if (const int wide = ZeroByteEncoding(d, end_); wide == ieUtf16Le || wide == ieUtf16Be)
         return wide;
     // Bytes that are UTF-8 throughout, with at least one character beyond ASCII,
