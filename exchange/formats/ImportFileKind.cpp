@@ -16,9 +16,9 @@ namespace {
 
 constexpr size_t kSampleBytes = 64 * 1024;
 
-// The encoding in which the bytes are text: what "Auto" finds, which zero bytes
-// inside them may tell as UTF-16 without a mark; nullopt when zero bytes say the
-// bytes are no text of the import's encodings.
+// The encoding in which the bytes are text: what "Auto" finds, which the structure
+// of their code units may tell as UTF-16 without a mark; nullopt when zero bytes
+// say the bytes are no text of the import's encodings.
 std::optional<int> TextEncodingOf(const uint8_t* data, size_t size)
 {
     if (ByteOrderMarkEncoding(data, size) != ieAuto)

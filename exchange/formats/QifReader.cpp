@@ -53,22 +53,28 @@ public:
         if (survey_)
             return;
         // The end of the file ends the last record (and category entry) as "^" would.
-        if (hasData_)
-            EndRecord();
-        EndCategory();
+        EndOpenEntries();
     }
 
     // Whether the text held anything of QIF: a header, a record or a category entry.
     bool FoundQif() const { return headerSeen_ || delivered_; }
-    // The lines above the first header ("!") that end no record with "^": a title,
-    // a date or a note another program put in front. The survey finds them; they
-    // belong to no record and are not read. Records above the header are.
+    // The lines above the first header ("!") after the last "^" above it. Where
+    // they give a date and an amount that read, they are a record whose "^" is
+    // missing, read as any other. Else they are a title, a note or the remains of
+    // a record another program put in front: they belong to no record and are
+    // not read. The survey finds them.
     struct TAboveHeader {
         uint32_t from = 0;   // the line after the last "^" above the header
         uint32_t header = 0; // the line of the header; 0 when there is none
+        std::u16string date, amount; // the first date and amount among them that read, as written
+        bool IsRecord() const { return !date.empty() && !amount.empty(); }
     };
-    TAboveHeader AboveHeader() const { return {lastEnd_ + 1, firstHeader_}; }
-    void SkipAboveHeader(const TAboveHeader& lines) { skip_ = lines; }
+    TAboveHeader AboveHeader() const { return {lastEnd_ + 1, firstHeader_, runDate_, runAmount_}; }
+    void SkipAboveHeader(const TAboveHeader& lines)
+    {
+        if (!lines.IsRecord())
+            skip_ = lines;
+    }
 
 private:
     void Line(std::u16string_view text)
@@ -84,15 +90,18 @@ private:
         }
         const char16_t code = text.front();
         const std::u16string_view value = text.substr(1);
-        if (code == u'^' && !headerSeen_) {
+        if (!headerSeen_ && survey_)
+            AboveHeaderLine(code, value);
+        if (code == u'^' && !headerSeen_)
             lastEnd_ = line_;
-            if (survey_)
-                amountsAtEnd_ = amounts_;
-        }
         if (code == u'!') {
             if (!headerSeen_)
                 FirstHeader(text);
             headerSeen_ = true;
+            // A header ends the record (and category entry) it finds open, as "^"
+            // would: a record never runs on into another section.
+            if (!survey_)
+                EndOpenEntries();
             Header(value);
             return;
         }
@@ -117,17 +126,58 @@ private:
         }
     }
 
+    // The survey of the lines above the first header: where the last record above
+    // it ended, and what the lines after it give that reads.
+    void AboveHeaderLine(char16_t code, std::u16string_view value)
+    {
+        if (code == u'^') {
+            amountsAtEnd_ = amounts_;
+            runDate_.clear();
+            runAmount_.clear();
+        } else if (code == u'D' && runDate_.empty() && !value.empty()) {
+            if (dates_.Read(std::u16string(value)))
+                runDate_ = value;
+        } else if ((code == u'T' || code == u'$') && runAmount_.empty() && ReadsAtEitherMark(value)) {
+            runAmount_ = value;
+        }
+    }
+
+    bool ReadsAtEitherMark(std::u16string_view value) const
+    {
+        return !value.empty() && (ReadImportAmount(value, amounts_.Mark()).has_value() ||
+                                  ReadImportAmount(value, u'.').has_value() ||
+                                  ReadImportAmount(value, u',').has_value());
+    }
+
     void FirstHeader(std::u16string_view text)
     {
         firstHeader_ = line_;
-        // Amounts surveyed after the last record above it belong to none.
-        if (survey_)
+        // Amounts surveyed after the last record above it belong to none, unless
+        // those lines are a record themselves.
+        if (survey_ && !AboveHeader().IsRecord())
             amounts_ = amountsAtEnd_;
-        if (skippedLine_ != 0)
+        if (skippedLine_ == 0)
+            return;
+        // What the lines not read held, so that a record that lost its date or its
+        // amount is not hidden as a title.
+        const std::u16string header(text), at = rtl::UIntToText(line_);
+        if (!skip_.date.empty())
+            report_.Problem(skippedLine_,
+                            rtl::FillMarks(Translate(19075, u"The lines from here to the file's first header \"%1\" "
+                                                            u"(line %2) give the date \"%3\" but no amount that "
+                                                            u"reads: they are no transaction and are not read."),
+                                           {header, at, skip_.date}));
+        else if (!skip_.amount.empty())
+            report_.Problem(skippedLine_,
+                            rtl::FillMarks(Translate(19076, u"The lines from here to the file's first header \"%1\" "
+                                                            u"(line %2) give the amount \"%3\" but no date that "
+                                                            u"reads: they are no transaction and are not read."),
+                                           {header, at, skip_.amount}));
+        else
             report_.Problem(skippedLine_,
                             rtl::FillMarks(Translate(19071, u"The lines from here to the file's first header \"%1\" "
                                                             u"(line %2) belong to no record; they are not read."),
-                                           {text, rtl::UIntToText(line_)}));
+                                           {header, at}));
     }
 
     void Header(std::u16string_view written)
@@ -359,6 +409,14 @@ private:
         ResetTransaction();
     }
 
+    // The record and the category entry still open, ended as "^" ends them.
+    void EndOpenEntries()
+    {
+        if (hasData_)
+            EndRecord();
+        EndCategory();
+    }
+
     void ClearSplitLine()
     {
         split_ = TSplitLine();
@@ -420,6 +478,7 @@ private:
     uint32_t firstHeader_ = 0;    // the line of the first
     uint32_t lastEnd_ = 0;        // the line of the last "^" above it
     TImportAmounts amountsAtEnd_; // the survey as of that line
+    std::u16string runDate_, runAmount_; // the first date and amount after it that read
     TAboveHeader skip_;           // lines not read
     uint32_t skippedLine_ = 0;    // the first of them that holds anything
     bool delivered_ = false;  // a record or a category entry

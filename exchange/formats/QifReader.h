@@ -8,9 +8,11 @@
 // (investments, memorized transactions, classes...) and the transaction sections
 // of any account but the file's first are left out, each named once in the
 // problems; so are split lines that miss their total, and a second date of one
-// record. Lines above the first header that end no record with "^" (a title
-// another program put in front) belong to no record: they are not read, named
-// once. The end of the file ends the last record.
+// record. Lines above the first header after the last "^" above it are a record
+// where they give a date and an amount that read; else (a title another program
+// put in front, the remains of a record) they belong to no record: they are not
+// read, named once for what they give. The end of the file and a header end the
+// last record as "^" would.
 //
 // A record has one date, its first "D", and one memo ("M", wherever it stands),
 // which every line of a split carries as its comment; a split line's own memo is

@@ -104,19 +104,121 @@ int ByteOrderMarkEncoding(const uint8_t* data, size_t size)
     return ieAuto;
 }
 
+namespace {
+
+// A byte that is a control character in 8-bit text and in no text's line: the C0
+// controls but the tab, the line breaks, the vertical tab, the form feed and the
+// end-of-file mark of old files.
+bool IsControlByte(uint8_t b)
+{
+    return b != 0 && b < 0x20 && b != '\t' && b != '\n' && b != 0x0B && b != 0x0C && b != '\r' && b != 0x1A;
+}
+
+// The bytes of the marks that stand between the words of a bank's file: digits,
+// blanks, line breaks, delimiters, signs and the marks of dates and amounts.
+bool IsMarkByte(uint8_t b)
+{
+    return (b >= '0' && b <= '9') || std::memchr(" \t\r\n,;.-/:\"'|", b, 13) != nullptr;
+}
+
+// What the bytes show read as UTF-16 code units in one byte order.
+struct TUnitCounts {
+    size_t units = 0;
+    size_t highZero = 0, lowZero = 0; // units whose high (low) byte is 0
+    size_t highSmall = 0;  // high byte below 0x20: ASCII and the alphabetic scripts (U+0000 to U+1FFF)
+    size_t foreign = 0;    // units no text holds: NUL, controls, unpaired surrogates, U+FFFE and U+FFFF
+    size_t marks = 0;      // low byte a mark byte (IsMarkByte)
+    size_t asciiMarks = 0; // ... that is a mark: its high byte is 0
+    size_t asciiBreaks = 0; // ... that is a line break
+    size_t breakBytes = 0;  // bytes that are LF (CR in a text without LF)
+    size_t high[256] = {}; // the units by their high byte
+
+    TUnitCounts(const uint8_t* data, size_t size, bool bigEndian)
+    {
+        units = size / 2;
+        const size_t lf = static_cast<size_t>(std::count(data, data + size, '\n'));
+        breakBytes = lf != 0 ? lf : static_cast<size_t>(std::count(data, data + size, '\r'));
+        auto unitAt = [&](size_t i) {
+            return static_cast<char16_t>(bigEndian ? (data[2 * i] << 8) | data[2 * i + 1]
+                                                   : data[2 * i] | (data[2 * i + 1] << 8));
+        };
+        for (size_t i = 0; i < units; ++i) {
+            const char16_t u = unitAt(i);
+            const uint8_t hi = static_cast<uint8_t>(u >> 8), lo = static_cast<uint8_t>(u & 0xFF);
+            ++high[hi];
+            highZero += hi == 0;
+            lowZero += lo == 0;
+            highSmall += hi < 0x20;
+            if (IsMarkByte(lo)) {
+                ++marks;
+                asciiMarks += hi == 0;
+                asciiBreaks += hi == 0 && (lo == '\n' || lo == '\r');
+            }
+            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
+                ++i; // a pair: a character beyond U+FFFF
+                ++high[static_cast<uint8_t>(unitAt(i) >> 8)];
+                continue;
+            }
+            if (u == 0 || (u < 0x100 && IsControlByte(static_cast<uint8_t>(u))) || (u >= 0x7F && u <= 0x9F) ||
+                (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE)
+                ++foreign;
+        }
+    }
+
+    // Whether the units read as text in UTF-16: hardly a unit that no text holds,
+    // and the structure of text. Code units of one script share their high byte:
+    // text of the alphabetic scripts (Latin, Greek, Cyrillic, Hebrew, Arabic...)
+    // has a high byte below 0x20 in nearly every unit, of a few values, and zero
+    // bytes hardly anywhere else. Line breaks, blanks, delimiters and digits are
+    // ASCII code units: in text of scripts of many high bytes (CJK) beside them,
+    // the zero bytes stand at the high bytes and nearly every such mark is one,
+    // also others than the breaks. And where the bytes hold lines of 8-bit text,
+    // the lines of UTF-16 text are there too.
+    bool ReadAsText() const
+    {
+        if (units == 0 || foreign * 100 > units || (asciiBreaks == 0 && breakBytes > 1))
+            return false;
+        size_t top[4] = {};
+        for (size_t v = 1; v < 256; ++v) {
+            size_t n = high[v];
+            for (size_t& t : top)
+                if (n > t)
+                    std::swap(n, t);
+        }
+        const size_t few = top[0] + top[1] + top[2] + top[3];
+        if (highSmall * 3 >= units * 2 && lowZero * 10 < highSmall && few * 10 >= (units - highZero) * 9)
+            return true;
+        return lowZero * 4 < highZero && asciiMarks - asciiBreaks >= 2 && asciiMarks * 4 >= marks * 3;
+    }
+};
+
+} // namespace
+
 int ZeroByteEncoding(const uint8_t* data, size_t size)
 {
     while (size > 0 && data[size - 1] == 0)
         --size; // padding after the text
-    size_t even = 0, odd = 0;
-    for (size_t i = 0; i < size; ++i)
+    size_t even = 0, odd = 0, controls = 0;
+    for (size_t i = 0; i < size; ++i) {
         if (data[i] == 0)
             ++((i & 1) ? odd : even);
-    // UTF-16: zeros in two of three high bytes or more, and hardly any in the others.
+        else
+            controls += IsControlByte(data[i]);
+    }
+    // Latin text in UTF-16: zeros in two of three high bytes or more, and hardly
+    // any in the others.
     if (odd * 3 >= size && even * 10 < odd)
         return ieUtf16Le;
     if (even * 3 >= size && odd * 10 < even)
         return ieUtf16Be;
+    // Bytes that are no 8-bit text (zero and control bytes in one byte of twenty
+    // or more) are UTF-16 where they read as its text, in one byte order.
+    if ((even + odd + controls) * 20 >= size) {
+        if (TUnitCounts(data, size, false).ReadAsText())
+            return ieUtf16Le;
+        if (TUnitCounts(data, size, true).ReadAsText())
+            return ieUtf16Be;
+    }
     return (even + odd) * 20 < size ? ieAuto : -1;
 }
 
@@ -341,8 +443,8 @@ int TTextLines::DetectEncoding()
         return ieUtf16Le;
     if (HasPrefix(d, end_, {0, '<', 0, '?', 0, 'x', 0, 'm', 0, 'l'}))
         return ieUtf16Be;
-    // Nor can text in UTF-16 without a mark, which its zero bytes tell (a few NUL
-    // characters in 8-bit text do not).
+    // Nor can text in UTF-16 without a mark, which the structure of its code units
+    // tells (NUL characters in 8-bit text do not).
     if (const int wide = ZeroByteEncoding(d, end_); wide == ieUtf16Le || wide == ieUtf16Be)
         return wide;
     // Bytes that are UTF-8 throughout, with at least one character beyond ASCII,

@@ -831,3 +831,148 @@ TEST_F(QifReaderTest, RecordsAboveTheFirstHeaderAndFilesWithoutOneAreRead)
     EXPECT_TRUE(r.empty());
     EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{1}));
 }
+
+namespace {
+
+// The records of a file with a line taken out, as the file with it reads them: the
+// lines after it moved up by one.
+std::vector<std::string> DescribedWithout(ImportRecords records, uint32_t removed)
+{
+    for (ImportTransactionInfo& r : records)
+        if (r.Line > removed)
+            --r.Line;
+    return Described(records);
+}
+
+std::vector<uint32_t> ProblemLinesWithout(const TImportReport& report, uint32_t removed)
+{
+    std::vector<uint32_t> lines;
+    for (const ImportProblem& p : report.problems)
+        lines.push_back(p.line > removed ? p.line - 1 : p.line);
+    return lines;
+}
+
+} // namespace
+
+// A record whose "^" is missing before a header ("!") reads as the record ended by
+// "^" does, before every kind of header, in files without a header above it (where
+// it is no title above the first header) and in files with one (where the header
+// ends it rather than the next record taking its lines): the file gives the
+// records, category entries and notes of the file with the "^".
+TEST_F(QifReaderTest, ARecordWithoutItsEndBeforeAHeaderIsARecord)
+{
+    const char* const prefixes[] = {
+        "",
+        "!Type:Bank\n",
+        "!Account\nNChecking\nTBank\n^\n!Type:Bank\n",
+    };
+    struct TLast {
+        const char* name;
+        std::string lines;
+        bool record; // it gives a date and an amount that read
+    };
+    const TLast lasts[] = {
+        {"a record", "D01/03/2024\nT-5.00\nPShop\n", true},
+        {"a record with a memo and a category", "D01/03/2024\nT-5.00\nPShop\nMmilk\nLFood\nN12\n", true},
+        {"a split", "D01/03/2024\nT-5.00\nSA\n$-2.00\nSB\n$-3.00\n", true},
+        {"a split without a total", "D01/03/2024\nSA\n$-2.00\nSB\n$-3.00\n", true},
+        {"an amount at the other mark", "D01/03/2024\nT-5,00\nPShop\n", true},
+        {"a date that does not read", "D31/02/2024\nT-5.00\n", false},
+        {"an amount that does not read", "D01/03/2024\nTten\n", false},
+        {"only a date", "D01/03/2024\nPShop\n", false},
+        {"only an amount", "T-5.00\nPShop\n", false},
+    };
+    const std::pair<const char*, const char*> headers[] = {
+        {"!Type:Bank", "D01/04/2024\nT-7.00\nPRent\n^\n"},
+        {"!Type:Cash", "D01/04/2024\nT-7.00\n^\n"},
+        {"!Type:CCard", "D01/04/2024\nT-7.00\n^\n"},
+        {"!Type:Invst", "D01/04/2024\nNBuy\nYACME\nT50\n^\n"},
+        {"!Type:Oth A", "D01/04/2024\nT-7.00\n^\n"},
+        {"!Type:Oth L", "D01/04/2024\nT-7.00\n^\n"},
+        {"!Type:Cat", "NFood\nE\n^\n"},
+        {"!Type:Class", "NHome\n^\n"},
+        {"!Type:Memorized", "KC\nT-5\nPRent\n^\n"},
+        {"!Type:Security", "NACME\nSACME\nTStock\n^\n"},
+        {"!Account", "NChecking\nTBank\n^\n!Type:Bank\nD01/04/2024\nT-7.00\n^\n"},
+        {"!Option:AutoSwitch", "!Account\nNChecking\nTBank\n^\n!Clear:AutoSwitch\n"},
+        {"!Clear:AutoSwitch", "!Type:Bank\nD01/04/2024\nT-7.00\n^\n"},
+        {"!type:bank", "D01/04/2024\nT-7.00\n^\n"},
+    };
+    for (const char* prefix : prefixes) {
+        for (const TLast& last : lasts) {
+            // Above the first header, only lines that give a record are one.
+            if (*prefix == '\0' && !last.record)
+                continue;
+            for (const auto& [header, after] : headers) {
+                SCOPED_TRACE(std::string(*prefix ? "under a header, " : "without a header, ") + last.name +
+                             " before " + header);
+                const std::string before = std::string(prefix) + "D01/02/2024\nT-12.50\n^\n" + last.lines;
+                const uint32_t end = static_cast<uint32_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+                const std::vector<std::string> ended =
+                    DescribedWithout(Read(before + "^\n" + header + "\n" + after, u"dd/MM/yyyy"), end);
+                const QifCategories endedCategories = categories;
+                const std::vector<uint32_t> endedProblems = ProblemLinesWithout(report, end);
+                const ImportRecords r = Read(before + header + "\n" + after, u"dd/MM/yyyy");
+                EXPECT_EQ(Described(r), ended);
+                EXPECT_EQ(categories, endedCategories);
+                EXPECT_EQ(exchange_test::ProblemLines(report), endedProblems);
+            }
+        }
+    }
+    // The file of the report: both records read, ticked and not named.
+    const ImportRecords r =
+        Read("D01/02/2024\nT-12.50\n^\nD01/03/2024\nT-5.00\nPShop\n!Type:Cat\nNFood\nE\n^\n", u"dd/MM/yyyy");
+    exchange_test::ExpectDays(r, {Day(2024, 2, 1), Day(2024, 3, 1)}, {0, 0}, {0, 0});
+    EXPECT_EQ(Amounts(r), (std::vector<double>{-12.5, -5}));
+    EXPECT_EQ(r[1].AmountMissing, 0);
+    EXPECT_EQ(r[1].Payee, u"Shop");
+    EXPECT_EQ(r[1].Line, 4u);
+    EXPECT_EQ(categories, (QifCategories{{u"Food", kelbo::dkExpense}}));
+    EXPECT_TRUE(report.problems.empty());
+}
+
+// Lines above the first header that give no record (a date without an amount that
+// reads, or an amount without a date that reads) are not read, and the note says
+// what they give; a title gives the note of lines that belong to no record. The
+// records around them read as in the file without them.
+TEST_F(QifReaderTest, LinesAboveTheFirstHeaderThatGiveNoRecordAreNamedForWhatTheyGive)
+{
+    const std::string date = "\" but no amount that reads: they are no transaction and are not read.";
+    const std::string amount = "\" but no date that reads: they are no transaction and are not read.";
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::string note; // after "The lines from here to the file's first header "!Type:Bank" (line N) "
+    };
+    const Case cases[] = {
+        {"only a date", "D01/03/2024\nPShop\n", "give the date \"01/03/2024" + date},
+        {"a date and an amount that does not read", "D01/03/2024\nTten\n", "give the date \"01/03/2024" + date},
+        {"only an amount", "T-5.00\nPShop\n", "give the amount \"-5.00" + amount},
+        {"an amount at the other mark", "PShop\nT-5,00\n", "give the amount \"-5,00" + amount},
+        {"a split line's amount", "SA\n$-2.00\n", "give the amount \"-2.00" + amount},
+        {"an amount and a date that does not read", "D31/02/2024\nT-5.00\n", "give the amount \"-5.00" + amount},
+        {"a title with a date", "Downloaded 01/03/2024\n", "belong to no record; they are not read."},
+        {"a title with an amount", "Total -10.70\n", "belong to no record; they are not read."},
+        {"a payee alone", "PShop\n", "belong to no record; they are not read."},
+    };
+    const std::string body = "!Type:Bank\nD05/03/2024\nT-1.50\n^\n";
+    for (const char* above : {"", "D01/02/2024\nT-12.50\n^\n"}) {
+        const std::string start = std::string("# export\n") + above;
+        const uint32_t first = static_cast<uint32_t>(std::count(start.begin(), start.end(), '\n')) + 1;
+        const ImportRecords alone = Read(start + body, u"dd/MM/yyyy");
+        ASSERT_TRUE(report.problems.empty());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (*above ? " after a record" : ""));
+            const uint32_t shift = static_cast<uint32_t>(std::count(c.lines.begin(), c.lines.end(), '\n'));
+            ImportRecords moved = alone;
+            for (ImportTransactionInfo& m : moved)
+                if (m.Line >= first)
+                    m.Line += shift;
+            EXPECT_EQ(Described(Read(start + c.lines + body, u"dd/MM/yyyy")), Described(moved));
+            ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{first}));
+            EXPECT_EQ(rtl::ToUtf8(report.problems[0].text),
+                      "The lines from here to the file's first header \"!Type:Bank\" (line " +
+                          std::to_string(first + shift) + ") " + c.note);
+        }
+    }
+}

@@ -1,10 +1,14 @@
 // The decoding of imported files: encodings by index and byte-order mark, line
 // breaks, NUL characters and padding, and reading in chunks.
+#include "exchange/formats/CsvReader.h"
+#include "exchange/formats/ImportFileKind.h"
 #include "exchange/formats/TextLines.h"
 #include "tests/exchange/ExchangeFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/stat.h>
+
+#include <random>
 
 using namespace ExportUtils;
 using exchange_test::Bytes;
@@ -300,5 +304,252 @@ TEST(TextLines, AutoLooksAtTheWholeFile)
         EXPECT_EQ(lines[1].size(), filler.size());
         EXPECT_EQ(lines[2], c.last);
         EXPECT_EQ(reader.BytesRead(), c.text.size()); // looking ahead is not reading
+    }
+}
+
+namespace {
+
+// A bank's table beside ASCII dates, amounts and delimiters whose words take the
+// given share (in tenths) of their letters from the script's letters, the others
+// from ASCII.
+std::u16string TableInScript(std::u16string_view letters, int tenths)
+{
+    std::u16string text = u"Date;Text;Amount\r\n";
+    for (int row = 0; row < 8; ++row) {
+        text += u"0" + std::u16string(1, static_cast<char16_t>(u'1' + row)) + u".01.2024;";
+        for (int i = 0; i < 24; ++i) {
+            if (i % 6 == 5)
+                text += u' ';
+            else if ((row * 31 + i * 17) % 10 < tenths)
+                text += letters[static_cast<size_t>(row * 7 + i * 3) % letters.size()];
+            else
+                text += static_cast<char16_t>(u'a' + (row * 5 + i * 11) % 26);
+        }
+        text += u";-1" + std::u16string(1, static_cast<char16_t>(u'0' + row)) + u".50\r\n";
+    }
+    return text;
+}
+
+Texts LinesOf(const std::u16string& text)
+{
+    Texts lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            if (i + 1 < text.size())
+                lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
+}
+
+// Zero bytes outside the padding at the end in fewer than one byte of twenty: 8-bit
+// text with a few NUL characters; else bytes that are no text.
+int EightBitOrNoText(const std::vector<uint8_t>& bytes)
+{
+    size_t size = bytes.size();
+    while (size > 0 && bytes[size - 1] == 0)
+        --size;
+    const auto zeros = static_cast<size_t>(std::count(bytes.begin(), bytes.begin() + static_cast<long>(size), 0));
+    return zeros * 20 < size ? ieAuto : -1;
+}
+
+} // namespace
+
+// Text without a byte-order mark is told as UTF-16 in its byte order by its
+// structure, in any script and any share of it: the code units of one script
+// share their high byte, and line breaks, delimiters and digits are ASCII code
+// units. It reads right under "Auto" and comes through the import's door as
+// delimited text, also as one line, with an odd last byte or zeros padding its
+// end. 8-bit text with NUL characters (Windows-1252 and UTF-8; a few, many, in
+// runs, at a regular distance, beside every mark, in short records) and binary
+// bytes are never taken for it: they are 8-bit text or no text as before.
+TEST(TextLines, Utf16WithoutAMarkIsToldFromEightBitTextAndBinaryBytes)
+{
+    const std::pair<const char*, std::u16string> scripts[] = {
+        {"Latin", u"\u00e0\u00e9\u00ee\u00f5\u00fc\u00e7\u00f1\u00df\u0142\u0161\u017e\u0105"},
+        {"Cyrillic", u"\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b\u043c\u043d"
+                     u"\u043e\u043f\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u044b\u044d\u044e"
+                     u"\u044f\u0401\u0404\u0406\u0407"},
+        {"Cyrillic capitals", u"\u0410\u0411\u0412\u0413\u0414\u0415\u0416\u0417\u0418\u0419\u041a\u041b\u041c"
+                              u"\u041d\u041e\u041f\u0420\u0421\u0422\u0423\u0424\u0425\u0426\u0427\u0428\u042b"
+                              u"\u042d\u042e\u042f"},
+        {"Greek", u"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03b9\u03ba\u03bb\u03bc\u03bd\u03be"
+                  u"\u03bf\u03c0\u03c1\u03c3\u03c2\u03c4\u03c5\u03c6\u03c7\u03c8\u03c9\u03ac\u03ad\u03ae"},
+        {"Hebrew", u"\u05d0\u05d1\u05d2\u05d3\u05d4\u05d5\u05d6\u05d7\u05d8\u05d9\u05db\u05dc\u05de\u05e0"
+                   u"\u05e1\u05e2\u05e4\u05e6\u05e7\u05e8\u05e9\u05ea"},
+        {"Arabic", u"\u0627\u0628\u062a\u062b\u062c\u062d\u062e\u062f\u0630\u0631\u0632\u0633\u0634\u0635"
+                   u"\u0636\u0637\u0638\u0639\u063a\u0641\u0642\u0643\u0644\u0645\u0646\u0647\u0648\u064a"
+                   u"\u060c"},
+        {"CJK", u"\u65e5\u671f\u8bf4\u660e\u91d1\u989d\u5728\u5546\u5e97\u4ed8\u6b3e\u4e00\u6b21\u4e0d"
+                u"\u4e0a\u6700\u540e\u7684\u3001\u3002\uff0c"},
+        {"Cyrillic, Greek and Hebrew", u"\u0430\u0431\u0432\u03b1\u03b2\u03b3\u05d0\u05d1\u05d2\u2116\u00ab"},
+    };
+    struct TText {
+        std::string name;
+        std::u16string text;
+    };
+    std::vector<TText> texts;
+    for (const auto& [name, letters] : scripts)
+        for (int tenths = 0; tenths <= 10; ++tenths)
+            texts.push_back(
+                {std::string(name) + ", " + std::to_string(tenths) + " tenths", TableInScript(letters, tenths)});
+    const std::u16string cyrillic = u"\u0414\u0430\u0442\u0430;\u041e\u043f\u0438\u0441\u0430\u043d\u0438\u0435 "
+                                    u"\u043e\u043f\u0435\u0440\u0430\u0446\u0438\u0438;\u0421\u0443\u043c\u043c\u0430";
+    const std::u16string greek = u"\u0397\u03bc\u03b5\u03c1\u03bf\u03bc\u03b7\u03bd\u03af\u03b1;"
+                                 u"\u03a0\u03b5\u03c1\u03b9\u03b3\u03c1\u03b1\u03c6\u03ae;\u03a0\u03bf\u03c3\u03cc";
+    const std::u16string shop = u"02.01.2024;\u041e\u043f\u043b\u0430\u0442\u0430 \u0432 "
+                                u"\u043c\u0430\u0433\u0430\u0437\u0438\u043d\u0435;-12.50";
+    texts.push_back({"a Cyrillic bank's table", cyrillic + u"\r\n" + shop + u"\r\n"});
+    texts.push_back(
+        {"a Greek bank's table", greek + u"\n02.01.2024;\u03a0\u03bb\u03b7\u03c1\u03c9\u03bc\u03ae;-12.50\n"});
+    texts.push_back({"one line", cyrillic});
+    texts.push_back({"one line of CJK", u"\u65e5\u671f;\u8bf4\u660e;\u91d1\u989d"});
+    texts.push_back({"a word without ASCII", u"\u041e\u043f\u043b\u0430\u0442\u0430"});
+    texts.push_back({"capitals without ASCII", u"\u041e\u041f\u041b\u0410\u0422\u0410"});
+    texts.push_back({"ASCII alone", u"Date;Amount\r\n02.01.2024;-12.50\r\n"});
+    for (const TText& t : texts) {
+        for (const int order : {ieUtf16Le, ieUtf16Be}) {
+            std::vector<uint8_t> bytes = Encode(t.text, order, false);
+            for (const char* shape : {"", ", an odd last byte", ", zeros after it"}) {
+                SCOPED_TRACE(t.name + (order == ieUtf16Le ? ", LE" : ", BE") + shape);
+                std::vector<uint8_t> b = bytes;
+                if (*shape == ',' && shape[2] == 'a')
+                    b.push_back('x');
+                else if (*shape == ',')
+                    b.insert(b.end(), 40, 0);
+                EXPECT_EQ(ZeroByteEncoding(b.data(), b.size()), order);
+                EXPECT_EQ(Lines(b, ieAuto), LinesOf(t.text));
+                const TImportFileKind kind = DetectImportFileKind(b.data(), b.size(), true);
+                EXPECT_TRUE(kind == TImportFileKind::Delimited || kind == TImportFileKind::Text);
+                if (t.text.find(u';') != std::u16string::npos && t.name != "one line of CJK") {
+                    EXPECT_EQ(kind, TImportFileKind::Delimited);
+                }
+            }
+        }
+    }
+    // The bank's table as the CSV import reads it under "Auto".
+    for (const int order : {ieUtf16Le, ieUtf16Be}) {
+        const std::vector<uint8_t> b = Encode(cyrillic + u"\r\n" + shop + u"\r\n", order, false);
+        CsvRows rows;
+        uint32_t columns = 0;
+        TImportReport report;
+        ASSERT_TRUE(ReadCsvBytes(b.data(), b.size(), u';', ieAuto, rows, columns, report));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0][1], cyrillic.substr(5, 17));
+        EXPECT_EQ(rows[1], (std::vector<std::u16string>{u"02.01.2024", shop.substr(11, 17), u"-12.50"}));
+        EXPECT_TRUE(report.problems.empty());
+    }
+
+    // 8-bit text with NUL characters, and binary bytes.
+    std::vector<std::pair<std::string, std::string>> eightBit;
+    std::string ansi = "Date;Name;Amount\r\n", utf8 = "Date,Name,Amount\n", qif = "!Type:Bank\n";
+    for (int i = 0; i < 30; ++i) {
+        const std::string n = std::to_string(i);
+        ansi += "0" + std::to_string(i % 9 + 1) + ".03.2024;Caf\xe9 M\xfcller " + n + ";-1" + n + ",00\r\n";
+        utf8 += "2024-03-0" + std::to_string(i % 9 + 1) + ",\xd0\x9e\xd0\xbf\xd0\xbb\xd0\xb0\xd1\x82\xd0\xb0 " + n +
+                ",-1" + n + ".00\n";
+        qif += "D0" + std::to_string(i % 9 + 1) + "/03/2024\nT-1" + n + ".00\nPShop " + n + "\n^\n";
+    }
+    for (const auto& [kind, base] : {std::pair<std::string, std::string>{"Windows-1252", ansi}, {"UTF-8", utf8},
+                                     {"QIF", qif}}) {
+        std::mt19937 random(7);
+        for (int count : {1, 2, 5, 20, 40, 80, 200}) {
+            for (int seed = 0; seed < 20; ++seed) {
+                std::string inserted = base, replaced = base, runs = base;
+                for (int j = 0; j < count; ++j) {
+                    inserted.insert(inserted.begin() + static_cast<long>(random() % inserted.size()), '\0');
+                    replaced[random() % replaced.size()] = '\0';
+                }
+                for (int j = 0; j < count % 16 + 1; ++j)
+                    runs.insert(random() % runs.size(), std::string(random() % 16 + 1, '\0'));
+                const std::string at = " " + std::to_string(count) + "/" + std::to_string(seed);
+                eightBit.push_back({kind + ", NULs put in" + at, inserted});
+                eightBit.push_back({kind + ", NULs in place of characters" + at, replaced});
+                eightBit.push_back({kind + ", runs of NULs" + at, runs});
+            }
+        }
+        for (size_t every = 2; every <= 24; ++every) {
+            std::string after, instead = base;
+            for (size_t i = 0; i < base.size(); ++i) {
+                after += base[i];
+                if (i % every == every - 1)
+                    after += '\0';
+            }
+            for (size_t i = every - 1; i < instead.size(); i += every)
+                instead[i] = '\0';
+            eightBit.push_back({kind + ", a NUL after every " + std::to_string(every) + " bytes", after});
+            if (every > 2) // (every other byte a NUL is UTF-16)
+                eightBit.push_back({kind + ", every " + std::to_string(every) + "th byte a NUL", instead});
+        }
+        for (const char mark : {';', ',', '\n', '\r', ' ', '.', '0', '1'}) {
+            std::string after, before, instead;
+            for (const char c : base) {
+                before += c == mark ? std::string(1, '\0') + c : std::string(1, c);
+                after += c == mark ? std::string(1, c) + '\0' : std::string(1, c);
+                instead += c == mark ? '\0' : c;
+            }
+            const std::string name = kind + ", NULs beside " + std::to_string(int(mark));
+            eightBit.push_back({name + " (after)", after});
+            eightBit.push_back({name + " (before)", before});
+            eightBit.push_back({name + " (in place)", instead});
+        }
+    }
+    for (int column = 0; column < 8; ++column) {
+        std::string fixed;
+        for (int i = 0; i < 30; ++i) {
+            std::string line = "05.03.2024;Shop " + std::to_string(10 + i) + ";-1.00";
+            line[line.size() - 1 - static_cast<size_t>(column)] = '\0';
+            fixed += line + "\r\n";
+        }
+        eightBit.push_back({"a NUL in a fixed column " + std::to_string(column), fixed});
+    }
+    for (int length = 2; length <= 12; ++length) {
+        for (int at = 0; at < length; ++at) {
+            std::string record;
+            for (int i = 0; i < length; ++i)
+                record += i == at ? '\0' : static_cast<char>('1' + i % 9);
+            for (const char* end : {"\n", "\r\n", ";"}) {
+                std::string s;
+                for (int i = 0; i < 30; ++i)
+                    s += record + end;
+                eightBit.push_back({"short records of " + std::to_string(length) + ", a NUL at " + std::to_string(at) +
+                                        ", ended by " + std::to_string(int(end[0])),
+                                    s});
+            }
+        }
+    }
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0", 29);
+    for (int i = 0; i < 600; ++i)
+        png += static_cast<char>((i * 37 + 11) % 256);
+    eightBit.push_back({"a picture", png});
+    eightBit.push_back({"an archive's header", std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + "abc"});
+    eightBit.push_back({"control characters", "\x01\x02\x03\x04\x05;\x06\x07\x08\x0e\x0f\r\n"});
+    std::mt19937 random(11);
+    for (int seed = 0; seed < 5; ++seed) {
+        std::string bytes, small, tiny, wide;
+        for (int i = 0; i < 2048; ++i) {
+            bytes += static_cast<char>(random());
+            bytes += static_cast<char>(random());
+            const unsigned s = random() % 0x2000, t = random() % 0x400, w = random() % 100000;
+            small += {static_cast<char>(s & 0xFF), static_cast<char>(s >> 8)};
+            tiny += {static_cast<char>(t & 0xFF), static_cast<char>(t >> 8)};
+            if (i % 2 == 0)
+                wide += {static_cast<char>(w & 0xFF), static_cast<char>((w >> 8) & 0xFF),
+                         static_cast<char>(w >> 16), '\0'};
+        }
+        const std::string n = " " + std::to_string(seed);
+        eightBit.push_back({"random bytes" + n, bytes});
+        eightBit.push_back({"16-bit numbers below 8192" + n, small});
+        eightBit.push_back({"16-bit numbers below 1024" + n, tiny});
+        eightBit.push_back({"32-bit numbers" + n, wide});
+    }
+    for (const auto& [name, text] : eightBit) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> b = Bytes(text);
+        EXPECT_EQ(ZeroByteEncoding(b.data(), b.size()), EightBitOrNoText(b));
     }
 }

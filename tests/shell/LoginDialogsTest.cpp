@@ -4,6 +4,7 @@
 #include "tests/shell/ShellTest.h"
 
 #include "platform/rtl/Text.h"
+#include "platform/rtl/TextCodec.h"
 #include "services/DatabaseFiles.h"
 
 using namespace shell_test;
@@ -338,6 +339,24 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
     dir.Write("commented.txt", "### Written by another program\r\n### x\r\n!Type:Bank\r\nD05/03/24\r\nT-1\r\n^\r\n");
     dir.Write("titled.txt", "Export of my account\r\n!Type:Bank\r\nD05/03/24\r\nT-1\r\n^\r\n");
     dir.Write("picture.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\x02\x03", 21));
+    // Bank tables of Cyrillic and Greek in UTF-16 without a byte-order mark.
+    auto utf16 = [](const std::u16string& text, bool bigEndian) {
+        std::vector<uint8_t> bytes;
+        rtl::AppendUtf16(bytes, text, bigEndian);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::u16string cyrillic = u"\u0414\u0430\u0442\u0430;\u041e\u043f\u0438\u0441\u0430\u043d\u0438\u0435 "
+                                    u"\u043e\u043f\u0435\u0440\u0430\u0446\u0438\u0438;"
+                                    u"\u0421\u0443\u043c\u043c\u0430\r\n"
+                                    u"02.01.2024;\u041e\u043f\u043b\u0430\u0442\u0430 \u0432 \u043c\u0430\u0433\u0430"
+                                    u"\u0437\u0438\u043d\u0435;-12.50\r\n";
+    const std::u16string greek = u"\u0397\u03bc\u03b5\u03c1\u03bf\u03bc\u03b7\u03bd\u03af\u03b1;\u03a0\u03b5\u03c1"
+                                 u"\u03b9\u03b3\u03c1\u03b1\u03c6\u03ae;\u03a0\u03bf\u03c3\u03cc\r\n02.01.2024;"
+                                 u"\u03a0\u03bb\u03b7\u03c1\u03c9\u03bc\u03ae;-12.50\r\n";
+    dir.Write("cyrillic-le.csv", utf16(cyrillic, false));
+    dir.Write("cyrillic-be.txt", utf16(cyrillic, true));
+    dir.Write("greek-le.csv", utf16(greek, false));
+    dir.Write("greek-be.csv", utf16(greek, true));
     // A bank's table after a few lines of its own: no delimiter splits it evenly.
     dir.Write("statement.csv", "Account statement\r\nAccount;12345\r\nPeriod;01.03.2024 - 31.03.2024\r\n\r\n"
                                "Date;Text;Amount\r\n05.03.2024;Shop;-7,80\r\n06.03.2024;Salary;889,81\r\n");
@@ -365,6 +384,10 @@ TEST_F(MergeFile, ImportFollowsTheFilesContentNotTheFilter)
         {"titled.txt", 2, 2, u""},        // QIF after a line of another program's own
         {"titled.txt", 4, 2, u""},
         {"titled.txt", 5, 2, u""},
+        {"cyrillic-le.csv", 4, 4, u""},   // UTF-16 without a mark, in any script: the CSV dialog
+        {"cyrillic-be.txt", 6, 6, u""},
+        {"greek-le.csv", 4, 4, u""},
+        {"greek-be.csv", 2, 4, u""},
         {"picture.csv", 4, 0, notText},   // bytes that are no text, under any filter
         {"picture.csv", 6, 0, notText},
         {"missing.ofx", 3, 3, u""},       // a file that cannot be read: its dialog says why

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
+#include "platform/rtl/TextCodec.h"
 #include "platform/rtl/Utf.h"
 #include "platform/vcl/ExtCtrls.h"
 
@@ -968,6 +969,27 @@ TEST_F(ImportDialogs, NotesOfTheFileAreListedAboveRowsAsRead)
     const std::u16string atComma = undecided + u"(-1500.00 with \",\", -1.50 with \".\"). Every amount is read with "
                                                u"\",\", the mark chosen; if the file means \".\", choose that decimal "
                                                u"mark and import the file again.";
+    // A record whose "^" is missing before a header; lines above the header that
+    // give a date but no amount.
+    const std::u16string unended = WriteFile("unended.qif", "D01.02.2024\r\nT-12.50\r\n^\r\nD01.03.2024\r\n"
+                                                            "T-5.00\r\nPShop\r\n!Type:Cat\r\nNFood\r\nE\r\n^\r\n");
+    const std::u16string dated = WriteFile("dated.qif", "D01.03.2024\r\nPShop\r\n!Type:Bank\r\n"
+                                                        "D02.01.2024\r\nT-1.50\r\nPP1\r\n^\r\n");
+    // A bank's table in UTF-16 without a byte-order mark, of Cyrillic and of Greek.
+    auto utf16 = [](const std::u16string& text, bool bigEndian) {
+        std::vector<uint8_t> bytes;
+        rtl::AppendUtf16(bytes, text, bigEndian);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::u16string cyrillic = WriteFile(
+        "cyrillic.csv", utf16(u"02.01.2024;\u041e\u043f\u043b\u0430\u0442\u0430 \u0432 \u043c\u0430\u0433\u0430"
+                              u"\u0437\u0438\u043d\u0435;-12.50\r\n03.01.2024;\u0417\u0430\u0440\u043f\u043b\u0430"
+                              u"\u0442\u0430;1500.00\r\n",
+                              false));
+    const std::u16string greek = WriteFile(
+        "greek.csv", utf16(u"02.01.2024;\u03a0\u03bb\u03b7\u03c1\u03c9\u03bc\u03ae;-12.50\r\n03.01.2024;"
+                           u"\u039c\u03b9\u03c3\u03b8\u03cc\u03c2;1500.00\r\n",
+                           true));
     const std::vector<int32_t> columns = {ccDate, ccPayee, ccAmount};
     struct Case {
         const char* name;
@@ -981,6 +1003,12 @@ TEST_F(ImportDialogs, NotesOfTheFileAreListedAboveRowsAsRead)
         {"a title above the QIF header", kQifFile, titled, u".", {-1.5},
          {u"Line 1: The lines from here to the file's first header \"!Type:Bank\" (line 3) belong to no record; they "
           u"are not read."}},
+        {"a QIF record without its end before a header", kQifFile, unended, u".", {-12.5, -5}, {}},
+        {"a date above the QIF header", kQifFile, dated, u".", {-1.5},
+         {u"Line 1: The lines from here to the file's first header \"!Type:Bank\" (line 3) give the date "
+          u"\"01.03.2024\" but no amount that reads: they are no transaction and are not read."}},
+        {"Cyrillic in UTF-16 LE without a mark", kCsvFile, cyrillic, u".", {-12.5, 1500}, {}},
+        {"Greek in UTF-16 BE without a mark", kCsvFile, greek, u".", {-12.5, 1500}, {}},
         {"QIF amounts at both marks, at \".\"", kQifFile, qif, u".", {-1.5, 2}, {atPoint}},
         {"QIF amounts at both marks, at \",\"", kQifFile, qif, u",", {-1500, 2000}, {atComma}},
         {"CSV amounts at both marks, at \".\"", kCsvFile, csv, u".", {-1.5, 2}, {atPoint}},
