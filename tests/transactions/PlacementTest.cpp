@@ -82,6 +82,11 @@ protected:
     // Runs a step of a selection on the desktop and waits until the list has told its
     // host of the change.
     bool RunStep(const SelectionStep& step);
+    // Fills the list in the selection mode `mode` unless it is filled so (see
+    // FillSelectionModeOf), collapses the rows named, then selects on the desktop:
+    // Select all first when `all`, then the steps.
+    testing::AssertionResult SelectOnTheDesktop(int mode, int& filled, const std::vector<const char16_t*>& collapsed,
+                                                bool all, const std::vector<SelectionStep>& steps);
     // Every row expanded, the tree focused.
     void ExpandAllAndFocus()
     {
@@ -691,6 +696,23 @@ bool Placement::RunStep(const SelectionStep& step)
     return testing_support::PumpUntil(pump, [&] { return host->Count(UM_SELECTION_SUMMARY) > told; });
 }
 
+testing::AssertionResult Placement::SelectOnTheDesktop(int mode, int& filled,
+                                                       const std::vector<const char16_t*>& collapsed, bool all,
+                                                       const std::vector<SelectionStep>& steps)
+{
+    FillSelectionModeOf(mode, filled);
+    for (const char16_t* row : collapsed)
+        Tree().SetExpanded(Find(row), false);
+    std::vector<SelectionStep> run;
+    if (all)
+        run.assign(std::begin(kAll), std::end(kAll));
+    run.insert(run.end(), steps.begin(), steps.end());
+    for (const SelectionStep& step : run)
+        if (!RunStep(step))
+            return testing::AssertionFailure() << "the step on " << (step.row ? rtl::ToUtf8(step.row) : "a key");
+    return testing::AssertionSuccess();
+}
+
 // Changed on the desktop by clicks and keys, each selection sums the union of what
 // its rows stand for after every change: a row taken out of it counts nowhere, also
 // below a selected group row, and the host hears of every change.
@@ -702,15 +724,7 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
     int filledMode = -1;
     for (const SelectionChangesCase& c : kSelectionChangesCases) {
         SCOPED_TRACE(c.name);
-        FillSelectionModeOf(c.mode, filledMode);
-        for (const char16_t* row : c.collapsed)
-            Tree().SetExpanded(Find(row), false);
-        std::vector<SelectionStep> steps;
-        if (c.all)
-            steps.assign(std::begin(kAll), std::end(kAll));
-        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-        for (const SelectionStep& step : steps)
-            ASSERT_TRUE(RunStep(step)) << (step.row ? rtl::ToUtf8(step.row) : "a key");
+        ASSERT_TRUE(SelectOnTheDesktop(c.mode, filledMode, c.collapsed, c.all, c.steps));
         EXPECT_EQ(list->SelectionSumText(), db().FormatAmount(std::stod(c.sum), usd, false) +
                                                 (c.notCounted ? kNotCounted : u""));
         // Below a collapsed row out of the selection no row out of sight stays selected,
@@ -774,15 +788,7 @@ TEST_F(Placement, OnTheDesktopTheDeleteKeyLeavesTheSelectionAsItWas)
     int filledMode = -1;
     for (const DeleteKeyCase& c : kDeleteKeyCases) {
         SCOPED_TRACE(c.name);
-        FillSelectionModeOf(c.mode, filledMode);
-        for (const char16_t* row : c.collapsed)
-            Tree().SetExpanded(Find(row), false);
-        std::vector<SelectionStep> steps;
-        if (c.all)
-            steps.assign(std::begin(kAll), std::end(kAll));
-        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-        for (const SelectionStep& step : steps)
-            ASSERT_TRUE(RunStep(step)) << (step.row ? rtl::ToUtf8(step.row) : "a key");
+        ASSERT_TRUE(SelectOnTheDesktop(c.mode, filledMode, c.collapsed, c.all, c.steps));
 
         struct RowState {
             vt::PVirtualNode node;
