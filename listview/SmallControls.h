@@ -42,7 +42,8 @@ private:
 };
 
 // The process-wide pop-up list: while TrackedMenu is open, a typed character closes it
-// and is sent on to the control that had the focus. Other menus keep their behaviour.
+// and is sent on to the control that had the focus; so do Tab and Shift+Tab, which then
+// move the focus on as without the menu. Other menus keep their behaviour.
 class TPopupListEx {
 public:
     vcl::TPopupMenu* TrackedMenu = nullptr;

@@ -249,10 +249,15 @@ bool EventBridge::Key(QObject* obj, QKeyEvent* e)
     });
     if (handled)
         return true;
+    // Return and Backspace type a character as well; other control characters do not.
+    // The Delete key comes with the character DEL (0x7F) on X11: it is a key, never a
+    // character typed, or a list's type-ahead would search for it and a field's filter
+    // of typed characters could swallow the key.
     const QString text = e->text();
-    if (text.isEmpty() || (text[0].unicode() < 0x20 && text[0].unicode() != 0x0D && text[0].unicode() != 0x08))
+    const char16_t typed = text.isEmpty() ? 0 : text[0].unicode();
+    if ((typed < 0x20 && typed != 0x0D && typed != 0x08) || typed == 0x7F)
         return false;
-    char16_t ch = text[0].unicode();
+    char16_t ch = typed;
     const char16_t original = ch;
     Guard([&] {
         if (form)

@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 // The window system's entries for input, which Qt GUI exports for test drivers (its
@@ -69,33 +70,51 @@ void SendKey(int qtKey, Qt::KeyboardModifiers mods, const QString& text)
     qt_handleKeyEvent(window, QEvent::KeyRelease, qtKey, mods, text, false, 1);
 }
 
-// Clicks once the next pop-up menu is shown, from inside the menu's own loop.
-class MenuClick : public QObject {
+// Acts once the next pop-up menu is shown, from inside the menu's own loop. When the
+// menu hides, the window that had the keyboard focus before it gets it back: a desktop
+// never gives it to a pop-up menu, the test platform does.
+class MenuInput : public QObject {
 public:
-    MenuClick(QWidget* widget, QPoint at) : widget_(widget), at_(at) { qApp->installEventFilter(this); }
+    explicit MenuInput(std::function<void(QMenu&)> act) : act_(std::move(act)) { qApp->installEventFilter(this); }
     bool eventFilter(QObject* obj, QEvent* e) override
     {
-        if (e->type() == QEvent::Show && qobject_cast<QMenu*>(obj)) {
+        if (e->type() == QEvent::Show && qobject_cast<QMenu*>(obj) && !menu_) {
             qApp->removeEventFilter(this);
+            menu_ = static_cast<QMenu*>(obj);
+            focusBefore_ = QGuiApplication::focusWindow();
+            menu_->installEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                if (widget_)
-                    ClickWidget(widget_, at_);
-                deleteLater();
+                if (menu_)
+                    act_(*menu_);
             });
+        } else if (e->type() == QEvent::Hide && obj == menu_) {
+            menu_->removeEventFilter(this);
+            QTimer::singleShot(0, [window = focusBefore_] {
+                if (window && window->isVisible() && QGuiApplication::focusWindow() != window)
+                    window->requestActivate();
+            });
+            deleteLater();
         }
         return false;
     }
 
 private:
-    QPointer<QWidget> widget_;
-    QPoint at_;
+    std::function<void(QMenu&)> act_;
+    QPointer<QMenu> menu_;
+    QPointer<QWindow> focusBefore_;
 };
 
-// The click still waiting for a menu; one that none showed for ends with its session.
-QPointer<MenuClick>& PendingMenuClick()
+// The input still waiting for a menu; one that none showed for ends with its session.
+QPointer<MenuInput>& PendingMenuInput()
 {
-    static QPointer<MenuClick> pending;
+    static QPointer<MenuInput> pending;
     return pending;
+}
+
+void WhenMenuShows(std::function<void(QMenu&)> act)
+{
+    delete PendingMenuInput().data();
+    PendingMenuInput() = new MenuInput(std::move(act));
 }
 
 } // namespace
@@ -104,7 +123,7 @@ TDesktopSession::TDesktopSession() { detail::SetTestMode(false); }
 
 TDesktopSession::~TDesktopSession()
 {
-    delete PendingMenuClick().data();
+    delete PendingMenuInput().data();
     detail::SetTestMode(true);
 }
 
@@ -155,7 +174,9 @@ void DesktopClick(TControl& control, int x, int y, TShiftState shift)
 
 void DesktopKey(WORD key, TShiftState shift)
 {
-    SendKey(detail::QtKeyOf(key), detail::ModifiersOf(shift), detail::KeyTextOf(key, shift));
+    // Shift+Tab reaches the toolkit as its own key, as the window system sends it.
+    const int qtKey = key == VK_TAB && (shift & ssShift) ? int(Qt::Key_Backtab) : detail::QtKeyOf(key);
+    SendKey(qtKey, detail::ModifiersOf(shift), detail::KeyTextOf(key, shift));
 }
 
 void DesktopType(const std::u16string& text)
@@ -169,8 +190,25 @@ void DesktopType(const std::u16string& text)
 
 void DesktopClickWhenMenuShows(TControl& control, int x, int y)
 {
-    delete PendingMenuClick().data();
-    PendingMenuClick() = new MenuClick(control.Impl().widget, QPoint(x, y));
+    WhenMenuShows([widget = QPointer<QWidget>(control.Impl().widget), at = QPoint(x, y)](QMenu&) {
+        if (widget)
+            ClickWidget(widget, at);
+    });
+}
+
+void DesktopKeyWhenMenuShows(WORD key, TShiftState shift, bool* leftOpen)
+{
+    if (leftOpen)
+        *leftOpen = false;
+    WhenMenuShows([key, shift, leftOpen](QMenu& menu) {
+        DesktopKey(key, shift);
+        // A menu the key left open is closed, so that a test never waits on it.
+        if (menu.isVisible()) {
+            if (leftOpen)
+                *leftOpen = true;
+            menu.close();
+        }
+    });
 }
 
 void DesktopPickItem(TComboBox& combo, int index)

@@ -694,12 +694,16 @@ TMenuCharHandler& MenuCharHandler()
 }
 
 // Passes typed characters of an open menu to the handler; a character it takes closes
-// the menu and is sent on to the focused widget afterwards. In a menu that passes
-// clicks, a mouse press outside it is kept to be sent on once the menu closed.
+// the menu and is sent on to the focused widget afterwards. Tab and Shift+Tab are asked
+// as the character Tab: taken, they go on as the keys they are, so the focus leaves the
+// field as it does without the menu (the menu's own handling would walk its items). In
+// a menu that passes clicks, a mouse press outside it is kept to be sent on once the
+// menu closed.
 class MenuInputFilter : public QObject {
 public:
     explicit MenuInputFilter(TPopupMenu* menu) : menu_(menu) {}
-    QString passed;
+    // The key press to send on once the menu closed (a character alone has key code 0).
+    std::optional<QKeyEvent> passed;
     std::optional<QPoint> clickAt; // global position of a press outside the menu
     Qt::MouseButton clickButton = Qt::LeftButton;
     bool eventFilter(QObject* obj, QEvent* e) override
@@ -718,14 +722,17 @@ public:
         }
         if (e->type() != QEvent::KeyPress || !MenuCharHandler())
             return false;
-        const QString text = static_cast<QKeyEvent*>(e)->text();
-        if (text.size() != 1 || text[0].unicode() < 0x20)
+        const auto* press = static_cast<QKeyEvent*>(e);
+        const bool tab = (press->key() == Qt::Key_Tab || press->key() == Qt::Key_Backtab) &&
+                         !(press->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const QString text = press->text();
+        if (!tab && (text.size() != 1 || text[0].unicode() < 0x20))
             return false;
         bool take = false;
-        detail::Guard([&] { take = MenuCharHandler()(*menu_, text[0].unicode()); });
+        detail::Guard([&] { take = MenuCharHandler()(*menu_, tab ? u'\t' : text[0].unicode()); });
         if (!take)
             return false;
-        passed = text;
+        passed.emplace(QEvent::KeyPress, tab ? press->key() : 0, tab ? press->modifiers() : Qt::NoModifier, text);
         static_cast<QMenu*>(obj)->close();
         return true;
     }
@@ -836,10 +843,10 @@ void TPopupMenu::Popup(int x, int y)
         QWidget* focus = QApplication::focusWidget();
         menu->exec(QPoint(x, y));
         menu->removeEventFilter(&filter);
-        if (!filter.passed.isEmpty()) {
+        if (filter.passed) {
             QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : focus;
             if (target)
-                QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, filter.passed));
+                QCoreApplication::postEvent(target, filter.passed->clone());
         }
         if (filter.clickAt)
             SendClickOn(*filter.clickAt, filter.clickButton);

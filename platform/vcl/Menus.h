@@ -164,7 +164,8 @@ public:
 class TPopupMenu;
 // Asked when the user types a character while a pop-up menu is open; true closes the
 // menu and sends the character on to the control that has the focus (an autocomplete
-// list lets typing go on into its edit box). Returns the previous handler.
+// list lets typing go on into its edit box). Tab and Shift+Tab are asked as u'\t' and,
+// taken, go on as those keys, moving the focus on. Returns the previous handler.
 using TMenuCharHandler = std::function<bool(TPopupMenu& menu, char16_t ch)>;
 TMenuCharHandler SetMenuCharHandler(TMenuCharHandler handler);
 

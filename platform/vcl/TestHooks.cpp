@@ -194,10 +194,16 @@ Qt::KeyboardModifiers ModifiersOf(TShiftState shift)
     return mods;
 }
 
+// As the X11 desktop gives them: Tab comes with its control character (Shift+Tab with
+// none), Delete with DEL.
 QString KeyTextOf(WORD key, TShiftState shift)
 {
     if (shift & (ssCtrl | ssAlt))
         return {};
+    if (key == VK_TAB)
+        return (shift & ssShift) ? QString() : QString(QChar(0x09));
+    if (key == VK_DELETE)
+        return QChar(0x7F);
     if (key >= 'A' && key <= 'Z')
         return QChar((shift & ssShift) ? key : key - 'A' + 'a');
     if ((key >= '0' && key <= '9') || key == VK_SPACE)

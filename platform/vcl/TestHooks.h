@@ -152,6 +152,10 @@ void DesktopKey(WORD key, TShiftState shift = 0);
 void DesktopType(const std::u16string& text);
 // The next pop-up menu shown is closed by a desktop click at a point of the control.
 void DesktopClickWhenMenuShows(TControl& control, int x, int y);
+// The next pop-up menu shown gets a desktop key press from inside its own loop; a menu
+// the key leaves open is closed then, so that a test never waits on it, and
+// `*leftOpen` (when given) tells so.
+void DesktopKeyWhenMenuShows(WORD key, TShiftState shift = 0, bool* leftOpen = nullptr);
 // Picks an item of a combo box with the mouse: a click on its arrow opens the list,
 // the pointer moves onto the item and clicks it.
 void DesktopPickItem(TComboBox& combo, int index);

@@ -10,6 +10,7 @@
 #include "platform/rtl/Thread.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/TestHooks.h"
 #include "services/SettingsStorage.h"
 #include "shell/EntryDrawing.h"
@@ -27,6 +28,23 @@
 #include <vector>
 
 namespace editing_test {
+
+// Keys pressed while the list of earlier descriptions is open below a description
+// field. Tab and Shift+Tab leave the field as they do without the list; Escape closes
+// the list and the focus stays; Enter walks into the list (a second Enter chooses).
+struct ListKeyCase {
+    const char* name;
+    vcl::WORD key;
+    vcl::TShiftState shift;
+    bool leaves;   // the focus goes where the key takes it from the field without the list
+    bool leftOpen; // the list stays open
+};
+inline const ListKeyCase kListKeyCases[] = {
+    {"Tab", vcl::VK_TAB, 0, true, false},
+    {"Shift+Tab", vcl::VK_TAB, vcl::ssShift, true, false},
+    {"Escape", vcl::VK_ESCAPE, 0, false, false},
+    {"Enter", vcl::VK_RETURN, 0, false, true},
+};
 
 class EditingTest : public testing_support::UiTest {
 protected:
@@ -82,6 +100,22 @@ protected:
     {
         vcl::hooks::DesktopClick(field, 5, field.Height() / 2);
         return testing_support::PumpUntil(DesktopPump, [&] { return field.Focused(); });
+    }
+    // On the desktop: the text typed into a description field of the form opens the
+    // list of earlier descriptions `menu`, which gets the key. True once the list was
+    // shown and has closed and the form has the focus again; `leftOpen` tells whether
+    // the key left the list open (it is closed then).
+    static bool DesktopKeyIntoList(vcl::TForm& form, vcl::TPopupMenu& menu, const std::u16string& text,
+                                   vcl::WORD key, vcl::TShiftState shift, bool& leftOpen)
+    {
+        int shown = 0;
+        menu.OnPopup = [&shown](vcl::TObject*) { ++shown; };
+        vcl::hooks::DesktopKeyWhenMenuShows(key, shift, &leftOpen);
+        vcl::hooks::DesktopType(text);
+        const bool closed = testing_support::PumpUntil(DesktopPump, [&] { return shown > 0; }) &&
+                            testing_support::PumpUntil(DesktopPump, [&] { return form.FocusedControl(); });
+        menu.OnPopup = nullptr;
+        return closed;
     }
 
     // The message of a quantity that is no number, with the user's decimal mark.

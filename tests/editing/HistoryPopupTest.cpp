@@ -321,6 +321,39 @@ TEST_F(HistoryPopupTest, OnTheDesktopAClickBesideThePopUpGoesIntoTheFieldClicked
     Settle();
 }
 
+// The same as the split editor's: with the list of earlier descriptions open, Tab and
+// Shift+Tab leave the description as they do without the list, so what is typed next
+// goes into the field they reach; Escape closes the list and Enter walks into it, the
+// focus staying in the description. None of them chooses an entry.
+TEST_F(HistoryPopupTest, OnTheDesktopTabLeavesTheDescriptionWithTheListOpen)
+{
+    Add(cash, 0, 3, u"Milk");
+    Load();
+    for (const editing_test::ListKeyCase& k : editing_test::kListKeyCases) {
+        SCOPED_TRACE(k.name);
+        NewFrame(Make(cash, 0, 0, u""));
+        hooks::TDesktopSession desktop;
+        ASSERT_TRUE(hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
+        TButtonedEdit& description = *frame->EdDescription;
+        ASSERT_TRUE(DesktopClickInto(description));
+        hooks::DesktopKey(k.key, k.shift);
+        DesktopPump();
+        TWinControl* const without = k.leaves ? host->FocusedControl() : &description;
+        ASSERT_NE(without, nullptr);
+
+        ASSERT_TRUE(DesktopClickInto(description));
+        bool leftOpen = false;
+        ASSERT_TRUE(DesktopKeyIntoList(*host, *frame->QuickExpensesMenu, u"Milk", k.key, k.shift, leftOpen));
+        EXPECT_EQ(leftOpen, k.leftOpen);
+        EXPECT_EQ(host->FocusedControl(), without);
+        hooks::DesktopType(u"4");
+        DesktopPump();
+        EXPECT_EQ(description.Text(), k.leaves ? u"Milk" : u"Milk4");
+        EXPECT_EQ(frame->ChosenEntryId, 0u) << "no earlier entry chosen";
+        Settle();
+    }
+}
+
 TEST_F(HistoryPopupTest, ChoosingADescriptionOrAnEntry)
 {
     const uint64_t bread = Add(cash, 0, 3, u"Bread", bakery);

@@ -168,6 +168,29 @@ TEST_F(ScheduleFrameTest, TypedIntervalStaysInRange)
     EXPECT_EQ(frame->EdEveryDay->Text(), u"1");
 }
 
+// On the desktop the Delete key erases in an interval of four digits, as Backspace does:
+// it types no character, so the limit of four typed characters does not stop it.
+TEST_F(ScheduleFrameTest, OnTheDesktopDeleteErasesInAFullInterval)
+{
+    frame->SetSchedule(Rule(kelbo::srRegular, 1234));
+    host->SetBounds(0, 0, 360, 300);
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
+    TEdit& interval = *frame->EdEveryDay;
+    ASSERT_TRUE(DesktopClickInto(interval));
+    hooks::DesktopKey(VK_HOME);
+    hooks::DesktopKey(VK_DELETE);
+    DesktopPump();
+    EXPECT_EQ(interval.Text(), u"234");
+    hooks::DesktopKey(VK_END);
+    hooks::DesktopKey(VK_BACK);
+    DesktopPump();
+    EXPECT_EQ(interval.Text(), u"23");
+    TScheduleRule back;
+    frame->GetSchedule(back);
+    EXPECT_EQ(back.intervalOrDay, 23);
+}
+
 TEST_F(ScheduleFrameTest, PreferredHeightsFitTheControlsOfEachType)
 {
     const int m = 16;

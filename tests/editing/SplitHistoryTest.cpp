@@ -479,6 +479,55 @@ TEST_F(SplitHistory, AClickBesideTheMenuReachesTheControlClicked)
         false, cash, 0);
 }
 
+// On the desktop, with the list of earlier descriptions open below a line's description,
+// Tab and Shift+Tab leave the description as they do without the list: "Milk" Tab Tab
+// "4" gives the line the description "Milk" and the price 4 (not "Milk4" and 0.00).
+// Escape closes the list and Enter walks into it; the focus stays in the description.
+// None of them chooses an entry.
+TEST_F(SplitHistory, OnTheDesktopTabLeavesTheDescriptionWithTheListOpen)
+{
+    Earlier(Expense(cash, 3, u"Milk"), 1);
+    const auto check = [&](TFormBatchTransactions& e, const editing_test::ListKeyCase& k) {
+        Settle(); // the lists are loaded
+        hooks::TDesktopSession desktop;
+        ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+        TMyEdit& name = *e.EdTransactionName;
+        // Without the list: where the key takes the focus from the description.
+        ASSERT_TRUE(DesktopClickInto(name));
+        hooks::DesktopKey(k.key, k.shift);
+        DesktopPump();
+        TWinControl* const without = k.leaves ? e.FocusedControl() : &name;
+        ASSERT_NE(without, nullptr);
+
+        ASSERT_TRUE(DesktopClickInto(name));
+        bool leftOpen = false;
+        ASSERT_TRUE(DesktopKeyIntoList(e, *e.QuickExpensesMenu, u"Milk", k.key, k.shift, leftOpen));
+        EXPECT_EQ(leftOpen, k.leftOpen);
+        EXPECT_EQ(e.FocusedControl(), without);
+        const TTransaction& line = e.Model.Lines()[0];
+        EXPECT_EQ(line.description, u"Milk");
+        EXPECT_EQ(line.sourceAmount, 0) << "no earlier entry chosen";
+        if (k.key == VK_TAB && !k.shift) {
+            hooks::DesktopKey(VK_TAB);
+            DesktopPump();
+            ASSERT_EQ(e.FocusedControl(), e.EdPriceEdit);
+            hooks::DesktopType(u"4");
+            DesktopPump();
+            EXPECT_EQ(line.description, u"Milk");
+            EXPECT_DOUBLE_EQ(line.sourceAmount, 4);
+        }
+    };
+    for (const editing_test::ListKeyCase& k : editing_test::kListKeyCases) {
+        SCOPED_TRACE(k.name);
+        Run(
+            [&](TFormBatchTransactions& e) {
+                check(e, k);
+                Cancel()(e);
+            },
+            false, cash, 0);
+    }
+}
+
 // ---- attached files and the extra fields' names ----------------------------------------------
 
 TEST_F(SplitHistory, AttachedFilesAndExtraFieldNames)

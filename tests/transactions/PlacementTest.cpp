@@ -8,6 +8,8 @@ using namespace transactions_test;
 
 namespace {
 
+struct SelectionStep;
+
 class Placement : public TransactionsTest {
 protected:
     uint64_t loan = 0, rent = 0, pending = 0, futureBill = 0, gym = 0, split = 0, transfer = 0;
@@ -77,6 +79,14 @@ protected:
         const int header = Tree().Header().EffectiveHeight();
         vcl::hooks::DesktopClick(Tree(), r.Left + r.Width() / 2, header + r.Top + r.Height() / 2, shift);
     }
+    // Runs a step of a selection on the desktop and waits until the list has told its
+    // host of the change.
+    bool RunStep(const SelectionStep& step);
+    // Fills the list in the selection mode `mode` unless it is filled so (see
+    // FillSelectionModeOf), collapses the rows named, then selects on the desktop:
+    // Select all first when `all`, then the steps.
+    testing::AssertionResult SelectOnTheDesktop(int mode, int& filled, const std::vector<const char16_t*>& collapsed,
+                                                bool all, const std::vector<SelectionStep>& steps);
     // Every row expanded, the tree focused.
     void ExpandAllAndFocus()
     {
@@ -664,6 +674,45 @@ const SelectionChangesCase kSelectionChangesCases[] = {
 
 } // namespace
 
+bool Placement::RunStep(const SelectionStep& step)
+{
+    const auto pump = [] { vcl::hooks::ProcessDesktopEvents(); };
+    const int told = host->Count(UM_SELECTION_SUMMARY);
+    if (step.kind == SelectionStep::Collapse) {
+        const vt::PVirtualNode focused = Tree().FocusedNode();
+        vcl::hooks::DesktopKey(step.key);
+        return testing_support::PumpUntil(pump, [&] { return !Tree().Expanded(focused); });
+    }
+    if (step.kind == SelectionStep::Key) {
+        vcl::hooks::DesktopKey(step.key, step.shift);
+    } else {
+        const vt::PVirtualNode n = Find(step.row);
+        if (!n)
+            return false;
+        DesktopClickRow(n, step.kind == SelectionStep::CtrlClick    ? vcl::ssCtrl
+                           : step.kind == SelectionStep::ShiftClick ? vcl::ssShift
+                                                                    : vcl::TShiftState(0));
+    }
+    return testing_support::PumpUntil(pump, [&] { return host->Count(UM_SELECTION_SUMMARY) > told; });
+}
+
+testing::AssertionResult Placement::SelectOnTheDesktop(int mode, int& filled,
+                                                       const std::vector<const char16_t*>& collapsed, bool all,
+                                                       const std::vector<SelectionStep>& steps)
+{
+    FillSelectionModeOf(mode, filled);
+    for (const char16_t* row : collapsed)
+        Tree().SetExpanded(Find(row), false);
+    std::vector<SelectionStep> run;
+    if (all)
+        run.assign(std::begin(kAll), std::end(kAll));
+    run.insert(run.end(), steps.begin(), steps.end());
+    for (const SelectionStep& step : run)
+        if (!RunStep(step))
+            return testing::AssertionFailure() << "the step on " << (step.row ? rtl::ToUtf8(step.row) : "a key");
+    return testing::AssertionSuccess();
+}
+
 // Changed on the desktop by clicks and keys, each selection sums the union of what
 // its rows stand for after every change: a row taken out of it counts nowhere, also
 // below a selected group row, and the host hears of every change.
@@ -672,39 +721,10 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
     AddBakery();
     vcl::hooks::TDesktopSession desktop;
     ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
-    const auto pump = [] { vcl::hooks::ProcessDesktopEvents(); };
-    // Runs a step and waits until the list has told its host of the change.
-    auto run = [&](const SelectionStep& step) {
-        const int told = host->Count(UM_SELECTION_SUMMARY);
-        if (step.kind == SelectionStep::Collapse) {
-            const vt::PVirtualNode focused = Tree().FocusedNode();
-            vcl::hooks::DesktopKey(step.key);
-            return testing_support::PumpUntil(pump, [&] { return !Tree().Expanded(focused); });
-        }
-        if (step.kind == SelectionStep::Key) {
-            vcl::hooks::DesktopKey(step.key, step.shift);
-        } else {
-            const vt::PVirtualNode n = Find(step.row);
-            if (!n)
-                return false;
-            DesktopClickRow(n, step.kind == SelectionStep::CtrlClick    ? vcl::ssCtrl
-                               : step.kind == SelectionStep::ShiftClick ? vcl::ssShift
-                                                                        : vcl::TShiftState(0));
-        }
-        return testing_support::PumpUntil(pump, [&] { return host->Count(UM_SELECTION_SUMMARY) > told; });
-    };
     int filledMode = -1;
     for (const SelectionChangesCase& c : kSelectionChangesCases) {
         SCOPED_TRACE(c.name);
-        FillSelectionModeOf(c.mode, filledMode);
-        for (const char16_t* row : c.collapsed)
-            Tree().SetExpanded(Find(row), false);
-        std::vector<SelectionStep> steps;
-        if (c.all)
-            steps.assign(std::begin(kAll), std::end(kAll));
-        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-        for (const SelectionStep& step : steps)
-            ASSERT_TRUE(run(step)) << (step.row ? rtl::ToUtf8(step.row) : "a key");
+        ASSERT_TRUE(SelectOnTheDesktop(c.mode, filledMode, c.collapsed, c.all, c.steps));
         EXPECT_EQ(list->SelectionSumText(), db().FormatAmount(std::stod(c.sum), usd, false) +
                                                 (c.notCounted ? kNotCounted : u""));
         // Below a collapsed row out of the selection no row out of sight stays selected,
@@ -721,5 +741,107 @@ TEST_F(Placement, OnTheDesktopASelectionSumsWhatStaysAfterEveryChange)
             for (vt::PVirtualNode d = Tree().GetNext(n); d && below(d); d = Tree().GetNext(d))
                 EXPECT_FALSE(Tree().Selected(d)) << rtl::ToUtf8(Caption(n)) << " > " << rtl::ToUtf8(Caption(d));
         }
+    }
+}
+
+namespace {
+
+// A selection made on the desktop before the Delete key: `all` runs kAll first, the
+// rows of `collapsed` are collapsed before the steps.
+struct DeleteKeyCase {
+    const char* name;
+    int mode; // index into kSelectionModes
+    bool all;
+    std::vector<SelectionStep> steps;
+    std::vector<const char16_t*> collapsed = {};
+};
+
+const DeleteKeyCase kDeleteKeyCases[] = {
+    {"nothing selected", 0, false, {Click(u"Dinner"), CtrlClick(u"Dinner")}},
+    {"one row", 0, false, {Click(u"Dinner")}},
+    {"a collapsed group", 0, false, {Click(u"Groceries")}, {u"Groceries"}},
+    {"a group and a group two levels inside it", 0, false, {Click(u"Food"), CtrlClick(u"Bakery")}},
+    {"a range with rows scrolled out of view", 0, false, {Click(u"Salary"), ShiftClick(u"Rent")}},
+    {"Select all", 0, true, {}},
+    {"Select all, collapsed groups, one taken out", 0, true, {CtrlClick(u"Home")}, {u"Food", u"Home"}},
+    {"splits: a split header", 1, false, {Click(u"Market")}},
+    {"splits: Select all, a collapsed split header taken out", 1, true, {CtrlClick(u"Market")}, {u"Market"}},
+};
+
+} // namespace
+
+// The Delete key on the desktop leaves the list as it was: the window system sends it
+// with the character DEL, which is no character typed, so the list's type-ahead never
+// searches for it (it matched a row with an empty name, and the selection dropped to
+// that one row and opened its group). The Delete button then removes what was
+// selected before the key, and only that.
+TEST_F(Placement, OnTheDesktopTheDeleteKeyLeavesTheSelectionAsItWas)
+{
+    AddBakery();
+    // The first row of Food: an entry without a description.
+    AddTx({.from = card, .amount = 4, .date = March(2), .category = food});
+    // Low enough that the rows of a range do not all fit.
+    host->SetBounds(0, 0, 1000, 320);
+    vcl::hooks::TDesktopSession desktop;
+    ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
+    const auto pump = [] { vcl::hooks::ProcessDesktopEvents(); };
+    int filledMode = -1;
+    for (const DeleteKeyCase& c : kDeleteKeyCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SelectOnTheDesktop(c.mode, filledMode, c.collapsed, c.all, c.steps));
+
+        struct RowState {
+            vt::PVirtualNode node;
+            bool selected, expanded;
+            uint64_t entry; // the entry a row of an entry or a split stands for, else 0
+            bool goes;      // the entry is removed by a Delete of the selection
+        };
+        std::vector<RowState> before;
+        bool outOfView = false;
+        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n)) {
+            const VTRow* row = RowOf(n);
+            const bool entry = row && (row->kind == rkEntry || row->kind == rkSplitHeader);
+            const VTRow* parent = RowOf(n->Parent);
+            const bool underSelectedSplit =
+                parent && parent->kind == rkSplitHeader && Tree().Selected(n->Parent);
+            before.push_back({n, Tree().Selected(n), Tree().Expanded(n), entry ? row->key : 0,
+                              entry && (Tree().Selected(n) || underSelectedSplit)});
+            const vcl::TRect shown = Tree().GetDisplayRect(n, vt::NoColumn);
+            outOfView = outOfView || (Tree().Selected(n) && (shown.Bottom <= 0 || shown.Top >= Tree().ClientRect().Height()));
+        }
+        const vt::PVirtualNode focused = Tree().FocusedNode();
+        if (std::string(c.name).find("scrolled") != std::string::npos)
+            EXPECT_TRUE(outOfView) << "a selected row lies out of view";
+
+        vcl::hooks::DesktopKey(vcl::VK_DELETE);
+        pump();
+        EXPECT_EQ(Tree().FocusedNode(), focused);
+        for (const RowState& r : before) {
+            EXPECT_EQ(Tree().Selected(r.node), r.selected) << rtl::ToUtf8(Caption(r.node));
+            EXPECT_EQ(Tree().Expanded(r.node), r.expanded) << rtl::ToUtf8(Caption(r.node));
+            if (r.entry)
+                EXPECT_TRUE(Exists(r.entry) || Exists(r.entry, kelbo::kPartDirectories))
+                    << rtl::ToUtf8(Caption(r.node));
+        }
+
+        // The Delete button acts on the selection the user sees.
+        const int refreshes = host->Count(UM_REFRESH);
+        const uint32_t undoSteps = db().UndoStepNumber();
+        vcl::TButton& button = *list->BtDelete;
+        vcl::hooks::DesktopClick(button, button.Width() / 2, button.Height() / 2);
+        const bool anything = std::any_of(before.begin(), before.end(), [](const RowState& r) { return r.goes; });
+        if (anything)
+            ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return host->Count(UM_REFRESH) > refreshes; }));
+        else
+            pump();
+        for (const RowState& r : before)
+            if (r.entry)
+                EXPECT_EQ(Exists(r.entry) || Exists(r.entry, kelbo::kPartDirectories), !r.goes)
+                    << rtl::ToUtf8(Caption(r.node));
+        // Undo brings back whatever went, for the next case.
+        if (db().UndoStepNumber() != undoSteps)
+            db().Undo();
+        Fill();
+        ExpandAllAndFocus();
     }
 }
