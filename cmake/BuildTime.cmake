@@ -140,8 +140,8 @@ endfunction()
 # The shared precompiled header of one kind, built once by an empty library with the
 # same flags as the targets that reuse it. It links only what brings compile flags
 # (GoogleTest's definitions), so that it waits for no other library.
-#
-# Its compilations run through KELBO_PCH_LAUNCHER (above).
+# Its compilations run through KELBO_PCH_LAUNCHER, as every precompiled header's do
+# (kelbo_launch_precompiled_headers below).
 function(kelbo_pch_target name headers links out)
   set(target kelbo_pch_${name})
   if(NOT TARGET ${target})
@@ -150,8 +150,7 @@ function(kelbo_pch_target name headers links out)
       file(WRITE ${source} "// The library that builds a shared precompiled header.\n")
     endif()
     add_library(${target} STATIC ${source})
-    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF
-      CXX_COMPILER_LAUNCHER "${KELBO_PCH_LAUNCHER}")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
     target_precompile_headers(${target} PRIVATE ${headers})
     if(links)
       target_link_libraries(${target} PRIVATE ${links})
@@ -160,11 +159,48 @@ function(kelbo_pch_target name headers links out)
   set(${out} ${target} PARENT_SCOPE)
 endfunction()
 
-# Gives every library and executable of the project a shared precompiled header.
-# Left out: targets with a precompiled header of their own, targets with compile
-# options of their own (their flags would not match the header's), and targets that
-# build against Qt (its usage requirements change the flags).
+# The file that lists every target compiling a precompiled header of its own (the
+# shared headers' libraries and any target_precompile_headers() in a folder), one a
+# line: the target, a tab, its compiler launcher. tests/cmake checks that each one goes
+# through the launcher.
+set(KELBO_PCH_TARGETS_FILE ${CMAKE_BINARY_DIR}/kelbo_pch/targets.txt)
+
+# Every precompiled header of the project is compiled through KELBO_PCH_LAUNCHER: a
+# target with a header of its own (kelbo_vcl's Qt header, say) as much as the shared
+# headers' libraries, since ccache would key any of them on the previous .gch beside it.
+# The launcher passes every other compilation of the target on unchanged.
+function(kelbo_launch_precompiled_headers)
+  kelbo_targets_below(${PROJECT_SOURCE_DIR} targets)
+  set(listed "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    if(NOT own)
+      continue()
+    endif()
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${KELBO_PCH_LAUNCHER}")
+    get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+    string(REPLACE ";" " " launcher "${launcher}")
+    string(APPEND listed "${target}\t${launcher}\n")
+  endforeach()
+  file(WRITE ${KELBO_PCH_TARGETS_FILE} "${listed}")
+endfunction()
+
+# Gives every library and executable of the project a shared precompiled header, then
+# sends every precompiled header through the launcher. Called once every target exists.
 function(kelbo_precompile_headers)
+  kelbo_share_precompiled_headers()
+  kelbo_launch_precompiled_headers()
+endfunction()
+
+# The shared headers. Left out: targets with a precompiled header of their own,
+# targets with compile options of their own (their flags would not match the
+# header's), and targets that build against Qt (its usage requirements change the
+# flags).
+function(kelbo_share_precompiled_headers)
   if(NOT KELBO_PRECOMPILED_HEADERS OR CMAKE_DISABLE_PRECOMPILE_HEADERS)
     return()
   endif()

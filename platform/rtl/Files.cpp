@@ -1,5 +1,6 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Stream.h"
+#include "platform/rtl/TestHooks.h"
 #include "platform/rtl/Utf.h"
 
 #include <algorithm>
@@ -107,10 +108,14 @@ bool WriteAll(TStream& out, const uint8_t* data, size_t size)
 
 } // namespace
 
-bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                     const std::function<bool()>& beforeRename)
 {
+    TReplaceOptions options;
+    options.beforeRename = beforeRename;
     return !path.empty() &&
-           WriteFileReplacing(path, [&](TStream& out) { return WriteAll(out, bytes.data(), bytes.size()); });
+           WriteFileReplacing(
+               path, [&](TStream& out) { return WriteAll(out, bytes.data(), bytes.size()); }, options);
 }
 
 bool WritePrivateFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
@@ -157,6 +162,20 @@ bool CopyFileSafe(const std::filesystem::path& from, const std::filesystem::path
     return ok;
 }
 
+namespace {
+
+// The pause between two tries of a lock another holder keeps; tests replace it to count
+// the tries without waiting (hooks::SetFileLockPause).
+std::function<void(int)>& LockPause()
+{
+    static std::function<void(int)> pause;
+    return pause;
+}
+
+} // namespace
+
+void hooks::SetFileLockPause(std::function<void(int milliseconds)> pause) { LockPause() = std::move(pause); }
+
 std::filesystem::path TFileLock::LockFileOf(const std::filesystem::path& path)
 {
     std::filesystem::path lock = ResolveWriteTarget(path);
@@ -186,7 +205,10 @@ TFileLock::TFileLock(const std::filesystem::path& path, int waitMs)
             state_ = State::Busy;
             return;
         }
-        ::usleep(kStepMs * 1000);
+        if (LockPause())
+            LockPause()(kStepMs);
+        else
+            ::usleep(kStepMs * 1000);
     }
     ::close(fd_);
     fd_ = -1;

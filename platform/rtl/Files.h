@@ -5,6 +5,7 @@
 // precision, the running executable and the user's XDG folders.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,10 @@ bool CreateDirectoryOneLevel(const std::filesystem::path& path, unsigned mode = 
 // Writes the bytes to a temporary file beside the path, flushes it to the disk and
 // renames it over the path (WriteFileReplacing); the permissions of a file being
 // replaced are kept. On failure the previous file is untouched and the temporary
-// file removed.
-bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// file removed. With `beforeRename`, the write is given up when it answers false
+// right before the rename (TReplaceOptions::beforeRename; errno ECANCELED).
+bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                     const std::function<bool()>& beforeRename = nullptr);
 // The same for a file only its owner may read or write (mode 0600 from the moment
 // it is created, also when it replaces a file with wider permissions).
 bool WritePrivateFileAtomic(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);

@@ -1,9 +1,11 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/TestHooks.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/TextCodec.h"
 
 #include <cerrno>
+#include <functional>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -17,6 +19,20 @@ namespace {
 std::mutex g_iniLock;
 
 constexpr size_t npos = static_cast<size_t>(-1);
+
+// How long a write waits for another copy's lock on the file. A write holds it for
+// the few milliseconds of reading and replacing a small file, so a holder that keeps
+// it this long is stopped (a debugger, a suspended job).
+constexpr int kLockWaitMs = 10000;
+// How often a write takes in what others wrote between its reading and its renaming
+// before it replaces the file without asking again.
+constexpr int kReadAgainRounds = 16;
+
+std::function<void()>& InsideWrite()
+{
+    static std::function<void()> inside;
+    return inside;
+}
 
 char16_t HexDigit(unsigned v) { return static_cast<char16_t>(v < 10 ? u'0' + v : u'A' + v - 10); }
 
@@ -289,6 +305,8 @@ bool ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& out)
 
 } // namespace
 
+void hooks::SetInsideIniWrite(std::function<void()> inside) { InsideWrite() = std::move(inside); }
+
 TIniFile::TIniFile(std::filesystem::path path) : path_(std::move(path))
 {
     if (path_.empty())
@@ -336,16 +354,38 @@ bool TIniFile::WriteString(std::u16string_view section, std::u16string_view key,
         return false;
     // Another copy of the program may write the file at the same moment: reading it,
     // changing the value and replacing it are one step against its writes too, or
-    // the value one of the two wrote is lost. A file system without locks, or a
-    // holder that keeps the lock too long, leaves the write as it was without one.
-    const TFileLock lock(path_);
-    std::vector<uint8_t> bytes;
-    if (!ReadWhole(path_, bytes))
-        return false; // an unreadable file is not overwritten
-    Document doc;
-    doc.Load(bytes);
-    doc.Set(section, key, value);
-    return WriteFileAtomic(path_, doc.Save());
+    // the value one of the two wrote is lost. A file system without locks leaves the
+    // write without one. A holder that keeps the lock for the whole wait is stopped in
+    // the middle of its write: this write goes on without the lock, and so do the
+    // next ones after a single try each until the lock is had again, so that a copy
+    // stopped there costs one wait, not one per value.
+    const TFileLock lock(path_, lockWaitedInVain_ ? 0 : kLockWaitMs);
+    if (lock.GetState() != TFileLock::State::Unavailable)
+        lockWaitedInVain_ = lock.GetState() == TFileLock::State::Busy;
+    // The file is read once more right before the new one is renamed over it, and a
+    // change since it was read is taken in first: so a holder stopped in the middle of
+    // its write, going on, keeps what others wrote meanwhile without the lock instead
+    // of writing over it, and so do the writes without the lock.
+    for (int round = 0;; ++round) {
+        std::vector<uint8_t> bytes;
+        if (!ReadWhole(path_, bytes))
+            return false; // an unreadable file is not overwritten
+        if (round == 0 && InsideWrite())
+            InsideWrite()();
+        Document doc;
+        doc.Load(bytes);
+        doc.Set(section, key, value);
+        bool changed = false;
+        const auto unchanged = [&] {
+            std::vector<uint8_t> now;
+            changed = !ReadWhole(path_, now) || now != bytes;
+            return !changed;
+        };
+        if (WriteFileAtomic(path_, doc.Save(), round < kReadAgainRounds ? unchanged : std::function<bool()>()))
+            return true;
+        if (!changed)
+            return false;
+    }
 }
 
 bool TIniFile::WriteInteger(std::u16string_view section, std::u16string_view key, int32_t value)

@@ -4,7 +4,12 @@
 // returns (no cache), section and key names compare without letter case, and each
 // single read or write is indivisible against reads and writes of other threads;
 // a write is indivisible against the writes of other processes as well (an
-// advisory lock on "<file>.lock" beside the file, which stays there).
+// advisory lock on "<file>.lock" beside the file, which stays there). A copy stopped
+// while it holds that lock (a debugger, a suspended job) costs one wait of 10 seconds:
+// the write then goes on without the lock, and the next ones try it once each until
+// it is had again. Every write reads the file again right before it replaces it and
+// takes in what another wrote meanwhile, so neither the writes without the lock nor
+// the stopped copy, going on, write over another's values.
 //
 // Syntax: "[section]" lines, "key=value" lines, ";" comment lines; blanks around
 // names and values are not part of them. A value that would lose blanks at its ends
@@ -53,6 +58,9 @@ private:
     struct Document;
     std::filesystem::path path_;
     std::unique_ptr<Document> memory_; // the values of a store over an empty path
+    // The last write found the lock kept by another holder for the whole wait (a copy
+    // stopped in the middle of a write) and has not had it since.
+    bool lockWaitedInVain_ = false;
 };
 
 // The integer reading of TIniFile::ReadInteger.

@@ -456,6 +456,10 @@ bool WriteFileReplacing(const std::filesystem::path& path, const std::function<b
     const int lockHolder = ::fcntl(file.Handle(), F_DUPFD_CLOEXEC, 0);
     file.Close();
     ok = ok && !file.Failed();
+    if (ok && options.beforeRename && !options.beforeRename()) {
+        ok = false;
+        error = ECANCELED;
+    }
     if (ok) {
         ok = PlaceTemp(temp, target, options.failIfExists);
         error = errno;

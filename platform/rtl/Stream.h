@@ -124,6 +124,11 @@ struct TReplaceOptions {
     // its lock. Without it a file of that name is never touched: it may be the
     // user's own.
     std::function<bool(const uint8_t* bytes, size_t size)> isOldTemp;
+    // Asked once the temporary file is complete, right before it is renamed over the
+    // file: false gives the write up (the temporary file is removed, the file keeps
+    // what it holds, errno is ECANCELED), so that a writer can first take in what
+    // another wrote meanwhile.
+    std::function<bool()> beforeRename;
 };
 
 // How many leading bytes of an old temporary file TReplaceOptions::isOldTemp sees.

@@ -3,6 +3,7 @@
 // library kelbo_vcl_desktop, which only tests link, so the program never references
 // the toolkit's internal input entries below.
 #include "platform/rtl/MainQueue.h"
+#include "platform/rtl/Thread.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TestHooks.h"
@@ -18,8 +19,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 // The window system's entries for input, which Qt GUI exports for test drivers (its
@@ -104,6 +107,43 @@ private:
     QPointer<QWindow> focusBefore_;
 };
 
+// Counts the events the application's objects get, apart from the timer ticks and
+// repaints that a desktop keeps making while nothing happens (a blinking caret).
+class ActivityCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Timer:
+        case QEvent::UpdateRequest:
+        case QEvent::UpdateLater:
+        case QEvent::Paint:
+            break;
+        default:
+            ++events;
+        }
+        return false;
+    }
+    uint64_t events = 0;
+};
+
+// Whether the session's desktop has gone quiet: the rounds of ProcessDesktopEvents run
+// so far, how many of the latest ones in a row found nothing done since the round
+// before (by them or by input sent between them), and since when.
+struct Quiet {
+    std::unique_ptr<ActivityCounter> counter;
+    uint64_t seenEvents = 0;
+    uint64_t round = 0;
+    int quietRounds = 0;
+    std::chrono::steady_clock::time_point since;
+};
+
+Quiet& QuietState()
+{
+    static Quiet quiet;
+    return quiet;
+}
+
 // The input still waiting for a menu; one that none showed for ends with its session.
 QPointer<MenuInput>& PendingMenuInput()
 {
@@ -119,18 +159,50 @@ void WhenMenuShows(std::function<void(QMenu&)> act)
 
 } // namespace
 
-TDesktopSession::TDesktopSession() { detail::SetTestMode(false); }
+TDesktopSession::TDesktopSession()
+{
+    detail::SetTestMode(false);
+    Quiet& quiet = QuietState();
+    quiet.counter = std::make_unique<ActivityCounter>();
+    qApp->installEventFilter(quiet.counter.get());
+    quiet.seenEvents = 0;
+    quiet.quietRounds = 0;
+    quiet.since = std::chrono::steady_clock::now();
+}
 
 TDesktopSession::~TDesktopSession()
 {
     delete PendingMenuInput().data();
+    QuietState().counter.reset();
     detail::SetTestMode(true);
 }
 
 void ProcessDesktopEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    rtl::DrainMainCalls(rtl::PendingMainCalls());
+    const size_t calls = rtl::DrainMainCalls(rtl::PendingMainCalls());
+    Quiet& quiet = QuietState();
+    ++quiet.round;
+    if (!quiet.counter)
+        return;
+    const bool active = quiet.counter->events != quiet.seenEvents || calls > 0 || rtl::PendingMainCalls() > 0 ||
+                        rtl::TThread::RunningCount() > 0;
+    quiet.seenEvents = quiet.counter->events;
+    if (active) {
+        quiet.quietRounds = 0;
+        quiet.since = std::chrono::steady_clock::now();
+    } else {
+        ++quiet.quietRounds;
+    }
+}
+
+TDesktopRest::TDesktopRest() : round_(QuietState().round), begun_(std::chrono::steady_clock::now()) {}
+
+bool TDesktopRest::For(int milliseconds) const
+{
+    const Quiet& quiet = QuietState();
+    return quiet.counter && quiet.quietRounds >= 2 && quiet.round >= round_ + 2 &&
+           std::chrono::steady_clock::now() - std::max(quiet.since, begun_) >= std::chrono::milliseconds(milliseconds);
 }
 
 bool ShowOnDesktop(TForm& form, int timeoutMs)
@@ -224,8 +296,9 @@ void DesktopPickItem(TComboBox& combo, int index)
     ClickWidget(box, arrow.center());
     QAbstractItemView* view = box->view();
     const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const TDesktopRest rest;
     while (!view->isVisible()) {
-        if (std::chrono::steady_clock::now() > guard)
+        if (std::chrono::steady_clock::now() > guard || rest.For(kDesktopRestMs))
             detail::HookFailure("DesktopPickItem: the list did not open");
         ProcessDesktopEvents();
     }

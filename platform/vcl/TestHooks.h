@@ -5,6 +5,8 @@
 // is told and the call throws ETestHook). Timers never fire by themselves.
 #include "platform/vcl/Types.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -136,6 +138,25 @@ public:
 };
 // Runs the toolkit's pending events and the main thread's queue once.
 void ProcessDesktopEvents();
+// Whether the desktop has come to rest since the object was made (a wait began):
+// `For(ms)` is true when two rounds of ProcessDesktopEvents at least ran since then,
+// and every round of the last `ms` milliseconds since then found nothing done since
+// the round before (no event for any object but the timer ticks and repaints of a
+// desktop at rest, no input sent between them, no call in the main thread's queue, no
+// worker thread running). What a test waits for then comes only if a timer brings
+// it. False while no desktop session lives.
+class TDesktopRest {
+public:
+    TDesktopRest();
+    bool For(int milliseconds) const;
+
+private:
+    uint64_t round_;
+    std::chrono::steady_clock::time_point begun_;
+};
+// How long a desktop at rest is waited for before a test's wait gives up: longer than
+// any timer of the toolkit or the program that a desktop test relies on.
+inline constexpr int kDesktopRestMs = 5000;
 // Shows the form and waits until the window system shows and activates it; false when
 // that did not happen within `timeoutMs`.
 bool ShowOnDesktop(TForm& form, int timeoutMs);

@@ -199,4 +199,26 @@ TEST_F(PrecompiledHeaderTest, BuiltFromTheHeadersAsTheyAreAndCachedByTheirText)
     }
 }
 
+// Every precompiled header of the build, the shared ones and any a target keeps of its
+// own, is compiled through the launcher: one compiled without it is keyed in the cache
+// on the .gch of an earlier build beside it, and a changed header comes out as it was.
+TEST(PrecompiledHeaders, EveryOneIsCompiledThroughTheLauncher)
+{
+    const auto command = ReadPrecompileCommand();
+    ASSERT_TRUE(command) << "the build folder names no way to compile a precompiled header";
+    std::string launcher; // the command without the compiler at its end
+    for (size_t i = 0; i + 1 < command->prefix.size(); ++i)
+        launcher += (launcher.empty() ? "" : " ") + command->prefix[i];
+    std::ifstream in(testing_support::BuildFile(PRECOMPILED_HEADER_TARGETS));
+    ASSERT_TRUE(in) << "the build folder lists no targets with a precompiled header";
+    int targets = 0;
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        ++targets;
+        EXPECT_EQ(line.substr(tab + 1), launcher) << line.substr(0, tab);
+    }
+    EXPECT_GT(targets, 0);
+}
+
 } // namespace

@@ -3,8 +3,32 @@
 #include "platform/rtl/Utf.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace testing_support {
+namespace {
+
+// A wait of a desktop test ends, failed, once the desktop has been at rest for
+// kDesktopRestMs since the wait began: what it waits for is not on its way, and the
+// test ends within seconds instead of spending the guard on each failing wait. Once
+// the test has failed, a second of rest is enough (longer than any timer a test
+// relies on): the rest of its outcomes only matter on failure.
+class TDesktopWaitEnd : public TWaitEnd {
+public:
+    void Begin() override { rest_.emplace(); }
+    bool NothingMoreComes() override
+    {
+        return rest_ && rest_->For(::testing::Test::HasFailure() ? kRestAfterFailureMs : vcl::hooks::kDesktopRestMs);
+    }
+
+private:
+    static constexpr int kRestAfterFailureMs = 1000;
+    std::optional<vcl::hooks::TDesktopRest> rest_;
+};
+
+TDesktopWaitEnd g_desktopWaitEnd;
+
+} // namespace
 
 void UiTest::SetUpTestSuite() { vcl::hooks::InitTestMode(); }
 
@@ -12,6 +36,7 @@ void UiTest::SetUp()
 {
     vcl::hooks::ResetHooks();
     vcl::hooks::SetFailureHandler([](const std::string& what) { ADD_FAILURE() << "UI hook: " << what; });
+    WaitEnd() = &g_desktopWaitEnd;
 }
 
 void UiTest::TearDown()
@@ -24,6 +49,7 @@ void UiTest::TearDown()
         ADD_FAILURE() << "queued but never used: " << unused;
     vcl::hooks::ResetHooks();
     vcl::hooks::SetFailureHandler(nullptr);
+    WaitEnd() = nullptr;
 }
 
 void FormTest::SetUp()

@@ -1,8 +1,13 @@
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/TestHooks.h"
 #include "platform/rtl/Text.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +162,202 @@ TEST(IniFile, TwoProcessesWritingOneFileLoseNoValue)
         for (int i = 0; i < kKeys; ++i)
             lost += ini.ReadInteger(u"Main", u"Copy" + rtl::IntToText(k) + u"_" + rtl::IntToText(i), -1) != i;
     EXPECT_EQ(lost, 0) << "of " << 2 * kKeys;
+}
+
+namespace {
+
+// Another copy of the program in the middle of a write of the settings file (its
+// value "Holder"/"<name>"), holding the file's lock there.
+class THolder {
+public:
+    enum class Kind {
+        Stopped,  // stopped there (a debugger, a suspended job) until Resume
+        Released, // going on when told (Release), as a copy that holds it briefly
+        Dies,     // ending there (killed), which gives the lock up
+    };
+
+    // Returns once the holder holds the lock (when stopped, once it is stopped; when
+    // dying, once it has died holding it).
+    THolder(const std::filesystem::path& ini, Kind kind, const std::u16string& name) : kind_(kind)
+    {
+        int ready[2];
+        int go[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            rtl::hooks::SetFileLockPause(nullptr);
+            rtl::hooks::SetInsideIniWrite([&] {
+                char c = 'r';
+                if (::write(ready[1], &c, 1) != 1)
+                    ::_exit(4);
+                switch (kind) {
+                case Kind::Stopped: ::raise(SIGSTOP); break;
+                case Kind::Released:
+                    if (::read(go[0], &c, 1) != 1)
+                        ::_exit(5);
+                    break;
+                case Kind::Dies: ::_exit(3);
+                }
+            });
+            TIniFile file(ini);
+            ::_exit(file.WriteString(u"Holder", name, u"1") ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        go_ = go[1];
+        char c = 0;
+        held_ = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        if (held_ && kind == Kind::Stopped) {
+            int status = 0;
+            held_ = ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+        }
+        if (held_ && kind == Kind::Dies)
+            End();
+    }
+    ~THolder()
+    {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (go_ >= 0)
+            ::close(go_);
+    }
+    THolder(const THolder&) = delete;
+    THolder& operator=(const THolder&) = delete;
+
+    bool Held() const { return held_; }
+    // Lets a released holder go on, or a stopped one continue, and waits until it
+    // has ended; its exit code (-1 when it did not exit).
+    int GoOnAndEnd()
+    {
+        if (ended_)
+            return exitCode_;
+        if (kind_ == Kind::Released && go_ >= 0) {
+            const char c = 'g';
+            if (::write(go_, &c, 1) != 1)
+                return -1;
+        }
+        if (kind_ == Kind::Stopped)
+            ::kill(pid_, SIGCONT);
+        End();
+        return exitCode_;
+    }
+
+private:
+    void End()
+    {
+        int status = 0;
+        ended_ = ::waitpid(pid_, &status, 0) == pid_;
+        exitCode_ = ended_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    Kind kind_;
+    pid_t pid_ = -1;
+    int go_ = -1;
+    bool held_ = false;
+    bool ended_ = false;
+    int exitCode_ = -1;
+};
+
+// The pauses of the lock waits, counted instead of waited (a test never times).
+class TCountedPauses {
+public:
+    TCountedPauses()
+    {
+        rtl::hooks::SetFileLockPause([this](int) {
+            ++count_;
+            if (onFirst_) {
+                auto first = std::move(onFirst_);
+                onFirst_ = nullptr;
+                first();
+            }
+        });
+    }
+    ~TCountedPauses() { rtl::hooks::SetFileLockPause(nullptr); }
+    TCountedPauses(const TCountedPauses&) = delete;
+    TCountedPauses& operator=(const TCountedPauses&) = delete;
+
+    // The pauses since the last call.
+    int Take() { return std::exchange(count_, 0); }
+    // Runs once at the next pause (a holder told to go on while this copy waits).
+    void AtNextPause(std::function<void()> step) { onFirst_ = std::move(step); }
+
+private:
+    int count_ = 0;
+    std::function<void()> onFirst_;
+};
+
+} // namespace
+
+// Another copy holds the settings file's lock in the middle of a write while this
+// copy writes three values: stopped there, holding it briefly, dying there, or no
+// holder at all. A stopped holder costs one whole wait, not one per value; every
+// value of both copies is in the file afterwards (the stopped copy, going on, takes
+// in what was written meanwhile); once this copy has the lock again it waits for
+// the next holder as before.
+TEST(IniFile, AWriterHoldingTheLockCostsOneWaitAtMost)
+{
+    enum class Waits { None, Once, Whole };
+    const struct {
+        const char* holder;
+        std::optional<THolder::Kind> kind;
+        Waits waits[3]; // the lock waits of this copy's three writes
+        bool holderValue; // the holder's value is in the file afterwards
+    } cases[] = {
+        {"no holder", std::nullopt, {Waits::None, Waits::None, Waits::None}, false},
+        {"a holder that goes on", THolder::Kind::Released, {Waits::Once, Waits::None, Waits::None}, true},
+        {"a holder that dies", THolder::Kind::Dies, {Waits::None, Waits::None, Waits::None}, false},
+        {"a stopped holder", THolder::Kind::Stopped, {Waits::Whole, Waits::None, Waits::None}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holder);
+        TempDir dir;
+        const auto path = dir / "kelbo.ini";
+        dir.Write("kelbo.ini", "[Main]\nLaunchCount=4\n");
+        TIniFile ini(path);
+        TCountedPauses pauses;
+        std::optional<THolder> holder;
+        if (c.kind) {
+            holder.emplace(path, *c.kind, u"First");
+            ASSERT_TRUE(holder->Held());
+            if (*c.kind == THolder::Kind::Released)
+                pauses.AtNextPause([&] { EXPECT_EQ(holder->GoOnAndEnd(), 0); });
+        }
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(ini.WriteInteger(u"Main", u"Value" + rtl::IntToText(i), i));
+            // In the file when the call returns, for every reader.
+            EXPECT_EQ(TIniFile(path).ReadInteger(u"Main", u"Value" + rtl::IntToText(i), -1), i);
+            const int waited = pauses.Take();
+            switch (c.waits[i]) {
+            case Waits::None: EXPECT_EQ(waited, 0); break;
+            case Waits::Once: EXPECT_EQ(waited, 1); break;
+            case Waits::Whole: EXPECT_GT(waited, 1); break;
+            }
+        }
+        if (holder) {
+            EXPECT_EQ(holder->GoOnAndEnd(), *c.kind == THolder::Kind::Dies ? 3 : 0);
+        }
+        // With the lock free this copy has it again, and then waits for a holder as
+        // before instead of writing beside it.
+        ASSERT_TRUE(ini.WriteInteger(u"Main", u"Value3", 3));
+        EXPECT_EQ(pauses.Take(), 0);
+        THolder next(path, THolder::Kind::Released, u"Next");
+        ASSERT_TRUE(next.Held());
+        pauses.AtNextPause([&] { EXPECT_EQ(next.GoOnAndEnd(), 0); });
+        ASSERT_TRUE(ini.WriteInteger(u"Main", u"Value4", 4));
+        EXPECT_EQ(pauses.Take(), 1);
+
+        TIniFile after(path);
+        EXPECT_EQ(after.ReadInteger(u"Main", u"LaunchCount", -1), 4);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(after.ReadInteger(u"Main", u"Value" + rtl::IntToText(i), -1), i) << i;
+        EXPECT_EQ(after.ReadInteger(u"Holder", u"First", 0), c.holderValue ? 1 : 0);
+        EXPECT_EQ(after.ReadInteger(u"Holder", u"Next", 0), 1);
+    }
 }
 
 TEST(IniFile, KeepsTheEncodingOfAnExistingFile)

@@ -1,10 +1,13 @@
 // Events keep their VCL meaning: an edit's OnChange only for a real change, a combo's
 // OnChange only for the user's choice, check boxes, list boxes and spin edits.
+#include "platform/rtl/Thread.h"
 #include "platform/vcl/Vcl.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/UiTest.h"
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -414,6 +417,84 @@ TEST_F(Events, OnTheDesktopAListWithoutAnEditFieldDropsDownOnSpace)
     pump();
     EXPECT_FALSE(combo->DroppedDown());
     EXPECT_EQ(combo->Text(), u"Cash ");
+}
+
+// A wait of a desktop test ends, failed, once nothing it waits for is on its way: the
+// desktop has come to rest (nothing but timer ticks and repaints, no input, no queued
+// call, no worker running) for a while since the wait began. So a desktop test that
+// fails ends within seconds instead of spending the two-minute guard on every wait.
+TEST_F(Events, OnTheDesktopAWaitForWhatDoesNotComeEndsWhenTheDesktopIsAtRest)
+{
+    class TWorker : public rtl::TThread {
+    public:
+        std::atomic<bool> go{false};
+
+    protected:
+        void Execute() override
+        {
+            while (!go.load())
+                std::this_thread::yield();
+        }
+    };
+    enum class Between { Nothing, AKey, AQueuedCall, AWorkerRunning };
+    const struct {
+        const char* what;
+        Between between; // what happens between two rounds of the desktop's events
+        bool atRest;
+    } cases[] = {
+        {"nothing but a caret blinking", Between::Nothing, true},
+        {"a key typed", Between::AKey, false},
+        {"a call queued", Between::AQueuedCall, false},
+        {"a worker running", Between::AWorkerRunning, false},
+    };
+    form->SetBounds(100, 100, 320, 160);
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 200, 25);
+    {
+        hooks::TDesktopSession desktop;
+        ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+        edit->SetFocus();
+        ASSERT_TRUE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [&] { return edit->Focused(); }));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            TWorker worker;
+            if (c.between == Between::AWorkerRunning)
+                worker.Start();
+            const hooks::TDesktopRest rest;
+            for (int round = 0; round < 3; ++round) {
+                switch (c.between) {
+                case Between::AKey: hooks::DesktopType(u"x"); break;
+                case Between::AQueuedCall: rtl::QueueMainCall([] {}); break;
+                default: break;
+                }
+                hooks::ProcessDesktopEvents();
+            }
+            EXPECT_EQ(rest.For(0), c.atRest);
+            worker.go = true;
+            worker.WaitFor();
+            hooks::DrainMessages();
+        }
+        EXPECT_EQ(edit->Text(), u"xxx");
+
+        // A wait for what never comes ends, and it is the rest that ends it.
+        struct TSeen : testing_support::TWaitEnd {
+            testing_support::TWaitEnd* fixture = testing_support::WaitEnd();
+            bool ended = false;
+            void Begin() override { fixture->Begin(); }
+            bool NothingMoreComes() override { return ended = fixture->NothingMoreComes(); }
+        } seen;
+        ASSERT_NE(seen.fixture, nullptr);
+        testing_support::WaitEnd() = &seen;
+        EXPECT_FALSE(testing_support::PumpUntil(hooks::ProcessDesktopEvents, [] { return false; }));
+        testing_support::WaitEnd() = seen.fixture;
+        EXPECT_TRUE(seen.ended);
+    }
+    // Without a desktop session nothing is told to be at rest.
+    const hooks::TDesktopRest rest;
+    hooks::ProcessDesktopEvents();
+    hooks::ProcessDesktopEvents();
+    EXPECT_FALSE(rest.For(0));
 }
 
 TEST_F(Events, CheckBoxAndRadioButtonClicks)
