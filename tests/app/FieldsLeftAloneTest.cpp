@@ -28,13 +28,11 @@
 #include "model/Schedules.h"
 #include "platform/vcl/Spin.h"
 #include "storage/Passwords.h"
-#include "storage/StoredCopy.h"
 #include "tests/app/OtherCopyTest.h"
 
 #include <cmath>
 #include <functional>
 #include <set>
-#include <sstream>
 
 using namespace shell_test;
 using namespace vcl;
@@ -43,13 +41,6 @@ using kelbo::ADate;
 namespace fields_left_alone_test {
 
 std::string Utf8(const std::u16string& s) { return rtl::ToUtf8(s); }
-std::string Figure(double v)
-{
-    std::ostringstream out;
-    out.precision(17);
-    out << v;
-    return out.str();
-}
 
 // OK of an editor form: its access bar's button, or its own.
 template <class Form>
@@ -85,13 +76,6 @@ uint64_t Add(TDataBase& db, T entry)
 {
     std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
     return db.AddEntry(e, 0, kelbo::CurrentStamp());
-}
-template <class T>
-T Stored(TDataBase& db, uint64_t id)
-{
-    T entry;
-    EXPECT_TRUE(kelbo::LoadStoredCopy(db, id, entry.ClassCode(), entry.GetPartition(), entry)) << id;
-    return entry;
 }
 uint64_t Currency(TDataBase& db, const std::u16string& code, const std::u16string& name)
 {
@@ -164,23 +148,6 @@ protected:
         EXPECT_TRUE(hooks::UnusedAnswers().empty());
         EXPECT_TRUE(hooks::ShownMessages().empty());
     }
-    // The other copy's change of a stored entry: the entry as stored there, changed,
-    // stored over it.
-    template <class T>
-    static std::function<void(TDataBase&)> Change(uint64_t id, std::function<void(T&)> change,
-                                                  std::function<void(TDataBase&, T&)> store = {})
-    {
-        return [id, change, store](TDataBase& other) {
-            T entry = Stored<T>(other, id);
-            change(entry);
-            if (store) {
-                store(other, entry);
-                return;
-            }
-            std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(entry);
-            ASSERT_NE(other.StoreEntry(e, kelbo::CurrentStamp()), 0u);
-        };
-    }
 };
 
 // ---- texts the control shows with line breaks of its own --------------------------------
@@ -228,7 +195,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
 {
     std::vector<TTextsEditor> editors;
     {
-        TTextsEditor e{"transaction", kelbo::kPartTransactions};
+        TTextsEditor e;
+        e.editor = "transaction";
+        e.partition = kelbo::kPartTransactions;
         e.add = [account](TDataBase& db, const std::u16string& name, const std::u16string& comment,
                           const std::u16string& files) {
             kelbo::TTransaction t;
@@ -249,7 +218,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
         editors.push_back(e);
     }
     {
-        TTextsEditor e{"scheduled transaction", kelbo::kPartDirectories};
+        TTextsEditor e;
+        e.editor = "scheduled transaction";
+        e.partition = kelbo::kPartDirectories;
         e.add = [account](TDataBase& db, const std::u16string& name, const std::u16string& comment,
                           const std::u16string& files) {
             kelbo::TScheduledTransaction s;
@@ -272,7 +243,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
         editors.push_back(e);
     }
     {
-        TTextsEditor e{"split", kelbo::kPartDirectories};
+        TTextsEditor e;
+        e.editor = "split";
+        e.partition = kelbo::kPartDirectories;
         e.add = [account](TDataBase& db, const std::u16string& name, const std::u16string& comment,
                           const std::u16string& files) {
             kelbo::TSplit split;
@@ -302,7 +275,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
         editors.push_back(e);
     }
     {
-        TTextsEditor e{"account", kelbo::kPartDirectories};
+        TTextsEditor e;
+        e.editor = "account";
+        e.partition = kelbo::kPartDirectories;
         e.add = [money](TDataBase& db, const std::u16string& name, const std::u16string& comment,
                         const std::u16string&) {
             kelbo::TAccount a;
@@ -319,7 +294,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
         editors.push_back(e);
     }
     {
-        TTextsEditor e{"account group", kelbo::kPartDirectories};
+        TTextsEditor e;
+        e.editor = "account group";
+        e.partition = kelbo::kPartDirectories;
         e.add = [](TDataBase& db, const std::u16string& name, const std::u16string& comment, const std::u16string&) {
             kelbo::TAccGroup g;
             g.name = name;
@@ -335,7 +312,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
     }
     for (const uint64_t kind : {uint64_t(kelbo::dkExpense), uint64_t(kelbo::dkPayees), uint64_t(kelbo::dkFamilyMembers),
                                 uint64_t(kelbo::dkProjects), uint64_t(kelbo::dkTags)}) {
-        TTextsEditor e{"directory entry", kelbo::kPartDirectories};
+        TTextsEditor e;
+        e.editor = "directory entry";
+        e.partition = kelbo::kPartDirectories;
         e.add = [kind](TDataBase& db, const std::u16string& name, const std::u16string& comment,
                        const std::u16string&) {
             kelbo::TCategory c;
@@ -352,7 +331,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
         editors.push_back(e);
     }
     {
-        TTextsEditor e{"user", kelbo::kPartUsers};
+        TTextsEditor e;
+        e.editor = "user";
+        e.partition = kelbo::kPartUsers;
         e.add = [](TDataBase& db, const std::u16string& name, const std::u16string& comment, const std::u16string&) {
             kelbo::TUser u;
             u.name = name;
@@ -368,7 +349,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
         editors.push_back(e);
     }
     {
-        TTextsEditor e{"task", kelbo::kPartEvents};
+        TTextsEditor e;
+        e.editor = "task";
+        e.partition = kelbo::kPartEvents;
         e.add = [](TDataBase& db, const std::u16string& name, const std::u16string& comment,
                    const std::u16string& files) {
             kelbo::TEvent ev;
@@ -387,7 +370,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
         editors.push_back(e);
     }
     {
-        TTextsEditor e{"recurring event", kelbo::kPartDirectories};
+        TTextsEditor e;
+        e.editor = "recurring event";
+        e.partition = kelbo::kPartDirectories;
         e.add = [](TDataBase& db, const std::u16string& name, const std::u16string& comment,
                    const std::u16string& files) {
             kelbo::TScheduledEvent s;
@@ -408,7 +393,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
         editors.push_back(e);
     }
     {
-        TTextsEditor e{"budget", kelbo::kPartDirectories};
+        TTextsEditor e;
+        e.editor = "budget";
+        e.partition = kelbo::kPartDirectories;
         e.add = [money](TDataBase& db, const std::u16string& name, const std::u16string& comment,
                         const std::u16string&) {
             kelbo::TBudget b;
@@ -427,7 +414,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
         editors.push_back(e);
     }
     {
-        TTextsEditor e{"loan", kelbo::kPartDirectories};
+        TTextsEditor e;
+        e.editor = "loan";
+        e.partition = kelbo::kPartDirectories;
         e.add = [money, account](TDataBase& db, const std::u16string& name, const std::u16string& comment,
                                  const std::u16string&) {
             kelbo::TLoan l;
@@ -451,7 +440,9 @@ std::vector<TTextsEditor> TextsEditors(uint64_t account, uint64_t money)
         editors.push_back(e);
     }
     {
-        TTextsEditor e{"currency", kelbo::kPartDirectories};
+        TTextsEditor e;
+        e.editor = "currency";
+        e.partition = kelbo::kPartDirectories;
         e.add = [](TDataBase& db, const std::u16string& name, const std::u16string& symbol, const std::u16string&) {
             kelbo::TCurrency c;
             c.SetCode(u"CHF");
@@ -531,8 +522,9 @@ TEST_F(FieldsLeftAlone, TextsWithLineBreaksOfTheirOwnReadAsLoaded)
                 const bool commentThere =
                     scenario == Scenario::kOtherCommentUserNothing || scenario == Scenario::kOtherCommentUserName;
                 EXPECT_EQ(Utf8(editor.comment(*stored)), Utf8(commentThere ? std::u16string(u"changed there") : f.text));
-                if (scenario == Scenario::kOtherFilesUserNothing)
+                if (scenario == Scenario::kOtherFilesUserNothing) {
                     EXPECT_EQ(Utf8(*editor.files(*stored)), "/home/a/receipt.pdf;");
+                }
             }
         }
     }
@@ -579,4 +571,546 @@ TEST_F(FieldsLeftAlone, AnUnchangedSplitTheOtherCopyRemovedStaysRemoved)
         kelbo::TTransactions lines;
         EXPECT_EQ(db.GetLinkedTransactions(id, lines, false), 0) << "and so do its lines";
     }
+}
+
+namespace fields_left_alone_test {
+
+// One editor over entries of one class: how an entry is added, stored by the other
+// copy, opened and confirmed.
+struct TEditorOf {
+    const char* editor;
+    int partition;
+    std::function<uint64_t(TDataBase&)> add;
+    std::function<void(TComponent*, uint64_t)> open;
+    std::function<void(TForm&)> ok;
+    std::function<void(TDataBase&, kelbo::TBaseEntry&)> storeTheirs; // null: the entry over the stored one
+    // The stored entry as the editor's class reads it (null: texts loaded).
+    std::function<std::unique_ptr<kelbo::TBaseEntry>(TDataBase&, uint64_t)> load;
+};
+
+// A case of an editor: the other copy's change (null: none) and the user's (null:
+// none), and the check of what OK stored.
+struct TEditCase {
+    const char* what;
+    std::function<void(kelbo::TBaseEntry&)> there;
+    std::function<void(TForm&)> here;
+    std::function<void(kelbo::TBaseEntry&)> check;
+};
+
+template <class T>
+std::function<void(kelbo::TBaseEntry&)> On(std::function<void(T&)> f)
+{
+    return [f](kelbo::TBaseEntry& e) { f(dynamic_cast<T&>(e)); };
+}
+
+// The loan's total for its amount, rate, period and plan, as the editor works it out.
+double TotalFor(const kelbo::TLoan& l)
+{
+    return LoanTotalToRepay(l.amount, l.interestRate, l.period, l.interestOnce != 0, l.fixedPayments != 0);
+}
+
+} // namespace fields_left_alone_test
+
+class FieldsLeftAloneEdits : public FieldsLeftAlone {
+protected:
+    // Each case on an entry of its own.
+    void Run(const TEditorOf& editor, const std::vector<TEditCase>& cases)
+    {
+        TDataBase& db = GetDatabase();
+        const auto load = [&editor](TDataBase& store, uint64_t id) {
+            return editor.load ? editor.load(store, id) : StoredEntry(store, id, editor.partition);
+        };
+        for (const TEditCase& c : cases) {
+            SCOPED_TRACE(std::string(editor.editor) + ": " + c.what);
+            db.BeginUndoStep(kelbo::ukAdd);
+            const uint64_t id = editor.add(db);
+            ASSERT_NE(id, 0u);
+            ASSERT_TRUE(form->SaveDatabase(true).Ok());
+            std::function<void(TDataBase&)> there;
+            if (c.there)
+                there = [&](TDataBase& other) {
+                    std::unique_ptr<kelbo::TBaseEntry> entry = load(other, id);
+                    ASSERT_NE(entry, nullptr);
+                    c.there(*entry);
+                    if (editor.storeTheirs) {
+                        editor.storeTheirs(other, *entry);
+                    } else {
+                        ASSERT_NE(other.StoreEntry(entry, kelbo::CurrentStamp()), 0u);
+                    }
+                };
+            EditWhileAnotherCopySaves([&] { editor.open(form, id); }, there, c.here, editor.ok);
+            std::unique_ptr<kelbo::TBaseEntry> stored = load(db, id);
+            ASSERT_NE(stored, nullptr);
+            c.check(*stored);
+        }
+    }
+
+    TEditorOf LoanEditor(double rate, bool once, bool fixed, int period)
+    {
+        const uint64_t account = checking, money = euro;
+        return {"loan", kelbo::kPartDirectories,
+                [=](TDataBase& db) {
+                    kelbo::TLoan l;
+                    l.name = u"Car";
+                    l.currencyId = money;
+                    l.accountId = account;
+                    l.amount = 1000;
+                    l.interestRate = rate;
+                    l.interestOnce = once ? 1 : 0;
+                    l.fixedPayments = fixed ? 1 : 0;
+                    l.period = period;
+                    l.totalToRepay = TotalFor(l);
+                    l.date = ADate(ADate::Today() - 30);
+                    l.repaymentDate = ADate(ADate::Today() + 300);
+                    return db.SaveLoan(l);
+                },
+                Opens<TFormEditLoan>([](TFormEditLoan& f, uint64_t id) { f.Execute(id); }), OkOf<TFormEditLoan>(),
+                [](TDataBase& other, kelbo::TBaseEntry& entry) {
+                    ASSERT_NE(other.SaveLoan(dynamic_cast<kelbo::TLoan&>(entry)), 0u);
+                },
+                {}};
+    }
+    TEditorOf AccountEditor(double balance)
+    {
+        const uint64_t money = euro;
+        return {"account", kelbo::kPartDirectories,
+                [=](TDataBase& db) {
+                    kelbo::TAccount a;
+                    a.name = u"Wallet";
+                    a.currencyId = money;
+                    a.initialBalance = balance;
+                    return Add(db, a);
+                },
+                Opens<TFormEditAccount>([](TFormEditAccount& f, uint64_t id) { f.Execute(id); }),
+                OkOf<TFormEditAccount>(), {}, {}};
+    }
+    TEditorOf BudgetEditor(double amount)
+    {
+        const uint64_t money = euro;
+        return {"budget", kelbo::kPartDirectories,
+                [=](TDataBase& db) {
+                    kelbo::TBudget b;
+                    b.name = u"Household";
+                    b.currencyId = money;
+                    b.amount = amount;
+                    b.periodKind = kelbo::bpMonth;
+                    return Add(db, b);
+                },
+                Opens<TFormEditBudget>([](TFormEditBudget& f, uint64_t id) { f.Execute(false, id); }),
+                OkOf<TFormEditBudget>(), {}, {}};
+    }
+    TEditorOf TransactionEditor(double amount, uint64_t secondCurrency, double secondAmount)
+    {
+        const uint64_t account = checking;
+        return {"transaction", kelbo::kPartTransactions,
+                [=](TDataBase& db) {
+                    kelbo::TTransaction t;
+                    t.sourceAccountId = account;
+                    t.sourceAmount = amount;
+                    t.currencyId = secondCurrency;
+                    t.currencyAmount = secondAmount;
+                    t.date = ADate(ADate::Today() - 10);
+                    t.description = u"Groceries";
+                    return db.AddTransaction(t);
+                },
+                Opens<TFormTransaction>([](TFormTransaction& f, uint64_t id) { f.ExecuteEdit(false, id); }),
+                OkOf<TFormTransaction>(), {}, {}};
+    }
+};
+
+// A figure finer than its field (a loan's total worked out to a fraction of a cent, a
+// balance or an amount imported so) reads back as loaded where the user left the
+// field: OK with nobody else's change stores it as it was, and the other copy's change
+// of it stays where the user changed something else.
+TEST_F(FieldsLeftAloneEdits, FiguresFinerThanTheirFieldsReadAsLoaded)
+{
+    using kelbo::TAccount;
+    using kelbo::TBudget;
+    using kelbo::TLoan;
+    using kelbo::TTransaction;
+    const auto rename = [](auto field) {
+        return [field](TForm& f) { field(f)->SetText(u"Typed here"); };
+    };
+    // A loan of 1,000 at 5 % a year in twelve equal payments: its total is 1,027.2898...
+    {
+        const TEditorOf loan = LoanEditor(5, false, true, 12);
+        kelbo::TLoan probe;
+        probe.amount = 1000;
+        probe.interestRate = 5;
+        probe.interestOnce = 0;
+        probe.fixedPayments = 1;
+        const double total5 = TotalFor(probe);
+        probe.interestRate = 10;
+        const double total10 = TotalFor(probe);
+        ASSERT_NE(std::round(total5 * 100) / 100, total5) << "finer than the field";
+        const auto loanName = [](TForm& f) { return As<TFormEditLoan>(f).EdName; };
+        Run(loan, {
+            {"nobody else changes it, the user nothing", {}, {},
+             On<TLoan>([=](TLoan& l) {
+                 EXPECT_EQ(l.totalToRepay, total5);
+                 EXPECT_EQ(l.interestRate, 5);
+             })},
+            {"the other copy sets 10 %, the user the name",
+             On<TLoan>([=](TLoan& l) {
+                 l.interestRate = 10;
+                 l.totalToRepay = total10;
+             }),
+             rename(loanName),
+             On<TLoan>([=](TLoan& l) {
+                 EXPECT_EQ(l.interestRate, 10);
+                 EXPECT_EQ(l.totalToRepay, total10);
+                 EXPECT_EQ(l.name, u"Typed here");
+             })},
+        });
+    }
+    const auto accountName = [](TForm& f) { return As<TFormEditAccount>(f).EdName; };
+    Run(AccountEditor(50.0049), {
+        {"nobody else changes it, the user nothing", {}, {},
+         On<TAccount>([](TAccount& a) { EXPECT_EQ(a.initialBalance, 50.0049); })},
+        {"the other copy changes it, the user the name", On<TAccount>([](TAccount& a) { a.initialBalance = 75.0049; }),
+         rename(accountName), On<TAccount>([](TAccount& a) {
+             EXPECT_EQ(a.initialBalance, 75.0049);
+             EXPECT_EQ(a.name, u"Typed here");
+         })},
+    });
+    const auto budgetName = [](TForm& f) { return As<TFormEditBudget>(f).EdName; };
+    Run(BudgetEditor(400.0049), {
+        {"nobody else changes it, the user nothing", {}, {},
+         On<TBudget>([](TBudget& b) { EXPECT_EQ(b.amount, 400.0049); })},
+        {"the other copy changes it, the user the name", On<TBudget>([](TBudget& b) { b.amount = 450.0049; }),
+         rename(budgetName), On<TBudget>([](TBudget& b) {
+             EXPECT_EQ(b.amount, 450.0049);
+             EXPECT_EQ(b.name, u"Typed here");
+         })},
+    });
+    const auto description = [](TForm& f) { return As<TFormTransaction>(f).BasicSettings->EdDescription; };
+    Run(TransactionEditor(60.0049, dollar, 66.0049), {
+        {"nobody else changes it, the user nothing", {}, {}, On<TTransaction>([](TTransaction& t) {
+             EXPECT_EQ(t.sourceAmount, 60.0049);
+             EXPECT_EQ(t.currencyAmount, 66.0049);
+         })},
+        {"the other copy changes it, the user the description",
+         On<TTransaction>([](TTransaction& t) { t.sourceAmount = 70.0049; }), rename(description),
+         On<TTransaction>([](TTransaction& t) {
+             EXPECT_EQ(t.sourceAmount, 70.0049);
+             EXPECT_EQ(t.currencyAmount, 66.0049);
+         })},
+    });
+}
+
+// A loan's amount, rate, period, plan and total: where both writers changed any of
+// them, all come from one writer, and the total is the total for the rest.
+TEST_F(FieldsLeftAloneEdits, ALoansTermsComeWholeFromOneWriter)
+{
+    using kelbo::TLoan;
+    const auto withRate = [](TLoan l, double rate) {
+        l.interestRate = rate;
+        l.totalToRepay = TotalFor(l);
+        return l;
+    };
+    const auto consistent = [](TLoan& l) {
+        EXPECT_NEAR(l.totalToRepay, TotalFor(l), 0.005) << "the total is the total for the loan's terms";
+    };
+    const TEditorOf loan = LoanEditor(5, false, true, 12);
+    auto form_ = [](TForm& f) -> TFormEditLoan& { return As<TFormEditLoan>(f); };
+    Run(loan, {
+        {"the other copy sets 10 %, the user the name",
+         On<TLoan>([=](TLoan& l) { l = withRate(l, 10); }),
+         [=](TForm& f) { form_(f).EdName->SetText(u"Car (bank)"); },
+         On<TLoan>([=](TLoan& l) {
+             EXPECT_EQ(l.interestRate, 10);
+             EXPECT_EQ(l.name, u"Car (bank)");
+             consistent(l);
+         })},
+        {"the other copy sets the amount to 1,200, the user 12 % once",
+         On<TLoan>([](TLoan& l) {
+             l.amount = 1200;
+             l.totalToRepay = TotalFor(l);
+         }),
+         [=](TForm& f) {
+             form_(f).EdPercent->SetText(u"12");
+             form_(f).CBPercentType->SetItemIndex(0);
+             form_(f).CBPercentTypeChange();
+         },
+         On<TLoan>([=](TLoan& l) {
+             EXPECT_EQ(l.amount, 1000);
+             EXPECT_EQ(l.interestRate, 12);
+             EXPECT_EQ(l.interestOnce, 1);
+             EXPECT_NEAR(l.totalToRepay, 1120, 0.005);
+             consistent(l);
+         })},
+        {"the other copy sets 10 %, the user 6 months",
+         On<TLoan>([=](TLoan& l) { l = withRate(l, 10); }),
+         [=](TForm& f) { form_(f).EdPeriod->SetValue(6); },
+         On<TLoan>([=](TLoan& l) {
+             EXPECT_EQ(l.interestRate, 5);
+             EXPECT_EQ(l.period, 6);
+             consistent(l);
+         })},
+        {"the other copy sets 24 months, the user the comment",
+         On<TLoan>([](TLoan& l) {
+             l.period = 24;
+             l.totalToRepay = TotalFor(l);
+         }),
+         [=](TForm& f) { form_(f).EdComment->SetText(u"typed here"); },
+         On<TLoan>([=](TLoan& l) {
+             EXPECT_EQ(l.period, 24);
+             EXPECT_EQ(l.comment, u"typed here");
+             consistent(l);
+         })},
+        {"the other copy the name, the user 1,100",
+         On<TLoan>([](TLoan& l) { l.name = u"Car (theirs)"; }),
+         [=](TForm& f) { form_(f).EdAmount->SetText(u"1,100.00"); },
+         On<TLoan>([=](TLoan& l) {
+             EXPECT_EQ(l.amount, 1100);
+             EXPECT_EQ(l.name, u"Car (theirs)");
+             consistent(l);
+         })},
+    });
+    // The opening transaction moves the amount stored.
+    TDataBase& db = GetDatabase();
+    for (const auto& [id, e] : db.PartitionEntries(kelbo::kPartDirectories)) {
+        if (e->ClassCode() != kelbo::kLoanCode)
+            continue;
+        const auto& l = static_cast<const TLoan&>(*e);
+        const auto* t =
+            dynamic_cast<const kelbo::TTransaction*>(db.FindEntry(l.openingTransactionId, kelbo::kPartTransactions));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->targetAmount, l.amount);
+    }
+}
+
+// A schedule's kind and its interval or day: the other copy makes a weekly schedule
+// monthly on day 15, the user makes it every 10 days: stored is one of the two, never
+// "monthly on day 10". The start, which posting moves on, stands alone.
+TEST_F(FieldsLeftAloneEdits, ASchedulesRecurrenceComesWholeFromOneWriter)
+{
+    using kelbo::TScheduledEvent;
+    using kelbo::TScheduledTransaction;
+    const uint64_t account = checking;
+    const ADate start(ADate::Today() + 1);
+    const TEditorOf scheduled{"scheduled transaction", kelbo::kPartDirectories,
+                              [=](TDataBase& db) {
+                                  TScheduledTransaction s;
+                                  s.sourceAccountId = account;
+                                  s.sourceAmount = 30;
+                                  s.description = u"Rent";
+                                  s.rule.kind = kelbo::srRegular;
+                                  s.rule.intervalOrDay = 7;
+                                  s.rule.startDay = start;
+                                  return db.AddScheduledTransaction(s);
+                              },
+                              Opens<TFormTransaction>([](TFormTransaction& f, uint64_t id) { f.ExecuteEdit(true, id); }),
+                              OkOf<TFormTransaction>(), {}, {}};
+    const auto monthly15 = [](kelbo::TScheduleRule& r) {
+        r.kind = kelbo::srMonthly;
+        r.intervalOrDay = 15;
+    };
+    const auto every10 = [](TFrameSchedule& frame) { frame.EdEveryDay->SetText(u"10"); };
+    const auto frameOf = [](TForm& f) -> TFrameSchedule& { return *As<TFormTransaction>(f).ScheduleFrame; };
+    const auto isRule = [](const kelbo::TScheduleRule& r, uint8_t kind, uint16_t day) {
+        EXPECT_EQ(r.kind, kind);
+        EXPECT_EQ(r.intervalOrDay, day);
+    };
+    Run(scheduled, {
+        {"the other copy makes it monthly on day 15, the user every 10 days",
+         On<TScheduledTransaction>([=](TScheduledTransaction& s) { monthly15(s.rule); }),
+         [=](TForm& f) { every10(frameOf(f)); },
+         On<TScheduledTransaction>([=](TScheduledTransaction& s) { isRule(s.rule, kelbo::srRegular, 10); })},
+        {"the other copy makes it monthly on day 15, the user the comment",
+         On<TScheduledTransaction>([=](TScheduledTransaction& s) { monthly15(s.rule); }),
+         [](TForm& f) { As<TFormTransaction>(f).BasicSettings->EdComment->SetText(u"typed here"); },
+         On<TScheduledTransaction>([=](TScheduledTransaction& s) {
+             isRule(s.rule, kelbo::srMonthly, 15);
+             EXPECT_EQ(s.comment, u"typed here");
+         })},
+        {"the other copy moves the start on, the user every 10 days",
+         On<TScheduledTransaction>([=](TScheduledTransaction& s) { s.rule.startDay = ADate(start.value + 7); }),
+         [=](TForm& f) { every10(frameOf(f)); },
+         On<TScheduledTransaction>([=](TScheduledTransaction& s) {
+             isRule(s.rule, kelbo::srRegular, 10);
+             EXPECT_EQ(s.rule.startDay.value, start.value + 7);
+         })},
+    });
+    const TEditorOf recurring{"recurring event", kelbo::kPartDirectories,
+                              [=](TDataBase& db) {
+                                  TScheduledEvent s;
+                                  s.name = u"Team meeting";
+                                  s.rule.kind = kelbo::srRegular;
+                                  s.rule.intervalOrDay = 7;
+                                  s.rule.startDay = start;
+                                  return db.AddScheduledEvent(s);
+                              },
+                              Opens<TFormEditEvent>([](TFormEditEvent& f, uint64_t id) { f.EditEvent(true, id); }),
+                              OkOf<TFormEditEvent>(), {}, {}};
+    Run(recurring, {
+        {"the other copy makes it monthly on day 15, the user every 10 days",
+         On<TScheduledEvent>([=](TScheduledEvent& s) { monthly15(s.rule); }),
+         [=](TForm& f) { every10(*As<TFormEditEvent>(f).FrameSchedule1); },
+         On<TScheduledEvent>([=](TScheduledEvent& s) { isRule(s.rule, kelbo::srRegular, 10); })},
+    });
+}
+
+// An amount with its second currency and second amount: a transaction of 60 EUR that
+// is 66 USD; the other copy makes the second amount 51 GBP, the user types 100.00
+// (110 USD at the rate shown): stored is 100 EUR = 110 USD, never 110 GBP.
+TEST_F(FieldsLeftAloneEdits, AnAmountAndItsSecondCurrencyComeWholeFromOneWriter)
+{
+    using kelbo::TTransaction;
+    const uint64_t usd = dollar, gbp = pound;
+    const auto inPounds = [gbp](TTransaction& t) {
+        t.currencyId = gbp;
+        t.currencyAmount = 51;
+    };
+    const auto type100 = [](TForm& f) { As<TFormTransaction>(f).BasicSettings->EdAmount->SetText(u"100.00"); };
+    const auto is = [](const TTransaction& t, double amount, uint64_t currency, double second) {
+        EXPECT_EQ(t.sourceAmount, amount);
+        EXPECT_EQ(t.currencyId, currency);
+        EXPECT_NEAR(t.currencyAmount, second, 1e-9);
+    };
+    Run(TransactionEditor(60, usd, 66), {
+        {"the other copy makes it 51 GBP, the user types 100.00", On<TTransaction>(inPounds), type100,
+         On<TTransaction>([=](TTransaction& t) { is(t, 100, usd, 110); })},
+        {"the other copy makes it 51 GBP, the user the comment", On<TTransaction>(inPounds),
+         [](TForm& f) { As<TFormTransaction>(f).BasicSettings->EdComment->SetText(u"typed here"); },
+         On<TTransaction>([=](TTransaction& t) {
+             is(t, 60, gbp, 51);
+             EXPECT_EQ(t.comment, u"typed here");
+         })},
+        {"the other copy the comment, the user types 100.00",
+         On<TTransaction>([](TTransaction& t) { t.comment = u"noted there"; }), type100,
+         On<TTransaction>([=](TTransaction& t) {
+             is(t, 100, usd, 110);
+             EXPECT_EQ(t.comment, u"noted there");
+         })},
+    });
+}
+
+// A split line's quantity, price, amount and tax: a line of 3 at 10 with a tax of 2
+// (32 stored); where both writers changed any of them, the line's figures come from one
+// writer, so that its amount is its price times its quantity and its tax.
+TEST_F(FieldsLeftAloneEdits, ASplitLinesFiguresComeWholeFromOneWriter)
+{
+    using kelbo::TSplit;
+    const uint64_t account = checking;
+    const TEditorOf split{"split", kelbo::kPartDirectories,
+                          [=](TDataBase& db) {
+                              TSplit s;
+                              s.accountId = account;
+                              s.description = u"Market";
+                              kelbo::TTransaction line;
+                              line.sourceAccountId = account;
+                              line.description = u"Nails";
+                              line.quantity = 3;
+                              line.sourceAmount = 32;
+                              line.tax = 2;
+                              s.lines.push_back(line);
+                              return AddSplit(db, s);
+                          },
+                          Opens<TFormBatchTransactions>([](TFormBatchTransactions& f, uint64_t id) {
+                              f.Execute(false, 0, id, 0, ADate::Today().ToDateTime());
+                          }),
+                          OkOf<TFormBatchTransactions>(),
+                          [](TDataBase& other, kelbo::TBaseEntry& entry) {
+                              ASSERT_TRUE(other.SaveSplit(dynamic_cast<TSplit&>(entry)));
+                          },
+                          // With its lines, as the split editor reads it.
+                          [](TDataBase& store, uint64_t id) {
+                              std::unique_ptr<kelbo::TBaseEntry> s = StoredEntry(store, id, kelbo::kPartDirectories);
+                              if (s)
+                                  store.GetLinkedTransactions(id, dynamic_cast<TSplit&>(*s).lines, true);
+                              return s;
+                          }};
+    const auto nails = [](std::function<void(kelbo::TTransaction&)> f) {
+        return [f](kelbo::TBaseEntry& e) {
+            auto& s = dynamic_cast<TSplit&>(e);
+            ASSERT_EQ(s.lines.size(), 1u);
+            f(s.lines.front());
+        };
+    };
+    const auto on = [](TForm& f) -> TFormBatchTransactions& {
+        auto& e = As<TFormBatchTransactions>(f);
+        e.SelectRow(1);
+        return e;
+    };
+    const auto is = [](const kelbo::TTransaction& t, double quantity, double amount, double tax) {
+        EXPECT_EQ(t.quantity, quantity);
+        EXPECT_EQ(t.sourceAmount, amount);
+        EXPECT_EQ(t.tax, tax);
+        EXPECT_NEAR(t.sourceAmount - t.tax, 10 * t.quantity, 1e-9) << "the amount is price times quantity and tax";
+    };
+    Run(split, {
+        {"the other copy sets the tax to 3, the user 4 pieces", nails([](kelbo::TTransaction& t) {
+             t.tax = 3;
+             t.sourceAmount = 33;
+         }),
+         [=](TForm& f) { on(f).EdQuantityEdit->SetText(u"4"); },
+         nails([=](kelbo::TTransaction& t) { is(t, 4, 42, 2); })},
+        {"the other copy sets 5 pieces, the user a tax of 4", nails([](kelbo::TTransaction& t) {
+             t.quantity = 5;
+             t.sourceAmount = 52;
+         }),
+         [=](TForm& f) { on(f).EdTaxEdit->SetText(u"4.00"); },
+         nails([=](kelbo::TTransaction& t) { is(t, 3, 34, 4); })},
+        {"the other copy sets the tax to 3, the user the line's comment", nails([](kelbo::TTransaction& t) {
+             t.tax = 3;
+             t.sourceAmount = 33;
+         }),
+         [=](TForm& f) { on(f).EdComment->SetText(u"typed here"); },
+         nails([=](kelbo::TTransaction& t) {
+             is(t, 3, 33, 3);
+             EXPECT_EQ(t.comment, u"typed here");
+         })},
+    });
+}
+
+// An account's initial balance, or a budget's amount, with its currency: where both
+// writers changed either, both come from one writer.
+TEST_F(FieldsLeftAloneEdits, AFigureAndItsCurrencyComeWholeFromOneWriter)
+{
+    using kelbo::TAccount;
+    using kelbo::TBudget;
+    const uint64_t eur = euro, usd = dollar;
+    const auto accountForm = [](TForm& f) -> TFormEditAccount& { return As<TFormEditAccount>(f); };
+    Run(AccountEditor(50), {
+        {"the other copy makes it a dollar account, the user 60.00",
+         On<TAccount>([usd](TAccount& a) { a.currencyId = usd; }),
+         [=](TForm& f) { accountForm(f).EdInitialBalance->SetText(u"60.00"); },
+         On<TAccount>([=](TAccount& a) {
+             EXPECT_EQ(a.currencyId, eur);
+             EXPECT_EQ(a.initialBalance, 60);
+         })},
+        {"the other copy makes it a dollar account, the user the name",
+         On<TAccount>([usd](TAccount& a) { a.currencyId = usd; }),
+         [=](TForm& f) { accountForm(f).EdName->SetText(u"Purse"); },
+         On<TAccount>([=](TAccount& a) {
+             EXPECT_EQ(a.currencyId, usd);
+             EXPECT_EQ(a.initialBalance, 50);
+             EXPECT_EQ(a.name, u"Purse");
+         })},
+        {"the other copy the name, the user 60.00", On<TAccount>([](TAccount& a) { a.name = u"Purse"; }),
+         [=](TForm& f) { accountForm(f).EdInitialBalance->SetText(u"60.00"); },
+         On<TAccount>([=](TAccount& a) {
+             EXPECT_EQ(a.currencyId, eur);
+             EXPECT_EQ(a.initialBalance, 60);
+             EXPECT_EQ(a.name, u"Purse");
+         })},
+    });
+    const auto budgetForm = [](TForm& f) -> TFormEditBudget& { return As<TFormEditBudget>(f); };
+    Run(BudgetEditor(400), {
+        {"the other copy counts it in dollars, the user plans 500.00",
+         On<TBudget>([usd](TBudget& b) { b.currencyId = usd; }),
+         [=](TForm& f) { budgetForm(f).EdValue->SetText(u"500.00"); },
+         On<TBudget>([=](TBudget& b) {
+             EXPECT_EQ(b.currencyId, eur);
+             EXPECT_EQ(b.amount, 500);
+         })},
+        {"the other copy counts it in dollars, the user the name",
+         On<TBudget>([usd](TBudget& b) { b.currencyId = usd; }),
+         [=](TForm& f) { budgetForm(f).EdName->SetText(u"Home"); },
+         On<TBudget>([=](TBudget& b) {
+             EXPECT_EQ(b.currencyId, usd);
+             EXPECT_EQ(b.amount, 400);
+         })},
+    });
 }
