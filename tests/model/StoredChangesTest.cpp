@@ -331,6 +331,30 @@ TEST(StoredChanges, LinkedValuesMergeAsOne)
 
 // Entries two writers changed in linked values, as the editors make them: what is
 // stored is what one of the two chose, never a mix of both.
+namespace stored_changes_test {
+
+struct TWritersCase {
+    const char* what;
+    std::function<void()> run;
+};
+
+// The entry as loaded, the other writer's change and the edit's, and the check of
+// the merge.
+template <class T>
+TWritersCase Writers(const char* what, T loaded, std::function<void(T&)> theirs, std::function<void(T&)> mine,
+                     std::function<void(const T& merged, const T& theirs)> check)
+{
+    return {what, [=] {
+                T stored = loaded, edited = loaded;
+                theirs(stored);
+                mine(edited);
+                edited.TakeStoredChanges(loaded, stored);
+                check(edited, stored);
+            }};
+}
+
+} // namespace stored_changes_test
+
 TEST(StoredChanges, LinkedValuesGiveAnEntryOneWriterMade)
 {
     // A loan of 1,000 at 5 % once: its total 1,050.
@@ -339,145 +363,161 @@ TEST(StoredChanges, LinkedValuesGiveAnEntryOneWriterMade)
     loan.amount = 1000;
     loan.interestRate = 5;
     loan.totalToRepay = 1050;
-    {
-        SCOPED_TRACE("the other writer sets 10 %, the edit changes only the name");
-        TLoan theirs = loan, mine = loan;
-        theirs.interestRate = 10;
-        theirs.totalToRepay = 1100;
-        mine.name = u"Car (bank)";
-        mine.TakeStoredChanges(loan, theirs);
-        EXPECT_EQ(mine.interestRate, 10);
-        EXPECT_EQ(mine.totalToRepay, 1100);
-        EXPECT_EQ(mine.name, u"Car (bank)");
-    }
-    {
-        SCOPED_TRACE("the other writer sets the amount to 1,200, the edit 12 %");
-        TLoan theirs = loan, mine = loan;
-        theirs.amount = 1200;
-        theirs.totalToRepay = 1260;
-        mine.interestRate = 12;
-        mine.totalToRepay = 1120;
-        mine.TakeStoredChanges(loan, theirs);
-        EXPECT_EQ(mine.amount, 1000);
-        EXPECT_EQ(mine.interestRate, 12);
-        EXPECT_EQ(mine.totalToRepay, 1120);
-    }
-    {
-        SCOPED_TRACE("the other writer moves the loan to a dollar account, the edit changes the rate");
-        TLoan theirs = loan, mine = loan;
-        theirs.accountId = 40;
-        theirs.currencyId = 41;
-        mine.interestRate = 6;
-        mine.totalToRepay = 1060;
-        mine.TakeStoredChanges(loan, theirs);
-        EXPECT_EQ(mine.accountId, 40u);
-        EXPECT_EQ(mine.currencyId, 41u) << "the currency follows the account it came with";
-        EXPECT_EQ(mine.totalToRepay, 1060);
-    }
-    // A schedule every 7 days.
-    TScheduledTransaction schedule;
-    schedule.rule.kind = srRegular;
-    schedule.rule.intervalOrDay = 7;
-    {
-        SCOPED_TRACE("the other writer makes it monthly on day 15, the edit every 10 days");
-        TScheduledTransaction theirs = schedule, mine = schedule;
-        theirs.rule.kind = srMonthly;
-        theirs.rule.intervalOrDay = 15;
-        theirs.rule.startDay = ADate(schedule.rule.startDay.value + 7);
-        mine.rule.intervalOrDay = 10;
-        mine.TakeStoredChanges(schedule, theirs);
-        EXPECT_EQ(mine.rule.kind, srRegular);
-        EXPECT_EQ(mine.rule.intervalOrDay, 10);
-        EXPECT_EQ(mine.rule.startDay, theirs.rule.startDay) << "the start, which posting moves on, stands alone";
-    }
-    {
-        SCOPED_TRACE("the other writer takes a month out of a monthly rule, the edit moves its day");
-        TScheduledTransaction monthly = schedule;
-        monthly.rule.kind = srMonthly;
-        monthly.rule.intervalOrDay = 5;
-        TScheduledTransaction theirs = monthly, mine = monthly;
-        theirs.rule.months[0] = 0;
-        mine.rule.intervalOrDay = 6;
-        mine.TakeStoredChanges(monthly, theirs);
-        EXPECT_EQ(mine.rule, [&] {
-            TScheduleRule r = monthly.rule;
-            r.intervalOrDay = 6;
-            return r;
-        }());
-    }
+    TScheduledTransaction weekly;
+    weekly.rule.kind = srRegular;
+    weekly.rule.intervalOrDay = 7;
+    TScheduledTransaction monthly = weekly;
+    monthly.rule.kind = srMonthly;
+    monthly.rule.intervalOrDay = 5;
     // A transaction of 60 EUR that is 66 USD.
-    TTransaction t;
-    t.sourceAccountId = 3;
-    t.sourceAmount = 60;
-    t.currencyId = 20;
-    t.currencyAmount = 66;
-    {
-        SCOPED_TRACE("the other writer makes it 51 GBP, the edit types 100.00 (110 USD)");
-        TTransaction theirs = t, mine = t;
-        theirs.currencyId = 21;
-        theirs.currencyAmount = 51;
-        theirs.comment = u"converted";
-        mine.sourceAmount = 100;
-        mine.currencyAmount = 110;
-        mine.TakeStoredChanges(t, theirs);
-        EXPECT_EQ(mine.sourceAmount, 100);
-        EXPECT_EQ(mine.currencyId, 20u);
-        EXPECT_EQ(mine.currencyAmount, 110);
-        EXPECT_EQ(mine.comment, u"converted");
-    }
-    {
-        SCOPED_TRACE("a line of 3 at 10 with a tax of 2: the other writer sets the tax to 3, the edit 4 pieces");
-        TTransaction line;
-        line.sourceAccountId = 3;
-        line.quantity = 3;
-        line.sourceAmount = 32;
-        line.tax = 2;
-        TTransaction theirs = line, mine = line;
-        theirs.tax = 3;
-        theirs.sourceAmount = 33;
-        mine.quantity = 4;
-        mine.sourceAmount = 42;
-        mine.TakeStoredChanges(line, theirs);
-        EXPECT_EQ(mine.quantity, 4);
-        EXPECT_EQ(mine.sourceAmount, 42);
-        EXPECT_EQ(mine.tax, 2);
-    }
-    {
-        SCOPED_TRACE("an account of 50 EUR: the other writer makes it a dollar account, the edit 60");
-        TAccount a;
-        a.currencyId = 20;
-        a.initialBalance = 50;
-        TAccount theirs = a, mine = a;
-        theirs.currencyId = 21;
-        theirs.name = u"Dollars";
-        mine.initialBalance = 60;
-        mine.TakeStoredChanges(a, theirs);
-        EXPECT_EQ(mine.currencyId, 20u);
-        EXPECT_EQ(mine.initialBalance, 60);
-        EXPECT_EQ(mine.name, u"Dollars");
-    }
-    {
-        SCOPED_TRACE("a budget of 400 EUR: the other writer counts it in dollars, the edit plans 500");
-        TBudget b;
-        b.currencyId = 20;
-        b.amount = 400;
-        TBudget theirs = b, mine = b;
-        theirs.currencyId = 21;
-        mine.amount = 500;
-        mine.TakeStoredChanges(b, theirs);
-        EXPECT_EQ(mine.currencyId, 20u);
-        EXPECT_EQ(mine.amount, 500);
-    }
-    {
-        SCOPED_TRACE("an event whose second date lags: the edit moves the day, the other writer the second date");
-        TEvent e;
-        e.date = e.secondDate = ADate(20000);
-        TEvent theirs = e, mine = e;
-        theirs.secondDate = ADate(20003);
-        mine.date = mine.secondDate = ADate(20005);
-        mine.TakeStoredChanges(e, theirs);
-        EXPECT_EQ(mine.date.value, 20005);
-        EXPECT_EQ(mine.secondDate.value, 20005);
+    TTransaction payment;
+    payment.sourceAccountId = 3;
+    payment.sourceAmount = 60;
+    payment.currencyId = 20;
+    payment.currencyAmount = 66;
+    // A line of 3 at 10 with a tax of 2.
+    TTransaction line;
+    line.sourceAccountId = 3;
+    line.quantity = 3;
+    line.sourceAmount = 32;
+    line.tax = 2;
+    TAccount account;
+    account.currencyId = 20;
+    account.initialBalance = 50;
+    TBudget budget;
+    budget.currencyId = 20;
+    budget.amount = 400;
+    TEvent event;
+    event.date = event.secondDate = ADate(20000);
+
+    const std::vector<TWritersCase> cases = {
+        Writers<TLoan>(
+            "the other writer sets 10 %, the edit changes only the name", loan,
+            [](TLoan& l) {
+                l.interestRate = 10;
+                l.totalToRepay = 1100;
+            },
+            [](TLoan& l) { l.name = u"Car (bank)"; },
+            [](const TLoan& l, const TLoan&) {
+                EXPECT_EQ(l.interestRate, 10);
+                EXPECT_EQ(l.totalToRepay, 1100);
+                EXPECT_EQ(l.name, u"Car (bank)");
+            }),
+        Writers<TLoan>(
+            "the other writer sets the amount to 1,200, the edit 12 %", loan,
+            [](TLoan& l) {
+                l.amount = 1200;
+                l.totalToRepay = 1260;
+            },
+            [](TLoan& l) {
+                l.interestRate = 12;
+                l.totalToRepay = 1120;
+            },
+            [](const TLoan& l, const TLoan&) {
+                EXPECT_EQ(l.amount, 1000);
+                EXPECT_EQ(l.interestRate, 12);
+                EXPECT_EQ(l.totalToRepay, 1120);
+            }),
+        Writers<TLoan>(
+            "the other writer moves the loan to a dollar account, the edit changes the rate", loan,
+            [](TLoan& l) {
+                l.accountId = 40;
+                l.currencyId = 41;
+            },
+            [](TLoan& l) {
+                l.interestRate = 6;
+                l.totalToRepay = 1060;
+            },
+            [](const TLoan& l, const TLoan&) {
+                EXPECT_EQ(l.accountId, 40u);
+                EXPECT_EQ(l.currencyId, 41u) << "the currency follows the account it came with";
+                EXPECT_EQ(l.totalToRepay, 1060);
+            }),
+        Writers<TScheduledTransaction>(
+            "the other writer makes a weekly rule monthly on day 15, the edit every 10 days", weekly,
+            [](TScheduledTransaction& s) {
+                s.rule.kind = srMonthly;
+                s.rule.intervalOrDay = 15;
+                s.rule.startDay = ADate(s.rule.startDay.value + 7);
+            },
+            [](TScheduledTransaction& s) { s.rule.intervalOrDay = 10; },
+            [](const TScheduledTransaction& s, const TScheduledTransaction& theirs) {
+                EXPECT_EQ(s.rule.kind, srRegular);
+                EXPECT_EQ(s.rule.intervalOrDay, 10);
+                EXPECT_EQ(s.rule.startDay, theirs.rule.startDay) << "the start, which posting moves on, stands alone";
+            }),
+        Writers<TScheduledTransaction>(
+            "the other writer takes a month out of a monthly rule, the edit moves its day", monthly,
+            [](TScheduledTransaction& s) { s.rule.months[0] = 0; },
+            [](TScheduledTransaction& s) { s.rule.intervalOrDay = 6; },
+            [monthly](const TScheduledTransaction& s, const TScheduledTransaction&) {
+                TScheduleRule expected = monthly.rule;
+                expected.intervalOrDay = 6;
+                EXPECT_EQ(s.rule, expected);
+            }),
+        Writers<TTransaction>(
+            "the other writer makes 60 EUR 51 GBP, the edit types 100.00 (110 USD)", payment,
+            [](TTransaction& t) {
+                t.currencyId = 21;
+                t.currencyAmount = 51;
+                t.comment = u"converted";
+            },
+            [](TTransaction& t) {
+                t.sourceAmount = 100;
+                t.currencyAmount = 110;
+            },
+            [](const TTransaction& t, const TTransaction&) {
+                EXPECT_EQ(t.sourceAmount, 100);
+                EXPECT_EQ(t.currencyId, 20u);
+                EXPECT_EQ(t.currencyAmount, 110);
+                EXPECT_EQ(t.comment, u"converted");
+            }),
+        Writers<TTransaction>(
+            "a line of 3 at 10 with a tax of 2: the other writer sets the tax to 3, the edit 4 pieces", line,
+            [](TTransaction& t) {
+                t.tax = 3;
+                t.sourceAmount = 33;
+            },
+            [](TTransaction& t) {
+                t.quantity = 4;
+                t.sourceAmount = 42;
+            },
+            [](const TTransaction& t, const TTransaction&) {
+                EXPECT_EQ(t.quantity, 4);
+                EXPECT_EQ(t.sourceAmount, 42);
+                EXPECT_EQ(t.tax, 2);
+            }),
+        Writers<TAccount>(
+            "an account of 50 EUR: the other writer makes it a dollar account, the edit 60", account,
+            [](TAccount& a) {
+                a.currencyId = 21;
+                a.name = u"Dollars";
+            },
+            [](TAccount& a) { a.initialBalance = 60; },
+            [](const TAccount& a, const TAccount&) {
+                EXPECT_EQ(a.currencyId, 20u);
+                EXPECT_EQ(a.initialBalance, 60);
+                EXPECT_EQ(a.name, u"Dollars");
+            }),
+        Writers<TBudget>(
+            "a budget of 400 EUR: the other writer counts it in dollars, the edit plans 500", budget,
+            [](TBudget& b) { b.currencyId = 21; }, [](TBudget& b) { b.amount = 500; },
+            [](const TBudget& b, const TBudget&) {
+                EXPECT_EQ(b.currencyId, 20u);
+                EXPECT_EQ(b.amount, 500);
+            }),
+        Writers<TEvent>(
+            "an event: the edit moves the day, the other writer the second date alone", event,
+            [](TEvent& e) { e.secondDate = ADate(20003); },
+            [](TEvent& e) { e.date = e.secondDate = ADate(20005); },
+            [](const TEvent& e, const TEvent&) {
+                EXPECT_EQ(e.date.value, 20005);
+                EXPECT_EQ(e.secondDate.value, 20005);
+            }),
+    };
+    for (const TWritersCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run();
     }
 }
 
