@@ -161,13 +161,13 @@ constexpr size_t kMaxFixedBody = 256;
 // numbers only tell the groups of one body apart.
 enum TLinkedGroup : uint8_t {
     lgAlone = 0,
-    lgAmounts,     // a transaction's two amounts, quantity and tax, its second currency and amount
-    lgRecurrence,  // a schedule's kind, interval or day, weekdays, week parity and months
-    lgLoanTerms,   // a loan's amount, total to repay, rate, period, kind of interest and plan
-    lgLoanAccount, // a loan's account and the currency that follows it
-    lgBalance,     // an account's initial balance and its currency
+    lgAmounts,      // a transaction's two amounts, quantity and tax, its second currency and amount
+    lgRecurrence,   // a schedule's kind, interval or day, weekdays, week parity and months
+    lgLoanTerms,    // a loan's amount, total to repay, rate, period, kind of interest and plan
+    lgLoanAccount,  // a loan's account and the currency that follows it
+    lgBalance,      // an account's initial balance and its currency
     lgBudgetAmount, // a budget's amount and its currency
-    lgEventDay,    // an event's date and the second date kept equal to it
+    lgEventDay,     // an event's date and the second date kept equal to it
 };
 
 // Where one value of a fixed body lies: its first byte and its size, and the group of
