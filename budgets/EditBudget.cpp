@@ -490,7 +490,8 @@ void TFormEditBudget::LoadControls(bool stored)
     CBAccumulate->SetChecked(b.accumulate != 0);
     CBInterval->SetItemIndex(std::clamp<int32_t>(b.periodKind, 0, 7));
     CBIntervalChange();
-    EdValue->SetText(db_->FormatAmount(b.amount, b.currencyId, false));
+    // An amount finer than the currency's decimals stays as it is while the field is left.
+    Amounts->Fill(EdValue, db_->FormatAmount(b.amount, b.currencyId, false), b.amount);
     FrameAccessRestrictions1->SetAccess(b.ReadOnly(), b.Hidden(), b.Owner());
     CategorySelector->SetSelection(b.tags);
     FillFilterLists();

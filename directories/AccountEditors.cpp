@@ -315,7 +315,9 @@ uint64_t TFormEditAccount::Execute(uint64_t accountId)
 
     EdName->SetText(account_.name);
     MComment->SetText(account_.comment);
-    EdInitialBalance->SetText(db.FormatAmount(account_.initialBalance, account_.currencyId, false));
+    // A balance finer than the currency's decimals stays as it is while the field is left.
+    Amounts->Fill(EdInitialBalance, db.FormatAmount(account_.initialBalance, account_.currencyId, false),
+                  account_.initialBalance);
     CBHideAccount->SetChecked(account_.shown == 0);
     SetButtonImage(BtIcon, LargeEntryIcons(), account_.icon);
     FillCurrencies();

@@ -759,6 +759,9 @@ bool TFormBatchTransactions::Execute(bool copy, uint64_t accountId, uint64_t spl
     }
 
     FrameFileSelector1->SetFileList(Model.Split.files);
+    // The split as loaded keeps its files as the list gives them back, so that files
+    // the user left read as loaded (a path written with "\\" included).
+    Model.Loaded = FrameFileSelector1->WithNormalFiles(std::move(Model.Loaded));
     LoadColumns();
     const int firstColumn = std::min(3, TransactionsGrid->ColCount() - 1);
     TransactionsGrid->SetSelection(TGridRect{firstColumn, 1, firstColumn, 1});
@@ -817,8 +820,10 @@ bool TFormBatchTransactions::Save()
     const bool removedAndLeft =
         split.Id() != 0 && !db.FindEntry(split.Id(), kelbo::kPartDirectories) && Model.LeftAsLoaded();
     if (!removedAndLeft) {
-        // What the user left as it was keeps another writer's changes made meanwhile.
+        // What the user left as it was keeps another writer's changes made meanwhile;
+        // the files text is written as the list writes it.
         TSplitEditorModel::TakeStoredChanges(db, loaded, split);
+        split = FrameFileSelector1->WithNormalFiles(std::move(split));
         const uint64_t step = db.BeginUndoStep(split.Id() == 0 ? kelbo::ukAdd : kelbo::ukEdit);
         if (!db.SaveSplit(split)) {
             // The storage refused (a read-only split, account or category): the step

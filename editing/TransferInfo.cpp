@@ -157,8 +157,9 @@ bool TFormTransferInfo::Execute(uint64_t& fromAccountId, uint64_t& toAccountId, 
     Select(CBToAccount, toAccountId);
 
     busy_ = true;
-    EdFromAmount->SetText(db.FormatAccountAmount(fromAmount, fromAccountId, false));
-    EdToAmount->SetText(db.FormatAccountAmount(toAmount, toAccountId, false));
+    // Amounts finer than their fields stay as they are while the user leaves them.
+    Amounts->Fill(EdFromAmount, db.FormatAccountAmount(fromAmount, fromAccountId, false), fromAmount);
+    Amounts->Fill(EdToAmount, db.FormatAccountAmount(toAmount, toAccountId, false), toAmount);
     const bool ownRate = fromAmount > 0 && toAmount > 0;
     EdExRate->SetText(QuantityText(ownRate ? toAmount / fromAmount : 1));
     EdExRate->SetHint(ownRate ? QuantityText(fromAmount / toAmount) : u"");
@@ -181,8 +182,8 @@ bool TFormTransferInfo::Execute(uint64_t& fromAccountId, uint64_t& toAccountId, 
         return false;
     fromAccountId = Selected(CBFromAccount)->Id();
     toAccountId = Selected(CBToAccount)->Id();
-    fromAmount = ParseAmount(EdFromAmount->Text(), 0);
-    toAmount = SameCurrency() ? fromAmount : ParseAmount(EdToAmount->Text(), 0);
+    fromAmount = Amounts->Value(EdFromAmount);
+    toAmount = SameCurrency() ? fromAmount : Amounts->Value(EdToAmount);
     return true;
 }
 

@@ -331,15 +331,17 @@ void TFormEditLoan::LoadLoan(bool existing)
     if (existing) {
         EdName->SetText(FLoan.name);
         EdComment->SetText(FLoan.comment);
-        EdAmount->SetText(db.FormatAmount(FLoan.amount, FLoan.currencyId, false));
+        // Figures finer than their fields (a total worked out to the cent's fraction)
+        // stay as they are while the user leaves the field.
+        Amounts->Fill(EdAmount, db.FormatAmount(FLoan.amount, FLoan.currencyId, false), FLoan.amount);
         EdDate->SetDate(FLoan.date.ToDateTime());
         EdRepaymentDate->SetDate(FLoan.repaymentDate.ToDateTime());
-        EdPercent->SetText(QuantityText(FLoan.interestRate));
+        Amounts->Fill(EdPercent, QuantityText(FLoan.interestRate), FLoan.interestRate);
         CBPercentType->SetItemIndex(FLoan.interestOnce ? 0 : 1);
         EdPeriod->SetValue(std::clamp<int32_t>(FLoan.period, kMinPeriod, kMaxPeriod));
         CBFixedPayments->SetChecked(FLoan.fixedPayments != 0);
         // The stored total, filled last, replaces what the fields worked out.
-        EdTotalAmount->SetText(db.FormatAmount(FLoan.totalToRepay, FLoan.currencyId, false));
+        Amounts->Fill(EdTotalAmount, db.FormatAmount(FLoan.totalToRepay, FLoan.currencyId, false), FLoan.totalToRepay);
     }
     BtBorrow->SetDown(FLoan.borrow != 0);
     BtLend->SetDown(FLoan.borrow == 0);
@@ -401,8 +403,8 @@ void TFormEditLoan::ReadForm()
     FLoan.borrow = BtBorrow->Down() ? 1 : 0;
     FLoan.name = EdName->Text();
     FLoan.comment = EdComment->Text();
-    FLoan.amount = ParseAmount(EdAmount->Text(), 0);
-    FLoan.totalToRepay = ParseAmount(EdTotalAmount->Text(), 0);
+    FLoan.amount = Amounts->Value(EdAmount);
+    FLoan.totalToRepay = Amounts->Value(EdTotalAmount);
     FLoan.date = kelbo::ADate::FromDateTime(EdDate->Date());
     FLoan.repaymentDate = kelbo::ADate::FromDateTime(EdRepaymentDate->Date());
     const int item = CBAccount->ItemIndex();
@@ -414,7 +416,7 @@ void TFormEditLoan::ReadForm()
     if (FLoan.accountId != 0)
         if (const uint64_t currency = FDatabase->GetAccountCurrency(FLoan.accountId))
             FLoan.currencyId = currency;
-    FLoan.interestRate = ParseAmount(EdPercent->Text(), 0);
+    FLoan.interestRate = Amounts->Value(EdPercent);
     FLoan.interestOnce = CBPercentType->ItemIndex() == 0 ? 1 : 0;
     const std::optional<int> period = PeriodOfText(EdPeriod->Text());
     FLoan.period = std::clamp(period.value_or(kMinPeriod), kMinPeriod, kMaxPeriod);
@@ -455,10 +457,11 @@ int TFormEditLoan::PeriodForTotal() const
 
 void TFormEditLoan::ComputeTotalToRepay()
 {
-    if (!FDatabase)
+    if (!FDatabase || !Amounts)
         return;
-    const double amount = ParseAmount(EdAmount->Text(), 0);
-    const double rate = ParseAmount(EdPercent->Text(), 0);
+    // The figures the fields stand for (a stored amount finer than its field included).
+    const double amount = Amounts->Value(EdAmount);
+    const double rate = Amounts->Value(EdPercent);
     const int period = PeriodForTotal();
     // An empty period leaves the total at the amount, whatever the plan.
     const double total = period == 0 ? amount

@@ -88,7 +88,9 @@ bool TBudget::WriteBody(IOutputStream& out)
 {
     BodyWriter w(kBodySize);
     tags.WriteBlock(w);
-    w.U64(nameId).U64(commentId).U64(currencyId).F64(amount).I32(periodKind);
+    // The amount is a figure in the budget's currency: the two merge as one.
+    w.U64(nameId).U64(commentId).Linked(lgBudgetAmount).U64(currencyId).F64(amount).Linked(lgAlone);
+    w.I32(periodKind);
     w.U8(hasStart).U8(periodDatesMarker).U16(reserved70).Date(startDay);
     w.U8(hasEnd).U8(reserved77).U16(reserved78).Date(endDay);
     w.U8(accumulate).U8(reserved85).U16(reserved86).U32(reserved88);

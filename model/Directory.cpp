@@ -84,8 +84,10 @@ void RenumberOldIcon(int32_t& icon, uint32_t& reserved)
 bool TAccount::WriteBody(IOutputStream& out)
 {
     BodyWriter w(kBodySize);
-    w.U64(nameId).U64(commentId).U64(currencyId).U64(groupId);
-    w.I32(icon).U32(reserved36).F64(initialBalance).Date(lastReconciliation).U8(shown);
+    // The initial balance is a figure in the account's currency: the two merge as one.
+    w.U64(nameId).U64(commentId).Linked(lgBalance).U64(currencyId).Linked(lgAlone).U64(groupId);
+    w.I32(icon).U32(reserved36).Linked(lgBalance).F64(initialBalance).Linked(lgAlone);
+    w.Date(lastReconciliation).U8(shown);
     w.Bytes(reserved53.data(), reserved53.size());
     return w.WriteTo(out);
 }

@@ -199,22 +199,27 @@ void TBaseEntry::TakeStoredChanges(const TBaseEntry& loaded, const TBaseEntry& s
     take(header_.readOnly, loaded.ReadOnly(), stored.ReadOnly());
 
     // Value by value, as the class lays out its body: each the edit left as loaded
-    // becomes the stored one, then the body is read back.
+    // becomes the stored one, then the body is read back. Linked values count as one:
+    // a group takes the stored values only where the edit left every value of it.
     TBodyFields fields;
     std::vector<uint8_t> body = BodyOf(*this, &fields);
     const std::vector<uint8_t> asLoaded = BodyOf(*loaded.Clone());
     const std::vector<uint8_t> asStored = BodyOf(*stored.Clone());
     if (body.empty() || asLoaded.size() != body.size() || asStored.size() != body.size())
         return;
+    std::erase_if(fields, [&body](const TBodyField& f) { return f.offset + f.size > body.size(); });
+    const auto same = [&body](const TBodyField& f, const std::vector<uint8_t>& other) {
+        return std::equal(body.begin() + f.offset, body.begin() + f.offset + f.size, other.begin() + f.offset);
+    };
+    std::array<bool, 256> groupEdited{};
+    for (const TBodyField& f : fields)
+        if (f.linked != lgAlone && !same(f, asLoaded))
+            groupEdited[f.linked] = true;
     bool changed = false;
     for (const TBodyField& f : fields) {
-        if (f.offset + f.size > body.size())
-            continue;
-        uint8_t* mine = body.data() + f.offset;
-        const uint8_t* was = asLoaded.data() + f.offset;
-        const uint8_t* now = asStored.data() + f.offset;
-        if (std::equal(mine, mine + f.size, was) && !std::equal(mine, mine + f.size, now)) {
-            std::copy(now, now + f.size, mine);
+        const bool leftAsLoaded = f.linked != lgAlone ? !groupEdited[f.linked] : same(f, asLoaded);
+        if (leftAsLoaded && !same(f, asStored)) {
+            std::copy(asStored.begin() + f.offset, asStored.begin() + f.offset + f.size, body.begin() + f.offset);
             changed = true;
         }
     }
@@ -244,7 +249,7 @@ uint8_t* BodyWriter::Reserve(size_t count)
 {
     assert(pos_ + count <= size_);
     if (fields_) [[unlikely]]
-        fields_->push_back({static_cast<uint16_t>(pos_), static_cast<uint16_t>(count)});
+        fields_->push_back({static_cast<uint16_t>(pos_), static_cast<uint16_t>(count), linked_});
     uint8_t* p = buf_ + pos_;
     pos_ += count;
     return p;

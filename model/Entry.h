@@ -110,9 +110,11 @@ public:
     // stored now, both of this class. Every field the edit left as loaded takes the
     // stored value; a field the edit changed keeps the edit's value. Fields are the
     // owner, the hidden and read-only flags and each value the class's body holds (as
-    // WriteBody lays it out, so no stored field is left out); classes with texts and
-    // links add those (texts by content, tags and budget filters one by one). The id
-    // and stamp stay.
+    // WriteBody lays it out, so no stored field is left out), values WriteBody marks as
+    // linked (TLinkedGroup) taken as one field: a group the edit left wholly as loaded
+    // takes the stored values, one the edit changed anywhere keeps all of the edit's;
+    // classes with texts and links add those (texts by content, tags and budget filters
+    // one by one). The id and stamp stay.
     virtual void TakeStoredChanges(const TBaseEntry& loaded, const TBaseEntry& stored);
 
     // For an entity held inside another (a split's lines, a budget's filters): its own
@@ -151,10 +153,29 @@ protected:
 // Largest fixed body of any class.
 constexpr size_t kMaxFixedBody = 256;
 
-// Where one value of a fixed body lies: its first byte and its size.
+// Values of a body that are worked out from one another (a loan's total to repay from
+// its amount, rate and term) or mean something only together (an amount and its
+// currency). A class's WriteBody marks them (BodyWriter::Linked), and an edit merged
+// with another writer's change takes each such group as one value
+// (TBaseEntry::TakeStoredChanges): a value written without a mark stands alone. The
+// numbers only tell the groups of one body apart.
+enum TLinkedGroup : uint8_t {
+    lgAlone = 0,
+    lgAmounts,      // a transaction's two amounts, quantity and tax, its second currency and amount
+    lgRecurrence,   // a schedule's kind, interval or day, weekdays, week parity and months
+    lgLoanTerms,    // a loan's amount, total to repay, rate, period, kind of interest and plan
+    lgLoanAccount,  // a loan's account and the currency that follows it
+    lgBalance,      // an account's initial balance and its currency
+    lgBudgetAmount, // a budget's amount and its currency
+    lgEventDay,     // an event's date and the second date kept equal to it
+};
+
+// Where one value of a fixed body lies: its first byte and its size, and the group of
+// linked values it belongs to (lgAlone: none).
 struct TBodyField {
     uint16_t offset = 0;
     uint16_t size = 0;
+    uint8_t linked = lgAlone;
     bool operator==(const TBodyField&) const = default;
 };
 using TBodyFields = std::vector<TBodyField>;
@@ -187,6 +208,13 @@ public:
     BodyWriter& Bytes(const uint8_t* data, size_t count);
     BodyWriter& Skip(size_t count);
     BodyWriter& At(size_t offset);
+    // The values written from here on belong to the group (TLinkedGroup) until the
+    // next call; lgAlone ends it. Only the merge of an edit reads the mark.
+    BodyWriter& Linked(uint8_t group)
+    {
+        linked_ = group;
+        return *this;
+    }
     // Writes exactly the body size; false when the stream took fewer bytes.
     bool WriteTo(IOutputStream& out) const;
     const uint8_t* Data() const { return buf_; }
@@ -197,6 +225,7 @@ private:
     size_t size_;
     size_t pos_ = 0;
     TBodyFields* fields_; // where the values go while a recorder lives, else null
+    uint8_t linked_ = lgAlone;
 };
 
 // Reads a fixed-size body; Ok() is false when fewer bytes than the body were there.

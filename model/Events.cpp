@@ -4,8 +4,10 @@ namespace kelbo {
 
 void TEventBlock::WriteBlock(BodyWriter& w) const
 {
-    w.U64(nameId).U64(commentId).U64(filesId).Date(date).U8(reservedFlag).Skip(3);
-    w.Date(secondDate).U8(task).U8(status).U8(priority).Skip(1);
+    // The second date is kept equal to the date: the two merge as one.
+    w.U64(nameId).U64(commentId).U64(filesId).Linked(lgEventDay).Date(date).Linked(lgAlone);
+    w.U8(reservedFlag).Skip(3).Linked(lgEventDay).Date(secondDate).Linked(lgAlone);
+    w.U8(task).U8(status).U8(priority).Skip(1);
 }
 
 void TEventBlock::ReadBlock(BodyReader& r)

@@ -12,10 +12,15 @@ bool TLoan::WriteBody(IOutputStream& out)
 {
     BodyWriter w(kBodySize);
     tags.WriteBlock(w);
-    w.U64(nameId).U64(commentId).U64(accountId).U64(currencyId).U64(openingTransactionId);
-    w.U8(borrow).U8(reserved73).U16(reserved74).U32(reserved76).F64(amount).F64(totalToRepay);
+    // The total to repay is worked out from the amount, rate, period and plan, and the
+    // currency follows the account: each group merges as one.
+    w.U64(nameId).U64(commentId);
+    w.Linked(lgLoanAccount).U64(accountId).U64(currencyId).Linked(lgAlone).U64(openingTransactionId);
+    w.U8(borrow).U8(reserved73).U16(reserved74).U32(reserved76);
+    w.Linked(lgLoanTerms).F64(amount).F64(totalToRepay).Linked(lgAlone);
     w.U8(reservedFlag).U8(reserved97).U16(reserved98).U32(reserved100);
-    w.F64(interestRate).I32(period).U8(interestOnce).U8(fixedPayments).U16(reserved118);
+    w.Linked(lgLoanTerms).F64(interestRate).I32(period).U8(interestOnce).U8(fixedPayments).Linked(lgAlone);
+    w.U16(reserved118);
     w.Date(date).Date(repaymentDate);
     return w.WriteTo(out);
 }

@@ -12,9 +12,12 @@ TScheduleRule::TScheduleRule()
 
 void TScheduleRule::Write(BodyWriter& w) const
 {
-    w.U8(kind).Skip(3).Date(startDay).Date(endDay).U8(hasEnd).Skip(1).U16(intervalOrDay);
-    w.Bytes(weekdays.data(), weekdays.size()).U8(weekSelector).Bytes(months.data(), months.size());
-    w.U8(virtualFlag).Skip(3);
+    // The kind and the values that say which days of it are occurrences make one
+    // recurrence and merge as one; the start (which posting moves on), the end and the
+    // virtual flag stand alone.
+    w.Linked(lgRecurrence).U8(kind).Linked(lgAlone).Skip(3).Date(startDay).Date(endDay).U8(hasEnd).Skip(1);
+    w.Linked(lgRecurrence).U16(intervalOrDay).Bytes(weekdays.data(), weekdays.size()).U8(weekSelector);
+    w.Bytes(months.data(), months.size()).Linked(lgAlone).U8(virtualFlag).Skip(3);
 }
 
 void TScheduleRule::Read(BodyReader& r, bool legacy)

@@ -9,12 +9,14 @@ namespace kelbo {
 
 void TTransactionBlock::WriteBlock(BodyWriter& w) const
 {
+    // The amounts, price and quantity, tax and the second currency's amount are worked
+    // out from one another in the editors: they merge as one.
     w.U64(sourceAccountId).U64(targetAccountId).U64(parentId).U64(loanId);
     w.U64(descriptionId).U64(commentId).U64(customText1Id).U64(customText3Id);
-    w.U64(currencyId).U64(filesId).Date(date).U32(timeOfDay);
-    w.F64(sourceAmount).F64(targetAmount).F64(quantity);
+    w.Linked(lgAmounts).U64(currencyId).Linked(lgAlone).U64(filesId).Date(date).U32(timeOfDay);
+    w.Linked(lgAmounts).F64(sourceAmount).F64(targetAmount).F64(quantity).Linked(lgAlone);
     w.U8(status).U8(customCheck).U8(reserved146).U8(reserved147).U32(reserved148);
-    w.F64(currencyAmount).F64(tax);
+    w.Linked(lgAmounts).F64(currencyAmount).F64(tax).Linked(lgAlone);
 }
 
 void TTransactionBlock::ReadBlock(BodyReader& r)

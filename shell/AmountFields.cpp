@@ -54,7 +54,24 @@ std::optional<double> TAmountFields::Read(const std::u16string& text)
 
 bool TAmountFields::Readable(const TEdit* edit) const { return edit && Read(edit->Text()).has_value(); }
 
-double TAmountFields::Value(const TEdit* edit) const { return edit ? Read(edit->Text()).value_or(0.0) : 0.0; }
+void TAmountFields::Fill(TEdit* edit, const std::u16string& text, double figure)
+{
+    if (!edit)
+        return;
+    // Known before the text is set, so that handlers of the change read the figure.
+    filled_[edit] = {text, figure};
+    edit->SetText(text);
+    filled_[edit].first = edit->Text();
+}
+
+double TAmountFields::Value(const TEdit* edit) const
+{
+    if (!edit)
+        return 0.0;
+    if (const auto f = filled_.find(edit); f != filled_.end() && f->second.first == edit->Text())
+        return f->second.second;
+    return Read(edit->Text()).value_or(0.0);
+}
 
 std::u16string TAmountFields::ErrorText(const std::u16string& text)
 {

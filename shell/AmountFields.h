@@ -12,6 +12,10 @@
 //     if (ShowModal() != vcl::mrOk) return 0;
 //     account_.initialBalance = amounts_->Value(EdInitialBalance);
 //
+// A stored figure is shown with Fill, in the field's decimals: while the field shows
+// that text, Value gives the figure itself, so that a figure finer than the field
+// (1,027.2916 shown as 1,027.29) is stored as it was where the user left the field.
+//
 // The check runs in the form's OnCloseQuery (a handler set before Add keeps running
 // first) and only when the form closes with OK; Cancel always closes.
 //
@@ -30,6 +34,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TAmountFields : public vcl::TComponent {
@@ -48,7 +53,10 @@ public:
     // The amount a text stands for with the user's separators: 0 for an empty text,
     // nullopt for one that does not read.
     static std::optional<double> Read(const std::u16string& text);
-    // The field's amount; 0 while it does not read (OK cannot close then).
+    // Shows the figure in the field as `text`.
+    void Fill(vcl::TEdit* edit, const std::u16string& text, double figure);
+    // The field's amount: the figure filled while the field shows the text filled
+    // with it; 0 while it does not read (OK cannot close then).
     double Value(const vcl::TEdit* edit) const;
     bool Readable(const vcl::TEdit* edit) const;
     // Marks or unmarks every field; the first field that does not read, or null (a
@@ -80,6 +88,8 @@ private:
     vcl::TForm* form_;
     std::vector<vcl::TEdit*> edits_;
     std::map<const vcl::TEdit*, TField> fields_;
+    // The figure each field was filled with, and the text that shows it.
+    std::map<const vcl::TEdit*, std::pair<std::u16string, double>> filled_;
     // The background a marked field had before (its owner may have set one).
     std::map<vcl::TEdit*, vcl::TColor> ownColors_;
     vcl::TCloseQueryEvent previous_;

@@ -663,10 +663,11 @@ public:
     void Clear() override { memo_.SetText(std::u16string()); }
 
 private:
+    // The lines as shown (a set text's "\r\n" or "\r" a line break, as the widget has it).
     std::vector<std::u16string> Split() const
     {
         TStringList list;
-        list.SetText(memo_.Text());
+        list.SetText(U(static_cast<QPlainTextEdit*>(memo_.Impl().widget)->toPlainText()));
         return list.ToVector();
     }
     void Join(const std::vector<std::u16string>& lines)
@@ -731,6 +732,8 @@ bool TMemo::WantsKey(WORD key, TShiftState) const { return key == VK_RETURN && w
 
 void TMemo::WidgetTextChanged()
 {
+    if (settingText_)
+        return;
     auto* edit = static_cast<QPlainTextEdit*>(Impl().widget);
     std::u16string now = U(edit->toPlainText());
     if (maxLength_ > 0 && static_cast<int>(now.size()) > maxLength_) {
@@ -739,6 +742,10 @@ void TMemo::WidgetTextChanged()
         edit->setPlainText(Q(now));
         edit->moveCursor(QTextCursor::End);
     }
+    // The widget holds every line break as "\n": while it shows the text the program
+    // set, the memo's text is that text itself.
+    if (shownAsGiven_ && now == *shownAsGiven_)
+        now = given_;
     if (now == text_)
         return;
     text_ = std::move(now);
@@ -749,8 +756,17 @@ void TMemo::WidgetTextChanged()
 void TMemo::SetTextValue(const std::u16string& text)
 {
     auto* edit = static_cast<QPlainTextEdit*>(Impl().widget);
+    shownAsGiven_.reset();
+    // The change is heard once, after the text as shown is known.
+    settingText_ = true;
     if (U(edit->toPlainText()) != text)
         edit->setPlainText(Q(text));
+    settingText_ = false;
+    std::u16string shown = U(edit->toPlainText());
+    if (shown != text && (maxLength_ <= 0 || static_cast<int>(shown.size()) <= maxLength_)) {
+        given_ = text;
+        shownAsGiven_ = std::move(shown);
+    }
     WidgetTextChanged();
 }
 

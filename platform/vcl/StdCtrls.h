@@ -5,6 +5,7 @@
 #include "platform/vcl/ImgList.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vcl {
@@ -175,7 +176,9 @@ private:
 
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-// A multi-line edit. Lines are separated by "\n" in Text.
+// A multi-line edit. Lines are separated by "\n" in Text; a text the program sets
+// reads back as set (its line breaks "\r\n" or "\r" included) until the user changes
+// it, so that a text left alone is never rewritten.
 class TMemo : public TWinControl {
 public:
     explicit TMemo(TComponent* owner);
@@ -209,6 +212,11 @@ protected:
 private:
     class Lines_;
     std::u16string text_;
+    // The text the program set last, and the widget's plain text just after (its line
+    // breaks as "\n"), while the two differ.
+    std::u16string given_;
+    std::optional<std::u16string> shownAsGiven_;
+    bool settingText_ = false;
     bool readOnly_ = false;
     bool wordWrap_ = true;
     bool wantReturns_ = true;

@@ -130,6 +130,19 @@ TEST_F(TransferInfoTest, EditsAndWhatOkHandsBack)
     EXPECT_DOUBLE_EQ(same.in, 45);
 }
 
+// Amounts finer than their fields: an OK that changed nothing hands them back as they
+// were, not as the fields show them.
+TEST_F(TransferInfoTest, AnOkThatChangedNothingHandsBackTheAmountsAsTheyWere)
+{
+    const Values cases[] = {{split, wallet, 80.0049, 100.0051}, {split, cash, 40.0049, 40.0049}};
+    for (const Values& c : cases) {
+        Values v = c;
+        EXPECT_TRUE(Run(v, [](TFormTransferInfo& d) { d.BtOk->Click(); }));
+        EXPECT_EQ(v.out, c.out);
+        EXPECT_EQ(v.in, c.in);
+    }
+}
+
 // An amount or the rate that is no number: the message names the text (the rate's
 // says it is no number) and nothing is handed back.
 TEST_F(TransferInfoTest, AnAmountThatIsNoNumberKeepsOkFromClosing)

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,15 +26,29 @@ using namespace kelbo;
 namespace stored_changes_test {
 
 // One stored value of a body, written down here from the file format, not from the
-// code that merges: its size, and whether it holds a text id (which always becomes
-// the stored entity's, so that its text entries are replaced in place).
+// code that merges: its size, whether it holds a text id (which always becomes the
+// stored entity's, so that its text entries are replaced in place), and the values it
+// is worked out with (a number of this table: values of one group merge as one).
 struct TField {
     uint16_t size;
     bool textId = false;
     bool unused = false; // bytes the class never writes (zeros)
+    int group = 0;       // 0: a value of its own
 };
 constexpr TField V1{1}, V2{2}, V3{3}, V4{4}, V6{6}, V7{7}, V8{8}, V12{12}, T8{8, true}, U1{1, false, true},
     U3{3, false, true};
+
+// The value in the group of linked values.
+constexpr TField In(int group, TField f)
+{
+    f.group = group;
+    return f;
+}
+// The groups: a transaction's amounts, quantity, tax and second currency; a schedule's
+// recurrence; an event's two dates; a loan's account and currency; a loan's amount,
+// total and interest plan; an account's balance and currency; a budget's amount and
+// currency.
+enum { gAmounts = 1, gRecurrence, gDay, gLoanAccount, gLoanTerms, gBalance, gBudget };
 
 std::vector<TField> Join(std::initializer_list<std::vector<TField>> parts)
 {
@@ -43,10 +59,12 @@ std::vector<TField> Join(std::initializer_list<std::vector<TField>> parts)
 }
 
 const std::vector<TField> kClassification = {V8, V8, V8, V8};
-const std::vector<TField> kRule = {V1, U3, V4, V4, V1, U1, V2, V7, V1, V12, V1, U3};
-const std::vector<TField> kTransactionBlock = {V8, V8, V8, V8, T8, T8, T8, T8, V8, T8, V4, V4,
-                                               V8, V8, V8, V1, V1, V1, V1, V4, V8, V8};
-const std::vector<TField> kEventBlock = {T8, T8, T8, V4, V1, U3, V4, V1, V1, V1, U1};
+const std::vector<TField> kRule = {In(gRecurrence, V1), U3, V4, V4, V1, U1, In(gRecurrence, V2),
+                                   In(gRecurrence, V7), In(gRecurrence, V1), In(gRecurrence, V12), V1, U3};
+const std::vector<TField> kTransactionBlock = {
+    V8, V8, V8, V8, T8, T8, T8, T8, In(gAmounts, V8), T8, V4, V4, In(gAmounts, V8), In(gAmounts, V8),
+    In(gAmounts, V8), V1, V1, V1, V1, V4, In(gAmounts, V8), In(gAmounts, V8)};
+const std::vector<TField> kEventBlock = {T8, T8, T8, In(gDay, V4), V1, U3, In(gDay, V4), V1, V1, V1, U1};
 
 struct TClassCase {
     const char* name;
@@ -76,7 +94,7 @@ std::vector<TClassCase> Classes()
     return {
         {"currency", Maker<TCurrency>(), {T8, T8, V4, V1, V1, V1, V1, V1, V3, V4},
          Texts<TCurrency>([](TCurrency& e) { return Strings{&e.name, &e.symbol}; })},
-        {"account", Maker<TAccount>(), {T8, T8, V8, V8, V4, V4, V8, V4, V1, V3},
+        {"account", Maker<TAccount>(), {T8, T8, In(gBalance, V8), V8, V4, V4, In(gBalance, V8), V4, V1, V3},
          Texts<TAccount>([](TAccount& e) { return Strings{&e.name, &e.comment}; })},
         {"account group", Maker<TAccGroup>(), {V8, T8, T8, V8, V4, V4},
          Texts<TAccGroup>([](TAccGroup& e) { return Strings{&e.name, &e.comment}; })},
@@ -101,12 +119,14 @@ std::vector<TClassCase> Classes()
         {"scheduled event", Maker<TScheduledEvent>(), Join({kRule, kClassification, kEventBlock}),
          Texts<TScheduledEvent>([](TScheduledEvent& e) { return Strings{&e.name, &e.comment, &e.files}; })},
         {"loan", Maker<TLoan>(),
-         Join({kClassification, {T8, T8, V8, V8, V8, V1, V1, V2, V4, V8, V8, V1, V1, V2, V4, V8, V4, V1, V1, V2,
-                                 V4, V4}}),
+         Join({kClassification,
+               {T8, T8, In(gLoanAccount, V8), In(gLoanAccount, V8), V8, V1, V1, V2, V4, In(gLoanTerms, V8),
+                In(gLoanTerms, V8), V1, V1, V2, V4, In(gLoanTerms, V8), In(gLoanTerms, V4), In(gLoanTerms, V1),
+                In(gLoanTerms, V1), V2, V4, V4}}),
          Texts<TLoan>([](TLoan& e) { return Strings{&e.name, &e.comment}; })},
         {"budget", Maker<TBudget>(),
-         Join({kClassification, {T8, T8, V8, V8, V4, V1, V1, V2, V4, V1, V1, V2, V4, V1, V1, V2, V4, V1, V1, V1,
-                                 V1, V1, V1, V1, V1, V4}}),
+         Join({kClassification, {T8, T8, In(gBudget, V8), In(gBudget, V8), V4, V1, V1, V2, V4, V1, V1, V2, V4, V1,
+                                 V1, V2, V4, V1, V1, V1, V1, V1, V1, V1, V1, V4}}),
          Texts<TBudget>([](TBudget& e) { return Strings{&e.name, &e.comment}; })},
         {"budget filter", Maker<TBudgetFilter>(), {V8, V8, V1, V1, V6}},
         {"tag link", Maker<TTag>(), {V8, V8}},
@@ -165,9 +185,10 @@ using namespace stored_changes_test;
 
 // Every value of every class's body, one field at a time: left as loaded it takes what
 // another writer stored; changed by the edit alone it stays the edit's while every
-// other field takes the other writer's change; changed by both (in other bytes of the
-// same value) it is wholly the edit's. A field the merge left out, or two fields it
-// took as one, or one it split, fails here.
+// other field takes the other writer's change, except the values linked with it, which
+// stay the edit's as a whole; changed by both (in other bytes of the same value) it is
+// wholly the edit's. A field the merge left out, or two fields it took as one that
+// are not linked, or one it split, fails here.
 TEST(StoredChanges, EveryFieldOfEveryClassInTurn)
 {
     for (const TClassCase& c : Classes()) {
@@ -203,7 +224,8 @@ TEST(StoredChanges, EveryFieldOfEveryClassInTurn)
                 for (size_t j = 0; j < c.fields.size(); at += c.fields[j].size, ++j)
                     if (j != k && !c.fields[j].unused) {
                         theirs = Changed(theirs, at, c.fields[j], 0x5A);
-                        expected = Changed(expected, at, c.fields[j], 0x5A);
+                        if (f.group == 0 || c.fields[j].group != f.group)
+                            expected = Changed(expected, at, c.fields[j], 0x5A);
                     }
                 const auto edited = Entity(c, Changed(base, offset, f, 0xFF));
                 const auto stored = Entity(c, theirs);
@@ -219,6 +241,283 @@ TEST(StoredChanges, EveryFieldOfEveryClassInTurn)
                 EXPECT_EQ(Body(*Merged(*loaded, *edited, *stored)), Body(*edited));
             }
         }
+    }
+}
+
+// Every group of linked values of every class, each pair of its values in turn: the
+// edit changes one, another writer another (and every value outside the group): the
+// group comes whole from the edit, everything else from the other writer. Where the
+// other writer alone changed values of the group (one, or all), the group comes whole
+// from it, while a value the edit changed outside the group stays the edit's.
+TEST(StoredChanges, LinkedValuesMergeAsOne)
+{
+    size_t groupsSeen = 0;
+    for (const TClassCase& c : Classes()) {
+        SCOPED_TRACE(c.name);
+        std::vector<size_t> offsets;
+        size_t total = 0;
+        for (const TField& f : c.fields) {
+            offsets.push_back(total);
+            total += f.size;
+        }
+        std::vector<uint8_t> base(total);
+        for (size_t i = 0; i < total; ++i)
+            base[i] = static_cast<uint8_t>(0x11 + 3 * i);
+        size_t at = 0;
+        for (const TField& f : c.fields) {
+            if (f.unused)
+                std::fill(base.begin() + static_cast<long>(at), base.begin() + static_cast<long>(at + f.size), 0);
+            at += f.size;
+        }
+        const std::unique_ptr<TBaseEntry> loaded = Entity(c, base);
+        std::set<int> groups;
+        for (const TField& f : c.fields)
+            if (f.group != 0)
+                groups.insert(f.group);
+        // A value outside every group, not a text id: the edit's own change there.
+        size_t alone = c.fields.size();
+        for (size_t j = 0; j < c.fields.size() && alone == c.fields.size(); ++j)
+            if (c.fields[j].group == 0 && !c.fields[j].textId && !c.fields[j].unused)
+                alone = j;
+        for (const int g : groups) {
+            ++groupsSeen;
+            SCOPED_TRACE("group " + std::to_string(g));
+            std::vector<size_t> members, outside;
+            for (size_t j = 0; j < c.fields.size(); ++j)
+                if (c.fields[j].group == g)
+                    members.push_back(j);
+                else if (!c.fields[j].unused)
+                    outside.push_back(j);
+            ASSERT_GE(members.size(), 2u);
+            const auto change = [&](std::vector<uint8_t> body, const std::vector<size_t>& which, uint8_t flip) {
+                for (size_t j : which)
+                    body = Changed(body, offsets[j], c.fields[j], flip);
+                return body;
+            };
+            // The group's bytes of `from` put into `into`.
+            const auto withGroupOf = [&](std::vector<uint8_t> into, const std::vector<uint8_t>& from) {
+                for (size_t j : members)
+                    std::copy_n(from.begin() + static_cast<long>(offsets[j]), c.fields[j].size,
+                                into.begin() + static_cast<long>(offsets[j]));
+                return into;
+            };
+            for (size_t a : members)
+                for (size_t b : members) {
+                    if (a == b)
+                        continue;
+                    SCOPED_TRACE("the edit changes value " + std::to_string(a) + ", the other writer value " +
+                                 std::to_string(b));
+                    std::vector<size_t> theirsChanged = outside;
+                    theirsChanged.push_back(b);
+                    const std::vector<uint8_t> mine = change(base, {a}, 0xFF);
+                    const std::vector<uint8_t> theirs = change(base, theirsChanged, 0x5A);
+                    EXPECT_EQ(Body(*Merged(*loaded, *Entity(c, mine), *Entity(c, theirs))), withGroupOf(theirs, mine));
+                }
+            for (size_t b : members) {
+                SCOPED_TRACE("the other writer alone changes value " + std::to_string(b));
+                const std::vector<uint8_t> theirs = change(base, {b}, 0x5A);
+                const std::vector<uint8_t> mine = change(base, {alone}, 0xFF);
+                EXPECT_EQ(Body(*Merged(*loaded, *Entity(c, mine), *Entity(c, theirs))), change(theirs, {alone}, 0xFF));
+            }
+            {
+                SCOPED_TRACE("the other writer alone changes every value of the group");
+                const std::vector<uint8_t> theirs = change(base, members, 0x5A);
+                EXPECT_EQ(Body(*Merged(*loaded, *loaded, *Entity(c, theirs))), theirs);
+            }
+        }
+    }
+    EXPECT_EQ(groupsSeen, 10u) << "every group of every class";
+}
+
+// Entries two writers changed in linked values, as the editors make them: what is
+// stored is what one of the two chose, never a mix of both.
+namespace stored_changes_test {
+
+struct TWritersCase {
+    const char* what;
+    std::function<void()> run;
+};
+
+// The entry as loaded, the other writer's change and the edit's, and the check of
+// the merge.
+template <class T>
+TWritersCase Writers(const char* what, T loaded, std::function<void(T&)> theirs, std::function<void(T&)> mine,
+                     std::function<void(const T& merged, const T& theirs)> check)
+{
+    return {what, [=] {
+                T stored = loaded, edited = loaded;
+                theirs(stored);
+                mine(edited);
+                edited.TakeStoredChanges(loaded, stored);
+                check(edited, stored);
+            }};
+}
+
+} // namespace stored_changes_test
+
+TEST(StoredChanges, LinkedValuesGiveAnEntryOneWriterMade)
+{
+    // A loan of 1,000 at 5 % once: its total 1,050.
+    TLoan loan;
+    loan.name = u"Car";
+    loan.amount = 1000;
+    loan.interestRate = 5;
+    loan.totalToRepay = 1050;
+    TScheduledTransaction weekly;
+    weekly.rule.kind = srRegular;
+    weekly.rule.intervalOrDay = 7;
+    TScheduledTransaction monthly = weekly;
+    monthly.rule.kind = srMonthly;
+    monthly.rule.intervalOrDay = 5;
+    // A transaction of 60 EUR that is 66 USD.
+    TTransaction payment;
+    payment.sourceAccountId = 3;
+    payment.sourceAmount = 60;
+    payment.currencyId = 20;
+    payment.currencyAmount = 66;
+    // A line of 3 at 10 with a tax of 2.
+    TTransaction line;
+    line.sourceAccountId = 3;
+    line.quantity = 3;
+    line.sourceAmount = 32;
+    line.tax = 2;
+    TAccount account;
+    account.currencyId = 20;
+    account.initialBalance = 50;
+    TBudget budget;
+    budget.currencyId = 20;
+    budget.amount = 400;
+    TEvent event;
+    event.date = event.secondDate = ADate(20000);
+
+    const std::vector<TWritersCase> cases = {
+        Writers<TLoan>(
+            "the other writer sets 10 %, the edit changes only the name", loan,
+            [](TLoan& l) {
+                l.interestRate = 10;
+                l.totalToRepay = 1100;
+            },
+            [](TLoan& l) { l.name = u"Car (bank)"; },
+            [](const TLoan& l, const TLoan&) {
+                EXPECT_EQ(l.interestRate, 10);
+                EXPECT_EQ(l.totalToRepay, 1100);
+                EXPECT_EQ(l.name, u"Car (bank)");
+            }),
+        Writers<TLoan>(
+            "the other writer sets the amount to 1,200, the edit 12 %", loan,
+            [](TLoan& l) {
+                l.amount = 1200;
+                l.totalToRepay = 1260;
+            },
+            [](TLoan& l) {
+                l.interestRate = 12;
+                l.totalToRepay = 1120;
+            },
+            [](const TLoan& l, const TLoan&) {
+                EXPECT_EQ(l.amount, 1000);
+                EXPECT_EQ(l.interestRate, 12);
+                EXPECT_EQ(l.totalToRepay, 1120);
+            }),
+        Writers<TLoan>(
+            "the other writer moves the loan to a dollar account, the edit changes the rate", loan,
+            [](TLoan& l) {
+                l.accountId = 40;
+                l.currencyId = 41;
+            },
+            [](TLoan& l) {
+                l.interestRate = 6;
+                l.totalToRepay = 1060;
+            },
+            [](const TLoan& l, const TLoan&) {
+                EXPECT_EQ(l.accountId, 40u);
+                EXPECT_EQ(l.currencyId, 41u) << "the currency follows the account it came with";
+                EXPECT_EQ(l.totalToRepay, 1060);
+            }),
+        Writers<TScheduledTransaction>(
+            "the other writer makes a weekly rule monthly on day 15, the edit every 10 days", weekly,
+            [](TScheduledTransaction& s) {
+                s.rule.kind = srMonthly;
+                s.rule.intervalOrDay = 15;
+                s.rule.startDay = ADate(s.rule.startDay.value + 7);
+            },
+            [](TScheduledTransaction& s) { s.rule.intervalOrDay = 10; },
+            [](const TScheduledTransaction& s, const TScheduledTransaction& theirs) {
+                EXPECT_EQ(s.rule.kind, srRegular);
+                EXPECT_EQ(s.rule.intervalOrDay, 10);
+                EXPECT_EQ(s.rule.startDay, theirs.rule.startDay) << "the start, which posting moves on, stands alone";
+            }),
+        Writers<TScheduledTransaction>(
+            "the other writer takes a month out of a monthly rule, the edit moves its day", monthly,
+            [](TScheduledTransaction& s) { s.rule.months[0] = 0; },
+            [](TScheduledTransaction& s) { s.rule.intervalOrDay = 6; },
+            [monthly](const TScheduledTransaction& s, const TScheduledTransaction&) {
+                TScheduleRule expected = monthly.rule;
+                expected.intervalOrDay = 6;
+                EXPECT_EQ(s.rule, expected);
+            }),
+        Writers<TTransaction>(
+            "the other writer makes 60 EUR 51 GBP, the edit types 100.00 (110 USD)", payment,
+            [](TTransaction& t) {
+                t.currencyId = 21;
+                t.currencyAmount = 51;
+                t.comment = u"converted";
+            },
+            [](TTransaction& t) {
+                t.sourceAmount = 100;
+                t.currencyAmount = 110;
+            },
+            [](const TTransaction& t, const TTransaction&) {
+                EXPECT_EQ(t.sourceAmount, 100);
+                EXPECT_EQ(t.currencyId, 20u);
+                EXPECT_EQ(t.currencyAmount, 110);
+                EXPECT_EQ(t.comment, u"converted");
+            }),
+        Writers<TTransaction>(
+            "a line of 3 at 10 with a tax of 2: the other writer sets the tax to 3, the edit 4 pieces", line,
+            [](TTransaction& t) {
+                t.tax = 3;
+                t.sourceAmount = 33;
+            },
+            [](TTransaction& t) {
+                t.quantity = 4;
+                t.sourceAmount = 42;
+            },
+            [](const TTransaction& t, const TTransaction&) {
+                EXPECT_EQ(t.quantity, 4);
+                EXPECT_EQ(t.sourceAmount, 42);
+                EXPECT_EQ(t.tax, 2);
+            }),
+        Writers<TAccount>(
+            "an account of 50 EUR: the other writer makes it a dollar account, the edit 60", account,
+            [](TAccount& a) {
+                a.currencyId = 21;
+                a.name = u"Dollars";
+            },
+            [](TAccount& a) { a.initialBalance = 60; },
+            [](const TAccount& a, const TAccount&) {
+                EXPECT_EQ(a.currencyId, 20u);
+                EXPECT_EQ(a.initialBalance, 60);
+                EXPECT_EQ(a.name, u"Dollars");
+            }),
+        Writers<TBudget>(
+            "a budget of 400 EUR: the other writer counts it in dollars, the edit plans 500", budget,
+            [](TBudget& b) { b.currencyId = 21; }, [](TBudget& b) { b.amount = 500; },
+            [](const TBudget& b, const TBudget&) {
+                EXPECT_EQ(b.currencyId, 20u);
+                EXPECT_EQ(b.amount, 500);
+            }),
+        Writers<TEvent>(
+            "an event: the edit moves the day, the other writer the second date alone", event,
+            [](TEvent& e) { e.secondDate = ADate(20003); },
+            [](TEvent& e) { e.date = e.secondDate = ADate(20005); },
+            [](const TEvent& e, const TEvent&) {
+                EXPECT_EQ(e.date.value, 20005);
+                EXPECT_EQ(e.secondDate.value, 20005);
+            }),
+    };
+    for (const TWritersCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run();
     }
 }
 

@@ -134,6 +134,48 @@ TEST_F(Events, TypingGoesThroughTheKeyPath)
     EXPECT_EQ(spinChanges, 1);
 }
 
+// A memo shows every line break as its own; a text the program set reads back as set
+// (CR LF, a lone CR, other line separators) until the user changes it, so that an
+// editor's field left alone never counts as changed. One change is heard per set text.
+TEST_F(Events, MemoReadsBackTheTextItWasGiven)
+{
+    struct Case {
+        const char* name;
+        std::u16string given;
+        int lines;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF", u"first\r\nsecond\r\n", 3},
+        {"a lone CR", u"first\rsecond", 2},
+        {"both and LF", u"a\r\nb\rc\nd", 4},
+        {"line and paragraph separators", u"a\u2028b\u2029c", 3},
+        {"LF only", u"a\nb", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* memo = new TMemo(form);
+        memo->SetParent(form);
+        int changes = 0;
+        memo->OnChange = [&](TObject*) { ++changes; };
+        memo->SetText(c.given);
+        EXPECT_EQ(memo->Text(), c.given);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(memo->Lines().Count(), c.lines);
+        // Typed into: the user's text, every line break as the widget holds it.
+        hooks::TypeText(*memo, u"x");
+        EXPECT_NE(memo->Text(), c.given);
+        EXPECT_EQ(memo->Text().find(u'\r'), std::u16string::npos);
+        EXPECT_EQ(changes, 2);
+        // Typed back to the text as shown: the text as given again.
+        hooks::PressKey(*memo, VK_BACK);
+        EXPECT_EQ(memo->Text(), c.given);
+        EXPECT_EQ(changes, 3);
+        // A text set afterwards replaces the given one.
+        memo->SetText(u"plain");
+        EXPECT_EQ(memo->Text(), u"plain");
+    }
+}
+
 TEST_F(Events, SpinEditTextWhileTypingOutsideItsRange)
 {
     auto* spin = new TSpinEdit(form);
