@@ -364,6 +364,41 @@ void Run(size_t transactions, const std::string& size, std::vector<TMeasure>& me
                             db.GetDailyBalances({account}, currency, monthFrom, kToday, out, 1, 1, 1);
                         }, repeats * 3),
                         Seconds([&] { SqlDaily(sql.Db(), account, monthFrom, kToday); }, repeats * 3)});
+    // A bulk change (the status of 10,000 transactions in one step, as the list's
+    // action stores them: a copy of each with its texts and tags, changed and stored),
+    // against the same rows updated in SQLite. Each run changes rows of its own, so that
+    // none is stored again after an earlier run (what a store keeps of an entry's first
+    // change in a session is made in every run).
+    {
+        constexpr size_t kBulk = 10000;
+        std::vector<uint64_t> ids;
+        for (const auto& [id, e] : db.PartitionEntries(kPartTransactions))
+            ids.push_back(id);
+        const int runs = static_cast<int>(std::min<size_t>(repeats, ids.size() / kBulk));
+        size_t oursNext = 0, theirsNext = 0;
+        const double ours = Seconds([&] {
+            db.BeginUndoStep(ukEdit);
+            for (size_t i = 0; i < kBulk; ++i, ++oursNext) {
+                TTransaction t = *static_cast<const TTransaction*>(db.FindEntry(ids[oursNext], kPartTransactions));
+                t.LoadTexts(db);
+                t.status = t.status == tsReconciled ? tsCleared : tsReconciled;
+                std::unique_ptr<TBaseEntry> e = std::make_unique<TTransaction>(t);
+                db.StoreEntry(e, CurrentStamp());
+            }
+        }, runs);
+        TStatement update(sql.Db(), "UPDATE tx SET status=?2 WHERE id=?1");
+        const double theirs = Seconds([&] {
+            sqlite3_exec(sql.Db(), "BEGIN", nullptr, nullptr, nullptr);
+            for (size_t i = 0; i < kBulk; ++i, ++theirsNext) {
+                update.Bind(1, int64_t(ids[theirsNext])).Bind(2, int64_t(tsReconciled));
+                update.Step();
+                update.Reset();
+            }
+            sqlite3_exec(sql.Db(), "COMMIT", nullptr, nullptr, nullptr);
+        }, runs);
+        measures.push_back({"bulk-status-10k-" + size, ours, theirs});
+        db.ClearUndoHistory();
+    }
     std::printf("%s: %zu transactions, register rows: month %zu, all %zu\n", size.c_str(), transactions, monthRows, allRows);
 }
 
