@@ -37,6 +37,7 @@
 #include "transactions/TransactionsFrame.h"
 #include "transactions/TransactionsPage.h"
 
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -64,7 +65,8 @@ enum class TOrder {
     // nothing in before the user's OK or action.
     kSavedBefore,
     // Both change the entry before either saves: this window first, the other copy
-    // later; then this window's automatic save takes the other copy's save in.
+    // later; then this window's automatic save or its cycle takes the other copy's
+    // save in.
     kThisFirst,
     // Both before either saves: the other copy first, this window later; the other
     // copy saves, this window's automatic save takes that in, the other copy saves
@@ -401,6 +403,11 @@ protected:
             meanwhile();
             list->ApplyActionToSelection(code, values);
             hooks::DrainMessages();
+            // The register shows the entry as it is stored now.
+            const VTRow* shown = VTGetRow(tree, EntryRow(tree, id));
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(std::abs(shown->amount), Stored<TTransaction>(GetDatabase(), id).sourceAmount)
+                << "the register shows the stored amount";
         };
         return flow;
     }
@@ -742,12 +749,17 @@ protected:
         case TOrder::kThisFirst: {
             EXPECT_EQ(Describe(flow, db, id), change ? mineText : initialText) << "this window's change";
             otherChanges(true);
-            // This window's automatic save takes the other copy's save in: its newer
-            // version is kept whole, and where this window's change gave way the user
-            // is told which entry.
+            // This window's automatic save (or, where both changed the same field, its
+            // cycle) takes the other copy's save in: its newer version is kept whole,
+            // and where this window's change gave way the user is told which entry.
             if (change)
                 hooks::AnswerMessage(mrOk);
-            ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+            if (fields == TFields::kBoth) {
+                ASSERT_TRUE(form->Active()) << "the cycle runs in the active window";
+                ASSERT_TRUE(hooks::FireTimer(*form->AutoSyncTimer));
+            } else {
+                ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+            }
             hooks::DrainMessages();
             ExpectAllAnswersUsed();
             EXPECT_EQ(Describe(flow, db, id), theirsText) << "the other copy's newer version, whole";
