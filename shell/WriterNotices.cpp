@@ -107,8 +107,8 @@ std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notic
          Translate(36020, u"Another window changed these entries too before it had seen your change. Its version is "
                           u"newer and was kept whole; your change of them is not stored:")},
         {TNotice::TKind::ChangeRemoved,
-         Translate(36021, u"Another window removed these entries after you had changed them; they stay removed, "
-                          u"with your change:")},
+         Translate(36021, u"Another window removed these entries after you had changed them. The removal is newer "
+                          u"and was kept; your change of them is gone with them:")},
         {TNotice::TKind::RemovalYielded,
          Translate(36022, u"Another window changed these entries after you had removed them. Its version is newer "
                           u"and was kept; the entries are back:")},

@@ -177,26 +177,6 @@ protected:
         market = Directory(db, u"Market", kelbo::dkPayees);
         ASSERT_TRUE(form->SaveDatabase(true).Ok());
     }
-    template <class T>
-    static uint64_t Add(TDataBase& db, T entry)
-    {
-        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
-        return db.AddEntry(e, 0, kelbo::CurrentStamp());
-    }
-    static uint64_t Directory(TDataBase& db, const std::u16string& name, uint64_t parent)
-    {
-        kelbo::TCategory c;
-        c.name = name;
-        c.parentId = parent;
-        return Add(db, c);
-    }
-    template <class T>
-    static T Stored(TDataBase& db, uint64_t id)
-    {
-        T entry;
-        EXPECT_TRUE(kelbo::LoadStoredCopy(db, id, entry.ClassCode(), entry.GetPartition(), entry)) << id;
-        return entry;
-    }
 
     // When the other copy's change reaches this window.
     enum class TOrder {

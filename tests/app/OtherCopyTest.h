@@ -5,6 +5,7 @@
 #include "app/Parts.h"
 #include "listview/ListPanels.h"
 #include "listview/SharedImages.h"
+#include "storage/StoredCopy.h"
 #include "sync/Credentials.h"
 #include "tests/shell/ShellTest.h"
 
@@ -35,6 +36,29 @@ protected:
         listpanels::SetListPanelMakers({});
         SetSharedEntryIcons(nullptr, nullptr);
         kelbo::ResetDefaultCredentialStore();
+    }
+
+    // A new entry in the store (in the undo step the caller opened); its id.
+    template <class T>
+    static uint64_t Add(TDataBase& db, T entry)
+    {
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<T>(std::move(entry));
+        return db.AddEntry(e, 0, kelbo::CurrentStamp());
+    }
+    static uint64_t Directory(TDataBase& db, const std::u16string& name, uint64_t parent)
+    {
+        kelbo::TCategory c;
+        c.name = name;
+        c.parentId = parent;
+        return Add(db, c);
+    }
+    // A copy of the stored entry, texts and links loaded.
+    template <class T>
+    static T Stored(TDataBase& db, uint64_t id)
+    {
+        T entry;
+        EXPECT_TRUE(kelbo::LoadStoredCopy(db, id, entry.ClassCode(), entry.GetPartition(), entry)) << id;
+        return entry;
     }
 
     // Another copy of the program on the same file.
