@@ -661,6 +661,8 @@ void TCoreDB::Clear()
     ownChanges_.clear();
     saveStamps_.clear();
     heldRedo_.clear();
+    storedAgain_.clear();
+    decidedEdits_.clear();
     renameBase_ += renameLog_.size();
     renameLog_.clear();
 }
