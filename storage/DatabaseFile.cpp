@@ -340,10 +340,9 @@ int TDataBase::Save()
     if (damaged_)
         return drDamaged;
     const int code = WriteDatabaseFile(fileName);
-    // What this store issued is in the file now: an entry there under such an id
-    // is this store's own.
+    // What this store issued is in the file now, as it wrote it.
     if (code == drDone)
-        ForgetIssuedIds();
+        NoteWrittenVersions(IssuedIdBook().All(), true);
     return code;
 }
 
@@ -355,7 +354,7 @@ int TDataBase::SaveCopyTo(const std::u16string& path)
         return Save();
     const int code = WriteDatabaseFile(path);
     if (code == drDone)
-        IssuedIdsSent();
+        NoteWrittenVersions(IssuedIdBook().All(), false);
     return code;
 }
 
@@ -426,39 +425,116 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst, bool* merged)
     return code;
 }
 
-void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
+namespace {
+
+// The class of the entry a record holds or, for a tombstone, removed.
+uint32_t ClassOf(const THeader& h) { return h.classCode == kTombstoneCode ? h.bodyVersion : h.classCode; }
+
+} // namespace
+
+void TDataBase::TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp)
 {
-    // A record under an id this store issued that is not the version this store holds
+    THeader h;
+    h.Decode(bytes.data());
+    h.stamp = stamp;
+    h.Encode(bytes.data());
+    ByteInput in(bytes.data(), bytes.size());
+    LoadRecords(*this, in, false);
+    journal.push_back({h.id, static_cast<uint8_t>(h.classCode == kTombstoneCode), ClassOf(h)});
+}
+
+bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
+{
+    // A record under an id this store issued that is not a version this store wrote
     // was put there by another writer. That writer either issued the same id (it drew
-    // the same lane of ids, see NewId), and then it is another
-    // entry, of which the merge would keep only one; or it took this store's entry
-    // from a file this store wrote it into (another window of the program that took
-    // in the local sync folder, another installation, a copy saved elsewhere) and
-    // changed or removed it, and then it is a change, which the merge decides by
-    // stamp as every change. The record does not tell which. Nobody can have taken an
-    // entry this store has written nowhere yet (an unsent id), and no change turns an
-    // entry into one of another class: only there is the record another writer's
-    // entry, and this store's entry takes a fresh id, so that both stay.
-    const std::vector<uint64_t> issued = IssuedIds();
-    if (issued.empty())
-        return;
-    const std::vector<uint64_t> unsent = UnsentIds();
-    // The class of the entry a record holds or, for a tombstone, removed.
-    const auto classOf = [](const THeader& h) { return h.classCode == kTombstoneCode ? h.bodyVersion : h.classCode; };
-    std::map<uint64_t, bool> held; // the issued ids in the records: another writer's entry, or a change
+    // the same lane of ids, see NewId), and then it is another entry, of which the
+    // merge would keep only one; or it took this store's entry from a file this store
+    // wrote (another window of the program that took in the local sync folder,
+    // another installation, a copy saved elsewhere) and changed or removed it, and
+    // then it is a change, which the merge decides by stamp as every change. It is
+    // the other writer's entry for certain where nobody can have taken this store's
+    // entry (an id written nowhere yet), where no change can have made it (another
+    // class; a stamp not above the first version this store wrote, which every
+    // change of a version is above), and where these records first show that another
+    // writer issues ids of its lane (an id of the lane above its start that it never
+    // issued, a record of the lane that no change can have made): then each record of
+    // the lane that could be either is taken for the other writer's entry, since
+    // keeping both loses nothing.
+    // This store's entry then takes a fresh id, so that both stay.
+    TIssuedIds& book = EditIssuedIdBook();
+    if (!book.Any())
+        return true;
+    const std::vector<TIdLane> lanes = book.Lanes();
+    enum class TVerdict { Own, Change, Unsure, Clash };
+    struct TSeen {
+        THeader h;
+        const uint8_t* bytes = nullptr;
+        size_t length = 0;
+        TVerdict verdict = TVerdict::Own;
+    };
+    std::map<uint64_t, TSeen> seen; // the ids this store issued in the records
+    std::vector<TSeen> keptMine;    // held ids under which the other writer keeps this store's entry
+    std::set<uint64_t> sharedNow;   // lanes another writer is found to issue ids in
     uint64_t largest = 0;
     std::vector<uint8_t> ours;
     ForEachRecord(records, size, [&](const THeader& h, const uint8_t* bytes, size_t length) {
         largest = std::max(largest, h.id);
-        if (!std::binary_search(issued.begin(), issued.end(), h.id) || !RecordOf(h.id, ours))
+        const uint64_t lane = h.id % kIdLanes;
+        TIssuedId mine;
+        if (!book.Find(h.id, mine)) {
+            for (const TIdLane& l : lanes)
+                if (l.lane == lane && h.id > l.start)
+                    sharedNow.insert(lane);
             return;
-        THeader mine;
-        mine.Decode(ours.data());
-        const bool another = std::binary_search(unsent.begin(), unsent.end(), h.id)
-                                 ? ours.size() != length || std::memcmp(ours.data(), bytes, length) != 0
-                                 : classOf(mine) != classOf(h);
-        held[h.id] |= another;
+        }
+        if (mine.disowned)
+            return;
+        const uint64_t digest = TIssuedIds::RecordDigest(bytes, length);
+        if (!mine.held && book.Wrote(h.id, h.stamp, digest)) {
+            seen[h.id] = TSeen{h, bytes, length, TVerdict::Own}; // a version this store wrote
+            return;
+        }
+        const bool have = RecordOf(h.id, ours);
+        const bool same = have && ours.size() == length && std::memcmp(ours.data(), bytes, length) == 0;
+        if (!have) {
+            // Another writer's entry comes where this store holds nothing of its own.
+            book.Disown(h.id);
+            return;
+        }
+        TSeen record{h, bytes, length, TVerdict::Own};
+        if (mine.held) {
+            // This store's entry, kept under the id by the other writer with a stamp
+            // of its own, as this store keeps the other writer's there.
+            if (!same && book.Wrote(h.id, 0, digest) && !book.Wrote(h.id, h.stamp, digest))
+                keptMine.push_back(record);
+            return;
+        }
+        // A version this store wrote is its own, whoever put it there; with another
+        // stamp it is its entry as a writer that kept it stamped it anew.
+        if (!same && !book.Wrote(h.id, 0, digest)) {
+            THeader stored;
+            stored.Decode(ours.data());
+            record.verdict = mine.firstWritten == 0 || ClassOf(stored) != ClassOf(h) || h.stamp <= mine.firstWritten
+                                 ? TVerdict::Clash
+                                 : TVerdict::Unsure;
+            if (record.verdict == TVerdict::Clash)
+                sharedNow.insert(lane);
+        }
+        seen[h.id] = record;
     });
+    // A lane first found shared by these records: what could be either is the other
+    // writer's entry. (Records of a lane found shared before are its entries where
+    // the writer kept this store's under their ids, or changes of them.)
+    std::set<uint64_t> newlyShared;
+    for (uint64_t lane : sharedNow) {
+        if (!book.LaneShared(lane))
+            newlyShared.insert(lane);
+        LeaveSharedLane(lane);
+    }
+    std::map<uint64_t, bool> held; // the issued ids in the records: another writer's entry, or not
+    for (auto& [id, record] : seen)
+        held[id] = record.verdict == TVerdict::Clash ||
+                   (record.verdict == TVerdict::Unsure && newlyShared.count(id % kIdLanes) != 0);
     const auto entryOf = [this](uint64_t id) -> TBaseEntry* {
         for (int p = 0; p < kPartitionCount; ++p)
             if (TBaseEntry* entry = FindEntryForChange(id, p))
@@ -499,12 +575,112 @@ void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
     for (const auto& [id, clash] : held)
         if (clash)
             clashes.push_back(id);
-    if (clashes.empty())
-        return;
-    // The fresh ids lie beyond every id of the file, so they clash with none of it.
-    if (largest <= kMaxRecordId)
-        RaiseLastId(largest);
-    RenumberEntries(clashes);
+
+    // What this store wrote under an id it gives up may come back from those files
+    // (a change file read again when the file is opened, one another installation
+    // has still to take in): whatever the id holds after the merge is newer than all
+    // of it. Entries of this store that only follow the new ids are sent anew.
+    struct TGivenUp {
+        TIssuedId issued;
+        std::vector<uint8_t> record; // this store's record under the id before
+    };
+    std::map<uint64_t, TGivenUp> givenUp;
+    std::set<uint64_t> followers;
+    if (!clashes.empty()) {
+        const std::set<uint64_t> clashing(clashes.begin(), clashes.end());
+        for (uint64_t id : clashes) {
+            TGivenUp& g = givenUp[id];
+            book.Find(id, g.issued);
+            RecordOf(id, g.record);
+        }
+        for (uint64_t id : book.All()) {
+            TIssuedId issued;
+            TBaseEntry* entry = clashing.count(id) ? nullptr : entryOf(id);
+            if (!entry || !book.Find(id, issued) || issued.firstWritten == 0 || issued.held)
+                continue;
+            bool refers = false;
+            entry->VisitIdFields([&](uint64_t& field) { refers = refers || clashing.count(field) != 0; });
+            if (refers)
+                followers.insert(id);
+        }
+        // The fresh ids lie beyond every id of the file, so they clash with none of it.
+        if (largest <= kMaxRecordId)
+            RaiseLastId(largest);
+        const std::map<uint64_t, uint64_t> renamed = RenumberEntries(clashes);
+        if (renamed.size() < clashes.size())
+            return false; // no fresh ids are left: taking the records in would lose entries
+    }
+    for (const auto& [id, g] : givenUp) {
+        const auto in = seen.find(id);
+        uint64_t holds = in != seen.end() ? in->second.h.stamp : 0;
+        if (g.issued.firstWritten != 0 && (in == seen.end() || holds <= g.issued.lastWritten)) {
+            holds = g.issued.lastWritten + 1;
+            if (in != seen.end()) {
+                TakeInRecord(std::vector<uint8_t>(in->second.bytes, in->second.bytes + in->second.length), holds);
+            } else if (!g.record.empty()) {
+                THeader tombstone;
+                tombstone.Decode(g.record.data());
+                tombstone.bodyVersion = ClassOf(tombstone);
+                tombstone.classCode = kTombstoneCode;
+                tombstone.bodySize = 0;
+                std::vector<uint8_t> bytes(THeader::kSize);
+                tombstone.Encode(bytes.data());
+                TakeInRecord(std::move(bytes), holds);
+            }
+        }
+        book.HeldStamp(id, holds);
+    }
+    for (uint64_t id : followers)
+        if (TBaseEntry* entry = entryOf(id))
+            ChangeInPlace(id, entry->GetPartition(),
+                          [](TBaseEntry& e) { e.SetStamp(std::max(e.Stamp() + 1, CurrentStamp())); });
+
+    // Where the other writer keeps this store's entry under an id this store left to
+    // that writer's entry, both gave their entries fresh ids: the id is left to
+    // neither (a removal newer than both), unless the entry here changed since.
+    for (const TSeen& kept : keptMine) {
+        TIssuedId issued;
+        if (!RecordOf(kept.h.id, ours) || !book.Find(kept.h.id, issued))
+            continue;
+        THeader now;
+        now.Decode(ours.data());
+        if (now.stamp != issued.heldStamp)
+            continue;
+        const uint64_t stamp = std::max(now.stamp, kept.h.stamp) + 1;
+        now.bodyVersion = ClassOf(now);
+        now.classCode = kTombstoneCode;
+        now.bodySize = 0;
+        std::vector<uint8_t> bytes(THeader::kSize);
+        now.Encode(bytes.data());
+        TakeInRecord(std::move(bytes), stamp);
+        book.HeldStamp(kept.h.id, stamp);
+    }
+    return true;
+}
+
+void TDataBase::NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFile)
+{
+    TIssuedIds& book = EditIssuedIdBook();
+    std::vector<uint64_t> sent;
+    std::vector<uint8_t> bytes;
+    for (uint64_t id : ids) {
+        TIssuedId issued;
+        if (!book.Find(id, issued) || issued.held || issued.disowned)
+            continue;
+        sent.push_back(id);
+        // Unchanged since it was noted: spares writing the record again.
+        uint64_t stamp = 0;
+        for (int p = 0; p < kPartitionCount && stamp == 0; ++p)
+            if (const TBaseEntry* entry = FindEntry(id, p))
+                stamp = entry->Stamp();
+        if (stamp == 0)
+            if (const auto tomb = Tombstones().find(id); tomb != Tombstones().end())
+                stamp = tomb->second.stamp;
+        if (stamp == 0 || stamp == issued.noted || !RecordOf(id, bytes))
+            continue;
+        book.NoteWritten(id, stamp, TIssuedIds::RecordDigest(bytes.data(), bytes.size()));
+    }
+    book.Sent(sent, ownFile);
 }
 
 int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent)
@@ -570,9 +746,13 @@ int TDataBase::MergeFile(const std::u16string& path)
         const size_t streamSize = version >= 430 ? records.size() : bodySize;
         // Before anything of the file is taken, so that only this store's own
         // references (string properties and header fields included) follow.
-        KeepEntriesOfBothWriters(stream, streamSize);
-        MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
-        ByteInput recordsIn(stream, streamSize);
+        // Without fresh ids for them nothing is taken in.
+        const bool kept = KeepEntriesOfBothWriters(stream, streamSize);
+        if (!kept)
+            result = drIdsExhausted;
+        if (kept)
+            MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
+        ByteInput recordsIn(stream, kept ? streamSize : 0);
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
         // What was sound is merged; the damage is reported, so that a save does
@@ -609,7 +789,11 @@ int TDataBase::WritePartialFile(const std::u16string& path)
         journal = pending;
         return drCannotOpen;
     }
-    IssuedIdsSent();
+    std::vector<uint64_t> written;
+    for (const TAutomaticSyncItem& item : pending)
+        if (item.classCode != kHeaderRecordCode)
+            written.push_back(item.entryId);
+    NoteWrittenVersions(written, false);
     return drDone;
 }
 
@@ -633,8 +817,9 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
     if (content.size() <= kPartialPrefixSize)
         return drDone;
     // Another writer's entries under ids this store issued take fresh ids here before
-    // anything is taken in.
-    KeepEntriesOfBothWriters(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize);
+    // anything is taken in; without fresh ids for them nothing is.
+    if (!KeepEntriesOfBothWriters(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize))
+        return drIdsExhausted;
     ByteInput in(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize);
     lastLoadReport_ = TRecordLoadReport();
     LoadRecords(*this, in, false, &lastLoadReport_);
