@@ -176,8 +176,8 @@ private:
     // in the stream (of a file or a change file about to be merged) are another
     // writer's entries rather than changes of this store's (RenumberEntries), so
     // that the merge keeps both. False when no fresh ids are left for them: the
-    // stream must not be taken in.
-    bool KeepEntriesOfBothWriters(const uint8_t* records, size_t size);
+    // stream must not be taken in. `ownFile`: the stream is the database's own file.
+    bool KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile);
     // Takes in one record (header and body) under another stamp, and journals it.
     void TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp);
     // The store wrote itself into a file (its own when ownFile): the versions of the

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -430,6 +431,16 @@ namespace {
 // The class of the entry a record holds or, for a tombstone, removed.
 uint32_t ClassOf(const THeader& h) { return h.classCode == kTombstoneCode ? h.bodyVersion : h.classCode; }
 
+// A change may be stamped just above the version it changed rather than by the clock:
+// one by a writer whose clock stands behind that version (stamps of the clock end in
+// 0), or a schedule moved past the occurrences it posted, its stamp raised by their
+// number (AdvanceStoredSchedule). So close above the versions this store wrote, a
+// stamp says nothing of the moment it was made.
+uint64_t StampsCloseAbove(uint32_t classCode)
+{
+    return classCode == kScheduledTransactionCode || classCode == kScheduledEventCode ? 100000 : 9;
+}
+
 } // namespace
 
 void TDataBase::TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp)
@@ -443,7 +454,7 @@ void TDataBase::TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp)
     journal.push_back({h.id, static_cast<uint8_t>(h.classCode == kTombstoneCode), ClassOf(h)});
 }
 
-bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
+bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile)
 {
     // A record under an id this store issued that is not a version this store wrote
     // was put there by another writer. That writer either issued the same id (it drew
@@ -455,7 +466,9 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
     // the other writer's entry for certain where nobody can have taken this store's
     // entry (an id written nowhere yet), where no change can have made it (another
     // class; a stamp not above the first version this store wrote, which every
-    // change of a version is above), and where these records first show that another
+    // change of a version is above; in the database's own file, which the windows of
+    // this computer write, a stamp before the moment this store first wrote the entry
+    // out, which no window that took it can have stamped), and where these records first show that another
     // writer issues ids of its lane (an id of the lane above its start that it never
     // issued, a record of the lane that no change can have made): then each record of
     // the lane that could be either is taken for the other writer's entry, since
@@ -465,6 +478,10 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
     if (!book.Any())
         return true;
     const std::vector<TIdLane> lanes = book.Lanes();
+    const auto PartitionOf = [this](uint32_t classCode) {
+        const std::unique_ptr<TBaseEntry> probe = CreateEntry(classCode);
+        return probe ? probe->GetPartition() : -1;
+    };
     enum class TVerdict { Own, Change, Unsure, Clash };
     struct TSeen {
         THeader h;
@@ -472,56 +489,97 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
         size_t length = 0;
         TVerdict verdict = TVerdict::Own;
     };
-    std::map<uint64_t, TSeen> seen; // the ids this store issued in the records
-    std::vector<TSeen> keptMine;    // held ids under which the other writer keeps this store's entry
-    std::set<uint64_t> sharedNow;   // lanes another writer is found to issue ids in
+    std::map<uint64_t, TSeen> seen;  // the ids this store issued in the records
+    std::map<uint64_t, TSeen> batch; // their records
+    std::vector<TSeen> keptMine;     // held ids under which the other writer keeps this store's entry
+    std::set<uint64_t> sharedNow;    // lanes another writer is found to issue ids in
     uint64_t largest = 0;
-    std::vector<uint8_t> ours;
     ForEachRecord(records, size, [&](const THeader& h, const uint8_t* bytes, size_t length) {
         largest = std::max(largest, h.id);
-        const uint64_t lane = h.id % kIdLanes;
         TIssuedId mine;
-        if (!book.Find(h.id, mine)) {
-            for (const TIdLane& l : lanes)
-                if (l.lane == lane && h.id > l.start)
-                    sharedNow.insert(lane);
+        if (book.Find(h.id, mine)) {
+            // An entity and a removal of another partition under one id: the entity.
+            const auto known = batch.find(h.id);
+            if (!mine.disowned && (known == batch.end() || h.classCode != kTombstoneCode))
+                batch[h.id] = TSeen{h, bytes, length, TVerdict::Own};
             return;
         }
-        if (mine.disowned)
-            return;
-        const uint64_t digest = TIssuedIds::RecordDigest(bytes, length);
-        if (!mine.held && book.Wrote(h.id, h.stamp, digest)) {
-            seen[h.id] = TSeen{h, bytes, length, TVerdict::Own}; // a version this store wrote
-            return;
+        const uint64_t lane = h.id % kIdLanes;
+        for (const TIdLane& l : lanes)
+            if (l.lane == lane && h.id > l.start)
+                sharedNow.insert(lane);
+    });
+    // Whether the records hold the entry as this store wrote it, under a stamp of its
+    // own or another (a writer that kept it stamped it anew): the record itself and
+    // the records of the entries it refers to that this store issued (its texts, the
+    // entry a link belongs to), since two writers' entries of one class often differ
+    // only there.
+    std::map<uint64_t, bool> written;
+    const std::function<bool(uint64_t)> wroteGroup = [&](uint64_t id) {
+        if (const auto known = written.find(id); known != written.end())
+            return known->second;
+        const TSeen& r = batch.at(id);
+        written[id] = true; // a cycle of references leaves the decision to the rest
+        bool wrote = book.Wrote(id, 0, TIssuedIds::RecordDigest(r.bytes, r.length));
+        if (wrote && r.h.classCode != kTombstoneCode) {
+            std::unique_ptr<TBaseEntry> entry = CreateEntry(r.h.classCode);
+            ByteInput body(r.bytes + THeader::kSize, r.length - THeader::kSize);
+            if (entry && entry->ReadBody(body, r.h.bodyVersion))
+                entry->VisitIdFields([&](uint64_t& field) {
+                    wrote = wrote && (field == id || batch.count(field) == 0 || wroteGroup(field));
+                });
         }
-        const bool have = RecordOf(h.id, ours);
-        const bool same = have && ours.size() == length && std::memcmp(ours.data(), bytes, length) == 0;
+        return written[id] = wrote;
+    };
+    std::vector<uint8_t> ours;
+    for (const auto& [id, r] : batch) {
+        const THeader& h = r.h;
+        TIssuedId mine;
+        book.Find(id, mine);
+        if (!mine.held && book.Wrote(id, h.stamp, TIssuedIds::RecordDigest(r.bytes, r.length))) {
+            seen[id] = r; // a version this store wrote
+            continue;
+        }
+        const bool have = RecordOf(id, ours);
+        const bool same = have && ours.size() == r.length && std::memcmp(ours.data(), r.bytes, r.length) == 0;
         if (!have) {
             // Another writer's entry comes where this store holds nothing of its own.
-            book.Disown(h.id);
-            return;
+            book.Disown(id);
+            continue;
         }
-        TSeen record{h, bytes, length, TVerdict::Own};
         if (mine.held) {
             // This store's entry, kept under the id by the other writer with a stamp
-            // of its own, as this store keeps the other writer's there.
-            if (!same && book.Wrote(h.id, 0, digest) && !book.Wrote(h.id, h.stamp, digest))
-                keptMine.push_back(record);
-            return;
+            // of its own, as this store keeps the other writer's there. (As this store
+            // wrote it, it is an older version of its own.)
+            if (!same && wroteGroup(id) && !book.Wrote(id, h.stamp, TIssuedIds::RecordDigest(r.bytes, r.length)))
+                keptMine.push_back(r);
+            continue;
         }
+        TSeen record = r;
         // A version this store wrote is its own, whoever put it there; with another
         // stamp it is its entry as a writer that kept it stamped it anew.
-        if (!same && !book.Wrote(h.id, 0, digest)) {
+        if (!same && !wroteGroup(id)) {
             THeader stored;
             stored.Decode(ours.data());
-            record.verdict = mine.firstWritten == 0 || ClassOf(stored) != ClassOf(h) || h.stamp <= mine.firstWritten
+            if (h.classCode == kTombstoneCode && PartitionOf(ClassOf(h)) != PartitionOf(ClassOf(stored))) {
+                // Another writer issued the id too, and what it removed there lived in
+                // another partition: the removal stays beside this store's entry and
+                // takes nothing of it away.
+                sharedNow.insert(id % kIdLanes);
+                seen[id] = record;
+                continue;
+            }
+            record.verdict = mine.firstWritten == 0 || ClassOf(stored) != ClassOf(h) ||
+                                     h.stamp <= mine.firstWritten ||
+                                     (ownFile && h.stamp < mine.firstSentAt &&
+                                      h.stamp > mine.lastWritten + StampsCloseAbove(ClassOf(h)))
                                  ? TVerdict::Clash
                                  : TVerdict::Unsure;
             if (record.verdict == TVerdict::Clash)
-                sharedNow.insert(lane);
+                sharedNow.insert(id % kIdLanes);
         }
-        seen[h.id] = record;
-    });
+        seen[id] = record;
+    }
     // A lane first found shared by these records: what could be either is the other
     // writer's entry. (Records of a lane found shared before are its entries where
     // the writer kept this store's under their ids, or changes of them.)
@@ -613,8 +671,12 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
     for (const auto& [id, g] : givenUp) {
         const auto in = seen.find(id);
         uint64_t holds = in != seen.end() ? in->second.h.stamp : 0;
-        if (g.issued.firstWritten != 0 && (in == seen.end() || holds <= g.issued.lastWritten)) {
-            holds = g.issued.lastWritten + 1;
+        if (g.issued.firstWritten != 0) {
+            // Stamped anew: above what this store wrote there, and sent on, so that
+            // the other writer, should it have taken this store's records for changes
+            // of its entry, gets its entry back, and, should it have kept this
+            // store's entry under the id too, finds it kept here.
+            holds = std::max(holds, g.issued.lastWritten) + 1;
             if (in != seen.end()) {
                 TakeInRecord(std::vector<uint8_t>(in->second.bytes, in->second.bytes + in->second.length), holds);
             } else if (!g.record.empty()) {
@@ -680,7 +742,7 @@ void TDataBase::NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFi
             continue;
         book.NoteWritten(id, stamp, TIssuedIds::RecordDigest(bytes.data(), bytes.size()));
     }
-    book.Sent(sent, ownFile);
+    book.Sent(sent, ownFile, CurrentStamp());
 }
 
 int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent)
@@ -747,7 +809,7 @@ int TDataBase::MergeFile(const std::u16string& path)
         // Before anything of the file is taken, so that only this store's own
         // references (string properties and header fields included) follow.
         // Without fresh ids for them nothing is taken in.
-        const bool kept = KeepEntriesOfBothWriters(stream, streamSize);
+        const bool kept = KeepEntriesOfBothWriters(stream, streamSize, rtl::SameFile(path, fileName));
         if (!kept)
             result = drIdsExhausted;
         if (kept)
@@ -818,7 +880,7 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
         return drDone;
     // Another writer's entries under ids this store issued take fresh ids here before
     // anything is taken in; without fresh ids for them nothing is.
-    if (!KeepEntriesOfBothWriters(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize))
+    if (!KeepEntriesOfBothWriters(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize, false))
         return drIdsExhausted;
     ByteInput in(content.data() + kPartialPrefixSize, content.size() - kPartialPrefixSize);
     lastLoadReport_ = TRecordLoadReport();

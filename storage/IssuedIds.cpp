@@ -149,11 +149,13 @@ void TIssuedIds::NoteWritten(uint64_t id, uint64_t stamp, uint64_t digest)
     content_.insert(Key(id, 0, digest));
 }
 
-void TIssuedIds::Sent(const std::vector<uint64_t>& ids, bool ownFile)
+void TIssuedIds::Sent(const std::vector<uint64_t>& ids, bool ownFile, uint64_t now)
 {
     const std::lock_guard<std::mutex> guard(lock_);
     for (uint64_t id : ids)
         if (TIssuedId* issued = At(id)) {
+            if (!issued->sent)
+                issued->firstSentAt = now;
             issued->sent = true;
             issued->inFile = issued->inFile || ownFile;
         }

@@ -26,6 +26,7 @@ struct TIssuedId {
     uint64_t lastWritten = 0;  // the largest stamp written
     uint64_t noted = 0;        // stamp of the version noted last (NoteWritten)
     uint64_t heldStamp = 0;    // a held id: the stamp of what it held when taken over
+    uint64_t firstSentAt = 0;  // the stamp of the moment it was first written into a file
     bool sent = false;         // written into some file since it was issued
     bool inFile = false;       // written into the database's own file since it was issued
     bool held = false;         // this store's entry took a fresh id; the id holds another writer's
@@ -54,8 +55,9 @@ public:
     // A version of the id's record (its stamp and the digest of its bytes with the
     // stamp left out, RecordDigest) was written into a file.
     void NoteWritten(uint64_t id, uint64_t stamp, uint64_t digest);
-    // The ids were written: into some file, or into the database's own file.
-    void Sent(const std::vector<uint64_t>& ids, bool ownFile);
+    // The ids were written at the moment `now` (a stamp): into some file, or into the
+    // database's own file.
+    void Sent(const std::vector<uint64_t>& ids, bool ownFile, uint64_t now);
     // Whether the version was written: with that stamp, or (stamp 0) with any stamp.
     bool Wrote(uint64_t id, uint64_t stamp, uint64_t digest) const;
     // The version noted for the id no longer describes its record (its fields changed
