@@ -44,15 +44,9 @@ TCoreDB::~TCoreDB()
 
 void TCoreDB::DrawIdLane()
 {
-    uint64_t lane = 0;
-    // A lane another writer was found to use is never drawn again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        // Two draws: one gives only 32768 values, which would not spread the lanes evenly.
-        const uint64_t wide = static_cast<uint64_t>(rtl::Rand()) * 32768 + static_cast<uint64_t>(rtl::Rand());
-        lane = wide % kIdLanes;
-        if (!issued_.LaneShared(lane))
-            break;
-    }
+    // Two draws: one gives only 32768 values, which would not spread the lanes evenly.
+    const uint64_t wide = static_cast<uint64_t>(rtl::Rand()) * 32768 + static_cast<uint64_t>(rtl::Rand());
+    const uint64_t lane = wide % kIdLanes;
     idLane_.store(lane, std::memory_order_relaxed);
     ownLaneTop_.store(lastId.load(), std::memory_order_relaxed);
     laneDrawn_.store(true, std::memory_order_release);
@@ -83,6 +77,14 @@ uint64_t TCoreDB::NewId()
             return next;
         }
     }
+}
+
+uint64_t TCoreDB::IdsLeftAbove(uint64_t last)
+{
+    if (last >= kMaxRecordId)
+        return 0;
+    const uint64_t floor = std::max(last + 1, CurrentStamp());
+    return floor > kMaxRecordId ? 0 : (kMaxRecordId - floor) / kIdLanes;
 }
 
 void TCoreDB::LeaveSharedLane(uint64_t lane)
@@ -350,6 +352,13 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
 
     uint64_t id = object->Id();
     const TBaseEntry* stored = FindEntry(id, p);
+    // Near the top of the range of ids a new entry could not get ids for its texts
+    // and linked entries, which lie above its own: none is added. (Texts and links
+    // themselves, and the texts an entry that is changed gains, draw on the ids kept
+    // for them.)
+    if (!stored && p != kPartTexts && p != kPartLinks &&
+        IdsLeftAbove(std::max(lastId.load(), id)) < kIdsKeptForTexts)
+        return 0;
 
     if (stored) {
         if (stored->ClassCode() != object->ClassCode() || !MayChange(*stored))

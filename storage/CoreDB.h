@@ -114,6 +114,16 @@ public:
     // lanes, one pair in kIdLanes shares one.
     uint64_t NewId();
     static constexpr uint64_t kIdLanes = 10000;
+    // How many more ids NewId can issue (at least; ids step on by up to a lane's
+    // width each). Far below the top of the range, more than any database uses.
+    uint64_t IdsLeft() const { return IdsLeftAbove(lastId.load()); }
+    // Ids kept for the texts and linked entries of entries: below this many left,
+    // StoreEntry refuses every new entry but texts and linked entries, so that none
+    // is stored without its texts.
+    static constexpr uint64_t kIdsKeptForTexts = 1000;
+    bool IdsUsedUp() const { return IdsLeft() < kIdsKeptForTexts; }
+    // How many ids NewId could issue after an id of `last`.
+    static uint64_t IdsLeftAbove(uint64_t last);
 
     // Another writer of the same file, or another installation, may still issue the
     // very ids this store issues (a shared lane). The store remembers every id it
@@ -127,7 +137,7 @@ public:
     std::vector<uint64_t> UnsentIds() const;
     const TIssuedIds& IssuedIdBook() const { return issued_; }
     // Another writer issues ids in the lane: the store draws another before its next
-    // id when it is the current one, and never draws it again.
+    // id when it is the current one.
     void LeaveSharedLane(uint64_t lane);
     // Gives the entries of the ids fresh ids, and makes everything that refers to
     // them follow: the fields of every stored entity and of those the undo history

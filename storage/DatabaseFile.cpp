@@ -664,6 +664,8 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
         // The fresh ids lie beyond every id of the file, so they clash with none of it.
         if (largest <= kMaxRecordId)
             RaiseLastId(largest);
+        if (IdsLeft() <= clashes.size())
+            return false; // no fresh ids are left: taking the records in would lose entries
         const std::map<uint64_t, uint64_t> renamed = RenumberEntries(clashes);
         if (renamed.size() < clashes.size())
             return false; // no fresh ids are left: taking the records in would lose entries
@@ -934,8 +936,19 @@ int TDataBase::MergeRecordsFrom(const std::u16string& path, TEntryImportCounts* 
     const auto imported = [&](int partition) {
         return std::find(std::begin(kImported), std::end(kImported), partition) != std::end(kImported);
     };
+    // The entries keep their ids, and the texts of every entry take fresh ones above
+    // the largest: none are left near the top of the range, and the import is refused
+    // before anything is taken.
+    uint64_t largest = 0;
+    for (int partition : kImported)
+        if (!other.PartitionEntries(partition).empty())
+            largest = std::max(largest, other.PartitionEntries(partition).rbegin()->first);
+    if (IdsLeftAbove(std::max(LastId(), largest)) < kIdsKeptForTexts)
+        return drIdsExhausted;
     TEntryImportCounts done;
-    BeginUndoStep(ukImport);
+    const uint64_t step = BeginUndoStep(ukImport);
+    // An entry the store refuses (no ids left for its texts) ends the import, undone.
+    bool refused = false;
     for (int partition : kImported) {
         for (const auto& [id, theirs] : other.PartitionEntries(partition)) {
             const TBaseEntry* ours = FindEntry(id, partition);
@@ -949,14 +962,22 @@ int TDataBase::MergeRecordsFrom(const std::u16string& path, TEntryImportCounts* 
             if (copy->Owner() != 0 && !EntryExists(copy->Owner(), kPartUsers))
                 copy->SetOwner(CurrentUser());
             if (!ours) {
-                done.added += AddEntry(copy, id, theirs->Stamp()) != 0;
+                const bool added = AddEntry(copy, id, theirs->Stamp()) != 0;
+                done.added += added;
+                refused = refused || !added;
                 continue;
             }
             // The entry here keeps its own text entries, replaced in place.
             if (auto* texts = dynamic_cast<TEntryWithTexts*>(copy.get()))
                 texts->UseTextIdsOf(*static_cast<const TEntryWithTexts*>(ours));
-            done.updated += StoreEntry(copy, theirs->Stamp()) != 0;
+            const bool updated = StoreEntry(copy, theirs->Stamp()) != 0;
+            done.updated += updated;
+            refused = refused || !updated;
         }
+    }
+    if (refused) {
+        UndoStepOf(step);
+        return drIdsExhausted;
     }
     for (const auto& [id, tomb] : other.Tombstones()) {
         const std::unique_ptr<TBaseEntry> probe = CreateEntry(tomb.bodyVersion);

@@ -135,6 +135,29 @@ TEST_F(Expansion, VirtualScheduleEntersNothingAndStaysUnchanged)
     EXPECT_TRUE(Transactions().empty());
 }
 
+// A database that came in with ids at the top of what a file may hold cannot take the
+// occurrences: none is posted, and the schedule stays where it was, its occurrences
+// due, rather than moving past occurrences it never entered.
+TEST_F(Expansion, ADatabaseThatUsedUpItsIdsPostsNothingAndPassesNothingOver)
+{
+    const uint64_t sid = AddSchedule(Regular(Day(2024, 3, 1), 7), Money(Day(2024, 3, 1), account, 5));
+    const auto before = GetSchedule(sid);
+    TAccount top;
+    top.SetId(kMaxRecordId);
+    top.SetStamp(CurrentStamp());
+    rtl::TMemoryStream memory;
+    StreamOutput out(memory);
+    ASSERT_TRUE(top.WriteHeader(out) && top.WriteBody(out));
+    ByteInput in(memory.Data().data(), memory.Data().size());
+    ASSERT_TRUE(LoadRecords(db, in, false));
+    ASSERT_TRUE(db.IdsUsedUp());
+
+    db.PostDueScheduledEntries();
+    EXPECT_TRUE(Transactions().empty());
+    EXPECT_EQ(GetSchedule(sid)->rule, before->rule);
+    EXPECT_EQ(GetSchedule(sid)->Stamp(), before->Stamp());
+}
+
 TEST_F(Expansion, MissingAccounts)
 {
     const uint64_t gone = AddAccount();

@@ -1094,6 +1094,35 @@ TEST_F(TransactionFormTest, ARefusedStoreIsRevertedAndReported)
     ASSERT_EQ(hooks::ShownMessages().size(), 1u);
 }
 
+// A database that came in with ids at the top of what a file may hold has no ids left
+// for new entries: OK adds nothing, and the message says why rather than blaming
+// access.
+TEST_F(TransactionFormTest, AnAddInADatabaseThatUsedUpItsIdsIsRefusedWithTheReason)
+{
+    // The record of an account under the largest id a file may hold, as a merge of a
+    // file that holds it takes it in.
+    kelbo::TAccount top;
+    top.SetId(kelbo::kMaxRecordId);
+    top.SetStamp(kelbo::CurrentStamp());
+    rtl::TMemoryStream memory;
+    kelbo::StreamOutput out(memory);
+    ASSERT_TRUE(top.WriteHeader(out) && top.WriteBody(out));
+    kelbo::ByteInput in(memory.Data().data(), memory.Data().size());
+    ASSERT_TRUE(kelbo::LoadRecords(*db, in, false));
+    ASSERT_TRUE(db->IdsUsedUp());
+    const size_t before = Transactions();
+    hooks::AnswerMessage(mrOk);
+    EXPECT_EQ(New([](TFormTransaction& e) {
+                  e.BasicSettings->EdAmount->SetText(u"9");
+                  e.FrameAccessRestrictions1->BtOk->Click();
+              }),
+              0u);
+    EXPECT_EQ(Transactions(), before);
+    ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+    EXPECT_NE(hooks::ShownMessages()[0].Text.find(u"used up its range of entry ids"), std::u16string::npos)
+        << rtl::ToUtf8(hooks::ShownMessages()[0].Text);
+}
+
 TEST_F(TransactionFormTest, ReadOnlyAccountChosenJustBeforeOkIsRefused)
 {
     const uint64_t ann = AddUser(u"Ann");
