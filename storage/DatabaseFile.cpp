@@ -431,6 +431,19 @@ namespace {
 // The class of the entry a record holds or, for a tombstone, removed.
 uint32_t ClassOf(const THeader& h) { return h.classCode == kTombstoneCode ? h.bodyVersion : h.classCode; }
 
+// The record of a removal of what the record (its first bytes) holds or removed.
+std::vector<uint8_t> RemovalOf(const uint8_t* record)
+{
+    THeader tombstone;
+    tombstone.Decode(record);
+    tombstone.bodyVersion = ClassOf(tombstone);
+    tombstone.classCode = kTombstoneCode;
+    tombstone.bodySize = 0;
+    std::vector<uint8_t> bytes(THeader::kSize);
+    tombstone.Encode(bytes.data());
+    return bytes;
+}
+
 // A change may be stamped just above the version it changed rather than by the clock:
 // one by a writer whose clock stands behind that version (stamps of the clock end in
 // 0), or a schedule moved past the occurrences it posted, its stamp raised by their
@@ -682,14 +695,7 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
             if (in != seen.end()) {
                 TakeInRecord(std::vector<uint8_t>(in->second.bytes, in->second.bytes + in->second.length), holds);
             } else if (!g.record.empty()) {
-                THeader tombstone;
-                tombstone.Decode(g.record.data());
-                tombstone.bodyVersion = ClassOf(tombstone);
-                tombstone.classCode = kTombstoneCode;
-                tombstone.bodySize = 0;
-                std::vector<uint8_t> bytes(THeader::kSize);
-                tombstone.Encode(bytes.data());
-                TakeInRecord(std::move(bytes), holds);
+                TakeInRecord(RemovalOf(g.record.data()), holds);
             }
         }
         book.HeldStamp(id, holds);
@@ -711,12 +717,7 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
         if (now.stamp != issued.heldStamp)
             continue;
         const uint64_t stamp = std::max(now.stamp, kept.h.stamp) + 1;
-        now.bodyVersion = ClassOf(now);
-        now.classCode = kTombstoneCode;
-        now.bodySize = 0;
-        std::vector<uint8_t> bytes(THeader::kSize);
-        now.Encode(bytes.data());
-        TakeInRecord(std::move(bytes), stamp);
+        TakeInRecord(RemovalOf(ours.data()), stamp);
         book.HeldStamp(kept.h.id, stamp);
     }
     return true;

@@ -105,34 +105,30 @@ std::vector<TIdLane> TIssuedIds::Lanes() const
     return lanes_;
 }
 
-std::vector<uint64_t> TIssuedIds::All() const
+template <class F>
+std::vector<uint64_t> TIssuedIds::IdsWhere(F keep) const
 {
     const std::lock_guard<std::mutex> guard(lock_);
     std::vector<uint64_t> out;
-    out.reserve(ids_.size());
     for (const TIssuedId& i : ids_)
-        out.push_back(i.id);
+        if (keep(i))
+            out.push_back(i.id);
     return out;
+}
+
+std::vector<uint64_t> TIssuedIds::All() const
+{
+    return IdsWhere([](const TIssuedId&) { return true; });
 }
 
 std::vector<uint64_t> TIssuedIds::NotInFile() const
 {
-    const std::lock_guard<std::mutex> guard(lock_);
-    std::vector<uint64_t> out;
-    for (const TIssuedId& i : ids_)
-        if (!i.inFile && !i.held && !i.disowned)
-            out.push_back(i.id);
-    return out;
+    return IdsWhere([](const TIssuedId& i) { return !i.inFile && !i.held && !i.disowned; });
 }
 
 std::vector<uint64_t> TIssuedIds::Unsent() const
 {
-    const std::lock_guard<std::mutex> guard(lock_);
-    std::vector<uint64_t> out;
-    for (const TIssuedId& i : ids_)
-        if (!i.sent && !i.held && !i.disowned)
-            out.push_back(i.id);
-    return out;
+    return IdsWhere([](const TIssuedId& i) { return !i.sent && !i.held && !i.disowned; });
 }
 
 void TIssuedIds::NoteWritten(uint64_t id, uint64_t stamp, uint64_t digest)

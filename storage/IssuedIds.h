@@ -73,6 +73,8 @@ public:
     static uint64_t RecordDigest(const uint8_t* bytes, size_t size);
 
 private:
+    template <class F>
+    std::vector<uint64_t> IdsWhere(F keep) const;
     TIssuedId* At(uint64_t id);
     const TIssuedId* At(uint64_t id) const;
     static uint64_t Key(uint64_t id, uint64_t stamp, uint64_t digest);

@@ -1,6 +1,7 @@
 // Expansion of scheduled transactions and events: posting the due occurrences and
 // listing the coming ones.
 #include "tests/domain/PlanningFixture.h"
+#include "tests/support/IdLanes.h"
 
 #include <tuple>
 
@@ -142,14 +143,7 @@ TEST_F(Expansion, ADatabaseThatUsedUpItsIdsPostsNothingAndPassesNothingOver)
 {
     const uint64_t sid = AddSchedule(Regular(Day(2024, 3, 1), 7), Money(Day(2024, 3, 1), account, 5));
     const auto before = GetSchedule(sid);
-    TAccount top;
-    top.SetId(kMaxRecordId);
-    top.SetStamp(CurrentStamp());
-    rtl::TMemoryStream memory;
-    StreamOutput out(memory);
-    ASSERT_TRUE(top.WriteHeader(out) && top.WriteBody(out));
-    ByteInput in(memory.Data().data(), memory.Data().size());
-    ASSERT_TRUE(LoadRecords(db, in, false));
+    ASSERT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(db, kMaxRecordId));
     ASSERT_TRUE(db.IdsUsedUp());
 
     db.PostDueScheduledEntries();

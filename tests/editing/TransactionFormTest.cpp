@@ -9,6 +9,7 @@
 #include "services/Parsing.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
+#include "tests/support/IdLanes.h"
 #include "tests/support/Waits.h"
 
 #include <cmath>
@@ -1099,16 +1100,7 @@ TEST_F(TransactionFormTest, ARefusedStoreIsRevertedAndReported)
 // access.
 TEST_F(TransactionFormTest, AnAddInADatabaseThatUsedUpItsIdsIsRefusedWithTheReason)
 {
-    // The record of an account under the largest id a file may hold, as a merge of a
-    // file that holds it takes it in.
-    kelbo::TAccount top;
-    top.SetId(kelbo::kMaxRecordId);
-    top.SetStamp(kelbo::CurrentStamp());
-    rtl::TMemoryStream memory;
-    kelbo::StreamOutput out(memory);
-    ASSERT_TRUE(top.WriteHeader(out) && top.WriteBody(out));
-    kelbo::ByteInput in(memory.Data().data(), memory.Data().size());
-    ASSERT_TRUE(kelbo::LoadRecords(*db, in, false));
+    ASSERT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(*db, kelbo::kMaxRecordId));
     ASSERT_TRUE(db->IdsUsedUp());
     const size_t before = Transactions();
     hooks::AnswerMessage(mrOk);

@@ -4,6 +4,7 @@
 #include "storage/Zlib.h"
 #include "tests/support/DatabaseFixture.h"
 #include "tests/support/Hex.h"
+#include "tests/support/IdLanes.h"
 
 #include <cstring>
 #include <filesystem>
@@ -258,24 +259,6 @@ TEST_F(DatabaseTest, UnusedPasswordUnitsAreZeroInTheFile)
         ASSERT_EQ(bytes[i], 0) << i;
 }
 
-namespace {
-
-// Brings a record of an account under the id into the store as a file or another
-// copy brings it (the record loader), as a database from elsewhere may hold ids up
-// to the largest a file may hold.
-void TakeInAccountUnder(TDataBase& store, uint64_t id)
-{
-    TAccount account;
-    account.SetId(id);
-    account.SetStamp(CurrentStamp());
-    rtl::TMemoryStream memory;
-    StreamOutput out(memory);
-    ASSERT_TRUE(account.WriteHeader(out) && account.WriteBody(out));
-    ByteInput in(memory.Data().data(), memory.Data().size());
-    ASSERT_TRUE(LoadRecords(store, in, false));
-}
-
-} // namespace
 
 // A file whose largest id stands near the top of what a file may hold (a database
 // that came in from elsewhere may): entries added to it take ids the loader reads, so
@@ -297,7 +280,7 @@ TEST_F(DatabaseTest, IdsNearTheTopStayWithinWhatTheLoaderReads)
             TDataBase source;
             ASSERT_EQ(source.Open(path), drDone);
             ASSERT_TRUE(source.Login(0));
-            ASSERT_NO_FATAL_FAILURE(TakeInAccountUnder(source, kMaxRecordId - distance));
+            ASSERT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(source, kMaxRecordId - distance));
             ASSERT_EQ(source.SaveCopyTo(file.u16string()), drDone);
         }
         TDataBase store;
@@ -366,7 +349,7 @@ TEST_F(DatabaseTest, AnImportWithoutIdsForItsTextsIsRefusedWhole)
         std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(named);
         source.BeginUndoStep(ukAdd);
         ASSERT_NE(source.AddEntry(e, 0, CurrentStamp()), 0u);
-        ASSERT_NO_FATAL_FAILURE(TakeInAccountUnder(source, kMaxRecordId - 3));
+        ASSERT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(source, kMaxRecordId - 3));
         ASSERT_EQ(source.Save(), drDone);
     }
     const uint64_t lastBefore = db.LastId();

@@ -6,6 +6,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "tests/support/IdLanes.h"
 
 using namespace vcl;
 using namespace dialogs_test;
@@ -1024,14 +1025,7 @@ TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
 // instead of counting them quietly out.
 TEST_F(ImportDialogs, RowsTheDatabaseCannotTakeAreNamedWithTheReason)
 {
-    kelbo::TAccount top;
-    top.SetId(kelbo::kMaxRecordId);
-    top.SetStamp(kelbo::CurrentStamp());
-    rtl::TMemoryStream memory;
-    kelbo::StreamOutput out(memory);
-    ASSERT_TRUE(top.WriteHeader(out) && top.WriteBody(out));
-    kelbo::ByteInput in(memory.Data().data(), memory.Data().size());
-    ASSERT_TRUE(kelbo::LoadRecords(*db, in, false));
+    ASSERT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(*db, kelbo::kMaxRecordId));
     const std::u16string path = WriteFile("statement.ofx", kOfx);
     TObjectPtr<TFormImportFromOFX> dialog(new TFormImportFromOFX(owner));
     size_t offered = 0;
