@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 using namespace kelbo;
 
@@ -501,9 +502,11 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
         const uint8_t* bytes = nullptr;
         size_t length = 0;
         TVerdict verdict = TVerdict::Own;
+        TIssuedId mine;
     };
-    std::map<uint64_t, TSeen> seen;  // the ids this store issued in the records
-    std::map<uint64_t, TSeen> batch; // their records
+    std::unordered_map<uint64_t, TSeen> batch; // the records under ids this store issued
+    std::vector<uint64_t> own;                 // of those, ids with this store's version or a change of it
+    std::map<uint64_t, TSeen> seen;            // and those that may be another writer's entry
     std::vector<TSeen> keptMine;     // held ids under which the other writer keeps this store's entry
     std::set<uint64_t> sharedNow;    // lanes another writer is found to issue ids in
     uint64_t largest = 0;
@@ -514,7 +517,7 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
             // An entity and a removal of another partition under one id: the entity.
             const auto known = batch.find(h.id);
             if (!mine.disowned && (known == batch.end() || h.classCode != kTombstoneCode))
-                batch[h.id] = TSeen{h, bytes, length, TVerdict::Own};
+                batch[h.id] = TSeen{h, bytes, length, TVerdict::Own, mine};
             return;
         }
         const uint64_t lane = h.id % kIdLanes;
@@ -547,10 +550,9 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
     std::vector<uint8_t> ours;
     for (const auto& [id, r] : batch) {
         const THeader& h = r.h;
-        TIssuedId mine;
-        book.Find(id, mine);
+        const TIssuedId& mine = r.mine;
         if (!mine.held && book.Wrote(id, h.stamp, TIssuedIds::RecordDigest(r.bytes, r.length))) {
-            seen[id] = r; // a version this store wrote
+            own.push_back(id); // a version this store wrote
             continue;
         }
         const bool have = RecordOf(id, ours);
@@ -579,7 +581,7 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
                 // another partition: the removal stays beside this store's entry and
                 // takes nothing of it away.
                 sharedNow.insert(id % kIdLanes);
-                seen[id] = record;
+                own.push_back(id);
                 continue;
             }
             record.verdict = mine.firstWritten == 0 || ClassOf(stored) != ClassOf(h) ||
@@ -591,7 +593,10 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
             if (record.verdict == TVerdict::Clash)
                 sharedNow.insert(id % kIdLanes);
         }
-        seen[id] = record;
+        if (record.verdict == TVerdict::Own)
+            own.push_back(id);
+        else
+            seen[id] = record;
     }
     // A lane first found shared by these records: what could be either is the other
     // writer's entry. (Records of a lane found shared before are its entries where
@@ -603,9 +608,16 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
         LeaveSharedLane(lane);
     }
     std::map<uint64_t, bool> held; // the issued ids in the records: another writer's entry, or not
-    for (auto& [id, record] : seen)
+    bool anyClash = false;
+    for (auto& [id, record] : seen) {
         held[id] = record.verdict == TVerdict::Clash ||
                    (record.verdict == TVerdict::Unsure && newlyShared.count(id % kIdLanes) != 0);
+        anyClash = anyClash || held[id];
+    }
+    if (!anyClash && keptMine.empty())
+        return true; // every record is this store's own or a change of its entry
+    for (uint64_t id : own)
+        held.emplace(id, false);
     const auto entryOf = [this](uint64_t id) -> TBaseEntry* {
         for (int p = 0; p < kPartitionCount; ++p)
             if (TBaseEntry* entry = FindEntryForChange(id, p))
@@ -684,15 +696,15 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
             return false; // no fresh ids are left: taking the records in would lose entries
     }
     for (const auto& [id, g] : givenUp) {
-        const auto in = seen.find(id);
-        uint64_t holds = in != seen.end() ? in->second.h.stamp : 0;
+        const auto in = batch.find(id);
+        uint64_t holds = in != batch.end() ? in->second.h.stamp : 0;
         if (g.issued.firstWritten != 0) {
             // Stamped anew: above what this store wrote there, and sent on, so that
             // the other writer, should it have taken this store's records for changes
             // of its entry, gets its entry back, and, should it have kept this
             // store's entry under the id too, finds it kept here.
             holds = std::max(holds, g.issued.lastWritten) + 1;
-            if (in != seen.end()) {
+            if (in != batch.end()) {
                 TakeInRecord(std::vector<uint8_t>(in->second.bytes, in->second.bytes + in->second.length), holds);
             } else if (!g.record.empty()) {
                 TakeInRecord(RemovalOf(g.record.data()), holds);
