@@ -285,8 +285,10 @@ protected:
 // last id issue the very same ids while they add entries in step. Over several rounds
 // of adds, change files and saves, as two windows on one file and as two installations
 // that exchange change files or full copies, both keep every entry of either writer,
-// each with its own texts and tags; and so does a session that opens the file later
-// and takes in every change file written (as a window does at its open).
+// each with its own texts, tags and account, and they part at their first meeting; so
+// does a third installation that takes in everything sent, and a window that opens the
+// file later and takes in every change file written (as a window does at its open),
+// but for what the rule gives up where the two windows' ids ran apart (below).
 TEST_F(WritersInOneLane, KeepEveryEntryOfBoth)
 {
     std::vector<TLaneCase> cases;
