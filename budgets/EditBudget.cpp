@@ -7,6 +7,7 @@
 #include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
+#include "services/DatabaseFiles.h"
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
@@ -439,7 +440,8 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
     if (db.IsAnyCategoryReadOnly(budget_.tags) ||
         StoreEditedEntry(db, std::make_unique<kelbo::TBudget>(budget_), id) == 0) {
         // Nothing is reported as done that was not: the step went back, and the user hears why.
-        MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
+        MessageDlg(EntryRefusedText(db.IdsUsedUp(),
+                                    Translate(35130, u"The entry could not be stored: it is read-only for you.")),
                    TMsgDlgType::mtError, mbOK);
         return false;
     }

@@ -232,7 +232,7 @@ uint64_t TFormEditAccGroup::Execute(uint64_t groupId)
     group_.name = EdName->Text();
     group_.comment = MComment->Text();
     group_.currencyId = ChosenCurrencyId(*CBCurrency, currencies_, group_.currencyId);
-    return StoreEditedEntry(db, std::make_unique<TAccGroup>(group_), groupId, &edited);
+    return StoreEditedEntry(db, std::make_unique<TAccGroup>(group_), groupId, &edited, true);
 }
 
 void TFormEditAccGroup::FillCurrencies()
@@ -338,7 +338,7 @@ uint64_t TFormEditAccount::Execute(uint64_t accountId)
     account_.shown = CBHideAccount->Checked() ? 0 : 1;
     account_.currencyId = ChosenCurrencyId(*CBCurrency, currencies_, account_.currencyId);
     account_.groupId = GroupOfItem(CBGroup->ItemIndex());
-    return StoreEditedEntry(db, std::make_unique<TAccount>(account_), accountId, &edited);
+    return StoreEditedEntry(db, std::make_unique<TAccount>(account_), accountId, &edited, true);
 }
 
 void TFormEditAccount::FormActivate()

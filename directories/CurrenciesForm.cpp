@@ -4,6 +4,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/SysUtils.h"
+#include "services/DatabaseFiles.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
@@ -350,7 +351,8 @@ void TFormCurrencies::BtEnableClick()
     auto copy = std::make_unique<TCurrency>(*c);
     copy->shown = c->shown ? 0 : 1;
     if (StoreEditedEntry(*db_, std::move(copy), c->Id(), &edited) == 0)
-        MessageDlg(Translate(3018, u"The currency could not be changed."), TMsgDlgType::mtError, mbOK);
+        MessageDlg(EntryRefusedText(db_->IdsUsedUp(), Translate(3018, u"The currency could not be changed.")),
+                   TMsgDlgType::mtError, mbOK);
     FillList();
 }
 

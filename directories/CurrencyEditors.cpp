@@ -180,7 +180,7 @@ uint64_t TFormEditCurrency::Execute(uint64_t currencyId)
     currency_.decimals = static_cast<uint8_t>(std::clamp(FormatSpin->Value(), 0, 12));
     currency_.shown = CBHidden->Checked() ? 0 : 1;
     currency_.autoUpdate = CBUpdateExRate->Checked() ? 1 : 0;
-    const uint64_t stored = StoreEditedEntry(db, std::make_unique<TCurrency>(currency_), currencyId, &edited);
+    const uint64_t stored = StoreEditedEntry(db, std::make_unique<TCurrency>(currency_), currencyId, &edited, true);
     if (stored != 0 && CBDefault->Checked())
         db.DefaultCurrencyId = stored;
     return stored;

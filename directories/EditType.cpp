@@ -139,7 +139,7 @@ uint64_t TFormEditType::Execute(uint64_t id, uint64_t parentId)
     FrameAccessRestrictions1->ApplyTo(entry_);
     entry_.name = EdName->Text();
     entry_.notes = EdComment->Text();
-    return StoreEditedEntry(db, std::make_unique<TCategory>(entry_), id, &edited);
+    return StoreEditedEntry(db, std::make_unique<TCategory>(entry_), id, &edited, true);
 }
 
 void TFormEditType::BtIconClick()

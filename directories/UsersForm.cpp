@@ -347,7 +347,7 @@ uint64_t TFormEditUser::Execute(uint64_t userId)
     edited.TakeStoredChanges(user);
     if (hasPassword && user.password == kept)
         db.GetString(user.passwordId, user.password);
-    return StoreEditedEntry(db, std::make_unique<TUser>(user), userId, &edited);
+    return StoreEditedEntry(db, std::make_unique<TUser>(user), userId, &edited, true);
 }
 
 void TFormEditUser::BtIconClick()

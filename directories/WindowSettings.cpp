@@ -1,5 +1,8 @@
 #include "directories/WindowSettings.h"
+#include "platform/vcl/Dialogs.h"
 #include "services/Clamp.h"
+#include "services/DatabaseFiles.h"
+#include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "services/SharedHeaderConstants.h"
 #include "storage/DataBase.h"
@@ -41,7 +44,7 @@ void WriteWindowSettings(vcl::TForm& form, const std::u16string& section)
 }
 
 uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id,
-                          const kelbo::TEditedEntry* edited)
+                          const kelbo::TEditedEntry* edited, bool sayRefused)
 {
     if (edited) {
         edited->Follow(*entry);
@@ -52,7 +55,12 @@ uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entr
     const uint64_t step = db.BeginUndoStep(id != 0 ? kelbo::ukEdit : kelbo::ukAdd);
     const uint64_t stored = id != 0 ? (db.StoreEntry(entry, kelbo::CurrentStamp()) != 0 ? id : 0)
                                     : db.AddEntry(entry, 0, kelbo::CurrentStamp());
-    if (stored == 0)
+    if (stored == 0) {
         db.UndoStepOf(step);
+        if (sayRefused)
+            vcl::MessageDlg(EntryRefusedText(db.IdsUsedUp(), Translate(2091, u"The entry was not stored: it is "
+                                                                                 u"read-only for you or no longer exists.")),
+                            vcl::TMsgDlgType::mtError, vcl::mbOK);
+    }
     return stored;
 }

@@ -38,6 +38,7 @@ void WriteWindowSettings(vcl::TForm& form, const std::u16string& section);
 // id follow the renames since, so that an entry renamed meanwhile is stored under its
 // id now, and every field the user left as loaded takes the value stored now
 // (another window's change taken in while the editor was open). Returns the id of
-// the stored entry; 0, with the step reverted, when the store was refused.
+// the stored entry; 0, with the step reverted, when the store was refused, which
+// (with `sayRefused`) a message tells the user.
 uint64_t StoreEditedEntry(TDataBase& db, std::unique_ptr<kelbo::TBaseEntry> entry, uint64_t id,
-                          const kelbo::TEditedEntry* edited = nullptr);
+                          const kelbo::TEditedEntry* edited = nullptr, bool sayRefused = false);

@@ -35,8 +35,11 @@ void Expand(TKelboDB& db, ADate limit, std::vector<typename Kind::Entry>& out, b
         std::vector<ADate> due;
         std::vector<ADate> future;
         TKelboDB::GenerateOccurrences(s.rule, limit, due, future, false);
-        if (!postDue)
-            due.clear(); // the read-only form enters nothing and changes nothing
+        // The read-only form enters nothing and changes nothing; nor is anything
+        // entered in a database that has used up its ids: the schedule stays where it
+        // is, its due occurrences shown as due, none entered nor passed over.
+        if (!postDue || db.IdsUsedUp())
+            due.clear();
 
         if (!due.empty()) {
             s.LoadTexts(db);

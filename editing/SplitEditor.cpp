@@ -7,6 +7,7 @@
 #include "editing/EditorFields.h"
 #include "platform/rtl/Text.h"
 #include "services/Clamp.h"
+#include "services/DatabaseFiles.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
@@ -830,7 +831,8 @@ bool TFormBatchTransactions::Save()
             // goes, the window stays open with the user's edits.
             db.UndoStepOf(step);
             SaveRefused = true;
-            MessageDlg(Translate(2091, u"The entry was not stored: it is read-only for you or no longer exists."),
+            MessageDlg(EntryRefusedText(db.IdsUsedUp(), Translate(2091, u"The entry was not stored: it is "
+                                                                        u"read-only for you or no longer exists.")),
                        TMsgDlgType::mtError, mbOK);
             return false;
         }

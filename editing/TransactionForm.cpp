@@ -7,6 +7,7 @@
 #include "editing/CustomFields.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
+#include "services/DatabaseFiles.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/EntryDrawing.h"
@@ -610,7 +611,8 @@ uint64_t TFormTransaction::StoreNew()
     }
     if (id == 0) {
         db.UndoStepOf(step);
-        Refused(Translate(2091, u"The entry was not stored: it is read-only for you or no longer exists."));
+        Refused(EntryRefusedText(db.IdsUsedUp(), Translate(2091, u"The entry was not stored: it is read-only for "
+                                                                 u"you or no longer exists.")));
         return 0;
     }
     if (!scheduled)
@@ -638,7 +640,8 @@ uint64_t TFormTransaction::StoreEdited(uint64_t id, const kelbo::TEditedEntry& e
     if (db.StoreEntry(entry, kelbo::CurrentStamp()) == 0) {
         // The storage refused (an entry another user made read-only): nothing changed.
         db.UndoStepOf(step);
-        Refused(Translate(2091, u"The entry was not stored: it is read-only for you or no longer exists."));
+        Refused(EntryRefusedText(db.IdsUsedUp(), Translate(2091, u"The entry was not stored: it is read-only for "
+                                                                 u"you or no longer exists.")));
         return 0;
     }
     if (!ScheduledMode)

@@ -4,6 +4,7 @@
 #include "editing/EditorFields.h"
 #include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
+#include "services/DatabaseFiles.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
@@ -256,7 +257,8 @@ uint64_t TFormEditEvent::Store(uint32_t undoKind, bool scheduled, uint64_t edite
     if (stored == 0) {
         // Nothing is reported as done that was not: the step goes, and the user hears why.
         db.UndoStepOf(step);
-        MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
+        MessageDlg(EntryRefusedText(db.IdsUsedUp(),
+                                    Translate(35130, u"The entry could not be stored: it is read-only for you.")),
                    TMsgDlgType::mtError, mbOK);
         return 0;
     }

@@ -26,8 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kelbo::ByteInput in(data, size);
     kelbo::TRecordLoadReport report;
     kelbo::LoadRecords(db, in, true, &report);
-    if (db.NewId() == 0)
-        std::abort(); // a stream must never leave the store unable to issue ids
+    // No id is issued beyond what the loader reads; none is refused while the ids a
+    // stream brought leave room below that.
+    const uint64_t id = db.NewId();
+    if (id > kelbo::kMaxRecordId || (id == 0 && db.IdsLeft() != 0))
+        std::abort();
     // A damaged stream always says that something is missing, and "at least" only
     // where it is damaged: it ended inside a record, the bytes a declared size
     // covered are not accounted for record by record (a size ended inside a later

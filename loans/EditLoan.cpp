@@ -7,6 +7,7 @@
 #include "platform/rtl/MainQueue.h"
 #include "platform/rtl/Text.h"
 #include "platform/vcl/Dialogs.h"
+#include "services/DatabaseFiles.h"
 #include "services/Localization.h"
 #include "services/Parsing.h"
 #include "services/SettingsStorage.h"
@@ -437,7 +438,8 @@ uint64_t TFormEditLoan::Store()
     }
     if (stored == 0) {
         // Nothing is reported as done that was not: no step stays, and the user hears why.
-        MessageDlg(Translate(35130, u"The entry could not be stored: it is read-only for you."),
+        MessageDlg(EntryRefusedText(db.IdsUsedUp(),
+                                    Translate(35130, u"The entry could not be stored: it is read-only for you.")),
                    TMsgDlgType::mtError, mbOK);
         return 0;
     }

@@ -193,8 +193,19 @@ std::u16string GetDatabaseErrorText(int32_t code)
     case -5: return Translate(1113, u"Data base version too old. Update impossible.");
     case -6: return Translate(1114, u"Unknown data base version. Update software to latest version to open this file.");
     case -8: return Translate(9121, u"The file holds more data than any database can; it was not read.");
+    case -9:
+        return Translate(9130, u"The database has used up its range of entry ids, so no more entries can be added "
+                               u"to it; nothing was merged.");
     default: return u"Error code: " + rtl::IntToText(code);
     }
+}
+
+std::u16string EntryRefusedText(bool idsUsedUp, const std::u16string& otherwise)
+{
+    if (!idsUsedUp)
+        return otherwise;
+    return Translate(9131, u"The entry was not stored: the database has used up its range of entry ids, so no "
+                           u"more entries can be added to it.");
 }
 
 std::u16string CreateDemoDatabase(bool* created)

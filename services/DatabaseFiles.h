@@ -12,6 +12,9 @@
 // The message of a result code of the database file operations; an 8-bit code
 // passed as 128..255 counts as the negative code it stands for (254 is -2).
 std::u16string GetDatabaseErrorText(int32_t code);
+// The message for an entry the database refused to store: that it has used up its
+// range of entry ids where that is the reason (TCoreDB::IdsUsedUp), else `otherwise`.
+std::u16string EntryRefusedText(bool idsUsedUp, const std::u16string& otherwise);
 
 // A private copy of the demo database in the data folder (copied only when no
 // file of that name exists there); its path. `created` (when given) tells whether

@@ -4,6 +4,7 @@
 #include "model/TextFields.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Random.h"
+#include "storage/RecordStream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,9 +30,6 @@ namespace {
 
 bool ValidPartition(int p) { return p >= 0 && p < kPartitionCount; }
 
-// Ids near the top of the range would make the next id wrap.
-constexpr uint64_t kIdHeadroom = 2 * TCoreDB::kIdLanes;
-
 } // namespace
 
 TCoreDB::TCoreDB() : partitions(kPartitionCount), lookup_(kPartitionCount)
@@ -50,9 +48,11 @@ void TCoreDB::DrawIdLane()
 {
     // Two draws: one gives only 32768 values, which would not spread the lanes evenly.
     const uint64_t wide = static_cast<uint64_t>(rtl::Rand()) * 32768 + static_cast<uint64_t>(rtl::Rand());
-    idLane_.store(wide % kIdLanes, std::memory_order_relaxed);
+    const uint64_t lane = wide % kIdLanes;
+    idLane_.store(lane, std::memory_order_relaxed);
     ownLaneTop_.store(lastId.load(), std::memory_order_relaxed);
     laneDrawn_.store(true, std::memory_order_release);
+    issued_.LaneDrawn(lane, lastId.load());
 }
 
 uint64_t TCoreDB::NewId()
@@ -63,87 +63,43 @@ uint64_t TCoreDB::NewId()
     const uint64_t lane = idLane_.load(std::memory_order_relaxed);
     uint64_t last = lastId.load();
     for (;;) {
-        if (last > std::numeric_limits<uint64_t>::max() - kIdHeadroom)
+        // No id above the largest a file may hold: the loader would refuse its record.
+        if (last >= kMaxRecordId)
             return 0;
         // The first id of the lane that is above every id the store knows and not
         // below the clock: a stamp of this moment while the clock is ahead.
         const uint64_t floor = std::max(last + 1, CurrentStamp());
         const uint64_t next = floor + (lane + kIdLanes - floor % kIdLanes) % kIdLanes;
+        if (next > kMaxRecordId)
+            return 0;
         // The record loader may have raised the last id meanwhile: then decide again.
         if (lastId.compare_exchange_weak(last, next)) {
             ownLaneTop_.store(next, std::memory_order_relaxed);
-            const std::lock_guard<std::mutex> lock(issuedLock_);
-            issued_.Add(next);
-            unsent_.Add(next);
-            anyIssued_ = true;
+            issued_.Issued(next, lane);
             return next;
         }
     }
 }
 
-void TCoreDB::TIdList::Add(uint64_t id)
+uint64_t TCoreDB::IdsLeftAbove(uint64_t last)
 {
-    if (!ids.empty() && ids.back() > id)
-        sorted = false;
-    ids.push_back(id);
+    if (last >= kMaxRecordId)
+        return 0;
+    const uint64_t floor = std::max(last + 1, CurrentStamp());
+    return floor > kMaxRecordId ? 0 : (kMaxRecordId - floor) / kIdLanes;
 }
 
-const std::vector<uint64_t>& TCoreDB::TIdList::Sorted()
+void TCoreDB::LeaveSharedLane(uint64_t lane)
 {
-    if (!sorted) {
-        std::sort(ids.begin(), ids.end());
-        sorted = true;
-    }
-    return ids;
+    issued_.MarkLaneShared(lane);
+    const std::lock_guard<std::mutex> idLock(idLock_);
+    if (laneDrawn_.load(std::memory_order_acquire) && idLane_.load(std::memory_order_relaxed) == lane)
+        laneDrawn_.store(false, std::memory_order_release);
 }
 
-void TCoreDB::TIdList::Erase(uint64_t id)
-{
-    Sorted();
-    const auto range = std::equal_range(ids.begin(), ids.end(), id);
-    ids.erase(range.first, range.second);
-}
+std::vector<uint64_t> TCoreDB::IssuedIds() const { return issued_.NotInFile(); }
 
-void TCoreDB::TIdList::Clear()
-{
-    ids = {};
-    sorted = true;
-}
-
-std::vector<uint64_t> TCoreDB::IssuedIds() const
-{
-    const std::lock_guard<std::mutex> lock(issuedLock_);
-    return issued_.Sorted();
-}
-
-std::vector<uint64_t> TCoreDB::UnsentIds() const
-{
-    const std::lock_guard<std::mutex> lock(issuedLock_);
-    return unsent_.Sorted();
-}
-
-void TCoreDB::ForgetIssuedIds()
-{
-    const std::lock_guard<std::mutex> lock(issuedLock_);
-    issued_.Clear();
-    unsent_.Clear();
-    anyIssued_ = false;
-}
-
-void TCoreDB::IssuedIdsSent()
-{
-    const std::lock_guard<std::mutex> lock(issuedLock_);
-    unsent_.Clear();
-}
-
-void TCoreDB::ForgetIssued(uint64_t id)
-{
-    if (!anyIssued_.load(std::memory_order_relaxed))
-        return;
-    const std::lock_guard<std::mutex> lock(issuedLock_);
-    issued_.Erase(id);
-    unsent_.Erase(id);
-}
+std::vector<uint64_t> TCoreDB::UnsentIds() const { return issued_.Unsent(); }
 
 std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t>& ids)
 {
@@ -264,11 +220,12 @@ std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t
         }
         map = std::move(followed);
     };
-    for (auto& [number, item] : undoHistory) {
-        for (auto& [id, left] : item.overtaken)
-            followVersion(left.version);
-        followKeys(item.overtaken);
-    }
+    for (auto* history : {&undoHistory, &heldRedo_})
+        for (auto& [number, item] : *history) {
+            for (auto& [id, left] : item.overtaken)
+                followVersion(left.version);
+            followKeys(item.overtaken);
+        }
     for (auto& [id, taken] : takenVersions_)
         followVersion(taken.version);
     followKeys(takenVersions_);
@@ -281,14 +238,12 @@ std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t
     for (TStringPropertySlot& slot : stringSlots)
         follow(slot.textId);
 
-    {
-        // The old ids name the entries of the other writer now.
-        const std::lock_guard<std::mutex> lock(issuedLock_);
-        for (const auto& [old, fresh] : renamed) {
-            issued_.Erase(old);
-            unsent_.Erase(old);
-        }
-    }
+    // The old ids name the entries of the other writer now; the entries that only
+    // follow keep their stamps, so the versions noted of them no longer hold.
+    for (const auto& [old, fresh] : renamed)
+        issued_.Hold(old);
+    for (const TChanged& c : changed)
+        issued_.Renoted(c.id);
     EntriesRenumbered(renamed);
     renameLog_.push_back(renamed);
     const auto listeners = renameListeners_; // a listener may change the list
@@ -433,6 +388,13 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
 
     uint64_t id = object->Id();
     const TBaseEntry* stored = FindEntry(id, p);
+    // Near the top of the range of ids a new entry could not get ids for its texts
+    // and linked entries, which lie above its own: none is added. (Texts and links
+    // themselves, and the texts an entry that is changed gains, draw on the ids kept
+    // for them.)
+    if (!stored && p != kPartTexts && p != kPartLinks &&
+        IdsLeftAbove(std::max(lastId.load(), id)) < kIdsKeptForTexts)
+        return 0;
 
     // A copy read before the last take-in replaced or removed its entry (it still has
     // the stamp it was read with): the other writer's change stays in every field the
@@ -656,7 +618,7 @@ void TCoreDB::Clear()
     InitDatabaseHeader(header);
     lastId = 0;
     laneDrawn_ = false;
-    ForgetIssuedIds();
+    issued_.Clear();
     takenVersions_.clear();
     ownChanges_.clear();
     saveStamps_.clear();
@@ -677,7 +639,6 @@ void TCoreDB::LoadEntry(std::unique_ptr<TBaseEntry> entry)
     if (!tombstones.empty())
         tombstones.erase(id);
     RaiseLastId(id);
-    ForgetIssued(id);
     // Files list ids in ascending order, so the table mostly appends.
     if (const TBaseEntry* old = FindEntry(id, p)) {
         if (p == kPartLinks)
@@ -738,8 +699,8 @@ void TCoreDB::ClearTombstones() { tombstones.clear(); }
 void TCoreDB::LoadTombstone(const THeader& tombstone, int partition)
 {
     TWriteGuard guard(storeLock_);
-    if (ValidPartition(partition) && Extract(partition, tombstone.id))
-        ForgetIssued(tombstone.id);
+    if (ValidPartition(partition))
+        Extract(partition, tombstone.id);
     RaiseLastId(tombstone.id);
     tombstones[tombstone.id] = tombstone;
 }
@@ -1111,7 +1072,7 @@ TCoreDB::TUndoHistoryItem* TCoreDB::StepTouching(uint64_t id, uint32_t from, boo
     return nullptr;
 }
 
-void TCoreDB::BeginTakeIn(const std::vector<THeader>& incoming)
+void TCoreDB::BeginTakeIn()
 {
     if (takeInDepth_++ > 0)
         return;
@@ -1122,7 +1083,13 @@ void TCoreDB::BeginTakeIn(const std::vector<THeader>& incoming)
     heldRedo_.clear();
     while (!undoHistory.empty() && undoHistory.rbegin()->first > undoStep)
         heldRedo_.insert(undoHistory.extract(undoHistory.rbegin()->first));
+}
 
+void TCoreDB::ExpectRecords(const std::vector<THeader>& incoming)
+{
+    if (takeInDepth_ != 1)
+        return;
+    TWriteGuard guard(storeLock_);
     // What the records will replace or remove, as the record loader decides it: the
     // newer stamp wins; a removal newer than the entry removes it; an entry newer
     // than this store's removal of it comes back.

@@ -7,6 +7,7 @@
 #include "storage/EntryLookup.h"
 #include "storage/EntryTable.h"
 #include "storage/IdMap.h"
+#include "storage/IssuedIds.h"
 #include "storage/StoreLock.h"
 
 #include <array>
@@ -140,37 +141,47 @@ public:
     virtual ADate GetFirstTransactionDate() = 0;
     virtual void GetSortOrder(uint64_t entryId, uint32_t& position, uint8_t& expanded) = 0;
 
-    // Ids: strictly increasing until Clear; 0 when no further id can be issued.
+    // Ids: strictly increasing until Clear; 0 when no further id can be issued (none
+    // is issued above kMaxRecordId, the largest id a file may hold).
     // Safe from any thread (worker queries number the occurrences they make).
     // An id is the first value above every id the store knows, and not below the
     // stamp of this moment, whose last four digits are the store's lane: a number
     // drawn at random when the store issues its first id after a Clear, and again
     // when an id of another writer turns up in that lane above every id this store
-    // issued there. Two writers in different lanes never issue the same id, however
-    // their clocks stand to the ids they hold; of two writers drawing their lanes,
-    // one pair in kIdLanes shares one.
+    // issued there, or the merge finds another writer issuing ids in it
+    // (LeaveSharedLane). Two writers in different lanes never issue the same id,
+    // however their clocks stand to the ids they hold; of two writers drawing their
+    // lanes, one pair in kIdLanes shares one.
     uint64_t NewId();
     static constexpr uint64_t kIdLanes = 10000;
+    // How many more ids NewId can issue (at least; ids step on by up to a lane's
+    // width each). Far below the top of the range, more than any database uses.
+    uint64_t IdsLeft() const { return IdsLeftAbove(lastId.load()); }
+    // Ids kept for the texts and linked entries of entries: below this many left,
+    // StoreEntry refuses every new entry but texts and linked entries, so that none
+    // is stored without its texts.
+    static constexpr uint64_t kIdsKeptForTexts = 1000;
+    bool IdsUsedUp() const { return IdsLeft() < kIdsKeptForTexts; }
+    // How many ids NewId could issue after an id of `last`.
+    static uint64_t IdsLeftAbove(uint64_t last);
 
     // Another writer of the same file, or another installation, may still issue the
-    // very ids this store issues (a shared lane). The store
-    // remembers the ids it issued since its file was loaded or last written
-    // (ForgetIssuedIds), less those whose entries the record loader has put in or
-    // removed since. Answers those ids, ascending.
+    // very ids this store issues (a shared lane). The store remembers every id it
+    // issued until it is cleared, with the versions of their records it wrote into
+    // files (IssuedIdBook). Answers those issued since its own file was last written,
+    // ascending (ids whose entries took fresh ids left out).
     std::vector<uint64_t> IssuedIds() const;
-    // Of those, the ids not yet sent: issued since this store last wrote itself into
-    // any file (its own file, a copy, a change file; IssuedIdsSent). Nobody else can
-    // hold a version of their entries, so a record that another writer put under
-    // one of them is that writer's entry; an entry this store sent may have been
-    // taken and changed. Ascending.
+    // Of those, the ids never written into any file (its own file, a copy, a change
+    // file): nobody else can hold a version of their entries, so a record that
+    // another writer put under one of them is that writer's entry. Ascending.
     std::vector<uint64_t> UnsentIds() const;
-    // The file now holds what this store issued (a save of it succeeded).
-    void ForgetIssuedIds();
     // The database file now holds this store's changes (a save of it succeeded):
     // another window that changes one of those entries later has taken them in first.
     void OwnChangesSaved();
-    // This store wrote itself into a file: whatever it issued may now be elsewhere.
-    void IssuedIdsSent();
+    const TIssuedIds& IssuedIdBook() const { return issued_; }
+    // Another writer issues ids in the lane: the store draws another before its next
+    // id when it is the current one.
+    void LeaveSharedLane(uint64_t lane);
     // Gives the entries of the ids fresh ids, and makes everything that refers to
     // them follow: the fields of every stored entity and of those the undo history
     // keeps (texts, links, classification, accounts, parents, owners), the undo
@@ -284,8 +295,8 @@ public:
     };
 
     // Brackets the loading of another writer's records into this store (the merge of
-    // a file, a change file). Begin is told the headers of the records to come: the
-    // entries they will replace or remove are kept as this store has them, so that
+    // a file, a change file). The entries the records will replace or remove are kept
+    // as this store has them (ExpectRecords), so that
     //  - an undo step that left one of them takes back only its own change
     //    (TUndoHistoryItem::overtaken);
     //  - where this store's own change of the entry gives way to another writer's
@@ -295,7 +306,10 @@ public:
     //    field the copy left as read (StoreEntry).
     // End drops the undo steps the merge opened; a take-in that changed nothing
     // leaves the steps that could be redone, one that changed something ends them.
-    void BeginTakeIn(const std::vector<THeader>& incoming);
+    // ExpectRecords is told, once this store's own entries under ids the records hold
+    // for another writer's took fresh ids, the headers of the records to come.
+    void BeginTakeIn();
+    void ExpectRecords(const std::vector<THeader>& incoming);
     void EndTakeIn();
     // Main thread: listeners told what the store has to say about other writers'
     // versions (after a take-in, or when an editor stores an entry removed
@@ -358,6 +372,9 @@ public:
     std::array<TStringPropertySlot, kStringPropertyCount> stringSlots{};
 
 protected:
+    // The merge's and the file writers' access to what the store knows of its ids.
+    TIssuedIds& EditIssuedIdBook() { return issued_; }
+
     // The undo item that changes record into, created with the kind of an
     // edit when the caller opened none.
     TUndoHistoryItem& CurrentItem();
@@ -419,23 +436,8 @@ private:
     std::atomic<uint64_t> ownLaneTop_{0};
     std::atomic<bool> laneDrawn_{false};
     friend struct testing_support::TIdLanes;
-    // Ids in the order issued, sorted when asked for.
-    struct TIdList {
-        std::vector<uint64_t> ids;
-        bool sorted = true;
-        void Add(uint64_t id);
-        void Erase(uint64_t id);
-        void Clear();
-        const std::vector<uint64_t>& Sorted();
-    };
-    // The ids NewId issued since the file was loaded or written, and of those the
-    // ones not yet sent (always a part of them).
-    mutable std::mutex issuedLock_;
-    mutable TIdList issued_;
-    mutable TIdList unsent_;
-    std::atomic<bool> anyIssued_{false}; // spares the loader the lock while none are
-    // The loader put in or removed the entry of the id: it is none of this store's.
-    void ForgetIssued(uint64_t id);
+    // The ids NewId issued since the store was cleared (TIssuedIds).
+    TIssuedIds issued_;
     uint32_t undoStep = 0;
     // Taking in other writers' saves (see SetTakeIn, BeginTakeIn).
     std::function<void()> takeIn_;

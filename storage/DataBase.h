@@ -34,6 +34,8 @@ enum DatabaseResult : int {
     drTooNew = -6,         // written by a newer program
     drNotAdministrator = -7, // only the administrator may do this
     drTooLarge = -8,       // the data would inflate beyond any real database: refused
+    drIdsExhausted = -9,   // no fresh ids are left for this store's entries that a merge
+                           // would have to move aside: nothing merged
 };
 
 constexpr uint32_t kFormatVersion = 440;
@@ -173,8 +175,14 @@ private:
     // Gives fresh ids to the entries of this store under ids it issued whose records
     // in the stream (of a file or a change file about to be merged) are another
     // writer's entries rather than changes of this store's (RenumberEntries), so
-    // that the merge keeps both.
-    void KeepEntriesOfBothWriters(const uint8_t* records, size_t size);
+    // that the merge keeps both. False when no fresh ids are left for them: the
+    // stream must not be taken in. `ownFile`: the stream is the database's own file.
+    bool KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile);
+    // Takes in one record (header and body) under another stamp, and journals it.
+    void TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp);
+    // The store wrote itself into a file (its own when ownFile): the versions of the
+    // ids it issued among `ids` as they stand now are versions it wrote.
+    void NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFile);
     // This store's record of the id (its entity, else its tombstone) as a record
     // stream holds it; false when it holds neither.
     bool RecordOf(uint64_t id, std::vector<uint8_t>& bytes);

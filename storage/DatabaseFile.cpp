@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 using namespace kelbo;
 
@@ -348,10 +350,10 @@ int TDataBase::Save()
     if (damaged_)
         return drDamaged;
     const int code = WriteDatabaseFile(fileName);
-    // What this store issued is in the file now: an entry there under such an id
-    // is this store's own; and its changes are there for other windows to take in.
+    // What this store issued is in the file now, as it wrote it; and its changes are
+    // there for other windows to take in.
     if (code == drDone) {
-        ForgetIssuedIds();
+        NoteWrittenVersions(IssuedIdBook().All(), true);
         OwnChangesSaved();
     }
     return code;
@@ -365,7 +367,7 @@ int TDataBase::SaveCopyTo(const std::u16string& path)
         return Save();
     const int code = WriteDatabaseFile(path);
     if (code == drDone)
-        IssuedIdsSent();
+        NoteWrittenVersions(IssuedIdBook().All(), false);
     return code;
 }
 
@@ -438,39 +440,197 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst, bool* merged)
     return code;
 }
 
-void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
+namespace {
+
+// The class of the entry a record holds or, for a tombstone, removed.
+uint32_t ClassOf(const THeader& h) { return h.classCode == kTombstoneCode ? h.bodyVersion : h.classCode; }
+
+// The record of a removal of what the record (its first bytes) holds or removed.
+std::vector<uint8_t> RemovalOf(const uint8_t* record)
 {
-    // A record under an id this store issued that is not the version this store holds
+    THeader tombstone;
+    tombstone.Decode(record);
+    tombstone.bodyVersion = ClassOf(tombstone);
+    tombstone.classCode = kTombstoneCode;
+    tombstone.bodySize = 0;
+    std::vector<uint8_t> bytes(THeader::kSize);
+    tombstone.Encode(bytes.data());
+    return bytes;
+}
+
+// A change may be stamped just above the version it changed rather than by the clock:
+// one by a writer whose clock stands behind that version (stamps of the clock end in
+// 0), or a schedule moved past the occurrences it posted, its stamp raised by their
+// number (AdvanceStoredSchedule). So close above the versions this store wrote, a
+// stamp says nothing of the moment it was made.
+uint64_t StampsCloseAbove(uint32_t classCode)
+{
+    return classCode == kScheduledTransactionCode || classCode == kScheduledEventCode ? 100000 : 9;
+}
+
+} // namespace
+
+void TDataBase::TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp)
+{
+    THeader h;
+    h.Decode(bytes.data());
+    h.stamp = stamp;
+    h.Encode(bytes.data());
+    ByteInput in(bytes.data(), bytes.size());
+    LoadRecords(*this, in, false);
+    journal.push_back({h.id, static_cast<uint8_t>(h.classCode == kTombstoneCode), ClassOf(h)});
+}
+
+bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile)
+{
+    // A record under an id this store issued that is not a version this store wrote
     // was put there by another writer. That writer either issued the same id (it drew
-    // the same lane of ids, see NewId), and then it is another
-    // entry, of which the merge would keep only one; or it took this store's entry
-    // from a file this store wrote it into (another window of the program that took
-    // in the local sync folder, another installation, a copy saved elsewhere) and
-    // changed or removed it, and then it is a change, which the merge decides by
-    // stamp as every change. The record does not tell which. Nobody can have taken an
-    // entry this store has written nowhere yet (an unsent id), and no change turns an
-    // entry into one of another class: only there is the record another writer's
-    // entry, and this store's entry takes a fresh id, so that both stay.
-    const std::vector<uint64_t> issued = IssuedIds();
-    if (issued.empty())
-        return;
-    const std::vector<uint64_t> unsent = UnsentIds();
-    // The class of the entry a record holds or, for a tombstone, removed.
-    const auto classOf = [](const THeader& h) { return h.classCode == kTombstoneCode ? h.bodyVersion : h.classCode; };
-    std::map<uint64_t, bool> held; // the issued ids in the records: another writer's entry, or a change
+    // the same lane of ids, see NewId), and then it is another entry, of which the
+    // merge would keep only one; or it took this store's entry from a file this store
+    // wrote (another window of the program that took in the local sync folder,
+    // another installation, a copy saved elsewhere) and changed or removed it, and
+    // then it is a change, which the merge decides by stamp as every change. It is
+    // the other writer's entry for certain where nobody can have taken this store's
+    // entry (an id written nowhere yet), where no change can have made it (another
+    // class; a stamp not above the first version this store wrote, which every
+    // change of a version is above; in the database's own file, which the windows of
+    // this computer write, a stamp before the moment this store first wrote the entry
+    // out, which no window that took it can have stamped), and where these records first show that another
+    // writer issues ids of its lane (an id of the lane above its start that it never
+    // issued, a record of the lane that no change can have made): then each record of
+    // the lane that could be either is taken for the other writer's entry, since
+    // keeping both loses nothing.
+    // This store's entry then takes a fresh id, so that both stay.
+    TIssuedIds& book = EditIssuedIdBook();
+    if (!book.Any())
+        return true;
+    const std::vector<TIdLane> lanes = book.Lanes();
+    const auto PartitionOf = [this](uint32_t classCode) {
+        const std::unique_ptr<TBaseEntry> probe = CreateEntry(classCode);
+        return probe ? probe->GetPartition() : -1;
+    };
+    enum class TVerdict { Own, Change, Unsure, Clash };
+    struct TSeen {
+        THeader h;
+        const uint8_t* bytes = nullptr;
+        size_t length = 0;
+        TVerdict verdict = TVerdict::Own;
+        TIssuedId mine;
+    };
+    std::unordered_map<uint64_t, TSeen> batch; // the records under ids this store issued
+    std::vector<uint64_t> own;                 // of those, ids with this store's version or a change of it
+    std::map<uint64_t, TSeen> seen;            // and those that may be another writer's entry
+    std::vector<TSeen> keptMine;     // held ids under which the other writer keeps this store's entry
+    std::set<uint64_t> sharedNow;    // lanes another writer is found to issue ids in
     uint64_t largest = 0;
-    std::vector<uint8_t> ours;
     ForEachRecord(records, size, [&](const THeader& h, const uint8_t* bytes, size_t length) {
         largest = std::max(largest, h.id);
-        if (!std::binary_search(issued.begin(), issued.end(), h.id) || !RecordOf(h.id, ours))
+        TIssuedId mine;
+        if (book.Find(h.id, mine)) {
+            // An entity and a removal of another partition under one id: the entity.
+            const auto known = batch.find(h.id);
+            if (!mine.disowned && (known == batch.end() || h.classCode != kTombstoneCode))
+                batch[h.id] = TSeen{h, bytes, length, TVerdict::Own, mine};
             return;
-        THeader mine;
-        mine.Decode(ours.data());
-        const bool another = std::binary_search(unsent.begin(), unsent.end(), h.id)
-                                 ? ours.size() != length || std::memcmp(ours.data(), bytes, length) != 0
-                                 : classOf(mine) != classOf(h);
-        held[h.id] |= another;
+        }
+        const uint64_t lane = h.id % kIdLanes;
+        for (const TIdLane& l : lanes)
+            if (l.lane == lane && h.id > l.start)
+                sharedNow.insert(lane);
     });
+    // Whether the records hold the entry as this store wrote it, under a stamp of its
+    // own or another (a writer that kept it stamped it anew): the record itself and
+    // the records of the entries it refers to that this store issued (its texts, the
+    // entry a link belongs to), since two writers' entries of one class often differ
+    // only there.
+    std::map<uint64_t, bool> written;
+    const std::function<bool(uint64_t)> wroteGroup = [&](uint64_t id) {
+        if (const auto known = written.find(id); known != written.end())
+            return known->second;
+        const TSeen& r = batch.at(id);
+        written[id] = true; // a cycle of references leaves the decision to the rest
+        bool wrote = book.Wrote(id, 0, TIssuedIds::RecordDigest(r.bytes, r.length));
+        if (wrote && r.h.classCode != kTombstoneCode) {
+            std::unique_ptr<TBaseEntry> entry = CreateEntry(r.h.classCode);
+            ByteInput body(r.bytes + THeader::kSize, r.length - THeader::kSize);
+            if (entry && entry->ReadBody(body, r.h.bodyVersion))
+                entry->VisitIdFields([&](uint64_t& field) {
+                    wrote = wrote && (field == id || batch.count(field) == 0 || wroteGroup(field));
+                });
+        }
+        return written[id] = wrote;
+    };
+    std::vector<uint8_t> ours;
+    for (const auto& [id, r] : batch) {
+        const THeader& h = r.h;
+        const TIssuedId& mine = r.mine;
+        if (!mine.held && book.Wrote(id, h.stamp, TIssuedIds::RecordDigest(r.bytes, r.length))) {
+            own.push_back(id); // a version this store wrote
+            continue;
+        }
+        const bool have = RecordOf(id, ours);
+        const bool same = have && ours.size() == r.length && std::memcmp(ours.data(), r.bytes, r.length) == 0;
+        if (!have) {
+            // Another writer's entry comes where this store holds nothing of its own.
+            book.Disown(id);
+            continue;
+        }
+        if (mine.held) {
+            // This store's entry, kept under the id by the other writer with a stamp
+            // of its own, as this store keeps the other writer's there. (As this store
+            // wrote it, it is an older version of its own.)
+            if (!same && wroteGroup(id) && !book.Wrote(id, h.stamp, TIssuedIds::RecordDigest(r.bytes, r.length)))
+                keptMine.push_back(r);
+            continue;
+        }
+        TSeen record = r;
+        // A version this store wrote is its own, whoever put it there; with another
+        // stamp it is its entry as a writer that kept it stamped it anew.
+        if (!same && !wroteGroup(id)) {
+            THeader stored;
+            stored.Decode(ours.data());
+            if (h.classCode == kTombstoneCode && PartitionOf(ClassOf(h)) != PartitionOf(ClassOf(stored))) {
+                // Another writer issued the id too, and what it removed there lived in
+                // another partition: the removal stays beside this store's entry and
+                // takes nothing of it away.
+                sharedNow.insert(id % kIdLanes);
+                own.push_back(id);
+                continue;
+            }
+            record.verdict = mine.firstWritten == 0 || ClassOf(stored) != ClassOf(h) ||
+                                     h.stamp <= mine.firstWritten ||
+                                     (ownFile && h.stamp < mine.firstSentAt &&
+                                      h.stamp > mine.lastWritten + StampsCloseAbove(ClassOf(h)))
+                                 ? TVerdict::Clash
+                                 : TVerdict::Unsure;
+            if (record.verdict == TVerdict::Clash)
+                sharedNow.insert(id % kIdLanes);
+        }
+        if (record.verdict == TVerdict::Own)
+            own.push_back(id);
+        else
+            seen[id] = record;
+    }
+    // A lane first found shared by these records: what could be either is the other
+    // writer's entry. (Records of a lane found shared before are its entries where
+    // the writer kept this store's under their ids, or changes of them.)
+    std::set<uint64_t> newlyShared;
+    for (uint64_t lane : sharedNow) {
+        if (!book.LaneShared(lane))
+            newlyShared.insert(lane);
+        LeaveSharedLane(lane);
+    }
+    std::map<uint64_t, bool> held; // the issued ids in the records: another writer's entry, or not
+    bool anyClash = false;
+    for (auto& [id, record] : seen) {
+        held[id] = record.verdict == TVerdict::Clash ||
+                   (record.verdict == TVerdict::Unsure && newlyShared.count(id % kIdLanes) != 0);
+        anyClash = anyClash || held[id];
+    }
+    if (!anyClash && keptMine.empty())
+        return true; // every record is this store's own or a change of its entry
+    for (uint64_t id : own)
+        held.emplace(id, false);
     const auto entryOf = [this](uint64_t id) -> TBaseEntry* {
         for (int p = 0; p < kPartitionCount; ++p)
             if (TBaseEntry* entry = FindEntryForChange(id, p))
@@ -511,12 +671,106 @@ void TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size)
     for (const auto& [id, clash] : held)
         if (clash)
             clashes.push_back(id);
-    if (clashes.empty())
-        return;
-    // The fresh ids lie beyond every id of the file, so they clash with none of it.
-    if (largest <= kMaxRecordId)
-        RaiseLastId(largest);
-    RenumberEntries(clashes);
+
+    // What this store wrote under an id it gives up may come back from those files
+    // (a change file read again when the file is opened, one another installation
+    // has still to take in): whatever the id holds after the merge is newer than all
+    // of it. Entries of this store that only follow the new ids are sent anew.
+    struct TGivenUp {
+        TIssuedId issued;
+        std::vector<uint8_t> record; // this store's record under the id before
+    };
+    std::map<uint64_t, TGivenUp> givenUp;
+    std::set<uint64_t> followers;
+    if (!clashes.empty()) {
+        const std::set<uint64_t> clashing(clashes.begin(), clashes.end());
+        for (uint64_t id : clashes) {
+            TGivenUp& g = givenUp[id];
+            book.Find(id, g.issued);
+            RecordOf(id, g.record);
+        }
+        for (uint64_t id : book.All()) {
+            TIssuedId issued;
+            TBaseEntry* entry = clashing.count(id) ? nullptr : entryOf(id);
+            if (!entry || !book.Find(id, issued) || issued.firstWritten == 0 || issued.held)
+                continue;
+            bool refers = false;
+            entry->VisitIdFields([&](uint64_t& field) { refers = refers || clashing.count(field) != 0; });
+            if (refers)
+                followers.insert(id);
+        }
+        // The fresh ids lie beyond every id of the file, so they clash with none of it.
+        if (largest <= kMaxRecordId)
+            RaiseLastId(largest);
+        if (IdsLeft() <= clashes.size())
+            return false; // no fresh ids are left: taking the records in would lose entries
+        const std::map<uint64_t, uint64_t> renamed = RenumberEntries(clashes);
+        if (renamed.size() < clashes.size())
+            return false; // no fresh ids are left: taking the records in would lose entries
+    }
+    for (const auto& [id, g] : givenUp) {
+        const auto in = batch.find(id);
+        uint64_t holds = in != batch.end() ? in->second.h.stamp : 0;
+        if (g.issued.firstWritten != 0) {
+            // Stamped anew: above what this store wrote there, and sent on, so that
+            // the other writer, should it have taken this store's records for changes
+            // of its entry, gets its entry back, and, should it have kept this
+            // store's entry under the id too, finds it kept here.
+            holds = std::max(holds, g.issued.lastWritten) + 1;
+            if (in != batch.end()) {
+                TakeInRecord(std::vector<uint8_t>(in->second.bytes, in->second.bytes + in->second.length), holds);
+            } else if (!g.record.empty()) {
+                TakeInRecord(RemovalOf(g.record.data()), holds);
+            }
+        }
+        book.HeldStamp(id, holds);
+    }
+    for (uint64_t id : followers)
+        if (TBaseEntry* entry = entryOf(id))
+            ChangeInPlace(id, entry->GetPartition(),
+                          [](TBaseEntry& e) { e.SetStamp(std::max(e.Stamp() + 1, CurrentStamp())); });
+
+    // Where the other writer keeps this store's entry under an id this store left to
+    // that writer's entry, both gave their entries fresh ids: the id is left to
+    // neither (a removal newer than both), unless the entry here changed since.
+    for (const TSeen& kept : keptMine) {
+        TIssuedId issued;
+        if (!RecordOf(kept.h.id, ours) || !book.Find(kept.h.id, issued))
+            continue;
+        THeader now;
+        now.Decode(ours.data());
+        if (now.stamp != issued.heldStamp)
+            continue;
+        const uint64_t stamp = std::max(now.stamp, kept.h.stamp) + 1;
+        TakeInRecord(RemovalOf(ours.data()), stamp);
+        book.HeldStamp(kept.h.id, stamp);
+    }
+    return true;
+}
+
+void TDataBase::NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFile)
+{
+    TIssuedIds& book = EditIssuedIdBook();
+    std::vector<uint64_t> sent;
+    std::vector<uint8_t> bytes;
+    for (uint64_t id : ids) {
+        TIssuedId issued;
+        if (!book.Find(id, issued) || issued.held || issued.disowned)
+            continue;
+        sent.push_back(id);
+        // Unchanged since it was noted: spares writing the record again.
+        uint64_t stamp = 0;
+        for (int p = 0; p < kPartitionCount && stamp == 0; ++p)
+            if (const TBaseEntry* entry = FindEntry(id, p))
+                stamp = entry->Stamp();
+        if (stamp == 0)
+            if (const auto tomb = Tombstones().find(id); tomb != Tombstones().end())
+                stamp = tomb->second.stamp;
+        if (stamp == 0 || stamp == issued.noted || !RecordOf(id, bytes))
+            continue;
+        book.NoteWritten(id, stamp, TIssuedIds::RecordDigest(bytes.data(), bytes.size()));
+    }
+    book.Sent(sent, ownFile, CurrentStamp());
 }
 
 int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent)
@@ -582,11 +836,17 @@ int TDataBase::MergeFile(const std::u16string& path)
         const size_t streamSize = version >= 430 ? records.size() : bodySize;
         // Before anything of the file is taken, so that only this store's own
         // references (string properties and header fields included) follow.
-        KeepEntriesOfBothWriters(stream, streamSize);
-        BeginTakeIn(HeadersOf(stream, streamSize));
+        BeginTakeIn();
+        // Without fresh ids for them nothing is taken in.
+        const bool kept = KeepEntriesOfBothWriters(stream, streamSize, rtl::SameFile(path, fileName));
+        if (!kept)
+            result = drIdsExhausted;
+        else
+            ExpectRecords(HeadersOf(stream, streamSize));
         BeginUndoStep(ukImport);
-        MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
-        ByteInput recordsIn(stream, streamSize);
+        if (kept)
+            MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
+        ByteInput recordsIn(stream, kept ? streamSize : 0);
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
         EndTakeIn();
@@ -624,7 +884,11 @@ int TDataBase::WritePartialFile(const std::u16string& path)
         journal = pending;
         return drCannotOpen;
     }
-    IssuedIdsSent();
+    std::vector<uint64_t> written;
+    for (const TAutomaticSyncItem& item : pending)
+        if (item.classCode != kHeaderRecordCode)
+            written.push_back(item.entryId);
+    NoteWrittenVersions(written, false);
     return drDone;
 }
 
@@ -648,12 +912,16 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
     if (content.size() <= kPartialPrefixSize)
         return drDone;
     // Another writer's entries under ids this store issued take fresh ids here before
-    // anything is taken in.
+    // anything is taken in; without fresh ids for them nothing is.
     const TTakeInHeld held(*this);
     const uint8_t* records = content.data() + kPartialPrefixSize;
     const size_t size = content.size() - kPartialPrefixSize;
-    KeepEntriesOfBothWriters(records, size);
-    BeginTakeIn(HeadersOf(records, size));
+    BeginTakeIn();
+    if (!KeepEntriesOfBothWriters(records, size, false)) {
+        EndTakeIn();
+        return drIdsExhausted;
+    }
+    ExpectRecords(HeadersOf(records, size));
     ByteInput in(records, size);
     lastLoadReport_ = TRecordLoadReport();
     LoadRecords(*this, in, false, &lastLoadReport_);
@@ -707,8 +975,19 @@ int TDataBase::MergeRecordsFrom(const std::u16string& path, TEntryImportCounts* 
     const auto imported = [&](int partition) {
         return std::find(std::begin(kImported), std::end(kImported), partition) != std::end(kImported);
     };
+    // The entries keep their ids, and the texts of every entry take fresh ones above
+    // the largest: none are left near the top of the range, and the import is refused
+    // before anything is taken.
+    uint64_t largest = 0;
+    for (int partition : kImported)
+        if (!other.PartitionEntries(partition).empty())
+            largest = std::max(largest, other.PartitionEntries(partition).rbegin()->first);
+    if (IdsLeftAbove(std::max(LastId(), largest)) < kIdsKeptForTexts)
+        return drIdsExhausted;
     TEntryImportCounts done;
-    BeginUndoStep(ukImport);
+    const uint64_t step = BeginUndoStep(ukImport);
+    // An entry the store refuses (no ids left for its texts) ends the import, undone.
+    bool refused = false;
     for (int partition : kImported) {
         for (const auto& [id, theirs] : other.PartitionEntries(partition)) {
             const TBaseEntry* ours = FindEntry(id, partition);
@@ -722,14 +1001,22 @@ int TDataBase::MergeRecordsFrom(const std::u16string& path, TEntryImportCounts* 
             if (copy->Owner() != 0 && !EntryExists(copy->Owner(), kPartUsers))
                 copy->SetOwner(CurrentUser());
             if (!ours) {
-                done.added += AddEntry(copy, id, theirs->Stamp()) != 0;
+                const bool added = AddEntry(copy, id, theirs->Stamp()) != 0;
+                done.added += added;
+                refused = refused || !added;
                 continue;
             }
             // The entry here keeps its own text entries, replaced in place.
             if (auto* texts = dynamic_cast<TEntryWithTexts*>(copy.get()))
                 texts->UseTextIdsOf(*static_cast<const TEntryWithTexts*>(ours));
-            done.updated += StoreEntry(copy, theirs->Stamp()) != 0;
+            const bool updated = StoreEntry(copy, theirs->Stamp()) != 0;
+            done.updated += updated;
+            refused = refused || !updated;
         }
+    }
+    if (refused) {
+        UndoStepOf(step);
+        return drIdsExhausted;
     }
     for (const auto& [id, tomb] : other.Tombstones()) {
         const std::unique_ptr<TBaseEntry> probe = CreateEntry(tomb.bodyVersion);

@@ -15,8 +15,8 @@ namespace kelbo {
 // The header record's body: the database header, then the five string-property
 // slots as {u64 text id, u64 stamp}.
 constexpr uint32_t kHeaderRecordBodySize = TDatabaseHeader::kSize + kStringPropertyCount * 16;
-// Largest id a record may bring in. Real ids are stamps far below it, and the store
-// can still issue ids above it without running out of the 64-bit range.
+// Largest id a record may bring in, and so the largest the store issues (NewId). Real
+// ids are stamps far below it.
 constexpr uint64_t kMaxRecordId = 0x7FFFFFFFFFFFFFFFull;
 // Largest body any class writes: the longest text.
 constexpr uint64_t kMaxRecordBodySize = 2ull * kMaxTextLength;

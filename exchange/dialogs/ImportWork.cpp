@@ -4,6 +4,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
 #include "services/Clamp.h"
+#include "services/DatabaseFiles.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "services/SharedHeaderConstants.h"
@@ -255,9 +256,14 @@ void ShowImportFailed(const TImportTexts& texts, const std::u16string& reason, c
 
 void ShowImportCounts(const TImportTexts& texts, const ExportUtils::TImportCounts& counts)
 {
-    MessageDlg(texts.complete + u"\n\n" + texts.transactions + u" " + rtl::UIntToText(counts.candidates) + u"\n" +
-                   texts.imported + u" " + rtl::UIntToText(counts.imported),
-               TMsgDlgType::mtInformation, mbOK);
+    std::u16string text = texts.complete + u"\n\n" + texts.transactions + u" " + rtl::UIntToText(counts.candidates) +
+                          u"\n" + texts.imported + u" " + rtl::UIntToText(counts.imported);
+    // Rows the store would not take are named, with the reason.
+    if (counts.refused != 0)
+        text += u"\n\n" +
+                rtl::FillMarks(Translate(9132, u"Not stored: %1."), {rtl::UIntToText(counts.refused)}) + u" " +
+                EntryRefusedText(counts.idsUsedUp, Translate(9133, u"The database refused them."));
+    MessageDlg(text, counts.refused != 0 ? TMsgDlgType::mtWarning : TMsgDlgType::mtInformation, mbOK);
 }
 
 ExportUtils::ImportProblems MergedProblems(ExportUtils::ImportProblems a, const ExportUtils::ImportProblems& b)

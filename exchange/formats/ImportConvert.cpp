@@ -516,8 +516,9 @@ TImportCounts CommitCandidates(TKelboDB& db, const TTransactions& candidates, TN
     counts.candidates = candidates.size();
     MakeEntriesOfKept(candidates, newEntries);
     for (const TTransaction& c : candidates)
-        if (c.importKeep == 1 && AddCopy(db, c, newEntries))
-            ++counts.imported;
+        if (c.importKeep == 1)
+            ++(AddCopy(db, c, newEntries) ? counts.imported : counts.refused);
+    counts.idsUsedUp = db.IdsUsedUp();
     return counts;
 }
 
@@ -534,8 +535,7 @@ TImportCounts CommitQifCandidates(TKelboDB& db, const TTransactions& candidates,
     for (const auto& [group, rows] : groups) {
         if (group == 0) {
             for (const TTransaction* row : rows)
-                if (AddCopy(db, *row, newEntries))
-                    ++counts.imported;
+                ++(AddCopy(db, *row, newEntries) ? counts.imported : counts.refused);
             continue;
         }
         const TTransaction& last = *rows.back();
@@ -558,9 +558,9 @@ TImportCounts CommitQifCandidates(TKelboDB& db, const TTransactions& candidates,
             if (newEntries)
                 newEntries->MakeEntriesOf(split.lines.back());
         }
-        if (db.SaveSplit(split))
-            counts.imported += rows.size();
+        (db.SaveSplit(split) ? counts.imported : counts.refused) += rows.size();
     }
+    counts.idsUsedUp = db.IdsUsedUp();
     return counts;
 }
 

@@ -159,6 +159,8 @@ private:
 struct TImportCounts {
     size_t candidates = 0; // all of them, kept or not
     size_t imported = 0;   // stored
+    size_t refused = 0;    // kept, but the store refused them
+    bool idsUsedUp = false; // the database has used up its ids (TCoreDB::IdsUsedUp)
 };
 // Stores a copy of every kept candidate in list order, each under a stamp of its
 // own, inside the undo step that is open; the new entries the kept rows name are

@@ -1,6 +1,7 @@
 // Expansion of scheduled transactions and events: posting the due occurrences and
 // listing the coming ones.
 #include "tests/domain/PlanningFixture.h"
+#include "tests/support/IdLanes.h"
 
 #include <tuple>
 
@@ -133,6 +134,22 @@ TEST_F(Expansion, VirtualScheduleEntersNothingAndStaysUnchanged)
     EXPECT_EQ(out[1].date, Day(2024, 3, 29));
     EXPECT_EQ(out[0].virtualFlag, 1);
     EXPECT_TRUE(Transactions().empty());
+}
+
+// A database that came in with ids at the top of what a file may hold cannot take the
+// occurrences: none is posted, and the schedule stays where it was, its occurrences
+// due, rather than moving past occurrences it never entered.
+TEST_F(Expansion, ADatabaseThatUsedUpItsIdsPostsNothingAndPassesNothingOver)
+{
+    const uint64_t sid = AddSchedule(Regular(Day(2024, 3, 1), 7), Money(Day(2024, 3, 1), account, 5));
+    const auto before = GetSchedule(sid);
+    ASSERT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(db, kMaxRecordId));
+    ASSERT_TRUE(db.IdsUsedUp());
+
+    db.PostDueScheduledEntries();
+    EXPECT_TRUE(Transactions().empty());
+    EXPECT_EQ(GetSchedule(sid)->rule, before->rule);
+    EXPECT_EQ(GetSchedule(sid)->Stamp(), before->Stamp());
 }
 
 TEST_F(Expansion, MissingAccounts)

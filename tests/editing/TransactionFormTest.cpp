@@ -9,6 +9,7 @@
 #include "services/Parsing.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
+#include "tests/support/IdLanes.h"
 #include "tests/support/Waits.h"
 
 #include <cmath>
@@ -1094,6 +1095,26 @@ TEST_F(TransactionFormTest, ARefusedStoreIsRevertedAndReported)
     EXPECT_DOUBLE_EQ(StoredTransaction(id).sourceAmount, 5);
     EXPECT_EQ(db->CanUndo(), 0u); // the step was reverted
     ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+}
+
+// A database that came in with ids at the top of what a file may hold has no ids left
+// for new entries: OK adds nothing, and the message says why rather than blaming
+// access.
+TEST_F(TransactionFormTest, AnAddInADatabaseThatUsedUpItsIdsIsRefusedWithTheReason)
+{
+    ASSERT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(*db, kelbo::kMaxRecordId));
+    ASSERT_TRUE(db->IdsUsedUp());
+    const size_t before = Transactions();
+    hooks::AnswerMessage(mrOk);
+    EXPECT_EQ(New([](TFormTransaction& e) {
+                  e.BasicSettings->EdAmount->SetText(u"9");
+                  e.FrameAccessRestrictions1->BtOk->Click();
+              }),
+              0u);
+    EXPECT_EQ(Transactions(), before);
+    ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+    EXPECT_NE(hooks::ShownMessages()[0].Text.find(u"used up its range of entry ids"), std::u16string::npos)
+        << rtl::ToUtf8(hooks::ShownMessages()[0].Text);
 }
 
 TEST_F(TransactionFormTest, ReadOnlyAccountChosenJustBeforeOkIsRefused)

@@ -1,7 +1,10 @@
 #include "platform/rtl/Endian.h"
+#include "platform/rtl/Text.h"
+#include "services/DatabaseFiles.h"
 #include "storage/Zlib.h"
 #include "tests/support/DatabaseFixture.h"
 #include "tests/support/Hex.h"
+#include "tests/support/IdLanes.h"
 
 #include <cstring>
 #include <filesystem>
@@ -254,4 +257,113 @@ TEST_F(DatabaseTest, UnusedPasswordUnitsAreZeroInTheFile)
     const auto bytes = ReadAll(path);
     for (size_t i = 32 + 50 + 6; i < 32 + 170; ++i)
         ASSERT_EQ(bytes[i], 0) << i;
+}
+
+
+// A file whose largest id stands near the top of what a file may hold (a database
+// that came in from elsewhere may): entries added to it take ids the loader reads, so
+// that every save opens again whole with every entry added; where no ids are left
+// for an entry and its texts, the add is refused (the store says why: IdsUsedUp),
+// nothing of it is stored, and the file still opens whole.
+TEST_F(DatabaseTest, IdsNearTheTopStayWithinWhatTheLoaderReads)
+{
+    constexpr uint64_t kLane = TCoreDB::kIdLanes;
+    const uint64_t distances[] = {0,        1,           kLane - 1,     kLane,       2 * kLane,
+                                  500 * kLane, 999 * kLane, 1001 * kLane, 1010 * kLane, 5000 * kLane};
+    const uint64_t account = AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    int n = 0;
+    for (const uint64_t distance : distances) {
+        SCOPED_TRACE(distance);
+        const fs::path file = dir / ("top" + std::to_string(++n) + ".kbf");
+        {
+            TDataBase source;
+            ASSERT_EQ(source.Open(path), drDone);
+            ASSERT_TRUE(source.Login(0));
+            ASSERT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(source, kMaxRecordId - distance));
+            ASSERT_EQ(source.SaveCopyTo(file.u16string()), drDone);
+        }
+        TDataBase store;
+        ASSERT_EQ(store.Open(file.u16string()), drDone);
+        ASSERT_TRUE(store.Login(0));
+        std::vector<std::u16string> added;
+        int refused = 0;
+        for (int i = 0; i < 8; ++i) {
+            TTransaction t;
+            t.sourceAccountId = account;
+            t.sourceAmount = i + 1;
+            t.date = ADate(19797);
+            t.description = u"Added " + rtl::IntToText(i);
+            t.comment = u"Comment " + rtl::IntToText(i);
+            store.BeginUndoStep(ukAdd);
+            if (store.AddTransaction(t) != 0) {
+                added.push_back(t.description);
+                EXPECT_EQ(refused, 0) << "once refused, every later add is too";
+            } else {
+                ++refused;
+                EXPECT_TRUE(store.IdsUsedUp()) << "the refusal says why";
+            }
+        }
+        // Every add takes a few ids: refused from the first with fewer than the ids
+        // kept for texts left, never with plenty left.
+        EXPECT_EQ(added.empty(), distance < TCoreDB::kIdsKeptForTexts * kLane) << "refused from the first add";
+        EXPECT_EQ(refused == 0, distance >= 2 * TCoreDB::kIdsKeptForTexts * kLane) << "refused only near the top";
+        EXPECT_LE(store.LastId(), kMaxRecordId);
+        ASSERT_EQ(store.Save(), drDone);
+        TDataBase reopened;
+        ASSERT_EQ(reopened.Open(file.u16string()), drDone) << "the saved file opens whole";
+        EXPECT_TRUE(reopened.LastLoadReport().Clean());
+        ASSERT_TRUE(reopened.Login(0));
+        for (const std::u16string& description : added) {
+            EXPECT_EQ(testing_support::DescribedTransactions(reopened, description), 1u) << rtl::ToUtf8(description);
+        }
+        size_t ours = 0;
+        for (const auto& [id, entry] : reopened.PartitionEntries(kPartTransactions)) {
+            TTransaction t = *static_cast<const TTransaction*>(entry.get());
+            t.LoadTexts(reopened);
+            if (t.description.rfind(u"Added ", 0) == 0) {
+                ++ours;
+                EXPECT_EQ(t.comment, u"Comment " + t.description.substr(6)) << "with its texts";
+            }
+        }
+        EXPECT_EQ(ours, added.size()) << "nothing of a refused entry is stored";
+    }
+}
+
+// Importing the entries of a database whose ids stand at the top of the range: the
+// entries come in under their own ids and their texts need fresh ones above them.
+// Where none are left the import is refused whole (one result, said to the user),
+// and the database's own ids stay as they were.
+TEST_F(DatabaseTest, AnImportWithoutIdsForItsTextsIsRefusedWhole)
+{
+    const uint64_t account = AddAccount(u"Cash", 0);
+    ASSERT_EQ(db.Save(), drDone);
+    const fs::path other = dir / "other.kbf";
+    {
+        TDataBase source;
+        ASSERT_EQ(source.CreateNew(other.u16string()), drDone);
+        ASSERT_EQ(source.Open(other.u16string()), drDone);
+        ASSERT_TRUE(source.Login(0));
+        TAccount named;
+        named.name = u"Near the top";
+        std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(named);
+        source.BeginUndoStep(ukAdd);
+        ASSERT_NE(source.AddEntry(e, 0, CurrentStamp()), 0u);
+        ASSERT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(source, kMaxRecordId - 3));
+        ASSERT_EQ(source.Save(), drDone);
+    }
+    const uint64_t lastBefore = db.LastId();
+    const auto before = Records(db);
+    TEntryImportCounts counts;
+    EXPECT_EQ(db.MergeRecordsFrom(other.u16string(), &counts), drIdsExhausted);
+    EXPECT_EQ(Records(db), before) << "nothing imported";
+    EXPECT_EQ(db.LastId(), lastBefore);
+    EXPECT_FALSE(db.IdsUsedUp());
+    TTransaction t;
+    t.sourceAccountId = account;
+    t.sourceAmount = 1;
+    t.description = u"Still possible";
+    db.BeginUndoStep(ukAdd);
+    EXPECT_NE(db.AddTransaction(t), 0u);
+    EXPECT_NE(GetDatabaseErrorText(drIdsExhausted).find(u"ids"), std::u16string::npos);
 }

@@ -1135,9 +1135,10 @@ std::multiset<std::u16string> NamesOfFlows(TDataBase& store)
 // entry (the newer stamp wins, a newer removal removes), over the flows of one user,
 // two windows on one file and two installations. An entry this store has written
 // where others can take it (its file, a copy, a change file) may have been taken and
-// changed: a record of its class under its id is a change. Only a record under an id
-// written nowhere yet, or of another class, is another writer's. What this gives up:
-// two writers that draw one id after one of them wrote it out keep one entry.
+// changed: a record of its class under its id, newer than what this store wrote
+// first, is a change. A record under an id written nowhere yet, of another class, or
+// not newer than the first version this store wrote (no change is) is another
+// writer's, also after both wrote it out.
 TEST_F(MergeTest, ARecordUnderAnIdThisStoreIssuedIsAClashOrAChangeByTheFlow)
 {
     ASSERT_EQ(db.Save(), drDone);
@@ -1198,8 +1199,6 @@ TEST_F(MergeTest, ARecordUnderAnIdThisStoreIssuedIsAClashOrAChangeByTheFlow)
              saveBoth(first, second);
          },
          {u"Mine", u"Theirs"}, true},
-        // What the rule gives up: the other window's entry could be a change of this
-        // one's, and the newer stamp wins (on equal stamps this store's entry).
         {"two windows draw one id of one class after this one wrote it into a change file", false,
          [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
              AddDrawingTheSameId(first, AccountNamed(u"Mine"));
@@ -1207,7 +1206,7 @@ TEST_F(MergeTest, ARecordUnderAnIdThisStoreIssuedIsAClashOrAChangeByTheFlow)
              AddDrawingTheSameId(second, AccountNamed(u"Theirs"));
              saveBoth(first, second);
          },
-         {u"Mine"}, false},
+         {u"Mine", u"Theirs"}, true},
         {"two windows: the other took the change file, changed the entry and saved", false,
          [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
              tookAndChanged(first, second, kSyncExchanges[0], folder, false);
@@ -1236,7 +1235,7 @@ TEST_F(MergeTest, ARecordUnderAnIdThisStoreIssuedIsAClashOrAChangeByTheFlow)
              ASSERT_EQ(first.WritePartialFile((folder / "out").u16string()), drDone);
              ASSERT_EQ(first.ReadPartialFile((folder / "in").u16string()), drDone);
          },
-         {u"Mine"}, false},
+         {u"Mine", u"Theirs"}, true},
         {"two installations: the other took the change file, changed the entry and sent it back", true,
          [&](TDataBase& first, TDataBase& second, const fs::path& folder) {
              tookAndChanged(first, second, kSyncExchanges[0], folder, false);

@@ -1,14 +1,33 @@
 #pragma once
-// Test helper: makes a store draw its lane of ids again at its next id, so that tests
-// can have two stores that hold the same last id draw the same lane (a fixed seed set
-// before each store's next id) and so issue the same ids, as two writers do once in
-// TCoreDB::kIdLanes pairs.
-#include "storage/CoreDB.h"
+// Test helpers of ids: makes a store draw its lane of ids again at its next id, so that
+// tests can have two stores that hold the same last id draw the same lane (a fixed
+// seed set before each store's next id) and so issue the same ids, as two writers do
+// once in TCoreDB::kIdLanes pairs; and brings an id near the top of the range in.
+#include "model/Directory.h"
+#include "platform/rtl/Stream.h"
+#include "storage/RecordStream.h"
+
+#include <gtest/gtest.h>
 
 namespace testing_support {
 
 struct TIdLanes {
     static void DrawAgain(kelbo::TCoreDB& store) { store.laneDrawn_ = false; }
 };
+
+// Takes into the store the record of an account under the id, as a merge of a file
+// that holds it does: a database from elsewhere may hold ids up to the largest a file
+// may hold (kelbo::kMaxRecordId), and the store then has few or none left.
+inline void TakeInAccountUnder(kelbo::TCoreDB& store, uint64_t id)
+{
+    kelbo::TAccount account;
+    account.SetId(id);
+    account.SetStamp(kelbo::CurrentStamp());
+    rtl::TMemoryStream memory;
+    kelbo::StreamOutput out(memory);
+    ASSERT_TRUE(account.WriteHeader(out) && account.WriteBody(out));
+    kelbo::ByteInput in(memory.Data().data(), memory.Data().size());
+    ASSERT_TRUE(kelbo::LoadRecords(store, in, false));
+}
 
 } // namespace testing_support

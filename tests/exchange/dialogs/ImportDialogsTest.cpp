@@ -7,6 +7,7 @@
 #include "platform/rtl/TextCodec.h"
 #include "platform/rtl/Utf.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "tests/support/IdLanes.h"
 
 using namespace vcl;
 using namespace dialogs_test;
@@ -1045,6 +1046,30 @@ TEST_F(ImportDialogs, AStatementWithoutTransactionsGivesAnEmptyPreview)
     hooks::AnswerMessage(mrOk);
     EXPECT_TRUE(dialog->Execute(path, 0));
     EXPECT_EQ(LastMessage(), u"Import complete\n\nTransactions: 0\nTransactions imported: 0");
+}
+
+// An import into a database that came in with ids at the top of what a file may hold:
+// no row can be stored, and the closing message names the rows not stored and why
+// instead of counting them quietly out.
+TEST_F(ImportDialogs, RowsTheDatabaseCannotTakeAreNamedWithTheReason)
+{
+    ASSERT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(*db, kelbo::kMaxRecordId));
+    const std::u16string path = WriteFile("statement.ofx", kOfx);
+    TObjectPtr<TFormImportFromOFX> dialog(new TFormImportFromOFX(owner));
+    size_t offered = 0;
+    AnswerImport<TFormImportFromOFX>(nullptr, [&](TFormImportPreview& p) {
+        offered = p.RowCount();
+        Accept(p);
+    });
+    hooks::AnswerMessage(mrOk);
+    EXPECT_TRUE(dialog->Execute(path, 0));
+    ASSERT_GT(offered, 0u);
+    EXPECT_TRUE(Transactions().empty());
+    const std::u16string shown = LastMessage();
+    EXPECT_NE(shown.find(u"Transactions imported: 0"), std::u16string::npos) << rtl::ToUtf8(shown);
+    EXPECT_NE(shown.find(u"Not stored: " + rtl::UIntToText(offered) + u"."), std::u16string::npos)
+        << rtl::ToUtf8(shown);
+    EXPECT_NE(shown.find(u"used up its range of entry ids"), std::u16string::npos) << rtl::ToUtf8(shown);
 }
 
 TEST_F(ImportDialogs, ACsvOptionChangedWhileTheFileIsReadIsReadAgainAndNoInputStaysOff)
