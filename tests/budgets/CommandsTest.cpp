@@ -181,43 +181,32 @@ TEST_F(Commands, OnTheDesktopACollapsedGroupTakenOutKeepsItsBudgetsOutOfTheComma
     vcl::hooks::TDesktopSession desktop;
     ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, kGuardMs));
     const TFindRow find = [this](const std::u16string& caption) { return Find(caption); };
-    struct Case {
-        const char* name;
-        std::vector<TTreeStep> steps;
-        bool bulk; // a category change instead of Delete
-    };
-    const Case cases[] = {
-        {"collapsed, then Select all and taken out",
-         {ClickButton(u"Leisure"), ClickRow(u"Alpha"), kSelectAllRows, CtrlClickRow(u"Leisure")}, false},
-        {"Select all, taken out while expanded, then collapsed",
-         {ClickRow(u"Alpha"), kSelectAllRows, CtrlClickRow(u"Leisure"), ClickButton(u"Leisure")}, false},
-        {"a bulk change: collapsed, then Select all and taken out",
-         {ClickButton(u"Leisure"), ClickRow(u"Alpha"), kSelectAllRows, CtrlClickRow(u"Leisure")}, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Tree().FullExpand(nullptr);
-        ASSERT_TRUE(DesktopTreeSteps(Tree(), c.steps, find));
-        EXPECT_FALSE(Tree().Expanded(Find(u"Leisure")));
-        EXPECT_TRUE(page->BtDelete->Enabled());
-        if (c.bulk) {
-            page->ApplyToSelected(listpanels::baCategory, {.categoryId = kitchen});
-            for (uint64_t id : {alpha, beta, gamma})
-                EXPECT_EQ(Stored(id).tags.categoryId, kitchen);
-            EXPECT_EQ(Stored(fuel).tags.categoryId, leisure);
-            EXPECT_EQ(Stored(dining).tags.categoryId, leisure);
-        } else {
-            ASSERT_TRUE(Tree().Focused());
-            page->HandleAction(vcDelete);
-            EXPECT_FALSE(Exists(alpha));
-            EXPECT_FALSE(Exists(beta));
-            EXPECT_FALSE(Exists(gamma));
-            EXPECT_TRUE(Exists(fuel)) << "hidden in the group taken out";
-            EXPECT_TRUE(Exists(dining)) << "hidden in the group taken out";
+    for (const bool bulk : {false, true}) {
+        for (const TTakeOutCase& c : CollapsedGroupTakenOut(u"Leisure", u"Alpha")) {
+            SCOPED_TRACE(std::string(c.name) + (bulk ? ", a bulk change" : ", Delete"));
+            Tree().FullExpand(nullptr);
+            ASSERT_TRUE(DesktopTreeSteps(Tree(), c.steps, find));
+            EXPECT_FALSE(Tree().Expanded(Find(u"Leisure")));
+            EXPECT_TRUE(page->BtDelete->Enabled());
+            if (bulk) {
+                page->ApplyToSelected(listpanels::baCategory, {.categoryId = kitchen});
+                for (uint64_t id : {alpha, beta, gamma})
+                    EXPECT_EQ(Stored(id).tags.categoryId, kitchen);
+                EXPECT_EQ(Stored(fuel).tags.categoryId, leisure);
+                EXPECT_EQ(Stored(dining).tags.categoryId, leisure);
+            } else {
+                ASSERT_TRUE(Tree().Focused());
+                page->HandleAction(vcDelete);
+                EXPECT_FALSE(Exists(alpha));
+                EXPECT_FALSE(Exists(beta));
+                EXPECT_FALSE(Exists(gamma));
+                EXPECT_TRUE(Exists(fuel)) << "hidden in the group taken out";
+                EXPECT_TRUE(Exists(dining)) << "hidden in the group taken out";
+            }
+            db().Undo();
+            page->RefreshTree(false);
+            vcl::hooks::ProcessDesktopEvents();
         }
-        db().Undo();
-        page->RefreshTree(false);
-        vcl::hooks::ProcessDesktopEvents();
     }
 }
 

@@ -71,17 +71,7 @@ TEST_F(TreeEditing, OnTheDesktopACollapsedEntryTakenOutKeepsTheEntriesItHidesOut
                 return n;
         return nullptr;
     };
-    struct Case {
-        const char* name;
-        std::vector<TTreeStep> steps;
-    };
-    const Case cases[] = {
-        {"collapsed, then Select all and taken out",
-         {ClickButton(u"Food"), ClickRow(u"Health"), kSelectAllRows, CtrlClickRow(u"Food")}},
-        {"Select all, taken out while expanded, then collapsed",
-         {ClickRow(u"Health"), kSelectAllRows, CtrlClickRow(u"Food"), ClickButton(u"Food")}},
-    };
-    for (const Case& c : cases) {
+    for (const TTakeOutCase& c : CollapsedGroupTakenOut(u"Food", u"Health")) {
         SCOPED_TRACE(c.name);
         tree.FullExpand(nullptr);
         ASSERT_TRUE(DesktopTreeSteps(tree, c.steps, find));

@@ -11,6 +11,7 @@
 #include "tests/editing/SplitFixture.h"
 #include "tests/support/Waits.h"
 
+#include <functional>
 #include <mutex>
 
 using namespace vcl;
@@ -49,6 +50,24 @@ protected:
             ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
             ran = hooks::DrainMessages();
         } while (ran > 0);
+    }
+    // Runs `step` in a new split shown on the desktop, its lists loaded and the focus in
+    // the line's description; the editor is cancelled after it.
+    void InTheDescriptionOnTheDesktop(const std::function<void(TFormBatchTransactions&, TMyEdit&)>& step)
+    {
+        Run(
+            [&](TFormBatchTransactions& e) {
+                Settle(); // the lists are loaded
+                [&] {
+                    hooks::TDesktopSession desktop;
+                    ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+                    ASSERT_TRUE(DesktopClickInto(*e.EdTransactionName));
+                    step(e, *e.EdTransactionName);
+                    Settle();
+                }();
+                Cancel()(e);
+            },
+            false, cash, 0);
     }
     // The autofill menu as the header cell opens it (dismissed), item names in order.
     static std::vector<std::u16string> AutoFillItems(TFormBatchTransactions& e, TMenuItem* parent = nullptr)
@@ -553,43 +572,34 @@ TEST_F(SplitHistory, OnTheDesktopAListThatComesAfterTheFocusMovedOnIsNotShown)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Run(
-            [&](TFormBatchTransactions& e) {
-                Settle(); // the lists are loaded
-                hooks::TDesktopSession desktop;
-                ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
-                TMyEdit& name = *e.EdTransactionName;
-                ASSERT_TRUE(DesktopClickInto(name));
-                int shown = 0;
-                e.QuickExpensesMenu->OnPopup = [&shown](TObject*) { ++shown; };
-                hooks::DesktopKeyWhenMenuShows(VK_ESCAPE);
-                TWinControl* field = nullptr;
-                {
-                    std::lock_guard<std::mutex> busy(HistoryLock());
-                    hooks::DesktopType(u"Wee");
-                    for (WORD key : c.keys)
-                        hooks::DesktopKey(key);
-                    hooks::DesktopType(c.typed);
-                    ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] {
-                        field = e.FocusedControl();
-                        return e.Model.Lines()[0].description == u"Wee" && field != nullptr &&
-                               (field == &name) == c.keys.empty() &&
-                               (c.typed[0] == 0 || dynamic_cast<TEdit*>(field)->Text() == c.typed);
-                    }));
-                }
-                ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
-                DesktopPump();
-                DesktopPump();
-                EXPECT_EQ(shown, c.shown ? 1 : 0);
-                EXPECT_EQ(e.FocusedControl(), field) << "the focus stays where the keys took it";
-                const TTransaction& line = e.Model.Lines()[0];
-                EXPECT_EQ(line.description, u"Wee");
-                EXPECT_DOUBLE_EQ(line.sourceAmount, c.typed[0] == u'7' ? 7 : 0);
-                e.QuickExpensesMenu->OnPopup = nullptr;
-                Settle();
-                Cancel()(e);
-            },
-            false, cash, 0);
+        InTheDescriptionOnTheDesktop([&](TFormBatchTransactions& e, TMyEdit& name) {
+            int shown = 0;
+            e.QuickExpensesMenu->OnPopup = [&shown](TObject*) { ++shown; };
+            hooks::DesktopKeyWhenMenuShows(VK_ESCAPE);
+            TWinControl* field = nullptr;
+            {
+                std::lock_guard<std::mutex> busy(HistoryLock());
+                hooks::DesktopType(u"Wee");
+                for (WORD key : c.keys)
+                    hooks::DesktopKey(key);
+                hooks::DesktopType(c.typed);
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] {
+                    field = e.FocusedControl();
+                    return e.Model.Lines()[0].description == u"Wee" && field != nullptr &&
+                           (field == &name) == c.keys.empty() &&
+                           (c.typed[0] == 0 || dynamic_cast<TEdit*>(field)->Text() == c.typed);
+                }));
+            }
+            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
+            DesktopPump();
+            DesktopPump();
+            EXPECT_EQ(shown, c.shown ? 1 : 0);
+            EXPECT_EQ(e.FocusedControl(), field) << "the focus stays where the keys took it";
+            const TTransaction& line = e.Model.Lines()[0];
+            EXPECT_EQ(line.description, u"Wee");
+            EXPECT_DOUBLE_EQ(line.sourceAmount, c.typed[0] == u'7' ? 7 : 0);
+            e.QuickExpensesMenu->OnPopup = nullptr;
+        });
     }
 }
 
@@ -604,35 +614,26 @@ TEST_F(SplitHistory, OnTheDesktopTypingAfterAcceptingADescriptionGoesIntoTheAmou
     for (const bool priceShown : {true, false}) {
         SCOPED_TRACE(priceShown ? "the price shown" : "the price hidden");
         GetSettingsStorage().WriteInteger(u"SplitTransaction", u"ShowColumns_3", priceShown ? 1 : 0);
-        Run(
-            [&](TFormBatchTransactions& e) {
-                Settle(); // the lists are loaded
-                hooks::TDesktopSession desktop;
-                ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
-                TMyEdit& name = *e.EdTransactionName;
-                ASSERT_TRUE(DesktopClickInto(name));
-                bool leftOpen = false;
-                hooks::DesktopKeysWhenMenuShows({VK_DOWN, VK_RETURN}, &leftOpen);
-                hooks::DesktopType(u"Wee");
-                const TTransaction& line = e.Model.Lines()[0];
-                TEdit* const amount = priceShown ? e.EdPriceEdit : e.EdValueEdit;
-                // The line filled once the list closed, and the window's focus back.
-                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] {
-                    return line.description == u"Weekly groceries" && e.FocusedControl() != nullptr;
-                }));
-                EXPECT_FALSE(leftOpen);
-                EXPECT_EQ(e.FocusedControl(), amount);
-                EXPECT_EQ(amount->SelLength(), static_cast<int>(amount->Text().size())) << "its text selected";
-                hooks::DesktopType(u"5");
-                ASSERT_TRUE(testing_support::PumpUntil(
-                    DesktopPump, [&] { return line.sourceAmount == 5 || line.description != u"Weekly groceries"; }));
-                EXPECT_DOUBLE_EQ(line.sourceAmount, 5);
-                EXPECT_EQ(line.description, u"Weekly groceries");
-                EXPECT_EQ(name.Text(), u"Weekly groceries");
-                Settle();
-                Cancel()(e);
-            },
-            false, cash, 0);
+        InTheDescriptionOnTheDesktop([&](TFormBatchTransactions& e, TMyEdit& name) {
+            bool leftOpen = false;
+            hooks::DesktopKeysWhenMenuShows({VK_DOWN, VK_RETURN}, &leftOpen);
+            hooks::DesktopType(u"Wee");
+            const TTransaction& line = e.Model.Lines()[0];
+            TEdit* const amount = priceShown ? e.EdPriceEdit : e.EdValueEdit;
+            // The line filled once the list closed, and the window's focus back.
+            ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] {
+                return line.description == u"Weekly groceries" && e.FocusedControl() != nullptr;
+            }));
+            EXPECT_FALSE(leftOpen);
+            EXPECT_EQ(e.FocusedControl(), amount);
+            EXPECT_EQ(amount->SelLength(), static_cast<int>(amount->Text().size())) << "its text selected";
+            hooks::DesktopType(u"5");
+            ASSERT_TRUE(testing_support::PumpUntil(
+                DesktopPump, [&] { return line.sourceAmount == 5 || line.description != u"Weekly groceries"; }));
+            EXPECT_DOUBLE_EQ(line.sourceAmount, 5);
+            EXPECT_EQ(line.description, u"Weekly groceries");
+            EXPECT_EQ(name.Text(), u"Weekly groceries");
+        });
     }
 }
 

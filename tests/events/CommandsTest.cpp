@@ -74,17 +74,7 @@ TEST_F(Commands, OnTheDesktopACollapsedGroupTakenOutKeepsItsEventsOutOfDelete)
     vcl::hooks::TDesktopSession desktop;
     ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, kGuardMs));
     const TFindRow find = [this](const std::u16string& caption) { return Find(caption); };
-    struct Case {
-        const char* name;
-        std::vector<TTreeStep> steps;
-    };
-    const Case cases[] = {
-        {"collapsed, then Select all and taken out",
-         {ClickButton(u"Market"), ClickRow(u"Dentist"), kSelectAllRows, CtrlClickRow(u"Market")}},
-        {"Select all, taken out while expanded, then collapsed",
-         {ClickRow(u"Dentist"), kSelectAllRows, CtrlClickRow(u"Market"), ClickButton(u"Market")}},
-    };
-    for (const Case& c : cases) {
+    for (const TTakeOutCase& c : CollapsedGroupTakenOut(u"Market", u"Dentist")) {
         SCOPED_TRACE(c.name);
         Tree().FullExpand(nullptr);
         ASSERT_TRUE(DesktopTreeSteps(Tree(), c.steps, find)) << Outline();

@@ -127,9 +127,8 @@ TEST_F(LoansCommands, OnTheDesktopACollapsedGroupTakenOutKeepsItsLoansOutOfDelet
     vcl::hooks::TDesktopSession desktop;
     ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*owner, kGuardMs));
     const TFindRow find = [this](const std::u16string& caption) { return Find(caption); };
-    const std::vector<TTreeStep> steps = {ClickButton(u"Cars"), ClickRow(u"Cars"), kSelectAllRows,
-                                          CtrlClickRow(u"Cars")};
-    ASSERT_TRUE(DesktopTreeSteps(Tree(), steps, find));
+    // Collapsed, then Select all from it and taken out.
+    ASSERT_TRUE(DesktopTreeSteps(Tree(), CollapsedGroupTakenOut(u"Cars", u"Cars")[0].steps, find));
     EXPECT_FALSE(page->BtDelete->Enabled()) << "only fixed and group rows stay selected";
     EXPECT_FALSE(page->BtMenuDelete->Enabled());
     ASSERT_TRUE(Tree().Focused());
@@ -143,9 +142,8 @@ TEST_F(LoansCommands, OnTheDesktopACollapsedGroupTakenOutKeepsItsLoansOutOfDelet
     db->ClearUndoHistory();
     Refresh();
     Tree().FullExpand(nullptr);
-    ASSERT_TRUE(DesktopTreeSteps(Tree(), {ClickRow(u"Laptop"), kSelectAllRows, CtrlClickRow(u"Cars"),
-                                          ClickButton(u"Cars")},
-                                 find));
+    // Select all, taken out while expanded, then collapsed.
+    ASSERT_TRUE(DesktopTreeSteps(Tree(), CollapsedGroupTakenOut(u"Cars", u"Laptop")[1].steps, find));
     EXPECT_TRUE(page->BtDelete->Enabled());
     page->HandleAction(vcDelete);
     EXPECT_TRUE(LoanExists(car)) << "hidden in the group taken out";

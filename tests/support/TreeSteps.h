@@ -29,6 +29,20 @@ inline TTreeStep ClickButton(const char16_t* row) { return {TTreeStep::Button, r
 inline constexpr TTreeStep kSelectAllRows{TTreeStep::SelectAll};
 inline constexpr TTreeStep kCtrlSpace{TTreeStep::CtrlSpace};
 
+// The two ways a Select all begun on the row `first` loses a collapsed group: the group
+// collapsed, then taken out (Ctrl+click); or taken out while expanded, then collapsed.
+struct TTakeOutCase {
+    const char* name;
+    std::vector<TTreeStep> steps;
+};
+inline std::vector<TTakeOutCase> CollapsedGroupTakenOut(const char16_t* group, const char16_t* first)
+{
+    return {{"collapsed, then Select all and taken out",
+             {ClickButton(group), ClickRow(first), kSelectAllRows, CtrlClickRow(group)}},
+            {"Select all, taken out while expanded, then collapsed",
+             {ClickRow(first), kSelectAllRows, CtrlClickRow(group), ClickButton(group)}}};
+}
+
 // The node of a row by its caption (null when none).
 using TFindRow = std::function<vt::PVirtualNode(const std::u16string&)>;
 
