@@ -555,7 +555,8 @@ TEST_F(SplitHistory, OnTheDesktopTabLeavesTheDescriptionWithTheListOpen)
 // price (a late list opened below the description and took the next keys, Down and
 // Return filling the line and sending the focus back). The search waits for the
 // history lock until the keys have arrived, so no key outruns it by time; still in the
-// description, the same search shows its list.
+// description, the same search shows its list; moved on to the next line's description
+// (Down), it shows none below the other line.
 TEST_F(SplitHistory, OnTheDesktopAListThatComesAfterTheFocusMovedOnIsNotShown)
 {
     Earlier(Expense(cash, 3, u"Weekly groceries"), 1);
@@ -564,15 +565,23 @@ TEST_F(SplitHistory, OnTheDesktopAListThatComesAfterTheFocusMovedOnIsNotShown)
         std::vector<WORD> keys; // after "Wee"
         const char16_t* typed;  // then typed
         bool shown;
+        bool twoLines = false; // Insert, Up first: a second line below the first
     };
     const Case cases[] = {
         {"Tab, Tab, 7: in the price", {VK_TAB, VK_TAB}, u"7", false},
         {"Tab: in the next field", {VK_TAB}, u"", false},
+        {"Down: in the next line's description", {VK_DOWN}, u"", false, true},
         {"still in the description", {}, u"", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InTheDescriptionOnTheDesktop([&](TFormBatchTransactions& e, TMyEdit& name) {
+            if (c.twoLines) {
+                hooks::DesktopKey(VK_INSERT);
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.Model.LineCount() == 2; }));
+                hooks::DesktopKey(VK_UP);
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.SelectedRow() == 1; }));
+            }
             int shown = 0;
             e.QuickExpensesMenu->OnPopup = [&shown](TObject*) { ++shown; };
             hooks::DesktopKeyWhenMenuShows(VK_ESCAPE);
@@ -586,7 +595,8 @@ TEST_F(SplitHistory, OnTheDesktopAListThatComesAfterTheFocusMovedOnIsNotShown)
                 ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] {
                     field = e.FocusedControl();
                     return e.Model.Lines()[0].description == u"Wee" && field != nullptr &&
-                           (field == &name) == c.keys.empty() &&
+                           (field == &name) == (c.keys.empty() || c.twoLines) &&
+                           e.SelectedRow() == (c.twoLines ? 2 : 1) &&
                            (c.typed[0] == 0 || dynamic_cast<TEdit*>(field)->Text() == c.typed);
                 }));
             }
