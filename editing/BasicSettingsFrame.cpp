@@ -684,6 +684,7 @@ void TTransactionBasicSettingsFrame::StartSearch(const std::u16string& text)
     if (!database_)
         return;
     ++SearchCount;
+    searchAskedText_ = EdDescription->Text();
     // The main thread's share of a keystroke: no lock, no waiting.
     StartHistorySearch(searchThread_, *database_, text, SearchCount, ContextCategoryId, GetSourceAccountId(),
                        GetTargetAccountId(), CallToken(), [this](TSearchHistoryThread& t) { ShowHistory(t); });
@@ -755,6 +756,10 @@ void TTransactionBasicSettingsFrame::ShowHistory(TSearchHistoryThread& search)
     if (searchThread_.Get() != &search)
         return;
     searchThread_.Reset();
+    if (!HistoryListWanted(*EdDescription, searchAskedText_)) {
+        ShowAllHistory = false;
+        return;
+    }
     HistoryEntryIds.clear();
     HistoryCategoryIds.clear();
     QuickExpensesMenu->Items()->Clear();
@@ -776,15 +781,7 @@ void TTransactionBasicSettingsFrame::ShowHistory(TSearchHistoryThread& search)
     if (QuickExpensesMenu->Items()->Count() == 0)
         return;
     ShowAllHistory = false;
-    const TPoint p = EdDescription->ClientToScreen(TPoint{0, EdDescription->Height()});
-    QuickExpensesMenu->SetPopupComponent(EdDescription);
-    // While the pop-up is open, a typed character closes it and goes on into the edit.
-    TPopupListEx* list = PopupListEx();
-    if (list)
-        list->TrackedMenu = QuickExpensesMenu;
-    QuickExpensesMenu->Popup(p.X, p.Y);
-    if (list && list->TrackedMenu == QuickExpensesMenu)
-        list->TrackedMenu = nullptr;
+    PopupHistoryList(*QuickExpensesMenu, *EdDescription);
 }
 
 void TTransactionBasicSettingsFrame::QuickExpenseMenuItemClick(TObject* sender)

@@ -225,6 +225,9 @@ private:
     void AddHistoryItem(const THistoryItem& entry, int tag);
     rtl::TThreadRef<TAccountsLoadThread> balanceWorker_;
     rtl::TThreadRef<TSearchHistoryThread> searchThread_;
+    // The description's text when the running search was asked for: its list shows
+    // only while the description still has the focus and this text (HistoryListWanted).
+    std::u16string searchAskedText_;
     std::u16string textExchangeRate_, textQuantity_, textPrice_, textAmount_, textWithdrawFrom_,
         textTargetAccount_;
 };

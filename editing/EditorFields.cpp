@@ -124,6 +124,24 @@ void InstallEditorServices()
     vcl::SetFirstDayOfWeekSource(CalendarsFirstDayOfWeek);
 }
 
+bool HistoryListWanted(const vcl::TEdit& edit, const std::u16string& askedText)
+{
+    return edit.Focused() && edit.Text() == askedText;
+}
+
+void PopupHistoryList(vcl::TPopupMenu& menu, vcl::TEdit& edit)
+{
+    const vcl::TPoint p = edit.ClientToScreen(vcl::TPoint{0, edit.Height()});
+    menu.SetPopupComponent(&edit);
+    // While the list is open a typed character closes it and goes on into the edit.
+    TPopupListEx* list = PopupListEx();
+    if (list)
+        list->TrackedMenu = &menu;
+    menu.Popup(p.X, p.Y);
+    if (list && list->TrackedMenu == &menu)
+        list->TrackedMenu = nullptr;
+}
+
 vcl::TCategoryPanelGroup* MakeSidePanelGroup(vcl::TForm& form, vcl::TImageList* images, int width, int top,
                                              const std::u16string& splitterName, int minLeft,
                                              vcl::TSplitter*& splitter)

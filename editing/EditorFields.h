@@ -54,6 +54,15 @@ void WriteEditorWindowSettings(vcl::TForm& form, const std::u16string& section, 
 // first day of the week of the date fields' calendars (the open database's, else the
 // settings').
 void InstallEditorServices();
+// Whether a description's list of earlier entries (its history pop-up) is still
+// wanted when its search ends: the edit has its form's focus and holds the text it
+// held when the list was asked for. The search pauses and runs on a worker; a list
+// that came after the user moved on would open below a field without the focus and
+// take the keys meant for the next one.
+bool HistoryListWanted(const vcl::TEdit& edit, const std::u16string& askedText);
+// Shows the list below the edit; typing goes on into the edit while it is open
+// (TPopupListEx).
+void PopupHistoryList(vcl::TPopupMenu& menu, vcl::TEdit& edit);
 
 // The right-hand side of an editor window: a group of collapsible panels aligned right
 // (width wide, top pixels down, the editors' header font and gradient) and the

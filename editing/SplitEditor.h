@@ -96,6 +96,9 @@ public:
     void ShowLine(int row);
     void ShowEntryOnButton(vcl::TBitBtn* button, uint64_t entryId);
     void FocusColumnControl(unsigned column);
+    // Brings the selected line's field of the grid column into view, gives it the focus
+    // and selects its text (as Tab entering it does).
+    void EnterLineField(int column);
     void TransactionsGridDrawCell(int col, int row, const vcl::TRect& rect);
     void TransactionsGridSelectCell(int col, int row, bool& canSelect);
     void TransactionsGridTopLeftChanged();
@@ -204,6 +207,10 @@ public:
     rtl::TThreadRef<TAccountsLoadThread> AccountsThread;
     rtl::TThreadRef<TSearchHistoryThread> SearchThread;
     int32_t SearchCount = 0;
+    // The description's text and the row when the running search was asked for: its
+    // list shows only where the user still is (HistoryListWanted).
+    std::u16string SearchAskedText;
+    int SearchRow = -1;
     bool ShowAllMatches = false;
     std::u16string NoneText, InputText, FilesText;
     std::array<std::u16string, 11> CaptionTexts;

@@ -57,7 +57,11 @@ void TFormBatchTransactions::NewExecute()
     AppendLine(Model.NewLine());
     if (Model.LineCount() == lines)
         return; // refused: the focus stays where the refusal put it
-    const int column = focused >= 0 ? focused : 2;
+    EnterLineField(focused >= 0 ? focused : 2);
+}
+
+void TFormBatchTransactions::EnterLineField(int column)
+{
     TransactionsGrid->ScrollInView(column, SelectedRow());
     PlaceLineEditor(SelectedRow());
     FocusColumnControl(static_cast<unsigned>(column));

@@ -105,6 +105,8 @@ void TFormBatchTransactions::CancelSearch() { CancelHistorySearch(SearchThread);
 void TFormBatchTransactions::StartSearch(const std::u16string& text)
 {
     ++SearchCount;
+    SearchAskedText = EdTransactionName->Text();
+    SearchRow = SelectedRow();
     const TTransaction* line = Model.LineOfRow(SelectedRow());
     StartHistorySearch(SearchThread, *Database, text, SearchCount, line ? line->tags.categoryId : 0,
                        line ? line->sourceAccountId : 0, line ? line->targetAccountId : 0, CallToken(),
@@ -138,6 +140,11 @@ void TFormBatchTransactions::ShowHistory(TSearchHistoryThread& search)
     if (SearchThread.Get() != &search)
         return;
     SearchThread.Reset();
+    // Nor one the user left: another line, another field, or the text changed since.
+    if (SelectedRow() != SearchRow || !HistoryListWanted(*EdTransactionName, SearchAskedText)) {
+        ShowAllMatches = false;
+        return;
+    }
     MenuEntryIds.clear();
     MenuIconEntryIds.clear();
     QuickExpensesMenu->Items()->Clear();
@@ -185,15 +192,7 @@ void TFormBatchTransactions::ShowHistory(TSearchHistoryThread& search)
     }
     if (QuickExpensesMenu->Items()->Count() == 0)
         return;
-    const TPoint p = EdTransactionName->ClientToScreen(TPoint{0, EdTransactionName->Height()});
-    QuickExpensesMenu->SetPopupComponent(EdTransactionName);
-    // While the menu is open a typed character closes it and goes on into the edit.
-    TPopupListEx* list = PopupListEx();
-    if (list)
-        list->TrackedMenu = QuickExpensesMenu;
-    QuickExpensesMenu->Popup(p.X, p.Y);
-    if (list && list->TrackedMenu == QuickExpensesMenu)
-        list->TrackedMenu = nullptr;
+    PopupHistoryList(*QuickExpensesMenu, *EdTransactionName);
     ShowAllMatches = false;
 }
 
@@ -247,6 +246,17 @@ void TFormBatchTransactions::QuickExpenseMenuItemClick(int tag)
     if (!line->IsTransfer() && line->quantity != 0 && (ColumnShown(scQuantity) || ColumnShown(scPrice)))
         line->quantity = source.quantity;
     ShowLine(SelectedRow());
+    // As in the transaction editor, the focus moves on to the line's amount (the price
+    // or the amount, whichever column comes first) with its text selected: what is
+    // typed next is the amount, never a prefix of the description just taken.
+    for (int c = 2; c < static_cast<int>(ColumnIds.size()); ++c)
+        if (ColumnIds[static_cast<size_t>(c)] == scPrice || ColumnIds[static_cast<size_t>(c)] == scAmount) {
+            EnterLineField(c);
+            return;
+        }
+    // Without either column the description keeps the focus, the caret after its text.
+    if (EdTransactionName->Focused())
+        EdTransactionName->SetSelStart(static_cast<int>(EdTransactionName->Text().size()));
 }
 
 void TFormBatchTransactions::QuickExpenseMenuItemClick2(int tag)

@@ -112,7 +112,8 @@ void TEventsFrame::UpdateCommandButtons()
     const VTRow* row = VTGetRow(tree, tree.FocusedNode());
     bool copy = false, edit = false, remove = false, apply = false;
     if (tree.SelectedCount() > 1) {
-        remove = true;
+        // Several rows delete the entries among them: group rows alone offer no Delete.
+        remove = VTSelectionHoldsEntries(tree);
     } else if (row) {
         copy = true;
         edit = remove = row->kind == rkEntry;

@@ -137,7 +137,7 @@ TEntryCommands EntryCommandState(const vt::TBaseVirtualTree& tree)
 {
     TEntryCommands state;
     if (tree.SelectedCount() >= 2) {
-        state.remove = true;
+        state.remove = VTUtils::VTSelectionHoldsEntries(tree);
         return state;
     }
     const VTUtils::VTRow* row = VTUtils::VTGetRow(tree, tree.FocusedNode());

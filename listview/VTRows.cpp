@@ -345,6 +345,16 @@ void VTCollectSelectedNodes(PVirtualNode node, std::vector<PVirtualNode>& out)
     }
 }
 
+bool VTSelectionHoldsEntries(const vt::TBaseVirtualTree& tree)
+{
+    if (tree.SelectedCount() == 0)
+        return false;
+    for (PVirtualNode n = tree.GetFirstSelected(); n; n = tree.GetNextSelected(n))
+        if (const VTRow* row = VTPeekRow(tree, n); row && (row->kind == rkEntry || row->kind == rkSplitHeader))
+            return true;
+    return false;
+}
+
 VTRow* VTFindChildRowByName(vt::TBaseVirtualTree& tree, PVirtualNode parent, const std::u16string& upperName)
 {
     if (!parent)

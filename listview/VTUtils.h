@@ -273,6 +273,9 @@ inline void VTCollectSelectedNodes(const vt::TBaseVirtualTree& tree, vt::PVirtua
 {
     VTCollectSelectedNodes(node ? node : tree.RootNode(), out);
 }
+// Whether a selected row is an entry or a split header, the rows Delete and the bulk
+// commands act on (a selection of group rows alone gives them nothing to do).
+bool VTSelectionHoldsEntries(const vt::TBaseVirtualTree& tree);
 // The first used child row whose upper-cased name equals the text; null when none.
 VTRow* VTFindChildRowByName(vt::TBaseVirtualTree& tree, vt::PVirtualNode parent, const std::u16string& upperName);
 bool VTIsEntryRow(const VTRow* row);

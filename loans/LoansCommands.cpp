@@ -114,7 +114,8 @@ void TFrameLoansView::UpdateCommandButtons()
     const bool loan = FocusedLoanRow() != nullptr;
     BtEdit->SetEnabled(!several && loan);
     BtAddRepayment->SetEnabled(!several && loan);
-    BtDelete->SetEnabled(several || loan);
+    // Several rows delete the loans among them: group rows alone offer no Delete.
+    BtDelete->SetEnabled(several ? VTSelectionHoldsEntries(*LoansTree) : loan);
     BtMenuEdit->SetEnabled(BtEdit->Enabled());
     BtMenuDelete->SetEnabled(BtDelete->Enabled());
 }

@@ -215,49 +215,6 @@ void TTransactionsFrame::BuildMenus()
     BtCustomizeColumns->OnClick = [this](TObject*) { CustomizeColumns(); };
 }
 
-namespace {
-
-// Deselects every row below `node`, however deep.
-void DeselectBelow(vt::TBaseVirtualTree& tree, PVirtualNode node)
-{
-    for (PVirtualNode c = tree.GetFirstChild(node); c; c = tree.GetNextSibling(c)) {
-        tree.SetSelected(c, false);
-        DeselectBelow(tree, c);
-    }
-}
-
-// Deselects the rows hidden below `node`, or below any collapsed row under it, where
-// that collapsed row is one the user took out of the selection (`takenOut`). A
-// selected collapsed row keeps the rows below it (Select all selects them all, and
-// the row stands for them), and so does a row the user never selected: rows selected
-// inside it were selected by the user themselves.
-void DeselectOutOfSight(vt::TBaseVirtualTree& tree, PVirtualNode node,
-                        const std::function<bool(PVirtualNode)>& takenOut)
-{
-    if (node != tree.RootNode() && !tree.Expanded(node)) {
-        if (!tree.Selected(node) && takenOut(node))
-            DeselectBelow(tree, node);
-        return;
-    }
-    for (PVirtualNode c = tree.GetFirstChild(node); c; c = tree.GetNextSibling(c))
-        DeselectOutOfSight(tree, c, takenOut);
-}
-
-} // namespace
-
-void TTransactionsFrame::DeselectHidden(PVirtualNode node)
-{
-    if (FDeselectingHidden)
-        return;
-    FDeselectingHidden = true;
-    const uint64_t starts = TransactionsTreeView->SelectionStarts();
-    DeselectOutOfSight(*TransactionsTreeView, node, [this, starts](PVirtualNode n) {
-        const auto it = FTakenOut.find(n);
-        return it != FTakenOut.end() && it->second == starts;
-    });
-    FDeselectingHidden = false;
-}
-
 void TTransactionsFrame::WireTree()
 {
     vt::TVirtualDrawTree* tree = TransactionsTreeView;
@@ -266,25 +223,10 @@ void TTransactionsFrame::WireTree()
     tree->OnGetSortKeys = VTSortKeysEvent();
     tree->OnFocusChanged = [this](vt::TBaseVirtualTree*, PVirtualNode, int) { EnableButtons(); };
     tree->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { EnableButtons(); };
-    tree->OnChange = [this](vt::TBaseVirtualTree* sender, PVirtualNode node) {
-        // A row deselected by itself is taken out of the selection the user builds:
-        // the sum leaves it out, also below a selected group row.
-        if (node && !sender->Selected(node) && !FDeselectingHidden) {
-            FTakenOut[node] = sender->SelectionStarts();
-            // A collapsed row taken out takes the rows hidden below it along (Select
-            // all selected them too): what the user cannot see stays in no sum and in
-            // no Delete. Rows in view below an expanded one stay as the user left them.
-            if (!sender->Expanded(node))
-                DeselectHidden(node);
-        }
-        // A row toggled by a key (Ctrl+Space) moves neither the focus nor the mouse:
-        // the buttons and the sum follow every change.
-        EnableButtonsLater();
-    };
-    tree->OnFreeNode = [this](vt::TBaseVirtualTree*, PVirtualNode node) {
-        if (!FTakenOut.empty())
-            FTakenOut.erase(node);
-    };
+    // A row toggled by a key (Ctrl+Space) moves neither the focus nor the mouse: the
+    // buttons and the sum follow every change (a row taken out of the selection, and
+    // the rows a collapsed one takes out with it, in the tree).
+    tree->OnChange = [this](vt::TBaseVirtualTree*, PVirtualNode) { EnableButtonsLater(); };
     tree->OnGetPopupMenu = [this](vt::TBaseVirtualTree* sender, PVirtualNode node, int, const TPoint&, bool&,
                                   TPopupMenu*& menu) {
         menu = VTGetRow(*sender, node) ? TransactionMenu : nullptr;
@@ -301,14 +243,6 @@ void TTransactionsFrame::WireTree()
                                  LoadColumnSettings();
                                  RefreshLater();
                              }});
-    // A row the user took out of the selection takes the selected rows it hides out
-    // with it when it is collapsed (taken out while expanded, then collapsed); a
-    // collapse of everything is told for the root.
-    tree->OnCollapsed = [this, restripe = tree->OnCollapsed](vt::TBaseVirtualTree* sender, PVirtualNode node) {
-        if (restripe)
-            restripe(sender, node);
-        DeselectHidden(node ? node : sender->RootNode());
-    };
     tree->OnGetHintSize = [this](vt::TBaseVirtualTree*, PVirtualNode node, int, TRect& r) { r = HintSize(node); };
     tree->OnDrawHint = [this](vt::TBaseVirtualTree*, TCanvas* canvas, PVirtualNode node, const TRect& r, int) {
         if (canvas)
@@ -498,19 +432,6 @@ void TTransactionsFrame::RefreshLater()
 }
 
 namespace {
-// Whether an entry or a split header below the node is selected.
-bool SelectionHoldsEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
-{
-    for (PVirtualNode c = node->FirstChild; c; c = c->NextSibling) {
-        if (c->States & vt::vsSelected)
-            if (const VTRow* row = VTGetRow(tree, c); row && (row->kind == rkEntry || row->kind == rkSplitHeader))
-                return true;
-        if (c->FirstChild && SelectionHoldsEntries(tree, c))
-            return true;
-    }
-    return false;
-}
-
 // Whether the rows below a group row or split header hold an entry or a split that
 // its sum leaves out (one awaiting approval; the lines of a split add up under it).
 bool HoldsLeftOutEntries(const vt::TVirtualDrawTree& tree, PVirtualNode node)
@@ -600,7 +521,7 @@ void TTransactionsFrame::EnableButtons()
         // Only entries and splits are deleted: a selection of group rows alone (the
         // fixed rows that stayed selected when another account was chosen) offers no
         // Delete that would remove nothing.
-        BtDelete->SetEnabled(SelectionHoldsEntries(tree, tree.RootNode()));
+        BtDelete->SetEnabled(VTSelectionHoldsEntries(tree));
         BtApply->SetVisible(false);
     } else if (const VTRow* row = tree.SelectedCount() == 1 ? VTGetRow(tree, tree.FocusedNode()) : nullptr) {
         // With no row selected (the selected rows went with a refill) Copy, Edit and
@@ -629,17 +550,8 @@ std::u16string TTransactionsFrame::SelectionSumText()
     if (tree.SelectedCount() < 2 || !FDatabase)
         return u"";
     // The rows taken out since the selection was last begun afresh, still out of it.
-    // Those taken out before the last start are forgotten.
     TTakenOut takenOut;
-    for (auto it = FTakenOut.begin(); it != FTakenOut.end();) {
-        const PVirtualNode node = it->first;
-        if (it->second != tree.SelectionStarts()) {
-            it = FTakenOut.erase(it);
-            continue;
-        }
-        ++it;
-        if (tree.Selected(node))
-            continue;
+    for (const PVirtualNode node : tree.TakenOutNodes()) {
         takenOut.rows.insert(node);
         for (PVirtualNode p = node->Parent; p && p != tree.RootNode(); p = p->Parent)
             if (!takenOut.holders.insert(p).second)

@@ -311,17 +311,6 @@ private:
     vcl::HWND FHostWindow = 0;
     bool FBound = false;
     bool FButtonsQueued = false;
-    // The rows the user took out of the selection (a Ctrl+click or Ctrl+Space on a
-    // selected row), each with the tree's count of selection starts at that moment:
-    // one taken out before the selection was begun afresh counts no more.
-    std::unordered_map<vt::PVirtualNode, uint64_t> FTakenOut;
-    // Set while the rows hidden below a collapsed row taken out are deselected with it:
-    // they leave the selection without being taken out themselves, so that the row
-    // selected again stands for them again.
-    bool FDeselectingHidden = false;
-    // Takes the selected rows out of sight below `node` (a collapsed row the user took
-    // out of the selection) out of the selection, without counting them as taken out.
-    void DeselectHidden(vt::PVirtualNode node);
     TDataBase* FDatabase = nullptr;
     vcl::TImageList* FIcons = nullptr;
     std::u16string FSection = u"TransactionsView";

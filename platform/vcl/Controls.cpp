@@ -949,7 +949,7 @@ void TWinControl::SetTabStop(bool value)
 bool TWinControl::CanFocus() const
 {
     for (const TControl* c = this; c; c = c->Parent())
-        if (!c->Visible() || !c->Enabled())
+        if (!c->Visible() || !c->Enabled() || (c != this && !static_cast<const TWinControl*>(c)->ShowsChildren()))
             return false;
     return true;
 }

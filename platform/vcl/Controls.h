@@ -267,7 +267,11 @@ public:
     void SetTabOrder(int order);
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool value);
+    // Visible and enabled, with every parent, and shown by each (a collapsed panel hides
+    // its children): a hidden or folded control never takes the focus.
     virtual bool CanFocus() const;
+    // Whether the children are in view; false while a container folds them away.
+    virtual bool ShowsChildren() const { return true; }
     void SetFocus();
     bool Focused() const;
 

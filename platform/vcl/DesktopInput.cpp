@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // The window system's entries for input, which Qt GUI exports for test drivers (its
 // test library declares them the same way): the event is handled at once, as one the
@@ -268,19 +270,36 @@ void DesktopClickWhenMenuShows(TControl& control, int x, int y)
     });
 }
 
-void DesktopKeyWhenMenuShows(WORD key, TShiftState shift, bool* leftOpen)
+namespace {
+// The keys pressed in turn inside the next pop-up menu's loop; a menu they leave open
+// is closed, so that a test never waits on it.
+void KeysWhenMenuShows(std::vector<std::pair<WORD, TShiftState>> keys, bool* leftOpen)
 {
     if (leftOpen)
         *leftOpen = false;
-    WhenMenuShows([key, shift, leftOpen](QMenu& menu) {
-        DesktopKey(key, shift);
-        // A menu the key left open is closed, so that a test never waits on it.
+    WhenMenuShows([keys = std::move(keys), leftOpen](QMenu& menu) {
+        for (const auto& [key, shift] : keys)
+            DesktopKey(key, shift);
         if (menu.isVisible()) {
             if (leftOpen)
                 *leftOpen = true;
             menu.close();
         }
     });
+}
+} // namespace
+
+void DesktopKeyWhenMenuShows(WORD key, TShiftState shift, bool* leftOpen)
+{
+    KeysWhenMenuShows({{key, shift}}, leftOpen);
+}
+
+void DesktopKeysWhenMenuShows(const std::vector<WORD>& keys, bool* leftOpen)
+{
+    std::vector<std::pair<WORD, TShiftState>> pressed;
+    for (WORD key : keys)
+        pressed.emplace_back(key, 0);
+    KeysWhenMenuShows(std::move(pressed), leftOpen);
 }
 
 void DesktopPickItem(TComboBox& combo, int index)

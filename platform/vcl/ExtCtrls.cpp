@@ -343,6 +343,9 @@ void TCategoryPanel::SetCollapsed(bool value)
     if (collapsed_ == value)
         return;
     collapsed_ = value;
+    // The area below the header only lies out of sight: hidden, so that Tab and Shift+Tab
+    // pass its controls by and nothing typed reaches a field the user cannot see.
+    Impl().client->setVisible(!collapsed_);
     PlaceBounds(Left(), Top(), Width(), collapsed_ ? HeaderHeight() : fullHeight_);
     RequestParentAlign();
     Invalidate();

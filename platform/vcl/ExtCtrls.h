@@ -113,8 +113,10 @@ public:
     explicit TCategoryPanel(TComponent* owner);
     TCategoryPanelGroup* PanelGroup() const;
     bool Collapsed() const { return collapsed_; }
-    // A change fires OnCollapse or OnExpand (also when set by code).
+    // A change fires OnCollapse or OnExpand (also when set by code). Collapsed, the
+    // panel hides its children: none of them is in the Tab order or takes the focus.
     void SetCollapsed(bool value);
+    bool ShowsChildren() const override { return !collapsed_; }
     void Collapse() { SetCollapsed(true); }
     void Expand() { SetCollapsed(false); }
     // The height when expanded, header included.

@@ -177,6 +177,8 @@ void DesktopClickWhenMenuShows(TControl& control, int x, int y);
 // the key leaves open is closed then, so that a test never waits on it, and
 // `*leftOpen` (when given) tells so.
 void DesktopKeyWhenMenuShows(WORD key, TShiftState shift = 0, bool* leftOpen = nullptr);
+// The same with several keys pressed in turn (Down, then Return).
+void DesktopKeysWhenMenuShows(const std::vector<WORD>& keys, bool* leftOpen = nullptr);
 // Picks an item of a combo box with the mouse: a click on its arrow opens the list,
 // the pointer moves onto the item and clicks it.
 void DesktopPickItem(TComboBox& combo, int index);

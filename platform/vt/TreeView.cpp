@@ -1180,7 +1180,7 @@ void TBaseVirtualTree::KeyDown(vcl::WORD& key, TShiftState shift)
             ToggleCheck(focused);
             key = 0;
         } else if (focused && (shift & vcl::ssCtrl)) {
-            SetSelected(focused, !Selected(focused));
+            ToggleSelected(focused);
             key = 0;
         }
         break;

@@ -637,6 +637,8 @@ void TBaseVirtualTree::DeleteSubtree(PVirtualNode node)
         }
         if (n->States & vsSelected)
             --selectedCount_;
+        if (!takenOut_.empty())
+            takenOut_.erase(n);
         if (n == focusedNode_)
             focusedNode_ = nullptr;
         if (n == anchorNode_)
@@ -934,8 +936,11 @@ void TBaseVirtualTree::SetExpandedCore(PVirtualNode node, bool value, bool fire)
     else
         node->States &= ~vsExpanded;
     RecomputeTotalHeight(node);
+    const bool deselected = !value && DeselectHiddenTakenOut();
     if (fire)
         FireExpandEvent(node, value);
+    if (deselected && OnChange)
+        OnChange(this, nullptr);
 }
 
 void TBaseVirtualTree::SetExpanded(PVirtualNode node, bool value) { SetExpandedCore(node, value, true); }
@@ -985,7 +990,10 @@ void TBaseVirtualTree::FullCollapse(PVirtualNode node)
         AdjustTotals(top->Parent, top->TotalHeight - before, 0);
     else
         StructureChanged();
+    const bool deselected = DeselectHiddenTakenOut();
     FireExpandEvent(top, false);
+    if (deselected && OnChange)
+        OnChange(this, nullptr);
 }
 
 bool TBaseVirtualTree::HasChildren(PVirtualNode node) const
@@ -1124,6 +1132,7 @@ void TBaseVirtualTree::SetSelected(PVirtualNode node, bool value)
 void TBaseVirtualTree::DeselectAll(PVirtualNode except)
 {
     ++selectionStarts_;
+    takenOut_.clear();
     // The usual case, one selected node that has the focus, needs no walk.
     if (selectedCount_ == 1 && focusedNode_ && (focusedNode_->States & vsSelected)) {
         if (focusedNode_ != except) {
@@ -1138,6 +1147,52 @@ void TBaseVirtualTree::DeselectAll(PVirtualNode except)
             n->States &= ~vsSelected;
             --selectedCount_;
         }
+}
+
+void TBaseVirtualTree::ToggleSelected(PVirtualNode node)
+{
+    if (!node || node == root_)
+        return;
+    if (!(node->States & vsSelected)) {
+        takenOut_.erase(node);
+        SetSelected(node, true);
+        return;
+    }
+    node->States &= ~vsSelected;
+    --selectedCount_;
+    takenOut_.insert(node);
+    DeselectHiddenTakenOut();
+    SelectionChanged(node);
+}
+
+bool TBaseVirtualTree::TakenOut(PVirtualNode node) const
+{
+    return node && !(node->States & vsSelected) && takenOut_.count(node) != 0;
+}
+
+std::vector<PVirtualNode> TBaseVirtualTree::TakenOutNodes() const
+{
+    std::vector<PVirtualNode> out;
+    for (PVirtualNode n : takenOut_)
+        if (!(n->States & vsSelected))
+            out.push_back(n);
+    return out;
+}
+
+bool TBaseVirtualTree::DeselectHiddenTakenOut()
+{
+    bool changed = false;
+    for (PVirtualNode top : takenOut_) {
+        if ((top->States & (vsSelected | vsExpanded)) || selectedCount_ == 0)
+            continue;
+        for (PVirtualNode n = top->FirstChild; n; n = GetNextInSubtree(n, top))
+            if (n->States & vsSelected) {
+                n->States &= ~vsSelected;
+                --selectedCount_;
+                changed = true;
+            }
+    }
+    return changed;
 }
 
 void TBaseVirtualTree::ClearSelection()
@@ -1240,7 +1295,7 @@ void TBaseVirtualTree::ClickNode(PVirtualNode node, TShiftState shift, bool righ
 {
     const bool multi = (selectionOptions_ & toMultiSelect) != 0;
     if (multi && (shift & vcl::ssCtrl) && !rightButton) {
-        SetSelected(node, !(node->States & vsSelected));
+        ToggleSelected(node);
         anchorNode_ = node;
     } else if (multi && (shift & vcl::ssShift) && !rightButton) {
         SelectRange(anchorNode_ ? anchorNode_ : node, node, (shift & vcl::ssCtrl) != 0);
@@ -1261,6 +1316,7 @@ void TBaseVirtualTree::ClickNode(PVirtualNode node, TShiftState shift, bool righ
         // The node is the one selected already: the click begins the selection afresh
         // all the same.
         ++selectionStarts_;
+        takenOut_.clear();
     }
     SetFocusedNode(node);
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vt {
@@ -507,6 +508,18 @@ public:
     // deselected by itself after the last such start (a Ctrl+click or Ctrl+Space on it)
     // was taken out of the selection the user is building.
     uint64_t SelectionStarts() const { return selectionStarts_; }
+    // The user's toggle of the node's selection (a Ctrl+click, Ctrl+Space). A node so
+    // deselected is taken out of the selection the user builds. A collapsed node taken
+    // out takes every node it hides out with it, and one taken out while expanded does
+    // so when it is collapsed: no command on the selection reaches a row out of sight
+    // that the user took out. A selected node collapsed, or one the user never
+    // selected, keeps the selected nodes it hides (the user selected those).
+    void ToggleSelected(PVirtualNode node);
+    // The node was taken out by the user's toggle since the selection was last begun
+    // afresh, and is not selected again.
+    bool TakenOut(PVirtualNode node) const;
+    // Every node taken out so, in no particular order.
+    std::vector<PVirtualNode> TakenOutNodes() const;
     void ClearSelection();
     void SelectAll(bool visibleOnly);
     PVirtualNode GetFirstSelected() const;
@@ -675,6 +688,9 @@ private:
     void SelectionChanged(PVirtualNode node);
     void SelectRange(PVirtualNode from, PVirtualNode to, bool keepOthers);
     void DeselectAll(PVirtualNode except);
+    // Deselects, without events, the nodes hidden below every collapsed node taken out
+    // and not selected again; true when one was selected.
+    bool DeselectHiddenTakenOut();
     void MoveFocus(PVirtualNode node, TShiftState shift);
     void ClickNode(PVirtualNode node, TShiftState shift, bool rightButton);
     void MeasureNode(PVirtualNode node);
@@ -725,6 +741,9 @@ private:
 
     uint32_t selectedCount_ = 0;
     uint64_t selectionStarts_ = 0;
+    // The nodes the user's toggle deselected since the selection was last begun afresh
+    // (some may be selected again).
+    std::unordered_set<PVirtualNode> takenOut_;
     PVirtualNode focusedNode_ = nullptr;
     int focusedColumn_ = NoColumn;
     PVirtualNode anchorNode_ = nullptr;

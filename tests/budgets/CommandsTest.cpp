@@ -6,6 +6,7 @@
 #include "platform/vcl/Printers.h"
 #include "shell/PageFrame.h"
 #include "tests/budgets/BudgetsFixture.h"
+#include "tests/support/TreeSteps.h"
 #include "transactions/FiltersFrame.h"
 
 using namespace budgets_test;
@@ -76,6 +77,8 @@ TEST_F(Commands, SelectionEnablesTheCommands)
         {"a category row", {Find(u"Household")}, false, false, false},
         {"two budgets", {BudgetNode(alpha), BudgetNode(beta)}, false, false, true},
         {"a group row and a budget", {Find(u"Household"), BudgetNode(gamma)}, false, false, true},
+        // Group rows alone give Delete nothing to remove.
+        {"an interval row and a category row", {Find(u"Month"), Find(u"Household")}, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,6 +165,49 @@ TEST_F(Commands, EditMenuDeleteOnlyWhileTheTreeHasTheFocus)
     Tree().SetFocus();
     page->HandleAction(vcDelete);
     EXPECT_FALSE(Exists(gamma));
+}
+
+// Delete (Alt+Del) and a bulk change after a selection made on the desktop: Select
+// all, then a collapsed group taken out (Ctrl+click). The budgets hidden inside it are
+// out of the selection with it, collapsed before or after the Ctrl+click; the command
+// acts on the budgets the user sees selected.
+TEST_F(Commands, OnTheDesktopACollapsedGroupTakenOutKeepsItsBudgetsOutOfTheCommands)
+{
+    using namespace testing_support;
+    const uint64_t fuel = AddBudget({.name = u"Fuel", .category = leisure});
+    const uint64_t dining = AddBudget({.name = u"Eating out", .category = leisure});
+    db().ClearUndoHistory();
+    OpenPage();
+    vcl::hooks::TDesktopSession desktop;
+    ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, kGuardMs));
+    const TFindRow find = [this](const std::u16string& caption) { return Find(caption); };
+    for (const bool bulk : {false, true}) {
+        for (const TTakeOutCase& c : CollapsedGroupTakenOut(u"Leisure", u"Alpha")) {
+            SCOPED_TRACE(std::string(c.name) + (bulk ? ", a bulk change" : ", Delete"));
+            Tree().FullExpand(nullptr);
+            ASSERT_TRUE(DesktopTreeSteps(Tree(), c.steps, find));
+            EXPECT_FALSE(Tree().Expanded(Find(u"Leisure")));
+            EXPECT_TRUE(page->BtDelete->Enabled());
+            if (bulk) {
+                page->ApplyToSelected(listpanels::baCategory, {.categoryId = kitchen});
+                for (uint64_t id : {alpha, beta, gamma})
+                    EXPECT_EQ(Stored(id).tags.categoryId, kitchen);
+                EXPECT_EQ(Stored(fuel).tags.categoryId, leisure);
+                EXPECT_EQ(Stored(dining).tags.categoryId, leisure);
+            } else {
+                ASSERT_TRUE(Tree().Focused());
+                page->HandleAction(vcDelete);
+                EXPECT_FALSE(Exists(alpha));
+                EXPECT_FALSE(Exists(beta));
+                EXPECT_FALSE(Exists(gamma));
+                EXPECT_TRUE(Exists(fuel)) << "hidden in the group taken out";
+                EXPECT_TRUE(Exists(dining)) << "hidden in the group taken out";
+            }
+            db().Undo();
+            page->RefreshTree(false);
+            vcl::hooks::ProcessDesktopEvents();
+        }
+    }
 }
 
 TEST_F(Commands, BulkChanges)

@@ -4,6 +4,7 @@
 // entry editor.
 #include "directories/EditType.h"
 #include "tests/directories/DirectoriesFixture.h"
+#include "tests/support/TreeSteps.h"
 
 using namespace vcl;
 using namespace kelbo;
@@ -44,6 +45,48 @@ TEST_F(TreeEditing, DeletingAParentAndItsChildIsOneUndoStep)
     EXPECT_EQ(Stored(groceries).parentId, food);
     EXPECT_EQ(Stored(fruit).parentId, groceries);
     EXPECT_EQ(category(inGroceries), groceries);
+}
+
+// The window's Delete button after a selection made on the desktop: Select all, then
+// a collapsed entry taken out (Ctrl+click). The entries hidden inside it are out of
+// the selection with it, collapsed before or after the Ctrl+click; the other entries
+// go.
+TEST_F(TreeEditing, OnTheDesktopACollapsedEntryTakenOutKeepsTheEntriesItHidesOutOfDelete)
+{
+    using namespace testing_support;
+    const uint64_t food = Category(u"Food", dkExpense);
+    const uint64_t groceries = Category(u"Groceries", food);
+    const uint64_t bread = Category(u"Bread", groceries);
+    const uint64_t health = Category(u"Health", dkExpense);
+    const uint64_t doctor = Category(u"Doctor", health);
+    const uint64_t salary = Category(u"Salary", dkIncome);
+    db->ClearUndoHistory();
+    TFrameCategories* frame = MakeFrame(owner, false, dkTransaction);
+    vcl::hooks::TDesktopSession desktop;
+    ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*owner, kGuardMs));
+    vt::TVirtualDrawTree& tree = *frame->CategoriesTree;
+    const TFindRow find = [frame](const std::u16string& name) -> vt::PVirtualNode {
+        for (vt::PVirtualNode n = frame->CategoriesTree->GetFirst(); n; n = frame->CategoriesTree->GetNext(n))
+            if (frame->Row(n)->name == name)
+                return n;
+        return nullptr;
+    };
+    for (const TTakeOutCase& c : CollapsedGroupTakenOut(u"Food", u"Health")) {
+        SCOPED_TRACE(c.name);
+        tree.FullExpand(nullptr);
+        ASSERT_TRUE(DesktopTreeSteps(tree, c.steps, find));
+        ASSERT_TRUE(frame->BtDelete->Enabled());
+        vcl::hooks::DesktopClick(*frame->BtDelete, frame->BtDelete->Width() / 2, frame->BtDelete->Height() / 2);
+        ASSERT_TRUE(PumpUntil(vcl::hooks::ProcessDesktopEvents, [&] { return !Exists(health); }));
+        EXPECT_FALSE(Exists(doctor));
+        EXPECT_FALSE(Exists(salary));
+        EXPECT_TRUE(Exists(food));
+        EXPECT_EQ(Stored(groceries).parentId, food) << "hidden in the entry taken out";
+        EXPECT_EQ(Stored(bread).parentId, groceries) << "hidden in the entry taken out";
+        db->Undo();
+        frame->Fill();
+        vcl::hooks::ProcessDesktopEvents();
+    }
 }
 
 // One selected entry that the user may not delete keeps every selected entry.

@@ -87,6 +87,8 @@ protected:
         frame->SetAlign(TAlign::alClient);
         frame->Init(host->Handle());
         frame->SetTransaction(t);
+        // The user types into the description: its list shows only while it has the focus.
+        host->SetActiveControl(frame->EdDescription);
         host->Take();
     }
     std::vector<std::u16string> Names() const
@@ -412,6 +414,49 @@ protected:
     }
 };
 
+// On the desktop, the editor's list of earlier descriptions that comes after the user
+// moved on is not shown: "Wee" Tab typed before the search of "Wee" ends leaves the
+// list closed and the focus in the field Tab reached (a late list opened below the
+// description and took the next keys: Down and Return filled the form from an earlier
+// entry, and a Return meant as OK only walked into the list). The search waits for the
+// history lock until the keys have arrived; still in the description, it shows its list.
+TEST_F(EditorFillTest, OnTheDesktopAListThatComesAfterTheFocusMovedOnIsNotShown)
+{
+    Add(cash, 0, 12, u"Weekly groceries", food);
+    for (const bool tab : {true, false}) {
+        SCOPED_TRACE(tab ? "Tab" : "still in the description");
+        NewExpense([&](TFormTransaction& e) {
+            Settle(); // the preparation's loader
+            hooks::TDesktopSession desktop;
+            ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+            TButtonedEdit& description = *e.BasicSettings->EdDescription;
+            ASSERT_TRUE(DesktopClickInto(description));
+            int shown = 0;
+            e.BasicSettings->QuickExpensesMenu->OnPopup = [&shown](TObject*) { ++shown; };
+            hooks::DesktopKeyWhenMenuShows(VK_ESCAPE);
+            TWinControl* field = nullptr;
+            {
+                std::lock_guard<std::mutex> busy(HistoryLock());
+                hooks::DesktopType(u"Wee");
+                if (tab)
+                    hooks::DesktopKey(VK_TAB);
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] {
+                    field = e.FocusedControl();
+                    return description.Text() == u"Wee" && field && (field == &description) != tab;
+                }));
+            }
+            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
+            DesktopPump();
+            DesktopPump();
+            EXPECT_EQ(shown, tab ? 0 : 1);
+            EXPECT_EQ(e.FocusedControl(), field) << "the focus stays where the keys took it";
+            EXPECT_EQ(description.Text(), u"Wee");
+            EXPECT_EQ(e.BasicSettings->ChosenEntryId, 0u) << "no earlier entry chosen";
+            e.BasicSettings->QuickExpensesMenu->OnPopup = nullptr;
+        });
+    }
+}
+
 TEST_F(EditorFillTest, TheMergeRuleByFieldFullAndWhatWasEntered)
 {
     const uint64_t other = Account(u"Other");
@@ -488,6 +533,7 @@ TEST_F(EditorFillTest, QuickExpensesFromThePopUp)
     (void)bread;
     NewExpense([&](TFormTransaction& e) {
         Settle(); // the preparation's loader
+        e.BasicSettings->EdDescription->SetFocus(); // where the user types
         // With no amount, a schedule's amounts come too.
         hooks::PickPopupItem(u"QExpence_0");
         e.BasicSettings->EdDescription->SetText(u"ren");
@@ -501,6 +547,7 @@ TEST_F(EditorFillTest, QuickExpensesFromThePopUp)
         // category and the typed amount stays. (The chosen category, Food, now narrows
         // the history: Bread lies below it.)
         e.BasicSettings->EdAmount->SetText(u"4.20");
+        e.BasicSettings->EdDescription->SetFocus();
         hooks::PickPopupItem(u"QExpence_0");
         e.BasicSettings->EdDescription->SetText(u"bre");
         Settle();

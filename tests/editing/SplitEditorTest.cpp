@@ -388,6 +388,51 @@ TEST_F(SplitEditor, ASplitOnAnAccountNotShownKeepsItsAccount)
     Run([&](TFormBatchTransactions& e) { EXPECT_GE(AccountIndex(e, attic), 0); Cancel()(e); }, false, 0, 0);
 }
 
+// On the desktop, Shift+Tab from a line's description goes to the previous control in
+// view, never into the folded "Extra fields" panel: "SECRET" typed after it lands in a
+// field the user sees, and OK stores no extra field the user never saw (it stored
+// "SECRET" as the third extra field).
+TEST_F(SplitEditor, OnTheDesktopShiftTabPassesTheFoldedPanelsBy)
+{
+    const std::vector<uint64_t> before = SplitIds();
+    EXPECT_TRUE(Run(
+        [&](TFormBatchTransactions& e) {
+            ASSERT_TRUE(e.ExtraFieldsPanel->Collapsed());
+            hooks::TDesktopSession desktop;
+            ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+            TMyEdit& name = *e.EdTransactionName;
+            ASSERT_TRUE(DesktopClickInto(name));
+            hooks::DesktopType(u"HiddenTest");
+            hooks::DesktopKey(VK_TAB);
+            hooks::DesktopKey(VK_TAB);
+            hooks::DesktopType(u"2");
+            ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.Model.Lines()[0].sourceAmount == 2; }));
+            ASSERT_TRUE(DesktopClickInto(name));
+            hooks::DesktopKey(VK_TAB, ssShift);
+            ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return !name.Focused(); }));
+            TWinControl* const reached = e.FocusedControl();
+            ASSERT_NE(reached, nullptr);
+            EXPECT_TRUE(reached->CanFocus()) << "a control in view";
+            for (TControl* c = reached; c; c = c->Parent())
+                if (auto* panel = dynamic_cast<TCategoryPanel*>(c))
+                    EXPECT_FALSE(panel->Collapsed()) << rtl::ToUtf8(panel->Caption());
+            hooks::DesktopType(u"SECRET");
+            DesktopPump();
+            EXPECT_EQ(e.EdCustom1->Text(), u"");
+            EXPECT_EQ(e.EdCustom2->Text(), u"");
+            Ok()(e);
+        },
+        false, cash, 0));
+    std::vector<uint64_t> made;
+    for (uint64_t id : SplitIds())
+        if (std::find(before.begin(), before.end(), id) == before.end())
+            made.push_back(id);
+    ASSERT_EQ(made.size(), 1u);
+    const kelbo::TSplit split = StoredSplit(made[0]);
+    EXPECT_EQ(split.customText1, u"");
+    EXPECT_EQ(split.customText3, u"");
+}
+
 // The account list draws its items itself; their texts are the accounts' names, so
 // letters typed into the list pick an account as in every desktop list: the first
 // after the current one that begins with the letter, letters typed without a pause

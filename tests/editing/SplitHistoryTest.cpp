@@ -11,6 +11,9 @@
 #include "tests/editing/SplitFixture.h"
 #include "tests/support/Waits.h"
 
+#include <functional>
+#include <mutex>
+
 using namespace vcl;
 using kelbo::ADate;
 using kelbo::TTransaction;
@@ -47,6 +50,24 @@ protected:
             ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
             ran = hooks::DrainMessages();
         } while (ran > 0);
+    }
+    // Runs `step` in a new split shown on the desktop, its lists loaded and the focus in
+    // the line's description; the editor is cancelled after it.
+    void InTheDescriptionOnTheDesktop(const std::function<void(TFormBatchTransactions&, TMyEdit&)>& step)
+    {
+        Run(
+            [&](TFormBatchTransactions& e) {
+                Settle(); // the lists are loaded
+                [&] {
+                    hooks::TDesktopSession desktop;
+                    ASSERT_TRUE(hooks::ShowOnDesktop(e, testing_support::kGuardMs));
+                    ASSERT_TRUE(DesktopClickInto(*e.EdTransactionName));
+                    step(e, *e.EdTransactionName);
+                    Settle();
+                }();
+                Cancel()(e);
+            },
+            false, cash, 0);
     }
     // The autofill menu as the header cell opens it (dismissed), item names in order.
     static std::vector<std::u16string> AutoFillItems(TFormBatchTransactions& e, TMenuItem* parent = nullptr)
@@ -525,6 +546,104 @@ TEST_F(SplitHistory, OnTheDesktopTabLeavesTheDescriptionWithTheListOpen)
                 Cancel()(e);
             },
             false, cash, 0);
+    }
+}
+
+// On the desktop, a line's list of earlier descriptions that comes after the user
+// moved on is not shown: "Wee" Tab Tab "7" typed before the search of "Wee" ends
+// leaves the list closed, the description "Wee" and the price 7, and the focus in the
+// price (a late list opened below the description and took the next keys, Down and
+// Return filling the line and sending the focus back). The search waits for the
+// history lock until the keys have arrived, so no key outruns it by time; still in the
+// description, the same search shows its list; moved on to the next line's description
+// (Down), it shows none below the other line.
+TEST_F(SplitHistory, OnTheDesktopAListThatComesAfterTheFocusMovedOnIsNotShown)
+{
+    Earlier(Expense(cash, 3, u"Weekly groceries"), 1);
+    struct Case {
+        const char* name;
+        std::vector<WORD> keys; // after "Wee"
+        const char16_t* typed;  // then typed
+        bool shown;
+        bool twoLines = false; // Insert, Up first: a second line below the first
+    };
+    const Case cases[] = {
+        {"Tab, Tab, 7: in the price", {VK_TAB, VK_TAB}, u"7", false},
+        {"Tab: in the next field", {VK_TAB}, u"", false},
+        {"Down: in the next line's description", {VK_DOWN}, u"", false, true},
+        {"still in the description", {}, u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InTheDescriptionOnTheDesktop([&](TFormBatchTransactions& e, TMyEdit& name) {
+            if (c.twoLines) {
+                hooks::DesktopKey(VK_INSERT);
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.Model.LineCount() == 2; }));
+                hooks::DesktopKey(VK_UP);
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] { return e.SelectedRow() == 1; }));
+            }
+            int shown = 0;
+            e.QuickExpensesMenu->OnPopup = [&shown](TObject*) { ++shown; };
+            hooks::DesktopKeyWhenMenuShows(VK_ESCAPE);
+            TWinControl* field = nullptr;
+            {
+                std::lock_guard<std::mutex> busy(HistoryLock());
+                hooks::DesktopType(u"Wee");
+                for (WORD key : c.keys)
+                    hooks::DesktopKey(key);
+                hooks::DesktopType(c.typed);
+                ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] {
+                    field = e.FocusedControl();
+                    return e.Model.Lines()[0].description == u"Wee" && field != nullptr &&
+                           (field == &name) == (c.keys.empty() || c.twoLines) &&
+                           e.SelectedRow() == (c.twoLines ? 2 : 1) &&
+                           (c.typed[0] == 0 || dynamic_cast<TEdit*>(field)->Text() == c.typed);
+                }));
+            }
+            ASSERT_TRUE(rtl::TThread::WaitForAllThreads(testing_support::kGuardMs));
+            DesktopPump();
+            DesktopPump();
+            EXPECT_EQ(shown, c.shown ? 1 : 0);
+            EXPECT_EQ(e.FocusedControl(), field) << "the focus stays where the keys took it";
+            const TTransaction& line = e.Model.Lines()[0];
+            EXPECT_EQ(line.description, u"Wee");
+            EXPECT_DOUBLE_EQ(line.sourceAmount, c.typed[0] == u'7' ? 7 : 0);
+            e.QuickExpensesMenu->OnPopup = nullptr;
+        });
+    }
+}
+
+// On the desktop, Down and Return accept a line's earlier description as in the
+// transaction editor: the focus moves on to the line's amount (the price, or the
+// amount where the price column is hidden) with its text selected, so "5" typed next
+// is the amount and the description stays "Weekly groceries" (not "5Weekly
+// groceries", typed at the caret left at the description's start).
+TEST_F(SplitHistory, OnTheDesktopTypingAfterAcceptingADescriptionGoesIntoTheAmount)
+{
+    Earlier(Expense(cash, 3, u"Weekly groceries"), 1);
+    for (const bool priceShown : {true, false}) {
+        SCOPED_TRACE(priceShown ? "the price shown" : "the price hidden");
+        GetSettingsStorage().WriteInteger(u"SplitTransaction", u"ShowColumns_3", priceShown ? 1 : 0);
+        InTheDescriptionOnTheDesktop([&](TFormBatchTransactions& e, TMyEdit& name) {
+            bool leftOpen = false;
+            hooks::DesktopKeysWhenMenuShows({VK_DOWN, VK_RETURN}, &leftOpen);
+            hooks::DesktopType(u"Wee");
+            const TTransaction& line = e.Model.Lines()[0];
+            TEdit* const amount = priceShown ? e.EdPriceEdit : e.EdValueEdit;
+            // The line filled once the list closed, and the window's focus back.
+            ASSERT_TRUE(testing_support::PumpUntil(DesktopPump, [&] {
+                return line.description == u"Weekly groceries" && e.FocusedControl() != nullptr;
+            }));
+            EXPECT_FALSE(leftOpen);
+            EXPECT_EQ(e.FocusedControl(), amount);
+            EXPECT_EQ(amount->SelLength(), static_cast<int>(amount->Text().size())) << "its text selected";
+            hooks::DesktopType(u"5");
+            ASSERT_TRUE(testing_support::PumpUntil(
+                DesktopPump, [&] { return line.sourceAmount == 5 || line.description != u"Weekly groceries"; }));
+            EXPECT_DOUBLE_EQ(line.sourceAmount, 5);
+            EXPECT_EQ(line.description, u"Weekly groceries");
+            EXPECT_EQ(name.Text(), u"Weekly groceries");
+        });
     }
 }
 

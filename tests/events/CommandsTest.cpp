@@ -3,6 +3,7 @@
 // steps, the Edit-menu codes, the pop-up menu and the messages the list passes on.
 #include "shell/PageFrame.h"
 #include "tests/events/EventsFixture.h"
+#include "tests/support/TreeSteps.h"
 
 using namespace events_test;
 
@@ -42,6 +43,8 @@ TEST_F(Commands, AvailabilityFollowsTheSelection)
         {"a payee group", {Find(u"Corner shop")}, Find(u"Corner shop"), true, false, false, false},
         {"the tasks row", {list->TasksNode()}, list->TasksNode(), true, false, false, false},
         {"two rows", {EntryNode(event), EntryNode(task)}, EntryNode(task), false, false, true, false},
+        // Group rows alone give Delete nothing to remove.
+        {"two group rows", {Find(u"Corner shop"), list->TasksNode()}, list->TasksNode(), false, false, false, false},
         {"nothing", {}, nullptr, false, false, false, false},
     };
     for (const Case& c : cases) {
@@ -59,6 +62,30 @@ TEST_F(Commands, AvailabilityFollowsTheSelection)
         EXPECT_EQ(list->BtMenuEdit->Enabled(), c.edit);
         EXPECT_EQ(list->BtMenuDelete->Enabled(), c.remove);
         EXPECT_TRUE(list->BtAdd->Enabled());
+    }
+}
+
+// Delete (Alt+Del) after a selection made on the desktop: Select all, then a collapsed
+// group taken out (Ctrl+click). The events hidden inside it are out of the selection
+// with it, collapsed before or after the Ctrl+click; the others go.
+TEST_F(Commands, OnTheDesktopACollapsedGroupTakenOutKeepsItsEventsOutOfDelete)
+{
+    using namespace testing_support;
+    vcl::hooks::TDesktopSession desktop;
+    ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, kGuardMs));
+    const TFindRow find = [this](const std::u16string& caption) { return Find(caption); };
+    for (const TTakeOutCase& c : CollapsedGroupTakenOut(u"Market", u"Dentist")) {
+        SCOPED_TRACE(c.name);
+        Tree().FullExpand(nullptr);
+        ASSERT_TRUE(DesktopTreeSteps(Tree(), c.steps, find)) << Outline();
+        ASSERT_TRUE(Tree().Focused());
+        list->HandleAction(vcDelete);
+        EXPECT_FALSE(Exists(task));
+        EXPECT_FALSE(Exists(recurring, kelbo::kPartDirectories));
+        EXPECT_TRUE(Exists(event)) << "hidden in the group taken out";
+        db().Undo();
+        Fill();
+        vcl::hooks::ProcessDesktopEvents();
     }
 }
 

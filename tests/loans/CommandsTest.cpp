@@ -3,6 +3,7 @@
 // with their access rules and undo, and the repayment button's call of the
 // transaction editor.
 #include "tests/loans/LoansFixture.h"
+#include "tests/support/TreeSteps.h"
 
 #include <algorithm>
 #include <functional>
@@ -92,6 +93,9 @@ TEST_F(LoansCommands, ButtonsFollowTheSelection)
         {"a group row", {[&] { return Find(u"Vehicles"); }}, false, false},
         {"two loans", {[&] { return LoanNode(car); }, [&] { return LoanNode(laptop); }}, false, true},
         {"a loan and a fixed row", {[&] { return LoanNode(car); }, [&] { return page->DebtorsNode(); }}, false, true},
+        // Group rows alone give Delete nothing to remove.
+        {"a fixed row and a group row", {[&] { return page->DebtorsNode(); }, [&] { return Find(u"Vehicles"); }},
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +113,42 @@ TEST_F(LoansCommands, ButtonsFollowTheSelection)
         EXPECT_EQ(page->BtMenuDelete->Enabled(), c.remove);
         EXPECT_TRUE(page->BtAdd->Enabled());
     }
+}
+
+// Delete (Alt+Del) after a selection made on the desktop: Select all, then a collapsed
+// group taken out (Ctrl+click). The loans hidden inside it are out of the selection
+// with it; where nothing else is selected but fixed rows, Delete is disabled.
+TEST_F(LoansCommands, OnTheDesktopACollapsedGroupTakenOutKeepsItsLoansOutOfDelete)
+{
+    using namespace testing_support;
+    car = AddLoan({.name = u"Car", .borrow = 1, .total = 1000, .account = checking, .category = cars});
+    db->ClearUndoHistory();
+    Start();
+    vcl::hooks::TDesktopSession desktop;
+    ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*owner, kGuardMs));
+    const TFindRow find = [this](const std::u16string& caption) { return Find(caption); };
+    // Collapsed, then Select all from it and taken out.
+    ASSERT_TRUE(DesktopTreeSteps(Tree(), CollapsedGroupTakenOut(u"Cars", u"Cars")[0].steps, find));
+    EXPECT_FALSE(page->BtDelete->Enabled()) << "only fixed and group rows stay selected";
+    EXPECT_FALSE(page->BtMenuDelete->Enabled());
+    ASSERT_TRUE(Tree().Focused());
+    page->HandleAction(vcDelete);
+    EXPECT_TRUE(LoanExists(car));
+    EXPECT_EQ(db->CanUndo(), kelbo::ukNone);
+
+    // With loans in view selected too, those go and the hidden one stays.
+    toBob = AddLoan({.name = u"To Bob", .amount = 500, .total = 500, .account = wallet, .category = family});
+    laptop = AddLoan({.name = u"Laptop", .amount = 300, .total = 300});
+    db->ClearUndoHistory();
+    Refresh();
+    Tree().FullExpand(nullptr);
+    // Select all, taken out while expanded, then collapsed.
+    ASSERT_TRUE(DesktopTreeSteps(Tree(), CollapsedGroupTakenOut(u"Cars", u"Laptop")[1].steps, find));
+    EXPECT_TRUE(page->BtDelete->Enabled());
+    page->HandleAction(vcDelete);
+    EXPECT_TRUE(LoanExists(car)) << "hidden in the group taken out";
+    EXPECT_FALSE(LoanExists(toBob));
+    EXPECT_FALSE(LoanExists(laptop));
 }
 
 TEST_F(LoansCommands, AddAndEditThroughTheLoanEditor)

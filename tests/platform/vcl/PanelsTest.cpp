@@ -2,6 +2,7 @@
 // the group of collapsible panels; and the date picker's own check box.
 #include "platform/vcl/Vcl.h"
 #include "tests/support/UiTest.h"
+#include "tests/support/Waits.h"
 
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,44 @@ TEST_F(PanelGroup, TallerContentScrolls)
     EXPECT_EQ(group->ClientWidth(), 300);
     EXPECT_EQ(panels[0]->Top(), 0);
     EXPECT_TRUE(hooks::RenderToPng(*group, PicturePath("panel-group.png")));
+}
+
+// On the desktop, the fields of a collapsed panel are out of the Tab order: Tab and
+// Shift+Tab pass them by, in either direction, and they cannot take the focus; once
+// the panel is expanded they are in it again. (They lay below the header out of sight
+// and took what was typed after a Shift+Tab.)
+TEST_F(PanelGroup, OnTheDesktopTabPassesTheFieldsOfACollapsedPanelBy)
+{
+    std::vector<TEdit*> edits;
+    for (TCategoryPanel* p : panels) {
+        auto* e = Make<TEdit>(p);
+        e->SetBounds(10, 10, 200, 24);
+        edits.push_back(e);
+    }
+    panels[1]->Collapse();
+    EXPECT_FALSE(edits[1]->CanFocus());
+    EXPECT_TRUE(edits[2]->CanFocus());
+    hooks::TDesktopSession desktop;
+    ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+    const auto pump = [] { hooks::ProcessDesktopEvents(); };
+    const auto focusedAfter = [&](WORD key, TShiftState shift, TEdit* from) -> TWinControl* {
+        hooks::DesktopClick(*from, 5, from->Height() / 2);
+        if (!testing_support::PumpUntil(pump, [&] { return from->Focused(); }))
+            return nullptr;
+        hooks::DesktopKey(key, shift);
+        testing_support::PumpUntil(pump, [&] { return !from->Focused(); });
+        return form->FocusedControl();
+    };
+    EXPECT_EQ(focusedAfter(VK_TAB, ssShift, edits[2]), edits[0]);
+    EXPECT_EQ(focusedAfter(VK_TAB, 0, edits[0]), edits[2]);
+    hooks::DesktopType(u"typed");
+    ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return edits[2]->Text() == u"typed"; }));
+    EXPECT_EQ(edits[1]->Text(), u"");
+
+    panels[1]->Expand();
+    EXPECT_TRUE(edits[1]->CanFocus());
+    EXPECT_EQ(focusedAfter(VK_TAB, ssShift, edits[2]), edits[1]);
+    EXPECT_EQ(focusedAfter(VK_TAB, 0, edits[0]), edits[1]);
 }
 
 TEST_F(Panels, DatePickerWithItsOwnCheckBox)

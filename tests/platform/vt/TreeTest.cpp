@@ -2,6 +2,7 @@
 // keys and incremental search, check boxes, the header, drag and drop, hints, and
 // painting only the rows in view.
 #include "platform/vt/VirtualTrees.h"
+#include "tests/support/TreeSteps.h"
 #include "tests/support/UiTest.h"
 
 #include <initializer_list>
@@ -306,6 +307,87 @@ TEST_F(Tree, ClicksKeysAndRangesSelectAndFocus)
     EXPECT_EQ(tree->FocusedNode(), nullptr);
     EXPECT_EQ(focusEvents, 1);
     EXPECT_EQ(tree->SelectedCount(), 5u);
+}
+
+// A selection built on the desktop in a tree of A (a1, a2, B (b1)), C (c1) and D, every
+// row expanded at first, and the rows selected after it (hidden ones too).
+struct TakenOutCase {
+    const char* name;
+    std::vector<testing_support::TTreeStep> steps;
+    const char* selected;
+    bool collapseAll = false; // the program's Collapse all after the steps
+};
+
+using testing_support::ClickButton;
+using testing_support::ClickRow;
+using testing_support::CtrlClickRow;
+using testing_support::kCtrlSpace;
+using testing_support::kSelectAllRows;
+
+const TakenOutCase kTakenOutCases[] = {
+    {"Select all, a collapsed row taken out: the rows it hides go with it",
+     {ClickButton(u"A"), ClickRow(u"D"), kSelectAllRows, CtrlClickRow(u"A")}, "C\nc1\nD\n"},
+    {"Select all, Ctrl+Space on a collapsed row",
+     {ClickButton(u"A"), ClickRow(u"A"), kSelectAllRows, kCtrlSpace}, "C\nc1\nD\n"},
+    {"Select all, a row taken out while expanded keeps the rows in view below it",
+     {ClickRow(u"D"), kSelectAllRows, CtrlClickRow(u"A")}, "a1\na2\nB\nb1\nC\nc1\nD\n"},
+    {"Select all, a row taken out while expanded, then collapsed",
+     {ClickRow(u"D"), kSelectAllRows, CtrlClickRow(u"A"), ClickButton(u"A")}, "C\nc1\nD\n"},
+    {"Select all, a row inside a row taken out, then Collapse all",
+     {ClickRow(u"D"), kSelectAllRows, CtrlClickRow(u"B")}, "A\na1\na2\nC\nc1\nD\n", true},
+    {"Select all, a collapsed row taken out and selected again",
+     {ClickButton(u"A"), ClickRow(u"D"), kSelectAllRows, CtrlClickRow(u"A"), CtrlClickRow(u"A")},
+     "A\nC\nc1\nD\n"},
+    {"Select all, a selected row collapsed keeps the rows it hides",
+     {ClickRow(u"D"), kSelectAllRows, ClickButton(u"A")}, "A\na1\na2\nB\nb1\nC\nc1\nD\n"},
+    {"rows selected inside a row never selected stay when it is collapsed",
+     {ClickRow(u"a1"), CtrlClickRow(u"b1"), ClickButton(u"A")}, "a1\nb1\n"},
+    {"a plain click begins afresh: a row taken out before it no longer takes rows along",
+     {ClickRow(u"D"), kSelectAllRows, CtrlClickRow(u"A"), ClickRow(u"a1"), ClickButton(u"A")}, "a1\n"},
+    {"a row taken out, then a row added inside it, then collapsed",
+     {ClickRow(u"D"), CtrlClickRow(u"A"), CtrlClickRow(u"A"), CtrlClickRow(u"a2"), ClickButton(u"A")}, "D\n"},
+};
+
+// A row the user takes out of the selection (Ctrl+click or Ctrl+Space) while it is
+// collapsed takes the rows it hides out with it, and one taken out while expanded does
+// so when it is collapsed: no command on the selection reaches a row out of sight that
+// the user took out. Every list of the program selects through the tree.
+TEST_F(Tree, OnTheDesktopARowTakenOutTakesTheRowsItHidesOutOfTheSelection)
+{
+    tree->SetSelectionOptions(toMultiSelect | toFullRowSelect | toRightClickSelect);
+    tree->SetBounds(0, 0, 380, 280);
+    vcl::hooks::TDesktopSession desktop;
+    ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+    const auto caption = [this](PVirtualNode n) { return tree->GetNodeData<Item>(n)->name; };
+    const auto find = [this, caption](const std::u16string& name) -> PVirtualNode {
+        for (PVirtualNode n = tree->GetFirst(); n; n = tree->GetNext(n))
+            if (caption(n) == name)
+                return n;
+        return nullptr;
+    };
+    for (const TakenOutCase& c : kTakenOutCases) {
+        SCOPED_TRACE(c.name);
+        tree->Clear();
+        PVirtualNode a = Add(nullptr, 1, u"A");
+        Add(a, 2, u"a1");
+        Add(a, 3, u"a2");
+        Add(Add(a, 4, u"B"), 5, u"b1");
+        Add(Add(nullptr, 6, u"C"), 7, u"c1");
+        Add(nullptr, 8, u"D");
+        tree->FullExpand(nullptr);
+        int changes = 0;
+        tree->OnChange = [&](TBaseVirtualTree*, PVirtualNode) { ++changes; };
+        ASSERT_TRUE(testing_support::DesktopTreeSteps(*tree, c.steps, find));
+        if (c.collapseAll)
+            tree->FullCollapse(nullptr);
+        EXPECT_EQ(testing_support::SelectedCaptions(*tree, caption), c.selected);
+        uint32_t count = 0;
+        for (PVirtualNode n = tree->GetFirstSelected(); n; n = tree->GetNextSelected(n))
+            ++count;
+        EXPECT_EQ(tree->SelectedCount(), count);
+        EXPECT_GT(changes, 0);
+        tree->OnChange = nullptr;
+    }
 }
 
 TEST_F(Tree, ButtonsArrowsAndDoubleClickExpand)
