@@ -225,6 +225,9 @@ std::map<uint64_t, uint64_t> TCoreDB::RenumberEntries(const std::vector<uint64_t
             for (auto& [id, left] : item.overtaken)
                 followVersion(left.version);
             followKeys(item.overtaken);
+            for (auto& [id, version] : item.before)
+                followVersion(version);
+            followKeys(item.before);
         }
     for (auto& [id, taken] : takenVersions_)
         followVersion(taken.version);
@@ -804,6 +807,7 @@ void TCoreDB::DestroyItem(TUndoHistoryItem& item)
     item.touched.clear();
     item.born.clear();
     item.overtaken.clear();
+    item.before.clear();
 }
 
 uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
@@ -843,81 +847,136 @@ void TCoreDB::UndoCurrentStep(bool redoing)
     auto saved = std::move(item.savedEntries);
     const auto born = std::move(item.born);
     const auto overtaken = std::move(item.overtaken);
+    const auto beforeStep = std::move(item.before);
     const uint64_t begun = item.begun;
     DestroyItem(item);
     // What the step becomes (the step to redo, or, redone, the step to undo) is a
     // change of this moment.
     item.begun = CurrentStamp();
 
-    // The entries another writer's version replaced since the step, as they are now.
-    std::map<uint64_t, std::unique_ptr<TBaseEntry>> theirs;
-    for (const auto& [id, left] : overtaken)
-        theirs[id] = LoadedVersion(id, left.partition);
-    // Undoing is a change of this store's own too.
+    // Where another writer's version took the place of what the step left, the entry
+    // takes back only what the step changed and the other writer left as the step left
+    // it (nothing where the other writer made its version before it could take the
+    // step in: the step's change was lost to it whole); an entry the other writer
+    // removed stays removed, one it brought back stays. Where that takes nothing back,
+    // the entry and its texts and links stay exactly as they are, stamps and all, so
+    // that nothing outdoes a change the other writer has made since.
+    struct TOvertaken {
+        std::unique_ptr<TBaseEntry> now;       // as the other writer left it (null: removed)
+        std::shared_ptr<const TBaseEntry> before; // the step's own earlier version (texts loaded)
+        bool keep = false;                     // nothing to take back
+        std::set<uint64_t> parts;              // its text entries
+    };
+    std::map<uint64_t, TOvertaken> others;
+    for (const auto& [id, left] : overtaken) {
+        TOvertaken& o = others[id];
+        o.now = LoadedVersion(id, left.partition);
+        if (!born.count(id))
+            if (const auto b = beforeStep.find(id); b != beforeStep.end())
+                o.before = b->second;
+        const bool seen = redoing || SavedBetween(begun, left.theirs);
+        std::unique_ptr<TBaseEntry> wanted;
+        if (o.now) {
+            wanted = o.now->Clone();
+            if (seen && left.version && o.before && o.before->ClassCode() == wanted->ClassCode())
+                wanted->TakeStoredChanges(*left.version, *o.before);
+        }
+        o.keep = wanted ? SameContent(*wanted, *o.now) : !o.now;
+        const auto textsOf = [&o](const TBaseEntry* e) {
+            if (!e)
+                return;
+            const std::unique_ptr<TBaseEntry> copy = e->Clone();
+            copy->VisitIdFields([&o](uint64_t& field) { o.parts.insert(field); });
+        };
+        textsOf(o.now.get());
+        textsOf(o.before.get());
+        textsOf(left.version.get());
+    }
+    // Whether a record of the step belongs to an entry that stays as it is.
+    const auto keptPart = [&](int partition, uint64_t id, const TBaseEntry* entry) {
+        for (const auto& [owner, o] : others) {
+            if (!o.keep)
+                continue;
+            if (id == owner || (partition == kPartTexts && o.parts.count(id)))
+                return true;
+            if (partition == kPartLinks) {
+                const TBaseEntry* link = entry ? entry : FindEntry(id, partition);
+                if (link && link->GetLinkedId() == owner)
+                    return true;
+            }
+        }
+        return false;
+    };
+
+    // Undoing is a change of this store's own too; the step to redo keeps the entries
+    // as they are now, texts and links loaded before anything of them comes back.
     for (const auto& e : saved)
-        if (const TBaseEntry* now = FindEntry(e->Id(), e->GetPartition()))
-            KeepOwnChangeBase(*now);
+        if (const TBaseEntry* now = FindEntry(e->Id(), e->GetPartition());
+            now && !keptPart(e->GetPartition(), e->Id(), e.get()))
+            KeepOwnChangeBase(*now, item);
     for (const auto& [partition, id] : added)
-        if (const TBaseEntry* now = FindEntry(id, static_cast<int>(partition)))
-            KeepOwnChangeBase(*now);
+        if (const TBaseEntry* now = FindEntry(id, static_cast<int>(partition));
+            now && !keptPart(static_cast<int>(partition), id, now))
+            KeepOwnChangeBase(*now, item);
 
     for (const auto& [partition, id] : added)
-        RemoveEntry(static_cast<int>(partition), id);
+        if (!keptPart(static_cast<int>(partition), id, nullptr))
+            RemoveEntry(static_cast<int>(partition), id);
 
     for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-        std::unique_ptr<TBaseEntry> e = std::move(*it);
+        std::unique_ptr<TBaseEntry>& e = *it;
         const uint64_t id = e->Id();
+        const int p = e->GetPartition();
         // A version of an entry the step itself created: before the step there
         // was no such entry, so nothing comes back.
-        if (born.count(id))
+        if (born.count(id) || keptPart(p, id, e.get()))
             continue;
         uint64_t stamp = CurrentStamp();
         if (auto tomb = tombstones.find(id); tomb != tombstones.end()) {
             stamp = std::max(stamp, tomb->second.stamp + 1);
             tombstones.erase(tomb);
         }
-        const int p = e->GetPartition();
         const uint32_t classCode = e->ClassCode();
         std::unique_ptr<TBaseEntry> current = Extract(p, id);
+        std::unique_ptr<TBaseEntry> version = std::move(e);
         if (!current) {
-            e->SetStamp(stamp);
+            version->SetStamp(stamp);
             item.RecordAdded(static_cast<uint32_t>(p), id);
         } else {
-            e->SetStamp(std::max(stamp, current->Stamp() + 1));
+            version->SetStamp(std::max(stamp, current->Stamp() + 1));
             item.RecordSaved(std::move(current));
         }
-        Insert(p, std::move(e));
+        Insert(p, std::move(version));
         journal.push_back({id, 0, classCode});
     }
 
-    // Where another writer's version took the place of what the step left, the step's
-    // versions have come back above; each such entry now takes back only what the step
-    // changed and the other writer left as the step left it, and an entry the other
-    // writer removed stays removed, one it brought back stays.
     for (const auto& [id, left] : overtaken) {
         const int p = left.partition;
-        std::shared_ptr<const TBaseEntry> restored = LoadedVersion(id, p);
-        const std::unique_ptr<TBaseEntry>& now = theirs[id];
-        // A step redone, or undone after the other writer could take it in, gives back
-        // what it changed where the other writer left it so.
-        const bool seen = redoing || SavedBetween(begun, left.theirs);
-        std::unique_ptr<TBaseEntry> wanted;
-        if (now) {
-            wanted = now->Clone();
-            if (seen && left.version && restored && restored->ClassCode() == wanted->ClassCode())
-                wanted->TakeStoredChanges(*left.version, *restored);
-            else if (auto* texts = dynamic_cast<TEntryWithTexts*>(wanted.get()); texts && restored)
-                if (const auto* restoredTexts = dynamic_cast<const TEntryWithTexts*>(restored.get()))
-                    texts->UseTextIdsOf(*restoredTexts);
-        }
-        if (!wanted) {
-            if (restored)
-                RemoveEntry(p, id);
-        } else if (!restored || !SameContent(*wanted, *restored)) {
-            if (!restored)
-                wanted->ClearTextIds();
-            wanted->SetStamp(0); // a version of its own, never a copy read before a take-in
-            StoreEntry(wanted, CurrentStamp());
+        TOvertaken& o = others[id];
+        std::shared_ptr<const TBaseEntry> restored;
+        if (o.keep) {
+            restored = o.before;
+        } else {
+            restored = LoadedVersion(id, p);
+            const bool seen = redoing || SavedBetween(begun, left.theirs);
+            std::unique_ptr<TBaseEntry> wanted;
+            if (o.now) {
+                wanted = o.now->Clone();
+                if (seen && left.version && restored && restored->ClassCode() == wanted->ClassCode())
+                    wanted->TakeStoredChanges(*left.version, *restored);
+                else if (auto* texts = dynamic_cast<TEntryWithTexts*>(wanted.get()); texts && restored)
+                    if (const auto* restoredTexts = dynamic_cast<const TEntryWithTexts*>(restored.get()))
+                        texts->UseTextIdsOf(*restoredTexts);
+            }
+            if (!wanted) {
+                if (restored)
+                    RemoveEntry(p, id);
+            } else if (!restored || !SameContent(*wanted, *restored)) {
+                if (!restored)
+                    wanted->ClearTextIds();
+                wanted->SetStamp(0); // a version of its own, never a copy read before a take-in
+                StoreEntry(wanted, CurrentStamp());
+            }
         }
         // The next step that touched the entry (undone after this one, or redone
         // after it) left what this one began with.
@@ -1027,17 +1086,24 @@ std::unique_ptr<TBaseEntry> TCoreDB::LoadedVersion(uint64_t id, int partition)
     return copy;
 }
 
-void TCoreDB::KeepOwnChangeBase(const TBaseEntry& stored)
+void TCoreDB::KeepOwnChangeBase(const TBaseEntry& stored) { KeepOwnChangeBase(stored, CurrentItem()); }
+
+void TCoreDB::KeepOwnChangeBase(const TBaseEntry& stored, TUndoHistoryItem& step)
 {
     if (!IsOwnEntry(stored.ClassCode()))
         return;
     TOwnChange& own = ownChanges_[stored.Id()];
     own.saved = kUnsaved;
-    if (own.base)
+    std::shared_ptr<const TBaseEntry>& before = step.before[stored.Id()];
+    if (own.base && before)
         return;
-    std::unique_ptr<TBaseEntry> base = stored.Clone();
-    base->LoadTexts(*this);
-    own.base = std::move(base);
+    std::unique_ptr<TBaseEntry> loaded = stored.Clone();
+    loaded->LoadTexts(*this);
+    const std::shared_ptr<const TBaseEntry> version(std::move(loaded));
+    if (!own.base)
+        own.base = version;
+    if (!before)
+        before = version;
 }
 
 void TCoreDB::OwnChangesSaved()

@@ -99,6 +99,10 @@ public:
             uint64_t theirs = 0;
         };
         std::map<uint64_t, TLeft> overtaken;
+        // Each entry of its own the step changed or removed, as it was before the step
+        // changed it, texts and links loaded (what Undo compares with another writer's
+        // version taken in since).
+        std::unordered_map<uint64_t, std::shared_ptr<const TBaseEntry>> before;
     };
 
     // What the store tells the windows about another writer's version that took the
@@ -403,10 +407,12 @@ private:
     // Entries that stand on their own (not a text or a link of another entry's,
     // which go and come with their owner).
     static bool IsOwnEntry(uint32_t classCode);
-    // Before this store's own change of a stored entry: keeps the entry as it was,
-    // unless a change of this store since another writer's version was last taken
-    // in is kept already.
+    // Before this store's own change of a stored entry: keeps the entry as it was
+    // (texts and links loaded) in the current undo step and, unless a change of this
+    // store since another writer's version was last taken in is kept already, as the
+    // base of this store's own change.
     void KeepOwnChangeBase(const TBaseEntry& stored);
+    void KeepOwnChangeBase(const TBaseEntry& stored, TUndoHistoryItem& step);
     // The undo step nearest to `from` (itself included) that touched the id, going
     // down to the first step (`up` false) or up to the last one that could be redone.
     TUndoHistoryItem* StepTouching(uint64_t id, uint32_t from, bool up);
