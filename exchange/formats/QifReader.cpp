@@ -203,9 +203,10 @@ private:
 
     bool ReadsAtEitherMark(std::u16string_view value) const
     {
-        return !value.empty() && (ReadImportAmount(value, amounts_.Mark()).has_value() ||
-                                  ReadImportAmount(value, u'.').has_value() ||
-                                  ReadImportAmount(value, u',').has_value());
+        const char16_t mark = amounts_.Mark();
+        return !value.empty() && (ReadImportAmount(value, mark).has_value() ||
+                                  (mark != u'.' && ReadImportAmount(value, u'.').has_value()) ||
+                                  (mark != u',' && ReadImportAmount(value, u',').has_value()));
     }
 
     void FirstHeader(std::u16string_view text)
@@ -291,9 +292,9 @@ private:
             }
         } else if (code == u'T' || code == u'$' || code == u'%') {
             run_.dateOrAmount = true;
-            if (code != u'%' && ReadsAtEitherMark(value)) {
+            if (code != u'%' && !run_.amountRead && ReadsAtEitherMark(value)) {
                 run_.amountRead = true;
-                run_.amountBeforeDate = run_.amountBeforeDate || !run_.dateRead;
+                run_.amountBeforeDate = !run_.dateRead;
             }
         }
         run_.split = run_.split || splitCode;
