@@ -346,6 +346,17 @@ Texts LinesOf(const std::u16string& text)
     return lines;
 }
 
+// The text in UTF-16 of the byte order without a mark, as it stands, with an odd
+// last byte and with zeros after it, each with its name.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Utf16Shapes(const std::u16string& text, int order)
+{
+    const std::string name = order == ieUtf16Le ? ", LE" : ", BE";
+    std::vector<uint8_t> bytes = Encode(text, order, false), odd = bytes, padded = bytes;
+    odd.push_back('x');
+    padded.insert(padded.end(), 40, 0);
+    return {{name, bytes}, {name + ", an odd last byte", odd}, {name + ", zeros after it", padded}};
+}
+
 // Zero bytes outside the padding at the end in fewer than one byte of twenty: 8-bit
 // text with a few NUL characters; else bytes that are no text.
 int EightBitOrNoText(const std::vector<uint8_t>& bytes)
@@ -413,14 +424,8 @@ TEST(TextLines, Utf16WithoutAMarkIsToldFromEightBitTextAndBinaryBytes)
     texts.push_back({"ASCII alone", u"Date;Amount\r\n02.01.2024;-12.50\r\n"});
     for (const TText& t : texts) {
         for (const int order : {ieUtf16Le, ieUtf16Be}) {
-            std::vector<uint8_t> bytes = Encode(t.text, order, false);
-            for (const char* shape : {"", ", an odd last byte", ", zeros after it"}) {
-                SCOPED_TRACE(t.name + (order == ieUtf16Le ? ", LE" : ", BE") + shape);
-                std::vector<uint8_t> b = bytes;
-                if (*shape == ',' && shape[2] == 'a')
-                    b.push_back('x');
-                else if (*shape == ',')
-                    b.insert(b.end(), 40, 0);
+            for (const auto& [shape, b] : Utf16Shapes(t.text, order)) {
+                SCOPED_TRACE(t.name + shape);
                 EXPECT_EQ(ZeroByteEncoding(b.data(), b.size()), order);
                 EXPECT_EQ(Lines(b, ieAuto), LinesOf(t.text));
                 const TImportFileKind kind = DetectImportFileKind(b.data(), b.size(), true);
@@ -659,14 +664,8 @@ TEST(TextLines, Utf16WithoutAMarkIsToldWhateverCharactersItHolds)
     };
     for (const TText& t : texts) {
         for (const int order : {ieUtf16Le, ieUtf16Be}) {
-            const std::vector<uint8_t> bytes = Encode(t.text, order, false);
-            for (const char* shape : {"", ", an odd last byte", ", zeros after it"}) {
-                SCOPED_TRACE(std::string(t.name) + (order == ieUtf16Le ? ", LE" : ", BE") + shape);
-                std::vector<uint8_t> b = bytes;
-                if (*shape == ',' && shape[2] == 'a')
-                    b.push_back('x');
-                else if (*shape == ',')
-                    b.insert(b.end(), 40, 0);
+            for (const auto& [shape, b] : Utf16Shapes(t.text, order)) {
+                SCOPED_TRACE(std::string(t.name) + shape);
                 EXPECT_EQ(ZeroByteEncoding(b.data(), b.size()), order);
                 EXPECT_EQ(Lines(b, ieAuto), LinesOf(t.text));
                 // (The import offers no full-width comma as a delimiter.)
@@ -679,7 +678,8 @@ TEST(TextLines, Utf16WithoutAMarkIsToldWhateverCharactersItHolds)
     const std::u16string description = u"\u041e\u043f\u043b\u0430\u0442\u0430 \uc288\ud37c\ub9c8\ucf13 \uacb0\uc81c "
                                        u"\u043c\u0430\u0433\u0430\u0437\u0438\u043d";
     for (const int order : {ieUtf16Le, ieUtf16Be}) {
-        const std::vector<uint8_t> b = Encode(BankTable(u"\ub0a0\uc9dc;\uc124\uba85;\uae08\uc561", description, 7), order, false);
+        const std::vector<uint8_t> b =
+            Encode(BankTable(u"\ub0a0\uc9dc;\uc124\uba85;\uae08\uc561", description, 7), order, false);
         CsvRows rows;
         uint32_t columns = 0;
         TImportReport report;
