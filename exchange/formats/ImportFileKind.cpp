@@ -71,24 +71,56 @@ bool IsCommentLine(std::u16string_view text) { return !text.empty() && text.fron
 bool IsQifHeader(std::u16string_view text)
 {
     return rtl::StartsWithIgnoreCase(text, u"!Type") || rtl::StartsWithIgnoreCase(text, u"!Account") ||
-           rtl::StartsWithIgnoreCase(text, u"!Option");
+           rtl::StartsWithIgnoreCase(text, u"!Option") || rtl::StartsWithIgnoreCase(text, u"!Clear");
 }
 
-// Records of a QIF file without a header: every line begins with a code letter,
-// a record ends with "^", and a record holds a date or an amount.
+// A date as QIF files write it in any order ("16/01/2024", "1/16'24",
+// "2024-01-16", "20240116"): digits and date separators, four digits or more.
+bool LooksLikeQifDate(std::u16string_view value)
+{
+    value = rtl::TrimControl(value);
+    size_t digits = 0;
+    for (const char16_t c : value) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (std::u16string_view(u"/.-' ").find(c) == std::u16string_view::npos)
+            return false;
+    }
+    return digits >= 4 && value.front() >= u'0' && value.front() <= u'9';
+}
+
+bool ReadsAsAmount(std::u16string_view value)
+{
+    return ReadImportAmount(value, u'.').has_value() || ReadImportAmount(value, u',').has_value();
+}
+
+// Records of a QIF file without a header above them: every line begins with a
+// code letter of a record or is a header ("!Type", "!Account", "!Option",
+// "!Clear"), and either a record ends with "^" and the lines hold a date or an
+// amount, or the lines of one record (up to a "^", a header or the end) give a
+// date and an amount, as the reader takes such lines for a record also without
+// their "^".
 bool AreQifRecords(const std::vector<std::u16string>& lines)
 {
-    bool end = false, dateOrAmount = false;
+    bool end = false, dateOrAmount = false, record = false, date = false, amount = false;
     for (const std::u16string& line : lines) {
         const std::u16string_view text = Bare(line);
         if (text.empty() || IsCommentLine(text))
             continue;
-        if (std::u16string_view(u"DTUCPMNLSE$%A^").find(text.front()) == std::u16string_view::npos)
+        const char16_t code = text.front();
+        if (code == u'^' || IsQifHeader(text)) {
+            end = end || code == u'^';
+            date = amount = false;
+            continue;
+        }
+        if (std::u16string_view(u"DTUCPMNLSE$%A").find(code) == std::u16string_view::npos)
             return false;
-        end = end || text.front() == u'^';
-        dateOrAmount = dateOrAmount || text.front() == u'D' || text.front() == u'T';
+        dateOrAmount = dateOrAmount || code == u'D' || code == u'T';
+        date = date || (code == u'D' && LooksLikeQifDate(text.substr(1)));
+        amount = amount || ((code == u'T' || code == u'$') && ReadsAsAmount(text.substr(1)));
+        record = record || (date && amount);
     }
-    return end && dateOrAmount;
+    return (end && dateOrAmount) || record;
 }
 
 enum class TTextStart { Ofx, Qif, Other };

@@ -14,9 +14,10 @@ enum class TImportFileKind {
     Database,   // a database file: its header with the signature, of any format version
     Binary,     // bytes that are no text in any of the import's encodings
     Ofx,        // "OFXHEADER" or "<OFX>" first, after any XML declaration or processing instructions
-    Qif,        // a "!Type", "!Account" or "!Option" header first (past comment lines, which
-                // begin with "#"), or records without a header; also text no delimiter
-                // splits evenly with such a header further down
+    Qif,        // a "!Type", "!Account", "!Option" or "!Clear" header first (past comment
+                // lines, which begin with "#"), or records without a header above them (one
+                // ended by "^", or one whose lines give a date and an amount); also text no
+                // delimiter splits evenly with such a header further down
     Delimited,  // text whose first lines one of the offered delimiters splits evenly
     Text,       // any other text (an empty file too)
 };

@@ -6,6 +6,7 @@
 #include "platform/rtl/FormatSettings.h"
 
 #include <cmath>
+#include <map>
 
 namespace ExportUtils {
 namespace {
@@ -47,11 +48,11 @@ public:
         while (lines.Next(text, report_)) {
             line_ = lines.LineNumber();
             Line(rtl::TrimControl(text));
-            if (survey_ && amounts_.OtherMarkSeen() && headerSeen_)
-                return;
         }
-        if (survey_)
+        if (survey_) {
+            EndRun();
             return;
+        }
         // The end of the file ends the last record (and category entry) as "^" would.
         EndOpenEntries();
     }
@@ -66,14 +67,60 @@ public:
     struct TAboveHeader {
         uint32_t from = 0;   // the line after the last "^" above the header
         uint32_t header = 0; // the line of the header; 0 when there is none
+        std::u16string headerText;   // as written
         std::u16string date, amount; // the first date and amount among them that read, as written
         bool IsRecord() const { return !date.empty() && !amount.empty(); }
     };
-    TAboveHeader AboveHeader() const { return {lastEnd_ + 1, firstHeader_, runDate_, runAmount_}; }
-    void SkipAboveHeader(const TAboveHeader& lines)
+    TAboveHeader AboveHeader() const { return {lastEnd_ + 1, firstHeader_, headerText_, runDate_, runAmount_}; }
+
+    // Takes what the survey found of the file before any record is read: the
+    // lines above the first header that are no record, the lines at the top of
+    // the file above the first record's date where the file's other records
+    // begin with their date, and the lines where a record begins without a "^"
+    // before it.
+    void Plan(const TQifParser& survey)
     {
-        if (!lines.IsRecord())
-            skip_ = lines;
+        const TAboveHeader above = survey.AboveHeader();
+        headerBelow_ = above.header != 0;
+        starts_ = survey.starts_;
+        if (above.header != 0 && !above.IsRecord())
+            notes_.push_back({above.from, above.header, NoteOfLinesAboveHeader(above), true});
+        // The first record of the file, above its first header (or of a file
+        // without one), where its lines are read.
+        const TRun& first = survey.first_;
+        if (first.line == 0 || !first.dateOrAmount || (above.header != 0 && first.line >= above.header) ||
+            (above.header != 0 && !above.IsRecord() && first.line >= above.from))
+            return;
+        const char16_t lead = survey.OthersLead();
+        if (lead == u'D' && first.dateLine > first.line && !first.amountBeforeDate) {
+            // A title or a note above the record: no line of it.
+            notes_.push_back(
+                {first.line, first.dateLine,
+                 rtl::FillMarks(Translate(19079, u"The lines from here to the first record's date \"%1\" (line %2) "
+                                                 u"are no part of it, as the file's other records begin with their "
+                                                 u"date: they are not read."),
+                                {first.date, rtl::UIntToText(first.dateLine)}),
+                 true});
+        } else if (lead != 0 && first.letter != lead && !IsValueCode(first.letter)) {
+            // Read as the record's text, but not without a word.
+            notes_.push_back(
+                {first.line, first.line + 1,
+                 rtl::FillMarks(Translate(19080, u"The first record begins here with the line \"%1\", which is read "
+                                                 u"as part of it, while the file's other records begin with their "
+                                                 u"\"%2\" line: if the line is a title, correct the row or leave it "
+                                                 u"out."),
+                                {first.text, std::u16string(1, lead)}),
+                 false});
+        } else if (survey.others_ == 0 && first.dateLine > first.line && !IsValueCode(first.letter)) {
+            // No other record tells how the file's records begin.
+            notes_.push_back(
+                {first.line, first.line + 1,
+                 rtl::FillMarks(Translate(19081, u"The only record of the file begins here with the line \"%1\", "
+                                                 u"which is read as part of it, before its date: if the line is a "
+                                                 u"title, correct the row or leave it out."),
+                                {first.text}),
+                 false});
+        }
     }
 
 private:
@@ -83,10 +130,17 @@ private:
         // record begins.
         if (text.empty() || text.front() == u'#')
             return;
-        if (line_ >= skip_.from && line_ < skip_.header) {
-            if (skippedLine_ == 0)
-                skippedLine_ = line_;
-            return;
+        // Lines named before they are read, or named and not read; each range
+        // is named once, at its first line that holds anything.
+        for (TLineNote& note : notes_) {
+            if (line_ < note.from || line_ >= note.to)
+                continue;
+            if (!note.named) {
+                note.named = true;
+                report_.Problem(line_, note.text);
+            }
+            if (note.skip)
+                return;
         }
         const char16_t code = text.front();
         const std::u16string_view value = text.substr(1);
@@ -100,16 +154,21 @@ private:
             headerSeen_ = true;
             // A header ends the record (and category entry) it finds open, as "^"
             // would: a record never runs on into another section.
-            if (!survey_)
+            if (survey_)
+                EndRun();
+            else
                 EndOpenEntries();
             Header(value);
             return;
         }
         if (survey_) {
-            if (section_ == Section::Transactions && IsAmountCode(code) && !value.empty())
-                amounts_.Survey(value);
-            else if (section_ == Section::Accounts)
+            if (section_ == Section::Transactions) {
+                if (IsAmountCode(code) && !value.empty())
+                    amounts_.Survey(value);
+                RunLine(code, value);
+            } else if (section_ == Section::Accounts) {
                 AccountLine(code, value); // which sections are read depends on it
+            }
             return;
         }
         switch (section_) {
@@ -144,41 +203,130 @@ private:
 
     bool ReadsAtEitherMark(std::u16string_view value) const
     {
-        return !value.empty() && (ReadImportAmount(value, amounts_.Mark()).has_value() ||
-                                  ReadImportAmount(value, u'.').has_value() ||
-                                  ReadImportAmount(value, u',').has_value());
+        const char16_t mark = amounts_.Mark();
+        return !value.empty() && (ReadImportAmount(value, mark).has_value() ||
+                                  (mark != u'.' && ReadImportAmount(value, u'.').has_value()) ||
+                                  (mark != u',' && ReadImportAmount(value, u',').has_value()));
     }
 
     void FirstHeader(std::u16string_view text)
     {
         firstHeader_ = line_;
+        headerText_ = text;
         // Amounts surveyed after the last record above it belong to none, unless
         // those lines are a record themselves.
         if (survey_ && !AboveHeader().IsRecord())
             amounts_ = amountsAtEnd_;
-        if (skippedLine_ == 0)
-            return;
-        // What the lines not read held, so that a record that lost its date or its
-        // amount is not hidden as a title.
-        const std::u16string header(text), at = rtl::UIntToText(line_);
-        if (!skip_.date.empty())
-            report_.Problem(skippedLine_,
-                            rtl::FillMarks(Translate(19075, u"The lines from here to the file's first header \"%1\" "
-                                                            u"(line %2) give the date \"%3\" but no amount that "
-                                                            u"reads: they are no transaction and are not read."),
-                                           {header, at, skip_.date}));
-        else if (!skip_.amount.empty())
-            report_.Problem(skippedLine_,
-                            rtl::FillMarks(Translate(19076, u"The lines from here to the file's first header \"%1\" "
-                                                            u"(line %2) give the amount \"%3\" but no date that "
-                                                            u"reads: they are no transaction and are not read."),
-                                           {header, at, skip_.amount}));
-        else
-            report_.Problem(skippedLine_,
-                            rtl::FillMarks(Translate(19071, u"The lines from here to the file's first header \"%1\" "
-                                                            u"(line %2) belong to no record; they are not read."),
-                                           {header, at}));
     }
+
+    // What the lines above the first header that are not read held, so that a
+    // record that lost its date or its amount is not hidden as a title.
+    static std::u16string NoteOfLinesAboveHeader(const TAboveHeader& lines)
+    {
+        const std::u16string at = rtl::UIntToText(lines.header);
+        if (!lines.date.empty())
+            return rtl::FillMarks(Translate(19075, u"The lines from here to the file's first header \"%1\" (line %2) "
+                                                   u"give the date \"%3\" but no amount that reads: they are no "
+                                                   u"transaction and are not read."),
+                                  {lines.headerText, at, lines.date});
+        if (!lines.amount.empty())
+            return rtl::FillMarks(Translate(19076, u"The lines from here to the file's first header \"%1\" (line %2) "
+                                                   u"give the amount \"%3\" but no date that reads: they are no "
+                                                   u"transaction and are not read."),
+                                  {lines.headerText, at, lines.amount});
+        return rtl::FillMarks(Translate(19071, u"The lines from here to the file's first header \"%1\" (line %2) "
+                                               u"belong to no record; they are not read."),
+                              {lines.headerText, at});
+    }
+
+    // The survey of the records of transaction sections (and of the lines
+    // before any header): where each begins, with which letter, and the lines
+    // where a record begins without a "^" before it. A record has one date: a
+    // "D" line in a record that already has a date and an amount that read
+    // begins the next record, unless it stands among or after the record's
+    // split lines (a split is one transaction of one day), where it begins one
+    // only when a "T" line follows it before the record ends.
+    void RunLine(char16_t code, std::u16string_view value)
+    {
+        if (code == u'^') {
+            EndRun();
+            return;
+        }
+        if (value.empty() && code != u'S' && code != u'C')
+            return;
+        const bool splitCode = code == u'S' || code == u'E' || code == u'$' || code == u'%';
+        if (code == u'D' && run_.dateRead && run_.amountRead) {
+            if (!run_.split) {
+                starts_.push_back(line_);
+                EndRun();
+            } else {
+                if (run_.pending == 0) {
+                    run_.pending = line_;
+                    run_.pendingRead = dates_.Read(std::u16string(value)).has_value();
+                }
+                return;
+            }
+        } else if (run_.pending != 0 && code == u'T') {
+            const uint32_t at = run_.pending;
+            const bool read = run_.pendingRead;
+            starts_.push_back(at);
+            EndRun();
+            run_.line = at;
+            run_.letter = u'D';
+            run_.dateOrAmount = true;
+            run_.dateRead = read;
+        } else if (run_.pending != 0 && splitCode) {
+            run_.pending = 0; // a further date of the split
+        }
+        if (run_.line == 0) {
+            run_.line = line_;
+            run_.letter = code;
+            run_.text = std::u16string(1, code) + std::u16string(value);
+        }
+        if (code == u'D') {
+            run_.dateOrAmount = true;
+            if (!run_.dateRead && dates_.Read(std::u16string(value))) {
+                run_.dateRead = true;
+                run_.dateLine = line_;
+                run_.date = value;
+            }
+        } else if (code == u'T' || code == u'$' || code == u'%') {
+            run_.dateOrAmount = true;
+            if (code != u'%' && !run_.amountRead && ReadsAtEitherMark(value)) {
+                run_.amountRead = true;
+                run_.amountBeforeDate = !run_.dateRead;
+            }
+        }
+        run_.split = run_.split || splitCode;
+    }
+
+    void EndRun()
+    {
+        if (run_.line != 0) {
+            if (first_.line == 0) {
+                first_ = run_;
+            } else if (run_.dateOrAmount) {
+                ++others_;
+                ++leads_[run_.letter];
+            }
+        }
+        run_ = TRun();
+    }
+
+    // The letter that nine in ten of the records after the first begin with or
+    // more (records that give a date or an amount line); 0 when they do not agree
+    // or there are none.
+    char16_t OthersLead() const
+    {
+        for (const auto& [letter, count] : leads_)
+            if (count * 10 >= others_ * 9)
+                return letter;
+        return 0;
+    }
+
+    // Letters whose value is a date or an amount, which the reading names where it
+    // does not read.
+    static bool IsValueCode(char16_t code) { return code == u'D' || code == u'U' || IsAmountCode(code); }
 
     void Header(std::u16string_view written)
     {
@@ -231,6 +379,13 @@ private:
             EndRecord();
             return;
         }
+        // A "D" line where the survey found the next record to begin.
+        while (nextStart_ < starts_.size() && starts_[nextStart_] < line_)
+            ++nextStart_;
+        if (code == u'D' && nextStart_ < starts_.size() && starts_[nextStart_] == line_) {
+            ++nextStart_;
+            EndRecord();
+        }
         // An empty "S" begins a split line without category and an empty "C" (a
         // blank status) is uncleared; other empty lines say nothing.
         if (value.empty() && code != u'S' && code != u'C')
@@ -239,6 +394,8 @@ private:
             recordLine_ = line_;
         if (std::u16string_view(u"DTCPMNLSE$%").find(code) != std::u16string_view::npos)
             hasData_ = true;
+        if (IsAmountCode(code) && !value.empty())
+            amountGiven_ = true;
         switch (code) {
         case u'D': Date(value); break;
         case u'T':
@@ -381,9 +538,22 @@ private:
 
     void EndRecord()
     {
+        const uint32_t firstLine = recordLine_ ? recordLine_ : line_;
+        const bool nothingGiven = !hasDate_ && !amountGiven_;
+        if (nothingGiven && !headerSeen_ && headerBelow_) {
+            // Lines above the first header ended by "^" that give neither a date
+            // nor an amount (a title, a note) are no record.
+            if (recordLine_ != 0)
+                report_.Problem(recordLine_,
+                                rtl::FillMarks(Translate(19077, u"The lines from here to the \"^\" at line %1 give "
+                                                                u"neither a date nor an amount: they are no "
+                                                                u"transaction and are not read."),
+                                               {rtl::UIntToText(line_)}));
+            ResetTransaction();
+            return;
+        }
         // A record without a "D" line is named once, the lines of a split together.
         bool undated = false;
-        const uint32_t firstLine = recordLine_ ? recordLine_ : line_;
         if (hasSplits_) {
             // Every line carries the record's memo, its date, payee and the rest,
             // wherever they stood; the "T" amount and the "L" line are not delivered.
@@ -406,6 +576,11 @@ private:
                            category_, recordLine_)) {
             report_.NoDate(firstLine);
         }
+        // Its row is unticked as one of which nothing was read, and named for it.
+        if (nothingGiven)
+            report_.Problem(firstLine, Translate(19078, u"The record that begins here gives neither a date nor an "
+                                                        u"amount: it is no transaction, and its row (dated today, "
+                                                        u"0) is not ticked."));
         ResetTransaction();
     }
 
@@ -441,6 +616,7 @@ private:
         hasSplits_ = false;
         hasTotal_ = false;
         hasData_ = false;
+        amountGiven_ = false;
         recordLine_ = 0;
         splits_.clear();
         ClearSplitLine();
@@ -478,9 +654,38 @@ private:
     uint32_t firstHeader_ = 0;    // the line of the first
     uint32_t lastEnd_ = 0;        // the line of the last "^" above it
     TImportAmounts amountsAtEnd_; // the survey as of that line
+    std::u16string headerText_;   // the first header as written
     std::u16string runDate_, runAmount_; // the first date and amount after it that read
-    TAboveHeader skip_;           // lines not read
-    uint32_t skippedLine_ = 0;    // the first of them that holds anything
+
+    // The survey's records.
+    struct TRun {
+        uint32_t line = 0;   // its first line that holds anything
+        char16_t letter = 0; // ... the code letter of that line
+        std::u16string text; // ... that line
+        uint32_t dateLine = 0; // its first "D" line whose date reads
+        std::u16string date;   // ... as written
+        bool amountBeforeDate = false; // an amount that reads stands before it
+        bool dateOrAmount = false;     // a "D", "T", "$" or "%" line with a value
+        bool dateRead = false, amountRead = false, split = false;
+        uint32_t pending = 0; // a further "D" among the split lines, until a "T" follows it
+        bool pendingRead = false;
+    };
+    TRun run_;   // the record being surveyed
+    TRun first_; // the first record of transactions
+    size_t others_ = 0;                 // the records after it that give a date or an amount line
+    std::map<char16_t, size_t> leads_;  // ... by the letter they begin with
+    std::vector<uint32_t> starts_;      // the "D" lines where a record begins without "^"
+    size_t nextStart_ = 0;
+
+    // Lines of the reading named before they are read, or named and not read.
+    struct TLineNote {
+        uint32_t from = 0, to = 0; // the lines from, up to before to
+        std::u16string text;
+        bool skip = false;
+        bool named = false;
+    };
+    std::vector<TLineNote> notes_;
+    bool headerBelow_ = false; // the file has a header (the survey found it)
     bool delivered_ = false;  // a record or a category entry
     uint32_t line_ = 0;
     Section section_ = Section::Transactions;
@@ -497,6 +702,7 @@ private:
     uint32_t recordLine_ = 0;
     bool hasTotal_ = false; // a "T" line was read
     bool hasData_ = false;  // a line the import uses was read since the last "^"
+    bool amountGiven_ = false; // a "T", "$" or "%" line with a value
 
     bool hasSplits_ = false;
     uint64_t groups_ = 0; // never reset within a file
@@ -536,18 +742,16 @@ bool ReadQif(const TTextSource& source, const std::u16string& dateFormat, char16
     // any record is handed over: a record read before the file shows its decimal
     // mark could not be taken back, nor could lines read above the header.
     TImportAmounts amounts(separator);
-    TQifParser::TAboveHeader above;
+    TQifParser parser(dateFormat, amounts, records, categories, report);
     {
         TTextLines ahead;
         TImportReport ignored;
         if (source.Open(ahead, encoding, ignored)) {
             TQifParser survey(dateFormat, amounts, {}, {}, ignored, true);
             survey.Run(ahead);
-            above = survey.AboveHeader();
+            parser.Plan(survey);
         }
     }
-    TQifParser parser(dateFormat, amounts, records, categories, report);
-    parser.SkipAboveHeader(above);
     parser.Run(lines);
     if (!parser.FoundQif()) {
         // Text of another kind (a table of a bank, a note): rather than an empty

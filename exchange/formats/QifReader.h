@@ -7,12 +7,16 @@
 // import creates among the categories of that kind. Sections of other kinds
 // (investments, memorized transactions, classes...) and the transaction sections
 // of any account but the file's first are left out, each named once in the
-// problems; so are split lines that miss their total, and a second date of one
-// record. Lines above the first header after the last "^" above it are a record
-// where they give a date and an amount that read; else (a title another program
-// put in front, the remains of a record) they belong to no record: they are not
-// read, named once for what they give. The end of the file and a header end the
-// last record as "^" would.
+// problems; so are split lines that miss their total, a second date of one split
+// record, and a record that gives neither a date nor an amount. Lines above the
+// first header after the last "^" above it are a record where they give a date
+// and an amount that read; else (a title another program put in front, the
+// remains of a record) they belong to no record: they are not read, named once
+// for what they give; so with lines above it ended by "^" that give neither a
+// date nor an amount. Where the file's other records begin with their date, the
+// lines of its first record above its date are a title, not read and named. The
+// end of the file and a header end the last record as "^" would, and so does a
+// "D" line after the date and the amount of a record.
 //
 // A record has one date, its first "D", and one memo ("M", wherever it stands),
 // which every line of a split carries as its comment; a split line's own memo is

@@ -4,6 +4,7 @@
 #include "services/Localization.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 namespace ExportUtils {
@@ -114,33 +115,50 @@ bool IsControlByte(uint8_t b)
     return b != 0 && b < 0x20 && b != '\t' && b != '\n' && b != 0x0B && b != 0x0C && b != '\r' && b != 0x1A;
 }
 
-// The bytes of the marks that stand between the words of a bank's file: digits,
-// blanks, line breaks, delimiters, signs and the marks of dates and amounts.
-bool IsMarkByte(uint8_t b)
-{
-    return (b >= '0' && b <= '9') || std::memchr(" \t\r\n,;.-/:\"'|", b, 13) != nullptr;
-}
+bool IsPrintableAscii(uint8_t b) { return b >= 0x20 && b <= 0x7E; }
 
-// What the bytes show read as UTF-16 code units in one byte order.
+// What the bytes show read as UTF-16 code units in one byte order. The units are
+// ASCII (high byte 0: digits, blanks, delimiters, line breaks and Latin letters),
+// letters of the alphabetic scripts (high byte below 0x20: Greek, Cyrillic,
+// Hebrew, Arabic, the Indic scripts, Thai...) or wide (CJK, kana, Hangul,
+// full-width forms, symbols, and characters beyond U+FFFF as their pairs), or
+// foreign: units no text holds.
 struct TUnitCounts {
     size_t units = 0;
     size_t highZero = 0, lowZero = 0; // units whose high (low) byte is 0
     size_t highSmall = 0;  // high byte below 0x20: ASCII and the alphabetic scripts (U+0000 to U+1FFF)
     size_t foreign = 0;    // units no text holds: NUL, controls, unpaired surrogates, U+FFFE and U+FFFF
-    size_t marks = 0;      // low byte a mark byte (IsMarkByte)
-    size_t asciiMarks = 0; // ... that is a mark: its high byte is 0
-    size_t asciiBreaks = 0; // ... that is a line break
-    size_t breakBytes = 0;  // bytes that are LF (CR in a text without LF)
     size_t high[256] = {}; // the units by their high byte
+
+    size_t ascii = 0;       // ASCII units (not foreign)
+    size_t asciiBreaks = 0; // ... that are a CR or an LF
+    size_t latinLetters = 0; // ... of Latin-1 beyond ASCII (U+00A0 to U+00FF)
+    size_t asciiAlone = 0;  // ... in runs of one or two between units of other kinds
+    size_t breakBytes = 0;  // bytes that are LF (CR in a text without LF)
+    size_t breakUnits = 0;  // units of that line break
+    size_t letters = 0;     // units of the alphabetic scripts
+    size_t otherLowZero = 0; // units beyond ASCII whose low byte is 0 (U+4E00...)
+    size_t wide = 0;        // wide units (a pair counts once)
+    size_t privateUse = 0;  // ... of the private use area, which no bank writes
+    size_t wideByHigh[256] = {};      // the wide units but the pairs, by their high byte
+    size_t printableByHigh[256] = {}; // ... whose two bytes are printable ASCII
+    std::vector<std::bitset<256>> lowsByHigh = std::vector<std::bitset<256>>(256); // ... their low bytes
 
     TUnitCounts(const uint8_t* data, size_t size, bool bigEndian)
     {
         units = size / 2;
         const size_t lf = static_cast<size_t>(std::count(data, data + size, '\n'));
+        const char16_t lineBreak = lf != 0 ? u'\n' : u'\r';
         breakBytes = lf != 0 ? lf : static_cast<size_t>(std::count(data, data + size, '\r'));
         auto unitAt = [&](size_t i) {
             return static_cast<char16_t>(bigEndian ? (data[2 * i] << 8) | data[2 * i + 1]
                                                    : data[2 * i] | (data[2 * i + 1] << 8));
+        };
+        size_t run = 0; // ASCII units in a row
+        auto endRun = [&] {
+            if (run <= 2)
+                asciiAlone += run;
+            run = 0;
         };
         for (size_t i = 0; i < units; ++i) {
             const char16_t u = unitAt(i);
@@ -149,46 +167,109 @@ struct TUnitCounts {
             highZero += hi == 0;
             lowZero += lo == 0;
             highSmall += hi < 0x20;
-            if (IsMarkByte(lo)) {
-                ++marks;
-                asciiMarks += hi == 0;
-                asciiBreaks += hi == 0 && (lo == '\n' || lo == '\r');
-            }
+            breakUnits += u == lineBreak;
             if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
                 ++i; // a pair: a character beyond U+FFFF
                 ++high[static_cast<uint8_t>(unitAt(i) >> 8)];
+                ++wide;
+                endRun();
                 continue;
             }
             if (u == 0 || (u < 0x100 && IsControlByte(static_cast<uint8_t>(u))) || (u >= 0x7F && u <= 0x9F) ||
-                (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE)
+                (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE) {
                 ++foreign;
+                endRun();
+                continue;
+            }
+            if (hi == 0) {
+                ++ascii;
+                asciiBreaks += lo == '\n' || lo == '\r';
+                latinLetters += lo >= 0xA0;
+                ++run;
+                continue;
+            }
+            endRun();
+            otherLowZero += lo == 0;
+            if (hi < 0x20) {
+                ++letters;
+                continue;
+            }
+            ++wide;
+            privateUse += u >= 0xE000 && u <= 0xF8FF;
+            ++wideByHigh[hi];
+            printableByHigh[hi] += IsPrintableAscii(hi) && IsPrintableAscii(lo);
+            lowsByHigh[hi].set(lo);
         }
+        endRun();
+    }
+
+    // The sum of the four largest of the counts.
+    static size_t FourLargest(const size_t* counts, size_t n)
+    {
+        size_t top[4] = {};
+        for (size_t v = 0; v < n; ++v) {
+            size_t c = counts[v];
+            for (size_t& t : top)
+                if (c > t)
+                    std::swap(c, t);
+        }
+        return top[0] + top[1] + top[2] + top[3];
+    }
+
+    // Whether the wide units are what pairs of 8-bit text bytes make: both bytes
+    // printable ASCII in two of three or more. The letters of one block that
+    // share a high byte (the kana, whose high byte is the digit "0") are left out
+    // of the count where they are half of the wide units or more.
+    bool WideUnitsArePairsOfEightBitBytes() const
+    {
+        size_t top = 0;
+        for (size_t v = 1; v < 256; ++v)
+            if (wideByHigh[v] > wideByHigh[top])
+                top = v;
+        size_t counted = wide, printable = 0;
+        for (size_t v = 0; v < 256; ++v) {
+            if (v == top && wideByHigh[v] * 2 >= wide && lowsByHigh[v].count() >= 8)
+                counted -= wideByHigh[v];
+            else
+                printable += printableByHigh[v];
+        }
+        return counted != 0 && printable * 3 >= counted * 2;
     }
 
     // Whether the units read as text in UTF-16: hardly a unit that no text holds,
-    // and the structure of text. Code units of one script share their high byte:
-    // text of the alphabetic scripts (Latin, Greek, Cyrillic, Hebrew, Arabic...)
-    // has a high byte below 0x20 in nearly every unit, of a few values, and zero
-    // bytes hardly anywhere else. Line breaks, blanks, delimiters and digits are
-    // ASCII code units: in text of scripts of many high bytes (CJK) beside them,
-    // the zero bytes stand at the high bytes and nearly every such mark is one,
-    // also others than the breaks. And where the bytes hold lines of 8-bit text,
-    // the lines of UTF-16 text are there too.
+    // and where the bytes hold lines of 8-bit text (a break byte in 64 or more),
+    // some of them lines of UTF-16 text. Then either the structure of the
+    // alphabetic scripts: code units of one script share their high byte, so text
+    // of them has a high byte below 0x20 in nearly every unit, of a few values,
+    // and zero bytes hardly anywhere else. Or ASCII code units in step with the
+    // text: line breaks, blanks, delimiters and digits are ASCII units (two or
+    // more besides the line breaks, or two line breaks), so that the zero bytes
+    // stand at the high bytes (twice as many as the zero low bytes of other
+    // units or more: U+4E00 has one), a quarter of the break bytes or more are
+    // line breaks (the others are bytes of characters such as U+4E0A), and
+    // hardly an ASCII unit is a Latin-1 letter. 8-bit text with NUL characters
+    // put in at regular places is no such text: its ASCII units are the bytes
+    // before the NULs (letters of its code page among them), its wide units
+    // pairs of printable bytes beside ASCII units that stand alone, its letters
+    // spread over many high bytes beside little ASCII, or it holds characters of
+    // the private use area. The judgement rests on where the zero bytes and the
+    // line breaks stand, not on which characters the text holds.
     bool ReadAsText() const
     {
-        if (units == 0 || foreign * 100 > units || (asciiBreaks == 0 && breakBytes > 1))
+        if (units == 0 || foreign * 100 > units || (breakUnits == 0 && breakBytes > 1 && breakBytes * 32 >= units))
             return false;
-        size_t top[4] = {};
-        for (size_t v = 1; v < 256; ++v) {
-            size_t n = high[v];
-            for (size_t& t : top)
-                if (n > t)
-                    std::swap(n, t);
-        }
-        const size_t few = top[0] + top[1] + top[2] + top[3];
-        if (highSmall * 3 >= units * 2 && lowZero * 10 < highSmall && few * 10 >= (units - highZero) * 9)
+        if (highSmall * 3 >= units * 2 && lowZero * 10 < highSmall &&
+            FourLargest(high + 1, 255) * 10 >= (units - highZero) * 9)
             return true;
-        return lowZero * 4 < highZero && asciiMarks - asciiBreaks >= 2 && asciiMarks * 4 >= marks * 3;
+        if (ascii - asciiBreaks < 2 && breakUnits < 2)
+            return false;
+        if (otherLowZero * 2 > ascii || (breakBytes > 1 && breakUnits * 4 < breakBytes) || latinLetters * 5 >= ascii)
+            return false;
+        if (letters != 0 && FourLargest(high + 1, 0x1F) * 10 < letters * 9 && ascii * 10 < units)
+            return false;
+        if (wide != 0 && ((WideUnitsArePairsOfEightBitBytes() && asciiAlone * 2 >= ascii) || privateUse * 10 > wide))
+            return false;
+        return true;
     }
 };
 
@@ -196,6 +277,7 @@ struct TUnitCounts {
 
 int ZeroByteEncoding(const uint8_t* data, size_t size)
 {
+    const size_t original = size;
     while (size > 0 && data[size - 1] == 0)
         --size; // padding after the text
     size_t even = 0, odd = 0, controls = 0;
@@ -214,9 +296,11 @@ int ZeroByteEncoding(const uint8_t* data, size_t size)
     // Bytes that are no 8-bit text (zero and control bytes in one byte of twenty
     // or more) are UTF-16 where they read as its text, in one byte order.
     if ((even + odd + controls) * 20 >= size) {
-        if (TUnitCounts(data, size, false).ReadAsText())
+        // (The zero that ends the last unit stays with it.)
+        const size_t whole = std::min(original, size + (size & 1));
+        if (TUnitCounts(data, whole, false).ReadAsText())
             return ieUtf16Le;
-        if (TUnitCounts(data, size, true).ReadAsText())
+        if (TUnitCounts(data, whole, true).ReadAsText())
             return ieUtf16Be;
     }
     return (even + odd) * 20 < size ? ieAuto : -1;

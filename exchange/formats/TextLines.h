@@ -41,11 +41,12 @@ int ByteOrderMarkEncoding(const uint8_t* data, size_t size);
 // What the zero and control bytes among bytes without a byte-order mark tell of
 // their encoding: ieUtf16Le or ieUtf16Be for UTF-16 (Latin text has a zero in
 // nearly every high byte: here in two of three or more, and hardly any in the low
-// bytes; in bytes that are no 8-bit text, code units that read as text and share
-// their high byte as one script's letters do, or whose digits, blanks, delimiters
-// and line breaks are ASCII code units); ieAuto for 8-bit text (no zero byte, zero
-// bytes only as padding at the end, or a few NUL characters: fewer than one byte
-// in twenty); -1 for zero bytes of neither kind, which no text holds.
+// bytes; in bytes that are no 8-bit text, code units that read as text and either
+// share their high byte as one script's letters do, or have their zero bytes at
+// the high bytes of ASCII units and their line breaks in step, whichever
+// characters the text holds); ieAuto for 8-bit text (no zero byte, zero bytes only
+// as padding at the end, or a few NUL characters: fewer than one byte in twenty);
+// -1 for zero bytes of neither kind, which no text holds.
 int ZeroByteEncoding(const uint8_t* data, size_t size);
 
 // The first bytes of the file, at most `limit`; `whole` tells that they are all of

@@ -220,6 +220,9 @@ inline const std::u16string kNoSplitAmountText =
     u"The split line that begins here gives no amount; 0 is used and the row is not ticked.";
 inline const std::u16string kNoAmountColumnText =
     u"No column is read as the amount; 0 is used for every row, and the rows are not ticked.";
+// ... and for a QIF record that gives neither a date nor an amount line.
+inline const std::u16string kNothingGivenText = u"The record that begins here gives neither a date nor an amount: it "
+                                                u"is no transaction, and its row (dated today, 0) is not ticked.";
 
 // What a reader made of the amounts of a file: each record's amount and whether it
 // gave none, the lines of all problems, and those that name a missing amount.

@@ -179,6 +179,49 @@ TEST(ImportFileStart, KindsOfFilesByTheirContent)
     }
 }
 
+// QIF without a header above its records is told by the rule the QIF reader reads
+// it by: lines that are all lines of records or headers ("!Clear" and "!Option"
+// among them), with a record ended by "^" or one whose lines give a date and an
+// amount (at either mark) also without its "^", before a header or at the end of
+// the file. Such a file reads as its records. Letters without a date and an
+// amount are text.
+TEST(ImportFileStart, QifRecordsWithoutAHeaderAboveThemAreQif)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        TImportFileKind kind;
+        size_t records; // read as QIF
+    };
+    const Case cases[] = {
+        {"records, the last without its end, before a list's end",
+         "D15/01/2024\nT-12.50\nPFirst\n^\nD16/01/2024\nT-5.00\nPSecond\n!Clear:AutoSwitch\n", TImportFileKind::Qif, 2},
+        {"records before an options line", "D15/01/2024\nT-12.50\n^\nD16/01/2024\nT-5.00\n!Option:AutoSwitch\n",
+         TImportFileKind::Qif, 2},
+        {"one record without its end", "D16/01/2024\nT-5.00\nPSolo\n", TImportFileKind::Qif, 1},
+        {"one record without its end, ended by CR LF", "D16/01/2024\r\nT-5.00\r\nPSolo", TImportFileKind::Qif, 1},
+        {"one record after a comment line", "# from a bank\nD1/16'24\nPSolo\nT-5,25\n", TImportFileKind::Qif, 1},
+        {"one record of indented lines", "  D2024-01-16\n  T-5.00\n  PSolo\n", TImportFileKind::Qif, 1},
+        {"a split without its end", "D16/01/2024\nSFood\n$-2.00\nSHome\n$-3.00\n", TImportFileKind::Qif, 2},
+        {"a list's end alone", "!Clear:AutoSwitch\n", TImportFileKind::Qif, 0},
+        {"letters without a date", "Dear Anna\nTotal 12.50\n", TImportFileKind::Text, 0},
+        {"a date without an amount", "D16/01/2024\nPSolo\n", TImportFileKind::Text, 0},
+        {"an amount without a date", "T-5.00\nPSolo\n", TImportFileKind::Text, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> b = Bytes(c.text);
+        EXPECT_EQ(DetectImportFileKind(b.data(), b.size(), true), c.kind);
+        if (c.kind != TImportFileKind::Qif)
+            continue;
+        ImportRecords records;
+        QifCategories categories;
+        TImportReport report;
+        EXPECT_TRUE(ReadQifBytes(b.data(), b.size(), u"dd/MM/yyyy", u'.', ieAuto, records, categories, report));
+        EXPECT_EQ(records.size(), c.records);
+    }
+}
+
 TEST(ImportFileStart, KindsOfFilesOnDisk)
 {
     testing_support::TempDir dir;

@@ -196,8 +196,9 @@ TEST_F(QifReaderTest, DatesThatDoNotReadLeaveTheirRecordsUnticked)
 // A record without a "D" line is dated today, which the file never gave: named
 // once at its first line (once for all the lines of a split) and unticked, as a
 // record whose date does not read. A record of which nothing was read (two "^" in
-// a row, a payee alone, an amount that does not read) stays as it was: not ticked,
-// and not named for its date. At either decimal mark.
+// a row, a payee alone, an amount that does not read) is not ticked and not named
+// for its date; one that gives neither a date nor an amount line is named for
+// that. At either decimal mark.
 TEST_F(QifReaderTest, RecordsWithoutADateComeUntickedAndNamed)
 {
     const double today = Day(2024, 3, 15);
@@ -220,10 +221,12 @@ TEST_F(QifReaderTest, RecordsWithoutADateComeUntickedAndNamed)
             r, {{-1, Day(2024, 3, 5)}, {-2, today, 1}, {-3, today, 0, 1}, {-2, today, 0, 1}, {-3, today, 0, 1},
                 {-4, Day(2024, 3, 7)}, {0, today, 0, 0, 1}, {0, today, 0, 0, 1}, {0, today, 0, 0, 1},
                 {-6, today, 0, 1}});
-        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5, 8, 11, 25, 27}));
-        for (size_t i : {1, 2, 4})
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{5, 8, 11, 22, 23, 25, 27}));
+        for (size_t i : {1, 2, 6})
             EXPECT_EQ(report.problems[i].text, exchange_test::kNoDateText) << i;
-        EXPECT_EQ(report.problems[3].text, exchange_test::BadAmountText(u"x", mark[0]));
+        for (size_t i : {3, 4})
+            EXPECT_EQ(report.problems[i].text, exchange_test::kNothingGivenText) << i;
+        EXPECT_EQ(report.problems[5].text, exchange_test::BadAmountText(u"x", mark[0]));
     }
 }
 
@@ -263,10 +266,11 @@ TEST_F(QifReaderTest, RecordsWithoutAnAmountComeUntickedAndNamed)
             {"split lines without any amount", bank + "SA\nSB\n^\n", {{0, 0}, {1, 1}, {3, 4}, {kNoSplitAmountText, kNoSplitAmountText}}},
             {"shares of a total", bank + amount('T', "-80") + "SA\n%50\nSB\n%50\n^\n", {{-40, -40}, {0, 0}, {}, {}}},
             {"a share of no total", bank + "SA\n%50\n^\n", {{0}, {1}, {3}, {kNoSplitAmountText}}},
-            // Records of which nothing was read: unticked, named for nothing else.
-            {"two \"^\" in a row", bank + amount('T', "-1") + "^\n^\n", {{-1, 0}, {0, 0}, {}, {}}},
-            {"a lone \"^\"", "!Type:Bank\n^\n", {{0}, {0}, {}, {}}},
-            {"a payee alone", "!Type:Bank\nPShop\n^\n", {{0}, {0}, {}, {}}},
+            // Records of which nothing was read: unticked, not named for their amount
+            // (one that gives neither a date nor an amount is named for that).
+            {"two \"^\" in a row", bank + amount('T', "-1") + "^\n^\n", {{-1, 0}, {0, 0}, {5}, {}}},
+            {"a lone \"^\"", "!Type:Bank\n^\n", {{0}, {0}, {2}, {}}},
+            {"a payee alone", "!Type:Bank\nPShop\n^\n", {{0}, {0}, {2}, {}}},
             {"a date that does not read", "!Type:Bank\nDxx\nPShop\n^\n", {{0}, {0}, {2}, {}}},
             {"a header alone", "!Type:Bank\n", {{}, {}, {}, {}}},
             // Sections and lists that deliver no record.
@@ -590,7 +594,9 @@ TEST_F(QifReaderTest, ARecordHasOneDateItsFirst)
          {Day(2024, 3, 1), Day(2024, 3, 1)}, {7}},
         {"the only date after the split lines", "T-9\nSA\n$-4\nSB\n$-5\nD05/03/24\n^\n",
          {Day(2024, 3, 5), Day(2024, 3, 5)}, {}},
-        {"two dates in a plain record", "D01/03/24\nT-5\nD02/03/24\n^\n", {Day(2024, 3, 1)}, {3}},
+        // (A date after the date and the amount of a plain record begins the next
+        // record, which gives no amount.)
+        {"two dates in a plain record", "D01/03/24\nT-5\nD02/03/24\n^\n", {Day(2024, 3, 1), Day(2024, 3, 2)}, {3}},
         {"an unreadable first date stays the date", "D31/02/24\nT-5\nD02/03/24\n^\n", {Day(2024, 3, 15)}, {1, 3}},
         {"one date in each record", "D01/03/24\nT-5\n^\nD02/03/24\nSA\n$-5\n^\n",
          {Day(2024, 3, 1), Day(2024, 3, 2)}, {}},
@@ -974,5 +980,221 @@ TEST_F(QifReaderTest, LinesAboveTheFirstHeaderThatGiveNoRecordAreNamedForWhatThe
                       "The lines from here to the file's first header \"!Type:Bank\" (line " +
                           std::to_string(first + shift) + ") " + c.note);
         }
+    }
+}
+
+// A title or a note above the first record of a file (before its first header,
+// or of a file without one) is no part of the record where the file's other
+// records begin with their date: the lines above the record's date are not read
+// and are named once, whatever letter the title begins with, whether the record
+// ends with "^", a header or the end of the file, and whether it is split. The
+// records read as in the file without the title.
+TEST_F(QifReaderTest, LinesAboveTheFirstRecordsDateAreNoPartOfItWhereRecordsBeginWithTheirDate)
+{
+    const std::string bodies[] = {
+        "D16/01/2024\nT-5.00\nPSolo\n!Type:Bank\nD17/01/2024\nT-6.00\nPAfter\n^\n",
+        "D16/01/2024\nT-5.00\nPSolo\n^\nD17/01/2024\nT-6.00\nPAfter\n^\n",
+        "D16/01/2024\nT-5.00\nPSolo\nMmilk\n^\n!Type:Bank\nD17/01/2024\nT-6.00\nPAfter\n^\n",
+        "D16/01/2024\nT-30.00\nPSuper\nSFood\n$-20.00\nSHome\n$-10.00\n!Type:Cat\nNFood\nE\n^\n"
+        "!Type:Bank\nD17/01/2024\nT-6.00\n^\n",
+        "D16/01/2024\nT-5.00\nPSolo\nD17/01/2024\nT-6.00\nPAfter\n",
+        "D16/01/2024\nT-5.00\nPSolo\n^\nD17/01/2024\nT-6,00\nPAfter\n^\n",
+    };
+    const char* const titles[] = {
+        "Monthly statement January\n", "Exported by MyBank Online\n", "Downloaded from MyBank\n",
+        "Transactions 2024\n",          "Checking account\n",          "Payments\n",
+        "Lloyds export\n",              "Number of rows: 2\n",         "Split view\n",
+        "Address book\n",               "Umsatzliste\n",               "$ amounts in USD\n",
+        "Exported\n\nBank of X\n",      "# written by X\nReport\n",
+    };
+    for (const std::string& body : bodies) {
+        const ImportRecords alone = Read(body, u"dd/MM/yyyy");
+        const ImportProblems aloneProblems = report.problems;
+        for (const char* title : titles) {
+            SCOPED_TRACE(std::string(title) + "above " + body.substr(0, body.find('\n', 30)));
+            const std::string above(title);
+            const uint32_t shift = static_cast<uint32_t>(std::count(above.begin(), above.end(), '\n'));
+            const uint32_t named = above.front() == '#' ? 2 : 1;
+            EXPECT_EQ(Described(Read(above + body, u"dd/MM/yyyy")), Described(alone, shift));
+            std::vector<uint32_t> lines{named};
+            for (const ImportProblem& p : aloneProblems)
+                lines.push_back(p.line ? p.line + shift : 0);
+            ASSERT_EQ(exchange_test::ProblemLines(report), lines);
+            EXPECT_EQ(rtl::ToUtf8(report.problems[0].text),
+                      "The lines from here to the first record's date \"16/01/2024\" (line " +
+                          std::to_string(shift + 1) +
+                          ") are no part of it, as the file's other records begin with their date: they are not read.");
+        }
+    }
+}
+
+// Where the file's records do not begin with their date, or no other record tells
+// how they begin, the lines of the first record are read as they stand; a first
+// line of text that the file's other records do not begin with (a title read as
+// the memo, the payee, the number...) is named, and so is such a line before the
+// date of the file's only record. A first line whose date or amount does not read
+// is named for that; a record that begins as the others do is not named.
+TEST_F(QifReaderTest, TheFirstLineOfTheFirstRecordIsNamedWhereTheOtherRecordsBeginOtherwise)
+{
+    const std::string others = "The first record begins here with the line \"";
+    const std::string only = "The only record of the file begins here with the line \"";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string memo, payee; // of the first record
+        std::vector<uint32_t> lines;
+        std::string note; // the first problem's text, from its beginning
+    };
+    const std::string tFirst = "T-6.00\nD17/01/2024\nPAfter\n^\n";
+    const Case cases[] = {
+        {"a title above records that begin with their amount", "Monthly statement\nT-5.00\nD16/01/2024\nPSolo\n^\n" + tFirst,
+         "onthly statement", "Solo", {1},
+         others + "Monthly statement\", which is read as part of it, while the file's other records begin with "
+                  "their \"T\" line: if the line is a title, correct the row or leave it out."},
+        {"a payee first", "PSolo\nT-5.00\nD16/01/2024\n^\n" + tFirst, "", "Solo", {1}, others + "PSolo\""},
+        {"records that begin as the others do", "T-5.00\nD16/01/2024\nPSolo\n^\n" + tFirst, "", "Solo", {}, ""},
+        {"a date first", "D16/01/2024\nT-5.00\nPSolo\n^\n" + tFirst, "", "Solo", {}, ""},
+        {"the amount above the date of records that begin with it",
+         "Monthly statement\nT-5.00\nD16/01/2024\nPSolo\n^\nD17/01/2024\nT-6.00\n^\n", "onthly statement", "Solo",
+         {1}, others + "Monthly statement\", which is read as part of it, while the file's other records begin with "
+                       "their \"D\" line"},
+        {"a title above the only record", "Monthly statement\nD16/01/2024\nT-5.00\nPSolo\n^\n", "onthly statement",
+         "Solo", {1},
+         only + "Monthly statement\", which is read as part of it, before its date: if the line is a title, correct "
+                "the row or leave it out."},
+        {"a payee above the date of the only record, before a category list",
+         "PSolo\nD16/01/2024\nT-5.00\n!Type:Cat\nNFood\n^\n", "", "Solo", {1}, only + "PSolo\""},
+        {"the only record beginning with its amount", "T-5.00\nD16/01/2024\nPSolo\n^\n", "", "Solo", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportRecords r = Read(c.text, u"dd/MM/yyyy");
+        ASSERT_FALSE(r.empty());
+        EXPECT_EQ(r[0].Date, Day(2024, 1, 16));
+        EXPECT_EQ(r[0].Amount, -5);
+        EXPECT_EQ(rtl::ToUtf8(r[0].Name), c.memo);
+        EXPECT_EQ(rtl::ToUtf8(r[0].Payee), c.payee);
+        EXPECT_EQ(r[0].Line, 1u);
+        ASSERT_EQ(exchange_test::ProblemLines(report), c.lines);
+        if (!c.note.empty())
+            EXPECT_EQ(rtl::ToUtf8(report.problems[0].text).substr(0, c.note.size()), c.note);
+    }
+}
+
+namespace {
+
+// A record's date, amount, payee, line and whether it comes ticked.
+struct TRead {
+    double date;
+    double amount;
+    std::string payee;
+    uint32_t line;
+    bool ticked = true;
+    bool operator==(const TRead&) const = default;
+};
+
+void PrintTo(const TRead& r, std::ostream* os)
+{
+    *os << "{" << r.date << ", " << r.amount << ", " << r.payee << ", line " << r.line << (r.ticked ? "" : ", unticked")
+        << "}";
+}
+
+std::vector<TRead> ReadOf(const ImportRecords& records)
+{
+    std::vector<TRead> out;
+    for (const ImportTransactionInfo& r : records)
+        out.push_back({r.Date, r.Amount, rtl::ToUtf8(r.Payee), r.Line,
+                       !(r.NothingRead || r.AmountUnread || r.AmountMissing || r.DateUnread || r.DateMissing)});
+    return out;
+}
+
+} // namespace
+
+// A record has one date: a "D" line in a record that already has a date and an
+// amount that read begins the next record, so that two records without "^"
+// between them (before a header, under one, at the end of the file) are two
+// rows, never one that takes the date of the first and the amount and payee of
+// the second. A split is one transaction of one day: a further date among or
+// after its lines is named and ignored as before, unless a "T" line follows it
+// (the next record). A date before the record's amount, or after a first date
+// that does not read, stays a further date of the record.
+TEST_F(QifReaderTest, ADateAfterTheDateAndAmountOfARecordBeginsTheNextRecord)
+{
+    const double d15 = Day(2024, 1, 15), d16 = Day(2024, 1, 16), d17 = Day(2024, 1, 17), today = Day(2024, 3, 15);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<TRead> read;
+        std::vector<uint32_t> lines;
+    };
+    const std::string after = "!Type:Bank\nD17/01/2024\nT-6.00\nPAfter\n^\n";
+    const Case cases[] = {
+        {"two records before a header", "D15/01/2024\nT-4.00\nPA\nD16/01/2024\nT-5.00\nPB\n" + after,
+         {{d15, -4, "A", 1}, {d16, -5, "B", 4}, {d17, -6, "After", 8}}, {}},
+        {"two records under a header at the end of the file", "!Type:Bank\nD15/01/2024\nT-4.00\nPA\nD16/01/2024\nT-5.00\nPB\n",
+         {{d15, -4, "A", 2}, {d16, -5, "B", 5}}, {}},
+        {"three records without any end", "D15/01/2024\nPA\nT-4.00\nD16/01/2024\nT-5.00\nPB\nD17/01/2024\nT-6.00\n",
+         {{d15, -4, "A", 1}, {d16, -5, "B", 4}, {d17, -6, "", 7}}, {}},
+        {"the second giving no amount", "D15/01/2024\nT-4.00\nPA\nD16/01/2024\nPB\n^\n",
+         {{d15, -4, "A", 1}, {d16, 0, "B", 4, false}}, {4}},
+        {"a split and the next record", "D15/01/2024\nT-9.00\nSA\n$-4.00\nSB\n$-5.00\nD16/01/2024\nPB\nT-6.00\n^\n",
+         {{d15, -4, "", 3}, {d15, -5, "", 5}, {d16, -6, "B", 7}}, {}},
+        {"a date among the lines of a split", "D15/01/2024\nT-9.00\nSA\n$-4.00\nD16/01/2024\nSB\n$-5.00\n^\n",
+         {{d15, -4, "", 3}, {d15, -5, "", 6}}, {5}},
+        {"a date after the lines of a split", "D15/01/2024\nT-9.00\nSA\n$-4.00\nSB\n$-5.00\nD16/01/2024\n^\n",
+         {{d15, -4, "", 3}, {d15, -5, "", 5}}, {7}},
+        {"a date before the amount", "D15/01/2024\nD16/01/2024\nT-5.00\n^\n", {{d15, -5, "", 1}}, {2}},
+        {"a first date that does not read", "D31/02/2024\nT-5.00\nD16/01/2024\n^\n", {{today, -5, "", 1, false}},
+         {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadOf(Read(c.text, u"dd/MM/yyyy")), c.read);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.lines);
+    }
+}
+
+// Lines above the first header ended by "^" that give neither a date nor an amount
+// (a title, a note) are no record: they are not read, and are named once, like the
+// lines after the last "^" above the header. A "^" alone there carries nothing.
+// Such a record under a header, or in a file without any, comes unticked (dated
+// today, 0) and is named for what it lacks.
+TEST_F(QifReaderTest, RecordsThatGiveNeitherADateNorAnAmountAreNamed)
+{
+    const double d15 = Day(2024, 1, 15), d16 = Day(2024, 1, 16), d17 = Day(2024, 1, 17), today = Day(2024, 3, 15);
+    const std::string skipped = " give neither a date nor an amount: they are no transaction and are not read.";
+    const std::string body = "D16/01/2024\nT-5.00\nPSolo\n!Type:Bank\nD17/01/2024\nT-6.00\nPAfter\n^\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<TRead> read;
+        std::vector<uint32_t> lines;
+        std::string note; // of the first problem
+    };
+    const Case cases[] = {
+        {"a title ended by \"^\"", "My bank export\n^\n" + body, {{d16, -5, "Solo", 3}, {d17, -6, "After", 7}}, {1},
+         "The lines from here to the \"^\" at line 2" + skipped},
+        {"two lines of a title", "Bank of X\nStatement\n^\n" + body, {{d16, -5, "Solo", 4}, {d17, -6, "After", 8}},
+         {1}, "The lines from here to the \"^\" at line 3" + skipped},
+        {"a payee between records", "D15/01/2024\nT-4.00\n^\nPShop\n^\n" + body,
+         {{d15, -4, "", 1}, {d16, -5, "Solo", 6}, {d17, -6, "After", 10}}, {4},
+         "The lines from here to the \"^\" at line 5" + skipped},
+        {"a \"^\" alone", "^\n" + body, {{d16, -5, "Solo", 2}, {d17, -6, "After", 6}}, {}, ""},
+        {"a number alone under a header",
+         "D01/02/2024\nT-12.50\nPFirst\n^\nD01/03/2024\nT-5.00\nPSecond\n!Type:Bank\nNSomething\n^\n",
+         {{Day(2024, 2, 1), -12.5, "First", 1}, {Day(2024, 3, 1), -5, "Second", 5}, {today, 0, "", 9, false}}, {9},
+         rtl::ToUtf8(exchange_test::kNothingGivenText)},
+        {"a payee alone in a file without a header", "PShop\n^\nD16/01/2024\nT-5.00\n^\n",
+         {{today, 0, "Shop", 1, false}, {d16, -5, "", 3}}, {1}, rtl::ToUtf8(exchange_test::kNothingGivenText)},
+        {"split lines without a date or amounts", "!Type:Bank\nPShop\nSA\nSB\n^\n",
+         {{today, 0, "Shop", 3, false}, {today, 0, "Shop", 4, false}}, {2},
+         rtl::ToUtf8(exchange_test::kNothingGivenText)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadOf(Read(c.text, u"dd/MM/yyyy")), c.read);
+        ASSERT_EQ(exchange_test::ProblemLines(report), c.lines);
+        if (!c.note.empty())
+            EXPECT_EQ(rtl::ToUtf8(report.problems[0].text), c.note);
     }
 }

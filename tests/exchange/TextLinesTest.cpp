@@ -346,6 +346,17 @@ Texts LinesOf(const std::u16string& text)
     return lines;
 }
 
+// The text in UTF-16 of the byte order without a mark, as it stands, with an odd
+// last byte and with zeros after it, each with its name.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Utf16Shapes(const std::u16string& text, int order)
+{
+    const std::string name = order == ieUtf16Le ? ", LE" : ", BE";
+    std::vector<uint8_t> bytes = Encode(text, order, false), odd = bytes, padded = bytes;
+    odd.push_back('x');
+    padded.insert(padded.end(), 40, 0);
+    return {{name, bytes}, {name + ", an odd last byte", odd}, {name + ", zeros after it", padded}};
+}
+
 // Zero bytes outside the padding at the end in fewer than one byte of twenty: 8-bit
 // text with a few NUL characters; else bytes that are no text.
 int EightBitOrNoText(const std::vector<uint8_t>& bytes)
@@ -413,14 +424,8 @@ TEST(TextLines, Utf16WithoutAMarkIsToldFromEightBitTextAndBinaryBytes)
     texts.push_back({"ASCII alone", u"Date;Amount\r\n02.01.2024;-12.50\r\n"});
     for (const TText& t : texts) {
         for (const int order : {ieUtf16Le, ieUtf16Be}) {
-            std::vector<uint8_t> bytes = Encode(t.text, order, false);
-            for (const char* shape : {"", ", an odd last byte", ", zeros after it"}) {
-                SCOPED_TRACE(t.name + (order == ieUtf16Le ? ", LE" : ", BE") + shape);
-                std::vector<uint8_t> b = bytes;
-                if (*shape == ',' && shape[2] == 'a')
-                    b.push_back('x');
-                else if (*shape == ',')
-                    b.insert(b.end(), 40, 0);
+            for (const auto& [shape, b] : Utf16Shapes(t.text, order)) {
+                SCOPED_TRACE(t.name + shape);
                 EXPECT_EQ(ZeroByteEncoding(b.data(), b.size()), order);
                 EXPECT_EQ(Lines(b, ieAuto), LinesOf(t.text));
                 const TImportFileKind kind = DetectImportFileKind(b.data(), b.size(), true);
@@ -447,15 +452,26 @@ TEST(TextLines, Utf16WithoutAMarkIsToldFromEightBitTextAndBinaryBytes)
     // 8-bit text with NUL characters, and binary bytes.
     std::vector<std::pair<std::string, std::string>> eightBit;
     std::string ansi = "Date;Name;Amount\r\n", utf8 = "Date,Name,Amount\n", qif = "!Type:Bank\n";
+    // Code pages of Cyrillic and of two bytes a character (Korean, Chinese): their
+    // letters are bytes of 0x80 and above, whose pairs are wide code units.
+    std::string cp1251 = "Date;Name;Amount\r\n", korean = "Date,Name,Amount\n", chinese = "Date,Name,Amount\n";
     for (int i = 0; i < 30; ++i) {
         const std::string n = std::to_string(i);
         ansi += "0" + std::to_string(i % 9 + 1) + ".03.2024;Caf\xe9 M\xfcller " + n + ";-1" + n + ",00\r\n";
         utf8 += "2024-03-0" + std::to_string(i % 9 + 1) + ",\xd0\x9e\xd0\xbf\xd0\xbb\xd0\xb0\xd1\x82\xd0\xb0 " + n +
                 ",-1" + n + ".00\n";
         qif += "D0" + std::to_string(i % 9 + 1) + "/03/2024\nT-1" + n + ".00\nPShop " + n + "\n^\n";
+        cp1251 += "0" + std::to_string(i % 9 + 1) +
+                    ".03.2024;\xce\xef\xeb\xe0\xf2\xe0 \xe2 \xec\xe0\xe3\xe0\xe7\xe8\xed\xe5 " + n + ";-1" + n +
+                    ",00\r\n";
+        korean += "2024-03-0" + std::to_string(i % 9 + 1) + ",\xbd\xb4\xc6\xdb\xb8\xb6\xc4\xcf \xb0\xe1\xc1\xa6 " + n +
+                  ",-1" + n + "000\n";
+        chinese += "2024-03-0" + std::to_string(i % 9 + 1) + ",\xb3\xac\xca\xd0\xb9\xba\xce\xef" + n + ",-1" + n +
+                   ".50\n";
     }
-    for (const auto& [kind, base] : {std::pair<std::string, std::string>{"Windows-1252", ansi}, {"UTF-8", utf8},
-                                     {"QIF", qif}}) {
+    for (const auto& [kind, base] :
+         {std::pair<std::string, std::string>{"Windows-1252", ansi}, {"UTF-8", utf8}, {"QIF", qif},
+          {"Windows-1251", cp1251}, {"EUC-KR", korean}, {"GBK", chinese}}) {
         std::mt19937 random(7);
         for (int count : {1, 2, 5, 20, 40, 80, 200}) {
             for (int seed = 0; seed < 20; ++seed) {
@@ -551,5 +567,125 @@ TEST(TextLines, Utf16WithoutAMarkIsToldFromEightBitTextAndBinaryBytes)
         SCOPED_TRACE(name);
         const std::vector<uint8_t> b = Bytes(text);
         EXPECT_EQ(ZeroByteEncoding(b.data(), b.size()), EightBitOrNoText(b));
+    }
+}
+
+namespace {
+
+// A bank's table: a header and rows of an ASCII date, a description and an ASCII
+// amount, with the delimiter and the line break given.
+std::u16string BankTable(std::u16string_view header, std::u16string_view description, int rows,
+                         std::u16string_view delimiter = u";", std::u16string_view lineBreak = u"\n")
+{
+    std::u16string text(header);
+    text += lineBreak;
+    for (int row = 1; row <= rows; ++row) {
+        const std::u16string n(1, static_cast<char16_t>(u'0' + row % 10));
+        text += u"0" + n + u".01.2024" + std::u16string(delimiter) + std::u16string(description) +
+                std::u16string(delimiter) + u"-1" + n + u".50" + std::u16string(lineBreak);
+    }
+    return text;
+}
+
+} // namespace
+
+// UTF-16 without a byte-order mark is told by the structure of its code units, not
+// by which characters it happens to hold: characters whose low byte is an ASCII
+// digit, blank or delimiter byte (Cyrillic "а" to "й", CJK such as U+4E30 to
+// U+4E39), or 0 (U+4E00 "一", U+6700 "最", U+9000 "退"), or a line break byte
+// (U+4E0A "上"), long descriptions beside few ASCII marks, full-width
+// digits and punctuation without ASCII, Korean beside Cyrillic, kana, many scripts
+// in one file and a file of two short lines. Each reads right under "Auto", in both
+// byte orders, with an odd last byte or zeros after it, and comes through the
+// import's door as delimited text.
+TEST(TextLines, Utf16WithoutAMarkIsToldWhateverCharactersItHolds)
+{
+    const std::u16string zhHeader = u"\u65e5\u671f;\u63cf\u8ff0;\u91d1\u989d";
+    struct TText {
+        const char* name;
+        std::u16string text;
+        std::u16string_view delimiter = u";";
+    };
+    const TText texts[] = {
+        {"long CJK rows",
+         BankTable(zhHeader,
+                   u"\u5728\u5317\u4eac\u5e02\u671d\u9633\u533a\u7684\u5927\u578b\u8d85\u5e02\u8d2d\u4e70\u98df\u54c1"
+                   u"\u996e\u6599\u548c\u65e5\u5e38\u751f\u6d3b\u7528\u54c1\u5e76\u4f7f\u7528\u94f6\u884c\u5361\u652f"
+                   u"\u4ed8",
+                   7)},
+        {"CJK whose low bytes are digits and delimiters",
+         BankTable(zhHeader,
+                   u"\u4e30\u4e31\u4e32\u4e33\u4e34\u4e35\u4e36\u4e37\u4e38\u4e39\u4e3b\u4e3a\u4e2c\u4e2e\u4e2f\u4e20"
+                   u"\u5b30\u5b31\u6c2e\u6c2c\u7a3b\u7a3a\u4e2d\u4e2f",
+                   8)},
+        {"CJK whose low bytes are 0",
+         BankTable(zhHeader, u"\u9000\u6b3e\u4e00\u6b21\u6700\u540e\u5f00\u7968\u4e00\u4e00\u9000\u6700", 8)},
+        {"CJK with a line break byte on every row",
+         BankTable(zhHeader, u"\u4e0a\u6d77\u5e02\u8d85\u5e02\u4e0a\u5348\u8d2d\u7269", 8)},
+        {"full-width digits and punctuation without ASCII",
+         u"\u65e5\u671f\uff0c\u63cf\u8ff0\uff0c\u91d1\u989d\n"
+         u"\uff12\uff10\uff12\uff14\u5e74\uff11\u6708\uff11\u65e5\uff0c\u8d85\u5e02\u8d2d\u7269\uff0c\uff0d\uff11\uff11"
+         u"\uff0e\uff15\uff10\n"
+         u"\uff12\uff10\uff12\uff14\u5e74\uff11\u6708\uff12\u65e5\uff0c\u8d85\u5e02\u8d2d\u7269\uff0c\uff0d\uff11\uff12"
+         u"\uff0e\uff15\uff10\n"
+         u"\uff12\uff10\uff12\uff14\u5e74\uff11\u6708\uff13\u65e5\uff0c\u8d85\u5e02\u8d2d\u7269\uff0c\uff0d\uff11\uff13"
+         u"\uff0e\uff15\uff10\n",
+         u"\uff0c"},
+        {"Korean beside Cyrillic",
+         BankTable(u"\ub0a0\uc9dc;\uc124\uba85;\uae08\uc561",
+                   u"\u041e\u043f\u043b\u0430\u0442\u0430 \uc288\ud37c\ub9c8\ucf13 \uacb0\uc81c "
+                   u"\u043c\u0430\u0433\u0430\u0437\u0438\u043d",
+                   7)},
+        {"Cyrillic from a to short i",
+         BankTable(u"\u0414\u0430\u0442\u0430;\u041e\u043f\u0438\u0441\u0430\u043d\u0438\u0435;\u0421\u0443\u043c\u043c"
+                   u"\u0430",
+                   u"\u0430\u0431\u0432 \u0433\u0434\u0435\u0436 \u0437\u0438\u0439 \u0430\u0439\u0434\u0430", 8)},
+        {"kana beside CJK",
+         BankTable(u"\u65e5\u4ed8;\u5185\u5bb9;\u91d1\u984d",
+                   u"\u304a\u652f\u6255\u3044\u3042\u308a\u304c\u3068\u3046\u3054\u3056\u3044\u307e\u3057\u305f"
+                   u"\u30b9\u30fc\u30d1\u30fc",
+                   8)},
+        {"kana alone",
+         BankTable(u"\u65e5\u4ed8;\u5185\u5bb9;\u91d1\u984d",
+                   u"\u3042\u308a\u304c\u3068\u3046\u3054\u3056\u3044\u307e\u3057\u305f", 6)},
+        {"many scripts",
+         u"Date;Description;Amount\n"
+         u"02.01.2024;\u041c\u043e\u0441\u043a\u0432\u0430 \u0442\u0430\u043a\u0441\u0438;-12.50\n"
+         u"02.01.2024;\u0391\u03b8\u03ae\u03bd\u03b1 \u03c4\u03b1\u03be\u03af;-8.00\n"
+         u"03.01.2024;\u05ea\u05dc \u05d0\u05d1\u05d9\u05d1 \u05de\u05d5\u05e0\u05d9\u05ea;-20.00\n"
+         u"03.01.2024;\u0627\u0644\u0642\u0627\u0647\u0631\u0629 \u062a\u0627\u0643\u0633\u064a;-5.00\n"
+         u"04.01.2024;\u0926\u093f\u0932\u094d\u0932\u0940 \u091f\u0948\u0915\u094d\u0938\u0940;-3.00\n"
+         u"04.01.2024;\u10d7\u10d1\u10d8\u10da\u10d8\u10e1\u10d8 \u10e2\u10d0\u10e5\u10e1\u10d8;-4.00\n"
+         u"05.01.2024;\u0535\u0580\u0587\u0561\u0576 \u057f\u0561\u0584\u057d\u056b;-6.00\n"
+         u"05.01.2024;\u0e01\u0e23\u0e38\u0e07\u0e40\u0e17\u0e1e \u0e41\u0e17\u0e47\u0e01\u0e0b\u0e35\u0e48;-7.00\n"},
+        {"characters beyond U+FFFF beside CJK",
+         BankTable(zhHeader, u"\U0001F6D2\u8d85\u5e02\U0001F4B3\u652f\u4ed8\U00020BB7", 6)},
+        {"a file of two short lines", u"\u4e00;\u4e01;\u4e03\n\u4e00\u4e01\u4e03;\u4e00;\u4e03\n"},
+    };
+    for (const TText& t : texts) {
+        for (const int order : {ieUtf16Le, ieUtf16Be}) {
+            for (const auto& [shape, b] : Utf16Shapes(t.text, order)) {
+                SCOPED_TRACE(std::string(t.name) + shape);
+                EXPECT_EQ(ZeroByteEncoding(b.data(), b.size()), order);
+                EXPECT_EQ(Lines(b, ieAuto), LinesOf(t.text));
+                // (The import offers no full-width comma as a delimiter.)
+                EXPECT_EQ(DetectImportFileKind(b.data(), b.size(), true),
+                          t.delimiter == u";" ? TImportFileKind::Delimited : TImportFileKind::Text);
+            }
+        }
+    }
+    // Korean beside Cyrillic as the CSV import reads it under "Auto".
+    const std::u16string description = u"\u041e\u043f\u043b\u0430\u0442\u0430 \uc288\ud37c\ub9c8\ucf13 \uacb0\uc81c "
+                                       u"\u043c\u0430\u0433\u0430\u0437\u0438\u043d";
+    for (const int order : {ieUtf16Le, ieUtf16Be}) {
+        const std::vector<uint8_t> b =
+            Encode(BankTable(u"\ub0a0\uc9dc;\uc124\uba85;\uae08\uc561", description, 7), order, false);
+        CsvRows rows;
+        uint32_t columns = 0;
+        TImportReport report;
+        ASSERT_TRUE(ReadCsvBytes(b.data(), b.size(), u';', ieAuto, rows, columns, report));
+        ASSERT_EQ(rows.size(), 8u);
+        EXPECT_EQ(rows[3], (std::vector<std::u16string>{u"03.01.2024", description, u"-13.50"}));
+        EXPECT_TRUE(report.problems.empty());
     }
 }
