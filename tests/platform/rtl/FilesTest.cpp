@@ -2,6 +2,7 @@
 #include "platform/rtl/Shell.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/TextCodec.h"
+#include "platform/rtl/Utf.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Waits.h"
 
