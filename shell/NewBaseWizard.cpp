@@ -147,8 +147,10 @@ bool TFormNewBaseWizard::SaveOpenDatabase()
 int TFormNewBaseWizard::WriteNewDatabase(const std::u16string& path)
 {
     // The new database is built in a database object of its own: the open database
-    // stays in memory, open, whatever happens to the new file.
+    // stays in memory, open, whatever happens to the new file. Its ids go into the new
+    // file alone, so it claims no lanes beside the file it is built from.
     TDataBase fresh;
+    fresh.ClaimNoIdLanes();
     if (RBCopy->Enabled() && RBCopy->Checked()) {
         // A copy of the open database's structure, read back from the file just saved,
         // as the user who is logged in (only the administrator may make one).

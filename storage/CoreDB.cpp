@@ -44,11 +44,25 @@ TCoreDB::~TCoreDB()
     Clear();
 }
 
+void TCoreDB::SetIdLaneClaims(TIdLaneClaims claims)
+{
+    const std::lock_guard<std::mutex> idLock(idLock_);
+    if (laneClaims_.release)
+        laneClaims_.release();
+    laneClaims_ = std::move(claims);
+}
+
 void TCoreDB::DrawIdLane()
 {
-    // Two draws: one gives only 32768 values, which would not spread the lanes evenly.
-    const uint64_t wide = static_cast<uint64_t>(rtl::Rand()) * 32768 + static_cast<uint64_t>(rtl::Rand());
-    const uint64_t lane = wide % kIdLanes;
+    uint64_t lane = 0;
+    for (int draw = 0; draw < kLaneDraws; ++draw) {
+        // Two draws: one gives only 32768 values, which would not spread the lanes evenly.
+        const uint64_t wide = static_cast<uint64_t>(rtl::Rand()) * 32768 + static_cast<uint64_t>(rtl::Rand());
+        lane = wide % kIdLanes;
+        // Another store that has the file open holds the lane: another draw.
+        if (!laneClaims_.claim || laneClaims_.claim(lane))
+            break;
+    }
     idLane_.store(lane, std::memory_order_relaxed);
     ownLaneTop_.store(lastId.load(), std::memory_order_relaxed);
     laneDrawn_.store(true, std::memory_order_release);
@@ -620,7 +634,12 @@ void TCoreDB::Clear()
         slot = TStringPropertySlot();
     InitDatabaseHeader(header);
     lastId = 0;
-    laneDrawn_ = false;
+    {
+        const std::lock_guard<std::mutex> idLock(idLock_);
+        laneDrawn_ = false;
+        if (laneClaims_.release)
+            laneClaims_.release();
+    }
     issued_.Clear();
     takenVersions_.clear();
     ownChanges_.clear();

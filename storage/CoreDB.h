@@ -153,11 +153,26 @@ public:
     // drawn at random when the store issues its first id after a Clear, and again
     // when an id of another writer turns up in that lane above every id this store
     // issued there, or the merge finds another writer issuing ids in it
-    // (LeaveSharedLane). Two writers in different lanes never issue the same id,
+    // (LeaveSharedLane); a lane another store of the same file claims is drawn again
+    // (SetIdLaneClaims). Two writers in different lanes never issue the same id,
     // however their clocks stand to the ids they hold; of two writers drawing their
-    // lanes, one pair in kIdLanes shares one.
+    // lanes without claims (on two computers), one pair in kIdLanes shares one.
     uint64_t NewId();
     static constexpr uint64_t kIdLanes = 10000;
+    // Claims of lanes among the stores that have one file open (TDataBase sets them
+    // for its database file), so that two of them practically never draw one lane.
+    // `claim` is asked with each lane the store draws: false when another store holds
+    // it, and the store draws again (kLaneDraws draws at most, then it goes on with
+    // the last); true when the lane is now the store's claim, or no claims can be had
+    // there. A claim gives up the lane claimed before. `release` gives up the lane
+    // claimed; it is called when the store is cleared and when the claims are
+    // replaced. A store without claims draws its lanes as they come.
+    struct TIdLaneClaims {
+        std::function<bool(uint64_t lane)> claim;
+        std::function<void()> release;
+    };
+    void SetIdLaneClaims(TIdLaneClaims claims);
+    static constexpr int kLaneDraws = 8;
     // How many more ids NewId can issue (at least; ids step on by up to a lane's
     // width each). Far below the top of the range, more than any database uses.
     uint64_t IdsLeft() const { return IdsLeftAbove(lastId.load()); }
@@ -441,6 +456,7 @@ private:
     std::atomic<uint64_t> idLane_{0};
     std::atomic<uint64_t> ownLaneTop_{0};
     std::atomic<bool> laneDrawn_{false};
+    TIdLaneClaims laneClaims_;
     friend struct testing_support::TIdLanes;
     // The ids NewId issued since the store was cleared (TIssuedIds).
     TIssuedIds issued_;

@@ -6,16 +6,35 @@
 #include "services/SettingsStorage.h"
 #include "storage/Passwords.h"
 
+#include <filesystem>
 #include <memory>
 #include <set>
 
 using namespace kelbo;
 
-TDataBase::TDataBase() = default;
+TDataBase::TDataBase()
+{
+    SetIdLaneClaims({[this](uint64_t lane) { return ClaimIdLane(lane); }, [this] { laneClaim_.Release(); }});
+}
 
 TDataBase::~TDataBase()
 {
     Close();
+    // The claims reach into this object, which the store's own end outlives.
+    ClaimNoIdLanes();
+}
+
+void TDataBase::ClaimNoIdLanes() { SetIdLaneClaims({}); }
+
+bool TDataBase::ClaimIdLane(uint64_t lane)
+{
+    // A store without a file has nobody to share its lanes with.
+    if (fileName.empty()) {
+        laneClaim_.Release();
+        return true;
+    }
+    return laneClaim_.Claim(std::filesystem::path(fileName), kLanesFileSuffix, lane) !=
+           rtl::TByteClaim::State::HeldByAnother;
 }
 
 void TDataBase::Close()

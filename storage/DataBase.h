@@ -10,6 +10,7 @@
 #include "model/Schedules.h"
 #include "model/Transactions.h"
 #include "model/Users.h"
+#include "platform/rtl/Files.h"
 #include "storage/RecordStream.h"
 
 #include <array>
@@ -163,6 +164,17 @@ public:
 
     bool IsOpen() const { return isOpen != 0; }
     const std::u16string& FileName() const { return fileName; }
+    // The store claims each lane of ids it draws in the lanes file beside its
+    // database file ("<name>.lanes", kLanesFileSuffix: a lock of the lane's byte), so
+    // that the windows and copies of the program that have the file open practically
+    // never draw one lane; held until the lane changes, the store is cleared or closed,
+    // or the process ends. Where no claim can be had (a read-only folder, a file
+    // system without locks) the store draws as it would without. This turns the
+    // claims off: for a store that builds a new file of its own from the one it opened
+    // (the new-database wizard's, the sample databases'), which shares no lane with
+    // the writers of that file and leaves nothing beside it.
+    void ClaimNoIdLanes();
+    static constexpr const char* kLanesFileSuffix = ".lanes";
 
     uint8_t isOpen = 0;
     std::u16string fileName;
@@ -205,7 +217,12 @@ private:
     void UpgradeStoredPassword(uint64_t userId, const std::u16string& typed);
     uint64_t NewDatabaseCurrency();
 
+    // Claims the lane in the lanes file of the database file (TCoreDB::SetIdLaneClaims):
+    // false only when another store holds it.
+    bool ClaimIdLane(uint64_t lane);
+
     kelbo::TRecordLoadReport lastLoadReport_;
+    rtl::TByteClaim laneClaim_;
     // The file the last Open read and its stamp then (OpenedFileStamp).
     std::u16string openedPath_;
     int64_t openedStamp_ = 0;

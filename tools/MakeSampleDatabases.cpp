@@ -202,6 +202,8 @@ bool Finish(TDataBase& db)
 
 bool Open(TDataBase& db, const std::u16string& path)
 {
+    // Nobody else writes the samples: no lanes file is left beside them.
+    db.ClaimNoIdLanes();
     return db.CreateNew(path) == drDone && db.Open(path) == drDone && db.Login(0);
 }
 

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <limits>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -172,6 +173,31 @@ std::function<void(int)>& LockPause()
     return pause;
 }
 
+// Opens, and makes when missing, the file of that suffix beside the real file `target`
+// that serves its lock or claims: never through a link, and made with the permissions
+// of the file, so that whoever may write the file may lock it. -1 when it cannot be
+// opened.
+int OpenLockFileBeside(const fs::path& target, const char* suffix, int access)
+{
+    struct stat st {};
+    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
+    fs::path lock = target;
+    lock += suffix;
+    return ::open(lock.c_str(), access | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// Locks (F_WRLCK) or unlocks (F_UNLCK) one byte for the opening of the file, without
+// waiting.
+bool LockByte(int fd, short type, int64_t at)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(at);
+    range.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
 } // namespace
 
 void hooks::SetFileLockPause(std::function<void(int milliseconds)> pause) { LockPause() = std::move(pause); }
@@ -185,12 +211,7 @@ std::filesystem::path TFileLock::LockFileOf(const std::filesystem::path& path)
 
 TFileLock::TFileLock(const std::filesystem::path& path, int waitMs)
 {
-    const fs::path lock = LockFileOf(path);
-    // The lock file takes the permissions of the file it guards, so that whoever
-    // may write the file may lock it.
-    struct stat st {};
-    const mode_t mode = ::stat(ResolveWriteTarget(path).c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
-    fd_ = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    fd_ = OpenLockFileBeside(ResolveWriteTarget(path), ".lock", O_RDONLY);
     if (fd_ < 0)
         return;
     constexpr int kStepMs = 10;
@@ -218,6 +239,59 @@ TFileLock::~TFileLock()
 {
     if (fd_ >= 0)
         ::close(fd_); // closing the last descriptor releases the lock
+}
+
+TByteClaim::State TByteClaim::Claim(const std::filesystem::path& path, const char* suffix, uint64_t offset)
+{
+    const fs::path target = ResolveWriteTarget(path);
+    fs::path file = target;
+    file += suffix;
+    if (fd_ >= 0 && file != file_)
+        Release();
+    if (fd_ < 0) {
+        // Open for writing, as an exclusive lock needs; a pipe or a device planted
+        // under the name is neither waited on nor used.
+        fd_ = OpenLockFileBeside(target, suffix, O_RDWR | O_NONBLOCK | O_NOCTTY);
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)))
+            Release();
+        if (fd_ < 0)
+            return State::Unavailable;
+        file_ = std::move(file);
+    }
+    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+        Release();
+        return State::Unavailable;
+    }
+    const auto at = static_cast<int64_t>(offset);
+    if (!LockByte(fd_, F_WRLCK, at)) {
+        if (errno != EAGAIN && errno != EACCES) {
+            Release(); // a file system without locks (or without these)
+            return State::Unavailable;
+        }
+        if (held_ >= 0)
+            LockByte(fd_, F_UNLCK, held_);
+        held_ = -1;
+        return State::HeldByAnother;
+    }
+    if (held_ >= 0 && held_ != at)
+        LockByte(fd_, F_UNLCK, held_);
+    held_ = at;
+    return State::Claimed;
+}
+
+void TByteClaim::Release()
+{
+    if (fd_ < 0)
+        return;
+    // Unlocked first: a child forked meanwhile shares this opening of the file,
+    // which would keep the claim while it lives.
+    if (held_ >= 0)
+        LockByte(fd_, F_UNLCK, held_);
+    ::close(fd_);
+    fd_ = -1;
+    held_ = -1;
+    file_.clear();
 }
 
 bool DeleteFileAt(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }

@@ -81,6 +81,40 @@ private:
     State state_ = State::Unavailable;
 };
 
+// A claim on one byte of a file of claims beside the real file of a path
+// ("<name><suffix>": made when missing, with the permissions of that file as the
+// lock file's, holding no data, and left there). Every process and every claim
+// object of this process that claims bytes of that file sees it: it is a lock of
+// the byte (fcntl F_OFD_SETLK) that belongs to this object's own opening of the
+// file, not to the process, so that two objects of one process exclude each other
+// and one object letting go leaves the other's claims alone. It is taken without
+// waiting and given up when the object claims another byte, releases or goes, or
+// its process ends.
+class TByteClaim {
+public:
+    enum class State {
+        Claimed,       // the byte is this object's
+        HeldByAnother, // another claims it; this object claims nothing now
+        Unavailable,   // no file of claims could be opened or made (a read-only
+                       // folder, a folder or link under its name), or its file
+                       // system takes no locks; this object claims nothing now
+    };
+    TByteClaim() = default;
+    ~TByteClaim() { Release(); }
+    TByteClaim(const TByteClaim&) = delete;
+    TByteClaim& operator=(const TByteClaim&) = delete;
+
+    // Claims the byte at the offset of the file of claims of the path, and gives up
+    // the byte claimed before (of that file or of another).
+    State Claim(const std::filesystem::path& path, const char* suffix, uint64_t offset);
+    void Release();
+
+private:
+    std::filesystem::path file_;
+    int fd_ = -1;
+    int64_t held_ = -1;
+};
+
 struct TDirEntry {
     std::u16string name;
     bool isDirectory = false;

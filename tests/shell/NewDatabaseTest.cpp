@@ -139,6 +139,9 @@ TEST_F(NewDatabase, WizardTable)
                 if (name != CancelWizard) {
                     EXPECT_EQ(copyOffered, open != NoDatabase);
                 }
+                // The wizard's store builds a file of its own: it claims no lanes of ids
+                // beside the template it reads.
+                EXPECT_FALSE(std::filesystem::exists(rtl::ToPath(templatePath + u".lanes")));
                 EXPECT_EQ(made, !cancelled && !refused);
                 if (made) {
                     EXPECT_EQ(path, expected);

@@ -1375,6 +1375,8 @@ TEST_F(MergeTest, RecordsTwoWritersMadeAlikeAreOneEntryAndEntriesThatDifferAreTw
         for (TDataBase* store : {&first, &second}) {
             ASSERT_EQ(store->Open(path), drDone);
             ASSERT_TRUE(store->Login(0));
+            // Both draw one lane, as two writers without claims of lanes do.
+            testing_support::TIdLanes::DrawAgain(*store);
         }
         rtl::RandSeed(4242);
         c.make(second, tagOfSecond);

@@ -4,6 +4,7 @@
 #include "platform/rtl/Text.h"
 #include "tests/support/DamagedFiles.h"
 #include "tests/support/DatabaseFixture.h"
+#include "tests/support/IdLanes.h"
 #include "tests/support/WriterChild.h"
 
 #include <fcntl.h>
@@ -353,8 +354,9 @@ TEST_F(FileSafety, TwoProcessesSavingTakeTurns)
 
 // Two processes opened on one file add a transaction each at the same moment and
 // save through the merging save, one after the other. Forced to draw the same
-// numbers (a seed set in both), they issue the same ids for the transactions and
-// their text entries; both transactions survive, each with its own description.
+// numbers (a seed set in both, and no claims of lanes, as on a file system without
+// locks), they issue the same ids for the transactions and their text entries; both
+// transactions survive, each with its own description.
 TEST_F(FileSafety, TwoProcessesThatIssueTheSameIdsBothKeepTheirEntries)
 {
     const uint64_t cash = AddAccount(u"Cash", 0);
@@ -375,6 +377,7 @@ TEST_F(FileSafety, TwoProcessesThatIssueTheSameIdsBothKeepTheirEntries)
             // Both have read the file before either adds and saves.
             if (::write(ready[k][1], "r", 1) != 1 || ::read(go[k][0], &c, 1) != 1)
                 ::_exit(11);
+            TIdLanes::DrawAgain(mine);
             rtl::RandSeed(4242);
             TTransaction t;
             t.sourceAccountId = cash;

@@ -1,8 +1,10 @@
 #pragma once
-// Test helpers of ids: makes a store draw its lane of ids again at its next id, so that
-// tests can have two stores that hold the same last id draw the same lane (a fixed
-// seed set before each store's next id) and so issue the same ids, as two writers do
-// once in TCoreDB::kIdLanes pairs; and brings an id near the top of the range in.
+// Test helpers of ids: makes a store draw its lane of ids again at its next id, without
+// claims from then on, so that tests can have two stores that hold the same last id
+// draw the same lane (a fixed seed set before each store's next id) and so issue the
+// same ids, as two writers without claims do (on two computers, or on a file system
+// without locks) once in TCoreDB::kIdLanes pairs; and brings an id near the top of
+// the range in.
 #include "model/Directory.h"
 #include "platform/rtl/Stream.h"
 #include "storage/RecordStream.h"
@@ -12,7 +14,11 @@
 namespace testing_support {
 
 struct TIdLanes {
-    static void DrawAgain(kelbo::TCoreDB& store) { store.laneDrawn_ = false; }
+    static void DrawAgain(kelbo::TCoreDB& store)
+    {
+        store.SetIdLaneClaims({});
+        store.laneDrawn_ = false;
+    }
 };
 
 // Takes into the store the record of an account under the id, as a merge of a file

@@ -2,6 +2,7 @@
 #include "platform/rtl/Shell.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/TextCodec.h"
+#include "platform/rtl/Utf.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Waits.h"
 
@@ -12,6 +13,7 @@
 #include <future>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace rtl;
@@ -283,4 +285,77 @@ TEST(Files, LockExcludesOtherHoldersUntilReleased)
     EXPECT_EQ(again.GetState(), TFileLock::State::Held);
     TFileLock nowhere(dir / "missing/home.kbf", 0);
     EXPECT_EQ(nowhere.GetState(), TFileLock::State::Unavailable);
+}
+
+// A claim on a byte of the claims file beside a file: another claim object, of this
+// process or of another, finds it held until it is given up (another byte claimed,
+// released, the object gone, the process ended); the file lies beside the real file
+// with its permissions and holds nothing. Where no claims file can be opened or made,
+// the claim says so and holds nothing, without waiting.
+TEST(Files, ByteClaimsExcludeOtherClaimsUntilGivenUp)
+{
+    using State = TByteClaim::State;
+    TempDir dir;
+    dir.Write("real/home.kbf", "data");
+    ::chmod((dir / "real/home.kbf").c_str(), 0640);
+    std::filesystem::create_symlink(dir / "real/home.kbf", dir / "home.kbf");
+    const auto claims = dir / "real/home.kbf.claims";
+    {
+        TByteClaim first, second;
+        ASSERT_EQ(first.Claim(dir / "home.kbf", ".claims", 7), State::Claimed);
+        ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(claims)))
+            << "beside the real file, whichever name reached it";
+        EXPECT_EQ(testing_support::FileMode(claims), 0640u) << "whoever may write the file may claim";
+        EXPECT_EQ(std::filesystem::file_size(claims), 0u);
+        EXPECT_EQ(second.Claim(dir / "real/home.kbf", ".claims", 7), State::HeldByAnother);
+        EXPECT_EQ(second.Claim(dir / "real/home.kbf", ".claims", 8), State::Claimed);
+        EXPECT_EQ(first.Claim(dir / "home.kbf", ".claims", 7), State::Claimed) << "a claim held is held again";
+        EXPECT_EQ(first.Claim(dir / "home.kbf", ".claims", 8), State::HeldByAnother)
+            << "and is given up by a claim that fails";
+        EXPECT_EQ(second.Claim(dir / "home.kbf", ".claims", 7), State::Claimed);
+        EXPECT_EQ(first.Claim(dir / "home.kbf", ".claims", 8), State::Claimed) << "a claim of another byte gives one up";
+        second.Release();
+        EXPECT_EQ(first.Claim(dir / "home.kbf", ".claims", 7), State::Claimed);
+        {
+            TByteClaim third;
+            EXPECT_EQ(third.Claim(dir / "home.kbf", ".claims", 8), State::Claimed)
+                << "a claim of another byte gave up the one before";
+        }
+        EXPECT_EQ(second.Claim(dir / "home.kbf", ".claims", 8), State::Claimed) << "an object gone holds nothing";
+
+        // Another process: sees this process's claims, and its own go when it ends.
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TByteClaim theirs;
+            const bool seen = theirs.Claim(claims.parent_path() / "home.kbf", ".claims", 7) == State::HeldByAnother &&
+                              theirs.Claim(claims.parent_path() / "home.kbf", ".claims", 9) == State::Claimed;
+            ::_exit(seen && ::write(told[1], "c", 1) == 1 ? 0 : 1);
+        }
+        ::close(told[1]);
+        char c = 0;
+        EXPECT_EQ(::read(told[0], &c, 1), 1);
+        ::close(told[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        TByteClaim afterTheChild;
+        EXPECT_EQ(afterTheChild.Claim(dir / "home.kbf", ".claims", 9), State::Claimed);
+    }
+    EXPECT_TRUE(std::filesystem::exists(claims)) << "the file stays";
+
+    // No claims file to be had: nothing is held, nothing waited for, nothing made.
+    std::filesystem::create_directory(dir / "real/home.kbf.folder");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "real/home.kbf.link");
+    ASSERT_EQ(::mkfifo((dir / "real/home.kbf.pipe").c_str(), 0600), 0);
+    for (const char* suffix : {".folder", ".link", ".pipe"}) {
+        SCOPED_TRACE(suffix);
+        TByteClaim claim;
+        EXPECT_EQ(claim.Claim(dir / "home.kbf", suffix, 7), State::Unavailable);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "nowhere")));
+    TByteClaim nowhere;
+    EXPECT_EQ(nowhere.Claim(dir / "missing/home.kbf", ".claims", 7), State::Unavailable);
 }
