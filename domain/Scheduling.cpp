@@ -5,6 +5,8 @@
 #include "domain/PlanningSupport.h"
 #include "model/Schedules.h"
 
+#include <optional>
+
 namespace kelbo {
 
 namespace {
@@ -28,8 +30,11 @@ void AdvanceStoredSchedule(TKelboDB& db, const TBaseEntry& walked, ADate start, 
 template <class Kind>
 void Expand(TKelboDB& db, ADate limit, std::vector<typename Kind::Entry>& out, bool postDue)
 {
-    // Posting runs in the middle of queries and merges: nothing is taken in meanwhile.
-    const TCoreDB::TTakeInHeld held(db);
+    // Posting (on the main thread only) runs in the middle of queries and merges:
+    // nothing is taken in meanwhile. The read-only form runs on worker threads too.
+    std::optional<TCoreDB::TTakeInHeld> held;
+    if (postDue)
+        held.emplace(db);
     using Entry = typename Kind::Entry;
     for (typename Kind::Schedule& s : Kind::Visible(db)) {
         std::vector<ADate> due;
