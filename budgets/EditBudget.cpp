@@ -430,10 +430,12 @@ bool TFormEditBudget::Execute(bool copy, uint64_t id)
         return false;
     SaveControls();
     // Under its ids now, with the values stored now in every field the user left as
-    // loaded; a day unticked then is stored as the day its field shows, as always.
+    // loaded; a day unticked then is stored as the day its field shows, as always,
+    // where the OK stores anything: an OK that changed nothing stores nothing (an
+    // unticked day means nothing, and its field shows another day than the one stored).
     edited.Follow(budget_);
     id = edited.Follow(id);
-    if (id != 0 && edited.TakeStoredChanges(budget_))
+    if (id != 0 && edited.TakeStoredChanges(budget_) && !db.SameAsStored(budget_))
         budget_ = WithShownDays(budget_);
     // OK is switched off by a posted refresh: a category chosen just before OK may not
     // have reached it yet, so the saved classification decides once more here.

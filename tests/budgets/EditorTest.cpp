@@ -273,6 +273,27 @@ TEST_F(Editor, CancelStoresNothing)
     EXPECT_EQ(db().CanUndo(), kelbo::ukNone);
 }
 
+// An OK that changed nothing stores nothing, also where a day is unticked: its field
+// shows another day than the one stored (an unticked day means nothing), and a new stamp
+// would make the untouched budget outdo a change another window made meanwhile.
+TEST_F(Editor, AnOkThatChangedNothingStoresNothingAlsoWithUntickedDays)
+{
+    for (const bool hasStart : {false, true}) {
+        SCOPED_TRACE(hasStart ? "the start ticked" : "neither day ticked");
+        kelbo::TBudget in = Make({.name = u"Fuel", .amount = 80, .hasStart = hasStart, .hasEnd = false}, eur);
+        in.endDay = Day(2, 3);
+        db().BeginUndoStep(kelbo::ukAdd);
+        const uint64_t id = db().AddBudget(in);
+        db().ClearUndoHistory();
+        const uint64_t stamp = Raw(id).Stamp();
+        const auto before = Snapshot();
+        ASSERT_TRUE(Run(false, id, Ok([](TFormEditBudget& e) { EXPECT_FALSE(e.EdEndDate->Checked()); })));
+        EXPECT_EQ(Raw(id).Stamp(), stamp);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(db().CanUndo(), kelbo::ukNone);
+    }
+}
+
 TEST_F(Editor, CopyIsANewBudgetOfTheUserAndLeavesTheSourceAlone)
 {
     const uint64_t ann = AddUser(u"Ann");
