@@ -204,6 +204,8 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
         // (The first activation opens the database, which takes in the sync folder.)
         if (sync_ && started && AutoSyncTimer->Enabled())
             SyncTick();
+        // What was kept to be said while the user worked elsewhere.
+        QueueWriterNotices();
     };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
 

@@ -133,6 +133,7 @@ public:
     // Says, once the command at hand is over, what the store noticed of other
     // writers' versions (one message for what gathered meanwhile).
     void ShowWriterNotices(const std::vector<kelbo::TCoreDB::TWriterNotice>& notices);
+    void QueueWriterNotices();
     void EnableCommands(bool open);
     void BtEditClick();
     std::u16string UndoKindText(uint32_t kind) const;
@@ -162,6 +163,7 @@ public:
     int64_t DatabaseFileStamp = 0;
     // Notices of the store waiting to be said.
     std::vector<kelbo::TCoreDB::TWriterNotice> writerNotices_;
+    bool writerNoticesQueued_ = false;
     ISyncChannel* SyncChannel() const { return sync_.get(); }
     const TMainFormParts& Parts() const { return parts_; }
 

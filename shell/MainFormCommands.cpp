@@ -70,11 +70,22 @@ void TFormMain::TakeInOtherWriters()
 
 void TFormMain::ShowWriterNotices(const std::vector<kelbo::TCoreDB::TWriterNotice>& notices)
 {
-    const bool queued = !writerNotices_.empty();
     writerNotices_.insert(writerNotices_.end(), notices.begin(), notices.end());
-    if (queued)
+    QueueWriterNotices();
+}
+
+void TFormMain::QueueWriterNotices()
+{
+    if (writerNotices_.empty() || writerNoticesQueued_)
         return;
+    writerNoticesQueued_ = true;
     rtl::QueueMainCall(CallToken(), [this] {
+        writerNoticesQueued_ = false;
+        // Said in the window the user works in: a window in the background (or one with
+        // an editor open over it) keeps what it has to say until the user turns to it,
+        // so that its message takes no keys meant for another window.
+        if (!Active())
+            return;
         std::vector<kelbo::TCoreDB::TWriterNotice> notices = std::move(writerNotices_);
         writerNotices_.clear();
         if (!GetDatabase().IsOpen() || notices.empty())

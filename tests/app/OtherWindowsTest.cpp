@@ -968,3 +968,52 @@ TEST_F(OtherWindows, ATakeInThatBringsNothingNewKeepsRedo)
     RunRedoKept(ListAction("the status action", listpanels::baStatus, reconciled));
     RunRedoKept(AccountEditor());
 }
+
+// What this window has to say of another copy's version waits while the user works in
+// another window (another copy of the program, an editor over this one): a message
+// that came up there would take the keys meant for that window. It is said when the
+// user turns to this window.
+TEST_F(OtherWindows, ANoticeWaitsUntilTheUserTurnsToTheWindow)
+{
+    TDataBase& db = GetDatabase();
+    kelbo::TAccount a;
+    a.name = u"Cash";
+    db.BeginUndoStep(kelbo::ukAdd);
+    const uint64_t id = Add(db, a);
+    ASSERT_TRUE(form->SaveDatabase(true).Ok());
+    Later();
+    // This window's change, not saved yet.
+    kelbo::TAccount mine = Stored<kelbo::TAccount>(db, id);
+    mine.comment = u"here";
+    db.BeginUndoStep(kelbo::ukEdit);
+    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(mine);
+    ASSERT_NE(db.StoreEntry(e, kelbo::CurrentStamp()), 0u);
+    Later();
+    // The other copy's change of the same account, later, saved.
+    {
+        std::unique_ptr<TDataBase> other = OtherWriter();
+        kelbo::TAccount theirs = Stored<kelbo::TAccount>(*other, id);
+        theirs.name = u"Cash box";
+        other->BeginUndoStep(kelbo::ukEdit);
+        std::unique_ptr<kelbo::TBaseEntry> t = std::make_unique<kelbo::TAccount>(theirs);
+        ASSERT_NE(other->StoreEntry(t, kelbo::CurrentStamp()), 0u);
+        int64_t stamp = 0;
+        ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+    }
+    Later();
+    // The user works in another window; this one's automatic save takes the change in.
+    TObjectPtr<TForm> elsewhere(new TForm(nullptr));
+    elsewhere->Show();
+    ASSERT_FALSE(form->Active());
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    hooks::DrainMessages();
+    EXPECT_EQ(Stored<kelbo::TAccount>(db, id).name, u"Cash box");
+    EXPECT_TRUE(hooks::ShownMessages().empty()) << "nothing said while the user is elsewhere";
+    // Turned to, the window says it.
+    hooks::AnswerMessage(mrOk);
+    form->Show();
+    hooks::DrainMessages();
+    ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+    EXPECT_NE(hooks::ShownMessages()[0].Text.find(u"\u201CCash box\u201D"), std::u16string::npos);
+    elsewhere->Hide();
+}
