@@ -190,6 +190,13 @@ void TKelboDB::GetSortOrder(uint64_t entryId, uint32_t& position, uint8_t& expan
     SortOrderCache.Fill(entryId, position, expanded);
 }
 
+void TKelboDB::KeepSortOrder(uint64_t entryId, uint32_t position, uint8_t expanded)
+{
+    if (position == 0 || !UserSortOrders(entryId).empty())
+        return;
+    SetSortOrder(entryId, position, expanded);
+}
+
 bool TKelboDB::GetSortOrders(std::vector<TSortOrder>& out, bool loadTexts)
 {
     out.clear();

@@ -135,6 +135,7 @@ public:
     // The current user's position and expanded flag of the entry; both outputs
     // stay as they were when the user has no sort order for it.
     void GetSortOrder(uint64_t entryId, uint32_t& position, uint8_t& expanded) override;
+    void KeepSortOrder(uint64_t entryId, uint32_t position, uint8_t expanded) override;
 
     // Copies of every user's sort orders in ascending id order; false (and an empty
     // list) before a user has logged in.

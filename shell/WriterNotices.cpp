@@ -104,8 +104,8 @@ std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notic
     };
     const TGroup groups[] = {
         {TNotice::TKind::ChangeYielded,
-         Translate(36020, u"Another window changed these entries too before it had seen your change. Its version is "
-                          u"newer and was kept whole; your change of them is not stored:")},
+         Translate(36020, u"Another window changed these entries too, before it had seen a change you had made to "
+                          u"them. Its version is newer and was kept whole; that change of yours is not in it:")},
         {TNotice::TKind::ChangeRemoved,
          Translate(36021, u"Another window removed these entries after you had changed them. The removal is newer "
                           u"and was kept; your change of them is gone with them:")},
@@ -117,6 +117,11 @@ std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notic
                           u"again as you saved them, with their texts, tags and a split's lines; what was removed "
                           u"with them elsewhere (an account's transactions, a category's subcategories and the "
                           u"references to it) does not come back:")},
+        {TNotice::TKind::OverrodeOther,
+         Translate(36026, u"Another window had changed these entries while you edited them. Where you changed the "
+                          u"same values, or values worked out together with them (a loan's terms, a schedule, an "
+                          u"amount with its second currency), your values were stored and its change of them is "
+                          u"not:")},
     };
     constexpr size_t kNamed = 10;
     std::u16string text;

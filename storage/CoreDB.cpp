@@ -1,6 +1,7 @@
 #include "storage/CoreDB.h"
 
 #include "model/StringEntry.h"
+#include "model/Directory.h"
 #include "model/TextFields.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Random.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace kelbo {
@@ -418,6 +420,7 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
     // copy left as read; an entry the other writer removed is stored again as the copy
     // has it, which the listeners are told.
     bool storedAgain = storedAgain_.erase(id) != 0;
+    std::optional<std::pair<uint32_t, uint8_t>> sortedAgain;
     if (id != 0 && !takenVersions_.empty() && IsOwnEntry(object->ClassCode())) {
         const auto taken = takenVersions_.find(id);
         if (taken != takenVersions_.end() && taken->second.version &&
@@ -432,12 +435,23 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
     }
 
     const bool decided = decidedEdits_.erase(id) != 0;
+    std::shared_ptr<const TBaseEntry> overridden;
+    if (const auto it = overrides_.find(id); it != overrides_.end()) {
+        overridden = std::move(it->second);
+        overrides_.erase(it);
+    }
     if (stored) {
         if (stored->ClassCode() != object->ClassCode() || !MayChange(*stored))
             return 0; // refused: the object is destroyed
         if (decided && SameAsStored(*object))
             return id; // an edit that changes nothing stores nothing
         KeepOwnChangeBase(*stored);
+        if (overridden) {
+            TWriterNotice notice;
+            notice.kind = TWriterNotice::TKind::OverrodeOther;
+            notice.entry = overridden;
+            Notify({notice});
+        }
     } else if (id == 0) {
         id = NewId();
         if (id == 0)
@@ -458,6 +472,8 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
             notice.kind = TWriterNotice::TKind::StoredAgain;
             notice.entry = std::shared_ptr<const TBaseEntry>(object->Clone());
             Notify({notice});
+            if (const auto* sorted = dynamic_cast<const TSortedEntry*>(object.get()))
+                sortedAgain = {sorted->position, sorted->expanded};
         }
     }
 
@@ -470,6 +486,8 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
         Insert(p, std::move(object));
         CurrentItem().RecordAdded(static_cast<uint32_t>(p), id);
         journal.push_back({id, 0, classCode});
+        if (sortedAgain)
+            KeepSortOrder(id, sortedAgain->first, sortedAgain->second);
         return id;
     }
 
@@ -647,6 +665,7 @@ void TCoreDB::Clear()
     heldRedo_.clear();
     storedAgain_.clear();
     decidedEdits_.clear();
+    overrides_.clear();
     renameBase_ += renameLog_.size();
     renameLog_.clear();
 }

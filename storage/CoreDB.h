@@ -122,6 +122,10 @@ public:
             // meanwhile (an editor's OK, a command's copy read before): it is stored
             // again as changed.
             StoredAgain,
+            // An editor's OK stored values another writer had changed and saved while
+            // it was open (the same values, or values worked out together with them):
+            // the editor's values are stored, the other writer's change of them is not.
+            OverrodeOther,
         };
         TKind kind = TKind::ChangeYielded;
         // The entry (texts loaded): as another writer left it where it is kept, as
@@ -144,6 +148,11 @@ public:
     virtual ~TCoreDB();
     virtual ADate GetFirstTransactionDate() = 0;
     virtual void GetSortOrder(uint64_t entryId, uint32_t& position, uint8_t& expanded) = 0;
+    // An entry stored again after it was removed (an editor's OK on an entry another
+    // writer removed meanwhile) keeps the place in its tree it had when it was read:
+    // the current user's sort order comes back where none is stored. Does nothing by
+    // default.
+    virtual void KeepSortOrder(uint64_t /*entryId*/, uint32_t /*position*/, uint8_t /*expanded*/) {}
 
     // Ids: strictly increasing until Clear; 0 when no further id can be issued (none
     // is issued above kMaxRecordId, the largest id a file may hold).
@@ -343,6 +352,9 @@ public:
     // (TEditedEntry): where it holds nothing else, StoreEntry stores nothing (no new
     // stamp that would make an OK that changed nothing outdo another writer's change).
     void ExpectDecidedEdit(uint64_t id) { decidedEdits_.insert(id); }
+    // An editor's result of the id holds values of its own where another writer's
+    // saved change stood: when StoreEntry stores it, the listeners are told.
+    void ExpectOverride(uint64_t id, std::shared_ptr<const TBaseEntry> theirs) { overrides_[id] = std::move(theirs); }
     uint32_t UndoStepNumber() const { return undoStep; }
 
     // State of the store.
@@ -493,6 +505,7 @@ private:
     std::vector<std::pair<const void*, TNoticeListener>> noticeListeners_;
     std::set<uint64_t> storedAgain_;
     std::set<uint64_t> decidedEdits_;
+    std::map<uint64_t, std::shared_ptr<const TBaseEntry>> overrides_;
     std::vector<TPartitionMap> partitions;
     std::map<uint64_t, THeader> tombstones;
     std::map<uint32_t, TUndoHistoryItem> undoHistory;

@@ -25,7 +25,9 @@ public:
     // The entry as the editor read it, texts and links loaded. An editor of a new
     // entry (or of a copy that becomes one) keeps none, and its result is stored as
     // it is.
-    void KeepLoaded(const TBaseEntry& loaded) { loaded_ = loaded.Clone(); }
+    // The entry as stored when the editor read it is kept beside it, as the store holds
+    // it (the editor's own may hold a value as its control shows it).
+    void KeepLoaded(const TBaseEntry& loaded);
     bool HasLoaded() const { return loaded_ != nullptr; }
 
     // The id now of an id read since, and the ids an entity holds (TRenamedIds).
@@ -48,6 +50,7 @@ private:
     TCoreDB& db_;
     TRenamedIds renamed_;
     std::unique_ptr<TBaseEntry> loaded_;
+    std::unique_ptr<TBaseEntry> storedThen_;
 };
 
 } // namespace kelbo

@@ -257,6 +257,17 @@ protected:
         };
 
         std::string takenIn = table.describe(theirs);
+        // Where the user changed a value the other copy changed too (or one worked out
+        // together with it), the user's stands and the user is told.
+        const bool sequential = order == TOrder::kTakenInWhileOpen || order == TOrder::kSavedBeforeOk;
+        bool overrode = false;
+        if (sequential) {
+            T both = theirs;
+            both.TakeStoredChanges(initial, expected);
+            overrode = !kelbo::SameContent(both, expected);
+        }
+        if (overrode)
+            hooks::AnswerMessage(mrOk);
         hooks::AnswerModal([&](TForm& editor) {
             hooks::DrainMessages();
             if (order == TOrder::kTakenInWhileOpen || order == TOrder::kSavedBeforeOk || order == TOrder::kTheirsStoredFirst)
@@ -273,8 +284,14 @@ protected:
             table.ok(editor);
         });
         table.open(form, id);
-        ASSERT_TRUE(hooks::UnusedAnswers().empty());
         hooks::DrainMessages();
+        ASSERT_TRUE(hooks::UnusedAnswers().empty());
+        if (overrode) {
+            ASSERT_EQ(hooks::ShownMessages().size(), 1u);
+            EXPECT_NE(hooks::ShownMessages()[0].Text.find(u"Another window had changed these entries while you edited"),
+                      std::u16string::npos);
+            hooks::ResetHooks();
+        }
         EXPECT_TRUE(hooks::ShownMessages().empty());
 
         if (order == TOrder::kThisOkFirst || order == TOrder::kTheirsStoredFirst) {

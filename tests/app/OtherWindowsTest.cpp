@@ -136,6 +136,7 @@ struct TFlow {
 const std::u16string kYielded = u"Another window changed these entries too";
 const std::u16string kRemovedThere = u"Another window removed these entries after you had changed them";
 const std::u16string kStoredAgain = u"had been removed in another window while you edited them. They are stored again";
+const std::u16string kOverrode = u"Another window had changed these entries while you edited them";
 
 // What the other copy's store tells when it takes this window's save in, as "kind:id"
 // texts (yielded, removed, back, again); null stops listening.
@@ -706,7 +707,10 @@ protected:
             }
         };
         const bool storedAgain = order == TOrder::kSavedBefore && removed;
-        if (storedAgain)
+        // An editor's OK over a field the other copy changed too: the user's value is
+        // stored, and the user is told that the other copy's change of it is not.
+        const bool overrode = order == TOrder::kSavedBefore && fields == TFields::kBoth && flow.editor;
+        if (storedAgain || overrode)
             hooks::AnswerMessage(mrOk);
         flow.act(id, meanwhile, change);
         hooks::DrainMessages();
@@ -721,6 +725,8 @@ protected:
             EXPECT_EQ(Describe(flow, db, id), expected) << "after the change";
             if (storedAgain)
                 ExpectToldOnce(kStoredAgain, flow.named(mine));
+            else if (overrode)
+                ExpectToldOnce(kOverrode, flow.named(theirs));
             else
                 EXPECT_TRUE(hooks::ShownMessages().empty());
             if (!change) {

@@ -204,7 +204,10 @@ TEST_F(OtherWriters, AChangeSavedBeforeThisStoresIsKeptInTheFieldsThisLeft)
             }
             const TAccountFields expected{u"Renamed there", initial.comment, 250};
             EXPECT_EQ(FieldsOf(db, account), expected);
-            EXPECT_TRUE(here.Told().empty());
+            // An editor's OK over a value the other window changed too says so.
+            const bool overrode = bothChangeOneField && std::string(flow.name) == "an editor's OK";
+            EXPECT_EQ(here.Told(), overrode ? std::vector<std::string>{Told(TKind::OverrodeOther, account)}
+                                            : std::vector<std::string>{});
             // Undo takes back this window's change alone; Redo brings it back.
             db.Undo();
             EXPECT_EQ(FieldsOf(db, account), theirs);
@@ -405,8 +408,13 @@ TEST_F(OtherWriters, AnEditOfAnEntryRemovedMeanwhileStoresItAgainAndSaysSo)
 {
     TWindow here(db);
     TWindow there(*other);
+    // The account has its place in the accounts tree.
+    db.SetSortOrder(account, 3, 0);
+    ASSERT_EQ(here.Save(), drDone);
+    Tick();
     TAccount read;
     ASSERT_TRUE(LoadStoredCopy(db, account, kAccountCode, kPartDirectories, read));
+    ASSERT_EQ(read.position, 3u);
     TEditedEntry edited(db);
     edited.KeepLoaded(read);
     Tick();
@@ -423,6 +431,12 @@ TEST_F(OtherWriters, AnEditOfAnEntryRemovedMeanwhileStoresItAgainAndSaysSo)
     ASSERT_EQ(db.StoreEntry(e, CurrentStamp()), account);
     EXPECT_EQ(here.Told(), std::vector<std::string>{Told(TKind::StoredAgain, account)});
     EXPECT_EQ(FieldsOf(db, account), (TAccountFields{u"Checking", u"", 250}));
+    // It comes back at its place in the tree: its sort order went with it.
+    uint32_t position = 0;
+    uint8_t expanded = 1;
+    db.GetSortOrder(account, position, expanded);
+    EXPECT_EQ(position, 3u);
+    EXPECT_EQ(expanded, 0);
 
     // A copy read before the step's take-in, of an entry the other window removed.
     ASSERT_EQ(here.Save(), drDone);
