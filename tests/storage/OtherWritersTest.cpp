@@ -5,6 +5,7 @@
 // the newer version is kept whole and the writer whose change gave way is told; Undo
 // takes back only what its own step changed; a take-in keeps the undo and redo history.
 #include "model/Directory.h"
+#include "model/Users.h"
 #include "services/DatabaseFiles.h"
 #include "storage/EditedEntry.h"
 #include "storage/StoredCopy.h"
@@ -432,11 +433,13 @@ TEST_F(OtherWriters, AnEditOfAnEntryRemovedMeanwhileStoresItAgainAndSaysSo)
     EXPECT_EQ(here.Told(), std::vector<std::string>{Told(TKind::StoredAgain, account)});
     EXPECT_EQ(FieldsOf(db, account), (TAccountFields{u"Checking", u"", 250}));
     // It comes back at its place in the tree: its sort order went with it.
-    uint32_t position = 0;
-    uint8_t expanded = 1;
-    db.GetSortOrder(account, position, expanded);
-    EXPECT_EQ(position, 3u);
-    EXPECT_EQ(expanded, 0);
+    std::vector<TSortOrder> orders;
+    ASSERT_TRUE(db.GetSortOrders(orders, false));
+    std::vector<std::pair<uint32_t, uint8_t>> places;
+    for (const TSortOrder& order : orders)
+        if (order.entryId == account)
+            places.emplace_back(order.position, order.expanded);
+    EXPECT_EQ(places, (std::vector<std::pair<uint32_t, uint8_t>>{{3u, 0}}));
 
     // A copy read before the step's take-in, of an entry the other window removed.
     ASSERT_EQ(here.Save(), drDone);
