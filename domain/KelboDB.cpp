@@ -39,12 +39,6 @@ void TSortOrderCache::Set(uint64_t entryId, uint32_t position, uint8_t expanded)
     map_.insert_or_assign(entryId, std::make_pair(position, expanded != 0));
 }
 
-void TSortOrderCache::Erase(uint64_t entryId)
-{
-    std::unique_lock lock(mutex_);
-    map_.erase(entryId);
-}
-
 void TSortOrderCache::Clear()
 {
     std::unique_lock lock(mutex_);

@@ -74,9 +74,6 @@ public:
     void Fill(uint64_t entryId, uint32_t position, uint8_t expanded);
     // Sets the values of the entry, inserting it when absent.
     void Set(uint64_t entryId, uint32_t position, uint8_t expanded);
-    // Forgets the entry's values: a sort order of it entered or left the store (a
-    // merge, an undo, a removal), so they are read from the store again.
-    void Erase(uint64_t entryId);
     void Clear();
     size_t Size() const;
 
@@ -429,22 +426,17 @@ protected:
         index_.Inserted(partition, entry);
         if (partition == kPartRates)
             ExRateInserted(entry);
-        else if (entry.ClassCode() == kSortOrderCode)
-            SortOrderCache.Erase(entry.GetLinkedId());
     }
     void EntryExtracted(int partition, const TBaseEntry& entry) override
     {
         index_.Extracted(partition, entry);
         if (partition == kPartRates)
             ExRateExtracted(entry);
-        else if (entry.ClassCode() == kSortOrderCode)
-            SortOrderCache.Erase(entry.GetLinkedId());
     }
     void StoreCleared() override
     {
         index_.Clear();
         ExRateCache.clear();
-        SortOrderCache.Clear();
     }
     void BulkLoadStarted() override { index_.BeginBulk(); }
     void BulkLoadEnded() override { index_.EndBulk(); }

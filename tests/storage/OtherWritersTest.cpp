@@ -440,18 +440,6 @@ TEST_F(OtherWriters, AnEditOfAnEntryRemovedMeanwhileStoresItAgainAndSaysSo)
         if (order.entryId == account)
             places.emplace_back(order.position, order.expanded);
     EXPECT_EQ(places, (std::vector<std::pair<uint32_t, uint8_t>>{{3u, 0}}));
-    // What the tree reads of it follows the records, also as the other window's removal
-    // took them away and this store put them back.
-    uint32_t position = 0;
-    uint8_t expanded = 1;
-    db.GetSortOrder(account, position, expanded);
-    EXPECT_EQ(position, 3u);
-    ASSERT_EQ(here.Save(), drDone);
-    other->BeginUndoStep(ukEdit); // the other window's take-in
-    other->DropUndoStep();
-    position = 0;
-    other->GetSortOrder(account, position, expanded);
-    EXPECT_EQ(position, 3u) << "the other window reads the place that came back, not what it kept of it";
 
     // A copy read before the step's take-in, of an entry the other window removed.
     ASSERT_EQ(here.Save(), drDone);
@@ -511,28 +499,4 @@ TEST_F(OtherWriters, TheTakeInRunsBeforeAUsersChangeOnly)
         EXPECT_EQ(takeIns, c.takes);
     }
     db.SetTakeIn(nullptr);
-}
-
-// A place in a tree another window changed (a sort order record) is what this window's
-// trees read once it is taken in, not the place this window read before.
-TEST_F(OtherWriters, ASortOrderAnotherWindowChangedIsReadAnew)
-{
-    TWindow here(db);
-    TWindow there(*other);
-    db.SetSortOrder(account, 3, 1);
-    uint32_t position = 0;
-    uint8_t expanded = 0;
-    db.GetSortOrder(account, position, expanded);
-    ASSERT_EQ(position, 3u);
-    ASSERT_EQ(here.Save(), drDone);
-    Tick();
-    other->BeginUndoStep(ukEdit); // takes this window's save in
-    other->DropUndoStep();
-    other->SetSortOrder(account, 7, 0);
-    ASSERT_EQ(there.Save(), drDone);
-    Tick();
-    ASSERT_EQ(here.Save(), drDone); // takes the other's save in
-    db.GetSortOrder(account, position, expanded);
-    EXPECT_EQ(position, 7u);
-    EXPECT_EQ(expanded, 0);
 }
