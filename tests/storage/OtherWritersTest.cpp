@@ -306,8 +306,16 @@ TEST_F(OtherWriters, AChangeThatGivesWayIsToldAndItsUndoLeavesTheOtherVersion)
         EXPECT_EQ(here.Told(), expectedTold);
         EXPECT_EQ(db.EntryExists(id, kPartDirectories), c.stays);
         EXPECT_EQ(FieldsOf(db, id), theirs) << "the newer version, whole";
-        // Undo takes back this window's step; what the other window made stays.
+        // Undo takes back this window's step; what the other window made stays. Where
+        // nothing of this window's is left to take back, Undo and Redo leave the entry
+        // exactly as it is, its stamp too: a new one would make it outdo a change the
+        // other window has made since without saving it yet.
         if (c.mine != Step::kNothing) {
+            const auto stampNow = [&] {
+                const TBaseEntry* e = db.FindEntry(id, kPartDirectories);
+                return e ? e->Stamp() : 0;
+            };
+            const uint64_t stamp = stampNow();
             ASSERT_NE(db.CanUndo(), ukNone);
             db.Undo();
             const TAccountFields afterUndo = FieldsOf(db, id);
@@ -315,9 +323,13 @@ TEST_F(OtherWriters, AChangeThatGivesWayIsToldAndItsUndoLeavesTheOtherVersion)
                 EXPECT_EQ(afterUndo, (TAccountFields{u"Renamed there", u"", 100})) << "only this change goes";
             } else {
                 EXPECT_EQ(afterUndo, theirs) << "nothing of this window's is left to take back";
+                EXPECT_EQ(stampNow(), stamp) << "the entry stays as the other window left it";
             }
             db.Redo();
             EXPECT_EQ(FieldsOf(db, id), theirs);
+            if (!c.theirsTakesMineInFirst) {
+                EXPECT_EQ(stampNow(), stamp);
+            }
         }
         EXPECT_TRUE(there.Told().empty());
         ASSERT_EQ(here.Save(), drDone);
