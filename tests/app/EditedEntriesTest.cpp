@@ -148,16 +148,13 @@ void AddTagTo(std::vector<uint64_t>& tags, uint64_t tag)
 
 class EditedEntries : public OtherCopyTest {
 protected:
-    uint64_t checking = 0, savings = 0, euro = 0, dollar = 0;
+    uint64_t savings = 0, dollar = 0;
     uint64_t food = 0, travel = 0, books = 0, tagA = 0, tagB = 0, shop = 0, market = 0;
 
     void SetUp() override
     {
         OtherCopyTest::SetUp();
         TDataBase& db = GetDatabase();
-        ASSERT_TRUE(db.IsOpen());
-        checking = db.FocusedAccountId;
-        euro = db.DefaultCurrencyId;
         db.BeginUndoStep(kelbo::ukAdd);
         kelbo::TCurrency usd;
         usd.SetCode(u"USD");

@@ -106,15 +106,12 @@ void SaveSplitWithLines(TDataBase& other, kelbo::TSplit split)
 
 class FieldsLeftAlone : public OtherCopyTest {
 protected:
-    uint64_t checking = 0, euro = 0, dollar = 0, pound = 0;
+    uint64_t dollar = 0, pound = 0;
 
     void SetUp() override
     {
         OtherCopyTest::SetUp();
         TDataBase& db = GetDatabase();
-        ASSERT_TRUE(db.IsOpen());
-        checking = db.FocusedAccountId;
-        euro = db.DefaultCurrencyId;
         db.BeginUndoStep(kelbo::ukAdd);
         dollar = Currency(db, u"USD", u"US dollar");
         pound = Currency(db, u"GBP", u"Pound");

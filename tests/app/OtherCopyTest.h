@@ -29,7 +29,13 @@ protected:
         Create();
         SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
         Start();
+        TDataBase& db = GetDatabase();
+        ASSERT_TRUE(db.IsOpen());
+        checking = db.FocusedAccountId;
+        euro = db.DefaultCurrencyId;
     }
+    // The account the file opens with, and its currency.
+    uint64_t checking = 0, euro = 0;
     void TearDown() override
     {
         ShellTest::TearDown();

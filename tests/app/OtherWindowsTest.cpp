@@ -160,16 +160,13 @@ void ListenToNotices(TDataBase& store, const void* key, std::vector<std::string>
 
 class OtherWindows : public OtherCopyTest {
 protected:
-    uint64_t checking = 0, euro = 0, food = 0, travel = 0, books = 0;
+    uint64_t food = 0, travel = 0, books = 0;
     int serial = 0; // tells apart the entries each scenario adds
 
     void SetUp() override
     {
         OtherCopyTest::SetUp();
         TDataBase& db = GetDatabase();
-        ASSERT_TRUE(db.IsOpen());
-        checking = db.FocusedAccountId;
-        euro = db.DefaultCurrencyId;
         db.BeginUndoStep(kelbo::ukAdd);
         food = Directory(db, u"Food", kelbo::dkExpense);
         travel = Directory(db, u"Travel", kelbo::dkExpense);

@@ -41,15 +41,12 @@ namespace {
 
 class RenamedEntries : public OtherCopyTest {
 protected:
-    uint64_t checking = 0;
     uint64_t currency = 0;
 
     void SetUp() override
     {
         OtherCopyTest::SetUp();
-        ASSERT_TRUE(GetDatabase().IsOpen());
-        checking = GetDatabase().FocusedAccountId;
-        currency = GetDatabase().DefaultCurrencyId;
+        currency = euro;
         ASSERT_NE(checking, 0u);
         ASSERT_NE(currency, 0u);
     }

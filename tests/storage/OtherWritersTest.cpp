@@ -122,6 +122,11 @@ protected:
     {
         DatabaseTest::SetUp();
         account = AddAccount(u"Checking", 0, 180);
+        OpenOther();
+    }
+    // Saves this window's store and opens another window on the file.
+    void OpenOther()
+    {
         ASSERT_EQ(db.Save(), drDone);
         other = std::make_unique<TDataBase>();
         ASSERT_EQ(other->Open(path), drDone);
@@ -261,13 +266,9 @@ TEST_F(OtherWriters, AChangeThatGivesWayIsToldAndItsUndoLeavesTheOtherVersion)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const uint64_t id = AddAccount(u"Savings", 0, 100);
-        ASSERT_EQ(db.Save(), drDone);
-        other = std::make_unique<TDataBase>();
-        ASSERT_EQ(other->Open(path), drDone);
-        ASSERT_TRUE(other->Login(0));
+        OpenOther();
         TWindow here(db);
         TWindow there(*other);
-        db.ClearUndoHistory();
         Tick();
 
         const auto apply = [&](TDataBase& store, Step step) {
@@ -376,13 +377,9 @@ TEST_F(OtherWriters, InstallationsThatChangeOneEntryApartAreToldWhichGaveWay)
 TEST_F(OtherWriters, ATakeInKeepsTheUndoAndRedoHistory)
 {
     const uint64_t second = AddAccount(u"Second", 0, 5);
-    ASSERT_EQ(db.Save(), drDone);
-    other = std::make_unique<TDataBase>();
-    ASSERT_EQ(other->Open(path), drDone);
-    ASSERT_TRUE(other->Login(0));
+    OpenOther();
     TWindow here(db);
     TWindow there(*other);
-    db.ClearUndoHistory();
     Tick();
     Change(db, account, kBalance);
     ASSERT_EQ(here.Save(), drDone);
