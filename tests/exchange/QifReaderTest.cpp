@@ -1198,3 +1198,38 @@ TEST_F(QifReaderTest, RecordsThatGiveNeitherADateNorAnAmountAreNamed)
             EXPECT_EQ(rtl::ToUtf8(report.problems[0].text), c.note);
     }
 }
+
+// Lines that give a date and an amount that read, standing after the "^" of an
+// account block or of a category list's entry with no transaction header between,
+// are a record the file lost its header for: they are read, or at least named, and
+// never dropped without a word. The category entries and the records before them
+// read as they do without those lines.
+TEST_F(QifReaderTest, ARecordAfterAnAccountBlockOrACategoryListIsReadOrNamed)
+{
+    const std::string record = "D01/03/2024\nT-5.00\nPShop\n^\n";
+    struct Case {
+        const char* name;
+        std::string before; // the lines above the record
+    };
+    const Case cases[] = {
+        {"an account block", "!Account\nNChecking\nTBank\n^\n"},
+        {"an account block under records", "D01/02/2024\nT-12.50\n^\n!Account\nNChecking\nTBank\n^\n"},
+        {"a category list", "!Type:Cat\nNFood\nE\n^\n"},
+        {"a category list under records", "D01/02/2024\nT-12.50\n^\n!Type:Cat\nNFood\nE\n^\n"},
+        {"a category list under a header", "!Type:Bank\nD01/02/2024\nT-12.50\n^\n!Type:Cat\nNFood\nE\n^\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportRecords without = Read(c.before, u"dd/MM/yyyy");
+        const QifCategories categoriesWithout = categories;
+        const ImportRecords r = Read(c.before + record, u"dd/MM/yyyy");
+        const uint32_t at = static_cast<uint32_t>(std::count(c.before.begin(), c.before.end(), '\n')) + 1;
+        const bool read = r.size() == without.size() + 1 && r.back().Amount == -5 && r.back().Payee == u"Shop";
+        const std::vector<uint32_t> lines = exchange_test::ProblemLines(report);
+        const bool named = std::find(lines.begin(), lines.end(), at) != lines.end();
+        EXPECT_TRUE(read || named) << "the record at line " << at << " is neither read nor named";
+        EXPECT_EQ(categories, categoriesWithout);
+        EXPECT_EQ(Amounts(ImportRecords(r.begin(), r.begin() + std::min(r.size(), without.size()))),
+                  Amounts(without));
+    }
+}
