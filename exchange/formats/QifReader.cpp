@@ -333,6 +333,7 @@ private:
         const std::u16string name = rtl::ToUpper(written);
         leftOut_.clear();
         leftOutLine_ = line_;
+        listHeader_ = u"!" + std::u16string(written);
         if (IsCashSection(name)) {
             // The account of the file is the one its first transaction section
             // belongs to; the transactions of any other account are not the chosen
@@ -371,6 +372,42 @@ private:
     {
         if (code == u'N' && !accountList_)
             account_ = rtl::TrimControl(value);
+        if (!survey_)
+            ListEntryLine(code, value);
+    }
+
+    // An entry of an account or category list that has no name but gives a date
+    // and an amount that read is a transaction whose section header was lost: it
+    // is not read as an entry of the list, nor as a transaction of an account the
+    // file does not name, and is named rather than dropped without a word.
+    void ListEntryLine(char16_t code, std::u16string_view value)
+    {
+        if (code == u'^') {
+            EndListEntry();
+            return;
+        }
+        if (listEntry_.line == 0)
+            listEntry_.line = line_;
+        if (code == u'N' && !rtl::TrimControl(value).empty())
+            listEntry_.named = true;
+        else if (code == u'D' && listEntry_.date.empty() && !value.empty() && dates_.Read(std::u16string(value)))
+            listEntry_.date = value;
+        else if ((code == u'T' || code == u'$') && listEntry_.amount.empty() && ReadsAtEitherMark(value))
+            listEntry_.amount = value;
+    }
+
+    void EndListEntry()
+    {
+        if (!listEntry_.named && !listEntry_.date.empty() && !listEntry_.amount.empty())
+            report_.Problem(listEntry_.line,
+                            rtl::FillMarks(Translate(19082, u"The lines from here give the date \"%1\" and the amount "
+                                                            u"\"%2\" as a transaction does, but they stand in the "
+                                                            u"list under the header \"%3\" (line %4), not under a "
+                                                            u"transaction header such as \"!Type:Bank\": they are "
+                                                            u"not imported."),
+                                           {listEntry_.date, listEntry_.amount, listHeader_,
+                                            rtl::UIntToText(leftOutLine_)}));
+        listEntry_ = TListEntry();
     }
 
     void TransactionLine(char16_t code, std::u16string_view value)
@@ -590,6 +627,7 @@ private:
         if (hasData_)
             EndRecord();
         EndCategory();
+        EndListEntry();
     }
 
     void ClearSplitLine()
@@ -626,6 +664,7 @@ private:
     // descriptions, tax and budget lines are not imported.
     void CategoryLine(char16_t code, std::u16string_view value)
     {
+        ListEntryLine(code, value);
         switch (code) {
         case u'N': entry_.path = rtl::TrimControl(value); break;
         case u'I': entry_.root = kelbo::dkIncome; break;
@@ -720,6 +759,13 @@ private:
     bool seen_[4] = {false, false, false, false};
 
     QifCategory entry_; // of the category list
+    struct TListEntry {     // of the account or category list being read
+        uint32_t line = 0;  // its first line
+        bool named = false; // an "N" line with a name
+        std::u16string date, amount; // its first date and amount that read, as written
+    };
+    TListEntry listEntry_;
+    std::u16string listHeader_; // the last header, as written
 
     std::u16string account_;     // named by the last account block
     std::u16string fileAccount_; // the account of the first transaction section
