@@ -14,6 +14,7 @@
 #include "transactions/TransactionsFrame.h"
 
 #include <memory>
+#include <unordered_set>
 
 using namespace vcl;
 using namespace VTUtils;
@@ -99,6 +100,13 @@ void TTransactionsFrame::BtDeleteClick()
     TDataBase& db = *FDatabase;
     std::vector<PVirtualNode> nodes;
     VTCollectSelectedNodes(tree, nullptr, nodes);
+    // A split header stands for its whole split unless the user took one of its lines
+    // out of the selection: then only the lines still selected go, each as a row of
+    // its own, and the line taken out stays, as the selection's sum shows it.
+    std::unordered_set<PVirtualNode> holdingTakenOut;
+    for (const PVirtualNode node : tree.TakenOutNodes())
+        if (node->Parent)
+            holdingTakenOut.insert(node->Parent);
     kelbo::TLazyUndoStep step(db, kelbo::ukDelete);
     for (PVirtualNode node : nodes) {
         const VTRow* row = VTGetRow(tree, node);
@@ -125,7 +133,7 @@ void TTransactionsFrame::BtDeleteClick()
                 db.RemoveScheduledTransaction(row->scheduledId);
             else
                 db.RemoveTransaction(row->key);
-        } else if (row->kind == rkSplitHeader) {
+        } else if (row->kind == rkSplitHeader && !holdingTakenOut.count(node)) {
             // The split goes whole, with every line, or not at all.
             if (!MayChangeSplit(row->key))
                 continue;

@@ -766,6 +766,9 @@ const DeleteKeyCase kDeleteKeyCases[] = {
     {"Select all, collapsed groups, one taken out", 0, true, {CtrlClick(u"Home")}, {u"Food", u"Home"}},
     {"splits: a split header", 1, false, {Click(u"Market")}},
     {"splits: Select all, a collapsed split header taken out", 1, true, {CtrlClick(u"Market")}, {u"Market"}},
+    {"splits: Select all, a line taken out", 1, true, {CtrlClick(u"Veg")}},
+    {"splits: a split header and its lines, a line taken out", 1, false,
+     {Click(u"Market"), Key(vcl::VK_DOWN, vcl::ssShift), Key(vcl::VK_DOWN, vcl::ssShift), CtrlClick(u"Veg")}},
 };
 
 } // namespace
@@ -798,14 +801,23 @@ TEST_F(Placement, OnTheDesktopTheDeleteKeyLeavesTheSelectionAsItWas)
         };
         std::vector<RowState> before;
         bool outOfView = false;
+        // A selected split header stands for its lines, but not for a line the user
+        // took out: then its split stays with that line, and only the lines still
+        // selected go.
+        const std::vector<vt::PVirtualNode> takenOut = Tree().TakenOutNodes();
+        const auto standsWhole = [&](vt::PVirtualNode header) {
+            return Tree().Selected(header) &&
+                   std::none_of(takenOut.begin(), takenOut.end(),
+                                [header](vt::PVirtualNode n) { return n->Parent == header; });
+        };
         for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n)) {
             const VTRow* row = RowOf(n);
             const bool entry = row && (row->kind == rkEntry || row->kind == rkSplitHeader);
             const VTRow* parent = RowOf(n->Parent);
-            const bool underSelectedSplit =
-                parent && parent->kind == rkSplitHeader && Tree().Selected(n->Parent);
+            const bool underWholeSplit = parent && parent->kind == rkSplitHeader && standsWhole(n->Parent);
+            const bool selectedItself = row && row->kind == rkSplitHeader ? standsWhole(n) : Tree().Selected(n);
             before.push_back({n, Tree().Selected(n), Tree().Expanded(n), entry ? row->key : 0,
-                              entry && (Tree().Selected(n) || underSelectedSplit)});
+                              entry && (selectedItself || underWholeSplit)});
             const vcl::TRect shown = Tree().GetDisplayRect(n, vt::NoColumn);
             outOfView = outOfView || (Tree().Selected(n) && (shown.Bottom <= 0 || shown.Top >= Tree().ClientRect().Height()));
         }
