@@ -1,7 +1,8 @@
 // Two copies of the program on one file, driven through the windows the user works in:
 // the list actions of the Transactions page, the reconciliation dialog, the transaction
 // editor opened from the transactions window and from the reconciliation dialog, and
-// the account, category, payee, currency and user editors opened from their windows.
+// the account, category, payee, currency and user editors opened from their windows,
+// and the loan editor opened from the Loans page.
 // Another copy of the program (a store of its own on the file) changes the same entry:
 //  - it saved before this window's OK or action, and this window took nothing in
 //    meanwhile: both changes are kept, this window's in the field it changed; Undo gives
@@ -26,6 +27,8 @@
 #include "directories/UsersForm.h"
 #include "editing/TransactionForm.h"
 #include "listview/VTUtils.h"
+#include "loans/EditLoan.h"
+#include "loans/LoansPage.h"
 #include "model/Directory.h"
 #include "model/Users.h"
 #include "services/DatabaseFiles.h"
@@ -1019,4 +1022,89 @@ TEST_F(OtherWindows, ANoticeWaitsUntilTheUserTurnsToTheWindow)
     ASSERT_EQ(hooks::ShownMessages().size(), 1u);
     EXPECT_NE(hooks::ShownMessages()[0].Text.find(u"\u201CCash box\u201D"), std::u16string::npos);
     elsewhere->Hide();
+}
+
+// The loan editor opened from the Loans page while the other copy changed the loan's
+// amount and saved (taken in by the OK, or by the automatic save while the editor was
+// open): the user sets the rate, so the loan's terms come whole from this window, the
+// user is told that the other copy's amount gave way, and the page shows the loan as
+// stored.
+TEST_F(OtherWindows, TheLoansPageShowsTheLoanAsItsEditorStoredIt)
+{
+    TDataBase& db = GetDatabase();
+    form->BtLoans->Click();
+    hooks::DrainMessages();
+    auto* page = dynamic_cast<TFrameLoansView*>(form->Page(pgLoans));
+    ASSERT_NE(page, nullptr);
+    vt::TVirtualDrawTree& tree = *page->LoansTree;
+    const auto rowOf = [&tree](uint64_t id) -> vt::PVirtualNode {
+        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+            if (const VTRow* r = VTGetRow(tree, n); r && r->kind == rkEntry && r->key == id)
+                return n;
+        return nullptr;
+    };
+    for (const bool takenInWhileOpen : {false, true}) {
+        SCOPED_TRACE(takenInWhileOpen ? "the automatic save took the other copy's save in while the editor was open"
+                                      : "the OK took the other copy's save in");
+        hooks::ResetHooks();
+        kelbo::TLoan loan;
+        loan.name = u"Car loan";
+        loan.currencyId = euro;
+        loan.accountId = checking;
+        loan.borrow = 1;
+        loan.amount = 12000;
+        loan.interestRate = 4.5;
+        loan.interestOnce = 1;
+        loan.totalToRepay = 12540;
+        loan.date = ADate(ADate::Today() - 30);
+        loan.repaymentDate = ADate(ADate::Today() + 300);
+        db.BeginUndoStep(kelbo::ukAdd);
+        const uint64_t id = db.SaveLoan(loan);
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(form->SaveDatabase(true).Ok());
+        page->RefreshTree();
+        ASSERT_NE(rowOf(id), nullptr) << "the page lists the loan";
+        Later();
+        {
+            std::unique_ptr<TDataBase> other = OtherWriter();
+            kelbo::TLoan theirs = Stored<kelbo::TLoan>(*other, id);
+            theirs.amount = 12500;
+            theirs.totalToRepay = 13062.5;
+            other->BeginUndoStep(kelbo::ukEdit);
+            ASSERT_NE(other->SaveLoan(theirs), 0u);
+            int64_t stamp = 0;
+            ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+        }
+        Later();
+        bool tookIn = false;
+        const std::function<void()> meanwhile = [this, takenInWhileOpen, &db, id, &tookIn] {
+            if (!takenInWhileOpen)
+                return;
+            ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+            hooks::DrainMessages();
+            tookIn = Stored<kelbo::TLoan>(db, id).amount == 12500;
+        };
+        hooks::AnswerModal(EditorAnswer<TFormEditLoan>(
+            meanwhile, true, [](TFormEditLoan& e) { e.EdPercent->SetText(u"5"); },
+            [](TFormEditLoan& e) { e.FrameAccessRestrictions1->BtOk->Click(); }));
+        hooks::AnswerMessage(mrOk);
+        SelectOnly(tree, rowOf(id));
+        page->BtEditClick();
+        hooks::DrainMessages();
+        EXPECT_EQ(tookIn, takenInWhileOpen) << "the automatic save took the other copy's amount in";
+        ASSERT_EQ(hooks::ShownMessages().size(), 1u) << "the OK over the other copy's amount is said";
+        EXPECT_NE(hooks::ShownMessages()[0].Text.find(kOverrode), std::u16string::npos)
+            << rtl::ToUtf8(hooks::ShownMessages()[0].Text);
+        const kelbo::TLoan stored = Stored<kelbo::TLoan>(db, id);
+        EXPECT_EQ(stored.amount, 12000);
+        EXPECT_EQ(stored.interestRate, 5);
+        EXPECT_EQ(stored.totalToRepay, 12600);
+        const VTRow* shown = VTGetRow(tree, rowOf(id));
+        ASSERT_NE(shown, nullptr);
+        const VTColumn* amount = VTCellOf(*shown, LoanColumn::Amount);
+        const VTColumn* repayment = VTCellOf(*shown, LoanColumn::Repayment);
+        ASSERT_TRUE(amount && repayment);
+        EXPECT_EQ(amount->value, stored.amount) << "the page shows the stored amount";
+        EXPECT_EQ(std::abs(repayment->value), stored.totalToRepay) << "the page shows the stored total";
+    }
 }
