@@ -41,6 +41,33 @@ std::u16string Dated(const std::u16string& kind, ADate date, const std::u16strin
 
 std::u16string Named(const std::u16string& kind, const std::u16string& name) { return kind + u" " + Quoted(name); }
 
+// What a directory entry is called in the window that lists it: the directory its top
+// entry names. An entry whose parents cannot be followed to a directory (one was
+// removed) is a directory entry.
+std::u16string DirectoryEntryKind(TDataBase& db, const TCategory& entry)
+{
+    uint64_t parent = entry.parentId;
+    for (int depth = 0; depth < 256 && parent > dkProjects; ++depth) {
+        const TBaseEntry* up = db.FindEntry(parent, kPartDirectories);
+        if (!up || up->ClassCode() != kCategoryCode)
+            return Translate(36009, u"Directory entry");
+        parent = static_cast<const TCategory*>(up)->parentId;
+    }
+    switch (parent) {
+    case dkPayees: return Translate(36027, u"Payee");
+    case dkFamilyMembers: return Translate(36028, u"Family member");
+    case dkProjects: return Translate(36029, u"Project");
+    case dkTags: return Translate(36030, u"Tag");
+    case dkIncome:
+    case dkExpense:
+    case dkTransaction:
+    case dkLoanCategories:
+    case dkBudgetCategories:
+    case dkEventCategories: return Translate(36031, u"Category");
+    default: return Translate(36009, u"Directory entry");
+    }
+}
+
 } // namespace
 
 std::u16string WriterNoticeEntryName(TDataBase& db, const TBaseEntry& entry)
@@ -75,7 +102,8 @@ std::u16string WriterNoticeEntryName(TDataBase& db, const TBaseEntry& entry)
     }
     case kAccountCode: return Named(Translate(36007, u"Account"), static_cast<const TAccount&>(entry).name);
     case kAccGroupCode: return Named(Translate(36008, u"Account group"), static_cast<const TAccGroup&>(entry).name);
-    case kCategoryCode: return Named(Translate(36009, u"Directory entry"), static_cast<const TCategory&>(entry).name);
+    case kCategoryCode: return Named(DirectoryEntryKind(db, static_cast<const TCategory&>(entry)),
+                                     static_cast<const TCategory&>(entry).name);
     case kCurrencyCode: {
         const auto& c = static_cast<const TCurrency&>(entry);
         return Named(Translate(36010, u"Currency"), c.GetCode() + (c.name.empty() ? u"" : u" " + c.name));
@@ -114,9 +142,9 @@ std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notic
                           u"and was kept; the entries are back:")},
         {TNotice::TKind::StoredAgain,
          Translate(36023, u"These entries had been removed in another window while you edited them. They are stored "
-                          u"again as you saved them, with their texts, tags and a split's lines; what was removed "
-                          u"with them elsewhere (an account's transactions, a category's subcategories and the "
-                          u"references to it) does not come back:")},
+                          u"again as you saved them, with their texts, tags, a split's lines and their place in "
+                          u"their list; what was removed with them elsewhere (an account's transactions, a "
+                          u"category's subcategories and the references to it) does not come back:")},
         {TNotice::TKind::OverrodeOther,
          Translate(36026, u"Another window had changed these entries while you edited them. Where you changed the "
                           u"same values, or values worked out together with them (a loan's terms, a schedule, an "

@@ -435,11 +435,7 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
     }
 
     const bool decided = decidedEdits_.erase(id) != 0;
-    std::shared_ptr<const TBaseEntry> overridden;
-    if (const auto it = overrides_.find(id); it != overrides_.end()) {
-        overridden = std::move(it->second);
-        overrides_.erase(it);
-    }
+    const bool overridden = overrides_.erase(id) != 0;
     if (stored) {
         if (stored->ClassCode() != object->ClassCode() || !MayChange(*stored))
             return 0; // refused: the object is destroyed
@@ -447,9 +443,10 @@ uint64_t TCoreDB::StoreEntry(std::unique_ptr<TBaseEntry>& entry, uint64_t stamp)
             return id; // an edit that changes nothing stores nothing
         KeepOwnChangeBase(*stored);
         if (overridden) {
+            // Named as it is stored now, as the user sees it in every list.
             TWriterNotice notice;
             notice.kind = TWriterNotice::TKind::OverrodeOther;
-            notice.entry = overridden;
+            notice.entry = std::shared_ptr<const TBaseEntry>(object->Clone());
             Notify({notice});
         }
     } else if (id == 0) {

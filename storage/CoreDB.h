@@ -129,7 +129,8 @@ public:
         };
         TKind kind = TKind::ChangeYielded;
         // The entry (texts loaded): as another writer left it where it is kept, as
-        // this store had it where it is gone.
+        // this store had it where it is gone, as stored where this store's values
+        // were stored over another writer's.
         std::shared_ptr<const TBaseEntry> entry;
     };
     using TNoticeListener = std::function<void(const std::vector<TWriterNotice>& notices)>;
@@ -354,7 +355,7 @@ public:
     void ExpectDecidedEdit(uint64_t id) { decidedEdits_.insert(id); }
     // An editor's result of the id holds values of its own where another writer's
     // saved change stood: when StoreEntry stores it, the listeners are told.
-    void ExpectOverride(uint64_t id, std::shared_ptr<const TBaseEntry> theirs) { overrides_[id] = std::move(theirs); }
+    void ExpectOverride(uint64_t id) { overrides_.insert(id); }
     uint32_t UndoStepNumber() const { return undoStep; }
 
     // State of the store.
@@ -505,7 +506,7 @@ private:
     std::vector<std::pair<const void*, TNoticeListener>> noticeListeners_;
     std::set<uint64_t> storedAgain_;
     std::set<uint64_t> decidedEdits_;
-    std::map<uint64_t, std::shared_ptr<const TBaseEntry>> overrides_;
+    std::set<uint64_t> overrides_;
     std::vector<TPartitionMap> partitions;
     std::map<uint64_t, THeader> tombstones;
     std::map<uint32_t, TUndoHistoryItem> undoHistory;

@@ -48,7 +48,7 @@ bool TEditedEntry::TakeStoredChanges(TBaseEntry& edited) const
         const std::unique_ptr<TBaseEntry> theirsKept = stored->Clone();
         theirsKept->TakeStoredChanges(*then, edited);
         if (!SameContent(*theirsKept, edited))
-            db_.ExpectOverride(edited.Id(), std::shared_ptr<const TBaseEntry>(stored->Clone()));
+            db_.ExpectOverride(edited.Id());
     }
     // Decided against the version stored now: where it changes nothing of it, its
     // store stores nothing.

@@ -726,7 +726,7 @@ protected:
             if (storedAgain)
                 ExpectToldOnce(kStoredAgain, flow.named(mine));
             else if (overrode)
-                ExpectToldOnce(kOverrode, flow.named(theirs));
+                ExpectToldOnce(kOverrode, flow.named(merged));
             else
                 EXPECT_TRUE(hooks::ShownMessages().empty());
             if (!change) {
