@@ -8,6 +8,7 @@
 #include "storage/StoredCopy.h"
 #include "tests/support/FixedTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UiDatabase.h"
 #include "tests/support/UiTest.h"
 
 #include <memory>
@@ -18,18 +19,21 @@ class WriterNoticeNames : public testing_support::UiTest {
 protected:
     testing_support::FixedTime time;
     testing_support::TempDir dir;
-    TDataBase db;
+    TDataBase* store = nullptr;
 
     void SetUp() override
     {
         UiTest::SetUp();
-        const std::u16string path = (dir / "home.kbf").u16string();
-        ASSERT_EQ(db.CreateNew(path), drDone);
-        ASSERT_EQ(db.Open(path), drDone);
-        ASSERT_TRUE(db.Login(0));
+        store = &testing_support::OpenUiDatabase(dir);
+    }
+    void TearDown() override
+    {
+        testing_support::CloseUiDatabase();
+        UiTest::TearDown();
     }
     uint64_t Entry(const std::u16string& name, uint64_t parent)
     {
+        TDataBase& db = *store;
         kelbo::TCategory c;
         c.name = name;
         c.parentId = parent;
@@ -39,6 +43,7 @@ protected:
     }
     std::string NameOf(uint64_t id)
     {
+        TDataBase& db = *store;
         // Notices hold their entries with texts loaded.
         kelbo::TCategory entry;
         EXPECT_TRUE(kelbo::LoadStoredCopy(db, id, kelbo::kCategoryCode, kelbo::kPartDirectories, entry));
@@ -52,6 +57,7 @@ TEST_F(WriterNoticeNames, ADirectoryEntryIsNamedByItsDirectory)
     const uint64_t rent = Entry(u"Rent", housing);
     const uint64_t gone = Entry(u"Gone", kelbo::dkExpense);
     const uint64_t orphan = Entry(u"Left behind", gone);
+    TDataBase& db = *store;
     db.BeginUndoStep(kelbo::ukDelete);
     ASSERT_TRUE(db.RemoveEntry(kelbo::kPartDirectories, gone));
     const struct {
