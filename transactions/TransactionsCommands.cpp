@@ -101,12 +101,21 @@ void TTransactionsFrame::BtDeleteClick()
     std::vector<PVirtualNode> nodes;
     VTCollectSelectedNodes(tree, nullptr, nodes);
     // A split header stands for its whole split unless the user took one of its lines
-    // out of the selection: then only the lines still selected go, each as a row of
-    // its own, and the line taken out stays, as the selection's sum shows it.
+    // out of the selection: then it stands for its other lines, each as a row of its
+    // own (also a line not selected itself, one that came back with an Undo, say), and
+    // the line taken out stays, as the selection's sum shows it.
     std::unordered_set<PVirtualNode> holdingTakenOut;
     for (const PVirtualNode node : tree.TakenOutNodes())
         if (node->Parent)
             holdingTakenOut.insert(node->Parent);
+    for (const PVirtualNode header : holdingTakenOut) {
+        const VTRow* row = VTGetRow(tree, header);
+        if (!row || row->kind != rkSplitHeader || !tree.Selected(header))
+            continue;
+        for (PVirtualNode line = header->FirstChild; line; line = line->NextSibling)
+            if (!tree.Selected(line) && !tree.TakenOut(line))
+                nodes.push_back(line);
+    }
     kelbo::TLazyUndoStep step(db, kelbo::ukDelete);
     for (PVirtualNode node : nodes) {
         const VTRow* row = VTGetRow(tree, node);

@@ -857,3 +857,42 @@ TEST_F(Placement, OnTheDesktopTheDeleteKeyLeavesTheSelectionAsItWas)
         ExpandAllAndFocus();
     }
 }
+
+// A split header that stays selected with one of its lines taken out stands for the
+// split's other lines, also for a line that came back (Undo of the Delete that removed
+// it) and was never selected itself: the selection's sum counts it, and the Delete
+// button removes what the sum counts, no more and no less.
+TEST_F(Placement, OnTheDesktopDeleteOfAHeaderWithALineTakenOutRemovesWhatTheSumCounts)
+{
+    vcl::hooks::TDesktopSession desktop;
+    ASSERT_TRUE(vcl::hooks::ShowOnDesktop(*host, testing_support::kGuardMs));
+    const auto pump = [] { vcl::hooks::ProcessDesktopEvents(); };
+    int filledMode = -1;
+    ASSERT_TRUE(SelectOnTheDesktop(1, filledMode, {}, true, {CtrlClick(u"Veg")}));
+    const uint64_t veg = RowOf(Find(u"Veg"))->key;
+    const uint64_t snack = RowOf(Find(u"Snack"))->key;
+    vcl::TButton& button = *list->BtDelete;
+    const auto clickDelete = [&] {
+        const int refreshes = host->Count(UM_REFRESH);
+        vcl::hooks::DesktopClick(button, button.Width() / 2, button.Height() / 2);
+        return testing_support::PumpUntil(pump, [&] { return host->Count(UM_REFRESH) > refreshes; });
+    };
+    ASSERT_TRUE(clickDelete());
+    Fill();
+    ASSERT_FALSE(Exists(snack));
+    ASSERT_TRUE(Exists(veg));
+    // Undo brings Snack back; the list is filled again as after every Undo.
+    db().Undo();
+    Fill();
+    ASSERT_TRUE(Exists(snack));
+    ASSERT_TRUE(Tree().Selected(Find(u"Market")));
+    ASSERT_TRUE(Tree().TakenOut(Find(u"Veg")));
+    const std::u16string sum = list->SelectionSumText();
+    const bool snackCounted = sum == db().FormatAmount(-15, usd, false);
+    ASSERT_TRUE(snackCounted || sum.empty()) << rtl::ToUtf8(sum);
+    clickDelete();
+    pump();
+    EXPECT_EQ(Exists(snack), !snackCounted) << "the sum read \"" << rtl::ToUtf8(sum) << "\"";
+    EXPECT_TRUE(Exists(veg));
+    EXPECT_TRUE(Exists(split, kelbo::kPartDirectories));
+}
