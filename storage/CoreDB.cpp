@@ -899,6 +899,7 @@ void TCoreDB::UndoCurrentStep(bool redoing)
     struct TOvertaken {
         std::unique_ptr<TBaseEntry> now;       // as the other writer left it (null: removed)
         std::shared_ptr<const TBaseEntry> before; // the step's own earlier version (texts loaded)
+        bool seen = false;                     // the other writer could take the step's change in
         bool keep = false;                     // nothing to take back
         std::set<uint64_t> parts;              // its text entries
     };
@@ -909,11 +910,11 @@ void TCoreDB::UndoCurrentStep(bool redoing)
         if (!born.count(id))
             if (const auto b = beforeStep.find(id); b != beforeStep.end())
                 o.before = b->second;
-        const bool seen = redoing || SavedBetween(begun, left.theirs);
+        o.seen = redoing || SavedBetween(begun, left.theirs);
         std::unique_ptr<TBaseEntry> wanted;
         if (o.now) {
             wanted = o.now->Clone();
-            if (seen && left.version && o.before && o.before->ClassCode() == wanted->ClassCode())
+            if (o.seen && left.version && o.before && o.before->ClassCode() == wanted->ClassCode())
                 wanted->TakeStoredChanges(*left.version, *o.before);
         }
         o.keep = wanted ? SameContent(*wanted, *o.now) : !o.now;
@@ -993,11 +994,10 @@ void TCoreDB::UndoCurrentStep(bool redoing)
             restored = o.before;
         } else {
             restored = LoadedVersion(id, p);
-            const bool seen = redoing || SavedBetween(begun, left.theirs);
             std::unique_ptr<TBaseEntry> wanted;
             if (o.now) {
                 wanted = o.now->Clone();
-                if (seen && left.version && restored && restored->ClassCode() == wanted->ClassCode())
+                if (o.seen && left.version && restored && restored->ClassCode() == wanted->ClassCode())
                     wanted->TakeStoredChanges(*left.version, *restored);
                 else if (auto* texts = dynamic_cast<TEntryWithTexts*>(wanted.get()); texts && restored)
                     if (const auto* restoredTexts = dynamic_cast<const TEntryWithTexts*>(restored.get()))

@@ -333,8 +333,10 @@ public:
     //  - a copy of such an entry read before and stored after the take-in (its
     //    stamp is the one it was read with) keeps the other writer's change in every
     //    field the copy left as read (StoreEntry).
-    // End drops the undo steps the merge opened; a take-in that changed nothing
-    // leaves the steps that could be redone, one that changed something ends them.
+    // End drops the undo steps the merge opened and puts the steps that could be
+    // redone back (a step to redo that another writer's version reached redoes only
+    // its own change, TUndoHistoryItem::overtaken); only a merge that left a step of
+    // its own ends them.
     // ExpectRecords is told, once this store's own entries under ids the records hold
     // for another writer's took fresh ids, the headers of the records to come.
     void BeginTakeIn();

@@ -158,14 +158,7 @@ TEST_F(OtherWriters, AChangeSavedBeforeThisStoresIsKeptInTheFieldsThisLeft)
              ASSERT_EQ(db.StoreEntry(e, CurrentStamp()), id);
          }},
         {"a copy read before the step opened",
-         [](TDataBase& db, uint64_t id, const TChange& mine) {
-             TAccount a;
-             ASSERT_TRUE(LoadStoredCopy(db, id, kAccountCode, kPartDirectories, a));
-             mine(a);
-             db.BeginUndoStep(ukEdit);
-             std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
-             ASSERT_EQ(db.StoreEntry(e, CurrentStamp()), id);
-         }},
+         [](TDataBase& db, uint64_t id, const TChange& mine) { Change(db, id, mine); }},
         {"an editor's OK",
          [](TDataBase& db, uint64_t id, const TChange& mine) {
              // The editor read the entry before the other window saved; see below.
