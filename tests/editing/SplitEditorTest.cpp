@@ -413,9 +413,11 @@ TEST_F(SplitEditor, OnTheDesktopShiftTabPassesTheFoldedPanelsBy)
             TWinControl* const reached = e.FocusedControl();
             ASSERT_NE(reached, nullptr);
             EXPECT_TRUE(reached->CanFocus()) << "a control in view";
-            for (TControl* c = reached; c; c = c->Parent())
-                if (auto* panel = dynamic_cast<TCategoryPanel*>(c))
+            for (TControl* c = reached; c; c = c->Parent()) {
+                if (auto* panel = dynamic_cast<TCategoryPanel*>(c)) {
                     EXPECT_FALSE(panel->Collapsed()) << rtl::ToUtf8(panel->Caption());
+                }
+            }
             hooks::DesktopType(u"SECRET");
             DesktopPump();
             EXPECT_EQ(e.EdCustom1->Text(), u"");

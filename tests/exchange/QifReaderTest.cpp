@@ -1076,8 +1076,9 @@ TEST_F(QifReaderTest, TheFirstLineOfTheFirstRecordIsNamedWhereTheOtherRecordsBeg
         EXPECT_EQ(rtl::ToUtf8(r[0].Payee), c.payee);
         EXPECT_EQ(r[0].Line, 1u);
         ASSERT_EQ(exchange_test::ProblemLines(report), c.lines);
-        if (!c.note.empty())
+        if (!c.note.empty()) {
             EXPECT_EQ(rtl::ToUtf8(report.problems[0].text).substr(0, c.note.size()), c.note);
+        }
     }
 }
 
@@ -1194,8 +1195,9 @@ TEST_F(QifReaderTest, RecordsThatGiveNeitherADateNorAnAmountAreNamed)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadOf(Read(c.text, u"dd/MM/yyyy")), c.read);
         ASSERT_EQ(exchange_test::ProblemLines(report), c.lines);
-        if (!c.note.empty())
+        if (!c.note.empty()) {
             EXPECT_EQ(rtl::ToUtf8(report.problems[0].text), c.note);
+        }
     }
 }
 

@@ -822,8 +822,9 @@ TEST_F(Placement, OnTheDesktopTheDeleteKeyLeavesTheSelectionAsItWas)
             outOfView = outOfView || (Tree().Selected(n) && (shown.Bottom <= 0 || shown.Top >= Tree().ClientRect().Height()));
         }
         const vt::PVirtualNode focused = Tree().FocusedNode();
-        if (std::string(c.name).find("scrolled") != std::string::npos)
+        if (std::string(c.name).find("scrolled") != std::string::npos) {
             EXPECT_TRUE(outOfView) << "a selected row lies out of view";
+        }
 
         vcl::hooks::DesktopKey(vcl::VK_DELETE);
         pump();
@@ -831,9 +832,10 @@ TEST_F(Placement, OnTheDesktopTheDeleteKeyLeavesTheSelectionAsItWas)
         for (const RowState& r : before) {
             EXPECT_EQ(Tree().Selected(r.node), r.selected) << rtl::ToUtf8(Caption(r.node));
             EXPECT_EQ(Tree().Expanded(r.node), r.expanded) << rtl::ToUtf8(Caption(r.node));
-            if (r.entry)
+            if (r.entry) {
                 EXPECT_TRUE(Exists(r.entry) || Exists(r.entry, kelbo::kPartDirectories))
                     << rtl::ToUtf8(Caption(r.node));
+            }
         }
 
         // The Delete button acts on the selection the user sees.
@@ -846,10 +848,12 @@ TEST_F(Placement, OnTheDesktopTheDeleteKeyLeavesTheSelectionAsItWas)
             ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return host->Count(UM_REFRESH) > refreshes; }));
         else
             pump();
-        for (const RowState& r : before)
-            if (r.entry)
+        for (const RowState& r : before) {
+            if (r.entry) {
                 EXPECT_EQ(Exists(r.entry) || Exists(r.entry, kelbo::kPartDirectories), !r.goes)
                     << rtl::ToUtf8(Caption(r.node));
+            }
+        }
         // Undo brings back whatever went, for the next case.
         if (db().UndoStepNumber() != undoSteps)
             db().Undo();
