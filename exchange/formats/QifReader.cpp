@@ -242,10 +242,15 @@ private:
     // The survey of the records of transaction sections (and of the lines
     // before any header): where each begins, with which letter, and the lines
     // where a record begins without a "^" before it. A record has one date: a
-    // "D" line in a record that already has a date and an amount that read
-    // begins the next record, unless it stands among or after the record's
-    // split lines (a split is one transaction of one day), where it begins one
-    // only when a "T" line follows it before the record ends.
+    // "D" line in a record that already has a date and an amount that read is
+    // the next record's date when an amount follows it before the record ends
+    // ("^", a header, the end of the file), and then the last such "D" above
+    // that amount begins the next record; a "D" that no amount follows is a
+    // further date of the record, named and ignored. Among or after the lines
+    // of a split (a split is one transaction of one day) only a "T" line makes
+    // it the next record's, as a further split line makes it the split's; after
+    // the amount of a plain record a "$" line does too (a split of the next
+    // record that gives no total).
     void RunLine(char16_t code, std::u16string_view value)
     {
         if (code == u'^') {
@@ -256,26 +261,28 @@ private:
             return;
         const bool splitCode = code == u'S' || code == u'E' || code == u'$' || code == u'%';
         if (code == u'D' && run_.dateRead && run_.amountRead) {
-            if (!run_.split) {
-                starts_.push_back(line_);
-                EndRun();
-            } else {
-                if (run_.pending == 0) {
-                    run_.pending = line_;
-                    run_.pendingRead = dates_.Read(std::u16string(value)).has_value();
-                }
-                return;
-            }
-        } else if (run_.pending != 0 && code == u'T') {
+            run_.pending = line_;
+            run_.pendingDate = value;
+            run_.pendingRead = dates_.Read(std::u16string(value)).has_value();
+            run_.pendingSplit = run_.split;
+            return;
+        }
+        if (run_.pending != 0 && (code == u'T' || (code == u'$' && !run_.pendingSplit))) {
             const uint32_t at = run_.pending;
             const bool read = run_.pendingRead;
+            std::u16string date = std::move(run_.pendingDate);
             starts_.push_back(at);
             EndRun();
             run_.line = at;
             run_.letter = u'D';
+            run_.text = u"D" + date;
             run_.dateOrAmount = true;
             run_.dateRead = read;
-        } else if (run_.pending != 0 && splitCode) {
+            if (read) {
+                run_.dateLine = at;
+                run_.date = std::move(date);
+            }
+        } else if (run_.pending != 0 && splitCode && run_.pendingSplit) {
             run_.pending = 0; // a further date of the split
         }
         if (run_.line == 0) {
@@ -706,8 +713,10 @@ private:
         bool amountBeforeDate = false; // an amount that reads stands before it
         bool dateOrAmount = false;     // a "D", "T", "$" or "%" line with a value
         bool dateRead = false, amountRead = false, split = false;
-        uint32_t pending = 0; // a further "D" among the split lines, until a "T" follows it
-        bool pendingRead = false;
+        uint32_t pending = 0; // the last further "D", until an amount follows it
+        std::u16string pendingDate; // ... as written
+        bool pendingRead = false;   // ... it reads
+        bool pendingSplit = false;  // ... it stands among or after split lines
     };
     TRun run_;   // the record being surveyed
     TRun first_; // the first record of transactions

@@ -16,7 +16,8 @@
 // date nor an amount. Where the file's other records begin with their date, the
 // lines of its first record above its date are a title, not read and named. The
 // end of the file and a header end the last record as "^" would, and so does a
-// "D" line after the date and the amount of a record.
+// "D" line after the date and the amount of a record that an amount follows; one
+// that no amount follows is a further date of the record, named and ignored.
 //
 // A record has one date, its first "D", and one memo ("M", wherever it stands),
 // which every line of a split carries as its comment; a split line's own memo is

@@ -594,9 +594,9 @@ TEST_F(QifReaderTest, ARecordHasOneDateItsFirst)
          {Day(2024, 3, 1), Day(2024, 3, 1)}, {7}},
         {"the only date after the split lines", "T-9\nSA\n$-4\nSB\n$-5\nD05/03/24\n^\n",
          {Day(2024, 3, 5), Day(2024, 3, 5)}, {}},
-        // (A date after the date and the amount of a plain record begins the next
-        // record, which gives no amount.)
-        {"two dates in a plain record", "D01/03/24\nT-5\nD02/03/24\n^\n", {Day(2024, 3, 1), Day(2024, 3, 2)}, {3}},
+        // (A date after the date and the amount of a plain record that no amount
+        // follows is a further date of the record, named and ignored.)
+        {"two dates in a plain record", "D01/03/24\nT-5\nD02/03/24\n^\n", {Day(2024, 3, 1)}, {3}},
         {"an unreadable first date stays the date", "D31/02/24\nT-5\nD02/03/24\n^\n", {Day(2024, 3, 15)}, {1, 3}},
         {"one date in each record", "D01/03/24\nT-5\n^\nD02/03/24\nSA\n$-5\n^\n",
          {Day(2024, 3, 1), Day(2024, 3, 2)}, {}},
@@ -1112,13 +1112,14 @@ std::vector<TRead> ReadOf(const ImportRecords& records)
 } // namespace
 
 // A record has one date: a "D" line in a record that already has a date and an
-// amount that read begins the next record, so that two records without "^"
-// between them (before a header, under one, at the end of the file) are two
-// rows, never one that takes the date of the first and the amount and payee of
-// the second. A split is one transaction of one day: a further date among or
-// after its lines is named and ignored as before, unless a "T" line follows it
-// (the next record). A date before the record's amount, or after a first date
-// that does not read, stays a further date of the record.
+// amount that read begins the next record where an amount follows it, so that
+// two records without "^" between them (before a header, under one, at the end
+// of the file) are two rows, never one that takes the date of the first and the
+// amount and payee of the second. One that no amount follows is a further date
+// of the record, named and ignored. A split is one transaction of one day: a
+// further date among or after its lines is named and ignored as before, unless a
+// "T" line follows it (the next record). A date before the record's amount, or
+// after a first date that does not read, stays a further date of the record.
 TEST_F(QifReaderTest, ADateAfterTheDateAndAmountOfARecordBeginsTheNextRecord)
 {
     const double d15 = Day(2024, 1, 15), d16 = Day(2024, 1, 16), d17 = Day(2024, 1, 17), today = Day(2024, 3, 15);
@@ -1136,8 +1137,8 @@ TEST_F(QifReaderTest, ADateAfterTheDateAndAmountOfARecordBeginsTheNextRecord)
          {{d15, -4, "A", 2}, {d16, -5, "B", 5}}, {}},
         {"three records without any end", "D15/01/2024\nPA\nT-4.00\nD16/01/2024\nT-5.00\nPB\nD17/01/2024\nT-6.00\n",
          {{d15, -4, "A", 1}, {d16, -5, "B", 4}, {d17, -6, "", 7}}, {}},
-        {"the second giving no amount", "D15/01/2024\nT-4.00\nPA\nD16/01/2024\nPB\n^\n",
-         {{d15, -4, "A", 1}, {d16, 0, "B", 4, false}}, {4}},
+        {"a further date that no amount follows", "D15/01/2024\nT-4.00\nPA\nD16/01/2024\nPB\n^\n",
+         {{d15, -4, "B", 1}}, {4}},
         {"a split and the next record", "D15/01/2024\nT-9.00\nSA\n$-4.00\nSB\n$-5.00\nD16/01/2024\nPB\nT-6.00\n^\n",
          {{d15, -4, "", 3}, {d15, -5, "", 5}, {d16, -6, "B", 7}}, {}},
         {"a date among the lines of a split", "D15/01/2024\nT-9.00\nSA\n$-4.00\nD16/01/2024\nSB\n$-5.00\n^\n",
@@ -1233,5 +1234,120 @@ TEST_F(QifReaderTest, ARecordAfterAnAccountBlockOrACategoryListIsReadOrNamed)
         EXPECT_EQ(categories, categoriesWithout);
         EXPECT_EQ(Amounts(ImportRecords(r.begin(), r.begin() + std::min(r.size(), without.size()))),
                   Amounts(without));
+    }
+}
+
+namespace {
+
+// A record's date, amount, payee, category, line and whether it comes ticked.
+struct TRow {
+    double date;
+    double amount;
+    std::string payee, category;
+    uint32_t line;
+    bool ticked = true;
+    bool operator==(const TRow&) const = default;
+};
+
+void PrintTo(const TRow& r, std::ostream* os)
+{
+    *os << "{" << r.date << ", " << r.amount << ", " << r.payee << ", " << r.category << ", line " << r.line
+        << (r.ticked ? "" : ", unticked") << "}";
+}
+
+std::vector<TRow> RowsOf(const ImportRecords& records)
+{
+    std::vector<TRow> out;
+    for (const ImportTransactionInfo& r : records)
+        out.push_back({r.Date, r.Amount, rtl::ToUtf8(r.Payee), rtl::ToUtf8(r.Category), r.Line,
+                       !(r.NothingRead || r.AmountUnread || r.AmountMissing || r.DateUnread || r.DateMissing)});
+    return out;
+}
+
+std::string FurtherDateText(const std::string& date, const std::string& further)
+{
+    return "The record already has the date \"" + date + "\"; the further date \"" + further + "\" is ignored.";
+}
+
+} // namespace
+
+// A "D" line after the date and the amount of a record that no amount follows
+// before the record ends ("^", a header, the end of the file, or the date of the
+// next record that an amount follows) is a further date of the record: the record
+// keeps the lines after it (its payee, category...), and the further date is
+// named and ignored, whether it repeats the record's date or not, whether the file
+// has a header, and however the record ends. One that an amount follows begins
+// the next record, as do the last of several such dates above that amount.
+TEST_F(QifReaderTest, AFurtherDateThatNoAmountFollowsStaysTheRecords)
+{
+    const double d1 = Day(2024, 2, 1), d3 = Day(2024, 2, 3), d4 = Day(2024, 2, 4), d5 = Day(2024, 2, 5);
+    struct Shape {
+        const char* name;
+        std::string lines;
+        std::vector<TRow> rows; // of the lines, from line 1
+        std::vector<std::pair<uint32_t, std::string>> named; // the further dates, by line
+    };
+    const Shape shapes[] = {
+        {"a second date after the amount", "D01/02/2024\nT-12.50\nD03/02/2024\nPShop\nLFood\n",
+         {{d1, -12.5, "Shop", "Food", 1}}, {{3, FurtherDateText("01/02/2024", "03/02/2024")}}},
+        {"the same date repeated", "D01/02/2024\nT-12.50\nD01/02/2024\nPShop\nLFood\n",
+         {{d1, -12.5, "Shop", "Food", 1}}, {{3, FurtherDateText("01/02/2024", "01/02/2024")}}},
+        {"a second date before the amount", "D01/02/2024\nD03/02/2024\nT-12.50\nPShop\nLFood\n",
+         {{d1, -12.5, "Shop", "Food", 1}}, {{2, FurtherDateText("01/02/2024", "03/02/2024")}}},
+        {"a second date as the last line", "D01/02/2024\nT-12.50\nPShop\nLFood\nD03/02/2024\n",
+         {{d1, -12.5, "Shop", "Food", 1}}, {{5, FurtherDateText("01/02/2024", "03/02/2024")}}},
+        {"two further dates", "D01/02/2024\nT-12.50\nD03/02/2024\nPShop\nD04/02/2024\nLFood\n",
+         {{d1, -12.5, "Shop", "Food", 1}},
+         {{3, FurtherDateText("01/02/2024", "03/02/2024")}, {5, FurtherDateText("01/02/2024", "04/02/2024")}}},
+        {"a further date and the next record's",
+         "D01/02/2024\nT-12.50\nD03/02/2024\nPShop\nLFood\nD04/02/2024\nT-4.00\nPMarket\n",
+         {{d1, -12.5, "Shop", "Food", 1}, {d4, -4, "Market", "", 6}},
+         {{3, FurtherDateText("01/02/2024", "03/02/2024")}}},
+        {"the next record's date, then its payee and amount", "D01/02/2024\nT-12.50\nD03/02/2024\nPShop\nT-4.00\n",
+         {{d1, -12.5, "", "", 1}, {d3, -4, "Shop", "", 3}}, {}},
+    };
+    struct Frame {
+        const char* name;
+        std::string header;         // above the lines
+        std::string end;            // below them
+        std::vector<TRow> after;    // the rows of the lines below, from line 1 of them
+    };
+    const std::string next = "D05/02/2024\nT-3.00\nPNext\n";
+    const Frame frames[] = {
+        {"header-less, ended by \"^\"", "", "^\n" + next + "^\n", {{d5, -3, "Next", "", 2}}},
+        {"header-less, the next record without \"^\"", "", next + "^\n", {{d5, -3, "Next", "", 1}}},
+        {"header-less, at the end of the file", "", "", {}},
+        {"header-less, before a header", "", "!Type:Bank\n" + next + "^\n", {{d5, -3, "Next", "", 2}}},
+        {"under a header, ended by \"^\"", "!Type:Bank\n", "^\n" + next, {{d5, -3, "Next", "", 2}}},
+        {"under a header, the next record without \"^\"", "!Type:Bank\n", next, {{d5, -3, "Next", "", 1}}},
+        {"under a header, at the end of the file", "!Type:Bank\n", "", {}},
+        {"after a record", "D20/01/2024\nT-1.00\n^\n", "^\n" + next, {{d5, -3, "Next", "", 2}}},
+    };
+    for (const Shape& shape : shapes) {
+        for (const Frame& frame : frames) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + frame.name);
+            const uint32_t above = static_cast<uint32_t>(std::count(frame.header.begin(), frame.header.end(), '\n'));
+            const uint32_t below =
+                above + static_cast<uint32_t>(std::count(shape.lines.begin(), shape.lines.end(), '\n'));
+            std::vector<TRow> rows;
+            if (!frame.header.empty() && frame.header.front() == 'D')
+                rows.push_back({Day(2024, 1, 20), -1, "", "", 1});
+            for (TRow r : shape.rows) {
+                r.line += above;
+                rows.push_back(r);
+            }
+            for (TRow r : frame.after) {
+                r.line += below;
+                rows.push_back(r);
+            }
+            EXPECT_EQ(RowsOf(Read(frame.header + shape.lines + frame.end, u"dd/MM/yyyy")), rows);
+            std::vector<std::pair<uint32_t, std::string>> named;
+            for (const ImportProblem& p : report.problems)
+                named.push_back({p.line, rtl::ToUtf8(p.text)});
+            std::vector<std::pair<uint32_t, std::string>> expected;
+            for (const auto& [line, text] : shape.named)
+                expected.push_back({line + above, text});
+            EXPECT_EQ(named, expected);
+        }
     }
 }

@@ -1576,3 +1576,46 @@ TEST_F(ImportDialogs, OnTheDesktopTypedLettersPickTheAccount)
         }
     }
 }
+
+// A record with a second date after its amount that no amount follows, as a user
+// imports it: one row with its payee and category, ticked, dated by its first
+// date, and the further date named above the rows; with and without a header.
+TEST_F(ImportDialogs, QifRecordWithAFurtherDateIsOneRow)
+{
+    // Each into its own account, so that the second is no duplicate of the first.
+    for (const auto& [header, account] : {std::pair("!Type:Bank\r\n", cash), std::pair("", bank)}) {
+        SCOPED_TRACE(*header ? "under a header" : "without a header");
+        const size_t before = Transactions().size();
+        const std::u16string path = WriteFile(
+            "further.qif", std::string(header) + "D01.02.2024\r\nT-12.50\r\nD03.02.2024\r\nPShop\r\nLFood\r\n^\r\n");
+        std::vector<int> kept;
+        std::vector<std::u16string> listed;
+        TObjectPtr<TFormImportFromQIF> dialog(new TFormImportFromQIF(owner));
+        AnswerImport<TFormImportFromQIF>(
+            [&](TFormImportFromQIF& d) {
+                d.CBAccounts->SetItemIndex(AccountIndex(account));
+                d.CBDateFormat->SetText(u"dd.MM.yyyy");
+            },
+            [&](TFormImportPreview& p) {
+                for (size_t r = 0; r < p.RowCount(); ++r)
+                    kept.push_back(p.Row(r).importKeep);
+                for (int i = 0; i < p.ProblemsList->Items().Count(); ++i)
+                    listed.push_back(p.ProblemsList->Items()[i]);
+                Accept(p);
+            });
+        hooks::AnswerMessage(mrOk);
+        EXPECT_TRUE(dialog->Execute(path, 0));
+        EXPECT_EQ(kept, (std::vector<int>{1}));
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_NE(listed[0].find(u"the further date \"03.02.2024\" is ignored"), std::u16string::npos)
+            << rtl::ToUtf8(listed[0]);
+        const std::vector<TTransaction> stored = Transactions();
+        ASSERT_EQ(stored.size(), before + 1);
+        const TTransaction& row = stored.back();
+        EXPECT_EQ(row.date, ADate::FromYmd(2024, 1, 1)); // (months count from 0)
+        EXPECT_EQ(row.sourceAccountId, account);
+        EXPECT_NEAR(row.sourceAmount, 12.5, 1e-9);
+        EXPECT_EQ(db->GetCategoryPath(row.tags.payeeId, u":"), u"Shop");
+        EXPECT_EQ(db->GetCategoryPath(row.tags.categoryId, u":"), u"Food");
+    }
+}
