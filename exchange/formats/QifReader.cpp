@@ -92,25 +92,32 @@ public:
             (above.header != 0 && !above.IsRecord() && first.line >= above.from))
             return;
         const char16_t lead = survey.OthersLead();
-        if (lead == u'D' && first.dateLine > first.line && !first.amountBeforeDate) {
-            // A title or a note above the record: no line of it.
+        if (lead == u'D' && first.dateLine > first.line && !first.amountBeforeDate && first.titleLine != 0) {
+            // A title or a note above the record: no line of it, down to the last
+            // line that reads as text rather than as a line of the record.
+            const bool whole = first.keptLine == 0;
             notes_.push_back(
-                {first.line, first.dateLine,
-                 rtl::FillMarks(Translate(19079, u"The lines from here to the first record's date \"%1\" (line %2) "
-                                                 u"are no part of it, as the file's other records begin with their "
-                                                 u"date: they are not read."),
-                                {first.date, rtl::UIntToText(first.dateLine)}),
+                {first.line, whole ? first.dateLine : first.keptLine,
+                 whole ? rtl::FillMarks(Translate(19079, u"The lines from here to the first record's date \"%1\" "
+                                                         u"(line %2) are no part of it, as the file's other records "
+                                                         u"begin with their date: they are not read."),
+                                        {first.date, rtl::UIntToText(first.dateLine)})
+                       : rtl::FillMarks(Translate(19083, u"The lines from here to line %1 are no part of the first "
+                                                         u"record, whose date \"%2\" stands at line %3, as the file's "
+                                                         u"other records begin with their date: they are not read."),
+                                        {rtl::UIntToText(first.titleLine), first.date,
+                                         rtl::UIntToText(first.dateLine)}),
                  true});
+            // The record's own lines below it are read, as those of a record
+            // without a title above it are.
+            if (!whole)
+                notes_.push_back({first.keptLine, first.keptLine + 1, FirstLineNote(first.keptText, lead), false});
         } else if (lead != 0 && first.letter != lead && !IsValueCode(first.letter)) {
-            // Read as the record's text, but not without a word.
-            notes_.push_back(
-                {first.line, first.line + 1,
-                 rtl::FillMarks(Translate(19080, u"The first record begins here with the line \"%1\", which is read "
-                                                 u"as part of it, while the file's other records begin with their "
-                                                 u"\"%2\" line: if the line is a title, correct the row or leave it "
-                                                 u"out."),
-                                {first.text, std::u16string(1, lead)}),
-                 false});
+            // Read as the record's text, but not without a word. Where the other
+            // records begin with their date, these are lines of the record above
+            // its date (its payee, number, status, category...): they are its own,
+            // as no record before it can hold them.
+            notes_.push_back({first.line, first.line + 1, FirstLineNote(first.text, lead), false});
         } else if (survey.others_ == 0 && first.dateLine > first.line && !IsValueCode(first.letter)) {
             // No other record tells how the file's records begin.
             notes_.push_back(
@@ -124,6 +131,14 @@ public:
     }
 
 private:
+    static std::u16string FirstLineNote(const std::u16string& text, char16_t lead)
+    {
+        return rtl::FillMarks(Translate(19080, u"The first record begins here with the line \"%1\", which is read as "
+                                               u"part of it, while the file's other records begin with their \"%2\" "
+                                               u"line: if the line is a title, correct the row or leave it out."),
+                              {text, std::u16string(1, lead)});
+    }
+
     void Line(std::u16string_view text)
     {
         // Comment lines ("### written by ...") carry nothing, also not where a
@@ -304,14 +319,59 @@ private:
                 run_.amountBeforeDate = !run_.dateRead;
             }
         }
+        // The lines of the file's first record above its date, and the letters of
+        // its lines below it: they tell a title above the record from its own lines.
+        if (first_.line == 0) {
+            const size_t at = kOnceLetters.find(code);
+            if (!run_.dateRead)
+                run_.AboveDate(line_, code, value, at, ReadsAsText(code, value) && !IsOpeningBalance(code, value),
+                               IsOpeningBalance(code, value));
+            else if (at != std::u16string_view::npos)
+                run_.lettersBelow |= 1u << at;
+        }
         run_.split = run_.split || splitCode;
     }
+
+    static bool IsOpeningBalance(char16_t code, std::u16string_view value)
+    {
+        return code == u'P' && rtl::ToUpper(value) == u"OPENING BALANCE";
+    }
+
+    // Whether a line above a record's date reads as text another program wrote (a
+    // title, a note) rather than as a line of the record: a date or an amount that
+    // does not read, a status other than a mark, a letter no record line has, or a
+    // letter whose value goes on as a word in small letters or after a blank, as
+    // a title's first word does ("Payments", "Lloyds export", "Number of rows").
+    bool ReadsAsText(char16_t code, std::u16string_view value) const
+    {
+        switch (code) {
+        case u'D': return !dates_.Read(std::u16string(value)).has_value();
+        case u'T':
+        case u'$':
+        case u'%':
+        case u'U': return !ReadsAtEitherMark(value);
+        case u'C': return value.size() > 1;
+        case u'P':
+        case u'M':
+        case u'N':
+        case u'L':
+        case u'A':
+        case u'S':
+        case u'E':
+            return !value.empty() && (value.front() == u' ' || rtl::ToUpperCase(value.front()) != value.front());
+        default: return true;
+        }
+    }
+
+    // The letters a record gives once: its payee, memo, number, category and status.
+    static constexpr std::u16string_view kOnceLetters = u"PMNLC";
 
     void EndRun()
     {
         if (run_.line != 0) {
             if (first_.line == 0) {
-                first_ = run_;
+                first_ = std::move(run_);
+                first_.SplitTitle();
             } else if (run_.dateOrAmount) {
                 ++others_;
                 ++leads_[run_.letter];
@@ -453,7 +513,7 @@ private:
             break;
         }
         case u'P':
-            if (rtl::ToUpper(value) == u"OPENING BALANCE")
+            if (IsOpeningBalance(code, value))
                 memo_ = kOpeningBalanceMarker;
             else
                 payee_ = value;
@@ -717,6 +777,49 @@ private:
         std::u16string pendingDate; // ... as written
         bool pendingRead = false;   // ... it reads
         bool pendingSplit = false;  // ... it stands among or after split lines
+        // Of the first record of the file, the lines above its date that may be
+        // the last of a title: the last that reads as text, and the last of each
+        // letter of kOnceLetters, which is a title's where the record gives that
+        // letter again below its date (a record has one payee); each with the line
+        // after it. And the letters of its lines below its date.
+        struct TTitleEnd {
+            uint32_t line = 0;
+            uint32_t next = 0;       // the line after it above the date
+            std::u16string nextText; // ... as written
+        };
+        TTitleEnd textEnd, letterEnd[5];
+        uint32_t lettersBelow = 0;
+        uint32_t titleLine = 0;  // the last line above the date that is no line of the record
+        uint32_t keptLine = 0;   // the first line after it above the date
+        std::u16string keptText; // ... as written
+
+        // A line above the date, with the index of its letter in kOnceLetters.
+        void AboveDate(uint32_t at, char16_t code, std::u16string_view value, size_t letter, bool text, bool opening)
+        {
+            for (TTitleEnd* end : {&textEnd, &letterEnd[0], &letterEnd[1], &letterEnd[2], &letterEnd[3],
+                                   &letterEnd[4]})
+                if (end->line != 0 && end->next == 0) {
+                    end->next = at;
+                    end->nextText = std::u16string(1, code) + std::u16string(value);
+                }
+            if (text)
+                textEnd = {at, 0, {}};
+            else if (letter != std::u16string_view::npos && !opening)
+                letterEnd[letter] = {at, 0, {}};
+        }
+
+        // The last line above the date that is no line of the record, and the
+        // first line after it.
+        void SplitTitle()
+        {
+            const TTitleEnd* last = &textEnd;
+            for (size_t k = 0; k < 5; ++k)
+                if ((lettersBelow & (1u << k)) != 0 && letterEnd[k].line > last->line)
+                    last = &letterEnd[k];
+            titleLine = last->line;
+            keptLine = last->next;
+            keptText = last->nextText;
+        }
     };
     TRun run_;   // the record being surveyed
     TRun first_; // the first record of transactions

@@ -14,10 +14,11 @@
 // remains of a record) they belong to no record: they are not read, named once
 // for what they give; so with lines above it ended by "^" that give neither a
 // date nor an amount. Where the file's other records begin with their date, the
-// lines of its first record above its date are a title, not read and named. The
-// end of the file and a header end the last record as "^" would, and so does a
-// "D" line after the date and the amount of a record that an amount follows; one
-// that no amount follows is a further date of the record, named and ignored.
+// lines of its first record above its date that read as text (a title) are not
+// read and named, and the lines of the record below them are its own. The end of
+// the file and a header end the last record as "^" would, and so does a "D" line
+// after the date and the amount of a record that an amount follows; one that no
+// amount follows is a further date of the record, named and ignored.
 //
 // A record has one date, its first "D", and one memo ("M", wherever it stands),
 // which every line of a split carries as its comment; a split line's own memo is

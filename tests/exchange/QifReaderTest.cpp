@@ -1351,3 +1351,84 @@ TEST_F(QifReaderTest, AFurtherDateThatNoAmountFollowsStaysTheRecords)
         }
     }
 }
+
+// Where the file's other records begin with their date, the lines of its first
+// record above its date that read as lines of a record (a payee, a number, a
+// status, a category or transfer, a memo: the code letter and its value) are the
+// record's own, as no record before it holds them: read, with the line named for
+// the user to look at, in a file without a header and above the first header,
+// however the records end. A payee "Opening Balance" there makes the opening
+// balance. The other records read as in the file without those lines.
+TEST_F(QifReaderTest, TheLinesAboveTheFirstRecordsDateAreItsOwn)
+{
+    struct Case {
+        const char* name;
+        std::string lines;  // above the date
+        std::string fields; // of the first record, as Fields gives them
+    };
+    const Case cases[] = {
+        {"a payee", "PShop\n", "payee Shop, status 1, kind 0"},
+        {"a number", "N101\n", "number 101, status 1, kind 0"},
+        {"a number of letters", "NATM\n", "number ATM, status 1, kind 0"},
+        {"a cleared status", "C*\n", "status 1, kind 0"},
+        {"a reconciled status", "CX\n", "status 2, kind 0"},
+        {"a cleared status in a small letter", "Cc\n", "status 1, kind 0"},
+        {"a blank status", "C\n", "status 0, kind 0"},
+        {"a category", "LFood:Groceries\n", "category Food:Groceries, status 1, kind 0"},
+        {"a transfer", "L[Savings]\n", "account Savings, status 1, kind 2"},
+        {"a memo", "MRent\n", "memo Rent, status 1, kind 0"},
+        {"a payee and a number", "PShop\nN101\n", "payee Shop, number 101, status 1, kind 0"},
+        {"a status and a payee", "CX\nPShop\n", "payee Shop, status 2, kind 0"},
+        {"a payee, number, status and category", "PShop\nN101\nC*\nLFood\n",
+         "payee Shop, number 101, category Food, status 1, kind 0"},
+        {"the opening balance", "POpening Balance\n", "memo <OPENING_BALANCE>, status 1, kind 0"},
+        {"the opening balance with its account", "POpening Balance\nL[Checking]\n",
+         "memo <OPENING_BALANCE>, status 1, kind 0"},
+        {"the opening balance, reconciled", "CX\nPOpening Balance\nL[Checking]\n",
+         "memo <OPENING_BALANCE>, status 2, kind 0"},
+    };
+    auto fields = [](const ImportTransactionInfo& r) {
+        std::string out;
+        for (const auto& [name, value] : {std::pair("payee", &r.Payee), std::pair("number", &r.Number),
+                                          std::pair("category", &r.Category), std::pair("account", &r.Account),
+                                          std::pair("memo", &r.Name)})
+            if (!value->empty())
+                out += std::string(name) + " " + rtl::ToUtf8(*value) + ", ";
+        return out + "status " + std::to_string(r.Status) + ", kind " + std::to_string(r.Kind);
+    };
+    struct Frame {
+        const char* name;
+        std::string start, between, end; // around the first record's date and amount
+    };
+    const std::string others = "D02/02/2024\nT-3.00\nPB\n^\nD03/02/2024\nT-4.00\nPC\n^\n";
+    const Frame frames[] = {
+        {"without a header", "", "^\n", others},
+        {"without a header or \"^\"", "", "", "D02/02/2024\nT-3.00\nPB\nD03/02/2024\nT-4.00\nPC\n"},
+        {"above the first header", "", "^\n", "!Type:Bank\n" + others},
+        {"above the first header, without \"^\"", "", "", "!Type:Bank\n" + others},
+        {"after comment lines", "# written by X\n\n", "^\n", others},
+    };
+    for (const Frame& frame : frames) {
+        const std::string record = "D01/02/2024\nT-12.50\n";
+        const ImportRecords alone = Read(frame.start + record + frame.between + frame.end, u"dd/MM/yyyy");
+        ASSERT_TRUE(report.problems.empty());
+        const uint32_t first = static_cast<uint32_t>(std::count(frame.start.begin(), frame.start.end(), '\n')) + 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + frame.name);
+            const uint32_t shift = static_cast<uint32_t>(std::count(c.lines.begin(), c.lines.end(), '\n'));
+            const ImportRecords r = Read(frame.start + c.lines + record + frame.between + frame.end, u"dd/MM/yyyy");
+            ASSERT_EQ(r.size(), alone.size());
+            EXPECT_EQ(r[0].Line, first);
+            EXPECT_EQ(r[0].Date, Day(2024, 2, 1));
+            EXPECT_EQ(r[0].Amount, -12.5);
+            EXPECT_EQ(fields(r[0]), c.fields);
+            EXPECT_EQ(Described(ImportRecords(r.begin() + 1, r.end())),
+                      Described(ImportRecords(alone.begin() + 1, alone.end()), shift));
+            ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{first}));
+            EXPECT_EQ(rtl::ToUtf8(report.problems[0].text),
+                      "The first record begins here with the line \"" + c.lines.substr(0, c.lines.find('\n')) +
+                          "\", which is read as part of it, while the file's other records begin with their \"D\" "
+                          "line: if the line is a title, correct the row or leave it out.");
+        }
+    }
+}

@@ -1577,6 +1577,78 @@ TEST_F(ImportDialogs, OnTheDesktopTypedLettersPickTheAccount)
     }
 }
 
+// A file without a header whose first record gives its payee "Opening Balance"
+// above its date, while the other records begin with their date: the import
+// recognises the opening balance, leaves it out with "Skip opening balance" and
+// takes it as the opening balance without; the other rows as written.
+TEST_F(ImportDialogs, QifOpeningBalanceAboveTheFirstDateOfAFileWithoutAHeader)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string others = "D02.01.2024\r\nT-12.50\r\nPShop\r\n^\r\nD03.01.2024\r\nT-4.00\r\nPBakery\r\n^\r\n";
+    const Case cases[] = {
+        {"ended by \"^\"", "POpening Balance\r\nD01.01.2024\r\nT1000.00\r\nL[Cash]\r\n^\r\n" + others},
+        {"with its account above the date", "POpening Balance\r\nL[Cash]\r\nD01.01.2024\r\nT1000.00\r\n^\r\n" + others},
+        {"reconciled", "CX\r\nPOpening Balance\r\nD01.01.2024\r\nT1000.00\r\n^\r\n" + others},
+        {"without \"^\"", "POpening Balance\r\nD01.01.2024\r\nT1000.00\r\nD02.01.2024\r\nT-12.50\r\nPShop\r\n"
+                          "D03.01.2024\r\nT-4.00\r\nPBakery\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string path = WriteFile("opening.qif", c.text);
+        for (const bool skip : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (skip ? ", skipped" : ", taken"));
+            std::vector<double> amounts;
+            std::vector<int> kept;
+            std::vector<std::u16string> descriptions;
+            TObjectPtr<TFormImportFromQIF> dialog(new TFormImportFromQIF(owner));
+            AnswerImport<TFormImportFromQIF>(
+                [&](TFormImportFromQIF& d) {
+                    d.CBAccounts->SetItemIndex(AccountIndex(cash));
+                    d.CBDateFormat->SetText(u"dd.MM.yyyy");
+                    d.CBSkipOpeningBalance->SetChecked(skip);
+                },
+                [&](TFormImportPreview& p) {
+                    for (size_t r = 0; r < p.RowCount(); ++r) {
+                        const TTransaction& t = p.Row(r);
+                        amounts.push_back(t.sourceAccountId ? -t.sourceAmount : t.targetAmount);
+                        kept.push_back(t.importKeep);
+                        descriptions.push_back(t.description);
+                    }
+                    Reject(p);
+                });
+            AnswerCancel();
+            EXPECT_FALSE(dialog->Execute(path, 0));
+            if (skip) {
+                EXPECT_EQ(amounts, (std::vector<double>{-12.5, -4}));
+                EXPECT_EQ(kept, (std::vector<int>{1, 1}));
+            } else {
+                EXPECT_EQ(amounts, (std::vector<double>{1000, -12.5, -4}));
+                EXPECT_EQ(kept, (std::vector<int>{1, 1, 1}));
+                ASSERT_FALSE(descriptions.empty());
+                EXPECT_EQ(descriptions[0], u"Opening balance");
+            }
+        }
+    }
+    // Accepted with the opening balance skipped: nothing of it is stored.
+    const std::u16string path = WriteFile("opening.qif", cases[0].text);
+    TObjectPtr<TFormImportFromQIF> dialog(new TFormImportFromQIF(owner));
+    AnswerImport<TFormImportFromQIF>(
+        [&](TFormImportFromQIF& d) {
+            d.CBAccounts->SetItemIndex(AccountIndex(cash));
+            d.CBDateFormat->SetText(u"dd.MM.yyyy");
+            d.CBSkipOpeningBalance->SetChecked(true);
+        },
+        Accept);
+    hooks::AnswerMessage(mrOk);
+    EXPECT_TRUE(dialog->Execute(path, 0));
+    std::vector<double> stored;
+    for (const TTransaction& t : Transactions())
+        stored.push_back(t.sourceAccountId ? -t.sourceAmount : t.targetAmount);
+    EXPECT_EQ(stored, (std::vector<double>{-12.5, -4}));
+}
+
 // A record with a second date after its amount that no amount follows, as a user
 // imports it: one row with its payee and category, ticked, dated by its first
 // date, and the further date named above the rows; with and without a header.
