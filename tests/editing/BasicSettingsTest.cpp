@@ -6,6 +6,7 @@
 #include "editing/EditorFields.h"
 #include "editing/SplitEditor.h"
 #include "editing/TransferInfo.h"
+#include "platform/rtl/Utf.h"
 #include "shell/Calculator.h"
 #include "shell/WindowMessages.h"
 #include "tests/editing/EditingFixture.h"
