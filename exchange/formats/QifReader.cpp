@@ -110,13 +110,15 @@ public:
                  true});
             // The record's own lines below it are read, as those of a record
             // without a title above it are.
-            if (!whole)
+            if (!whole && !first.OpeningKept())
                 notes_.push_back({first.keptLine, first.keptLine + 1, FirstLineNote(first.keptText, lead), false});
-        } else if (lead != 0 && first.letter != lead && !IsValueCode(first.letter)) {
+        } else if (lead != 0 && first.letter != lead && !IsValueCode(first.letter) &&
+                   !(lead == u'D' && first.OpeningKept())) {
             // Read as the record's text, but not without a word. Where the other
             // records begin with their date, these are lines of the record above
             // its date (its payee, number, status, category...): they are its own,
-            // as no record before it can hold them.
+            // as no record before it can hold them. The lines of the opening
+            // balance are no title, and are not named as one.
             notes_.push_back({first.line, first.line + 1, FirstLineNote(first.text, lead), false});
         } else if (survey.others_ == 0 && first.dateLine > first.line && !IsValueCode(first.letter)) {
             // No other record tells how the file's records begin.
@@ -792,6 +794,7 @@ private:
         uint32_t titleLine = 0;  // the last line above the date that is no line of the record
         uint32_t keptLine = 0;   // the first line after it above the date
         std::u16string keptText; // ... as written
+        uint32_t openingLine = 0; // the last payee "Opening Balance" above the date
 
         // A line above the date, with the index of its letter in kOnceLetters.
         void AboveDate(uint32_t at, char16_t code, std::u16string_view value, size_t letter, bool text, bool opening)
@@ -802,6 +805,8 @@ private:
                     end->next = at;
                     end->nextText = std::u16string(1, code) + std::u16string(value);
                 }
+            if (opening)
+                openingLine = at;
             if (text)
                 textEnd = {at, 0, {}};
             else if (letter != std::u16string_view::npos && !opening)
@@ -820,6 +825,9 @@ private:
             keptLine = last->next;
             keptText = last->nextText;
         }
+
+        // The record's lines above its date give the opening balance.
+        bool OpeningKept() const { return openingLine > titleLine; }
     };
     TRun run_;   // the record being surveyed
     TRun first_; // the first record of transactions

@@ -1358,7 +1358,8 @@ TEST_F(QifReaderTest, AFurtherDateThatNoAmountFollowsStaysTheRecords)
 // record's own, as no record before it holds them: read, with the line named for
 // the user to look at, in a file without a header and above the first header,
 // however the records end. A payee "Opening Balance" there makes the opening
-// balance. The other records read as in the file without those lines.
+// balance, which is no title and not named. The other records read as in the
+// file without those lines.
 TEST_F(QifReaderTest, TheLinesAboveTheFirstRecordsDateAreItsOwn)
 {
     struct Case {
@@ -1424,6 +1425,11 @@ TEST_F(QifReaderTest, TheLinesAboveTheFirstRecordsDateAreItsOwn)
             EXPECT_EQ(fields(r[0]), c.fields);
             EXPECT_EQ(Described(ImportRecords(r.begin() + 1, r.end())),
                       Described(ImportRecords(alone.begin() + 1, alone.end()), shift));
+            // The opening balance is no title: not named as one.
+            if (c.lines.find("Opening Balance") != std::string::npos) {
+                EXPECT_TRUE(report.problems.empty());
+                continue;
+            }
             ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{first}));
             EXPECT_EQ(rtl::ToUtf8(report.problems[0].text),
                       "The first record begins here with the line \"" + c.lines.substr(0, c.lines.find('\n')) +
