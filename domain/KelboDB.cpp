@@ -69,6 +69,21 @@ void TKelboDB::EntriesRenumbered(const std::map<uint64_t, uint64_t>& renamed)
         if (const auto it = renamed.find(*id); it != renamed.end())
             *id = it->second;
     SortOrderCache.Clear();
+    std::map<uint64_t, int32_t> told;
+    for (const auto& [id, day] : leftDueTold_) {
+        const auto it = renamed.find(id);
+        told[it == renamed.end() ? id : it->second] = day;
+    }
+    leftDueTold_ = std::move(told);
+}
+
+bool TKelboDB::FirstLeftDue(uint64_t scheduleId, ADate firstLeft)
+{
+    const auto [it, added] = leftDueTold_.try_emplace(scheduleId, firstLeft.value);
+    if (!added && it->second == firstLeft.value)
+        return false;
+    it->second = firstLeft.value;
+    return true;
 }
 
 std::u16string TKelboDB::GetEntryText(uint64_t textId) const

@@ -166,6 +166,13 @@ public:
     // Posts the due occurrences of scheduled transactions and events (after login
     // and merges).
     void PostDueScheduledEntries();
+    // Posting enters a schedule's due occurrences in order while the database has ids
+    // for them; those left (IdsUsedUp) stay due, the schedule moved past the entered
+    // ones only, and the notice listeners are told (TWriterNotice::OccurrencesLeftDue).
+    // This says whether that is news: true once for each schedule and first day left
+    // due, until the store is cleared, so that a refresh that tries them again says
+    // nothing more.
+    bool FirstLeftDue(uint64_t scheduleId, ADate firstLeft);
 
     // ==== Scheduling, loans and budgets ====
     // None of these takes the database lock: the main-thread caller holds it
@@ -437,6 +444,7 @@ protected:
     {
         index_.Clear();
         ExRateCache.clear();
+        leftDueTold_.clear();
     }
     void BulkLoadStarted() override { index_.BeginBulk(); }
     void BulkLoadEnded() override { index_.EndBulk(); }
@@ -446,6 +454,9 @@ protected:
 
 private:
     TStoreIndex index_;
+    // The schedules whose occurrences posting left due, each with the first day left
+    // when the listeners were told (FirstLeftDue). Main thread only, as posting is.
+    std::map<uint64_t, int32_t> leftDueTold_;
 
     // Keep the rate cache exact when rates come and go by any road (undo and redo,
     // merges, removals), not only through SetExRate.

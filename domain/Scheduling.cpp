@@ -27,6 +27,30 @@ void AdvanceStoredSchedule(TKelboDB& db, const TBaseEntry& walked, ADate start, 
     });
 }
 
+// The start of the rule once the walk from `from` has filed every day up to `last`:
+// the start a walk with that limit leaves, just past `last`.
+TScheduleRule WalkedUpTo(TScheduleRule from, ADate last)
+{
+    std::vector<ADate> due;
+    std::vector<ADate> future;
+    TKelboDB::GenerateOccurrences(from, last, due, future, false);
+    return from;
+}
+
+// The schedule as a notice names it: texts loaded, its start on the first occurrence
+// that was left due.
+template <class Kind>
+TCoreDB::TWriterNotice LeftDueNotice(TKelboDB& db, const typename Kind::Schedule& s, ADate firstLeft)
+{
+    auto named = std::make_shared<typename Kind::Schedule>(s);
+    named->LoadTexts(db);
+    named->rule.startDay = firstLeft;
+    TCoreDB::TWriterNotice notice;
+    notice.kind = TCoreDB::TWriterNotice::TKind::OccurrencesLeftDue;
+    notice.entry = std::move(named);
+    return notice;
+}
+
 template <class Kind>
 void Expand(TKelboDB& db, ADate limit, std::vector<typename Kind::Entry>& out, bool postDue)
 {
@@ -36,49 +60,72 @@ void Expand(TKelboDB& db, ADate limit, std::vector<typename Kind::Entry>& out, b
     if (postDue)
         held.emplace(db);
     using Entry = typename Kind::Entry;
+    std::vector<TCoreDB::TWriterNotice> leftDue;
     for (typename Kind::Schedule& s : Kind::Visible(db)) {
+        const TScheduleRule stored = s.rule;
         std::vector<ADate> due;
         std::vector<ADate> future;
         TKelboDB::GenerateOccurrences(s.rule, limit, due, future, false);
-        // The read-only form enters nothing and changes nothing; nor is anything
-        // entered in a database that has used up its ids: the schedule stays where it
-        // is, its due occurrences shown as due, none entered nor passed over.
-        if (!postDue || db.IdsUsedUp())
+        // The read-only form enters nothing and changes nothing.
+        if (!postDue)
             due.clear();
+        // An occurrence is entered only while the database has ids left for it and its
+        // texts (TCoreDB::IdsUsedUp). Where none is left before the first, no step is
+        // opened either (it would drop the user's redo at every refresh).
+        const bool entering = !due.empty() && !db.IdsUsedUp();
 
-        if (!due.empty()) {
+        if (entering) {
             s.LoadTexts(db);
             db.BeginUndoStep(ukAdd);
-            AdvanceStoredSchedule(db, s, s.rule.startDay, due.size());
         }
 
         Entry templ;
         Kind::ToEntry(s, templ, true);
         if (!Kind::Usable(db, templ)) {
-            if (!due.empty())
+            // Nothing of it can be entered: its start moves past the due days all the same.
+            if (entering) {
+                AdvanceStoredSchedule(db, s, s.rule.startDay, due.size());
                 db.DropUndoStep();
+            }
             continue;
         }
 
-        for (ADate d : due) {
-            auto posted = std::make_unique<Entry>(templ);
-            posted->date = d;
-            posted->occurrence = 0;
-            posted->scheduledId = 0;
-            uint64_t id = 0;
-            uint64_t stamp = 0;
-            if (!TKelboDB::OccurrenceIdentity(d, s.Id(), s.rule.kind, id, stamp)) {
-                // No day-based identity on or before day 0: an ordinary new entry.
-                id = 0;
-                stamp = CurrentStamp();
-            } else if (db.EntryExists(id, Kind::kEntryPartition)) {
-                id = db.NewId();
+        // The due occurrences in order, each whole (the entry with its texts and tags)
+        // or not at all; the first that cannot be entered and every later one stay due.
+        size_t posted = 0;
+        if (entering) {
+            for (ADate d : due) {
+                if (db.IdsUsedUp())
+                    break;
+                auto occurrence = std::make_unique<Entry>(templ);
+                occurrence->date = d;
+                occurrence->occurrence = 0;
+                occurrence->scheduledId = 0;
+                uint64_t id = 0;
+                uint64_t stamp = 0;
+                if (!TKelboDB::OccurrenceIdentity(d, s.Id(), s.rule.kind, id, stamp)) {
+                    // No day-based identity on or before day 0: an ordinary new entry.
+                    id = 0;
+                    stamp = CurrentStamp();
+                } else if (db.EntryExists(id, Kind::kEntryPartition)) {
+                    id = db.NewId();
+                }
+                std::unique_ptr<TBaseEntry> entry = std::move(occurrence);
+                if (db.AddEntry(entry, id, stamp) == 0)
+                    break;
+                ++posted;
             }
-            std::unique_ptr<TBaseEntry> entry = std::move(posted);
-            db.AddEntry(entry, id, stamp);
-        }
-        if (!due.empty())
+            // The schedule moves on past what was entered, and no further.
+            if (posted == due.size())
+                AdvanceStoredSchedule(db, s, s.rule.startDay, posted);
+            else if (posted != 0)
+                AdvanceStoredSchedule(db, s, WalkedUpTo(stored, due[posted - 1]).startDay, posted);
             db.DropUndoStep();
+        }
+        // Occurrences left due for want of ids are said, once for each schedule and
+        // first day left (a refresh tries them again and says nothing new).
+        if (posted < due.size() && db.IdsUsedUp() && db.FirstLeftDue(s.Id(), due[posted]))
+            leftDue.push_back(LeftDueNotice<Kind>(db, s, due[posted]));
 
         for (ADate d : future) {
             Entry copy = templ;
@@ -97,6 +144,8 @@ void Expand(TKelboDB& db, ADate limit, std::vector<typename Kind::Entry>& out, b
             out.push_back(std::move(copy));
         }
     }
+    if (!leftDue.empty())
+        db.Notify(leftDue);
 }
 
 } // namespace

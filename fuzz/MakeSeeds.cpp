@@ -1,7 +1,8 @@
 // kelbo-fuzz-seeds FOLDER: writes the seeds of the fuzz targets whose inputs are
 // binary or written by the program itself into FOLDER/<target>/, each made by the
 // program's own writers: the record stream of a small household (the records
-// alone, and behind a database file's header), the whole database file, a
+// alone, and behind a database file's header), the whole database file, the records
+// of the household after it came in with ids near the largest a file may hold, a
 // synchronisation reply of two files and the credentials file. The text formats
 // (CSV, QIF, OFX, the service replies) have seeds written by hand beside them.
 //
@@ -13,8 +14,10 @@
 #include "model/Directory.h"
 #include "model/Events.h"
 #include "model/Transactions.h"
+#include "platform/rtl/Stream.h"
 #include "storage/DataBase.h"
 #include "storage/RecordStream.h"
+#include "storage/Streams.h"
 #include "sync/Credentials.h"
 #include "sync/SyncFiles.h"
 
@@ -128,6 +131,29 @@ void AddHousehold(TDataBase& db)
     db.ClearUndoHistory();
 }
 
+// The records of `base` with an account under the id, taken in as a merge of a file
+// that holds it takes it: a database that came in with ids near the largest a file
+// may hold (kMaxRecordId), which leaves it few ids or none.
+std::vector<uint8_t> WithAccountUnder(const std::vector<uint8_t>& base, uint64_t id)
+{
+    TKelboDB db;
+    db.SetCurrentUser(0);
+    ByteInput in(base.data(), base.size());
+    if (!LoadRecords(db, in, true))
+        return {};
+    TAccount account;
+    account.SetId(id);
+    account.SetStamp(CurrentStamp());
+    rtl::TMemoryStream memory;
+    StreamOutput out(memory);
+    if (!account.WriteHeader(out) || !account.WriteBody(out))
+        return {};
+    ByteInput record(memory.Data().data(), memory.Data().size());
+    if (!LoadRecords(db, record, false) || !db.EntryExists(id, kPartDirectories))
+        return {};
+    return RecordStream(db);
+}
+
 std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -169,6 +195,24 @@ int main(int argc, char** argv)
 
     ok = WriteSeed(folder, "fuzz_record_stream", "seed-new-database", fresh) && ok;
     ok = WriteSeed(folder, "fuzz_record_stream", "seed-household", household) && ok;
+    // The household's records with an id near the top: at it (no id left: a new id
+    // past the top fails the target whatever the lane), just below it and a few
+    // thousand below (less than one step of the lanes: an id is left only in the
+    // lanes that fall below the top), and one step below (one id left in every lane,
+    // all but one of them within a step of the top: none issued fails the target).
+    const struct {
+        const char* name;
+        uint64_t below;
+    } nearTheTop[] = {
+        {"seed-ids-at-the-top", 0},
+        {"seed-ids-just-below-the-top", 1},
+        {"seed-ids-thousands-below-the-top", 2718},
+        {"seed-ids-one-lane-step-below-the-top", TCoreDB::kIdLanes + 1},
+    };
+    for (const auto& seed : nearTheTop) {
+        const std::vector<uint8_t> records = WithAccountUnder(household, kMaxRecordId - seed.below);
+        ok = !records.empty() && WriteSeed(folder, "fuzz_record_stream", seed.name, records) && ok;
+    }
     // The first byte of an input of fuzz_open_queries: even, the rest is a record
     // stream behind a file header; odd, the rest is the whole file.
     ok = WriteSeed(folder, "fuzz_open_queries", "seed-new-database-records", Prefixed(0, fresh)) && ok;

@@ -150,6 +150,10 @@ std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notic
                           u"same values, or values worked out together with them (a loan's terms, a schedule, an "
                           u"amount with its second currency), your values were stored and its change of them is "
                           u"not:")},
+        {TNotice::TKind::OccurrencesLeftDue,
+         Translate(36032, u"The database has used up its range of entry ids, so no more entries can be added to it. "
+                          u"The due occurrences of these scheduled items were not entered from the day shown on; "
+                          u"they stay due, and none was skipped:")},
     };
     constexpr size_t kNamed = 10;
     std::u16string text;

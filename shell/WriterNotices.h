@@ -1,6 +1,7 @@
 #pragma once
 // What the main window says when another writer of the file (another window of the
-// program on it, another installation) and this window changed one entry apart: the
+// program on it, another installation) and this window changed one entry apart, and
+// when posting left due occurrences of schedules unentered for want of ids: the
 // store's notices (kelbo::TCoreDB::TWriterNotice) as one message, each entry named
 // as the user knows it.
 #include "storage/CoreDB.h"

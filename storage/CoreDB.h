@@ -126,11 +126,16 @@ public:
             // it was open (the same values, or values worked out together with them):
             // the editor's values are stored, the other writer's change of them is not.
             OverrodeOther,
+            // Posting left due occurrences of a schedule unentered: the database has
+            // used up its range of ids (IdsUsedUp). The schedule stays where it is,
+            // past the occurrences entered and no further, so none is passed over.
+            OccurrencesLeftDue,
         };
         TKind kind = TKind::ChangeYielded;
         // The entry (texts loaded): as another writer left it where it is kept, as
         // this store had it where it is gone, as stored where this store's values
-        // were stored over another writer's.
+        // were stored over another writer's; the schedule with its start on the first
+        // occurrence left due.
         std::shared_ptr<const TBaseEntry> entry;
     };
     using TNoticeListener = std::function<void(const std::vector<TWriterNotice>& notices)>;
@@ -344,8 +349,9 @@ public:
     void EndTakeIn();
     // Main thread: listeners told what the store has to say about other writers'
     // versions (after a take-in, or when an editor stores an entry removed
-    // meanwhile); told while the database lock may be held, so they queue what they
-    // show. One listener per key; an empty one removes the key's listener.
+    // meanwhile) and about due occurrences that posting left unentered; told while
+    // the database lock may be held, so they queue what they show. One listener per
+    // key; an empty one removes the key's listener.
     void SetNoticeListener(const void* key, TNoticeListener listener);
     void Notify(const std::vector<TWriterNotice>& notices);
     // An editor is about to store again the entry of the id, which another writer

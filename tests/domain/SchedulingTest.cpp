@@ -1,9 +1,14 @@
 // Expansion of scheduled transactions and events: posting the due occurrences and
 // listing the coming ones.
+#include "platform/rtl/Utf.h"
 #include "tests/domain/PlanningFixture.h"
 #include "tests/support/IdLanes.h"
 
+#include <functional>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace planning_test;
 
@@ -150,6 +155,244 @@ TEST_F(Expansion, ADatabaseThatUsedUpItsIdsPostsNothingAndPassesNothingOver)
     EXPECT_TRUE(Transactions().empty());
     EXPECT_EQ(GetSchedule(sid)->rule, before->rule);
     EXPECT_EQ(GetSchedule(sid)->Stamp(), before->Stamp());
+}
+
+// One kind of schedule posted near the top of the ids: three occurrences due on the
+// fixed clock's today (Friday 15 March 2024), the ids one occurrence takes (its texts
+// and tag links; the occurrence itself has a day-based id), and the start the stored
+// schedule has once 0, 1, 2 or 3 of them are entered.
+struct TNearTheTop {
+    const char* name;
+    uint64_t idsEach;
+    std::vector<ADate> due;
+    std::vector<ADate> startAfter;
+    // Adds the schedule and what it refers to (their ids into `refs`); its id.
+    std::function<uint64_t(TKelboDB&, std::vector<uint64_t>& refs)> add;
+    // The stored schedule's start and stamp.
+    std::function<std::pair<ADate, uint64_t>(TKelboDB&, uint64_t)> stored;
+    // The entered occurrences as text, each with its texts, tags and accounts.
+    std::function<std::vector<std::string>(TKelboDB&)> entered;
+    // The text of an occurrence entered on the day.
+    std::function<std::string(const std::vector<uint64_t>& refs, ADate)> expected;
+};
+
+template <class T>
+std::unique_ptr<T> StoredCopy(TKelboDB& db, uint64_t id, int partition)
+{
+    const TBaseEntry* e = db.FindEntry(id, partition);
+    auto copy = std::make_unique<T>(*static_cast<const T*>(e));
+    copy->LoadTexts(db);
+    return copy;
+}
+
+std::string TagsText(const std::vector<uint64_t>& tags)
+{
+    std::string text;
+    for (uint64_t t : tags)
+        text += " #" + std::to_string(t);
+    return text;
+}
+
+std::vector<TNearTheTop> NearTheTopKinds()
+{
+    const auto add = [](TKelboDB& db, std::unique_ptr<TBaseEntry> e) { return db.AddEntry(e, 0, CurrentStamp()); };
+    const auto directory = [add](TKelboDB& db, uint64_t parent) {
+        auto c = std::make_unique<TCategory>();
+        c->parentId = parent;
+        return add(db, std::move(c));
+    };
+    const auto transactionStart = [](TKelboDB& db, uint64_t sid) {
+        const auto s = StoredCopy<TScheduledTransaction>(db, sid, kPartDirectories);
+        return std::make_pair(s->rule.startDay, s->Stamp());
+    };
+    const auto eventStart = [](TKelboDB& db, uint64_t sid) {
+        const auto s = StoredCopy<TScheduledEvent>(db, sid, kPartDirectories);
+        return std::make_pair(s->rule.startDay, s->Stamp());
+    };
+    const auto transactionText = [](const TTransaction& t) {
+        return std::to_string(t.date.value) + " " + rtl::ToUtf8(t.description) + "/" + rtl::ToUtf8(t.comment) + " " +
+               std::to_string(t.sourceAccountId) + ">" + std::to_string(t.targetAccountId) + " " +
+               std::to_string(t.sourceAmount) + TagsText(t.tags.tagIds);
+    };
+    const auto transactions = [transactionText](TKelboDB& db) {
+        std::vector<std::string> out;
+        for (const auto& [id, e] : db.PartitionEntries(kPartTransactions))
+            out.push_back(transactionText(*StoredCopy<TTransaction>(db, id, kPartTransactions)));
+        return out;
+    };
+    const auto eventText = [](const TEvent& e) {
+        return std::to_string(e.date.value) + " " + rtl::ToUtf8(e.name) + "/" + rtl::ToUtf8(e.comment) +
+               TagsText(e.tags.tagIds);
+    };
+    const auto events = [eventText](TKelboDB& db) {
+        std::vector<std::string> out;
+        for (const auto& [id, e] : db.PartitionEntries(kPartEvents))
+            out.push_back(eventText(*StoredCopy<TEvent>(db, id, kPartEvents)));
+        return out;
+    };
+
+    std::vector<TNearTheTop> kinds;
+    // An expense of one text, every Friday from 1 March.
+    kinds.push_back({"weekly expense with its description", 1,
+                     {Day(2024, 3, 1), Day(2024, 3, 8), Day(2024, 3, 15)},
+                     {Day(2024, 3, 1), Day(2024, 3, 2), Day(2024, 3, 9), Day(2024, 3, 16)},
+                     [=](TKelboDB& db, std::vector<uint64_t>& refs) {
+                         const uint64_t from = add(db, std::make_unique<TAccount>());
+                         refs = {from};
+                         auto s = std::make_unique<TScheduledTransaction>();
+                         s->rule = Weekly(Day(2024, 3, 1), "0000100");
+                         s->sourceAccountId = from;
+                         s->sourceAmount = 12.5;
+                         s->description = u"Rent";
+                         return add(db, std::move(s));
+                     },
+                     transactionStart, transactions,
+                     [=](const std::vector<uint64_t>& refs, ADate d) {
+                         TTransaction t;
+                         t.date = d;
+                         t.description = u"Rent";
+                         t.sourceAccountId = refs[0];
+                         t.sourceAmount = 12.5;
+                         return transactionText(t);
+                     }});
+    // A transfer between two accounts with two texts and two tags, every seven days
+    // from 1 March.
+    kinds.push_back({"transfer with two texts and two tags", 4,
+                     {Day(2024, 3, 1), Day(2024, 3, 8), Day(2024, 3, 15)},
+                     {Day(2024, 3, 1), Day(2024, 3, 8), Day(2024, 3, 15), Day(2024, 3, 22)},
+                     [=](TKelboDB& db, std::vector<uint64_t>& refs) {
+                         const uint64_t from = add(db, std::make_unique<TAccount>());
+                         const uint64_t to = add(db, std::make_unique<TAccount>());
+                         const uint64_t first = directory(db, dkTags);
+                         const uint64_t second = directory(db, dkTags);
+                         refs = {from, to, first, second};
+                         auto s = std::make_unique<TScheduledTransaction>();
+                         s->rule = Regular(Day(2024, 3, 1), 7);
+                         s->sourceAccountId = from;
+                         s->targetAccountId = to;
+                         s->sourceAmount = s->targetAmount = 100;
+                         s->description = u"Saving";
+                         s->comment = u"weekly";
+                         s->tags.tagIds = {first, second};
+                         return add(db, std::move(s));
+                     },
+                     transactionStart, transactions,
+                     [=](const std::vector<uint64_t>& refs, ADate d) {
+                         TTransaction t;
+                         t.date = d;
+                         t.description = u"Saving";
+                         t.comment = u"weekly";
+                         t.sourceAccountId = refs[0];
+                         t.targetAccountId = refs[1];
+                         t.sourceAmount = 100;
+                         t.tags.tagIds = {refs[2], refs[3]};
+                         return transactionText(t);
+                     }});
+    // A task with a name, a comment and a tag on the 15th of every month from January.
+    kinds.push_back({"monthly event with two texts and a tag", 3,
+                     {Day(2024, 1, 15), Day(2024, 2, 15), Day(2024, 3, 15)},
+                     {Day(2024, 1, 15), Day(2024, 1, 16), Day(2024, 2, 16), Day(2024, 3, 16)},
+                     [=](TKelboDB& db, std::vector<uint64_t>& refs) {
+                         const uint64_t tag = directory(db, dkTags);
+                         refs = {tag};
+                         auto s = std::make_unique<TScheduledEvent>();
+                         s->rule = Monthly(Day(2024, 1, 15), 15);
+                         s->date = s->secondDate = Day(2024, 1, 15);
+                         s->name = u"Meter reading";
+                         s->comment = u"kitchen";
+                         s->tags.tagIds = {tag};
+                         return add(db, std::move(s));
+                     },
+                     eventStart, events,
+                     [=](const std::vector<uint64_t>& refs, ADate d) {
+                         TEvent e;
+                         e.date = d;
+                         e.name = u"Meter reading";
+                         e.comment = u"kitchen";
+                         e.tags.tagIds = refs;
+                         return eventText(e);
+                     }});
+    return kinds;
+}
+
+// Posting where the ids run out in the middle: the due occurrences are entered in
+// order, each whole (with its texts and tags), while the database has ids for them
+// (TCoreDB::IdsUsedUp); the rest stay due, the schedule moves on past the entered ones
+// and no further, and the listeners are told, once, naming the schedule from its
+// first day left due. Before, the schedule moved past every due day and the
+// occurrences not entered were lost without a word.
+TEST(ExpansionNearTheTop, OccurrencesWithoutIdsStayDueAndAreSaidOnce)
+{
+    using TNotice = TCoreDB::TWriterNotice;
+    const uint64_t kept = TCoreDB::kIdsKeptForTexts;
+    for (const TNearTheTop& kind : NearTheTopKinds()) {
+        const uint64_t each = kind.idsEach;
+        // Ids left when posting begins (0: as many as a new database has).
+        const uint64_t counts[] = {kept - 1,          kept,           kept + 1,           kept + each - 1,
+                                   kept + each,       kept + 2 * each - 1, kept + 2 * each, kept + 3 * each,
+                                   kept + 100 * each, 0};
+        for (const uint64_t left : counts) {
+            SCOPED_TRACE(std::string(kind.name) + ", ids left: " + (left ? std::to_string(left) : "plenty"));
+            testing_support::FixedTime time{2024, 3, 15, 10, 0, 0};
+            TKelboDB db;
+            db.SetCurrentUser(0);
+            std::vector<uint64_t> refs;
+            const uint64_t sid = kind.add(db, refs);
+            ASSERT_NE(sid, 0u);
+            const auto before = kind.stored(db, sid);
+            ASSERT_EQ(before.first, kind.startAfter[0]);
+            if (left != 0) {
+                ASSERT_NO_FATAL_FAILURE(testing_support::LeaveIds(db, left));
+            }
+            const size_t textsBefore = db.PartitionEntries(kPartTexts).size();
+            const size_t linksBefore = db.PartitionEntries(kPartLinks).size();
+            std::vector<TNotice> told;
+            db.SetNoticeListener(&told, [&told](const std::vector<TNotice>& notices) {
+                told.insert(told.end(), notices.begin(), notices.end());
+            });
+            db.ClearUndoHistory();
+
+            db.PostDueScheduledEntries();
+
+            const size_t wanted = left == 0 || left >= kept + 2 * each ? 3
+                                  : left < kept                         ? 0
+                                                                        : static_cast<size_t>((left - kept) / each + 1);
+            std::vector<std::string> expected;
+            for (size_t i = 0; i < wanted; ++i)
+                expected.push_back(kind.expected(refs, kind.due[i]));
+            EXPECT_EQ(kind.entered(db), expected) << "the first occurrences, each whole";
+            EXPECT_EQ(db.PartitionEntries(kPartTexts).size() + db.PartitionEntries(kPartLinks).size(),
+                      textsBefore + linksBefore + wanted * each)
+                << "nothing of an occurrence not entered";
+            const auto after = kind.stored(db, sid);
+            EXPECT_EQ(after.first, kind.startAfter[wanted]) << "moved on past the entered ones only";
+            EXPECT_EQ(after.second, before.second + wanted);
+            EXPECT_EQ(db.CanUndo(), ukNone);
+            EXPECT_EQ(told.size(), wanted == 3 ? 0u : 1u) << "said where occurrences were left due";
+            if (told.size() == 1 && told[0].entry) {
+                EXPECT_EQ(told[0].kind, TNotice::TKind::OccurrencesLeftDue);
+                EXPECT_EQ(told[0].entry->Id(), sid);
+                const TBaseEntry& named = *told[0].entry;
+                if (const auto* t = dynamic_cast<const TScheduledTransaction*>(&named)) {
+                    EXPECT_EQ(t->rule.startDay, kind.due[wanted]) << "named from its first day left due";
+                    EXPECT_FALSE(t->description.empty()) << "with its texts";
+                } else {
+                    const auto& e = dynamic_cast<const TScheduledEvent&>(named);
+                    EXPECT_EQ(e.rule.startDay, kind.due[wanted]) << "named from its first day left due";
+                    EXPECT_EQ(e.name, u"Meter reading") << "with its texts";
+                }
+            }
+
+            // The next posting (a refresh, the next login) enters what ids allow and
+            // says nothing it said before.
+            told.clear();
+            db.PostDueScheduledEntries();
+            EXPECT_EQ(kind.entered(db), expected);
+            EXPECT_EQ(kind.stored(db, sid), after);
+            EXPECT_TRUE(told.empty());
+            db.SetNoticeListener(&told, nullptr);
+        }
+    }
 }
 
 TEST_F(Expansion, MissingAccounts)

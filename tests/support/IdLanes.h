@@ -4,7 +4,7 @@
 // draw the same lane (a fixed seed set before each store's next id) and so issue the
 // same ids, as two writers without claims do (on two computers, or on a file system
 // without locks) once in TCoreDB::kIdLanes pairs; and brings an id near the top of
-// the range in.
+// the range in, also one that leaves the store a given number of ids.
 #include "model/Directory.h"
 #include "platform/rtl/Stream.h"
 #include "storage/RecordStream.h"
@@ -34,6 +34,20 @@ inline void TakeInAccountUnder(kelbo::TCoreDB& store, uint64_t id)
     ASSERT_TRUE(account.WriteHeader(out) && account.WriteBody(out));
     kelbo::ByteInput in(memory.Data().data(), memory.Data().size());
     ASSERT_TRUE(kelbo::LoadRecords(store, in, false));
+}
+
+// Leaves the store `left` ids (TCoreDB::IdsLeft), the last of its ids issued by itself,
+// as the lists' rows draw them: from there each id it issues takes exactly one. (The
+// first id after another lane's may leave as many as before: IdsLeft counts whole
+// steps of the lanes.)
+inline void LeaveIds(kelbo::TCoreDB& store, uint64_t left)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        TakeInAccountUnder(store, kelbo::kMaxRecordId - (left + 1) * kelbo::TCoreDB::kIdLanes - 1));
+    ASSERT_EQ(store.IdsLeft(), left + 1);
+    while (store.IdsLeft() > left)
+        ASSERT_NE(store.NewId(), 0u);
+    ASSERT_EQ(store.IdsLeft(), left);
 }
 
 } // namespace testing_support
