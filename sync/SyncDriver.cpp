@@ -355,11 +355,13 @@ int64_t TSyncDriver::TakeInSavedFile()
 {
     if (!db_.IsOpen() || importSteps_ > 0)
         return 0;
+    // The file's version stamp, which every save changes, also one within the step of
+    // a file system that keeps times coarsely.
     const int64_t stamp = GetFileStamp(db_.fileName);
     if (stamp == fileStamp_)
         return 0;
     fileStamp_ = stamp;
-    // The stamp was read before the file: a save after it leaves a newer one.
+    // The stamp was read before the file: a save after it leaves another one.
     return MergeQuietly(db_.fileName, true) == drDone ? stamp : 0;
 }
 
