@@ -243,7 +243,9 @@ void TSyncDriver::SettingsChanged()
     StartCloudSync();
 }
 
-void TSyncDriver::FileWritten() { fileStamp_ = GetFileStamp(db_.fileName); }
+// The file as this window's save wrote it, not as it is now: another copy that saved
+// right after it (it waited for the file's lock) is merged by the next take-in.
+void TSyncDriver::FileWritten() { fileStamp_ = db_.SavedFileStamp(); }
 
 void TSyncDriver::BeforeClose() { Tick(); }
 

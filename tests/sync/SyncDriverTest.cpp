@@ -257,6 +257,35 @@ TEST_F(SyncCycle, EverySaveOfAnotherCopyIsMergedWhateverTheFileTime)
     }
 }
 
+// Another copy's save that comes right after this window's save, before the window
+// tells the driver that it wrote the file (the other copy waited for the file's lock):
+// the driver knows the file as this window wrote it, so its next take-in merges the
+// other copy's save.
+TEST_F(SyncCycle, ASaveRightAfterThisWindowsSaveIsMerged)
+{
+    inst.driver->DatabaseOpened();
+    int64_t known = inst.db.OpenedFileStamp();
+    inst.AddAccount(u"Here");
+    ASSERT_EQ(inst.db.SaveMerging(known, true), drDone);
+    uint64_t id = 0;
+    {
+        TDataBase other;
+        ASSERT_EQ(other.Open(inst.path), drDone);
+        ASSERT_TRUE(other.Login(0));
+        Installation::Step();
+        kelbo::TAccount a;
+        a.name = u"Saved right after";
+        other.BeginUndoStep(kelbo::ukAdd);
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(a);
+        id = other.AddEntry(e, 0, kelbo::CurrentStamp());
+        int64_t stamp = 0;
+        ASSERT_EQ(other.SaveMerging(stamp, true), drDone);
+    }
+    inst.driver->FileWritten();
+    EXPECT_NE(inst.driver->TakeInSavedFile(), 0);
+    EXPECT_EQ(inst.AccountName(id), u"Saved right after");
+}
+
 TEST_F(SyncCycle, OpeningAppliesTheSyncFolder)
 {
     // Changes that reached the sync folder while the database was closed.
