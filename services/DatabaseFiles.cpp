@@ -304,7 +304,7 @@ void ListDatabaseFiles(const std::u16string& folder, uint64_t databaseId, std::v
 
 int64_t GetFileStamp(const std::u16string& path)
 {
-    return rtl::FileModificationTimeNs(rtl::ToPath(path)).value_or(0);
+    return rtl::FileVersionStamp(rtl::ToPath(path));
 }
 
 void SetDocumentOpener(TDocumentOpener opener)

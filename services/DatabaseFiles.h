@@ -53,8 +53,10 @@ std::u16string BackupFileNameOf(const std::u16string& path, int32_t day);
 // first (a name whose part after the first "." is no number counts as 0).
 void ListDatabaseFiles(const std::u16string& folder, uint64_t databaseId, std::vector<std::u16string>& names);
 
-// The file's last-write time with full precision (nanoseconds since 1970-01-01
-// UTC), 0 for a missing file or a folder: any change of the file changes it.
+// The version stamp of a file its writers replace whole (rtl::FileVersionStamp: its
+// inode, size, last-write time to the nanosecond and its first and last bytes), 0 for
+// a missing file or a folder: every save of a database file changes it, also one that
+// leaves the file's time as it was (a file system that keeps times in whole seconds).
 int64_t GetFileStamp(const std::u16string& path);
 
 // Opening a document or an address in the user's default program goes through a

@@ -158,8 +158,9 @@ public:
     TPageFrame* Page(int pageNumber) const;
     int CurrentPage = pgNone;
     bool StartupDone = false;
-    // GetFileStamp of the database file as this window last read it (the stamp of the
-    // bytes its open read, TDataBase::OpenedFileStamp) or saved it.
+    // The version stamp (GetFileStamp) of the database file as this window last read
+    // it (that of the bytes its open read, TDataBase::OpenedFileStamp), took it in or
+    // saved it (TDataBase::SavedFileStamp).
     int64_t DatabaseFileStamp = 0;
     // Notices of the store waiting to be said.
     std::vector<kelbo::TCoreDB::TWriterNotice> writerNotices_;

@@ -49,7 +49,9 @@ void TFormMain::TakeInOtherWriters()
     TDataBase& db = GetDatabase();
     if (!db.IsOpen())
         return;
-    // The stamp of the file merged whole: the next save need not merge it again.
+    // The version stamp of the file merged whole: the next save need not merge it
+    // again. Every save of another copy changes it, also one that leaves the file's
+    // time as it was.
     int64_t merged = 0;
     if (sync_) {
         merged = sync_->TakeInSavedFile();

@@ -374,9 +374,9 @@ void TFormMain::OpenDatabase(const std::u16string& given, bool demo)
     if (result != drDone && !path.empty())
         MessageDlg(GetDatabaseErrorText(result) + u"\n" + path, TMsgDlgType::mtError, mbOK);
     if (result == drDone) {
-        // The stamp of the bytes that were read, not of the file now at the path: a
-        // save by another copy while the file was read or a message above was shown
-        // is merged by the next save instead of overwritten. After a recovery no
+        // The version stamp of the bytes that were read, not of the file now at the
+        // path: a save by another copy while the file was read or a message above was
+        // shown is merged by the next save instead of overwritten. After a recovery no
         // file on disk is this window's own: whatever lies at the path is checked
         // before the first save replaces it.
         DatabaseFileStamp = recovered ? 0 : db.OpenedFileStamp();

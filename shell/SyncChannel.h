@@ -45,8 +45,8 @@ public:
     virtual void ImportStepClosed() {}
     // Before a change of the user's: merges the database file when another writer
     // saved it since the channel last read or wrote it (nothing while an import step
-    // is open). The file's stamp when it merged it whole, else 0; the caller shows the
-    // page again.
+    // is open). The file's version stamp (GetFileStamp) when it merged it whole, else
+    // 0; the caller shows the page again.
     virtual int64_t TakeInSavedFile() { return 0; }
 
     // Links the open database to the cloud account or to Dropbox; each link replaces

@@ -45,6 +45,8 @@ void TDataBase::Close()
     Clear();
     isOpen = 0;
     fileName.clear();
+    savedPath_.clear();
+    savedStamp_ = 0;
     damaged_ = false;
     damagedRecords_ = 0;
 }

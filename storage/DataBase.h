@@ -79,23 +79,29 @@ public:
     // file until AcceptDamage. An older layout that does not read completely is
     // refused (-1); a body beyond MaxInflatedSize too (-8).
     int Open(const std::u16string& path);
-    // The modification stamp (rtl::FileModificationTimeNs) of the file as the last
-    // successful Open read it, taken from the open file itself: it describes the
-    // bytes in the store, so a save by another copy made while the open still ran,
-    // or while its messages were shown, differs from it and is merged by the next
-    // merging save. 0 while no file is open or fileName names another file than
-    // the one read (a database recovered from a copy of it).
+    // The version stamp (rtl::FileVersionStamp) of the file as the last successful
+    // Open read it, taken from the open file itself: it describes the bytes in the
+    // store, so a save by another copy made while the open still ran, or while its
+    // messages were shown, differs from it (whatever the file's time says) and is
+    // merged by the next merging save. 0 while no file is open or fileName names
+    // another file than the one read (a database recovered from a copy of it).
     int64_t OpenedFileStamp() const { return isOpen && fileName == openedPath_ ? openedStamp_ : 0; }
+    // The version stamp of the file as this store's last Save wrote it, read back
+    // right after the write (under the merging save's lock nobody writes between);
+    // 0 while no file is open, none was saved since the open, or fileName names
+    // another file than the one saved.
+    int64_t SavedFileStamp() const { return isOpen && fileName == savedPath_ ? savedStamp_ : 0; }
     // Writes the database over its file; 7 and nothing written while the database
     // was opened from a damaged file and the damage is not accepted.
     int Save();
     int SaveCopyTo(const std::u16string& path);
     // The save of a window: under the file's lock (TFileLock), so that two writers
-    // take turns, the file is first merged in when it changed since knownStamp
-    // (mergeFirst), or only its database id is checked, then saved; knownStamp
-    // becomes the saved file's stamp. A file that holds another database, or does
-    // not read whole as one, is never overwritten (its merge result is returned).
-    // `merged` (when given) tells whether the file was merged into memory.
+    // take turns, the file is first merged in when its version stamp differs from
+    // knownStamp (mergeFirst), or only its database id is checked, then saved;
+    // knownStamp becomes the saved file's version stamp (SavedFileStamp). A file that
+    // holds another database, or does not read whole as one, is never overwritten
+    // (its merge result is returned). `merged` (when given) tells whether the file
+    // was merged into memory.
     int SaveMerging(int64_t& knownStamp, bool mergeFirst, bool* merged = nullptr);
     // The database was opened from a damaged file; the records lost (at least so
     // many where LastLoadReport().moreMayBeLost).
@@ -223,9 +229,12 @@ private:
 
     kelbo::TRecordLoadReport lastLoadReport_;
     rtl::TByteClaim laneClaim_;
-    // The file the last Open read and its stamp then (OpenedFileStamp).
+    // The file the last Open read and its version stamp then (OpenedFileStamp), and
+    // the file the last Save wrote and its version stamp then (SavedFileStamp).
     std::u16string openedPath_;
     int64_t openedStamp_ = 0;
+    std::u16string savedPath_;
+    int64_t savedStamp_ = 0;
     bool damaged_ = false;
     uint64_t damagedRecords_ = 0;
 };

@@ -227,9 +227,9 @@ int TDataBase::Open(const std::u16string& path)
     rtl::TFileStream stream;
     if (const int read = ReadFileStart(path, kFileHeaderSize, stream, file); read != drDone)
         return read;
-    // The stamp of the bytes read: the open file's own, which a file saved over the
-    // path meanwhile does not change.
-    const int64_t stamp = stream.ModificationTimeNs();
+    // The version stamp of the bytes read: the open file's own, which a file saved
+    // over the path meanwhile does not change.
+    const int64_t stamp = stream.VersionStamp();
 
     TDatabaseHeader incoming;
     uint32_t version = 0;
@@ -266,6 +266,8 @@ int TDataBase::Open(const std::u16string& path)
     isOpen = 1;
     openedPath_ = path;
     openedStamp_ = stamp;
+    savedPath_.clear();
+    savedStamp_ = 0;
 
     if (IsUpgradeVersion(version)) {
         // The older file stays beside the upgraded one; without that copy the
@@ -355,6 +357,8 @@ int TDataBase::Save()
     if (code == drDone) {
         NoteWrittenVersions(IssuedIdBook().All(), true);
         OwnChangesSaved();
+        savedPath_ = fileName;
+        savedStamp_ = rtl::FileVersionStamp(std::filesystem::path(fileName));
     }
     return code;
 }
@@ -425,8 +429,10 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst, bool* merged)
     const rtl::TFileLock lock(file);
     if (lock.GetState() == rtl::TFileLock::State::Busy)
         return drCannotOpen;
-    const int64_t stamp = rtl::FileModificationTimeNs(file).value_or(0);
-    // Unchanged since the last open or save: the file holds nothing new.
+    // The same version as at the last open, take-in or save: the file holds nothing
+    // new. The version is told by more than the file's time, which two saves within
+    // one step of a coarse file system's clock leave alike.
+    const int64_t stamp = rtl::FileVersionStamp(file);
     if (stamp != 0 && stamp != knownStamp) {
         const int code = mergeFirst ? MergeFile(fileName) : CheckDatabaseIdOfFile(fileName);
         if (code != drDone)
@@ -436,7 +442,7 @@ int TDataBase::SaveMerging(int64_t& knownStamp, bool mergeFirst, bool* merged)
     }
     const int code = Save();
     if (code == drDone)
-        knownStamp = rtl::FileModificationTimeNs(file).value_or(0);
+        knownStamp = SavedFileStamp();
     return code;
 }
 

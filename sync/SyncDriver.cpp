@@ -243,7 +243,9 @@ void TSyncDriver::SettingsChanged()
     StartCloudSync();
 }
 
-void TSyncDriver::FileWritten() { fileStamp_ = GetFileStamp(db_.fileName); }
+// The file as this window's save wrote it, not as it is now: another copy that saved
+// right after it (it waited for the file's lock) is merged by the next take-in.
+void TSyncDriver::FileWritten() { fileStamp_ = db_.SavedFileStamp(); }
 
 void TSyncDriver::BeforeClose() { Tick(); }
 
@@ -355,11 +357,13 @@ int64_t TSyncDriver::TakeInSavedFile()
 {
     if (!db_.IsOpen() || importSteps_ > 0)
         return 0;
+    // The file's version stamp, which every save changes, also one within the step of
+    // a file system that keeps times coarsely.
     const int64_t stamp = GetFileStamp(db_.fileName);
     if (stamp == fileStamp_)
         return 0;
     fileStamp_ = stamp;
-    // The stamp was read before the file: a save after it leaves a newer one.
+    // The stamp was read before the file: a save after it leaves another one.
     return MergeQuietly(db_.fileName, true) == drDone ? stamp : 0;
 }
 

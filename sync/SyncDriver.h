@@ -102,9 +102,10 @@ public:
     void BeforeClose();
     void Stop();
     // Merges the database file when another writer saved it since the driver last
-    // read or wrote it (not while an import step is open). Answers the file's stamp
-    // when the file was merged whole, else 0. The window calls it before every change
-    // of the user's, and shows the page again.
+    // read or wrote it (not while an import step is open), told by its version stamp
+    // (GetFileStamp), which every save changes. Answers that stamp when the file was
+    // merged whole, else 0. The window calls it before every change of the user's,
+    // and shows the page again.
     int64_t TakeInSavedFile();
 
     // ---- Import preview ----
@@ -218,6 +219,8 @@ private:
     int importSteps_ = 0;
     std::vector<std::function<void()>> deferred_;
 
+    // The database file's version stamp (GetFileStamp) as the driver last merged it,
+    // or as the window opened or saved it.
     int64_t fileStamp_ = 0;
     // Cloud long polls that come back at once every time (a service that misbehaves)
     // are renewed at most this often between two cycles; the rest wait for the cycle.

@@ -335,6 +335,88 @@ std::optional<int64_t> FileModificationTimeNs(const std::filesystem::path& path)
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+namespace {
+
+// FNV-1a over the bytes, continued from h.
+uint64_t DigestBytes(uint64_t h, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        h ^= bytes[i];
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+uint64_t DigestNumber(uint64_t h, uint64_t value)
+{
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    return DigestBytes(h, bytes, sizeof bytes);
+}
+
+// Reads up to `count` bytes at the offset; the number read, or -1 on an error.
+ssize_t ReadAt(int fd, uint8_t* buffer, size_t count, off_t offset)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+} // namespace
+
+int64_t FileVersionStampOf(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    uint64_t h = 0xCBF29CE484222325ull;
+    h = DigestNumber(h, static_cast<uint64_t>(st.st_dev));
+    h = DigestNumber(h, static_cast<uint64_t>(st.st_ino));
+    h = DigestNumber(h, static_cast<uint64_t>(st.st_size));
+    h = DigestNumber(h, static_cast<uint64_t>(st.st_mtim.tv_sec));
+    h = DigestNumber(h, static_cast<uint64_t>(st.st_mtim.tv_nsec));
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint8_t head[kVersionHeadBytes];
+    const ssize_t headRead = ReadAt(fd, head, static_cast<size_t>(std::min<uint64_t>(size, sizeof head)), 0);
+    if (headRead < 0)
+        return 0;
+    h = DigestNumber(DigestBytes(h, head, static_cast<size_t>(headRead)), static_cast<uint64_t>(headRead));
+    // The tail behind the head (a small file is read whole by the head).
+    if (size > sizeof head) {
+        uint8_t tail[kVersionTailBytes];
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(size - sizeof head, sizeof tail));
+        const ssize_t tailRead = ReadAt(fd, tail, count, static_cast<off_t>(size - count));
+        if (tailRead < 0)
+            return 0;
+        h = DigestNumber(DigestBytes(h, tail, static_cast<size_t>(tailRead)), static_cast<uint64_t>(tailRead));
+    }
+    const auto stamp = static_cast<int64_t>(h);
+    return stamp != 0 ? stamp : 1;
+}
+
+int64_t FileVersionStamp(const std::filesystem::path& path)
+{
+    if (path.empty())
+        return 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    const int64_t stamp = FileVersionStampOf(fd);
+    ::close(fd);
+    return stamp;
+}
+
 std::filesystem::path ExecutablePath()
 {
     std::error_code ec;

@@ -129,6 +129,26 @@ std::vector<TDirEntry> ListDirectory(const std::filesystem::path& folder);
 // nullopt for a missing file or a folder.
 std::optional<int64_t> FileModificationTimeNs(const std::filesystem::path& path);
 
+// The version stamp of a plain file that its writers replace whole (a new file renamed
+// over it, as WriteFileReplacing does): a digest of its device and inode, its size, its
+// modification time to the nanosecond, and its first kVersionHeadBytes and last
+// kVersionTailBytes, read from one opening of the file, so that they describe one
+// version even while a writer replaces it. Every replacing write changes it, also where
+// the file system keeps times in steps of a second or two (FAT, some network shares)
+// and two writes fall into one step: the new file is another inode than the one it
+// replaces, and an inode freed by an earlier replacement that comes back holds other
+// bytes (for a database file, the header's values and the checksum that ends the
+// compressed records). A change of the permissions or the owner leaves it as it is.
+// Where the file system makes up inode numbers that change when it forgets a file, a
+// version read after that differs once without a write. 0 for a missing file, a folder
+// or a file that cannot be read; never 0 otherwise.
+int64_t FileVersionStamp(const std::filesystem::path& path);
+// The same of the file open under the descriptor (the version the descriptor reads,
+// whatever was renamed over its path since); 0 when it is no plain file.
+int64_t FileVersionStampOf(int fd);
+constexpr size_t kVersionHeadBytes = 1024;
+constexpr size_t kVersionTailBytes = 64;
+
 // The running executable's full path (empty when the system cannot say).
 std::filesystem::path ExecutablePath();
 

@@ -1,4 +1,5 @@
 #include "platform/rtl/Stream.h"
+#include "platform/rtl/Files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -216,13 +217,7 @@ uint64_t TFileStream::Size() const
     return static_cast<uint64_t>(st.st_size);
 }
 
-int64_t TFileStream::ModificationTimeNs() const
-{
-    struct stat st {};
-    if (fd_ < 0 || fstat(fd_, &st) != 0)
-        return 0;
-    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
+int64_t TFileStream::VersionStamp() const { return fd_ < 0 ? 0 : FileVersionStampOf(fd_); }
 
 void TFileStream::ApplyWriteFaultOf(const std::filesystem::path& path)
 {

@@ -86,10 +86,10 @@ public:
     bool Seek(uint64_t position) override { position_ = position; return true; }
     uint64_t Position() const override { return position_; }
     uint64_t Size() const override;
-    // The modification time of the open file in nanoseconds, as
-    // FileModificationTimeNs gives it for its path; 0 when nothing is open. A file
-    // replaced under the path meanwhile does not change it.
-    int64_t ModificationTimeNs() const;
+    // The version stamp of the open file, as FileVersionStamp gives it for its path;
+    // 0 when nothing is open. A file replaced under the path meanwhile does not
+    // change it.
+    int64_t VersionStamp() const;
 
     // Tests: writes to files created while the predicate holds for their path fail,
     // as on a full disk; for a replacing write the path of the file it replaces

@@ -105,14 +105,24 @@ TEST_F(Saving, SaveMergesWhatAnotherWriterSavedAndShowsIt)
 
 TEST_F(Saving, AFileUnchangedSinceTheLastSaveIsNotMergedAgain)
 {
+    // The file as this window opened it, and as it saved it: nothing to merge.
+    for (const char* when : {"as opened", "as saved"}) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(GetFileStamp(path), form->DatabaseFileStamp);
+        const TSaveResult result = form->SaveDatabase(true);
+        ASSERT_TRUE(result.Ok());
+        EXPECT_FALSE(result.merged);
+    }
     // Another writer's change that keeps the file's time as this window last saw it
-    // is not read: the window takes an unchanged stamp as its own file.
+    // (a file system that keeps times in seconds) is a change all the same: merged.
     const auto time = std::filesystem::last_write_time(dir / "home.kbf");
     AddByAnotherWriter(path, u"Hidden change");
     std::filesystem::last_write_time(dir / "home.kbf", time);
-    ASSERT_EQ(GetFileStamp(path), form->DatabaseFileStamp);
-    ASSERT_TRUE(form->SaveDatabase(true).Ok());
-    EXPECT_FALSE(HasTransaction(GetDatabase(), u"Hidden change"));
+    EXPECT_NE(GetFileStamp(path), form->DatabaseFileStamp);
+    const TSaveResult result = form->SaveDatabase(true);
+    ASSERT_TRUE(result.Ok());
+    EXPECT_TRUE(result.merged);
+    EXPECT_TRUE(HasTransaction(GetDatabase(), u"Hidden change"));
 }
 
 TEST_F(Saving, AFileThatNowHoldsAnotherDatabaseIsNeverOverwritten)

@@ -1,6 +1,8 @@
 #include "model/Budgets.h"
 #include "model/Events.h"
 #include "model/Loans.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Stream.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Utf.h"
 #include "storage/RenamedIds.h"
@@ -1465,4 +1467,72 @@ TEST_F(MergeTest, WindowsHearOfRenamesAndTheIdsTheyKeptFollow)
     EXPECT_EQ(first.FollowRenames(mine, 0), mine);
     EXPECT_EQ(first.RenameGeneration(), generation);
     EXPECT_EQ(heard.size(), 1u);
+}
+
+namespace {
+
+// A new account in the store, in a step of its own, with the clock moved on.
+void AddAccountIn(TDataBase& store, const std::u16string& name)
+{
+    if (auto* fixed = dynamic_cast<rtl::FixedClock*>(&rtl::Clock()))
+        fixed->Advance(1000);
+    std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(AccountNamed(name));
+    store.BeginUndoStep(ukAdd);
+    ASSERT_NE(store.AddEntry(e, 0, CurrentStamp()), 0u);
+}
+
+} // namespace
+
+// Two writers on a file system that keeps modification times in coarse steps (FAT two
+// seconds, some network shares one): the other writer's save leaves the file's time
+// as this writer last saw it (as opened, or as its own save left it). The merging save
+// still takes that save in before it writes; where times move on, as before.
+TEST_F(MergeTest, TheMergingSaveTakesInEverySaveWhateverTheFileTime)
+{
+    ASSERT_EQ(db.Save(), drDone);
+    for (const bool sameTick : {true, false}) {
+        SCOPED_TRACE(sameTick ? "within the file clock's step" : "times moving on");
+        TDataBase first, second;
+        for (TDataBase* store : {&first, &second}) {
+            ASSERT_EQ(store->Open(path), drDone);
+            ASSERT_TRUE(store->Login(0));
+        }
+        int64_t known = first.OpenedFileStamp();
+        const auto named = [](TDataBase& store, const std::u16string& name) {
+            return Named<TAccount>(store, kPartDirectories, kAccountCode, name) != nullptr;
+        };
+        std::vector<std::u16string> names;
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round == 1 ? "after the open" : "after this writer's own save");
+            const auto seen = fs::last_write_time(fs::path(path));
+            const std::u16string suffix = (sameTick ? u" in the step " : u" later ") + rtl::IntToText(round);
+            const std::u16string theirs = u"Theirs" + suffix;
+            AddAccountIn(second, theirs);
+            int64_t stamp = 0;
+            ASSERT_EQ(second.SaveMerging(stamp, true), drDone);
+            fs::last_write_time(fs::path(path), sameTick ? seen : seen + std::chrono::seconds(2));
+            const std::u16string mine = u"Mine" + suffix;
+            AddAccountIn(first, mine);
+            ASSERT_EQ(first.SaveMerging(known, true), drDone);
+            names.push_back(theirs);
+            names.push_back(mine);
+            TDataBase saved;
+            ASSERT_EQ(saved.Open(path), drDone);
+            ASSERT_TRUE(saved.Login(0));
+            for (const std::u16string& name : names)
+                EXPECT_TRUE(named(saved, name)) << rtl::ToUtf8(name);
+        }
+        // A file of another kind written over the database within the step: the save
+        // finds it and leaves it.
+        const auto seen = fs::last_write_time(fs::path(path));
+        const std::vector<uint8_t> notes = {'n', 'o', 't', 'e', 's'};
+        ASSERT_TRUE(rtl::WriteFileAtomic(fs::path(path), notes));
+        fs::last_write_time(fs::path(path), sameTick ? seen : seen + std::chrono::seconds(2));
+        AddAccountIn(first, u"Not written");
+        EXPECT_EQ(first.SaveMerging(known, true), drNotDatabase);
+        std::vector<uint8_t> kept;
+        ASSERT_TRUE(rtl::ReadFileBytes(fs::path(path), kept));
+        EXPECT_EQ(kept, notes) << "the file of another kind stays";
+        ASSERT_EQ(db.Save(), drDone); // the next round starts from a database file
+    }
 }

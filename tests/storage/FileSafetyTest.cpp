@@ -36,7 +36,7 @@ int SaveRounds(const std::u16string& path, uint64_t account, int rounds)
     TDataBase mine;
     if (mine.Open(path) != drDone || !mine.Login(0))
         return 10;
-    int64_t stamp = rtl::FileModificationTimeNs(fs::path(path)).value_or(0);
+    int64_t stamp = mine.OpenedFileStamp();
     for (int i = 1; i <= rounds; ++i) {
         const TBaseEntry* stored = mine.FindEntry(account, kPartDirectories);
         if (!stored)

@@ -190,6 +190,102 @@ TEST_F(SyncCycle, ASaveByAnotherCopyDuringTheOpenIsMergedByTheNextCycle)
     EXPECT_EQ(inst.AccountName(id), u"Saved during the open");
 }
 
+// Another copy saves the file within the step of a file system that keeps times
+// coarsely (FAT two seconds, some shares one), so the file's time is the one this
+// window last saw: as opened, as the cycle took the other copy's earlier save in, or as
+// this window saved it. The next cycle, and the take-in before a change of the user's,
+// still merge it; times that move on as usual are merged as before.
+TEST_F(SyncCycle, EverySaveOfAnotherCopyIsMergedWhateverTheFileTime)
+{
+    enum class TSeen { kOpened, kMergedByTheCycle, kSavedHere };
+    const std::pair<TSeen, const char*> seens[] = {
+        {TSeen::kOpened, "the file as opened"},
+        {TSeen::kMergedByTheCycle, "the file as the cycle merged it"},
+        {TSeen::kSavedHere, "the file as this window saved it"},
+    };
+    const std::filesystem::path file = rtl::ToPath(inst.path);
+    int n = 0;
+    for (const bool sameTick : {true, false}) {
+        for (const bool cycle : {true, false}) {
+            for (const auto& [seen, seenName] : seens) {
+                SCOPED_TRACE(std::string(seenName) + (cycle ? ", merged by the cycle" : ", merged before a change") +
+                             (sameTick ? ", the other's save within the step" : ", times moving on"));
+                ++n;
+                inst.db.Close();
+                ASSERT_EQ(inst.db.Open(inst.path), drDone);
+                ASSERT_TRUE(inst.db.Login(0));
+                inst.driver->DatabaseOpened();
+                TDataBase other;
+                ASSERT_EQ(other.Open(inst.path), drDone);
+                ASSERT_TRUE(other.Login(0));
+                const auto otherAdds = [&](const std::u16string& name) {
+                    Installation::Step();
+                    kelbo::TAccount a;
+                    a.name = name;
+                    other.BeginUndoStep(kelbo::ukAdd);
+                    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(a);
+                    const uint64_t id = other.AddEntry(e, 0, kelbo::CurrentStamp());
+                    int64_t stamp = 0;
+                    EXPECT_EQ(other.SaveMerging(stamp, true), drDone);
+                    return id;
+                };
+                if (seen == TSeen::kMergedByTheCycle) {
+                    const uint64_t earlier = otherAdds(u"Earlier " + rtl::IntToText(n));
+                    ASSERT_TRUE(inst.driver->Tick());
+                    ASSERT_EQ(inst.AccountName(earlier), u"Earlier " + rtl::IntToText(n));
+                } else if (seen == TSeen::kSavedHere) {
+                    inst.AddAccount(u"Here " + rtl::IntToText(n));
+                    int64_t known = inst.db.OpenedFileStamp();
+                    ASSERT_EQ(inst.db.SaveMerging(known, true), drDone);
+                    inst.driver->FileWritten();
+                }
+                const auto time = std::filesystem::last_write_time(file);
+                const uint64_t id = otherAdds(u"Within the step " + rtl::IntToText(n));
+                std::filesystem::last_write_time(file, sameTick ? time : time + std::chrono::seconds(2));
+                const int refreshes = inst.refreshes;
+                if (cycle) {
+                    ASSERT_TRUE(inst.driver->Tick());
+                    EXPECT_EQ(inst.refreshes, refreshes + 1) << "the page shows what was merged";
+                } else {
+                    EXPECT_NE(inst.driver->TakeInSavedFile(), 0);
+                }
+                EXPECT_EQ(inst.AccountName(id), u"Within the step " + rtl::IntToText(n));
+                // Merged once: the same file is not news again.
+                EXPECT_EQ(inst.driver->TakeInSavedFile(), 0);
+            }
+        }
+    }
+}
+
+// Another copy's save that comes right after this window's save, before the window
+// tells the driver that it wrote the file (the other copy waited for the file's lock):
+// the driver knows the file as this window wrote it, so its next take-in merges the
+// other copy's save.
+TEST_F(SyncCycle, ASaveRightAfterThisWindowsSaveIsMerged)
+{
+    inst.driver->DatabaseOpened();
+    int64_t known = inst.db.OpenedFileStamp();
+    inst.AddAccount(u"Here");
+    ASSERT_EQ(inst.db.SaveMerging(known, true), drDone);
+    uint64_t id = 0;
+    {
+        TDataBase other;
+        ASSERT_EQ(other.Open(inst.path), drDone);
+        ASSERT_TRUE(other.Login(0));
+        Installation::Step();
+        kelbo::TAccount a;
+        a.name = u"Saved right after";
+        other.BeginUndoStep(kelbo::ukAdd);
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(a);
+        id = other.AddEntry(e, 0, kelbo::CurrentStamp());
+        int64_t stamp = 0;
+        ASSERT_EQ(other.SaveMerging(stamp, true), drDone);
+    }
+    inst.driver->FileWritten();
+    EXPECT_NE(inst.driver->TakeInSavedFile(), 0);
+    EXPECT_EQ(inst.AccountName(id), u"Saved right after");
+}
+
 TEST_F(SyncCycle, OpeningAppliesTheSyncFolder)
 {
     // Changes that reached the sync folder while the database was closed.

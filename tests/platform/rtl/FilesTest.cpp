@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <poll.h>
 #include <sys/stat.h>
@@ -79,6 +80,84 @@ TEST(Files, ModificationTimeHasFullPrecision)
     EXPECT_EQ(FileModificationTimeNs(path), 1262649600LL * 1000000000 + 123457789);
     EXPECT_FALSE(FileModificationTimeNs(dir / "absent"));
     EXPECT_FALSE(FileModificationTimeNs(dir.Path()));
+}
+
+// The version stamp of a file its writers replace whole: every replacement changes it,
+// also one that leaves the size and the time (to the nanosecond) as they were, as a file
+// system that keeps times in steps of seconds does; a change of the bytes it reads
+// (the first kilobyte, the last bytes) or of the time changes it too; the permissions
+// do not, nor does reading it again.
+TEST(Files, TheVersionStampChangesWithEveryReplacementWhateverTheTime)
+{
+    TempDir dir;
+    const auto path = dir / "f.kbf";
+    const struct timespec step[2] = {{1262649600, 0}, {1262649600, 0}};
+    const auto bytes = [](char fill, size_t at = std::string::npos, char other = 0) {
+        std::vector<uint8_t> b(100000, static_cast<uint8_t>(fill));
+        if (at != std::string::npos)
+            b[at] = static_cast<uint8_t>(other);
+        return b;
+    };
+    // Bytes written in place (not a writer of the program: the inode stays).
+    const auto overwrite = [&path](size_t at, char value) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, &value, 1, static_cast<off_t>(at)), 1);
+        ::close(fd);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"replaced by other bytes of the same size", [&] { ASSERT_TRUE(WriteFileAtomic(path, bytes('b'))); }, true},
+        {"replaced by the same bytes", [&] { ASSERT_TRUE(WriteFileAtomic(path, bytes('a'))); }, true},
+        {"a byte of the first kilobyte written in place", [&] { overwrite(1000, 'z'); }, true},
+        {"a byte of the last ones written in place", [&] { overwrite(99990, 'z'); }, true},
+        {"the time alone", [&] {
+             const struct timespec later[2] = {{1262649600, 1}, {1262649600, 1}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+         }, true},
+        {"the permissions", [&] { ASSERT_EQ(::chmod(path.c_str(), 0640), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileAtomic(path, bytes('a')));
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), step, 0), 0);
+        const int64_t before = FileVersionStamp(path);
+        ASSERT_NE(before, 0);
+        EXPECT_EQ(FileVersionStamp(path), before) << "read again";
+        c.act();
+        if (c.name != std::string("the time alone")) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), step, 0), 0); // within the same step
+        }
+        EXPECT_EQ(FileVersionStamp(path) != before, c.changes);
+    }
+
+    // The open file's stamp is that of the bytes it reads, whatever replaces the path.
+    ASSERT_TRUE(WriteFileAtomic(path, bytes('c')));
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const int64_t opened = FileVersionStampOf(fd);
+    EXPECT_EQ(opened, FileVersionStamp(path));
+    ASSERT_TRUE(WriteFileAtomic(path, bytes('d')));
+    EXPECT_EQ(FileVersionStampOf(fd), opened);
+    EXPECT_NE(FileVersionStamp(path), opened);
+    ::close(fd);
+
+    // A small file, read whole; an empty one.
+    dir.Write("small", "x");
+    EXPECT_NE(FileVersionStamp(dir / "small"), 0);
+    dir.Write("empty", "");
+    EXPECT_NE(FileVersionStamp(dir / "empty"), 0);
+    // No file: 0, and a pipe under the name is not waited on.
+    EXPECT_EQ(FileVersionStamp(dir / "absent"), 0);
+    EXPECT_EQ(FileVersionStamp(dir.Path()), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(FileVersionStamp(dir / "pipe"), 0);
 }
 
 TEST(Files, PathTexts)
