@@ -126,11 +126,19 @@ public:
             // it was open (the same values, or values worked out together with them):
             // the editor's values are stored, the other writer's change of them is not.
             OverrodeOther,
+            // Undo of a step whose change another writer had taken in and then changed
+            // further (the same values, values worked out together with them, or the
+            // entry removed or brought back): Undo left that writer's version there, so
+            // the entry is not as it was before the step.
+            UndoLeftOther,
+            // The same for Redo: the entry is not as the step left it.
+            RedoLeftOther,
         };
         TKind kind = TKind::ChangeYielded;
         // The entry (texts loaded): as another writer left it where it is kept, as
         // this store had it where it is gone, as stored where this store's values
-        // were stored over another writer's.
+        // were stored over another writer's; after Undo or Redo, as it is now, or as
+        // the step left it where another writer removed it.
         std::shared_ptr<const TBaseEntry> entry;
     };
     using TNoticeListener = std::function<void(const std::vector<TWriterNotice>& notices)>;
@@ -447,7 +455,9 @@ private:
     // down to the first step (`up` false) or up to the last one that could be redone.
     TUndoHistoryItem* StepTouching(uint64_t id, uint32_t from, bool up);
     // Undoes the current step (Redo: the step about to be redone, `redoing` true).
-    void UndoCurrentStep(bool redoing);
+    // Answers what the listeners are to be told: the entries where another writer's
+    // version kept the step's own change from being taken back (or redone) whole.
+    std::vector<TWriterNotice> UndoCurrentStep(bool redoing);
 
     void Insert(int partition, std::unique_ptr<TBaseEntry> entry);
     std::unique_ptr<TBaseEntry> Extract(int partition, uint64_t id);

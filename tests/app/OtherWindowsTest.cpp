@@ -140,6 +140,8 @@ const std::u16string kYielded = u"Another window changed these entries too";
 const std::u16string kRemovedThere = u"Another window removed these entries after you had changed them";
 const std::u16string kStoredAgain = u"had been removed in another window while you edited them. They are stored again";
 const std::u16string kOverrode = u"Another window had changed these entries while you edited them";
+const std::u16string kUndoLeft = u"Undo left that window's version";
+const std::u16string kRedoLeft = u"Redo left that window's version";
 
 // What the other copy's store tells when it takes this window's save in, as "kind:id"
 // texts (yielded, removed, back, again); null stops listening.
@@ -1106,5 +1108,121 @@ TEST_F(OtherWindows, TheLoansPageShowsTheLoanAsItsEditorStoredIt)
         ASSERT_TRUE(amount && repayment);
         EXPECT_EQ(amount->value, stored.amount) << "the page shows the stored amount";
         EXPECT_EQ(std::abs(repayment->value), stored.totalToRepay) << "the page shows the stored total";
+    }
+}
+
+// Undo (and Redo) through the Edit menu after the other copy took this window's saved
+// change in and changed the entry further: Undo takes back only what the other copy
+// left as the change left it. Where the other copy changed a value worked out together
+// with the user's (an account's currency with its initial balance), the user's balance
+// stays, and the user is told which entry Undo left as the other copy made it; where
+// the other copy changed a field of its own (the comment beside the user's name), Undo
+// takes the user's change back whole and says nothing.
+TEST_F(OtherWindows, UndoAndRedoSayWhereTheOtherCopysVersionStays)
+{
+    using kelbo::TAccount;
+    TDataBase& db = GetDatabase();
+    db.BeginUndoStep(kelbo::ukAdd);
+    kelbo::TCurrency pound;
+    pound.SetCode(u"GBP");
+    pound.name = u"Pound";
+    pound.symbol = u"L";
+    pound.decimals = 2;
+    const uint64_t gbp = Add(db, pound);
+    Save();
+    const struct {
+        const char* name;
+        std::function<void(TFormEditAccount&)> mine;
+        std::function<void(TAccount&)> theirs;
+        // The account after Undo and after Redo: name, initial balance, currency, comment.
+        std::string afterUndo, afterRedo;
+        bool told;
+    } cases[] = {
+        {"the user sets the initial balance, the other copy the currency",
+         [](TFormEditAccount& e) { e.EdInitialBalance->SetText(u"250.00"); },
+         [gbp](TAccount& a) { a.currencyId = gbp; }, "Wallet 250 GBP", "Wallet 180 GBP", true},
+        {"the user renames the account, the other copy sets its comment",
+         [](TFormEditAccount& e) { e.EdName->SetText(u"Pocket money"); },
+         [](TAccount& a) { a.comment = u"noted there"; }, "Wallet 180 EUR noted there",
+         "Pocket money 180 EUR noted there", false},
+    };
+    const auto describe = [gbp](TDataBase& store, uint64_t id) {
+        const TAccount a = Stored<TAccount>(store, id);
+        std::string text = other_windows_test::Text(a.name) + " " + other_windows_test::Num(a.initialBalance) +
+                           (a.currencyId == gbp ? " GBP" : " EUR");
+        if (!a.comment.empty())
+            text += " " + other_windows_test::Text(a.comment);
+        return text;
+    };
+    for (const auto& c : cases) {
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (redo ? "; Redo after Undo" : "; Undo"));
+            hooks::ResetHooks();
+            TAccount wallet;
+            wallet.name = u"Wallet";
+            wallet.currencyId = euro;
+            wallet.initialBalance = 180;
+            db.BeginUndoStep(kelbo::ukAdd);
+            const uint64_t id = Add(db, wallet);
+            Save();
+            Later();
+            // The user's change through the account editor, saved.
+            hooks::AnswerModal(WindowAnswer<TFormAccounts>(
+                [id](TFormAccounts& w) {
+                    ASSERT_NE(w.FindRow(id), nullptr);
+                    w.FocusRow(id);
+                    w.BtEdit->Click();
+                },
+                [](TFormAccounts& w) { w.BtExit->Click(); }));
+            const auto mine = c.mine;
+            hooks::AnswerModal([mine](TForm& f) {
+                auto& e = dynamic_cast<TFormEditAccount&>(f);
+                hooks::DrainMessages();
+                mine(e);
+                e.FrameAccessRestrictions1->BtOk->Click();
+            });
+            form->BtAccounts->Click();
+            hooks::DrainMessages();
+            ExpectAllAnswersUsed();
+            const std::string changed = describe(db, id);
+            ASSERT_NE(changed, "Wallet 180 EUR");
+            Save();
+            if (redo) {
+                form->BtUndo->Click();
+                hooks::DrainMessages();
+                ASSERT_EQ(describe(db, id), "Wallet 180 EUR");
+                Save();
+            }
+            Later();
+            // The other copy reads the file as this window saved it, changes the account
+            // and saves.
+            {
+                std::unique_ptr<TDataBase> other = OtherWriter();
+                TAccount theirs = Stored<TAccount>(*other, id);
+                c.theirs(theirs);
+                other->BeginUndoStep(kelbo::ukEdit);
+                std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<TAccount>(theirs);
+                ASSERT_NE(other->StoreEntry(e, kelbo::CurrentStamp()), 0u);
+                int64_t stamp = 0;
+                ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+            }
+            Later();
+            if (c.told)
+                hooks::AnswerMessage(mrOk);
+            (redo ? form->BtRedo : form->BtUndo)->Click();
+            hooks::DrainMessages();
+            ExpectAllAnswersUsed();
+            const std::string expected = redo ? c.afterRedo : c.afterUndo;
+            EXPECT_EQ(describe(db, id), expected);
+            if (c.told)
+                ExpectToldOnce(redo ? kRedoLeft : kUndoLeft, u"Wallet");
+            else
+                EXPECT_TRUE(hooks::ShownMessages().empty());
+            Save();
+            TDataBase file;
+            ASSERT_EQ(file.Open(path), drDone);
+            ASSERT_TRUE(file.Login(0));
+            EXPECT_EQ(describe(file, id), expected) << "in the file";
+        }
     }
 }
