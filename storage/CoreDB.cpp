@@ -1039,15 +1039,15 @@ std::vector<TCoreDB::TWriterNotice> TCoreDB::UndoCurrentStep(bool redoing)
         if (next)
             next->overtaken.try_emplace(id, TUndoHistoryItem::TLeft{p, restored, left.theirs});
 
-        // What the user is told: where the other writer's version kept what the step
-        // changed from coming back. The entry as Undo (Redo) would leave it with the
-        // other writer's change of the fields the step did not change: the step's
-        // earlier version with those fields as they are now (no entry where the step
-        // made it). Where the other writer had taken the step in, every field the step
-        // changed that is not back is told (the other writer changed it, or a value
-        // worked out together with it, since); where it had not, the step's change was
-        // lost to it whole and said so then, and only a value of the step's own that
-        // is still there is told.
+        // What the user is told: where the other writer had taken the step in and its
+        // version kept what the step changed from coming back (it changed a field the
+        // step changed, or a value worked out together with one, since; it removed the
+        // entry, or kept one the step made). The entry as Undo (Redo) would leave it
+        // with the other writer's change of the fields the step did not change: the
+        // step's earlier version with those fields as they are now (no entry where the
+        // step made it). Where the other writer had not taken the step in, the step's
+        // change was lost to its version whole, which the take-in said where that
+        // version does not hold it: nothing more is said.
         const std::unique_ptr<TBaseEntry> after = LoadedVersion(id, p);
         bool leftOther = false;
         if (o.seen) {
@@ -1056,11 +1056,6 @@ std::vector<TCoreDB::TWriterNotice> TCoreDB::UndoCurrentStep(bool redoing)
                 o.now->ClassCode() == wanted->ClassCode())
                 wanted->TakeStoredChanges(*left.version, *o.now);
             leftOther = !wanted || !after ? wanted || after : !SameValues(*wanted, *after);
-        } else if (after && left.version && o.before && after->ClassCode() == left.version->ClassCode() &&
-                   after->ClassCode() == o.before->ClassCode()) {
-            const std::unique_ptr<TBaseEntry> mineTakenBack = after->Clone();
-            mineTakenBack->TakeStoredChanges(*left.version, *o.before);
-            leftOther = !SameValues(*mineTakenBack, *after);
         }
         if (leftOther) {
             TWriterNotice notice;

@@ -546,10 +546,10 @@ TEST_F(OtherWriters, UndoAndRedoTellWhatTheOtherWindowsVersionKeptFromComingBack
 }
 
 // Where the other window had not taken the change in (both changed the entry before
-// either saved), the change gave way whole and the user was told so then: Undo, which
-// finds nothing of the change left, says nothing more. Where the other window's version
-// holds the step's own value, Undo cannot take that back, and says so.
-TEST_F(OtherWriters, UndoAfterAChangeThatGaveWayTellsOnlyWhatIsLeftOfIt)
+// either saved), the change gave way to its version whole, which the take-in said
+// where that version does not hold it: Undo leaves that version and says nothing more,
+// also where the other window made the same value itself.
+TEST_F(OtherWriters, UndoAfterAChangeThatGaveWaySaysNothingMore)
 {
     const uint64_t pound = AddCurrency(u"GBP", u"L");
     const struct {
@@ -567,7 +567,7 @@ TEST_F(OtherWriters, UndoAfterAChangeThatGaveWayTellsOnlyWhatIsLeftOfIt)
              a.initialBalance = 250;
              a.comment = u"There";
          },
-         {u"Savings", u"There", 250}, true},
+         {u"Savings", u"There", 250}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
