@@ -208,6 +208,7 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
         QueueWriterNotices();
     };
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
+    Application->OnQueryEndSession = [this](bool interactive, bool& canEnd) { QueryEndSession(interactive, canEnd); };
 
     if (parts_.createSyncChannel)
         sync_ = parts_.createSyncChannel(*this);
@@ -228,6 +229,7 @@ TFormMain::~TFormMain()
             frame->Free();
     }
     SetEntryIcons(nullptr, nullptr);
+    Application->OnQueryEndSession = nullptr;
     Localization::SetErrorReporter(nullptr);
     SetDocumentOpenFailed(nullptr);
     GetDatabase().SetRenameListener(this, nullptr);
@@ -594,6 +596,10 @@ void TFormMain::FormCloseQuery(bool& canClose)
         return;
     }
     closed_ = true;
+    // A change of the user's that gave way to another window's version at this save,
+    // or one kept to be said while the window was in the background, is said before
+    // the window goes.
+    SayWriterNoticesBeforeClosing();
     for (int page : {pgTransactions, pgScheduler, pgToday, pgCalendar, pgBudget, pgLoans, pgReports, pgEvents})
         Page(page)->SaveSettings();
     if (sync_)
@@ -611,6 +617,22 @@ void TFormMain::FormCloseQuery(bool& canClose)
         settings.SetWindowHeight(Height());
         settings.SetWindowWidth(Width());
     }
+}
+
+void TFormMain::QueryEndSession(bool interactive, bool& canEnd)
+{
+    if (closed_ || !GetDatabase().IsOpen())
+        return;
+    SetCursorBusy(true);
+    const TSaveResult saved = SaveDatabase(true, interactive);
+    SetCursorBusy(false);
+    if (!interactive)
+        return;
+    if (!saved.Ok() && !AskLeaveAfterFailedSave(saved)) {
+        canEnd = false;
+        return;
+    }
+    SayWriterNoticesBeforeClosing();
 }
 
 void TFormMain::StartTimers()

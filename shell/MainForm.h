@@ -134,6 +134,17 @@ public:
     // writers' versions (one message for what gathered meanwhile).
     void ShowWriterNotices(const std::vector<kelbo::TCoreDB::TWriterNotice>& notices);
     void QueueWriterNotices();
+    // Says at once what is waiting to be said (gathered while the window was in the
+    // background, or by the save just made): the database is about to close (the
+    // window closes, another file is opened, the desktop session ends), and a message
+    // queued for later would come after it, or never. The window being closed is the
+    // one the user works in: it comes to the front, and the message over it. Nothing
+    // is said where nobody would answer (the desktop session quits the program).
+    void SayWriterNoticesBeforeClosing();
+    // The desktop session is about to end: the database is saved as closing saves it,
+    // and where the user can be talked to, what the window has to say is said and a
+    // failed save is asked about (No keeps the session: canEnd false).
+    void QueryEndSession(bool interactive, bool& canEnd);
     void EnableCommands(bool open);
     void BtEditClick();
     std::u16string UndoKindText(uint32_t kind) const;

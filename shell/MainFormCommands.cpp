@@ -97,6 +97,19 @@ void TFormMain::QueueWriterNotices()
     });
 }
 
+void TFormMain::SayWriterNoticesBeforeClosing()
+{
+    if (writerNotices_.empty())
+        return;
+    std::vector<kelbo::TCoreDB::TWriterNotice> notices = std::move(writerNotices_);
+    writerNotices_.clear();
+    if (!GetDatabase().IsOpen() || Application->SessionEnding())
+        return;
+    if (Visible() && !Active())
+        Show();
+    MessageDlg(WriterNoticeText(GetDatabase(), notices), TMsgDlgType::mtWarning, mbOK);
+}
+
 void TFormMain::EnableCommands(bool open)
 {
     for (TToolButton* b : {BtToday, BtTransactions, BtCalendar, BtScheduler, BtEvents, BtBudget, BtLoans, BtReports,

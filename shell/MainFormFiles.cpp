@@ -352,6 +352,8 @@ void TFormMain::OpenDatabase(const std::u16string& given, bool demo)
             StartTimers(); // the old database stays open and keeps being saved
             return;
         }
+        // Said of the database it is about, before another takes its place.
+        SayWriterNoticesBeforeClosing();
     }
     if (sync_)
         sync_->Stop();

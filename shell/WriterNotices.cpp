@@ -154,6 +154,16 @@ std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notic
          Translate(36032, u"The database has used up its range of entry ids, so no more entries can be added to it. "
                           u"The due occurrences of these scheduled items were not entered from the day shown on; "
                           u"they stay due, and none was skipped:")},
+        {TNotice::TKind::UndoLeftOther,
+         Translate(36033, u"Another window changed these entries since your change. Undo left that window's version "
+                          u"where it changed them, and also where it changed a value worked out together with one "
+                          u"of yours (an amount with its currency, a loan's terms, a schedule): these entries are "
+                          u"not as they were before your change:")},
+        {TNotice::TKind::RedoLeftOther,
+         Translate(36034, u"Another window changed these entries since you undid your change. Redo left that "
+                          u"window's version where it changed them, and also where it changed a value worked out "
+                          u"together with one of yours (an amount with its currency, a loan's terms, a schedule): "
+                          u"these entries are not as your change had left them:")},
     };
     constexpr size_t kNamed = 10;
     std::u16string text;

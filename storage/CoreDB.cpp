@@ -868,15 +868,34 @@ uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
 void TCoreDB::Undo()
 {
     TakeInOtherWriters();
-    UndoCurrentStep(false);
+    const std::vector<TWriterNotice> told = UndoCurrentStep(false);
+    if (!told.empty())
+        Notify(told);
 }
 
-void TCoreDB::UndoCurrentStep(bool redoing)
+namespace {
+
+// Whether two versions of an entry (texts loaded) hold the same values, whichever
+// text entries hold their texts.
+bool SameValues(const TBaseEntry& a, const TBaseEntry& b)
+{
+    const auto* texts = dynamic_cast<const TEntryWithTexts*>(&b);
+    if (!texts || a.ClassCode() != b.ClassCode())
+        return SameContent(a, b);
+    const std::unique_ptr<TBaseEntry> copy = a.Clone();
+    static_cast<TEntryWithTexts&>(*copy).UseTextIdsOf(*texts);
+    return SameContent(*copy, b);
+}
+
+} // namespace
+
+std::vector<TCoreDB::TWriterNotice> TCoreDB::UndoCurrentStep(bool redoing)
 {
     TWriteGuard guard(storeLock_);
+    std::vector<TWriterNotice> told;
     auto found = undoHistory.find(undoStep);
     if (found == undoHistory.end())
-        return;
+        return told;
     TUndoHistoryItem& item = found->second;
     auto added = std::move(item.addedEntries);
     auto saved = std::move(item.savedEntries);
@@ -1019,19 +1038,54 @@ void TCoreDB::UndoCurrentStep(bool redoing)
                                          : (undoStep > 0 ? StepTouching(id, undoStep - 1, false) : nullptr);
         if (next)
             next->overtaken.try_emplace(id, TUndoHistoryItem::TLeft{p, restored, left.theirs});
+
+        // What the user is told: where the other writer had taken the step in and its
+        // version kept what the step changed from coming back (it changed a field the
+        // step changed, or a value worked out together with one, since; it removed the
+        // entry, or kept one the step made). The entry as Undo (Redo) would leave it
+        // with the other writer's change of the fields the step did not change: the
+        // step's earlier version with those fields as they are now (no entry where the
+        // step made it). Where the other writer had not taken the step in, the step's
+        // change was lost to its version whole, which the take-in said where that
+        // version does not hold it: nothing more is said.
+        const std::unique_ptr<TBaseEntry> after = LoadedVersion(id, p);
+        bool leftOther = false;
+        if (o.seen) {
+            std::unique_ptr<TBaseEntry> wanted = o.before ? o.before->Clone() : nullptr;
+            if (wanted && left.version && o.now && left.version->ClassCode() == wanted->ClassCode() &&
+                o.now->ClassCode() == wanted->ClassCode())
+                wanted->TakeStoredChanges(*left.version, *o.now);
+            leftOther = !wanted || !after ? wanted || after : !SameValues(*wanted, *after);
+        }
+        if (leftOther) {
+            TWriterNotice notice;
+            notice.kind = redoing ? TWriterNotice::TKind::RedoLeftOther : TWriterNotice::TKind::UndoLeftOther;
+            if (after)
+                notice.entry = std::shared_ptr<const TBaseEntry>(after->Clone());
+            else
+                notice.entry = left.version ? left.version : o.before;
+            if (notice.entry && notice.entry->ClassCode() != kSortOrderCode)
+                told.push_back(std::move(notice));
+        }
     }
     --undoStep;
+    return told;
 }
 
 void TCoreDB::Redo()
 {
     TakeInOtherWriters();
-    TWriteGuard guard(storeLock_);
-    if (undoHistory.find(undoStep + 1) == undoHistory.end())
-        return;
-    ++undoStep;
-    UndoCurrentStep(true);
-    ++undoStep;
+    std::vector<TWriterNotice> told;
+    {
+        TWriteGuard guard(storeLock_);
+        if (undoHistory.find(undoStep + 1) == undoHistory.end())
+            return;
+        ++undoStep;
+        told = UndoCurrentStep(true);
+        ++undoStep;
+    }
+    if (!told.empty())
+        Notify(told);
 }
 
 void TCoreDB::DropUndoStep()
@@ -1088,7 +1142,9 @@ bool TCoreDB::UndoStepOf(uint64_t serial)
         return false;
     if (undoHistory.at(undoStep).serial != serial)
         return false;
-    UndoCurrentStep(false);
+    const std::vector<TWriterNotice> told = UndoCurrentStep(false);
+    if (!told.empty())
+        Notify(told);
     return true;
 }
 

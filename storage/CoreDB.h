@@ -130,12 +130,20 @@ public:
             // used up its range of ids (IdsUsedUp). The schedule stays where it is,
             // past the occurrences entered and no further, so none is passed over.
             OccurrencesLeftDue,
+            // Undo of a step whose change another writer had taken in and then changed
+            // further (the same values, values worked out together with them, or the
+            // entry removed or brought back): Undo left that writer's version there, so
+            // the entry is not as it was before the step.
+            UndoLeftOther,
+            // The same for Redo: the entry is not as the step left it.
+            RedoLeftOther,
         };
         TKind kind = TKind::ChangeYielded;
         // The entry (texts loaded): as another writer left it where it is kept, as
         // this store had it where it is gone, as stored where this store's values
         // were stored over another writer's; the schedule with its start on the first
-        // occurrence left due.
+        // occurrence left due; after Undo or Redo, as it is now, or as the step left it
+        // where another writer removed it.
         std::shared_ptr<const TBaseEntry> entry;
     };
     using TNoticeListener = std::function<void(const std::vector<TWriterNotice>& notices)>;
@@ -453,7 +461,9 @@ private:
     // down to the first step (`up` false) or up to the last one that could be redone.
     TUndoHistoryItem* StepTouching(uint64_t id, uint32_t from, bool up);
     // Undoes the current step (Redo: the step about to be redone, `redoing` true).
-    void UndoCurrentStep(bool redoing);
+    // Answers what the listeners are to be told: the entries where another writer's
+    // version kept the step's own change from being taken back (or redone) whole.
+    std::vector<TWriterNotice> UndoCurrentStep(bool redoing);
 
     void Insert(int partition, std::unique_ptr<TBaseEntry> entry);
     std::unique_ptr<TBaseEntry> Extract(int partition, uint64_t id);

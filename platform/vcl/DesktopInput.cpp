@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -301,6 +302,96 @@ void DesktopKeysWhenMenuShows(const std::vector<WORD>& keys, bool* leftOpen)
         pressed.emplace_back(key, 0);
     KeysWhenMenuShows(std::move(pressed), leftOpen);
 }
+
+namespace {
+// Answers the next message box with a key once it holds the keyboard focus.
+class MessageInput : public QObject {
+public:
+    MessageInput(WORD key, QWidget* over, TDesktopMessage* seen) : key_(key), over_(over), seen_(seen)
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(obj);
+        if (e->type() != QEvent::Show || !box || box_)
+            return false;
+        qApp->removeEventFilter(this);
+        box_ = box;
+        if (seen_) {
+            seen_->shown = true;
+            seen_->text = detail::U(box->text());
+            seen_->overForm = over_ && box->parentWidget() && box->parentWidget()->window() == over_;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDesktopRestMs);
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this, poll, until] {
+            if (!box_) {
+                poll->stop();
+                deleteLater();
+                return;
+            }
+            const bool focused = box_->windowHandle() && QGuiApplication::focusWindow() == box_->windowHandle();
+            if (!focused && std::chrono::steady_clock::now() < until)
+                return;
+            poll->stop();
+            if (seen_)
+                seen_->focused = focused;
+            if (focused)
+                DesktopKey(key_);
+            if (box_ && box_->isVisible())
+                box_->reject();
+            deleteLater();
+        });
+        poll->start(10);
+        return false;
+    }
+
+private:
+    WORD key_;
+    QPointer<QWidget> over_;
+    TDesktopMessage* seen_;
+    QPointer<QMessageBox> box_;
+};
+} // namespace
+
+void DesktopKeyWhenMessageShows(WORD key, const TForm& over, TDesktopMessage* seen)
+{
+    if (seen)
+        *seen = {};
+    new MessageInput(key, const_cast<TForm&>(over).Impl().widget, seen);
+}
+
+void DesktopCloseWindow(TForm& form)
+{
+    QWidget* widget = form.Impl().widget;
+    QWindow* window = widget->windowHandle();
+    if (!window || !widget->isVisible())
+        detail::HookFailure("a window manager's close of a window that is not shown");
+    // The platform window passes the close on as the window system's close event, as a
+    // window manager's request to close arrives.
+    window->close();
+}
+
+bool SessionManagerAsksToSave(bool interactive)
+{
+    bool canEnd = true;
+    Application->QueryEndSession(interactive, canEnd);
+    return canEnd;
+}
+
+TSessionManagerQuit::TSessionManagerQuit()
+{
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    // Once every window closed, the toolkit ends the event loop, which a test does not
+    // run: the end stays with the process and every later loop would end at once. A
+    // loop of the application's own, run and ended here, forgets it.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+TSessionManagerQuit::~TSessionManagerQuit() { Application->SetSessionEnding(false); }
 
 void DesktopPickItem(TComboBox& combo, int index)
 {

@@ -83,7 +83,13 @@ int ShowMessageBox(const std::u16string& caption, const std::u16string& text, TM
         defaultButton = 0;
     if (InTestMode())
         return TakeMessageAnswer(caption, text, buttons, defaultButton);
-    QMessageBox box(QApplication::activeWindow());
+    // Over the form the program made active (a window it brought to the front comes
+    // first, before the window system has given it the focus), else over the active
+    // window.
+    QWidget* parent = QApplication::activeWindow();
+    if (TForm* active = Screen->ActiveForm(); active && active->Impl().widget->isVisible())
+        parent = active->Impl().widget;
+    QMessageBox box(parent);
     box.setWindowTitle(WindowTitleOf(caption));
     box.setText(Q(text));
     switch (type) {

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSessionManager>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -64,6 +65,40 @@ public:
 
 Pump* g_pump = nullptr;
 
+// What the desktop's session manager says to the program. It asks the program to save
+// before the session ends (the toolkit's commit-data request): the application's
+// OnQueryEndSession, talking to the user where the session manager lets it. Then it
+// quits the program: a quit the program did not ask for itself (Terminate) reaches the
+// application object, and the toolkit closes every window; from then on nobody
+// answers a message.
+class SessionWatch : public QObject {
+public:
+    SessionWatch()
+    {
+#ifndef QT_NO_SESSIONMANAGER
+        connect(qApp, &QGuiApplication::commitDataRequest, this, [](QSessionManager& manager) {
+            if (!Application->OnQueryEndSession)
+                return;
+            const bool interactive = manager.allowsInteraction();
+            bool canEnd = true;
+            Application->QueryEndSession(interactive, canEnd);
+            if (interactive) {
+                if (!canEnd)
+                    manager.cancel();
+                manager.release();
+            }
+        });
+#endif
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() == QEvent::Quit && obj == qApp && !Application->QuittingItself())
+            Application->SetSessionEnding(true);
+        return false;
+    }
+};
+
 } // namespace
 
 void InstallPump()
@@ -75,6 +110,7 @@ void InstallPump()
         if (g_pump)
             g_pump->Wake();
     });
+    new SessionWatch;
 }
 
 QString WindowTitleOf(const std::u16string& caption)
@@ -860,8 +896,26 @@ void TApplication::Run()
 void TApplication::Terminate()
 {
     terminated_ = true;
+    // The toolkit's quit reaches the application object as a quit event, as the
+    // session manager's does: this one is the program's own.
+    quittingItself_ = true;
     if (QCoreApplication::instance())
         QCoreApplication::quit();
+    quittingItself_ = false;
+}
+
+void TApplication::QueryEndSession(bool interactive, bool& canEnd)
+{
+    canEnd = true;
+    if (!OnQueryEndSession)
+        return;
+    try {
+        OnQueryEndSession(interactive, canEnd);
+    } catch (const std::exception& e) {
+        HandleException(e);
+    }
+    if (!interactive)
+        canEnd = true;
 }
 
 void TApplication::ProcessMessages()

@@ -175,10 +175,30 @@ public:
     // Called instead of the exception box when set.
     std::function<void(TObject* sender, const std::exception& e)> OnException;
 
+    // The desktop session ends (the user logs off, the machine shuts down), as the
+    // desktop's session manager asks before it closes the program's windows.
+    // `interactive`: the program may talk to the user now (a message shown is
+    // answered before the session goes on); else it may not show anything. Setting
+    // `canEnd` false asks the session manager to keep the session (heeded only where
+    // interactive). Not called when the program quits by itself.
+    std::function<void(bool interactive, bool& canEnd)> OnQueryEndSession;
+    // True once the desktop session quits the program: the session manager's last
+    // word, after which it closes the windows and nobody answers a message, so that
+    // closing asks and says nothing that would hold the end of the session up.
+    bool SessionEnding() const { return sessionEnding_; }
+
+    // layer internals: the session manager's request, the quit that ends the session,
+    // and whether the quit under way is the program's own (Terminate).
+    void QueryEndSession(bool interactive, bool& canEnd);
+    void SetSessionEnding(bool ending) { sessionEnding_ = ending; }
+    bool QuittingItself() const { return quittingItself_; }
+
 private:
     std::u16string title_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    bool quittingItself_ = false;
+    bool sessionEnding_ = false;
     bool showHint_ = true;
 };
 

@@ -125,8 +125,9 @@ void MouseWheel(TControl& control, int delta);
 // and runs the menu in a loop of its own. While a TDesktopSession lives, the layer
 // takes the desktop's branches instead of the test hooks' (pop-up menus open for real,
 // forms are activated and follow their focus, timers run; a modal form or a message
-// box would wait for a user, so a desktop test opens none), and the input below goes
-// through the window system as a desktop's does. Tests wait for what they expect with
+// box would wait for a user, so a desktop test opens none but a message box that
+// DesktopKeyWhenMessageShows answers), and the input below goes through the window
+// system as a desktop's does. Tests wait for what they expect with
 // ProcessDesktopEvents as the pump. These are defined in kelbo_vcl_desktop, a library
 // that only tests link: the program does not carry the window system's test entries.
 class TDesktopSession {
@@ -182,6 +183,42 @@ void DesktopKeysWhenMenuShows(const std::vector<WORD>& keys, bool* leftOpen = nu
 // Picks an item of a combo box with the mouse: a click on its arrow opens the list,
 // the pointer moves onto the item and clicks it.
 void DesktopPickItem(TComboBox& combo, int index);
+
+// A message box shown in a desktop session, as the next one met the key of
+// DesktopKeyWhenMessageShows: whether it was shown, its text, whether it came up over
+// the form (its parent window) and held the keyboard focus when the key came.
+struct TDesktopMessage {
+    bool shown = false;
+    std::u16string text;
+    bool overForm = false;
+    bool focused = false;
+};
+// The next message box shown gets a desktop key press once the window system gave it
+// the keyboard focus (Return answers it with its default button); one that never gets
+// the focus within kDesktopRestMs is closed unanswered, so that a test never waits on
+// it. `seen` tells what it met.
+void DesktopKeyWhenMessageShows(WORD key, const TForm& over, TDesktopMessage* seen);
+
+// ---- the window manager and the session manager
+// The window manager asks the shown form to close, as its close button, Alt+F4 or a
+// task bar's "Close" does, whether the form is the active window or not: through the
+// window system's close of the window.
+void DesktopCloseWindow(TForm& form);
+// The desktop's session manager asks the program to save before the session ends
+// (`interactive`: it lets the program talk to the user), as the toolkit passes its
+// request on; answers whether the program lets the session end.
+bool SessionManagerAsksToSave(bool interactive);
+// The session manager's last word while the object lives: it quits the program as the
+// toolkit passes that on (a quit the program did not ask for, which closes its
+// windows), with nobody left to answer; the program is told the session goes on again
+// when the object goes.
+class TSessionManagerQuit {
+public:
+    TSessionManagerQuit();
+    ~TSessionManagerQuit();
+    TSessionManagerQuit(const TSessionManagerQuit&) = delete;
+    TSessionManagerQuit& operator=(const TSessionManagerQuit&) = delete;
+};
 
 // ---- windows
 // The title the desktop shows in the window's title bar.

@@ -39,6 +39,7 @@
 #include "transactions/TransactionsForm.h"
 #include "transactions/TransactionsFrame.h"
 #include "transactions/TransactionsPage.h"
+#include "tests/support/Waits.h"
 
 #include <cmath>
 #include <functional>
@@ -140,6 +141,8 @@ const std::u16string kYielded = u"Another window changed these entries too";
 const std::u16string kRemovedThere = u"Another window removed these entries after you had changed them";
 const std::u16string kStoredAgain = u"had been removed in another window while you edited them. They are stored again";
 const std::u16string kOverrode = u"Another window had changed these entries while you edited them";
+const std::u16string kUndoLeft = u"Undo left that window's version";
+const std::u16string kRedoLeft = u"Redo left that window's version";
 
 // What the other copy's store tells when it takes this window's save in, as "kind:id"
 // texts (yielded, removed, back, again); null stops listening.
@@ -1107,4 +1110,332 @@ TEST_F(OtherWindows, TheLoansPageShowsTheLoanAsItsEditorStoredIt)
         EXPECT_EQ(amount->value, stored.amount) << "the page shows the stored amount";
         EXPECT_EQ(std::abs(repayment->value), stored.totalToRepay) << "the page shows the stored total";
     }
+}
+
+// Undo (and Redo) through the Edit menu after the other copy took this window's saved
+// change in and changed the entry further: Undo takes back only what the other copy
+// left as the change left it. Where the other copy changed a value worked out together
+// with the user's (an account's currency with its initial balance), the user's balance
+// stays, and the user is told which entry Undo left as the other copy made it; where
+// the other copy changed a field of its own (the comment beside the user's name), Undo
+// takes the user's change back whole and says nothing.
+TEST_F(OtherWindows, UndoAndRedoSayWhereTheOtherCopysVersionStays)
+{
+    using kelbo::TAccount;
+    TDataBase& db = GetDatabase();
+    db.BeginUndoStep(kelbo::ukAdd);
+    kelbo::TCurrency pound;
+    pound.SetCode(u"GBP");
+    pound.name = u"Pound";
+    pound.symbol = u"L";
+    pound.decimals = 2;
+    const uint64_t gbp = Add(db, pound);
+    Save();
+    const struct {
+        const char* name;
+        std::function<void(TFormEditAccount&)> mine;
+        std::function<void(TAccount&)> theirs;
+        // The account after Undo and after Redo: name, initial balance, currency, comment.
+        std::string afterUndo, afterRedo;
+        bool told;
+    } cases[] = {
+        {"the user sets the initial balance, the other copy the currency",
+         [](TFormEditAccount& e) { e.EdInitialBalance->SetText(u"250.00"); },
+         [gbp](TAccount& a) { a.currencyId = gbp; }, "Wallet 250 GBP", "Wallet 180 GBP", true},
+        {"the user renames the account, the other copy sets its comment",
+         [](TFormEditAccount& e) { e.EdName->SetText(u"Pocket money"); },
+         [](TAccount& a) { a.comment = u"noted there"; }, "Wallet 180 EUR noted there",
+         "Pocket money 180 EUR noted there", false},
+    };
+    const auto describe = [gbp](TDataBase& store, uint64_t id) {
+        const TAccount a = Stored<TAccount>(store, id);
+        std::string text = other_windows_test::Text(a.name) + " " + other_windows_test::Num(a.initialBalance) +
+                           (a.currencyId == gbp ? " GBP" : " EUR");
+        if (!a.comment.empty())
+            text += " " + other_windows_test::Text(a.comment);
+        return text;
+    };
+    for (const auto& c : cases) {
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (redo ? "; Redo after Undo" : "; Undo"));
+            hooks::ResetHooks();
+            TAccount wallet;
+            wallet.name = u"Wallet";
+            wallet.currencyId = euro;
+            wallet.initialBalance = 180;
+            db.BeginUndoStep(kelbo::ukAdd);
+            const uint64_t id = Add(db, wallet);
+            Save();
+            Later();
+            // The user's change through the account editor, saved.
+            hooks::AnswerModal(WindowAnswer<TFormAccounts>(
+                [id](TFormAccounts& w) {
+                    ASSERT_NE(w.FindRow(id), nullptr);
+                    w.FocusRow(id);
+                    w.BtEdit->Click();
+                },
+                [](TFormAccounts& w) { w.BtExit->Click(); }));
+            const auto mine = c.mine;
+            hooks::AnswerModal([mine](TForm& f) {
+                auto& e = dynamic_cast<TFormEditAccount&>(f);
+                hooks::DrainMessages();
+                mine(e);
+                e.FrameAccessRestrictions1->BtOk->Click();
+            });
+            form->BtAccounts->Click();
+            hooks::DrainMessages();
+            ExpectAllAnswersUsed();
+            const std::string changed = describe(db, id);
+            ASSERT_NE(changed, "Wallet 180 EUR");
+            Save();
+            if (redo) {
+                form->BtUndo->Click();
+                hooks::DrainMessages();
+                ASSERT_EQ(describe(db, id), "Wallet 180 EUR");
+                Save();
+            }
+            Later();
+            // The other copy reads the file as this window saved it, changes the account
+            // and saves.
+            {
+                std::unique_ptr<TDataBase> other = OtherWriter();
+                TAccount theirs = Stored<TAccount>(*other, id);
+                c.theirs(theirs);
+                other->BeginUndoStep(kelbo::ukEdit);
+                std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<TAccount>(theirs);
+                ASSERT_NE(other->StoreEntry(e, kelbo::CurrentStamp()), 0u);
+                int64_t stamp = 0;
+                ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+            }
+            Later();
+            if (c.told)
+                hooks::AnswerMessage(mrOk);
+            (redo ? form->BtRedo : form->BtUndo)->Click();
+            hooks::DrainMessages();
+            ExpectAllAnswersUsed();
+            const std::string expected = redo ? c.afterRedo : c.afterUndo;
+            EXPECT_EQ(describe(db, id), expected);
+            if (c.told)
+                ExpectToldOnce(redo ? kRedoLeft : kUndoLeft, u"Wallet");
+            else
+                EXPECT_TRUE(hooks::ShownMessages().empty());
+            Save();
+            TDataBase file;
+            ASSERT_EQ(file.Open(path), drDone);
+            ASSERT_TRUE(file.Login(0));
+            EXPECT_EQ(describe(file, id), expected) << "in the file";
+        }
+    }
+}
+
+// Both copies change one account before either saves, the other copy saves, and this
+// window's database is closed: the save made then merges, the other copy's newer
+// version replaces this window's change whole, and the user is told which account
+// before the window goes, over the window being closed, however it closes: the File
+// menu's Exit, the window manager's close of the active window or of the window in
+// the background, the opening of another file (told of the file it is about, before
+// the other file opens), the desktop session's end where the session manager lets the
+// program talk to the user. Where it quits the program without a user, nothing is
+// said that would hold the end up. A notice the automatic save took in while the
+// window was in the background, never turned to, is said the same way.
+TEST_F(OtherWindows, AChangeThatGivesWayAtClosingIsSaidBeforeTheWindowGoes)
+{
+    enum class TClose { kExit, kWindowManager, kFromTheBackground, kKeptInTheBackground, kOpenAnother,
+                        kSessionAsks, kSessionQuits };
+    const struct {
+        const char* name;
+        TClose how;
+    } ways[] = {
+        {"the File menu's Exit", TClose::kExit},
+        {"the window manager's close of the active window", TClose::kWindowManager},
+        {"the window manager's close of the window in the background", TClose::kFromTheBackground},
+        {"a notice kept while the window was in the background, then the window manager's close",
+         TClose::kKeptInTheBackground},
+        {"the File menu's Open of another file", TClose::kOpenAnother},
+        {"the desktop session ends, the session manager lets the program ask", TClose::kSessionAsks},
+        {"the desktop session ends, the session manager quits the program", TClose::kSessionQuits},
+    };
+    const std::u16string another = MakeDatabase("another.kbf");
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (!form) {
+            AnswerLogin(0, u"");
+            Create();
+            SetSharedEntryIcons(form->CategoriesIcons16, form->CategoriesIcons24);
+            Start();
+            ASSERT_TRUE(GetDatabase().IsOpen());
+        }
+        TDataBase& db = GetDatabase();
+        hooks::ResetHooks();
+        kelbo::TAccount a;
+        a.name = u"Cash";
+        db.BeginUndoStep(kelbo::ukAdd);
+        const uint64_t id = Add(db, a);
+        Save();
+        Later();
+        // This window's change, not saved yet.
+        kelbo::TAccount mine = Stored<kelbo::TAccount>(db, id);
+        mine.comment = u"here";
+        db.BeginUndoStep(kelbo::ukEdit);
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(mine);
+        ASSERT_NE(db.StoreEntry(e, kelbo::CurrentStamp()), 0u);
+        Later();
+        // The other copy's change of the same account, later, saved.
+        {
+            std::unique_ptr<TDataBase> other = OtherWriter();
+            kelbo::TAccount theirs = Stored<kelbo::TAccount>(*other, id);
+            theirs.name = u"Cash box";
+            other->BeginUndoStep(kelbo::ukEdit);
+            std::unique_ptr<kelbo::TBaseEntry> t = std::make_unique<kelbo::TAccount>(theirs);
+            ASSERT_NE(other->StoreEntry(t, kelbo::CurrentStamp()), 0u);
+            int64_t stamp = 0;
+            ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+        }
+        Later();
+        // The user works in another window meanwhile.
+        TObjectPtr<TForm> elsewhere(new TForm(nullptr));
+        const bool background = way.how == TClose::kFromTheBackground || way.how == TClose::kKeptInTheBackground;
+        if (background) {
+            elsewhere->Show();
+            ASSERT_FALSE(form->Active());
+        }
+        if (way.how == TClose::kKeptInTheBackground) {
+            ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+            hooks::DrainMessages();
+            ASSERT_EQ(Stored<kelbo::TAccount>(db, id).name, u"Cash box");
+            ASSERT_TRUE(hooks::ShownMessages().empty()) << "nothing said while the user is elsewhere";
+        }
+        const bool told = way.how != TClose::kSessionQuits;
+        // What the message came up over, and which file was open then.
+        bool overThisWindow = false, whileAsked = false, asking = false;
+        std::u16string openWhenTold;
+        if (told)
+            hooks::AnswerMessage(mrOk, [&] {
+                overThisWindow = form->Active();
+                openWhenTold = GetDatabase().FileName();
+                whileAsked = asking;
+            });
+        bool closed = true;
+        switch (way.how) {
+        case TClose::kExit: form->BtExit->Click(); break;
+        case TClose::kWindowManager:
+        case TClose::kFromTheBackground:
+        case TClose::kKeptInTheBackground: hooks::DesktopCloseWindow(*form); break;
+        case TClose::kOpenAnother:
+            closed = false;
+            hooks::AnswerFileDialog(another);
+            AnswerLogin(0, u"");
+            form->BtOpenBase->Click();
+            break;
+        case TClose::kSessionAsks: {
+            asking = true;
+            EXPECT_TRUE(hooks::SessionManagerAsksToSave(true)) << "the session may end";
+            asking = false;
+            EXPECT_TRUE(whileAsked) << "said while the session manager lets the program talk to the user";
+            hooks::DrainMessages();
+            hooks::TSessionManagerQuit quit;
+            break;
+        }
+        case TClose::kSessionQuits: {
+            EXPECT_TRUE(hooks::SessionManagerAsksToSave(false));
+            hooks::TSessionManagerQuit quit;
+            break;
+        }
+        }
+        hooks::DrainMessages();
+        ExpectAllAnswersUsed();
+        if (told) {
+            ExpectToldOnce(kYielded, u"Cash box");
+            EXPECT_TRUE(overThisWindow) << "the message comes up over the window being closed";
+            EXPECT_EQ(openWhenTold, path) << "said of the file it is about, while it is open";
+        } else {
+            EXPECT_TRUE(hooks::ShownMessages().empty()) << "nothing holds the end of the session up";
+        }
+        if (closed) {
+            EXPECT_FALSE(GetDatabase().IsOpen()) << "the window closed";
+            EXPECT_FALSE(form->Visible());
+        } else {
+            EXPECT_EQ(GetDatabase().FileName(), rtl::AbsolutePath(another)) << "the other file is open";
+        }
+        // The file holds the other copy's version.
+        {
+            TDataBase file;
+            ASSERT_EQ(file.Open(path), drDone);
+            ASSERT_TRUE(file.Login(0));
+            const kelbo::TAccount inFile = Stored<kelbo::TAccount>(file, id);
+            EXPECT_EQ(inFile.name, u"Cash box");
+            EXPECT_EQ(inFile.comment, u"");
+        }
+        elsewhere->Hide();
+        SetSharedEntryIcons(nullptr, nullptr);
+        FreeAndNil(form);
+        hooks::DrainMessages();
+    }
+}
+
+// The same on the desktop: the user types in another window while the window manager
+// closes this one in the background. The message comes up over the window being
+// closed, which the window system makes the active one, and the user's Return there
+// answers it; none of the keys reaches the window the user typed in.
+TEST_F(OtherWindows, AtClosingFromTheBackgroundTheMessageComesUpOverTheWindowBeingClosed)
+{
+    TDataBase& db = GetDatabase();
+    kelbo::TAccount a;
+    a.name = u"Cash";
+    db.BeginUndoStep(kelbo::ukAdd);
+    const uint64_t id = Add(db, a);
+    Save();
+    Later();
+    kelbo::TAccount mine = Stored<kelbo::TAccount>(db, id);
+    mine.comment = u"here";
+    db.BeginUndoStep(kelbo::ukEdit);
+    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(mine);
+    ASSERT_NE(db.StoreEntry(e, kelbo::CurrentStamp()), 0u);
+    Later();
+    {
+        std::unique_ptr<TDataBase> other = OtherWriter();
+        kelbo::TAccount theirs = Stored<kelbo::TAccount>(*other, id);
+        theirs.name = u"Cash box";
+        other->BeginUndoStep(kelbo::ukEdit);
+        std::unique_ptr<kelbo::TBaseEntry> t = std::make_unique<kelbo::TAccount>(theirs);
+        ASSERT_NE(other->StoreEntry(t, kelbo::CurrentStamp()), 0u);
+        int64_t stamp = 0;
+        ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+    }
+    Later();
+
+    TObjectPtr<TForm> elsewhere(new TForm(nullptr));
+    elsewhere->SetBounds(500, 300, 300, 200);
+    auto* typed = new TMemo(elsewhere.get());
+    typed->SetParent(elsewhere.get());
+    typed->SetBounds(10, 10, 200, 100);
+    {
+        hooks::TDesktopSession desktop;
+        const auto pump = [] { hooks::ProcessDesktopEvents(); };
+        ASSERT_TRUE(hooks::ShowOnDesktop(*form, testing_support::kGuardMs));
+        ASSERT_TRUE(hooks::ShowOnDesktop(*elsewhere, testing_support::kGuardMs));
+        typed->SetFocus();
+        ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return typed->Focused(); }));
+        hooks::DesktopType(u"ab");
+        ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return typed->Lines().Text().find(u"ab") == 0; }));
+        ASSERT_FALSE(form->Active());
+
+        hooks::TDesktopMessage seen;
+        hooks::DesktopKeyWhenMessageShows(VK_RETURN, *form, &seen);
+        hooks::DesktopCloseWindow(*form);
+        ASSERT_TRUE(testing_support::PumpUntil(pump, [&] { return !form->Visible(); }));
+        EXPECT_TRUE(seen.shown) << "the user is told";
+        EXPECT_NE(seen.text.find(kYielded), std::u16string::npos) << rtl::ToUtf8(seen.text);
+        EXPECT_NE(seen.text.find(u"\u201CCash box\u201D"), std::u16string::npos) << rtl::ToUtf8(seen.text);
+        EXPECT_TRUE(seen.overForm) << "over the window being closed";
+        EXPECT_TRUE(seen.focused) << "the message holds the keys";
+        EXPECT_FALSE(GetDatabase().IsOpen()) << "the window closed";
+        elsewhere->Hide();
+    }
+    EXPECT_EQ(typed->Lines().Text().find(u"ab"), 0u);
+    EXPECT_EQ(typed->Lines().Count(), 1) << "no key went to the window the user typed in";
+    TDataBase file;
+    ASSERT_EQ(file.Open(path), drDone);
+    ASSERT_TRUE(file.Login(0));
+    EXPECT_EQ(Stored<kelbo::TAccount>(file, id).name, u"Cash box");
 }

@@ -4,7 +4,12 @@
 // left as read; where both changed one entry before either had seen the other's change
 // the newer version is kept whole and the writer whose change gave way is told; Undo
 // takes back only what its own step changed; a take-in keeps the undo and redo history.
+#include "model/Budgets.h"
 #include "model/Directory.h"
+#include "model/Events.h"
+#include "model/Loans.h"
+#include "model/Schedules.h"
+#include "model/Transactions.h"
 #include "model/Users.h"
 #include "services/DatabaseFiles.h"
 #include "storage/EditedEntry.h"
@@ -13,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -326,6 +332,261 @@ TEST_F(OtherWriters, AChangeThatGivesWayIsToldAndItsUndoLeavesTheOtherVersion)
             }
         }
         EXPECT_TRUE(there.Told().empty());
+        ASSERT_EQ(here.Save(), drDone);
+    }
+}
+
+// Undo (and Redo) after the other window took this window's change in and changed the
+// entry further: Undo takes back only what the other window left as the step left it,
+// and where that leaves some of the step's change, or the other window's change of a
+// field the step changed, in place of the entry as it was, the user is told which
+// entry. Values worked out together (an account's balance and its currency, a
+// transaction's amounts and second currency, a loan's terms, a schedule's rule, a
+// budget's amount and currency, an event's dates) count as one: the other window's
+// change of one keeps the step's change of another.
+TEST_F(OtherWriters, UndoAndRedoTellWhatTheOtherWindowsVersionKeptFromComingBack)
+{
+    const uint64_t dollar = AddCurrency(u"USD", u"$");
+    const uint64_t pound = AddCurrency(u"GBP", u"L");
+    struct TEntryCase {
+        const char* name;
+        std::function<uint64_t()> add;
+        int partition = kPartDirectories;
+        // This window's change, the other window's (null: it removes the entry).
+        std::function<void(TBaseEntry&)> mine, theirs;
+        std::function<std::string(const TBaseEntry&)> describe;
+        // The entry after Undo and after Redo, as described; whether each is told.
+        std::string afterUndo, afterRedo;
+        bool undoTold = false, redoTold = false;
+    };
+    const auto account = [](TBaseEntry& e) -> TAccount& { return static_cast<TAccount&>(e); };
+    const auto describeAccount = [](const TBaseEntry& e) {
+        const auto& a = static_cast<const TAccount&>(e);
+        std::ostringstream out;
+        out << rtl::ToUtf8(a.name) << " / " << rtl::ToUtf8(a.comment) << " / " << a.initialBalance << " "
+            << "cur" << a.currencyId;
+        return out.str();
+    };
+    const auto addAccount = [this, dollar] { return AddAccount(u"Checking", dollar, 180); };
+    const std::string cur = "cur" + std::to_string(dollar), curThere = "cur" + std::to_string(pound);
+    const std::vector<TEntryCase> cases = {
+        {"an account's balance, the other its currency (one group)", addAccount, kPartDirectories,
+         [&](TBaseEntry& e) { account(e).initialBalance = 250; },
+         [&, pound](TBaseEntry& e) { account(e).currencyId = pound; }, describeAccount,
+         "Checking /  / 250 " + curThere, "Checking /  / 180 " + curThere, true, true},
+        {"an account's name, the other its comment", addAccount, kPartDirectories,
+         [&](TBaseEntry& e) { account(e).name = u"Mine"; },
+         [&](TBaseEntry& e) { account(e).comment = u"There"; }, describeAccount,
+         "Checking / There / 180 " + cur, "Mine / There / 180 " + cur, false, false},
+        {"an account's name, the other the same field", addAccount, kPartDirectories,
+         [&](TBaseEntry& e) { account(e).name = u"Mine"; }, [&](TBaseEntry& e) { account(e).name = u"There"; },
+         describeAccount, "There /  / 180 " + cur, "There /  / 180 " + cur, true, true},
+        {"an account's name and balance, the other its currency: the name comes back", addAccount,
+         kPartDirectories,
+         [&](TBaseEntry& e) {
+             account(e).name = u"Mine";
+             account(e).initialBalance = 250;
+         },
+         [&, pound](TBaseEntry& e) { account(e).currencyId = pound; }, describeAccount,
+         "Checking /  / 250 " + curThere, "Mine /  / 180 " + curThere, true, true},
+        {"an account's name, the other sets it back", addAccount, kPartDirectories,
+         [&](TBaseEntry& e) { account(e).name = u"Mine"; }, [&](TBaseEntry& e) { account(e).name = u"Checking"; },
+         describeAccount, "Checking /  / 180 " + cur, "Mine /  / 180 " + cur, false, false},
+        {"an account's name, the other removes the account", addAccount, kPartDirectories,
+         [&](TBaseEntry& e) { account(e).name = u"Mine"; }, nullptr, describeAccount, "(removed)", "(removed)",
+         true, true},
+        {"a transaction's amount, the other its second currency (one group)",
+         [this, dollar] {
+             const uint64_t wallet = AddAccount(u"Wallet", dollar, 0);
+             return AddTransaction(wallet, 0, 60, ADate(19800), u"Groceries");
+         },
+         kPartTransactions, [](TBaseEntry& e) { static_cast<TTransaction&>(e).sourceAmount = 70; },
+         [pound](TBaseEntry& e) {
+             auto& t = static_cast<TTransaction&>(e);
+             t.currencyId = pound;
+             t.currencyAmount = 50;
+         },
+         [](const TBaseEntry& e) {
+             const auto& t = static_cast<const TTransaction&>(e);
+             std::ostringstream out;
+             out << t.sourceAmount << " " << t.currencyAmount;
+             return out.str();
+         },
+         "70 50", "60 50", true, true},
+        {"a loan's rate, the other its period (its terms)",
+         [this, dollar] {
+             TLoan l;
+             l.name = u"Car";
+             l.currencyId = dollar;
+             l.amount = 12000;
+             l.interestRate = 4.5;
+             l.period = 12;
+             return Add(l);
+         },
+         kPartDirectories, [](TBaseEntry& e) { static_cast<TLoan&>(e).interestRate = 5; },
+         [](TBaseEntry& e) { static_cast<TLoan&>(e).period = 24; },
+         [](const TBaseEntry& e) {
+             const auto& l = static_cast<const TLoan&>(e);
+             std::ostringstream out;
+             out << l.interestRate << "% " << l.period;
+             return out.str();
+         },
+         "5% 24", "4.5% 24", true, true},
+        {"a schedule's interval, the other its weekdays (its rule)",
+         [this, dollar] {
+             TScheduledTransaction s;
+             s.sourceAccountId = AddAccount(u"Rent account", dollar, 0);
+             s.sourceAmount = s.targetAmount = 500;
+             s.rule.kind = srRegular;
+             s.rule.intervalOrDay = 7;
+             s.rule.weekdays.fill(1);
+             s.rule.startDay = ADate(19800);
+             return Add(s);
+         },
+         kPartDirectories, [](TBaseEntry& e) { static_cast<TScheduledTransaction&>(e).rule.intervalOrDay = 14; },
+         [](TBaseEntry& e) { static_cast<TScheduledTransaction&>(e).rule.weekdays[2] = 0; },
+         [](const TBaseEntry& e) {
+             const auto& s = static_cast<const TScheduledTransaction&>(e);
+             return std::to_string(s.rule.intervalOrDay) + " " + std::to_string(s.rule.weekdays[2]);
+         },
+         "14 0", "7 0", true, true},
+        {"a budget's amount, the other its currency",
+         [this, dollar] {
+             TBudget b;
+             b.name = u"Food";
+             b.currencyId = dollar;
+             b.amount = 100;
+             return Add(b);
+         },
+         kPartDirectories, [](TBaseEntry& e) { static_cast<TBudget&>(e).amount = 150; },
+         [pound](TBaseEntry& e) { static_cast<TBudget&>(e).currencyId = pound; },
+         [pound](const TBaseEntry& e) {
+             const auto& b = static_cast<const TBudget&>(e);
+             return std::to_string(static_cast<int>(b.amount)) + (b.currencyId == pound ? " GBP" : " USD");
+         },
+         "150 GBP", "100 GBP", true, true},
+        {"an event's date, the other its second date",
+         [this] {
+             TEvent ev;
+             ev.name = u"Dentist";
+             ev.date = ev.secondDate = ADate(19800);
+             return Add(ev);
+         },
+         kPartEvents, [](TBaseEntry& e) { static_cast<TEvent&>(e).date = ADate(19801); },
+         [](TBaseEntry& e) { static_cast<TEvent&>(e).secondDate = ADate(19802); },
+         [](const TBaseEntry& e) {
+             const auto& ev = static_cast<const TEvent&>(e);
+             return std::to_string(ev.date.value) + " " + std::to_string(ev.secondDate.value);
+         },
+         "19801 19802", "19800 19802", true, true},
+    };
+    const auto describe = [](TDataBase& store, const TEntryCase& c, uint64_t id) {
+        const TBaseEntry* e = store.FindEntry(id, c.partition);
+        if (!e)
+            return std::string("(removed)");
+        const std::unique_ptr<TBaseEntry> loaded = e->Clone();
+        loaded->LoadTexts(store);
+        return c.describe(*loaded);
+    };
+    const auto change = [](TDataBase& store, const TEntryCase& c, uint64_t id, bool mine) {
+        const std::function<void(TBaseEntry&)>& how = mine ? c.mine : c.theirs;
+        if (!how) {
+            store.BeginUndoStep(ukDelete);
+            ASSERT_TRUE(store.RemoveEntry(c.partition, id));
+            return;
+        }
+        store.BeginUndoStep(ukEdit); // takes the other window's save in first
+        const TBaseEntry* stored = store.FindEntry(id, c.partition);
+        ASSERT_NE(stored, nullptr);
+        std::unique_ptr<TBaseEntry> e = stored->Clone();
+        e->LoadTexts(store);
+        how(*e);
+        ASSERT_EQ(store.StoreEntry(e, CurrentStamp()), id);
+    };
+    for (const TEntryCase& c : cases) {
+        for (const bool redo : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (redo ? ", Redo after Undo" : ", Undo"));
+            const uint64_t id = c.add();
+            ASSERT_NE(id, 0u);
+            OpenOther();
+            TWindow here(db);
+            TWindow there(*other);
+            const std::string initial = describe(db, c, id);
+            Tick();
+            change(db, c, id, true);
+            ASSERT_EQ(here.Save(), drDone);
+            if (redo) {
+                db.Undo();
+                ASSERT_EQ(describe(db, c, id), initial);
+                ASSERT_EQ(here.Save(), drDone);
+            }
+            Tick();
+            change(*other, c, id, false); // having taken this window's save in
+            ASSERT_EQ(there.Save(), drDone);
+            Tick();
+            if (redo)
+                db.Redo(); // takes the other window's save in first
+            else
+                db.Undo();
+            EXPECT_EQ(describe(db, c, id), redo ? c.afterRedo : c.afterUndo);
+            const bool told = redo ? c.redoTold : c.undoTold;
+            EXPECT_EQ(here.Told(), told ? std::vector<std::string>{Told(redo ? TKind::RedoLeftOther
+                                                                              : TKind::UndoLeftOther,
+                                                                         id)}
+                                        : std::vector<std::string>{});
+            EXPECT_TRUE(there.Told().empty());
+            // The file ends as this window shows the entry.
+            ASSERT_EQ(here.Save(), drDone);
+            TDataBase file;
+            ASSERT_EQ(file.Open(path), drDone);
+            ASSERT_TRUE(file.Login(0));
+            EXPECT_EQ(describe(file, c, id), redo ? c.afterRedo : c.afterUndo) << "in the file";
+        }
+    }
+}
+
+// Where the other window had not taken the change in (both changed the entry before
+// either saved), the change gave way to its version whole, which the take-in said
+// where that version does not hold it: Undo leaves that version and says nothing more,
+// also where the other window made the same value itself.
+TEST_F(OtherWriters, UndoAfterAChangeThatGaveWaySaysNothingMore)
+{
+    const uint64_t pound = AddCurrency(u"GBP", u"L");
+    const struct {
+        const char* name;
+        std::function<void(TAccount&)> theirs;
+        TAccountFields afterUndo;
+        bool undoTold;
+    } cases[] = {
+        {"the other changes the currency (the balance's group)", [pound](TAccount& a) { a.currencyId = pound; },
+         {u"Savings", u"", 100}, false},
+        {"the other changes the balance too", [](TAccount& a) { a.initialBalance = 300; }, {u"Savings", u"", 300},
+         false},
+        {"the other sets the same balance and a comment",
+         [](TAccount& a) {
+             a.initialBalance = 250;
+             a.comment = u"There";
+         },
+         {u"Savings", u"There", 250}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t id = AddAccount(u"Savings", 0, 100);
+        OpenOther();
+        TWindow here(db);
+        TWindow there(*other);
+        Tick();
+        Change(db, id, kBalance); // not saved
+        Tick();
+        Change(*other, id, c.theirs);
+        ASSERT_EQ(there.Save(), drDone);
+        Tick();
+        ASSERT_EQ(here.Save(), drDone); // takes the other's newer version in
+        here.Told();
+        db.Undo();
+        EXPECT_EQ(FieldsOf(db, id), c.afterUndo);
+        EXPECT_EQ(here.Told(), c.undoTold ? std::vector<std::string>{Told(TKind::UndoLeftOther, id)}
+                                          : std::vector<std::string>{});
         ASSERT_EQ(here.Save(), drDone);
     }
 }
