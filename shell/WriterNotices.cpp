@@ -150,6 +150,10 @@ std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notic
                           u"same values, or values worked out together with them (a loan's terms, a schedule, an "
                           u"amount with its second currency), your values were stored and its change of them is "
                           u"not:")},
+        {TNotice::TKind::KeptOverOther,
+         Translate(36040, u"Another window had saved a change of these entries that could not be taken in before "
+                          u"you changed them (it had saved entries of its own under the ids of entries made here). "
+                          u"Your version is newer and was kept whole; that window's change of them is not in it:")},
     };
     constexpr size_t kNamed = 10;
     std::u16string text;
