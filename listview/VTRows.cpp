@@ -7,13 +7,76 @@
 #include "storage/CoreDB.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 namespace VTUtils {
 
 using vt::PVirtualNode;
 
-void VTInitTree(vt::TBaseVirtualTree& tree) { tree.SetNodeDataType<VTRow>(); }
+namespace {
+
+// Every tree whose nodes carry rows, as long as it lives: their keys follow the
+// store's renames (VTFollowRenames).
+class TRowTrees : public vcl::TComponent {
+public:
+    TRowTrees() : vcl::TComponent(nullptr) {}
+    void Add(vt::TBaseVirtualTree& tree)
+    {
+        if (trees_.emplace(static_cast<vcl::TComponent*>(&tree), &tree).second)
+            FreeNotification(&tree);
+    }
+    const std::map<vcl::TComponent*, vt::TBaseVirtualTree*>& Trees() const { return trees_; }
+
+protected:
+    void Notification(vcl::TComponent* component, vcl::TOperation operation) override
+    {
+        vcl::TComponent::Notification(component, operation);
+        if (operation == vcl::TOperation::opRemove)
+            trees_.erase(component);
+    }
+
+private:
+    std::map<vcl::TComponent*, vt::TBaseVirtualTree*> trees_;
+};
+
+// Lives as long as the program: trees that go away at its end still tell it.
+TRowTrees& RowTrees()
+{
+    static TRowTrees* const trees = new TRowTrees();
+    return *trees;
+}
+
+} // namespace
+
+void VTInitTree(vt::TBaseVirtualTree& tree)
+{
+    tree.SetNodeDataType<VTRow>();
+    RowTrees().Add(tree);
+}
+
+void VTFollowRenames(const std::map<uint64_t, uint64_t>& renamed)
+{
+    if (renamed.empty())
+        return;
+    const auto follow = [&renamed](uint64_t& id) {
+        if (const auto it = renamed.find(id); id != 0 && it != renamed.end()) {
+            id = it->second;
+            return true;
+        }
+        return false;
+    };
+    for (const auto& [component, tree] : RowTrees().Trees()) {
+        if (tree->NodeDataSize() != sizeof(VTRow))
+            continue;
+        for (PVirtualNode node = tree->GetFirst(); node; node = tree->GetNext(node))
+            if (VTRow* row = VTPeekRow(*tree, node)) {
+                if (follow(row->key))
+                    tree->SetNodeKey(node, row->key);
+                follow(row->scheduledId);
+            }
+    }
+}
 
 VTRow* VTPeekRow(const vt::TBaseVirtualTree& tree, PVirtualNode node)
 {

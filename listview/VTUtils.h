@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -214,6 +215,12 @@ using VTChipCache = std::unordered_map<uint64_t, VTChips::Chip>;
 
 // Makes every node of the tree carry a VTRow (call once, before the first node).
 void VTInitTree(vt::TBaseVirtualTree& tree);
+// The store gave entries new ids (another writer of the file had saved entries under
+// theirs; old id -> new id): the rows of every such tree that show them take the new
+// ids as their keys, so that the node the user selected goes on showing the same
+// entry, and a refill puts the other writer's entry, under the old id, in a row of
+// its own.
+void VTFollowRenames(const std::map<uint64_t, uint64_t>& renamed);
 // The row of a node, with its cells written; null for the root or a node without
 // row data.
 VTRow* VTGetRow(const vt::TBaseVirtualTree& tree, vt::PVirtualNode node);

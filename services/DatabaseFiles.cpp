@@ -196,6 +196,9 @@ std::u16string GetDatabaseErrorText(int32_t code)
     case -9:
         return Translate(9130, u"The database has used up its range of entry ids, so no more entries can be added "
                                u"to it; nothing was merged.");
+    case -10:
+        return Translate(9195, u"Another window saved entries under the ids of entries made here. They are taken in "
+                               u"once the open windows are closed; nothing was merged yet.");
     default: return u"Error code: " + rtl::IntToText(code);
     }
 }

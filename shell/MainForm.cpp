@@ -1,6 +1,8 @@
 // The main window's make-up, construction, translation, start-up and shutdown.
 #include "shell/MainForm.h"
 
+#include "listview/VTUtils.h"
+
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/MainQueue.h"
@@ -141,6 +143,8 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
             selection.insert(it == renamed.end() ? id : it->second);
         }
         GetSettingsStorage().AccountsTreeSelection = std::move(selection);
+        // The rows of the lists, the selected ones among them, show the same entries.
+        VTUtils::VTFollowRenames(renamed);
         rtl::QueueMainCall(CallToken(), [this] {
             if (GetDatabase().IsOpen())
                 RefreshCurrentView();
@@ -149,6 +153,22 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
     // Every change of the user's first takes in what other windows on the file saved,
     // and what the store has to say of their versions is said.
     GetDatabase().SetTakeIn([this] { TakeInOtherWriters(); });
+    // A merge that would have renamed entries while a command held their ids took
+    // nothing in: it is done again once the command is over.
+    // A window open over this one belongs to a command that may hold ids (an editor,
+    // a dialog listing entries, a question before a change): a merge then gives no
+    // entry a new id.
+    GetDatabase().SetWindowsHoldIds([] { return Screen->ModalWindowOpen(); });
+    GetDatabase().SetRenamesPutOffListener([this] {
+        takeInPutOff_ = true;
+        if (takeInPutOffQueued_)
+            return;
+        takeInPutOffQueued_ = true;
+        rtl::QueueMainCall(CallToken(), [this] {
+            takeInPutOffQueued_ = false;
+            TakeInPutOff();
+        });
+    });
     GetDatabase().SetNoticeListener(
         this, [this](const std::vector<kelbo::TCoreDB::TWriterNotice>& notices) { ShowWriterNotices(notices); });
     OpenDialog1->InitialDir = GetDataFolder();
@@ -198,12 +218,21 @@ TFormMain::TFormMain(TComponent* owner, TMainFormParts parts) : TForm(owner), pa
     OnActivate = [this](TObject*) {
         const bool started = StartupDone;
         FormActivate();
-        // The window the user turns to takes in at once what other windows on the
-        // file saved while it was not active (its cycle runs only while it is), so
-        // that what the user does next works on their saves, not on an older copy.
-        // (The first activation opens the database, which takes in the sync folder.)
-        if (sync_ && started && AutoSyncTimer->Enabled())
-            SyncTick();
+        // The window the user turns to takes in what other windows on the file saved
+        // while it was not active (its cycle runs only while it is), so that what the
+        // user does next works on their saves, not on an older copy; and a take-in put
+        // off while a window over this one held ids. Once the command at hand is over:
+        // a modal window that closes activates this one while the command that opened
+        // it goes on with the ids it read. (The first activation opens the database,
+        // which takes in the sync folder.)
+        if (started)
+            rtl::QueueMainCall(CallToken(), [this] {
+                if (!Active() || !GetDatabase().IsOpen())
+                    return;
+                if (sync_ && AutoSyncTimer->Enabled())
+                    SyncTick();
+                TakeInPutOff();
+            });
         // What was kept to be said while the user worked elsewhere.
         QueueWriterNotices();
     };
@@ -234,6 +263,8 @@ TFormMain::~TFormMain()
     SetDocumentOpenFailed(nullptr);
     GetDatabase().SetRenameListener(this, nullptr);
     GetDatabase().SetTakeIn(nullptr);
+    GetDatabase().SetRenamesPutOffListener(nullptr);
+    GetDatabase().SetWindowsHoldIds(nullptr);
     GetDatabase().SetNoticeListener(this, nullptr);
     FreeDatabase();
     DestroySettingsStorage();

@@ -130,6 +130,11 @@ public:
     // What other writers of the file saved, taken in before a change of the user's
     // (the database's take-in); the page is shown again after the change.
     void TakeInOtherWriters();
+    // A take-in put off because it would have given entries of this window new ids
+    // while a change or a window held them (TCoreDB::RenamesPutOff): done once the
+    // command is over and no window is open over this one, else when this window is
+    // turned to again (or by its next save or cycle).
+    void TakeInPutOff();
     // Says, once the command at hand is over, what the store noticed of other
     // writers' versions (one message for what gathered meanwhile).
     void ShowWriterNotices(const std::vector<kelbo::TCoreDB::TWriterNotice>& notices);
@@ -176,6 +181,10 @@ public:
     // Notices of the store waiting to be said.
     std::vector<kelbo::TCoreDB::TWriterNotice> writerNotices_;
     bool writerNoticesQueued_ = false;
+    // A take-in waits until no change or window holds ids (TakeInPutOff).
+    bool takeInPutOff_ = false;
+    bool takeInPutOffQueued_ = false;
+    bool autoSavePutOff_ = false;
     ISyncChannel* SyncChannel() const { return sync_.get(); }
     const TMainFormParts& Parts() const { return parts_; }
 

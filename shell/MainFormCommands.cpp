@@ -70,6 +70,25 @@ void TFormMain::TakeInOtherWriters()
         });
 }
 
+void TFormMain::TakeInPutOff()
+{
+    if (!takeInPutOff_ || !GetDatabase().IsOpen())
+        return;
+    // A window open over this one (an editor, a dialog, a question) belongs to a
+    // command that may hold ids: this window's activation takes the file in then.
+    if (GetDatabase().RenamesPutOff())
+        return;
+    takeInPutOff_ = false;
+    // No change of the user's is under way: the merge may give entries new ids, and
+    // the views follow (the page is shown again, the selection follows).
+    GetDatabase().TakeInOtherWriters(false);
+    // An automatic save that found the same and saved nothing.
+    if (autoSavePutOff_) {
+        autoSavePutOff_ = false;
+        AutoSaveTimerTimer();
+    }
+}
+
 void TFormMain::ShowWriterNotices(const std::vector<kelbo::TCoreDB::TWriterNotice>& notices)
 {
     writerNotices_.insert(writerNotices_.end(), notices.begin(), notices.end());

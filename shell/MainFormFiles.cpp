@@ -238,6 +238,10 @@ void TFormMain::AutoSaveTimerTimer()
         RefreshCurrentView();
     if (result.Ok()) {
         autoSaveFailureShown_ = false;
+    } else if (result.code == drRenamesPutOff) {
+        // A window open over this one may hold ids the merge would have changed: the
+        // save runs again once it is closed.
+        autoSavePutOff_ = true;
     } else if (!autoSaveFailureShown_) {
         // Said once; the timer keeps trying, and closing asks before anything is lost.
         autoSaveFailureShown_ = true;

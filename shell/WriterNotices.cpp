@@ -164,6 +164,10 @@ std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notic
                           u"window's version where it changed them, and also where it changed a value worked out "
                           u"together with one of yours (an amount with its currency, a loan's terms, a schedule): "
                           u"these entries are not as your change had left them:")},
+        {TNotice::TKind::KeptOverOther,
+         Translate(36040, u"Another window had saved a change of these entries that could not be taken in before "
+                          u"you changed them (it had saved entries of its own under the ids of entries made here). "
+                          u"Your version is newer and was kept whole; that window's change of them is not in it:")},
     };
     constexpr size_t kNamed = 10;
     std::u16string text;

@@ -108,6 +108,11 @@ uint64_t TCoreDB::IdsLeftAbove(uint64_t last)
 void TCoreDB::LeaveSharedLane(uint64_t lane)
 {
     issued_.MarkLaneShared(lane);
+    DrawAnotherLane(lane);
+}
+
+void TCoreDB::DrawAnotherLane(uint64_t lane)
+{
     const std::lock_guard<std::mutex> idLock(idLock_);
     if (laneDrawn_.load(std::memory_order_acquire) && idLane_.load(std::memory_order_relaxed) == lane)
         laneDrawn_.store(false, std::memory_order_release);
@@ -867,7 +872,7 @@ uint64_t TCoreDB::BeginUndoStep(uint32_t kind)
 
 void TCoreDB::Undo()
 {
-    TakeInOtherWriters();
+    TakeInOtherWriters(false);
     const std::vector<TWriterNotice> told = UndoCurrentStep(false);
     if (!told.empty())
         Notify(told);
@@ -1074,7 +1079,7 @@ std::vector<TCoreDB::TWriterNotice> TCoreDB::UndoCurrentStep(bool redoing)
 
 void TCoreDB::Redo()
 {
-    TakeInOtherWriters();
+    TakeInOtherWriters(false);
     std::vector<TWriterNotice> told;
     {
         TWriteGuard guard(storeLock_);
@@ -1150,16 +1155,34 @@ bool TCoreDB::UndoStepOf(uint64_t serial)
 
 // ---- Other writers of the file ----
 
-void TCoreDB::TakeInOtherWriters()
+void TCoreDB::TakeInOtherWriters(bool idsHeld)
 {
     if (!takeIn_ || takingIn_ || takeInHeld_ > 0 || takeInDepth_ > 0)
         return;
     takingIn_ = true;
+    if (idsHeld)
+        ++renamesPutOff_;
     struct TDone {
         bool& flag;
-        ~TDone() { flag = false; }
-    } done{takingIn_};
+        int& putOff;
+        bool held;
+        ~TDone()
+        {
+            flag = false;
+            if (held)
+                --putOff;
+        }
+    } done{takingIn_, renamesPutOff_, idsHeld};
     takeIn_();
+}
+
+void TCoreDB::RenamesWerePutOff()
+{
+    putOffNow_ = true;
+    if (putOffSince_ == 0)
+        putOffSince_ = CurrentStamp();
+    if (renamesPutOffListener_)
+        renamesPutOffListener_();
 }
 
 bool TCoreDB::IsOwnEntry(uint32_t classCode)
@@ -1200,9 +1223,13 @@ void TCoreDB::KeepOwnChangeBase(const TBaseEntry& stored, TUndoHistoryItem& step
 void TCoreDB::OwnChangesSaved()
 {
     const uint64_t now = CurrentStamp();
-    for (auto& [id, own] : ownChanges_)
+    for (auto& [id, own] : ownChanges_) {
         if (own.saved == kUnsaved)
             own.saved = now;
+        if (own.base)
+            if (const TBaseEntry* stored = FindEntry(id, own.base->GetPartition()))
+                own.savedStamp = stored->Stamp();
+    }
     if (saveStamps_.empty() || saveStamps_.back() < now)
         saveStamps_.push_back(now);
 }
@@ -1235,6 +1262,8 @@ void TCoreDB::BeginTakeIn()
         return;
     TWriteGuard guard(storeLock_);
     takenVersions_.clear();
+    putOffNow_ = false;
+    keptOver_.clear();
     // The steps that could be redone stay aside while the merge opens steps of its own.
     takeInUndoStep_ = undoStep;
     heldRedo_.clear();
@@ -1260,8 +1289,17 @@ void TCoreDB::ExpectRecords(const std::vector<THeader>& incoming)
             continue;
         const TBaseEntry* stored = FindEntry(h.id, p);
         if (stored) {
-            if (stored->Stamp() < h.stamp)
+            if (stored->Stamp() < h.stamp) {
                 takenVersions_[h.id] = {p, LoadedVersion(h.id, p)};
+            } else if (putOffSince_ != 0 && stored->Stamp() >= putOffSince_ && stored->Stamp() != h.stamp) {
+                // Changed here while a take-in was put off; another writer's version
+                // made after the one this change started from, and older than it, was
+                // left out then and gives way now.
+                const auto own = ownChanges_.find(h.id);
+                if (own != ownChanges_.end() && own->second.base &&
+                    std::max(own->second.base->Stamp(), own->second.savedStamp) < h.stamp)
+                    keptOver_.push_back(h.id);
+            }
         } else if (!removal) {
             const auto tomb = tombstones.find(h.id);
             if (tomb != tombstones.end() && tomb->second.stamp <= h.stamp)
@@ -1277,6 +1315,17 @@ void TCoreDB::EndTakeIn()
     std::vector<TWriterNotice> notices;
     {
         TWriteGuard guard(storeLock_);
+        for (uint64_t id : keptOver_)
+            for (int p = 0; p < kPartitionCount; ++p)
+                if (const TBaseEntry* kept = FindEntry(id, p)) {
+                    if (kept->ClassCode() != kSortOrderCode)
+                        notices.push_back({TWriterNotice::TKind::KeptOverOther, LoadedVersion(id, p)});
+                    break;
+                }
+        keptOver_.clear();
+        // A take-in done whole: what changes are decided against holds every save.
+        if (!putOffNow_)
+            putOffSince_ = 0;
         // The merge's own steps record nothing; the steps that could be redone come back.
         while (undoStep > takeInUndoStep_) {
             const auto it = undoHistory.find(undoStep);

@@ -137,6 +137,11 @@ public:
             UndoLeftOther,
             // The same for Redo: the entry is not as the step left it.
             RedoLeftOther,
+            // This store changed the entry while a take-in was put off (RenamesPutOff),
+            // and another writer's change of it saved before could not be taken in
+            // first (it named entries under ids that had to wait): this store's newer
+            // version was kept whole, the other writer's change of it is not in it.
+            KeptOverOther,
         };
         TKind kind = TKind::ChangeYielded;
         // The entry (texts loaded): as another writer left it where it is kept, as
@@ -224,6 +229,9 @@ public:
     // Another writer issues ids in the lane: the store draws another before its next
     // id when it is the current one.
     void LeaveSharedLane(uint64_t lane);
+    // Draws another lane before the next id when the lane is the current one, without
+    // noting it as shared (a merge that takes nothing in yet).
+    void DrawAnotherLane(uint64_t lane);
     // Gives the entries of the ids fresh ids, and makes everything that refers to
     // them follow: the fields of every stored entity and of those the undo history
     // keeps (texts, links, classification, accounts, parents, owners), the undo
@@ -322,7 +330,30 @@ public:
     // result (TEditedEntry). It never runs within another take-in, a merge, or while
     // a TTakeInHeld lives; an empty function takes nothing in.
     void SetTakeIn(std::function<void()> takeIn) { takeIn_ = std::move(takeIn); }
-    void TakeInOtherWriters();
+    // `idsHeld`: the change at hand may hold ids it read before (a command's rows, an
+    // editor's entry and the ids it was opened with, a window's own): a merge of this
+    // take-in gives no entry of this store a fresh id (RenamesPutOff); where it would
+    // have to, it takes nothing in, and the file is taken in once no change holds ids.
+    // Undo and Redo hold none.
+    void TakeInOtherWriters(bool idsHeld = true);
+    // Whether a merge must not give this store's entries fresh ids now: a change that
+    // may hold ids read before is taking in what other writers saved, or the hook set
+    // here says that a window may hold them (a modal window is open). Where the other
+    // writer's records need fresh ids for this store's entries, the merge then takes
+    // nothing in (drRenamesPutOff), and the take-in is done again once no change or
+    // window holds ids (the main window's cycle and activation, its save), so that an
+    // id read before a take-in names the same entry after it.
+    bool RenamesPutOff() const { return renamesPutOff_ > 0 || (windowsHoldIds_ && windowsHoldIds_()); }
+    void SetWindowsHoldIds(std::function<bool()> holding) { windowsHoldIds_ = std::move(holding); }
+    // A merge put its renames off (and took in only what names none of the entries
+    // that would take fresh ids): the store tells the function set here (the main
+    // window takes the file in again once no change or window holds ids). A change
+    // this store makes until a take-in is done whole is decided without what was
+    // left out; where a version of another writer left out so turns up older than
+    // this store's change of the entry, the listeners are told
+    // (TWriterNotice::KeptOverOther).
+    void SetRenamesPutOffListener(std::function<void()> listener) { renamesPutOffListener_ = std::move(listener); }
+    void RenamesWerePutOff();
     // Holds take-ins off while it lives: posting due items or keeping a tree's order
     // in the middle of other work, a merge that takes in itself.
     class TTakeInHeld {
@@ -494,6 +525,15 @@ private:
     uint32_t undoStep = 0;
     // Taking in other writers' saves (see SetTakeIn, BeginTakeIn).
     std::function<void()> takeIn_;
+    int renamesPutOff_ = 0;
+    std::function<bool()> windowsHoldIds_;
+    std::function<void()> renamesPutOffListener_;
+    // The moment the first take-in since the last whole one was put off (0: none), and
+    // whether the current take-in was; entries whose change this store made since
+    // then found an older version of another writer's in the take-in (KeptOverOther).
+    uint64_t putOffSince_ = 0;
+    bool putOffNow_ = false;
+    std::vector<uint64_t> keptOver_;
     int takeInHeld_ = 0;
     bool takingIn_ = false;
     int takeInDepth_ = 0;
@@ -513,6 +553,9 @@ private:
     struct TOwnChange {
         std::shared_ptr<const TBaseEntry> base;
         uint64_t saved = 0;
+        // The stamp of the entry as this store last saved it into the file (0: not
+        // saved since): a version of that stamp or older that comes back is its own.
+        uint64_t savedStamp = 0;
     };
     static constexpr uint64_t kUnsaved = ~uint64_t(0);
     std::unordered_map<uint64_t, TOwnChange> ownChanges_;

@@ -37,6 +37,9 @@ enum DatabaseResult : int {
     drTooLarge = -8,       // the data would inflate beyond any real database: refused
     drIdsExhausted = -9,   // no fresh ids are left for this store's entries that a merge
                            // would have to move aside: nothing merged
+    drRenamesPutOff = -10, // this store's entries would have to take fresh ids while a
+                           // change or a window may hold their ids (TCoreDB::RenamesPutOff):
+                           // nothing merged; merged once none does
 };
 
 constexpr uint32_t kFormatVersion = 440;
@@ -193,9 +196,16 @@ private:
     // Gives fresh ids to the entries of this store under ids it issued whose records
     // in the stream (of a file or a change file about to be merged) are another
     // writer's entries rather than changes of this store's (RenumberEntries), so
-    // that the merge keeps both. False when no fresh ids are left for them: the
+    // that the merge keeps both. drIdsExhausted when no fresh ids are left for them,
+    // drRenamesPutOff when their ids may be held now (TCoreDB::RenamesPutOff): the
     // stream must not be taken in. `ownFile`: the stream is the database's own file.
-    bool KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile);
+    // `putOff` receives, with drRenamesPutOff, the ids of this store's entries that
+    // would have taken fresh ids.
+    int KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile,
+                                 std::set<uint64_t>* putOff = nullptr);
+    // The records of the stream that name none of the ids (nor an entry left out for
+    // naming one), to be taken in while the merge of the rest waits.
+    std::vector<uint8_t> RecordsApartFrom(const uint8_t* records, size_t size, const std::set<uint64_t>& ids);
     // Takes in one record (header and body) under another stamp, and journals it.
     void TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp);
     // The store wrote itself into a file (its own when ownFile): the versions of the

@@ -487,7 +487,70 @@ void TDataBase::TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp)
     journal.push_back({h.id, static_cast<uint8_t>(h.classCode == kTombstoneCode), ClassOf(h)});
 }
 
-bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile)
+std::vector<uint8_t> TDataBase::RecordsApartFrom(const uint8_t* records, size_t size, const std::set<uint64_t>& ids)
+{
+    // A record whose entry names one of the ids (its own id, an id field, the entry a
+    // link belongs to) is left out, and so is what belongs to a record left out: its
+    // texts and its links, and the records that name it in turn.
+    struct TRecord {
+        uint64_t id = 0;
+        const uint8_t* bytes = nullptr;
+        size_t length = 0;
+        bool text = false;
+        uint64_t owner = 0; // a link's entry
+        std::vector<uint64_t> names;
+    };
+    std::vector<TRecord> all;
+    std::set<uint64_t> texts;
+    ForEachRecord(records, size, [&](const THeader& h, const uint8_t* bytes, size_t length) {
+        if (length != THeader::kSize + h.bodySize)
+            return; // cut short: left to the merge that reads the whole
+        TRecord r{h.id, bytes, length};
+        if (h.classCode != kTombstoneCode)
+            if (std::unique_ptr<TBaseEntry> entry = CreateEntry(h.classCode)) {
+                ByteInput body(bytes + THeader::kSize, length - THeader::kSize);
+                if (entry->ReadBody(body, h.bodyVersion)) {
+                    entry->VisitIdFields([&](uint64_t& field) {
+                        if (field != 0 && field != h.id)
+                            r.names.push_back(field);
+                    });
+                    r.text = entry->GetPartition() == kPartTexts;
+                    if (entry->GetPartition() == kPartLinks)
+                        r.owner = entry->GetLinkedId();
+                }
+            }
+        if (r.text)
+            texts.insert(r.id);
+        all.push_back(std::move(r));
+    });
+    std::set<uint64_t> out(ids);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const TRecord& r : all) {
+            if (out.count(r.id)) {
+                for (uint64_t field : r.names)
+                    if (texts.count(field) && out.insert(field).second)
+                        grew = true;
+                continue;
+            }
+            bool names = r.owner != 0 && out.count(r.owner) != 0;
+            for (uint64_t field : r.names)
+                names = names || out.count(field) != 0;
+            if (names) {
+                out.insert(r.id);
+                grew = true;
+            }
+        }
+    }
+    std::vector<uint8_t> rest;
+    for (const TRecord& r : all)
+        if (!out.count(r.id))
+            rest.insert(rest.end(), r.bytes, r.bytes + r.length);
+    return rest;
+}
+
+int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile,
+                                        std::set<uint64_t>* putOff)
 {
     // A record under an id this store issued that is not a version this store wrote
     // was put there by another writer. That writer either issued the same id (it drew
@@ -509,7 +572,7 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
     // This store's entry then takes a fresh id, so that both stay.
     TIssuedIds& book = EditIssuedIdBook();
     if (!book.Any())
-        return true;
+        return drDone;
     const std::vector<TIdLane> lanes = book.Lanes();
     const auto PartitionOf = [this](uint32_t classCode) {
         const std::unique_ptr<TBaseEntry> probe = CreateEntry(classCode);
@@ -621,11 +684,13 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
     // writer's entry. (Records of a lane found shared before are its entries where
     // the writer kept this store's under their ids, or changes of them.)
     std::set<uint64_t> newlyShared;
-    for (uint64_t lane : sharedNow) {
+    for (uint64_t lane : sharedNow)
         if (!book.LaneShared(lane))
             newlyShared.insert(lane);
-        LeaveSharedLane(lane);
-    }
+    const auto leaveSharedLanes = [&] {
+        for (uint64_t lane : sharedNow)
+            LeaveSharedLane(lane);
+    };
     std::map<uint64_t, bool> held; // the issued ids in the records: another writer's entry, or not
     bool anyClash = false;
     for (auto& [id, record] : seen) {
@@ -633,8 +698,10 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
                    (record.verdict == TVerdict::Unsure && newlyShared.count(id % kIdLanes) != 0);
         anyClash = anyClash || held[id];
     }
-    if (!anyClash && keptMine.empty())
-        return true; // every record is this store's own or a change of its entry
+    if (!anyClash && keptMine.empty()) {
+        leaveSharedLanes();
+        return drDone; // every record is this store's own or a change of its entry
+    }
     for (uint64_t id : own)
         held.emplace(id, false);
     const auto entryOf = [this](uint64_t id) -> TBaseEntry* {
@@ -677,6 +744,19 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
     for (const auto& [id, clash] : held)
         if (clash)
             clashes.push_back(id);
+    if (!clashes.empty() && RenamesPutOff()) {
+        // A change or a window may hold the ids of this store's entries that would take
+        // fresh ids: nothing is taken in now, and nothing is noted that would make the
+        // merge decide otherwise once it is done (the lanes stay as the book knows
+        // them). This store's next ids come from another lane all the same.
+        for (uint64_t lane : sharedNow)
+            DrawAnotherLane(lane);
+        if (putOff)
+            putOff->insert(clashes.begin(), clashes.end());
+        RenamesWerePutOff();
+        return drRenamesPutOff;
+    }
+    leaveSharedLanes();
 
     // What this store wrote under an id it gives up may come back from those files
     // (a change file read again when the file is opened, one another installation
@@ -709,10 +789,10 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
         if (largest <= kMaxRecordId)
             RaiseLastId(largest);
         if (IdsLeft() <= clashes.size())
-            return false; // no fresh ids are left: taking the records in would lose entries
+            return drIdsExhausted; // no fresh ids are left: taking the records in would lose entries
         const std::map<uint64_t, uint64_t> renamed = RenumberEntries(clashes);
         if (renamed.size() < clashes.size())
-            return false; // no fresh ids are left: taking the records in would lose entries
+            return drIdsExhausted; // no fresh ids are left: taking the records in would lose entries
     }
     for (const auto& [id, g] : givenUp) {
         const auto in = batch.find(id);
@@ -751,7 +831,7 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
         TakeInRecord(RemovalOf(ours.data()), stamp);
         book.HeldStamp(kept.h.id, stamp);
     }
-    return true;
+    return drDone;
 }
 
 void TDataBase::NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFile)
@@ -843,16 +923,23 @@ int TDataBase::MergeFile(const std::u16string& path)
         // Before anything of the file is taken, so that only this store's own
         // references (string properties and header fields included) follow.
         BeginTakeIn();
-        // Without fresh ids for them nothing is taken in.
-        const bool kept = KeepEntriesOfBothWriters(stream, streamSize, rtl::SameFile(path, fileName));
+        // Without fresh ids for them nothing is taken in; while their ids may be held,
+        // what names none of them (the file is merged whole once they are not held).
+        std::set<uint64_t> putOff;
+        const int both = KeepEntriesOfBothWriters(stream, streamSize, rtl::SameFile(path, fileName), &putOff);
+        const bool kept = both == drDone;
+        std::vector<uint8_t> rest;
+        if (both == drRenamesPutOff)
+            rest = RecordsApartFrom(stream, streamSize, putOff);
+        const uint8_t* takenIn = kept ? stream : rest.data();
+        const size_t takenInSize = kept ? streamSize : rest.size();
         if (!kept)
-            result = drIdsExhausted;
-        else
-            ExpectRecords(HeadersOf(stream, streamSize));
+            result = both;
+        ExpectRecords(HeadersOf(takenIn, takenInSize));
         BeginUndoStep(ukImport);
         if (kept)
             MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
-        ByteInput recordsIn(stream, kept ? streamSize : 0);
+        ByteInput recordsIn(takenIn, takenInSize);
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
         EndTakeIn();
@@ -923,15 +1010,26 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
     const uint8_t* records = content.data() + kPartialPrefixSize;
     const size_t size = content.size() - kPartialPrefixSize;
     BeginTakeIn();
-    if (!KeepEntriesOfBothWriters(records, size, false)) {
+    std::set<uint64_t> putOff;
+    const int both = KeepEntriesOfBothWriters(records, size, false, &putOff);
+    if (both != drDone && both != drRenamesPutOff) {
         EndTakeIn();
-        return drIdsExhausted;
+        return both;
     }
-    ExpectRecords(HeadersOf(records, size));
-    ByteInput in(records, size);
+    // While the ids of this store's entries that would take fresh ids may be held, what
+    // names none of them; the file is read whole again later.
+    std::vector<uint8_t> rest;
+    if (both == drRenamesPutOff)
+        rest = RecordsApartFrom(records, size, putOff);
+    const uint8_t* takenIn = both == drDone ? records : rest.data();
+    const size_t takenInSize = both == drDone ? size : rest.size();
+    ExpectRecords(HeadersOf(takenIn, takenInSize));
+    ByteInput in(takenIn, takenInSize);
     lastLoadReport_ = TRecordLoadReport();
     LoadRecords(*this, in, false, &lastLoadReport_);
     EndTakeIn();
+    if (both != drDone)
+        return both;
     return lastLoadReport_.Clean() ? drDone : drDamaged;
 }
 

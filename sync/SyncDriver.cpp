@@ -191,7 +191,8 @@ int TSyncDriver::MergeQuietly(const std::u16string& path, bool fullCopy)
         if (db_.UndoStepNumber() == step)
             break;
     }
-    if (result != drDone)
+    // A merge put off while ids may be held is done again later: no failure.
+    if (result != drDone && result != drRenamesPutOff)
         LogError(u"Synchronisation: " + rtl::FileNameOf(path) + u" could not be merged (" + Number(result) + u").");
     return result;
 }
@@ -362,9 +363,14 @@ int64_t TSyncDriver::TakeInSavedFile()
     const int64_t stamp = GetFileStamp(db_.fileName);
     if (stamp == fileStamp_)
         return 0;
+    const int64_t before = fileStamp_;
     fileStamp_ = stamp;
     // The stamp was read before the file: a save after it leaves another one.
-    return MergeQuietly(db_.fileName, true) == drDone ? stamp : 0;
+    const int merged = MergeQuietly(db_.fileName, true);
+    // Put off while a change or a window may hold ids: the file is taken in again.
+    if (merged == drRenamesPutOff)
+        fileStamp_ = before;
+    return merged == drDone ? stamp : 0;
 }
 
 void TSyncDriver::MergeFileChangedOnDisk()
@@ -786,7 +792,8 @@ void TSyncDriver::OnDownloadDone(Dropbox::TDownloadFileThread& r, bool fullCopy)
         exchangeRequestFailed_ = true;
     } else {
         const int merged = MergeQuietly(r.LocalPath, fullCopy);
-        if (merged != drDone) {
+        // Put off while a window may hold ids: downloaded again by the next exchange.
+        if (merged != drDone && merged != drRenamesPutOff) {
             dropboxError_ = merged;
             dropboxErrorText_ = rtl::ToUtf8(GetDatabaseErrorText(merged));
         }

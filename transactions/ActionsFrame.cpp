@@ -238,6 +238,7 @@ void TFrameActions::Init(HWND host, bool showCategorize, uint64_t categoryKind, 
         return;
     FHost = host;
     FDatabase = &GetDatabase();
+    FRenames = FOwnerRenames = FDatabase->RenameGeneration();
     FEntryIcons = GetSmallEntryIcons();
     CategoriesMenu->SetImages(FEntryIcons);
     OwnerMenu->SetImages(FEntryIcons);
@@ -286,6 +287,7 @@ void TFrameActions::Reload()
 {
     if (!FBound || !FDatabase)
         return;
+
     BtFavorites->SetHint(FDatabase->GetStringProperty(1));
     FTextCustom1 = FDatabase->GetStringProperty(0);
     FTextCustom2 = FDatabase->GetStringProperty(2);
@@ -327,14 +329,32 @@ uint8_t TFrameActions::GetPriority() const
     return static_cast<uint8_t>(tag > 0 ? tag : 0);
 }
 
+TFrameActions::TChosen TFrameActions::Chosen() const
+{
+    TChosen chosen{FCategoryId, FFamilyMemberId, FPayeeId, FProjectId, FTagIds, FOwnerId};
+    if (!FDatabase)
+        return chosen;
+    if (FDatabase->RenameGeneration() != FRenames) {
+        for (uint64_t* id : {&chosen.category, &chosen.familyMember, &chosen.payee, &chosen.project})
+            *id = FDatabase->FollowRenames(*id, FRenames);
+        for (uint64_t& tag : chosen.tags)
+            tag = FDatabase->FollowRenames(tag, FRenames);
+    }
+    chosen.owner = FDatabase->FollowRenames(chosen.owner, FOwnerRenames);
+    return chosen;
+}
+
 TBulkActionValues TFrameActions::Values() const
 {
+    // The ids as they are now: chosen from menus built when the store held older ones,
+    // they follow its renames since (the menus do at the next Reload).
+    const TChosen chosen = Chosen();
     TBulkActionValues v;
-    v.categoryId = FCategoryId;
-    v.familyMemberId = FFamilyMemberId;
-    v.payeeId = FPayeeId;
-    v.projectId = FProjectId;
-    v.tagIds = FTagIds;
+    v.categoryId = chosen.category;
+    v.familyMemberId = chosen.familyMember;
+    v.payeeId = chosen.payee;
+    v.projectId = chosen.project;
+    v.tagIds = chosen.tags;
     v.favouriteChecked = GetFavorite();
     const uint8_t status = GetTransactionStatus();
     v.unclearedChecked = status == 0;
@@ -342,7 +362,7 @@ TBulkActionValues TFrameActions::Values() const
     v.renameText = FText;
     v.readOnlyChoice = FReadOnly ? 1 : 0;
     v.hiddenChoice = FHidden ? 1 : 0;
-    v.ownerId = FOwnerId;
+    v.ownerId = chosen.owner;
     v.priority = GetPriority();
     v.eventStatus = GetEventStatus();
     return v;
@@ -423,6 +443,18 @@ void TFrameActions::StoreChosen(uint64_t id)
 
 void TFrameActions::RebuildCategoriesMenu()
 {
+    // An entry chosen for an action that a merge renamed (another writer had saved an
+    // entry under its id) stays chosen under its new id; the menu is built with the
+    // ids the entries have now.
+    if (FDatabase) {
+        const TChosen followed = Chosen();
+        FCategoryId = followed.category;
+        FFamilyMemberId = followed.familyMember;
+        FPayeeId = followed.payee;
+        FProjectId = followed.project;
+        FTagIds = followed.tags;
+        FRenames = FDatabase->RenameGeneration();
+    }
     CategoriesMenu->Items()->Clear();
     FCategoriesMap.clear();
     auto* none = new TMenuItem(CategoriesMenu);
@@ -497,6 +529,11 @@ void TFrameActions::ClearCategoryClick()
 
 void TFrameActions::RebuildOwnerMenu()
 {
+    // So does the owner chosen (a user).
+    if (FDatabase) {
+        FOwnerId = Chosen().owner;
+        FOwnerRenames = FDatabase->RenameGeneration();
+    }
     OwnerMenu->Items()->Clear();
     FOwnerMap.clear();
     if (!FDatabase)

@@ -159,6 +159,16 @@ private:
          FShowEventStatus = false, FShowRename = false, FShowAccess = false;
     uint64_t FCategoryId = 0, FFamilyMemberId = 0, FPayeeId = 0, FProjectId = 0;
     std::vector<uint64_t> FTagIds;
+    // The store's renames (TCoreDB::RenameGeneration) when the entries menu and the
+    // owner menu were built: the ids chosen from them are read at that generation.
+    uint64_t FRenames = 0, FOwnerRenames = 0;
+    struct TChosen {
+        uint64_t category = 0, familyMember = 0, payee = 0, project = 0;
+        std::vector<uint64_t> tags;
+        uint64_t owner = 0;
+    };
+    // The chosen ids as the store names those entries now.
+    TChosen Chosen() const;
     std::u16string FText;
     bool FReadOnly = false, FHidden = false;
     uint64_t FOwnerId = 0;

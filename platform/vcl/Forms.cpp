@@ -1025,4 +1025,11 @@ void TScreen::RemoveForm(TForm* form)
 
 void TScreen::SetActiveForm(TForm* form) { activeForm_ = form; }
 
+bool TScreen::ModalWindowOpen() const
+{
+    if (std::any_of(forms_.begin(), forms_.end(), [](const TForm* f) { return f->Modal(); }))
+        return true;
+    return QApplication::instance() && QApplication::activeModalWidget() != nullptr;
+}
+
 } // namespace vcl

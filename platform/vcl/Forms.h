@@ -215,6 +215,9 @@ public:
     TPoint CursorPos() const;
     // The active form, null when none.
     TForm* ActiveForm() const { return activeForm_; }
+    // Whether a modal window is open: a form shown with ShowModal or a message box
+    // the user has to answer (a command waits on it).
+    bool ModalWindowOpen() const;
     int FormCount() const { return static_cast<int>(forms_.size()); }
     TForm* Forms(int index) const { return forms_.at(static_cast<size_t>(index)); }
 

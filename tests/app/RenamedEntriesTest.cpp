@@ -137,9 +137,11 @@ using OtherWriterShown = RenamedEntries;
 } // namespace
 
 // Each editor is open on an entry added since the last save. Meanwhile another copy
-// saves its own entry under the same id, and the automatic save renames this window's
-// entry. OK then stores under the new id, and the other writer's entry stays as that
-// writer saved it.
+// saves its own entry under the same id, and the automatic save comes: it would rename
+// this window's entry while the editor holds its id, so it waits. OK stores under the
+// id the editor read; once the editor is closed the file is taken in, this window's
+// entry takes a new id, the other writer's entry stays as that writer saved it, and
+// the automatic save is made.
 TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
 {
     struct Case {
@@ -302,17 +304,29 @@ TEST_F(RenamedEntries, EditorsStoreUnderTheNewIdAndLeaveTheOtherWritersEntry)
         const uint64_t renamesBefore = db.RenameGeneration();
         const std::vector<uint8_t> theirs = RecordOf(*other, mine, c.partition);
         hooks::AnswerModal([&](TForm& editor) {
-            // Another copy saves its entry, then this window saves.
+            // Another copy saves its entry, then this window's automatic save comes: it
+            // would give this window's entry a new id while the editor holds it, and
+            // waits.
             int64_t stamp = 0;
             ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
             ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
-            ASSERT_NE(db.FollowRenames(mine, renamesBefore), mine) << "the automatic save renamed the entry";
+            EXPECT_EQ(db.FollowRenames(mine, renamesBefore), mine) << "nothing renamed while the editor is open";
             c.ok(editor);
         });
         c.edit(form, mine);
         ASSERT_TRUE(hooks::UnusedAnswers().empty());
+        // Once the editor is closed the file is taken in, the entry renamed, and the
+        // automatic save that waited is made.
+        hooks::DrainMessages();
         const uint64_t renamed = db.FollowRenames(mine, renamesBefore);
-        ASSERT_NE(renamed, mine);
+        ASSERT_NE(renamed, mine) << "renamed once the editor is closed";
+        {
+            TDataBase file;
+            ASSERT_EQ(file.Open(path), drDone);
+            ASSERT_TRUE(file.Login(0));
+            EXPECT_EQ(RecordOf(file, mine, c.partition), theirs) << "the file holds the other writer's entry";
+            EXPECT_NE(file.FindEntry(renamed, c.partition), nullptr) << "and this window's, saved by the automatic save";
+        }
         EXPECT_EQ(RecordOf(db, mine, c.partition), theirs) << "the other writer's entry is as it was saved";
         const kelbo::TBaseEntry* stored = db.FindEntry(renamed, c.partition);
         ASSERT_NE(stored, nullptr);
@@ -434,6 +448,7 @@ TEST_F(OtherWriterShown, TheWindowTurnedToTakesInWhatAnotherCopySavedMeanwhile)
     ASSERT_TRUE(hooks::FireTimer(*form->AutoSyncTimer));
     EXPECT_EQ(amount(), 10) << "no cycle while another window is active";
     form->Activated();
+    hooks::DrainMessages();
     EXPECT_EQ(amount(), 77) << "taken in as the window became active";
     EXPECT_TRUE(hooks::ShownMessages().empty());
 }

@@ -65,6 +65,10 @@ TEST_F(SyncSeam, TheWindowDrivesTheChannelThroughTheDatabasesLife)
     AnswerLogin(0, u"");
     StartWith({path});
     EXPECT_EQ(calls, (std::vector<std::string>{"stop", "opened"}));
+    // The window, active again once the login is answered, runs a cycle when that is
+    // handled.
+    hooks::DrainMessages();
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "opened", "tick"}));
     calls.clear();
 
     form->Activated();
@@ -78,7 +82,8 @@ TEST_F(SyncSeam, TheWindowDrivesTheChannelThroughTheDatabasesLife)
     calls.clear();
 
     channel->keepTicking = false;
-    form->Activated(); // the window turned to runs a cycle at once
+    form->Activated(); // the window turned to runs a cycle once the activation is handled
+    hooks::DrainMessages();
     EXPECT_EQ(calls, (std::vector<std::string>{"tick"}));
     EXPECT_FALSE(form->AutoSyncTimer->Enabled()) << "a channel with nothing to do stops the timer";
     calls.clear();
