@@ -505,7 +505,10 @@ std::vector<uint8_t> TDataBase::RecordsApartFrom(const uint8_t* records, size_t 
     ForEachRecord(records, size, [&](const THeader& h, const uint8_t* bytes, size_t length) {
         if (length != THeader::kSize + h.bodySize)
             return; // cut short: left to the merge that reads the whole
-        TRecord r{h.id, bytes, length};
+        TRecord r;
+        r.id = h.id;
+        r.bytes = bytes;
+        r.length = length;
         if (h.classCode != kTombstoneCode)
             if (std::unique_ptr<TBaseEntry> entry = CreateEntry(h.classCode)) {
                 ByteInput body(bytes + THeader::kSize, length - THeader::kSize);
