@@ -335,7 +335,8 @@ void TFormCurrencies::BtSetDefaultClick()
     const TCurrency* c = Selected();
     if (!c || c->Id() == 0 || !db_)
         return;
-    db_->DefaultCurrencyId = c->Id();
+    // Stored at once, after what other windows saved was taken in.
+    db_->SetDefaultCurrency(c->Id());
     LBCurrencies->Invalidate();
 }
 

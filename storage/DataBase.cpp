@@ -5,6 +5,7 @@
 #include "model/Directory.h"
 #include "services/SettingsStorage.h"
 #include "storage/Passwords.h"
+#include "storage/RenamedIds.h"
 
 #include <filesystem>
 #include <memory>
@@ -228,8 +229,24 @@ bool TDataBase::SetPasswordHint(const std::u16string& hint)
 
 void TDataBase::SetFirstDayOfWeek(uint8_t day)
 {
+    // The header's stamp covers the default currency too: a stamp on a header that
+    // missed another writer's save would carry this store's older values over theirs.
+    TakeInOtherWriters();
+    if (header.firstDayOfWeek == day)
+        return;
     header.firstDayOfWeek = day;
     header.headerStamp = std::max(header.headerStamp + 1, CurrentStamp());
+}
+
+void TDataBase::SetDefaultCurrency(uint64_t currencyId)
+{
+    if (!isOpen || currencyId == 0)
+        return;
+    // The take-in may give this store's currency a new id.
+    const TRenamedIds renamed(*this);
+    TakeInOtherWriters();
+    DefaultCurrencyId = renamed.Follow(currencyId);
+    ChangeOutsideUndo([this] { StoreDefaultCurrency(); });
 }
 
 // ---- Adding and updating entries ----

@@ -268,3 +268,175 @@ TEST_F(PathsThatStore, TheTransactionEditorShowsTheOtherCopysNameAfterTheDialog)
     EXPECT_EQ(Text(shown), "Invoice");
     EXPECT_EQ(Text(db.GetStringProperty(2)), "Project");
 }
+
+// ---- the default currency --------------------------------------------------------------
+
+// The administrator's default currency, kept in the file's header. The other copy sets
+// the default and saves; this window's next save keeps it, whatever this window did
+// meanwhile: nothing, an edit in the currency editor of the currency it had as its
+// default (the tick left as shown), or a Set default of its own after the other copy's
+// (the later one stays).
+TEST_F(PathsThatStore, TheDefaultCurrencyAnotherCopySetStays)
+{
+    TDataBase& db = GetDatabase();
+    enum class THere { kNothing, kEditorOfTheOldDefault, kSetDefaultLater, kEditorTicksAnother };
+    struct Case {
+        const char* what;
+        THere here;
+        bool autoSave; // the automatic save, else the Save command
+    };
+    const Case cases[] = {
+        {"this window changes nothing; its automatic save", THere::kNothing, true},
+        {"this window changes nothing; the Save command", THere::kNothing, false},
+        {"the currency editor on the old default, its tick left", THere::kEditorOfTheOldDefault, false},
+        {"this window's Set default after the other copy's", THere::kSetDefaultLater, false},
+        {"the currency editor ticks another currency after the other copy's", THere::kEditorTicksAnother, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks::ResetHooks();
+        db.SetDefaultCurrency(euro);
+        Save();
+        ASSERT_EQ(FileNow()->header.defaultCurrency, euro);
+        OtherCopy([&](TDataBase& other) { other.SetDefaultCurrency(pound); });
+        uint64_t expected = pound;
+        std::u16string renamed;
+        switch (c.here) {
+        case THere::kNothing: break;
+        case THere::kEditorOfTheOldDefault:
+        case THere::kEditorTicksAnother: {
+            const bool tick = c.here == THere::kEditorTicksAnother;
+            const uint64_t edited = tick ? dollar : euro;
+            renamed = Numbered(u"Edited");
+            const std::u16string listed = Stored<kelbo::TCurrency>(db, edited).name;
+            hooks::AnswerModal([listed](TForm& f) {
+                auto& w = dynamic_cast<TFormCurrencies&>(f);
+                hooks::DrainMessages();
+                ClickItemNamed(*w.LBCurrencies, listed);
+                w.BtEdit->Click();
+                w.BtExit->Click();
+            });
+            hooks::AnswerModal([renamed, tick](TForm& f) {
+                auto& e = dynamic_cast<TFormEditCurrency&>(f);
+                EXPECT_EQ(e.CBDefault->Checked(), !tick) << "shown as this window had its default";
+                e.EdFullName->SetText(renamed);
+                if (tick)
+                    e.CBDefault->SetChecked(true);
+                e.BtOk->Click();
+            });
+            form->BtCurrencies->Click();
+            hooks::DrainMessages();
+            if (tick)
+                expected = dollar;
+            EXPECT_EQ(Text(Stored<kelbo::TCurrency>(db, edited).name), Text(renamed));
+            break;
+        }
+        case THere::kSetDefaultLater: {
+            const std::u16string listed = Stored<kelbo::TCurrency>(db, dollar).name;
+            hooks::AnswerModal([listed](TForm& f) {
+                auto& w = dynamic_cast<TFormCurrencies&>(f);
+                hooks::DrainMessages();
+                ClickItemNamed(*w.LBCurrencies, listed);
+                w.BtSetDefault->Click();
+                w.BtExit->Click();
+            });
+            form->BtCurrencies->Click();
+            hooks::DrainMessages();
+            expected = dollar;
+            break;
+        }
+        }
+        ExpectAllAnswersUsed();
+        Later();
+        if (c.autoSave) {
+            ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+            hooks::DrainMessages();
+        } else {
+            Save();
+        }
+        EXPECT_EQ(db.DefaultCurrencyId, expected) << "this window's default";
+        EXPECT_EQ(FileNow()->header.defaultCurrency, expected) << "the file's";
+        EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
+    }
+}
+
+// A user's default currency, kept in the user's entry: the other copy, logged in as the
+// same user, sets it and saves; this window's save keeps it.
+TEST_F(PathsThatStore, AUsersDefaultCurrencyAnotherCopySetStays)
+{
+    TDataBase& db = GetDatabase();
+    kelbo::TUser ann;
+    ann.name = u"Ann";
+    ann.defaultCurrencyId = euro;
+    db.BeginUndoStep(kelbo::ukAdd);
+    const uint64_t annId = Add(db, ann);
+    Save();
+    AnswerLogin(1, u"");
+    form->OpenDatabase(path, false);
+    ASSERT_EQ(db.CurrentUser(), annId);
+    ASSERT_EQ(db.DefaultCurrencyId, euro);
+    OtherCopy([&](TDataBase& other) { other.SetDefaultCurrency(pound); }, annId);
+    ASSERT_EQ(Stored<kelbo::TUser>(*FileNow(), annId).defaultCurrencyId, pound) << "the other copy stored it";
+    // This window's own change of something else, saved.
+    db.BeginUndoStep(kelbo::ukAdd);
+    AddTransaction(db, u"Bus ticket");
+    Save();
+    EXPECT_EQ(db.DefaultCurrencyId, pound);
+    const auto file = FileNow();
+    EXPECT_EQ(Stored<kelbo::TUser>(*file, annId).defaultCurrencyId, pound);
+    EXPECT_TRUE(HasTransaction(*file, u"Bus ticket"));
+    EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
+}
+
+// ---- the first day of the week -----------------------------------------------------------
+
+// The settings dialog's first day of the week, kept in the file's header with the
+// default currency. The other copy sets the default currency or the first day and
+// saves; this window's settings dialog, its day left or changed, keeps the other copy's
+// values in the file.
+TEST_F(PathsThatStore, TheSettingsDialogKeepsTheOtherCopysHeader)
+{
+    TDataBase& db = GetDatabase();
+    struct Case {
+        const char* what;
+        bool theirDay;   // the other copy sets the first day (else the default currency)
+        int typedDay;    // the day the user chooses (-1: left as shown)
+    };
+    const Case cases[] = {
+        {"the other copy's default currency; the day left", false, -1},
+        {"the other copy's default currency; the user's day", false, 2},
+        {"the other copy's day; the day left", true, -1},
+        {"the other copy's day; the user's day", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks::ResetHooks();
+        db.SetDefaultCurrency(euro);
+        db.SetFirstDayOfWeek(0);
+        Save();
+        OtherCopy([&](TDataBase& other) {
+            if (c.theirDay)
+                other.SetFirstDayOfWeek(6);
+            else
+                other.SetDefaultCurrency(pound);
+        });
+        hooks::AnswerModal([&](TForm& f) {
+            auto& d = dynamic_cast<TFormApplicationSettings&>(f);
+            EXPECT_EQ(d.CBFirstDayOfWeek->ItemIndex(), 0) << "nothing taken in before the dialog";
+            if (c.typedDay >= 0)
+                hooks::ChooseItem(*d.CBFirstDayOfWeek, c.typedDay);
+            f.SetModalResult(mrOk);
+        });
+        form->BtSettingsClick();
+        hooks::DrainMessages();
+        ExpectAllAnswersUsed();
+        Save();
+        const int day = c.typedDay >= 0 ? c.typedDay : c.theirDay ? 6 : 0;
+        const uint64_t money = c.theirDay ? euro : pound;
+        const auto file = FileNow();
+        EXPECT_EQ(file->header.firstDayOfWeek, day) << "the file's first day";
+        EXPECT_EQ(file->header.defaultCurrency, money) << "the file's default currency";
+        EXPECT_EQ(db.header.firstDayOfWeek, day);
+        EXPECT_EQ(db.DefaultCurrencyId, money);
+    }
+}
