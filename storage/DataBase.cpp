@@ -195,7 +195,9 @@ bool TDataBase::SetPassword(const std::u16string& password, const std::u16string
         // A newer stamp carries the new password to the other copies.
         header.passwordStamp = std::max(header.passwordStamp + 1, CurrentStamp());
         administrator.passwordHint = hint;
-        SetStringProperty(4, hint);
+        // A hint as stored is not stamped again.
+        if (GetStringProperty(4) != hint)
+            SetStringProperty(4, hint);
         return true;
     }
     const TUser* user = StoredUser(CurrentUser());

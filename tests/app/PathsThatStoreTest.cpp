@@ -440,3 +440,56 @@ TEST_F(PathsThatStore, TheSettingsDialogKeepsTheOtherCopysHeader)
         EXPECT_EQ(db.DefaultCurrencyId, money);
     }
 }
+
+// ---- the password hint -----------------------------------------------------------------
+
+// The Set password dialog: the other copy changes the administrator's password hint and
+// saves. A hint the user left as shown keeps the other copy's, also where the user sets
+// a new password; a hint the user typed is the user's.
+TEST_F(PathsThatStore, TheSetPasswordDialogKeepsTheOtherCopysHint)
+{
+    struct Case {
+        const char* what;
+        std::u16string password; // typed (empty: left)
+        std::u16string hint;     // typed (empty: left)
+    };
+    const Case cases[] = {
+        {"nothing typed", u"", u""},
+        {"a new password, the hint left", u"secret", u""},
+        {"a new hint", u"", u"typed here"},
+    };
+    TDataBase& db = GetDatabase();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks::ResetHooks();
+        db.SetPasswordHint(u"the first one");
+        Save();
+        OtherCopy([](TDataBase& other) { ASSERT_TRUE(other.SetPasswordHint(u"the one from the bank")); });
+        hooks::AnswerModal([&](TForm& f) {
+            auto& set = dynamic_cast<TSetPasswordForm&>(f);
+            EXPECT_EQ(set.EdHint->Text(), u"the first one") << "nothing taken in before the dialog";
+            if (!c.password.empty()) {
+                set.EdPassword->SetText(c.password);
+                set.EdConfirm->SetText(c.password);
+            }
+            if (!c.hint.empty())
+                set.EdHint->SetText(c.hint);
+            set.BtOk->Click();
+        });
+        form->BtSetPassword->Click();
+        hooks::DrainMessages();
+        ExpectAllAnswersUsed();
+        Save();
+        const auto file = FileNow();
+        const std::u16string hint = c.hint.empty() ? u"the one from the bank" : c.hint;
+        EXPECT_EQ(Text(file->GetPasswordHint(0)), Text(hint));
+        EXPECT_EQ(Text(db.GetPasswordHint(0)), Text(hint));
+        if (!c.password.empty())
+            EXPECT_TRUE(file->CheckPassword(0, c.password));
+        // The next case starts without a password.
+        if (!c.password.empty()) {
+            db.BeginUndoStep(kelbo::ukEdit);
+            db.SetPassword(u"", hint);
+        }
+    }
+}
