@@ -493,3 +493,67 @@ TEST_F(PathsThatStore, TheSetPasswordDialogKeepsTheOtherCopysHint)
         }
     }
 }
+
+// ---- the New database command ------------------------------------------------------------
+
+// New database saves the open database before the wizard makes the new one, and the
+// wizard saves it again once the new file's name is chosen, before it writes the new
+// file: both saves merge what the other copy saved (before the command, while the
+// wizard or while the file dialog was shown) rather than write it away. The user's
+// unsaved change is in the file too.
+TEST_F(PathsThatStore, NewDatabaseKeepsWhatTheOtherCopySaved)
+{
+    enum class TWhen { kBeforeTheCommand, kWhileTheWizardIsShown, kWhileTheFileDialogIsShown };
+    struct Case {
+        const char* what;
+        TWhen when;
+        bool made; // the wizard goes on to make the new database (else it is cancelled)
+    };
+    const Case cases[] = {
+        {"the other copy saved before the command; the wizard cancelled", TWhen::kBeforeTheCommand, false},
+        {"the other copy saves while the wizard is shown", TWhen::kWhileTheWizardIsShown, true},
+        {"the other copy saves while the file dialog is shown", TWhen::kWhileTheFileDialogIsShown, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (GetDatabase().FileName() != path) {
+            // Back to the first file after a new database was made.
+            AnswerLogin(0, u"");
+            form->OpenDatabase(path, false);
+            ASSERT_EQ(GetDatabase().FileName(), path);
+        }
+        hooks::ResetHooks();
+        TDataBase& db = GetDatabase();
+        const std::u16string mine = Numbered(u"Typed here");
+        const std::u16string theirs = Numbered(u"Saved there");
+        db.BeginUndoStep(kelbo::ukAdd);
+        AddTransaction(db, mine);
+        const std::function<void()> otherAdds = [this, theirs] {
+            OtherCopy([&](TDataBase& other) {
+                other.BeginUndoStep(kelbo::ukAdd);
+                AddTransaction(other, theirs);
+            });
+        };
+        const std::u16string made = Path("new" + std::to_string(serial) + ".kbf");
+        if (c.when == TWhen::kBeforeTheCommand)
+            otherAdds();
+        hooks::AnswerModal([&](TForm& f) {
+            auto& w = dynamic_cast<TFormNewBaseWizard&>(f);
+            hooks::DrainMessages();
+            if (c.when == TWhen::kWhileTheWizardIsShown)
+                otherAdds();
+            w.RBCreateEmpty->SetChecked(true);
+            w.SetModalResult(c.made ? mrOk : mrCancel);
+        });
+        if (c.made) {
+            hooks::AnswerFileDialog(made, 0, -1, c.when == TWhen::kWhileTheFileDialogIsShown ? otherAdds : nullptr);
+            AnswerLogin(0, u"");
+        }
+        form->BtNewBase->Click();
+        hooks::DrainMessages();
+        ExpectAllAnswersUsed();
+        EXPECT_EQ(GetDatabase().FileName(), c.made ? made : path);
+        EXPECT_TRUE(FileHasTransaction(path, theirs)) << "the other copy's entry stays in the file";
+        EXPECT_TRUE(FileHasTransaction(path, mine)) << "and this window's";
+    }
+}
