@@ -557,3 +557,81 @@ TEST_F(PathsThatStore, NewDatabaseKeepsWhatTheOtherCopySaved)
         EXPECT_TRUE(FileHasTransaction(path, mine)) << "and this window's";
     }
 }
+
+// ---- the currencies window's Delete --------------------------------------------------------
+
+// The other copy adds an account in the currency and saves, before the user presses
+// Delete or while the question is shown: the currency is not deleted (the user is told
+// why), and the file keeps the account with its currency. A currency nothing uses goes.
+TEST_F(PathsThatStore, TheCurrenciesWindowDeletesNoCurrencyAnotherCopyUses)
+{
+    enum class TWhen { kBefore, kWhileAsked, kNever };
+    struct Case {
+        const char* what;
+        TWhen when;
+    };
+    const Case cases[] = {
+        {"the other copy's account saved before Delete", TWhen::kBefore},
+        {"the other copy's account saved while the question is shown", TWhen::kWhileAsked},
+        {"no account uses it: the currency goes", TWhen::kNever},
+    };
+    TDataBase& db = GetDatabase();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks::ResetHooks();
+        db.BeginUndoStep(kelbo::ukAdd);
+        const std::u16string code = std::u16string(u"Q") + char16_t(u'A' + serial) + u"X";
+        const uint64_t money = Currency(db, code, Numbered(u"Crown"));
+        Save();
+        const std::u16string account = Numbered(u"Abroad");
+        const auto otherAdds = [&] {
+            OtherCopy([&](TDataBase& other) {
+                kelbo::TAccount a;
+                a.name = account;
+                a.currencyId = money;
+                other.BeginUndoStep(kelbo::ukAdd);
+                ASSERT_NE(Add(other, a), 0u);
+            });
+        };
+        if (c.when == TWhen::kBefore)
+            otherAdds();
+        const std::u16string listed = Stored<kelbo::TCurrency>(db, money).name;
+        hooks::AnswerModal([&](TForm& f) {
+            auto& w = dynamic_cast<TFormCurrencies&>(f);
+            hooks::DrainMessages();
+            ClickItemNamed(*w.LBCurrencies, listed);
+            w.BtDel->Click();
+            w.BtExit->Click();
+        });
+        if (c.when == TWhen::kWhileAsked)
+            hooks::AnswerMessage(mrYes, otherAdds);
+        else if (c.when == TWhen::kNever)
+            hooks::AnswerMessage(mrYes);
+        if (c.when != TWhen::kNever)
+            hooks::AnswerMessage(mrOk); // the refusal
+        form->BtCurrencies->Click();
+        hooks::DrainMessages();
+        ExpectAllAnswersUsed();
+        const bool used = c.when != TWhen::kNever;
+        const size_t told = c.when == TWhen::kWhileAsked ? 2 : 1;
+        ASSERT_EQ(hooks::ShownMessages().size(), told) << Shown();
+        if (used)
+            EXPECT_NE(hooks::ShownMessages().back().Text.find(u"account"), std::u16string::npos) << Shown();
+        EXPECT_EQ(db.EntryExists(money, kelbo::kPartDirectories), used);
+        Save();
+        const auto file = FileNow();
+        EXPECT_EQ(file->EntryExists(money, kelbo::kPartDirectories), used) << "in the file";
+        if (used) {
+            bool found = false;
+            for (const auto& [id, e] : file->PartitionEntries(kelbo::kPartDirectories))
+                if (e->ClassCode() == kelbo::kAccountCode) {
+                    const kelbo::TAccount a = Stored<kelbo::TAccount>(*file, id);
+                    if (a.name == account) {
+                        found = true;
+                        EXPECT_EQ(a.currencyId, money) << "the account keeps its currency";
+                    }
+                }
+            EXPECT_TRUE(found) << "the other copy's account is in the file";
+        }
+    }
+}
