@@ -635,3 +635,85 @@ TEST_F(PathsThatStore, TheCurrenciesWindowDeletesNoCurrencyAnotherCopyUses)
         }
     }
 }
+
+// ---- Apply now -------------------------------------------------------------------------------
+
+// "Apply now" on the Scheduler page enters the schedule's next occurrence as stored now:
+// the other copy changed its amount, moved its next date, or removed it, and saved.
+TEST_F(PathsThatStore, ApplyNowEntersTheOccurrenceOfTheScheduleAsStoredNow)
+{
+    using kelbo::TScheduledTransaction;
+    enum class TTheirs { kAmount, kMoved, kRemoved };
+    struct Case {
+        const char* what;
+        TTheirs theirs;
+    };
+    const Case cases[] = {
+        {"the other copy changed the amount", TTheirs::kAmount},
+        {"the other copy moved the next date", TTheirs::kMoved},
+        {"the other copy removed the schedule", TTheirs::kRemoved},
+    };
+    TDataBase& db = GetDatabase();
+    auto* page = ShowPage<TSchedulerViewFrame>(form->BtScheduler, pgScheduler);
+    ASSERT_NE(page, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks::ResetHooks();
+        TScheduledTransaction s;
+        s.sourceAccountId = checking;
+        s.sourceAmount = 60;
+        s.description = Numbered(u"Rent");
+        s.rule.kind = kelbo::srRegular;
+        s.rule.intervalOrDay = 7;
+        s.rule.startDay = ADate(ADate::Today() + 3);
+        db.BeginUndoStep(kelbo::ukAdd);
+        const uint64_t sid = db.AddScheduledTransaction(s);
+        ASSERT_NE(sid, 0u);
+        Save();
+        page->Refresh();
+        hooks::DrainMessages();
+        vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
+        const vt::PVirtualNode row = OccurrenceRow(tree, sid);
+        ASSERT_NE(row, nullptr) << "the page lists the schedule";
+        SelectOnly(tree, row);
+        OtherCopy([&](TDataBase& other) {
+            if (c.theirs == TTheirs::kRemoved) {
+                other.BeginUndoStep(kelbo::ukDelete);
+                ASSERT_TRUE(other.RemoveScheduledTransaction(sid));
+                return;
+            }
+            StoreChanged<TScheduledTransaction>(other, sid, [&](TScheduledTransaction& t) {
+                if (c.theirs == TTheirs::kAmount)
+                    t.sourceAmount = 70;
+                else
+                    t.rule.startDay = ADate(ADate::Today() + 5);
+            });
+        });
+        page->TransactionsFrame1->BtApplyClick();
+        hooks::DrainMessages();
+        Save();
+        const auto file = FileNow();
+        std::vector<kelbo::TTransaction> entered;
+        for (const auto& [id, e] : file->PartitionEntries(kelbo::kPartTransactions))
+            if (e->ClassCode() == kelbo::kTransactionCode) {
+                const kelbo::TTransaction t = Stored<kelbo::TTransaction>(*file, id);
+                if (t.description == s.description)
+                    entered.push_back(t);
+            }
+        if (c.theirs == TTheirs::kRemoved) {
+            EXPECT_TRUE(entered.empty()) << "nothing entered";
+            EXPECT_FALSE(file->EntryExists(sid, kelbo::kPartDirectories)) << "the schedule stays removed";
+            EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
+            continue;
+        }
+        ASSERT_EQ(entered.size(), 1u);
+        EXPECT_EQ(entered[0].date.value, ADate::Today().value);
+        const TScheduledTransaction stored = Stored<TScheduledTransaction>(*file, sid);
+        const double amount = c.theirs == TTheirs::kAmount ? 70 : 60;
+        EXPECT_EQ(entered[0].sourceAmount, amount) << "entered as stored now";
+        EXPECT_EQ(stored.sourceAmount, amount);
+        const int32_t next = ADate::Today() + (c.theirs == TTheirs::kMoved ? 5 : 3) + 7;
+        EXPECT_EQ(stored.rule.startDay.value, next) << "moved on from the next date stored now";
+        EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
+    }
+}
