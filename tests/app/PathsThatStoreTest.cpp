@@ -717,3 +717,299 @@ TEST_F(PathsThatStore, ApplyNowEntersTheOccurrenceOfTheScheduleAsStoredNow)
         EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
     }
 }
+
+// ---- the split editor's OK ---------------------------------------------------------------------
+
+// The split editor opened from the Transactions page (Edit on a line of a split of two
+// lines); while it is open the other copy adds a line to the split and saves. The user changes the split's
+// description and presses OK: the file keeps the other copy's line.
+TEST_F(PathsThatStore, TheSplitEditorsOkKeepsALineTheOtherCopyAdded)
+{
+    using kelbo::TSplit;
+    using kelbo::TTransaction;
+    TDataBase& db = GetDatabase();
+    TSplit split;
+    split.accountId = checking;
+    split.date = ADate::Today();
+    split.description = u"Market";
+    for (const auto& [name, amount] : {std::pair{u"Tea", 1.0}, std::pair{u"Milk", 2.0}}) {
+        TTransaction line;
+        line.sourceAccountId = checking;
+        line.sourceAmount = amount;
+        line.description = name;
+        split.lines.push_back(line);
+    }
+    db.BeginUndoStep(kelbo::ukAdd);
+    ASSERT_TRUE(db.SaveSplit(split));
+    uint64_t splitId = 0;
+    for (const auto& [id, e] : db.PartitionEntries(kelbo::kPartDirectories))
+        if (e->ClassCode() == kelbo::kSplitCode)
+            splitId = id;
+    ASSERT_NE(splitId, 0u);
+    Save();
+    auto* page = ShowPage<TTransactionsViewFrame>(form->BtTransactions, pgTransactions);
+    ASSERT_NE(page, nullptr);
+    page->AccountsFrame1->SelectAccount(checking);
+    hooks::DrainMessages();
+    vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
+    // The register lists the split's lines (splits are not grouped there): Edit on one
+    // opens the split editor on the whole split.
+    kelbo::TTransactions ours;
+    db.GetLinkedTransactions(splitId, ours, true);
+    ASSERT_EQ(ours.size(), 2u);
+    const vt::PVirtualNode header = EntryRow(tree, ours.front().Id());
+    ASSERT_NE(header, nullptr) << "the register shows the split's line";
+    SelectOnly(tree, header);
+    hooks::AnswerModal([&](TForm& f) {
+        auto& e = dynamic_cast<TFormBatchTransactions&>(f);
+        hooks::DrainMessages();
+        OtherCopy([&](TDataBase& other) {
+            TSplit theirs = Stored<TSplit>(other, splitId);
+            other.GetLinkedTransactions(splitId, theirs.lines, true);
+            TTransaction line;
+            line.sourceAccountId = checking;
+            line.sourceAmount = 3;
+            line.description = u"Bread";
+            theirs.lines.push_back(line);
+            other.BeginUndoStep(kelbo::ukEdit);
+            ASSERT_TRUE(other.SaveSplit(theirs));
+        });
+        e.EdName->SetText(u"Market hall");
+        e.FrameAccessRestrictions1->BtOk->Click();
+    });
+    page->TransactionsFrame1->BtEditClick();
+    hooks::DrainMessages();
+    ExpectAllAnswersUsed();
+    Save();
+    const auto file = FileNow();
+    const TSplit stored = Stored<TSplit>(*file, splitId);
+    EXPECT_EQ(Text(stored.description), "Market hall");
+    kelbo::TTransactions lines;
+    file->GetLinkedTransactions(splitId, lines, true);
+    std::set<std::u16string> names;
+    for (const TTransaction& t : lines)
+        names.insert(t.description);
+    EXPECT_EQ(names, (std::set<std::u16string>{u"Tea", u"Milk", u"Bread"})) << "the other copy's line stays";
+}
+
+// ---- Undo and Redo ---------------------------------------------------------------------------
+
+// This window renames an account in the Accounts window's editor and saves; the other
+// copy changes the account's comment and saves; this window's Undo takes back only the
+// name. Then, undone and saved, the other copy changes the comment again and saves, and
+// this window's Redo brings the name back with the other copy's comment.
+TEST_F(PathsThatStore, UndoAndRedoKeepTheOtherCopysComment)
+{
+    using kelbo::TAccount;
+    TDataBase& db = GetDatabase();
+    TAccount a;
+    a.name = u"Wallet";
+    a.currencyId = euro;
+    db.BeginUndoStep(kelbo::ukAdd);
+    const uint64_t id = Add(db, a);
+    Save();
+    hooks::AnswerModal([id](TForm& f) {
+        auto& w = dynamic_cast<TFormAccounts&>(f);
+        hooks::DrainMessages();
+        ASSERT_NE(w.FindRow(id), nullptr);
+        w.FocusRow(id);
+        w.BtEdit->Click();
+        w.BtExit->Click();
+    });
+    hooks::AnswerModal([](TForm& f) {
+        auto& e = dynamic_cast<TFormEditAccount&>(f);
+        e.EdName->SetText(u"Pocket money");
+        e.FrameAccessRestrictions1->BtOk->Click();
+    });
+    form->BtAccounts->Click();
+    hooks::DrainMessages();
+    ExpectAllAnswersUsed();
+    ASSERT_EQ(Text(Stored<TAccount>(db, id).name), "Pocket money");
+    Save();
+
+    OtherCopy([id](TDataBase& other) { StoreChanged<TAccount>(other, id, [](TAccount& t) { t.comment = u"there"; }); });
+    ASSERT_EQ(db.CanUndo(), kelbo::ukEdit);
+    form->BtUndo->Click();
+    hooks::DrainMessages();
+    Save();
+    {
+        const TAccount inFile = Stored<TAccount>(*FileNow(), id);
+        EXPECT_EQ(Text(inFile.name), "Wallet") << "Undo took back the name";
+        EXPECT_EQ(Text(inFile.comment), "there") << "and left the other copy's comment";
+    }
+
+    OtherCopy([id](TDataBase& other) {
+        StoreChanged<TAccount>(other, id, [](TAccount& t) { t.comment = u"there again"; });
+    });
+    ASSERT_EQ(db.CanRedo(), kelbo::ukEdit);
+    form->BtRedo->Click();
+    hooks::DrainMessages();
+    Save();
+    {
+        const TAccount inFile = Stored<TAccount>(*FileNow(), id);
+        EXPECT_EQ(Text(inFile.name), "Pocket money") << "Redo brought the name back";
+        EXPECT_EQ(Text(inFile.comment), "there again") << "and left the other copy's comment";
+    }
+    EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
+}
+
+// ---- the list commands that read their entries before their step -------------------------
+
+// The bulk category of the Loans, Events and Budget pages on an entry the page still
+// lists: the other copy removed it and saved. The command reads what it changes after
+// taking that in: the entry stays removed, in this window and in the file, and nothing is
+// said. Where the other copy changed another field, both changes stay.
+TEST_F(PathsThatStore, BulkChangesOnTheListPagesReadTheEntriesAsStoredNow)
+{
+    struct TPageFlow {
+        const char* name;
+        int partition;
+        std::function<uint64_t(TDataBase&)> add;
+        // The page shown, the row selected, the bulk category applied.
+        std::function<void(uint64_t id)> select, apply;
+        // The other copy's change of another field: the entry's name.
+        std::function<void(TDataBase&, uint64_t)> rename;
+        std::function<std::u16string(TDataBase&, uint64_t)> named;
+        std::function<uint64_t(TDataBase&, uint64_t)> category;
+    };
+    listpanels::TBulkActionValues values;
+    values.categoryId = food;
+    std::vector<TPageFlow> flows;
+    {
+        TPageFlow f;
+        f.name = "the Loans page";
+        f.partition = kelbo::kPartDirectories;
+        f.add = [this](TDataBase& db) {
+            kelbo::TLoan loan;
+            loan.name = Numbered(u"Car loan");
+            loan.currencyId = euro;
+            loan.accountId = checking;
+            loan.borrow = 1;
+            loan.amount = 1200;
+            loan.interestRate = 5;
+            loan.interestOnce = 1;
+            loan.totalToRepay = 1260;
+            loan.date = ADate(ADate::Today() - 30);
+            loan.repaymentDate = ADate(ADate::Today() + 300);
+            loan.tags.categoryId = travel;
+            return db.SaveLoan(loan);
+        };
+        f.select = [this](uint64_t id) {
+            auto* page = ShowPage<TFrameLoansView>(form->BtLoans, pgLoans);
+            ASSERT_NE(page, nullptr);
+            page->RefreshTree();
+            const vt::PVirtualNode row = RowOfKind(*page->LoansTree, rkEntry, id);
+            ASSERT_NE(row, nullptr) << "the page lists the loan";
+            SelectOnly(*page->LoansTree, row);
+        };
+        f.apply = [this, values](uint64_t) {
+            dynamic_cast<TFrameLoansView*>(form->Page(pgLoans))->ApplyToSelected(listpanels::baCategory, values);
+        };
+        f.rename = [](TDataBase& other, uint64_t id) {
+            StoreChanged<kelbo::TLoan>(other, id, [](kelbo::TLoan& l) { l.name = u"Renamed there"; });
+        };
+        f.named = [](TDataBase& db, uint64_t id) { return Stored<kelbo::TLoan>(db, id).name; };
+        f.category = [](TDataBase& db, uint64_t id) { return Stored<kelbo::TLoan>(db, id).tags.categoryId; };
+        flows.push_back(f);
+    }
+    {
+        TPageFlow f;
+        f.name = "the Events page";
+        f.partition = kelbo::kPartEvents;
+        f.add = [this](TDataBase& db) {
+            kelbo::TEvent e;
+            e.name = Numbered(u"Concert");
+            e.date = ADate::Today();
+            e.secondDate = e.date;
+            e.task = 0;
+            e.tags.categoryId = travel;
+            return db.AddEvent(e);
+        };
+        f.select = [this](uint64_t id) {
+            auto* page = ShowPage<TEventsViewFrame>(form->BtEvents, pgEvents);
+            ASSERT_NE(page, nullptr);
+            page->Refresh();
+            hooks::DrainMessages();
+            vt::TVirtualDrawTree& tree = *page->EventsFrame1->EventsTree;
+            const vt::PVirtualNode row = EntryRow(tree, id);
+            ASSERT_NE(row, nullptr) << "the page lists the event";
+            SelectOnly(tree, row);
+        };
+        f.apply = [this, values](uint64_t) {
+            dynamic_cast<TEventsViewFrame*>(form->Page(pgEvents))
+                ->EventsFrame1->ApplyToSelected(listpanels::baCategory, values);
+        };
+        f.rename = [](TDataBase& other, uint64_t id) {
+            StoreChanged<kelbo::TEvent>(other, id, [](kelbo::TEvent& e) { e.name = u"Renamed there"; });
+        };
+        f.named = [](TDataBase& db, uint64_t id) { return Stored<kelbo::TEvent>(db, id).name; };
+        f.category = [](TDataBase& db, uint64_t id) { return Stored<kelbo::TEvent>(db, id).tags.categoryId; };
+        flows.push_back(f);
+    }
+    {
+        TPageFlow f;
+        f.name = "the Budget page";
+        f.partition = kelbo::kPartDirectories;
+        f.add = [this](TDataBase& db) {
+            kelbo::TBudget b;
+            b.name = Numbered(u"Groceries");
+            b.amount = 100;
+            b.periodKind = kelbo::bpMonth;
+            b.countExpenses = 1;
+            b.currencyId = euro;
+            b.tags.categoryId = travel;
+            b.hasStart = 1;
+            b.startDay = ADate::FromYmd(2024, 0, 1);
+            return db.AddBudget(b);
+        };
+        f.select = [this](uint64_t id) {
+            auto* page = ShowPage<TFrameBudgetView>(form->BtBudget, pgBudget);
+            ASSERT_NE(page, nullptr);
+            page->RefreshTree(false);
+            const vt::PVirtualNode row = RowOfKind(*page->BudgetTree, rkEntry, id);
+            ASSERT_NE(row, nullptr) << "the page lists the budget";
+            SelectOnly(*page->BudgetTree, row);
+        };
+        f.apply = [this, values](uint64_t) {
+            dynamic_cast<TFrameBudgetView*>(form->Page(pgBudget))->ApplyToSelected(listpanels::baCategory, values);
+        };
+        f.rename = [](TDataBase& other, uint64_t id) {
+            StoreChanged<kelbo::TBudget>(other, id, [](kelbo::TBudget& b) { b.name = u"Renamed there"; });
+        };
+        f.named = [](TDataBase& db, uint64_t id) { return Stored<kelbo::TBudget>(db, id).name; };
+        f.category = [](TDataBase& db, uint64_t id) { return Stored<kelbo::TBudget>(db, id).tags.categoryId; };
+        flows.push_back(f);
+    }
+    TDataBase& db = GetDatabase();
+    for (const TPageFlow& f : flows)
+        for (const bool removed : {true, false}) {
+            SCOPED_TRACE(std::string(f.name) + (removed ? ": the other copy removed the entry"
+                                                        : ": the other copy renamed the entry"));
+            hooks::ResetHooks();
+            db.BeginUndoStep(kelbo::ukAdd);
+            const uint64_t id = f.add(db);
+            ASSERT_NE(id, 0u);
+            Save();
+            f.select(id);
+            OtherCopy([&](TDataBase& other) {
+                if (removed) {
+                    other.BeginUndoStep(kelbo::ukDelete);
+                    ASSERT_TRUE(other.RemoveEntry(f.partition, id));
+                } else {
+                    f.rename(other, id);
+                }
+            });
+            f.apply(id);
+            hooks::DrainMessages();
+            EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
+            Save();
+            const auto file = FileNow();
+            if (removed) {
+                EXPECT_FALSE(db.EntryExists(id, f.partition)) << "stays removed here";
+                EXPECT_FALSE(file->EntryExists(id, f.partition)) << "and in the file";
+            } else {
+                EXPECT_EQ(Text(f.named(*file, id)), "Renamed there");
+                EXPECT_EQ(f.category(*file, id), food);
+            }
+        }
+}
