@@ -273,24 +273,27 @@ TEST_F(PathsThatStore, TheTransactionEditorShowsTheOtherCopysNameAfterTheDialog)
 
 // The administrator's default currency, kept in the file's header. The other copy sets
 // the default and saves; this window's next save keeps it, whatever this window did
-// meanwhile: nothing, an edit in the currency editor of the currency it had as its
-// default (the tick left as shown), or a Set default of its own after the other copy's
-// (the later one stays).
+// meanwhile: nothing, or an edit in the currency editor of the currency it had as its
+// default (the tick left as shown). Where both set a default before either saved, the
+// later one stays, this window's or the other copy's.
 TEST_F(PathsThatStore, TheDefaultCurrencyAnotherCopySetStays)
 {
     TDataBase& db = GetDatabase();
-    enum class THere { kNothing, kEditorOfTheOldDefault, kSetDefaultLater, kEditorTicksAnother };
+    enum class THere { kNothing, kEditorOfTheOldDefault, kSetDefault, kEditorTicksAnother };
     struct Case {
         const char* what;
         THere here;
-        bool autoSave; // the automatic save, else the Save command
+        bool autoSave;    // the automatic save, else the Save command
+        bool theirsLater; // the other copy sets its default after this window's change
     };
     const Case cases[] = {
-        {"this window changes nothing; its automatic save", THere::kNothing, true},
-        {"this window changes nothing; the Save command", THere::kNothing, false},
-        {"the currency editor on the old default, its tick left", THere::kEditorOfTheOldDefault, false},
-        {"this window's Set default after the other copy's", THere::kSetDefaultLater, false},
-        {"the currency editor ticks another currency after the other copy's", THere::kEditorTicksAnother, false},
+        {"this window changes nothing; its automatic save", THere::kNothing, true, false},
+        {"this window changes nothing; the Save command", THere::kNothing, false, false},
+        {"the currency editor on the old default, its tick left", THere::kEditorOfTheOldDefault, false, false},
+        {"this window's Set default after the other copy's", THere::kSetDefault, false, false},
+        {"this window's Set default before the other copy's", THere::kSetDefault, false, true},
+        {"the currency editor ticks another currency after the other copy's", THere::kEditorTicksAnother, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -298,7 +301,9 @@ TEST_F(PathsThatStore, TheDefaultCurrencyAnotherCopySetStays)
         db.SetDefaultCurrency(euro);
         Save();
         ASSERT_EQ(FileNow()->header.defaultCurrency, euro);
-        OtherCopy([&](TDataBase& other) { other.SetDefaultCurrency(pound); });
+        const auto otherSets = [&] { OtherCopy([&](TDataBase& other) { other.SetDefaultCurrency(pound); }); };
+        if (!c.theirsLater)
+            otherSets();
         uint64_t expected = pound;
         std::u16string renamed;
         switch (c.here) {
@@ -331,7 +336,7 @@ TEST_F(PathsThatStore, TheDefaultCurrencyAnotherCopySetStays)
             EXPECT_EQ(Text(Stored<kelbo::TCurrency>(db, edited).name), Text(renamed));
             break;
         }
-        case THere::kSetDefaultLater: {
+        case THere::kSetDefault: {
             const std::u16string listed = Stored<kelbo::TCurrency>(db, dollar).name;
             hooks::AnswerModal([listed](TForm& f) {
                 auto& w = dynamic_cast<TFormCurrencies&>(f);
@@ -342,10 +347,12 @@ TEST_F(PathsThatStore, TheDefaultCurrencyAnotherCopySetStays)
             });
             form->BtCurrencies->Click();
             hooks::DrainMessages();
-            expected = dollar;
+            expected = c.theirsLater ? pound : dollar;
             break;
         }
         }
+        if (c.theirsLater)
+            otherSets();
         ExpectAllAnswersUsed();
         Later();
         if (c.autoSave) {
@@ -361,7 +368,9 @@ TEST_F(PathsThatStore, TheDefaultCurrencyAnotherCopySetStays)
 }
 
 // A user's default currency, kept in the user's entry: the other copy, logged in as the
-// same user, sets it and saves; this window's save keeps it.
+// same user, sets it and saves; this window's save keeps it. Then the other copy, as the
+// administrator, changes the user's comment and saves; this window's Set default
+// stores the user's entry with that comment.
 TEST_F(PathsThatStore, AUsersDefaultCurrencyAnotherCopySetStays)
 {
     TDataBase& db = GetDatabase();
@@ -385,6 +394,25 @@ TEST_F(PathsThatStore, AUsersDefaultCurrencyAnotherCopySetStays)
     const auto file = FileNow();
     EXPECT_EQ(Stored<kelbo::TUser>(*file, annId).defaultCurrencyId, pound);
     EXPECT_TRUE(HasTransaction(*file, u"Bus ticket"));
+
+    OtherCopy([annId](TDataBase& other) {
+        StoreChanged<kelbo::TUser>(other, annId, [](kelbo::TUser& u) { u.comment = u"noted by the administrator"; });
+    });
+    const std::u16string listed = Stored<kelbo::TCurrency>(db, dollar).name;
+    hooks::AnswerModal([listed](TForm& f) {
+        auto& w = dynamic_cast<TFormCurrencies&>(f);
+        hooks::DrainMessages();
+        ClickItemNamed(*w.LBCurrencies, listed);
+        w.BtSetDefault->Click();
+        w.BtExit->Click();
+    });
+    form->BtCurrencies->Click();
+    hooks::DrainMessages();
+    ExpectAllAnswersUsed();
+    Save();
+    const kelbo::TUser stored = Stored<kelbo::TUser>(*FileNow(), annId);
+    EXPECT_EQ(stored.defaultCurrencyId, dollar);
+    EXPECT_EQ(Text(stored.comment), "noted by the administrator");
     EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
 }
 
@@ -464,7 +492,11 @@ TEST_F(PathsThatStore, TheSetPasswordDialogKeepsTheOtherCopysHint)
         hooks::ResetHooks();
         db.SetPasswordHint(u"the first one");
         Save();
-        OtherCopy([](TDataBase& other) { ASSERT_TRUE(other.SetPasswordHint(u"the one from the bank")); });
+        uint64_t theirStamp = 0;
+        OtherCopy([&theirStamp](TDataBase& other) {
+            ASSERT_TRUE(other.SetPasswordHint(u"the one from the bank"));
+            theirStamp = other.stringSlots[4].stamp;
+        });
         hooks::AnswerModal([&](TForm& f) {
             auto& set = dynamic_cast<TSetPasswordForm&>(f);
             EXPECT_EQ(set.EdHint->Text(), u"the first one") << "nothing taken in before the dialog";
@@ -484,6 +516,8 @@ TEST_F(PathsThatStore, TheSetPasswordDialogKeepsTheOtherCopysHint)
         const std::u16string hint = c.hint.empty() ? u"the one from the bank" : c.hint;
         EXPECT_EQ(Text(file->GetPasswordHint(0)), Text(hint));
         EXPECT_EQ(Text(db.GetPasswordHint(0)), Text(hint));
+        if (c.hint.empty())
+            EXPECT_EQ(file->stringSlots[4].stamp, theirStamp) << "the hint left is not stored again";
         if (!c.password.empty())
             EXPECT_TRUE(file->CheckPassword(0, c.password));
         // The next case starts without a password.
