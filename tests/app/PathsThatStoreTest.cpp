@@ -1033,6 +1033,9 @@ TEST_F(PathsThatStore, BulkChangesOnTheListPagesReadTheEntriesAsStoredNow)
                     f.rename(other, id);
                 }
             });
+            // A message that should not come is answered all the same, so that a fault
+            // shows on every page instead of ending the test at the first.
+            hooks::AnswerMessage(mrOk);
             f.apply(id);
             hooks::DrainMessages();
             EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
@@ -1045,5 +1048,6 @@ TEST_F(PathsThatStore, BulkChangesOnTheListPagesReadTheEntriesAsStoredNow)
                 EXPECT_EQ(Text(f.named(*file, id)), "Renamed there");
                 EXPECT_EQ(f.category(*file, id), food);
             }
+            hooks::ResetHooks(); // the answer no message took
         }
 }
