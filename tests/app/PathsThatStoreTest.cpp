@@ -673,11 +673,14 @@ TEST_F(PathsThatStore, TheCurrenciesWindowDeletesNoCurrencyAnotherCopyUses)
 // ---- Apply now -------------------------------------------------------------------------------
 
 // "Apply now" on the Scheduler page enters the schedule's next occurrence as stored now:
-// the other copy changed its amount, moved its next date, or removed it, and saved.
+// the other copy changed its amount, moved its next date, removed it, or entered the
+// occurrence the page shows and changed that entry, and saved. (Where it entered the
+// occurrence, the next one is entered, as a second press in one window does, and the
+// other copy's entry stays as it changed it.)
 TEST_F(PathsThatStore, ApplyNowEntersTheOccurrenceOfTheScheduleAsStoredNow)
 {
     using kelbo::TScheduledTransaction;
-    enum class TTheirs { kAmount, kMoved, kRemoved };
+    enum class TTheirs { kAmount, kMoved, kRemoved, kEntered };
     struct Case {
         const char* what;
         TTheirs theirs;
@@ -685,6 +688,7 @@ TEST_F(PathsThatStore, ApplyNowEntersTheOccurrenceOfTheScheduleAsStoredNow)
     const Case cases[] = {
         {"the other copy changed the amount", TTheirs::kAmount},
         {"the other copy moved the next date", TTheirs::kMoved},
+        {"the other copy entered the occurrence and changed its amount", TTheirs::kEntered},
         {"the other copy removed the schedule", TTheirs::kRemoved},
     };
     TDataBase& db = GetDatabase();
@@ -716,6 +720,12 @@ TEST_F(PathsThatStore, ApplyNowEntersTheOccurrenceOfTheScheduleAsStoredNow)
                 ASSERT_TRUE(other.RemoveScheduledTransaction(sid));
                 return;
             }
+            if (c.theirs == TTheirs::kEntered) {
+                const uint64_t posted = other.PostScheduledTransaction(sid);
+                ASSERT_NE(posted, 0u);
+                StoreChanged<kelbo::TTransaction>(other, posted, [](kelbo::TTransaction& t) { t.sourceAmount = 65; });
+                return;
+            }
             StoreChanged<TScheduledTransaction>(other, sid, [&](TScheduledTransaction& t) {
                 if (c.theirs == TTheirs::kAmount)
                     t.sourceAmount = 70;
@@ -740,13 +750,19 @@ TEST_F(PathsThatStore, ApplyNowEntersTheOccurrenceOfTheScheduleAsStoredNow)
             EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
             continue;
         }
-        ASSERT_EQ(entered.size(), 1u);
-        EXPECT_EQ(entered[0].date.value, ADate::Today().value);
-        const TScheduledTransaction stored = Stored<TScheduledTransaction>(*file, sid);
         const double amount = c.theirs == TTheirs::kAmount ? 70 : 60;
-        EXPECT_EQ(entered[0].sourceAmount, amount) << "entered as stored now";
+        std::multiset<double> amounts;
+        for (const kelbo::TTransaction& t : entered) {
+            EXPECT_EQ(t.date.value, ADate::Today().value);
+            amounts.insert(t.sourceAmount);
+        }
+        const std::multiset<double> expected =
+            c.theirs == TTheirs::kEntered ? std::multiset<double>{60, 65} : std::multiset<double>{amount};
+        EXPECT_EQ(amounts, expected) << "entered as stored now";
+        const TScheduledTransaction stored = Stored<TScheduledTransaction>(*file, sid);
         EXPECT_EQ(stored.sourceAmount, amount);
-        const int32_t next = ADate::Today() + (c.theirs == TTheirs::kMoved ? 5 : 3) + 7;
+        const int32_t next =
+            ADate::Today() + (c.theirs == TTheirs::kMoved ? 5 : 3) + (c.theirs == TTheirs::kEntered ? 14 : 7);
         EXPECT_EQ(stored.rule.startDay.value, next) << "moved on from the next date stored now";
         EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
     }
