@@ -9,6 +9,7 @@
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
 #include "storage/EditedEntry.h"
+#include "storage/RenamedIds.h"
 
 #include <algorithm>
 
@@ -314,16 +315,27 @@ void TFormCurrencies::BtDelClick()
     const TCurrency* c = Selected();
     if (!c || c->Id() == 0 || c->reserved23 != 0 || !db_)
         return;
-    const uint64_t id = c->Id();
+    const uint64_t listed = c->Id();
+    const std::u16string name = c->name;
+    // Whether anything uses the currency is decided against what other windows saved:
+    // taken in before the check (the take-in may give the currency a new id).
+    const kelbo::TRenamedIds renamed(*db_);
+    db_->TakeInOtherWriters();
     std::u16string refusal;
-    if (!db_->MayDeleteCurrency(id, &refusal)) {
+    if (!db_->MayDeleteCurrency(renamed.Follow(listed), &refusal)) {
         MessageDlg(refusal, TMsgDlgType::mtWarning, mbOK);
         return;
     }
-    if (MessageDlg(deletePrefix_ + u" \"" + c->name + u"\"?", TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
+    if (MessageDlg(deletePrefix_ + u" \"" + name + u"\"?", TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
         return;
+    // The step takes in again what was saved while the question was shown, and the
+    // check is made again on it.
     const uint64_t step = db_->BeginUndoStep(kelbo::ukDelete);
-    if (!db_->RemoveEntry(kelbo::kPartDirectories, id)) {
+    const uint64_t id = renamed.Follow(listed);
+    if (!db_->MayDeleteCurrency(id, &refusal)) {
+        db_->UndoStepOf(step);
+        MessageDlg(refusal, TMsgDlgType::mtWarning, mbOK);
+    } else if (!db_->RemoveEntry(kelbo::kPartDirectories, id)) {
         db_->UndoStepOf(step);
         MessageDlg(Translate(3017, u"The currency could not be deleted."), TMsgDlgType::mtError, mbOK);
     }
@@ -335,7 +347,8 @@ void TFormCurrencies::BtSetDefaultClick()
     const TCurrency* c = Selected();
     if (!c || c->Id() == 0 || !db_)
         return;
-    db_->DefaultCurrencyId = c->Id();
+    // Stored at once, after what other windows saved was taken in.
+    db_->SetDefaultCurrency(c->Id());
     LBCurrencies->Invalidate();
 }
 

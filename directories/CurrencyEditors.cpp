@@ -169,6 +169,8 @@ uint64_t TFormEditCurrency::Execute(uint64_t currencyId)
     CBHidden->SetChecked(currency_.shown == 0);
     CBUpdateExRate->SetChecked(currency_.autoUpdate != 0);
     CBDefault->SetChecked(db.DefaultCurrencyId == currencyId);
+    // A stored currency that is the default already (a new one never is).
+    const bool defaultAsLoaded = currencyId != 0 && db.DefaultCurrencyId == currencyId;
 
     if (ShowModal() != mrOk || !CodeFits())
         return 0;
@@ -181,8 +183,10 @@ uint64_t TFormEditCurrency::Execute(uint64_t currencyId)
     currency_.shown = CBHidden->Checked() ? 0 : 1;
     currency_.autoUpdate = CBUpdateExRate->Checked() ? 1 : 0;
     const uint64_t stored = StoreEditedEntry(db, std::make_unique<TCurrency>(currency_), currencyId, &edited, true);
-    if (stored != 0 && CBDefault->Checked())
-        db.DefaultCurrencyId = stored;
+    // Only a tick the user set makes the currency the default: one left as shown
+    // keeps the default another window set meanwhile.
+    if (stored != 0 && CBDefault->Checked() && !defaultAsLoaded)
+        db.SetDefaultCurrency(stored);
     return stored;
 }
 

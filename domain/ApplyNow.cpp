@@ -3,6 +3,7 @@
 #include "domain/PlanningSupport.h"
 #include "model/Events.h"
 #include "model/Schedules.h"
+#include "storage/RenamedIds.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,6 +18,12 @@ uint64_t PostNow(TKelboDB& db, uint64_t scheduleId)
     using Schedule = typename Kind::Schedule;
     using Entry = typename Kind::Entry;
 
+    // The occurrence is built from the schedule as stored now: what other writers
+    // saved first (the take-in may give this store's schedule a new id), so that one
+    // another writer entered or changed is not entered again from the older copy.
+    const TRenamedIds renamed(db);
+    db.TakeInOtherWriters();
+    scheduleId = renamed.Follow(scheduleId);
     const TBaseEntry* stored = db.FindEntry(scheduleId, kPartDirectories);
     if (!stored || stored->ClassCode() != Kind::kScheduleCode)
         return 0;

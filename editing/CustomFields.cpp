@@ -46,21 +46,32 @@ void TCustomFieldsFrame::LoadNames()
     LbCustom2->SetCaption(Translate(16008, u"Custom field #2"));
     LbCustom3->SetCaption(Translate(16009, u"Custom field #3"));
     database_ = &GetDatabase();
-    EdCustom1Name->SetText(database_->GetStringProperty(0));
-    EdCustom2Name->SetText(database_->GetStringProperty(1));
-    EdCustom3Name->SetText(database_->GetStringProperty(2));
+    for (int i = 0; i < 3; ++i) {
+        loaded_[static_cast<size_t>(i)] = database_->GetStringProperty(i);
+        Edit(i)->SetText(loaded_[static_cast<size_t>(i)]);
+    }
+}
+
+vcl::TEdit* TCustomFieldsFrame::Edit(int index) const
+{
+    return index == 0 ? EdCustom1Name : index == 1 ? EdCustom2Name : EdCustom3Name;
 }
 
 void TCustomFieldsFrame::SaveNames()
 {
     if (!database_)
         return;
-    // Every OK writes all three as typed; the names are no undoable entries, so no
-    // undo step is opened (an empty one would offer an Undo that does nothing and
-    // end the steps that could be redone).
-    database_->SetStringProperty(0, EdCustom1Name->Text());
-    database_->SetStringProperty(1, EdCustom2Name->Text());
-    database_->SetStringProperty(2, EdCustom3Name->Text());
+    // What other windows saved first; then only the names the user changed from what
+    // the dialog showed are written, so another window's new name of a field the user
+    // left stays. The names are no undoable entries, so no undo step is opened (an
+    // empty one would offer an Undo that does nothing and end the steps that could be
+    // redone).
+    database_->TakeInOtherWriters();
+    for (int i = 0; i < 3; ++i) {
+        const std::u16string typed = Edit(i)->Text();
+        if (typed != loaded_[static_cast<size_t>(i)])
+            database_->SetStringProperty(i, typed);
+    }
 }
 
 TCustomFieldsForm::TCustomFieldsForm(TComponent* owner) : TForm(owner)

@@ -9,11 +9,16 @@
 //     dialog->Execute();              // true after OK
 //     ReadExtraFieldNames();          // the editors read the names again either way
 //
-// OK writes all three names as typed, changed or not; the writes stay outside the
-// undo history (they open no undo step and keep the steps to redo). Cancel, Escape
-// and the close box write nothing.
+// OK first takes in what other windows saved, then writes, as typed, each name the
+// user changed from the one the dialog showed; a name left as shown is not written,
+// so another window's change of it stays. The writes stay outside the undo history
+// (they open no undo step and keep the steps to redo). Cancel, Escape and the close
+// box write nothing.
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+
+#include <array>
+#include <string>
 
 class TDataBase;
 
@@ -22,7 +27,7 @@ public:
     explicit TCustomFieldsFrame(vcl::TComponent* owner);
     // The captions and the three names of the open database.
     void LoadNames();
-    // Writes the three names (see above).
+    // Writes the names the user changed (see above).
     void SaveNames();
 
     vcl::TLabel* LbCustom1 = nullptr;
@@ -33,7 +38,11 @@ public:
     vcl::TEdit* EdCustom3Name = nullptr;
 
 private:
+    vcl::TEdit* Edit(int index) const;
+
     TDataBase* database_ = nullptr;
+    // The names as the dialog showed them.
+    std::array<std::u16string, 3> loaded_;
 };
 
 class TCustomFieldsForm : public vcl::TForm {

@@ -264,6 +264,7 @@ bool TFormApplicationSettings::Execute()
     // control is disabled then), not the empty header's Monday.
     const int firstDay = database ? db.header.firstDayOfWeek : TDataBase::NewDatabaseFirstDayOfWeek();
     CBFirstDayOfWeek->SetItemIndex(firstDay >= 0 && firstDay <= 6 ? firstDay : 0);
+    firstDayLoaded_ = firstDay;
     CBFirstDayOfWeek->SetEnabled(database);
     LbFirstDayOfWeek->SetEnabled(database);
 
@@ -302,7 +303,10 @@ void TFormApplicationSettings::Write()
     const rtl::TFormatSettings& locale = rtl::UserFormatSettings();
     settings.SetFormats(CBDateFormat->Text(), SeparatorOf(CBDecimalSeparator->Text(), locale.decimalSeparator),
                         SeparatorOf(CBThousandSeparator->Text(), locale.thousandSeparator));
-    if (database && CBFirstDayOfWeek->ItemIndex() >= 0)
+    // Only a day other than the one read is stored (a day the user chose, or Monday
+    // shown for a stored day out of range): a day left as shown keeps the one another
+    // window stored meanwhile.
+    if (database && CBFirstDayOfWeek->ItemIndex() >= 0 && CBFirstDayOfWeek->ItemIndex() != firstDayLoaded_)
         db.SetFirstDayOfWeek(static_cast<uint8_t>(CBFirstDayOfWeek->ItemIndex()));
     settings.WriteInteger(kSettings, u"SummaryStartPage", CBSummaryStartPage->Checked() ? 1 : 0);
     settings.WriteInteger(kSettings, u"AutomaticBackup", CBBackup->Checked() ? 1 : 0);

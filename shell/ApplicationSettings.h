@@ -86,6 +86,7 @@ private:
     std::u16string folderCaption_;
     std::u16string syncCaption_;
     bool updating_ = false; // programmatic changes of the synchronisation boxes
+    int firstDayLoaded_ = -1; // the database's first day of the week as the dialog read it
 };
 
 // The backup folder as it is stored: a folder inside the data folder becomes "../"

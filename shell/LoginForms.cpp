@@ -193,7 +193,8 @@ void TSetPasswordForm::Execute()
     const std::u16string unchanged = db.HasPassword(user) ? Translate(9108, u"(unchanged)") : std::u16string();
     EdPassword->SetTextHint(unchanged);
     EdConfirm->SetTextHint(unchanged);
-    EdHint->SetText(db.GetPasswordHint(user));
+    hintShown_ = db.GetPasswordHint(user);
+    EdHint->SetText(hintShown_);
     filling_ = false;
     edited_ = false;
     ShowModal();
@@ -206,10 +207,15 @@ void TSetPasswordForm::BtOkClick()
         return;
     }
     TDataBase& db = GetDatabase();
+    // The step takes in what other windows saved first: a hint the user left as shown
+    // is the one stored now (another window's change of it stays), and an unchanged
+    // hint is not stored again.
     db.BeginUndoStep(kelbo::ukEdit);
+    const std::u16string stored = db.GetPasswordHint(db.CurrentUser());
+    const std::u16string hint = EdHint->Text() != hintShown_ ? EdHint->Text() : stored;
     if (edited_)
-        db.SetPassword(EdPassword->Text(), EdHint->Text());
-    else
-        db.SetPasswordHint(EdHint->Text());
+        db.SetPassword(EdPassword->Text(), hint);
+    else if (hint != stored)
+        db.SetPasswordHint(hint);
     SetModalResult(mrOk);
 }

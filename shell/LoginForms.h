@@ -87,5 +87,6 @@ public:
 private:
     bool filling_ = false;
     bool edited_ = false;
+    std::u16string hintShown_; // the hint as the dialog showed it
     std::u16string mismatchText_;
 };

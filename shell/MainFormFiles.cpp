@@ -485,7 +485,10 @@ void TFormMain::BtOpenBaseClick()
 
 void TFormMain::BtNewBaseClick()
 {
-    const TSaveResult saved = SaveDatabase(false);
+    // Saved as every save of the window: what other writers saved is merged first.
+    const TSaveResult saved = SaveDatabase(true);
+    if (saved.merged)
+        RefreshCurrentView();
     if (!saved.Ok() && !AskLeaveAfterFailedSave(saved))
         return;
     std::u16string path;

@@ -129,11 +129,11 @@ void TFormNewBaseWizard::ShowFailure(int result, const std::u16string& path)
 bool TFormNewBaseWizard::SaveOpenDatabase()
 {
     TDataBase& db = GetDatabase();
-    // The main window's save also makes sure the file on disk still holds this
-    // database before it is overwritten.
+    // The main window's save merges what other writers saved first, and makes sure
+    // the file on disk still holds this database before it is overwritten.
     TSaveResult saved;
     if (auto* window = dynamic_cast<TFormMain*>(Owner()))
-        saved = window->SaveDatabase(false);
+        saved = window->SaveDatabase(true);
     else
         saved = {db.Save(), db.FileName()};
     if (saved.Ok())

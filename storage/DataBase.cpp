@@ -5,6 +5,7 @@
 #include "model/Directory.h"
 #include "services/SettingsStorage.h"
 #include "storage/Passwords.h"
+#include "storage/RenamedIds.h"
 
 #include <filesystem>
 #include <memory>
@@ -196,7 +197,9 @@ bool TDataBase::SetPassword(const std::u16string& password, const std::u16string
         // A newer stamp carries the new password to the other copies.
         header.passwordStamp = std::max(header.passwordStamp + 1, CurrentStamp());
         administrator.passwordHint = hint;
-        SetStringProperty(4, hint);
+        // A hint as stored is not stamped again.
+        if (GetStringProperty(4) != hint)
+            SetStringProperty(4, hint);
         return true;
     }
     const TUser* user = StoredUser(CurrentUser());
@@ -230,8 +233,24 @@ bool TDataBase::SetPasswordHint(const std::u16string& hint)
 
 void TDataBase::SetFirstDayOfWeek(uint8_t day)
 {
+    // The header's stamp covers the default currency too: a stamp on a header that
+    // missed another writer's save would carry this store's older values over theirs.
+    TakeInOtherWriters();
+    if (header.firstDayOfWeek == day)
+        return;
     header.firstDayOfWeek = day;
     header.headerStamp = std::max(header.headerStamp + 1, CurrentStamp());
+}
+
+void TDataBase::SetDefaultCurrency(uint64_t currencyId)
+{
+    if (!isOpen || currencyId == 0)
+        return;
+    // The take-in may give this store's currency a new id.
+    const TRenamedIds renamed(*this);
+    TakeInOtherWriters();
+    DefaultCurrencyId = renamed.Follow(currencyId);
+    ChangeOutsideUndo([this] { StoreDefaultCurrency(); });
 }
 
 // ---- Adding and updating entries ----

@@ -149,7 +149,15 @@ public:
     bool SetPassword(const std::u16string& password, const std::u16string& hint);
     // Sets the current user's password hint alone; the password stays.
     bool SetPasswordHint(const std::u16string& hint);
+    // The first day of the week of the database (in its header), and its default
+    // currency (the administrator's in the header, a user's in the user's entry). Each
+    // first takes in what other writers saved, then stores the value at once, outside
+    // the undo history; a value that is already the stored one is not stored again, so
+    // a new stamp never carries an older value of the header over another writer's.
+    // A take-in that brings another writer's default makes it DefaultCurrencyId
+    // where this store's stood as stored.
     void SetFirstDayOfWeek(uint8_t day);
+    void SetDefaultCurrency(uint64_t currencyId);
 
     // ---- New databases ----
     int CreateNew(const std::u16string& path);
@@ -216,6 +224,15 @@ private:
     bool RecordOf(uint64_t id, std::vector<uint8_t>& bytes);
     void FillAdministrator();
     void CopyCurrentValuesToHeader();
+    // Stores DefaultCurrencyId where the current user's default lives (the caller
+    // opens the step) unless it is stored there already.
+    void StoreDefaultCurrency();
+    // The current user's default currency as stored; false where the user has no
+    // stored entry.
+    bool StoredDefaultCurrency(uint64_t& currencyId) const;
+    // After a take-in: where DefaultCurrencyId was the stored default (`before`, read
+    // when `known`), it becomes the one stored now.
+    void FollowStoredDefaultCurrency(bool known, uint64_t before);
     // Writes the header and the compressed records; false when a write fails, or
     // (with tooLarge set) when the records inflate further than an open accepts from
     // a file of that size: such a file is not written, since it could not be read.

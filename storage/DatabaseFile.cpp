@@ -302,6 +302,11 @@ void TDataBase::CopyCurrentValuesToHeader()
     header.periodFrom = PeriodFrom;
     header.periodTo = PeriodTo;
     header.focusedAccount = FocusedAccountId;
+    StoreDefaultCurrency();
+}
+
+void TDataBase::StoreDefaultCurrency()
+{
     if (CurrentUser() == 0) {
         if (header.defaultCurrency != DefaultCurrencyId) {
             header.defaultCurrency = DefaultCurrencyId;
@@ -319,6 +324,28 @@ void TDataBase::CopyCurrentValuesToHeader()
     user->defaultCurrencyId = DefaultCurrencyId;
     std::unique_ptr<TBaseEntry> entry = std::move(user);
     StoreEntry(entry, CurrentStamp());
+}
+
+bool TDataBase::StoredDefaultCurrency(uint64_t& currencyId) const
+{
+    if (CurrentUser() == 0) {
+        currencyId = header.defaultCurrency;
+        return true;
+    }
+    const TBaseEntry* stored = FindEntry(CurrentUser(), kPartUsers);
+    if (!stored || stored->ClassCode() != kUserCode)
+        return false;
+    currencyId = static_cast<const TUser*>(stored)->defaultCurrencyId;
+    return true;
+}
+
+void TDataBase::FollowStoredDefaultCurrency(bool known, uint64_t before)
+{
+    // A default this store set and has not stored yet (DefaultCurrencyId set directly,
+    // stored by the next save) stays; one as stored follows the other writer's.
+    uint64_t now = 0;
+    if (known && DefaultCurrencyId == before && StoredDefaultCurrency(now) && now != 0)
+        DefaultCurrencyId = now;
 }
 
 bool TDataBase::WriteDatabaseTo(rtl::TStream& target, bool& tooLarge)
@@ -939,6 +966,10 @@ int TDataBase::MergeFile(const std::u16string& path)
         if (!kept)
             result = both;
         ExpectRecords(HeadersOf(takenIn, takenInSize));
+        // The default currency as stored before the other writer's header and records
+        // (this store's renames followed).
+        uint64_t storedDefault = 0;
+        const bool defaultKnown = StoredDefaultCurrency(storedDefault);
         BeginUndoStep(ukImport);
         if (kept)
             MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
@@ -946,6 +977,7 @@ int TDataBase::MergeFile(const std::u16string& path)
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
         EndTakeIn();
+        FollowStoredDefaultCurrency(defaultKnown, storedDefault);
         // What was sound is merged; the damage is reported, so that a save does
         // not replace records that could not be read.
         if (!lastLoadReport_.Clean())
@@ -1027,10 +1059,13 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
     const uint8_t* takenIn = both == drDone ? records : rest.data();
     const size_t takenInSize = both == drDone ? size : rest.size();
     ExpectRecords(HeadersOf(takenIn, takenInSize));
+    uint64_t storedDefault = 0;
+    const bool defaultKnown = StoredDefaultCurrency(storedDefault);
     ByteInput in(takenIn, takenInSize);
     lastLoadReport_ = TRecordLoadReport();
     LoadRecords(*this, in, false, &lastLoadReport_);
     EndTakeIn();
+    FollowStoredDefaultCurrency(defaultKnown, storedDefault);
     if (both != drDone)
         return both;
     return lastLoadReport_.Clean() ? drDone : drDamaged;

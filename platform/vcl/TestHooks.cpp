@@ -161,6 +161,8 @@ FileAnswer TakeFrom(std::deque<FileAnswer>& q, const char* kind, const std::u16s
         HookFailure(std::string(kind) + " \"" + U8(title) + "\" shown without a queued answer");
     FileAnswer a = q.front();
     q.pop_front();
+    if (a.whileShown)
+        a.whileShown();
     return a;
 }
 } // namespace
@@ -300,9 +302,9 @@ void ClickOutsidePopupMenu(TControl& control, int x, int y)
     State().picks.push_back(std::u16string{detail::kClickedOutsideMenu});
 }
 
-void AnswerFileDialog(const std::u16string& path, int filterIndex, int encodingIndex)
+void AnswerFileDialog(const std::u16string& path, int filterIndex, int encodingIndex, std::function<void()> whileShown)
 {
-    State().files.push_back(detail::FileAnswer{false, path, filterIndex, encodingIndex});
+    State().files.push_back(detail::FileAnswer{false, path, filterIndex, encodingIndex, std::move(whileShown)});
 }
 
 const std::vector<std::u16string>& LastFileDialogTypes() { return State().fileTypes; }

@@ -79,8 +79,10 @@ void ClickOutsidePopupMenu(TControl& control, int x, int y);
 
 // ---- common dialogs
 // The next open or save dialog returns this file (filterIndex 0 keeps the dialog's;
-// encodingIndex -1 keeps the text-file dialog's).
-void AnswerFileDialog(const std::u16string& path, int filterIndex = 0, int encodingIndex = -1);
+// encodingIndex -1 keeps the text-file dialog's). `whileShown`, when given, runs while
+// the dialog is up, before its caller goes on (as AnswerMessage's).
+void AnswerFileDialog(const std::u16string& path, int filterIndex = 0, int encodingIndex = -1,
+                      std::function<void()> whileShown = nullptr);
 void CancelFileDialog();
 // The file types the last open or save dialog offered, as its type list shows them.
 const std::vector<std::u16string>& LastFileDialogTypes();

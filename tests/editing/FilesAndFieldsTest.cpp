@@ -260,7 +260,7 @@ TEST_F(FileSelectorTest, OpeningHandsOnePathToTheLauncher)
 
 class CustomFieldsTest : public editing_test::EditingTest {};
 
-TEST_F(CustomFieldsTest, OkWritesTheThreeNamesOutsideTheUndoHistory)
+TEST_F(CustomFieldsTest, OkWritesTheChangedNamesOutsideTheUndoHistory)
 {
     db->SetStringProperty(0, u"Receipt");
     db->SetStringProperty(1, u"Checked");
@@ -293,7 +293,7 @@ TEST_F(CustomFieldsTest, OkWritesTheThreeNamesOutsideTheUndoHistory)
     EXPECT_EQ(db->GetStringProperty(0), u" Invoice no. "); // as typed
     EXPECT_EQ(db->GetStringProperty(1), u"Checked");
     EXPECT_EQ(db->GetStringProperty(2), u"Project code");
-    EXPECT_GT(db->stringSlots[1].stamp, stamp1) << "written although unchanged";
+    EXPECT_EQ(db->stringSlots[1].stamp, stamp1) << "a name left as shown is not written";
     EXPECT_EQ(db->UndoStepNumber(), step) << "no undo step";
     EXPECT_EQ(db->CanRedo(), kelbo::ukAdd) << "the step to redo stays";
     db->Redo();

@@ -119,10 +119,16 @@ TEST_F(SettingsDialog, EachControlIsStoredOnOk)
     EXPECT_EQ(GetSettingsStorage().FontSize, 12);
     EXPECT_EQ(GetSettingsStorage().FormatSettings.shortDateFormat, u"dd.MM.yyyy");
 
-    // The first day of the week lives in the database, with a newer header stamp.
+    // The first day of the week lives in the database, with a newer header stamp; a day
+    // left as shown is not stored again (no new stamp).
     const uint64_t stamp = GetDatabase().header.headerStamp;
-    EXPECT_TRUE(Run([](auto& d) { hooks::ChooseItem(*d.CBFirstDayOfWeek, 6); }));
-    EXPECT_EQ(GetDatabase().header.firstDayOfWeek, 6);
+    const int shown = GetDatabase().header.firstDayOfWeek;
+    EXPECT_TRUE(Run(nullptr));
+    EXPECT_EQ(GetDatabase().header.firstDayOfWeek, shown);
+    EXPECT_EQ(GetDatabase().header.headerStamp, stamp);
+    const int chosen = (shown + 1) % 7;
+    EXPECT_TRUE(Run([chosen](auto& d) { hooks::ChooseItem(*d.CBFirstDayOfWeek, chosen); }));
+    EXPECT_EQ(GetDatabase().header.firstDayOfWeek, chosen);
     EXPECT_GT(GetDatabase().header.headerStamp, stamp);
 }
 

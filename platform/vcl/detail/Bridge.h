@@ -171,6 +171,7 @@ struct FileAnswer {
     std::u16string path;
     int filterIndex = 0;
     int encodingIndex = -1;
+    std::function<void()> whileShown; // run when the dialog takes the answer
 };
 std::optional<std::function<void(TForm&)>> TakeModalAnswer();
 int TakeMessageAnswer(const std::u16string& caption, const std::u16string& text, uint32_t buttons,

@@ -1,0 +1,92 @@
+// The values of the file's header that a window stores (the first day of the week and
+// the default currency, under one stamp) while another writer of the file saved: the
+// store takes that save in before it stamps the header, as the main window's take-in
+// does, so its new stamp never carries its older default currency over the other's.
+#include "model/Directory.h"
+#include "services/DatabaseFiles.h"
+#include "tests/support/DatabaseFixture.h"
+
+using testing_support::DatabaseTest;
+
+namespace {
+
+class HeaderValues : public DatabaseTest {
+protected:
+    int64_t known = 0;
+    uint64_t euro = 0, pound = 0;
+
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        euro = AddCurrency(u"EUR", u"E");
+        pound = AddCurrency(u"GBP", u"L");
+        db.SetDefaultCurrency(euro);
+        db.SetFirstDayOfWeek(0);
+        ASSERT_EQ(db.SaveMerging(known, true), drDone);
+        // The window's take-in: the file merged when another writer saved it.
+        db.SetTakeIn([this] {
+            const int64_t stamp = GetFileStamp(db.FileName());
+            if (stamp != 0 && stamp != known && db.MergeFile(db.FileName()) == drDone)
+                known = stamp;
+        });
+    }
+    void TearDown() override
+    {
+        db.SetTakeIn(nullptr);
+        DatabaseTest::TearDown();
+    }
+    void Tick() { time.Clock().Advance(1000); }
+    // Another writer opens the file, changes its header and saves.
+    void OtherWriter(const std::function<void(TDataBase&)>& change)
+    {
+        Tick();
+        TDataBase other;
+        ASSERT_EQ(other.Open(path), drDone);
+        ASSERT_TRUE(other.Login(0));
+        change(other);
+        int64_t stamp = 0;
+        ASSERT_EQ(other.SaveMerging(stamp, true), drDone);
+        Tick();
+    }
+    kelbo::TDatabaseHeader InTheFile()
+    {
+        TDataBase file;
+        EXPECT_EQ(file.Open(path), drDone);
+        return file.header;
+    }
+};
+
+} // namespace
+
+TEST_F(HeaderValues, TheFirstDayOfWeekIsStoredAfterATakeIn)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TDataBase&)> theirs;
+        uint8_t day;
+        uint8_t fileDay;
+        bool theirDefault; // the file keeps the other writer's default currency
+        bool restamped;
+    };
+    const Case cases[] = {
+        {"the other writer's default currency; another day here",
+         [this](TDataBase& o) { o.SetDefaultCurrency(pound); }, 3, 3, true, true},
+        {"the other writer's day; the same day here", [](TDataBase& o) { o.SetFirstDayOfWeek(5); }, 5, 5, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.SetDefaultCurrency(euro);
+        db.SetFirstDayOfWeek(0);
+        ASSERT_EQ(db.SaveMerging(known, true), drDone);
+        OtherWriter(c.theirs);
+        const uint64_t theirStamp = InTheFile().headerStamp;
+        db.SetFirstDayOfWeek(c.day);
+        ASSERT_EQ(db.SaveMerging(known, true), drDone);
+        const kelbo::TDatabaseHeader file = InTheFile();
+        EXPECT_EQ(file.firstDayOfWeek, c.fileDay);
+        EXPECT_EQ(file.defaultCurrency, c.theirDefault ? pound : euro);
+        EXPECT_EQ(db.DefaultCurrencyId, file.defaultCurrency);
+        EXPECT_EQ(file.headerStamp != theirStamp, c.restamped) << "a day as stored is not stamped again";
+    }
+}
