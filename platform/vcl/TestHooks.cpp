@@ -309,14 +309,14 @@ void AnswerFileDialog(const std::u16string& path, int filterIndex, int encodingI
 
 const std::vector<std::u16string>& LastFileDialogTypes() { return State().fileTypes; }
 
-void CancelFileDialog() { State().files.push_back(detail::FileAnswer{true, {}, 0, -1}); }
+void CancelFileDialog() { State().files.push_back(detail::FileAnswer{true, {}, 0, -1, {}}); }
 
 void AnswerFolderDialog(const std::u16string& folder)
 {
-    State().folders.push_back(detail::FileAnswer{false, folder, 0, -1});
+    State().folders.push_back(detail::FileAnswer{false, folder, 0, -1, {}});
 }
 
-void CancelFolderDialog() { State().folders.push_back(detail::FileAnswer{true, {}, 0, -1}); }
+void CancelFolderDialog() { State().folders.push_back(detail::FileAnswer{true, {}, 0, -1, {}}); }
 
 void AnswerPrintDialog(bool print, bool selection)
 {

@@ -39,7 +39,7 @@ using namespace VTUtils;
 using kelbo::ADate;
 using kelbo::TTransaction;
 
-namespace {
+namespace commands_in_one_lane_test {
 
 std::string Text(const std::u16string& s) { return rtl::ToUtf8(s); }
 
@@ -591,8 +591,6 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::Cases()
     };
 }
 
-} // namespace
-
 // The other copy saved before the user's command: the take-in that opens the change
 // meets its save.
 TEST_F(CommandsInOneLane, ActOnTheEntryTheUserChose)
@@ -682,3 +680,5 @@ TEST_F(CommandsInOneLane, TheOtherCopysChangeOfAnEntryBothHave)
         }
     }
 }
+
+} // namespace commands_in_one_lane_test

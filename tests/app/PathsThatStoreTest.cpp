@@ -516,10 +516,12 @@ TEST_F(PathsThatStore, TheSetPasswordDialogKeepsTheOtherCopysHint)
         const std::u16string hint = c.hint.empty() ? u"the one from the bank" : c.hint;
         EXPECT_EQ(Text(file->GetPasswordHint(0)), Text(hint));
         EXPECT_EQ(Text(db.GetPasswordHint(0)), Text(hint));
-        if (c.hint.empty())
+        if (c.hint.empty()) {
             EXPECT_EQ(file->stringSlots[4].stamp, theirStamp) << "the hint left is not stored again";
-        if (!c.password.empty())
+        }
+        if (!c.password.empty()) {
             EXPECT_TRUE(file->CheckPassword(0, c.password));
+        }
         // The next case starts without a password.
         if (!c.password.empty()) {
             db.BeginUndoStep(kelbo::ukEdit);
@@ -649,8 +651,9 @@ TEST_F(PathsThatStore, TheCurrenciesWindowDeletesNoCurrencyAnotherCopyUses)
         const bool used = c.when != TWhen::kNever;
         const size_t told = c.when == TWhen::kWhileAsked ? 2 : 1;
         ASSERT_EQ(hooks::ShownMessages().size(), told) << Shown();
-        if (used)
+        if (used) {
             EXPECT_NE(hooks::ShownMessages().back().Text.find(u"account"), std::u16string::npos) << Shown();
+        }
         EXPECT_EQ(db.EntryExists(money, kelbo::kPartDirectories), used);
         Save();
         const auto file = FileNow();
