@@ -168,6 +168,11 @@ public:
     // however their clocks stand to the ids they hold; of two writers drawing their
     // lanes without claims (on two computers), one pair in kIdLanes shares one.
     uint64_t NewId();
+    // An id for a row a list makes and never stores (a coming occurrence, a group of
+    // rows): taken as NewId takes one, so that it is distinct from every id stored or
+    // issued, but not kept among the ids this store issued (IssuedIdBook), which the
+    // merge reads: no record of this store is ever under it.
+    uint64_t NewRowId();
     static constexpr uint64_t kIdLanes = 10000;
     // Claims of lanes among the stores that have one file open (TDataBase sets them
     // for its database file), so that two of them practically never draw one lane.
@@ -467,6 +472,8 @@ private:
     // The lane of NewId (the last four digits of the ids it issues), whether one is
     // drawn, and the largest id issued in it (or the last id when it was drawn).
     void DrawIdLane();
+    // NewId and NewRowId: `booked`, the id is kept in the issued-id book.
+    uint64_t IssueId(bool booked);
     std::mutex idLock_;
     std::atomic<uint64_t> idLane_{0};
     std::atomic<uint64_t> ownLaneTop_{0};

@@ -81,6 +81,12 @@ bool TIssuedIds::Any() const
     return !ids_.empty();
 }
 
+size_t TIssuedIds::Size() const
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    return ids_.size();
+}
+
 TIssuedId* TIssuedIds::At(uint64_t id)
 {
     const auto it =

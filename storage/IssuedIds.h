@@ -43,6 +43,8 @@ public:
     bool LaneShared(uint64_t lane) const;
 
     bool Any() const;
+    // How many ids the book holds.
+    size_t Size() const;
     // The id's record, when this session issued it.
     bool Find(uint64_t id, TIssuedId& out) const;
     std::vector<TIdLane> Lanes() const;
