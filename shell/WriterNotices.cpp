@@ -150,6 +150,13 @@ std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notic
                           u"same values, or values worked out together with them (a loan's terms, a schedule, an "
                           u"amount with its second currency), your values were stored and its change of them is "
                           u"not:")},
+        {TNotice::TKind::TakenOverUnseen,
+         Translate(36040, u"These entries of yours had been written out (to the synchronisation folder or a copy) "
+                          u"but not saved when another window or installation saved records under their ids, and "
+                          u"nothing in its file shows that it had taken your entries in. If it changed or removed "
+                          u"them, its version was kept; if it added entries of its own under the same ids, its "
+                          u"entries took their place and these are lost. Check them and enter again what is "
+                          u"missing:")},
     };
     constexpr size_t kNamed = 10;
     std::u16string text;

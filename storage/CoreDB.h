@@ -126,6 +126,13 @@ public:
             // it was open (the same values, or values worked out together with them):
             // the editor's values are stored, the other writer's change of them is not.
             OverrodeOther,
+            // This store wrote its entry out (a change file, a copy) and another
+            // writer's file holds a newer record under its id, which that file does not
+            // show to be made from this store's entry: that writer changed or removed
+            // the entry after taking it in, or it issued the same id for an entry of
+            // its own, and then this store's entry is lost. The record was kept as a
+            // change; the entry is as this store had it.
+            TakenOverUnseen,
         };
         TKind kind = TKind::ChangeYielded;
         // The entry (texts loaded): as another writer left it where it is kept, as
@@ -436,12 +443,13 @@ protected:
     void NotifyReset();
     void DropResetListeners() { resetListeners_.clear(); }
 
-private:
-    // The stored entry as a copy with its texts and links loaded; null when none.
-    std::unique_ptr<TBaseEntry> LoadedVersion(uint64_t id, int partition);
     // Entries that stand on their own (not a text or a link of another entry's,
     // which go and come with their owner).
     static bool IsOwnEntry(uint32_t classCode);
+    // The stored entry as a copy with its texts and links loaded; null when none.
+    std::unique_ptr<TBaseEntry> LoadedVersion(uint64_t id, int partition);
+
+private:
     // Before this store's own change of a stored entry: keeps the entry as it was
     // (texts and links loaded) in the current undo step and, unless a change of this
     // store since another writer's version was last taken in is kept already, as the

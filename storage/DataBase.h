@@ -188,8 +188,12 @@ private:
     // in the stream (of a file or a change file about to be merged) are another
     // writer's entries rather than changes of this store's (RenumberEntries), so
     // that the merge keeps both. False when no fresh ids are left for them: the
-    // stream must not be taken in. `ownFile`: the stream is the database's own file.
-    bool KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile);
+    // stream must not be taken in. `ownFile`: the stream is the database's own file;
+    // where nothing in it shows that its writer had this store's entry under a
+    // record's id, the record is taken as a change, and `told` gets the entry it may
+    // replace.
+    bool KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile,
+                                  std::vector<TWriterNotice>& told);
     // Takes in one record (header and body) under another stamp, and journals it.
     void TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp);
     // The store wrote itself into a file (its own when ownFile): the versions of the

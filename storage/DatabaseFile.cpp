@@ -481,7 +481,8 @@ void TDataBase::TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp)
     journal.push_back({h.id, static_cast<uint8_t>(h.classCode == kTombstoneCode), ClassOf(h)});
 }
 
-bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile)
+bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile,
+                                         std::vector<TWriterNotice>& told)
 {
     // A record under an id this store issued that is not a version this store wrote
     // was put there by another writer. That writer either issued the same id (it drew
@@ -516,6 +517,7 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
         size_t length = 0;
         TVerdict verdict = TVerdict::Own;
         TIssuedId mine;
+        bool unseen = false; // nothing in the stream shows that its writer had this store's entry
     };
     std::unordered_map<uint64_t, TSeen> batch; // the records under ids this store issued
     std::vector<uint64_t> own;                 // of those, ids with this store's version or a change of it
@@ -560,6 +562,40 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
         }
         return written[id] = wrote;
     };
+    // Whether the record refers to a text of this store's written out with it or
+    // later that the stream holds with the words this store wrote: its writer had
+    // this store's entry, whatever it changed of it. (Other records of two writers'
+    // entries are often alike to the byte: an account's record holds the id of its
+    // name, not the name.)
+    const auto tookGroup = [&](uint64_t id, const TSeen& r) {
+        if (r.h.classCode == kTombstoneCode)
+            return false;
+        std::unique_ptr<TBaseEntry> entry = CreateEntry(r.h.classCode);
+        ByteInput body(r.bytes + THeader::kSize, r.length - THeader::kSize);
+        if (!entry || !entry->ReadBody(body, r.h.bodyVersion))
+            return false;
+        bool took = false;
+        entry->VisitIdFields([&](uint64_t& field) {
+            const auto in = field == 0 || field == id ? batch.end() : batch.find(field);
+            took = took || (in != batch.end() && in->second.h.classCode == kStringEntryCode &&
+                            !in->second.mine.held && in->second.mine.firstOut >= r.mine.firstOut &&
+                            book.Wrote(field, 0, TIssuedIds::RecordDigest(in->second.bytes, in->second.length)));
+        });
+        return took;
+    };
+    // The last of this store's write-outs that the other writers of its own file had
+    // taken in when they saved it, as far as the file shows: the latest that first
+    // wrote a version the file holds as this store wrote it, stamp and all. A window
+    // takes in this store's write-outs in order (its save merges the file, which holds
+    // whatever this store saved there; when it opens the file it reads the change files
+    // and the full copy of this computer) and keeps every record of one it took in, or
+    // its own change of it.
+    uint32_t seenOut = 0;
+    if (ownFile)
+        for (const auto& [id, r] : batch)
+            if (!r.mine.held)
+                seenOut =
+                    std::max(seenOut, book.WrittenIn(id, r.h.stamp, TIssuedIds::RecordDigest(r.bytes, r.length)));
     std::vector<uint8_t> ours;
     for (const auto& [id, r] : batch) {
         const THeader& h = r.h;
@@ -605,6 +641,16 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
                                  : TVerdict::Unsure;
             if (record.verdict == TVerdict::Clash)
                 sharedNow.insert(id % kIdLanes);
+            // The own file, whose writers took in none of the write-outs from the one
+            // that first wrote this store's entry on, nor the entry's texts: a change
+            // of every text of the entry made after taking it in looks the same as
+            // another writer's entry under the same id, and that writer never reads
+            // this store's change files or copies to find the clash itself. (Whatever
+            // this store saved into its own file, every later save of it took in. An
+            // installation that sends a change file or its full copy takes this
+            // store's in too, and gives an entry it finds older than its own back.)
+            record.unseen = record.verdict == TVerdict::Unsure && ownFile && !mine.inFile &&
+                            mine.firstOut > seenOut && !tookGroup(id, r);
         }
         if (record.verdict == TVerdict::Own)
             own.push_back(id);
@@ -626,6 +672,26 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
         held[id] = record.verdict == TVerdict::Clash ||
                    (record.verdict == TVerdict::Unsure && newlyShared.count(id % kIdLanes) != 0);
         anyClash = anyClash || held[id];
+    }
+    // What the file cannot tell is taken for a change, as every change of an entry
+    // another writer took in; where its record replaces this store's entry, the entry
+    // may be lost, and that is said. (Not of a removal: another window that took the
+    // entry in and removed it is far likelier than another writer in the lane that
+    // removed an entry of its own under the id.)
+    for (const auto& [id, record] : seen) {
+        if (!record.unseen || held[id] || record.h.classCode == kTombstoneCode || !IsOwnEntry(record.h.classCode) ||
+            record.h.classCode == kSortOrderCode)
+            continue;
+        for (int p = 0; p < kPartitionCount; ++p)
+            if (const TBaseEntry* stored = FindEntry(id, p)) {
+                if (stored->Stamp() < record.h.stamp) {
+                    TWriterNotice notice;
+                    notice.kind = TWriterNotice::TKind::TakenOverUnseen;
+                    notice.entry = LoadedVersion(id, p);
+                    told.push_back(std::move(notice));
+                }
+                break;
+            }
     }
     if (!anyClash && keptMine.empty())
         return true; // every record is this store's own or a change of its entry
@@ -751,6 +817,7 @@ bool TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bo
 void TDataBase::NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFile)
 {
     TIssuedIds& book = EditIssuedIdBook();
+    const uint32_t out = book.BeginWriteOut();
     std::vector<uint64_t> sent;
     std::vector<uint8_t> bytes;
     for (uint64_t id : ids) {
@@ -768,7 +835,7 @@ void TDataBase::NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFi
                 stamp = tomb->second.stamp;
         if (stamp == 0 || stamp == issued.noted || !RecordOf(id, bytes))
             continue;
-        book.NoteWritten(id, stamp, TIssuedIds::RecordDigest(bytes.data(), bytes.size()));
+        book.NoteWritten(id, stamp, TIssuedIds::RecordDigest(bytes.data(), bytes.size()), out);
     }
     book.Sent(sent, ownFile, CurrentStamp());
 }
@@ -824,6 +891,7 @@ int TDataBase::MergeFile(const std::u16string& path)
 
     const TTakeInHeld held(*this);
     int result = drDone;
+    std::vector<TWriterNotice> told;
     // The body is checked before anything merges, so a damaged file changes nothing.
     std::vector<uint8_t> records;
     const uint8_t* body = file.data() + kFileHeaderSize;
@@ -838,7 +906,7 @@ int TDataBase::MergeFile(const std::u16string& path)
         // references (string properties and header fields included) follow.
         BeginTakeIn();
         // Without fresh ids for them nothing is taken in.
-        const bool kept = KeepEntriesOfBothWriters(stream, streamSize, rtl::SameFile(path, fileName));
+        const bool kept = KeepEntriesOfBothWriters(stream, streamSize, rtl::SameFile(path, fileName), told);
         if (!kept)
             result = drIdsExhausted;
         else
@@ -850,6 +918,8 @@ int TDataBase::MergeFile(const std::u16string& path)
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
         EndTakeIn();
+        if (kept && !told.empty())
+            Notify(told);
         // What was sound is merged; the damage is reported, so that a save does
         // not replace records that could not be read.
         if (!lastLoadReport_.Clean())
@@ -917,7 +987,8 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
     const uint8_t* records = content.data() + kPartialPrefixSize;
     const size_t size = content.size() - kPartialPrefixSize;
     BeginTakeIn();
-    if (!KeepEntriesOfBothWriters(records, size, false)) {
+    std::vector<TWriterNotice> told; // said only of the own file
+    if (!KeepEntriesOfBothWriters(records, size, false, told)) {
         EndTakeIn();
         return drIdsExhausted;
     }
