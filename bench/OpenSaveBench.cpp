@@ -11,10 +11,12 @@
 // child that inflates the same body with zlib into fresh memory of its size and reads
 // that memory once; each child times itself, and the medians of the runs are compared.
 #include "bench/support/Measure.h"
+#include "model/Schedules.h"
 #include "storage/DataBase.h"
 #include "tests/support/DataGenerator.h"
 #include "storage/Zlib.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -172,6 +174,77 @@ TResult Measure(const fs::path& folder, size_t count, int runs, bool randomOrder
     return r;
 }
 
+struct TRowIdsResult {
+    double ratio = 0;
+    double afterSeconds = 0, freshSeconds = 0;
+    size_t rowIds = 0;
+    size_t bookAfter = 0, bookFresh = 0;
+};
+
+// A save of 10,000 transactions by a store whose lists made 500,000 rows that are
+// never stored (the coming occurrences of a daily schedule, as the Transactions page
+// shows them at every refresh), against a save of the same data by a store that opened
+// the file and made none. The rows' ids were once kept among the ids the store issued,
+// which every save walks.
+TRowIdsResult MeasureSaveAfterRowIds(const fs::path& folder, int runs)
+{
+    TRowIdsResult r;
+    const fs::path file = folder / "bench-row-ids.kbf";
+    {
+        TDataBase db;
+        db.CreateNew(file.u16string());
+        db.Open(file.u16string());
+        db.Login(0);
+        testing_support::TGeneratorOptions options;
+        options.transactions = 10000;
+        const testing_support::TGeneratedDatabase made = testing_support::GenerateDatabase(db, options);
+        db.Login(0);
+        TScheduledTransaction daily;
+        daily.sourceAccountId = made.accounts.at(0);
+        daily.sourceAmount = 3;
+        daily.description = u"Daily";
+        daily.rule.kind = srRegular;
+        daily.rule.intervalOrDay = 1;
+        daily.rule.startDay = ADate(ADate::Today().value + 1);
+        daily.date = daily.rule.startDay;
+        db.BeginUndoStep(ukAdd);
+        db.AddScheduledTransaction(daily);
+        db.Save();
+    }
+    TDataBase listed, fresh;
+    listed.Open(file.u16string());
+    listed.Login(0);
+    const ADate horizon(ADate::Today().value + 1000);
+    while (r.rowIds < 500000) {
+        std::vector<TTransaction> coming;
+        listed.ExpandScheduledTransactions(horizon, coming, true);
+        if (coming.empty())
+            break;
+        r.rowIds += coming.size();
+    }
+    fresh.Open(file.u16string());
+    fresh.Login(0);
+    // Each store saves a copy of its own (which walks the book as the save does), in
+    // turns, so that neither gains from the other's warm caches.
+    const std::u16string listedCopy = (folder / "bench-row-ids-listed.kbf").u16string();
+    const std::u16string freshCopy = (folder / "bench-row-ids-fresh.kbf").u16string();
+    std::vector<double> after, before;
+    for (int i = 0; i < runs; ++i) {
+        after.push_back(BestSeconds(1, [&] { listed.SaveCopyTo(listedCopy); }));
+        before.push_back(BestSeconds(1, [&] { fresh.SaveCopyTo(freshCopy); }));
+    }
+    r.afterSeconds = *std::min_element(after.begin(), after.end());
+    r.freshSeconds = *std::min_element(before.begin(), before.end());
+    r.ratio = r.afterSeconds / r.freshSeconds;
+    r.bookAfter = listed.IssuedIdBook().Size();
+    r.bookFresh = fresh.IssuedIdBook().Size();
+    std::fprintf(stderr,
+                 "save of 10,000 transactions after %zu rows listed: %.3fs (a fresh store %.3fs); issued-id book %zu ids "
+                 "(a fresh store %zu)\n",
+                 r.rowIds, r.afterSeconds, r.freshSeconds, r.bookAfter, r.bookFresh);
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -203,7 +276,15 @@ int main(int argc, char** argv)
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const fs::path folder = fs::temp_directory_path() / ("kelbo-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
+    // Only the save after the rows of lists.
+    if (argc > 1 && std::strcmp(argv[1], "--row-ids") == 0) {
+        const TRowIdsResult rowIds = MeasureSaveAfterRowIds(folder, 7);
+        fs::remove_all(folder);
+        std::printf("ratio save-10k-after-500k-row-ids %.2f (%.0f ms)\n", rowIds.ratio, rowIds.afterSeconds * 1e3);
+        return 0;
+    }
 
+    const TRowIdsResult rowIds = MeasureSaveAfterRowIds(folder, 7);
     const TResult r10k = Measure(folder, 10000, 5);
     const TResult r100k = Measure(folder, 100000, 3);
     const TResult random100k = Measure(folder, 100000, 3, true);
@@ -233,6 +314,7 @@ int main(int argc, char** argv)
     line("save-100k", r100k.save, r100k.saveSeconds);
     if (!quick)
         line("save-1m", r1m.save, r1m.saveSeconds);
+    line("save-10k-after-500k-row-ids", rowIds.ratio, rowIds.afterSeconds);
     std::printf("ratio memory-100k %.2f (%.0f MB, body %.0f MB)\n", static_cast<double>(peak) / r100k.bodyBytes,
                 peak / 1e6, r100k.bodyBytes / 1e6);
     return 0;

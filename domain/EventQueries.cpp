@@ -94,7 +94,7 @@ bool TKelboDB::QueryEventOccurrences(TEvents& out, TFiltersList categories, TFil
         TEvent e;
         TScheduledEvent::ToEvent(s, e, false);
         e.date = found ? next : ADate(0);
-        e.SetId(NewId());
+        e.SetId(NewRowId());
         e.occurrence = 1;
         out.push_back(std::move(e));
     }

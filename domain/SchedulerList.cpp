@@ -55,7 +55,7 @@ void TKelboDB::QueryScheduledTransactions(TTransactions& out, const uint64_t& di
         TTransaction row;
         TScheduledTransaction::ToTransaction(s, row, false);
         row.date = first;
-        row.SetId(NewId());
+        row.SetId(NewRowId());
         row.occurrence = 1;
         row.runningBalance = 0.0;
         row.displayAmount = amounts.Amount(row);

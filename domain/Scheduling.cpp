@@ -130,7 +130,7 @@ void Expand(TKelboDB& db, ADate limit, std::vector<typename Kind::Entry>& out, b
         for (ADate d : future) {
             Entry copy = templ;
             if (postDue) {
-                copy.SetId(db.NewId());
+                copy.SetId(db.NewRowId());
             } else {
                 // Workers issue no ids: the day-based identity stands in.
                 uint64_t id = 0;

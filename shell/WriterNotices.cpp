@@ -168,6 +168,13 @@ std::u16string WriterNoticeText(TDataBase& db, const std::vector<TNotice>& notic
          Translate(36040, u"Another window had saved a change of these entries that could not be taken in before "
                           u"you changed them (it had saved entries of its own under the ids of entries made here). "
                           u"Your version is newer and was kept whole; that window's change of them is not in it:")},
+        {TNotice::TKind::TakenOverUnseen,
+         Translate(36041, u"These entries of yours had been written out (to the synchronisation folder or a copy) "
+                          u"but not saved when another window or installation saved records under their ids, and "
+                          u"nothing in its file shows that it had taken your entries in. If it changed or removed "
+                          u"them, its version was kept; if it added entries of its own under the same ids, its "
+                          u"entries took their place and these are lost. Check them and enter again what is "
+                          u"missing:")},
     };
     constexpr size_t kNamed = 10;
     std::u16string text;

@@ -71,7 +71,11 @@ void TCoreDB::DrawIdLane()
     issued_.LaneDrawn(lane, lastId.load());
 }
 
-uint64_t TCoreDB::NewId()
+uint64_t TCoreDB::NewId() { return IssueId(true); }
+
+uint64_t TCoreDB::NewRowId() { return IssueId(false); }
+
+uint64_t TCoreDB::IssueId(bool booked)
 {
     const std::lock_guard<std::mutex> idLock(idLock_);
     if (!laneDrawn_.load(std::memory_order_acquire))
@@ -91,7 +95,8 @@ uint64_t TCoreDB::NewId()
         // The record loader may have raised the last id meanwhile: then decide again.
         if (lastId.compare_exchange_weak(last, next)) {
             ownLaneTop_.store(next, std::memory_order_relaxed);
-            issued_.Issued(next, lane);
+            if (booked)
+                issued_.Issued(next, lane);
             return next;
         }
     }

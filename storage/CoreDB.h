@@ -142,6 +142,13 @@ public:
             // first (it named entries under ids that had to wait): this store's newer
             // version was kept whole, the other writer's change of it is not in it.
             KeptOverOther,
+            // This store wrote its entry out (a change file, a copy) and another
+            // writer's file holds a newer record under its id, which that file does not
+            // show to be made from this store's entry: that writer changed or removed
+            // the entry after taking it in, or it issued the same id for an entry of
+            // its own, and then this store's entry is lost. The record was kept as a
+            // change; the entry is as this store had it.
+            TakenOverUnseen,
         };
         TKind kind = TKind::ChangeYielded;
         // The entry (texts loaded): as another writer left it where it is kept, as
@@ -186,6 +193,11 @@ public:
     // however their clocks stand to the ids they hold; of two writers drawing their
     // lanes without claims (on two computers), one pair in kIdLanes shares one.
     uint64_t NewId();
+    // An id for a row a list makes and never stores (a coming occurrence, a group of
+    // rows): taken as NewId takes one, so that it is distinct from every id stored or
+    // issued, but not kept among the ids this store issued (IssuedIdBook), which the
+    // merge reads: no record of this store is ever under it.
+    uint64_t NewRowId();
     static constexpr uint64_t kIdLanes = 10000;
     // Claims of lanes among the stores that have one file open (TDataBase sets them
     // for its database file), so that two of them practically never draw one lane.
@@ -476,12 +488,13 @@ protected:
     void NotifyReset();
     void DropResetListeners() { resetListeners_.clear(); }
 
-private:
-    // The stored entry as a copy with its texts and links loaded; null when none.
-    std::unique_ptr<TBaseEntry> LoadedVersion(uint64_t id, int partition);
     // Entries that stand on their own (not a text or a link of another entry's,
     // which go and come with their owner).
     static bool IsOwnEntry(uint32_t classCode);
+    // The stored entry as a copy with its texts and links loaded; null when none.
+    std::unique_ptr<TBaseEntry> LoadedVersion(uint64_t id, int partition);
+
+private:
     // Before this store's own change of a stored entry: keeps the entry as it was
     // (texts and links loaded) in the current undo step and, unless a change of this
     // store since another writer's version was last taken in is kept already, as the
@@ -514,6 +527,8 @@ private:
     // The lane of NewId (the last four digits of the ids it issues), whether one is
     // drawn, and the largest id issued in it (or the last id when it was drawn).
     void DrawIdLane();
+    // NewId and NewRowId: `booked`, the id is kept in the issued-id book.
+    uint64_t IssueId(bool booked);
     std::mutex idLock_;
     std::atomic<uint64_t> idLane_{0};
     std::atomic<uint64_t> ownLaneTop_{0};

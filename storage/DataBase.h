@@ -206,11 +206,13 @@ private:
     // writer's entries rather than changes of this store's (RenumberEntries), so
     // that the merge keeps both. drIdsExhausted when no fresh ids are left for them,
     // drRenamesPutOff when their ids may be held now (TCoreDB::RenamesPutOff): the
-    // stream must not be taken in. `ownFile`: the stream is the database's own file.
-    // `putOff` receives, with drRenamesPutOff, the ids of this store's entries that
-    // would have taken fresh ids.
+    // stream must not be taken in whole. `ownFile`: the stream is the database's own
+    // file; where nothing in it shows that its writer had this store's entry under a
+    // record's id, the record is taken as a change, and `told` gets the entry it may
+    // replace. `putOff` receives, with drRenamesPutOff, the ids of this store's
+    // entries that would have taken fresh ids.
     int KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile,
-                                 std::set<uint64_t>* putOff = nullptr);
+                                 std::vector<TWriterNotice>& told, std::set<uint64_t>* putOff = nullptr);
     // The records of the stream that name none of the ids (nor an entry left out for
     // naming one), to be taken in while the merge of the rest waits.
     std::vector<uint8_t> RecordsApartFrom(const uint8_t* records, size_t size, const std::set<uint64_t>& ids);

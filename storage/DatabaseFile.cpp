@@ -580,7 +580,7 @@ std::vector<uint8_t> TDataBase::RecordsApartFrom(const uint8_t* records, size_t 
 }
 
 int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile,
-                                        std::set<uint64_t>* putOff)
+                                        std::vector<TWriterNotice>& told, std::set<uint64_t>* putOff)
 {
     // A record under an id this store issued that is not a version this store wrote
     // was put there by another writer. That writer either issued the same id (it drew
@@ -615,6 +615,7 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
         size_t length = 0;
         TVerdict verdict = TVerdict::Own;
         TIssuedId mine;
+        bool unseen = false; // nothing in the stream shows that its writer had this store's entry
     };
     std::unordered_map<uint64_t, TSeen> batch; // the records under ids this store issued
     std::vector<uint64_t> own;                 // of those, ids with this store's version or a change of it
@@ -659,6 +660,40 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
         }
         return written[id] = wrote;
     };
+    // Whether the record refers to a text of this store's written out with it or
+    // later that the stream holds with the words this store wrote: its writer had
+    // this store's entry, whatever it changed of it. (Other records of two writers'
+    // entries are often alike to the byte: an account's record holds the id of its
+    // name, not the name.)
+    const auto tookGroup = [&](uint64_t id, const TSeen& r) {
+        if (r.h.classCode == kTombstoneCode)
+            return false;
+        std::unique_ptr<TBaseEntry> entry = CreateEntry(r.h.classCode);
+        ByteInput body(r.bytes + THeader::kSize, r.length - THeader::kSize);
+        if (!entry || !entry->ReadBody(body, r.h.bodyVersion))
+            return false;
+        bool took = false;
+        entry->VisitIdFields([&](uint64_t& field) {
+            const auto in = field == 0 || field == id ? batch.end() : batch.find(field);
+            took = took || (in != batch.end() && in->second.h.classCode == kStringEntryCode &&
+                            !in->second.mine.held && in->second.mine.firstOut >= r.mine.firstOut &&
+                            book.Wrote(field, 0, TIssuedIds::RecordDigest(in->second.bytes, in->second.length)));
+        });
+        return took;
+    };
+    // The last of this store's write-outs that the other writers of its own file had
+    // taken in when they saved it, as far as the file shows: the latest that first
+    // wrote a version the file holds as this store wrote it, stamp and all. A window
+    // takes in this store's write-outs in order (its save merges the file, which holds
+    // whatever this store saved there; when it opens the file it reads the change files
+    // and the full copy of this computer) and keeps every record of one it took in, or
+    // its own change of it.
+    uint32_t seenOut = 0;
+    if (ownFile)
+        for (const auto& [id, r] : batch)
+            if (!r.mine.held)
+                seenOut =
+                    std::max(seenOut, book.WrittenIn(id, r.h.stamp, TIssuedIds::RecordDigest(r.bytes, r.length)));
     std::vector<uint8_t> ours;
     for (const auto& [id, r] : batch) {
         const THeader& h = r.h;
@@ -704,6 +739,16 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
                                  : TVerdict::Unsure;
             if (record.verdict == TVerdict::Clash)
                 sharedNow.insert(id % kIdLanes);
+            // The own file, whose writers took in none of the write-outs from the one
+            // that first wrote this store's entry on, nor the entry's texts: a change
+            // of every text of the entry made after taking it in looks the same as
+            // another writer's entry under the same id, and that writer never reads
+            // this store's change files or copies to find the clash itself. (Whatever
+            // this store saved into its own file, every later save of it took in. An
+            // installation that sends a change file or its full copy takes this
+            // store's in too, and gives an entry it finds older than its own back.)
+            record.unseen = record.verdict == TVerdict::Unsure && ownFile && !mine.inFile &&
+                            mine.firstOut > seenOut && !tookGroup(id, r);
         }
         if (record.verdict == TVerdict::Own)
             own.push_back(id);
@@ -727,6 +772,26 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
         held[id] = record.verdict == TVerdict::Clash ||
                    (record.verdict == TVerdict::Unsure && newlyShared.count(id % kIdLanes) != 0);
         anyClash = anyClash || held[id];
+    }
+    // What the file cannot tell is taken for a change, as every change of an entry
+    // another writer took in; where its record replaces this store's entry, the entry
+    // may be lost, and that is said. (Not of a removal: another window that took the
+    // entry in and removed it is far likelier than another writer in the lane that
+    // removed an entry of its own under the id.)
+    for (const auto& [id, record] : seen) {
+        if (!record.unseen || held[id] || record.h.classCode == kTombstoneCode || !IsOwnEntry(record.h.classCode) ||
+            record.h.classCode == kSortOrderCode)
+            continue;
+        for (int p = 0; p < kPartitionCount; ++p)
+            if (const TBaseEntry* stored = FindEntry(id, p)) {
+                if (stored->Stamp() < record.h.stamp) {
+                    TWriterNotice notice;
+                    notice.kind = TWriterNotice::TKind::TakenOverUnseen;
+                    notice.entry = LoadedVersion(id, p);
+                    told.push_back(std::move(notice));
+                }
+                break;
+            }
     }
     if (!anyClash && keptMine.empty()) {
         leaveSharedLanes();
@@ -867,6 +932,7 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
 void TDataBase::NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFile)
 {
     TIssuedIds& book = EditIssuedIdBook();
+    const uint32_t out = book.BeginWriteOut();
     std::vector<uint64_t> sent;
     std::vector<uint8_t> bytes;
     for (uint64_t id : ids) {
@@ -884,7 +950,7 @@ void TDataBase::NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFi
                 stamp = tomb->second.stamp;
         if (stamp == 0 || stamp == issued.noted || !RecordOf(id, bytes))
             continue;
-        book.NoteWritten(id, stamp, TIssuedIds::RecordDigest(bytes.data(), bytes.size()));
+        book.NoteWritten(id, stamp, TIssuedIds::RecordDigest(bytes.data(), bytes.size()), out);
     }
     book.Sent(sent, ownFile, CurrentStamp());
 }
@@ -940,6 +1006,7 @@ int TDataBase::MergeFile(const std::u16string& path)
 
     const TTakeInHeld held(*this);
     int result = drDone;
+    std::vector<TWriterNotice> told;
     // The body is checked before anything merges, so a damaged file changes nothing.
     std::vector<uint8_t> records;
     const uint8_t* body = file.data() + kFileHeaderSize;
@@ -956,7 +1023,7 @@ int TDataBase::MergeFile(const std::u16string& path)
         // Without fresh ids for them nothing is taken in; while their ids may be held,
         // what names none of them (the file is merged whole once they are not held).
         std::set<uint64_t> putOff;
-        const int both = KeepEntriesOfBothWriters(stream, streamSize, rtl::SameFile(path, fileName), &putOff);
+        const int both = KeepEntriesOfBothWriters(stream, streamSize, rtl::SameFile(path, fileName), told, &putOff);
         const bool kept = both == drDone;
         std::vector<uint8_t> rest;
         if (both == drRenamesPutOff)
@@ -965,7 +1032,17 @@ int TDataBase::MergeFile(const std::u16string& path)
         const size_t takenInSize = kept ? streamSize : rest.size();
         if (!kept)
             result = both;
-        ExpectRecords(HeadersOf(takenIn, takenInSize));
+        const std::vector<THeader> incomingHeaders = HeadersOf(takenIn, takenInSize);
+        if (!kept) {
+            // Said of the records taken in now; the others are said when they are.
+            std::set<uint64_t> takenIds;
+            for (const THeader& h : incomingHeaders)
+                takenIds.insert(h.id);
+            told.erase(std::remove_if(told.begin(), told.end(),
+                                      [&](const TWriterNotice& n) { return !n.entry || !takenIds.count(n.entry->Id()); }),
+                       told.end());
+        }
+        ExpectRecords(incomingHeaders);
         // The default currency as stored before the other writer's header and records
         // (this store's renames followed).
         uint64_t storedDefault = 0;
@@ -978,6 +1055,8 @@ int TDataBase::MergeFile(const std::u16string& path)
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
         EndTakeIn();
         FollowStoredDefaultCurrency(defaultKnown, storedDefault);
+        if (!told.empty())
+            Notify(told);
         // What was sound is merged; the damage is reported, so that a save does
         // not replace records that could not be read.
         if (!lastLoadReport_.Clean())
@@ -1046,7 +1125,8 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
     const size_t size = content.size() - kPartialPrefixSize;
     BeginTakeIn();
     std::set<uint64_t> putOff;
-    const int both = KeepEntriesOfBothWriters(records, size, false, &putOff);
+    std::vector<TWriterNotice> told; // said only of the database's own file
+    const int both = KeepEntriesOfBothWriters(records, size, false, told, &putOff);
     if (both != drDone && both != drRenamesPutOff) {
         EndTakeIn();
         return both;

@@ -39,6 +39,7 @@ void TIssuedIds::Clear()
     const std::lock_guard<std::mutex> guard(lock_);
     ids_ = {};
     lanes_ = {};
+    writeOuts_ = 0;
     exact_ = {};
     content_ = {};
 }
@@ -79,6 +80,12 @@ bool TIssuedIds::Any() const
 {
     const std::lock_guard<std::mutex> guard(lock_);
     return !ids_.empty();
+}
+
+size_t TIssuedIds::Size() const
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    return ids_.size();
 }
 
 TIssuedId* TIssuedIds::At(uint64_t id)
@@ -131,7 +138,13 @@ std::vector<uint64_t> TIssuedIds::Unsent() const
     return IdsWhere([](const TIssuedId& i) { return !i.sent && !i.held && !i.disowned; });
 }
 
-void TIssuedIds::NoteWritten(uint64_t id, uint64_t stamp, uint64_t digest)
+uint32_t TIssuedIds::BeginWriteOut()
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    return ++writeOuts_;
+}
+
+void TIssuedIds::NoteWritten(uint64_t id, uint64_t stamp, uint64_t digest, uint32_t out)
 {
     const std::lock_guard<std::mutex> guard(lock_);
     TIssuedId* issued = At(id);
@@ -139,9 +152,11 @@ void TIssuedIds::NoteWritten(uint64_t id, uint64_t stamp, uint64_t digest)
         return;
     if (issued->firstWritten == 0 || stamp < issued->firstWritten)
         issued->firstWritten = stamp;
+    if (issued->firstOut == 0)
+        issued->firstOut = out;
     issued->lastWritten = std::max(issued->lastWritten, stamp);
     issued->noted = stamp;
-    exact_.insert(Key(id, stamp, digest));
+    exact_.emplace(Key(id, stamp, digest), out);
     content_.insert(Key(id, 0, digest));
 }
 
@@ -161,6 +176,13 @@ bool TIssuedIds::Wrote(uint64_t id, uint64_t stamp, uint64_t digest) const
 {
     const std::lock_guard<std::mutex> guard(lock_);
     return stamp == 0 ? content_.count(Key(id, 0, digest)) != 0 : exact_.count(Key(id, stamp, digest)) != 0;
+}
+
+uint32_t TIssuedIds::WrittenIn(uint64_t id, uint64_t stamp, uint64_t digest) const
+{
+    const std::lock_guard<std::mutex> guard(lock_);
+    const auto found = exact_.find(Key(id, stamp, digest));
+    return found != exact_.end() ? found->second : 0;
 }
 
 void TIssuedIds::Renoted(uint64_t id)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct TIssuedId {
     uint64_t noted = 0;        // stamp of the version noted last (NoteWritten)
     uint64_t heldStamp = 0;    // a held id: the stamp of what it held when taken over
     uint64_t firstSentAt = 0;  // the stamp of the moment it was first written into a file
+    uint32_t firstOut = 0;     // the write-out (BeginWriteOut) that first wrote a version of it
     bool sent = false;         // written into some file since it was issued
     bool inFile = false;       // written into the database's own file since it was issued
     bool held = false;         // this store's entry took a fresh id; the id holds another writer's
@@ -43,6 +45,8 @@ public:
     bool LaneShared(uint64_t lane) const;
 
     bool Any() const;
+    // How many ids the book holds.
+    size_t Size() const;
     // The id's record, when this session issued it.
     bool Find(uint64_t id, TIssuedId& out) const;
     std::vector<TIdLane> Lanes() const;
@@ -52,14 +56,19 @@ public:
     std::vector<uint64_t> NotInFile() const;
     std::vector<uint64_t> Unsent() const;
 
+    // The store begins to note what it wrote into a file (its own file, a copy, a
+    // change file): the number of that write-out, counting from 1.
+    uint32_t BeginWriteOut();
     // A version of the id's record (its stamp and the digest of its bytes with the
-    // stamp left out, RecordDigest) was written into a file.
-    void NoteWritten(uint64_t id, uint64_t stamp, uint64_t digest);
+    // stamp left out, RecordDigest) was written into a file in the write-out `out`.
+    void NoteWritten(uint64_t id, uint64_t stamp, uint64_t digest, uint32_t out);
     // The ids were written at the moment `now` (a stamp): into some file, or into the
     // database's own file.
     void Sent(const std::vector<uint64_t>& ids, bool ownFile, uint64_t now);
     // Whether the version was written: with that stamp, or (stamp 0) with any stamp.
     bool Wrote(uint64_t id, uint64_t stamp, uint64_t digest) const;
+    // The write-out that first wrote the version with that very stamp; 0 when none did.
+    uint32_t WrittenIn(uint64_t id, uint64_t stamp, uint64_t digest) const;
     // The version noted for the id no longer describes its record (its fields changed
     // in place, the stamp kept): the next write notes it again.
     void Renoted(uint64_t id);
@@ -82,7 +91,9 @@ private:
     mutable std::mutex lock_;
     std::vector<TIssuedId> ids_; // ascending
     std::vector<TIdLane> lanes_; // in the order drawn
-    std::unordered_set<uint64_t> exact_;   // Key(id, stamp, digest) of every version written
+    uint32_t writeOuts_ = 0;
+    // Key(id, stamp, digest) of every version written -> the write-out that first wrote it
+    std::unordered_map<uint64_t, uint32_t> exact_;
     std::unordered_set<uint64_t> content_; // Key(id, 0, digest)
 };
 

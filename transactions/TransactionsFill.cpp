@@ -408,7 +408,7 @@ void TTransactionsFrame::BuildEntryRow(kelbo::TTransaction& entry, uint32_t inde
             if (found->kind == rkDescriptionGroup) {
                 parent = found->node;
             } else if (found->kind == rkEntry) {
-                VTRow* group = VTGetOrAddRow(tree, parent, FDatabase->NewId(), rkDescriptionGroup);
+                VTRow* group = VTGetOrAddRow(tree, parent, FDatabase->NewRowId(), rkDescriptionGroup);
                 VTSetRowCaption(*group, TransactionIcons, I::DescriptionGroup, u"");
                 VTSetCellText(*group, C::Name, entry.description);
                 group->upperName = upperName;

@@ -428,6 +428,83 @@ TEST_F(OtherWriterShown, TheAutomaticSaveShowsWhatAnotherCopyChangedAndRemoved)
     EXPECT_TRUE(FileHasTransaction(path, u"Typed here"));
 }
 
+// This window and another copy on the file forced into one lane of ids (as on two
+// computers, or where no claim can be had), the ids standing ahead of the clock: this
+// window's new transaction goes out in its cycle's change file, then the other copy adds
+// one of its own under the same id and saves. Nothing in the file shows that the other
+// copy had this window's transaction, and a change of all its texts made after taking it
+// in would look the same: the other copy's record is kept, and this window says so,
+// naming the transaction as the user typed it, whether its Save command or its cycle
+// takes the save in. Where this window saved its transaction before the other copy
+// saved, the other copy's save took it in, and nothing is said.
+TEST_F(RenamedEntries, AnEntryWrittenOutThatAnotherWritersRecordReplacedIsNamed)
+{
+    const std::u16string heading = u"These entries of yours had been written out";
+    TDataBase& db = GetDatabase();
+    ASSERT_TRUE(form->AutoSyncTimer->Enabled());
+    enum class TTakeIn { SaveCommand, Cycle, SavedFirst };
+    const std::pair<TTakeIn, const char*> takeIns[] = {{TTakeIn::SaveCommand, "the Save command"},
+                                                       {TTakeIn::Cycle, "the cycle"},
+                                                       {TTakeIn::SavedFirst, "saved here first"}};
+    int n = 0;
+    for (const auto& [takeIn, name] : takeIns) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(form->SaveDatabase(true).Ok());
+        const size_t shownBefore = hooks::ShownMessages().size();
+        std::unique_ptr<TDataBase> writer = OtherWriter();
+        TDataBase& other = *writer;
+        const std::u16string mine = u"Typed here " + rtl::IntToText(++n), theirs = u"Theirs " + rtl::IntToText(n);
+        // Both from one last id an hour ahead of the clock, in one lane.
+        const uint64_t last = std::max({db.LastId(), other.LastId(), kelbo::CurrentStamp()}) + 3600ull * 10000;
+        for (TDataBase* store : {&db, &other}) {
+            store->RaiseLastId(last);
+            testing_support::TIdLanes::DrawAgain(*store);
+        }
+        rtl::RandSeed(4242);
+        db.BeginUndoStep(kelbo::ukAdd);
+        const uint64_t typed = AddTransaction(db, mine);
+        if (takeIn == TTakeIn::SavedFirst) {
+            form->BtSave->Click();
+        } else {
+            ASSERT_TRUE(hooks::FireTimer(*form->AutoSyncTimer)); // its change file
+        }
+        hooks::DrainMessages();
+        time.Clock().Advance(1000);
+        rtl::RandSeed(4242);
+        other.BeginUndoStep(kelbo::ukAdd);
+        ASSERT_EQ(AddTransaction(other, theirs), typed) << "the same id";
+        int64_t stamp = other.OpenedFileStamp();
+        ASSERT_EQ(other.SaveMerging(stamp, true), drDone);
+        time.Clock().Advance(1000);
+
+        if (takeIn != TTakeIn::SavedFirst)
+            hooks::AnswerMessage(mrOk);
+        if (takeIn == TTakeIn::Cycle) {
+            ASSERT_TRUE(hooks::FireTimer(*form->AutoSyncTimer));
+        } else {
+            form->BtSave->Click();
+        }
+        hooks::DrainMessages();
+        const std::vector<hooks::TShownMessage> shown(hooks::ShownMessages().begin() + shownBefore,
+                                                      hooks::ShownMessages().end());
+        if (takeIn == TTakeIn::SavedFirst) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_TRUE(FileHasTransaction(path, mine)) << "both kept";
+            EXPECT_TRUE(FileHasTransaction(path, theirs));
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u) << "the user is told";
+        EXPECT_NE(shown[0].Text.find(heading), std::u16string::npos) << rtl::ToUtf8(shown[0].Text);
+        EXPECT_NE(shown[0].Text.find(u"\u201C" + mine + u"\u201D"), std::u16string::npos)
+            << "the message names the transaction: " << rtl::ToUtf8(shown[0].Text);
+        EXPECT_FALSE(HasTransaction(db, mine));
+        EXPECT_TRUE(HasTransaction(db, theirs));
+        form->BtSave->Click();
+        hooks::DrainMessages();
+        EXPECT_TRUE(FileHasTransaction(path, theirs));
+    }
+}
+
 // The synchronisation cycle runs only while the window is the active one. The window
 // the user turns to takes in at once what another copy on the file saved while it was
 // not active, so that what the user does there next (a status set on a split's lines)

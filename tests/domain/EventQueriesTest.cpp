@@ -2,6 +2,7 @@
 #include "tests/domain/PlanningFixture.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace planning_test;
 
@@ -170,6 +171,37 @@ TEST_F(EventQueries, NextOccurrenceOfEachSchedule)
     EXPECT_EQ(virtualDays, (std::vector<ADate>{Day(2024, 3, 21), Day(2024, 3, 28)}));
     for (const TEvent& stored : Events())
         EXPECT_NE(stored.date, Day(2024, 3, 14)) << "nothing of the virtual schedule is entered";
+}
+
+// The rows the queries make for coming occurrences take ids of their own every time,
+// which the store keeps nowhere: however often the lists ask, the book of the ids it
+// issued (which every save walks and every merge reads) holds what it held after the
+// first query.
+TEST_F(EventQueries, RepeatedQueriesLeaveTheIssuedIdBookAsItWas)
+{
+    TEvent e = MakeEvent(Day(2024, 3, 1));
+    e.name = u"Weekly review";
+    AddScheduledEvent(Weekly(Day(2024, 3, 1), "0000100"), e);
+    // The first query enters the due occurrences, under ids the book keeps.
+    ASSERT_EQ(Occurrences().size(), 1u);
+    const size_t book = db.IssuedIdBook().Size();
+    std::set<uint64_t> rowIds;
+    size_t rows = 0;
+    for (int i = 0; i < 200; ++i) {
+        const TEvents next = Occurrences();
+        const TEvents month = Query(Day(2024, 3, 1), Day(2024, 3, 31));
+        for (const TEvents* list : {&next, &month})
+            for (const TEvent& ev : *list)
+                if (ev.occurrence) {
+                    ++rows;
+                    rowIds.insert(ev.Id());
+                    EXPECT_FALSE(db.EntryExists(ev.Id(), kPartEvents));
+                }
+    }
+    EXPECT_EQ(rows, 200u * 3) << "the next occurrence and two coming days of the month";
+    EXPECT_EQ(rowIds.size(), rows) << "every row an id of its own";
+    EXPECT_EQ(rowIds.count(0), 0u);
+    EXPECT_EQ(db.IssuedIdBook().Size(), book);
 }
 
 TEST_F(EventQueries, OccurrenceFiltersOnTasks)

@@ -3,6 +3,7 @@
 #include "tests/domain/DomainFixture.h"
 
 #include <algorithm>
+#include <set>
 
 using namespace domain_test;
 
@@ -118,6 +119,24 @@ TEST_F(SchedulerList, EveryScheduleAsItsNextOccurrence)
     const TTransactions again = List();
     EXPECT_EQ(Schedules(again), Schedules(rows));
     EXPECT_NE(again[0].Id(), rows[0].Id());
+}
+
+// The list's rows take ids of their own at every listing, which the store keeps nowhere:
+// however often the Scheduler page is refreshed, the book of the ids the store issued
+// (which every save walks and every merge reads) holds what it held after the first.
+TEST_F(SchedulerList, RefreshesLeaveTheIssuedIdBookAsItWas)
+{
+    const size_t rows = List().size();
+    const size_t book = db.IssuedIdBook().Size();
+    std::set<uint64_t> rowIds;
+    for (int i = 0; i < 200; ++i)
+        for (const TTransaction& t : List()) {
+            rowIds.insert(t.Id());
+            EXPECT_FALSE(db.EntryExists(t.Id(), kPartTransactions));
+        }
+    EXPECT_EQ(rowIds.size(), 200 * rows) << "every row an id of its own";
+    EXPECT_EQ(rowIds.count(0), 0u);
+    EXPECT_EQ(db.IssuedIdBook().Size(), book);
 }
 
 TEST_F(SchedulerList, FilterTable)

@@ -1,11 +1,19 @@
 // Two writers of one file (two windows, two copies of the program) that both hold the
-// same last id: every entry either makes stays, whatever the clock does meanwhile.
+// same last id: every entry either makes stays, whatever the clock does meanwhile, or,
+// where the file cannot tell another writer's entry from its change of this writer's,
+// the writer that may have lost it is told.
 #include "platform/rtl/Random.h"
+#include "platform/rtl/Stream.h"
 #include "tests/support/DatabaseFixture.h"
 #include "tests/support/IdLanes.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,6 +341,14 @@ TEST_F(WritersInOneLane, KeepEveryEntryOfBoth)
             ASSERT_NE(store->NewId(), 0u);
         }
         ASSERT_EQ(a.LastId(), b.LastId()) << "one lane, one last id";
+        // Every entry is kept, so nothing says one may be lost (an installation gives
+        // back what it took for a change of its own; see WrittenOutFirst).
+        int mayBeLost = 0;
+        for (TDataBase* store : {&a, &b})
+            store->SetNoticeListener(&mayBeLost, [&mayBeLost](const std::vector<TCoreDB::TWriterNotice>& notices) {
+                for (const TCoreDB::TWriterNotice& notice : notices)
+                    mayBeLost += notice.kind == TCoreDB::TWriterNotice::TKind::TakenOverUnseen;
+            });
         int64_t aKnown = a.OpenedFileStamp(), bKnown = b.OpenedFileStamp();
         std::vector<fs::path> aSent, bSent;
         for (int round = 0; round < kRounds; ++round) {
@@ -473,6 +489,7 @@ TEST_F(WritersInOneLane, KeepEveryEntryOfBoth)
                 ASSERT_EQ(later.ReadPartialFile(part.u16string()), drDone);
             Check(later, kRounds, c, problems, "a third installation");
         }
+        EXPECT_EQ(mayBeLost, 0);
         for (const std::string& problem : problems)
             ADD_FAILURE() << c.name << ": " << problem;
         if (!problems.empty())
@@ -482,4 +499,664 @@ TEST_F(WritersInOneLane, KeepEveryEntryOfBoth)
         std::printf("lost or mixed: %s\n", name.c_str());
 }
 
+
+
+// ---- A writer that wrote its entries out before the other writer saved ----
+
+// How the first writer wrote its entries out before the other writer saved.
+enum class TWrittenOut {
+    ChangeFile, // the synchronisation cycle's change file
+    Copy,       // a Save-As copy (or the synchronisation's full copy)
+};
+
+// How the first writer takes the other's save in.
+enum class TTakesIn {
+    Save,  // its own save merges the file first
+    Cycle, // the cycle finds the file changed and merges it; the save comes later
+};
+
+class WrittenOutFirst : public WritersInOneLane {
+protected:
+    // How often the store holds each description of a transaction.
+    static std::map<std::u16string, int> Held(TDataBase& store)
+    {
+        std::map<std::u16string, int> held;
+        for (const auto& [id, entry] : store.PartitionEntries(kPartTransactions)) {
+            TTransaction t = *static_cast<const TTransaction*>(entry.get());
+            t.LoadTexts(store);
+            ++held[t.description];
+        }
+        return held;
+    }
+
+    // The descriptions of the transactions the store's notices of records it could not
+    // tell from changes name, as the store had them.
+    struct TTold {
+        std::set<std::u16string> named;
+        size_t transactions = 0; // notices of transactions
+        int other = 0;           // notices of other kinds
+
+        void Listen(TDataBase& store)
+        {
+            store.SetNoticeListener(this, [this](const std::vector<TCoreDB::TWriterNotice>& notices) {
+                for (const TCoreDB::TWriterNotice& notice : notices) {
+                    if (notice.kind != TCoreDB::TWriterNotice::TKind::TakenOverUnseen) {
+                        ++other;
+                    } else if (notice.entry && notice.entry->ClassCode() == kTransactionCode) {
+                        named.insert(static_cast<const TTransaction&>(*notice.entry).description);
+                        ++transactions;
+                    }
+                }
+            });
+        }
+    };
+
+    // Opens the file in a store forced into the lane the seed draws, without claims.
+    static void OpenInLane(TDataBase& store, const fs::path& file)
+    {
+        ASSERT_EQ(store.Open(file.u16string()), drDone);
+        ASSERT_TRUE(store.Login(0));
+        testing_support::TIdLanes::DrawAgain(store);
+        rtl::RandSeed(4242);
+        ASSERT_NE(store.NewId(), 0u);
+    }
+};
+
+// Two or three writers forced into one lane without claims (on two computers, or where
+// no claim can be had), all from one last id. The first adds its entries and writes
+// them out (its cycle's change file, a Save-As copy) before the others add theirs and
+// save; then it takes their save in (its own save, or its cycle) and saves. Under ids
+// of the same places its entries and the others' differ only in their texts, so the
+// file cannot tell them from the others' changes of its entries made after taking them
+// in: they are taken as changes, and the first writer is told each entry of its own
+// that another's record replaced (before, it lost them without a word, in every case
+// but those whose ids ran apart). No entry of the others is lost, and nothing is said
+// of an entry that is kept.
+TEST_F(WrittenOutFirst, EveryEntryIsKeptOrItsWriterIsTold)
+{
+    struct TCase {
+        std::string name;
+        TWrittenOut out;
+        TTakesIn takesIn;
+        int batch;     // entries another writer added in one go before (ids ahead of the clock)
+        int adds;      // entries each writer adds
+        int writers;   // writers in the lane
+        bool midBatch; // the first writer's take-in comes in the middle of its adds
+    };
+    std::vector<TCase> cases;
+    for (TWrittenOut out : {TWrittenOut::ChangeFile, TWrittenOut::Copy})
+        for (TTakesIn takesIn : {TTakesIn::Save, TTakesIn::Cycle})
+            for (int batch : {0, 200})
+                for (int adds : {1, 3, 150})
+                    for (int writers : {2, 3})
+                        for (bool mid : {false, true}) {
+                            if (mid && adds < 2)
+                                continue;
+                            cases.push_back({std::string(out == TWrittenOut::ChangeFile ? "change file" : "copy") +
+                                                 (takesIn == TTakesIn::Save ? ", taken in by the save"
+                                                                            : ", taken in by the cycle") +
+                                                 ", batch " + std::to_string(batch) + ", " + std::to_string(adds) +
+                                                 " adds, " + std::to_string(writers) + " writers" +
+                                                 (mid ? ", in the middle of the adds" : ""),
+                                             out, takesIn, batch, adds, writers, mid});
+                        }
+    int n = 0, told = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / ("case" + std::to_string(++n));
+        sync = folder / "sync";
+        fs::create_directories(sync);
+        const fs::path file = folder / "a.kbf";
+        fs::copy_file(fs::path(path), file);
+        if (c.batch > 0) {
+            TDataBase earlier;
+            ASSERT_EQ(earlier.Open(file.u16string()), drDone);
+            ASSERT_TRUE(earlier.Login(0));
+            for (int i = 0; i < c.batch; ++i)
+                ASSERT_NE(AddTransactionTo(earlier, account, u"Batch"), 0u);
+            ASSERT_EQ(earlier.Save(), drDone);
+        }
+        std::vector<std::unique_ptr<TDataBase>> stores;
+        std::vector<int64_t> known;
+        for (int w = 0; w < c.writers; ++w) {
+            stores.push_back(std::make_unique<TDataBase>());
+            ASSERT_NO_FATAL_FAILURE(OpenInLane(*stores.back(), file));
+            known.push_back(stores.back()->OpenedFileStamp());
+        }
+        ASSERT_EQ(stores[0]->LastId(), stores[1]->LastId());
+        TDataBase& first = *stores[0];
+        TTold heard;
+        heard.Listen(first);
+        const std::u16string writers[] = {u"A", u"B", u"C"};
+        const int before = c.midBatch ? c.adds / 2 : c.adds; // the first writer's adds before its take-in
+        const int others = before;                           // each other writer's adds
+        const uint64_t firstAccount = AddAccountOf(first, u"A", 0);
+        for (int i = 0; i < before; ++i, time.Clock().Advance(20))
+            ASSERT_NE(AddEntryOf(first, firstAccount, u"A", 0, i), 0u);
+        if (c.out == TWrittenOut::ChangeFile)
+            WriteChangeFile(first);
+        else
+            ASSERT_EQ(first.SaveCopyTo((folder / "copy.kbf").u16string()), drDone);
+        time.Clock().Advance(1000);
+        for (int w = 1; w < c.writers; ++w) {
+            TDataBase& other = *stores[w];
+            const uint64_t to = AddAccountOf(other, writers[w], 0);
+            for (int i = 0; i < others; ++i, time.Clock().Advance(20))
+                ASSERT_NE(AddEntryOf(other, to, writers[w], 0, i), 0u);
+            ASSERT_EQ(other.SaveMerging(known[w], true), drDone);
+        }
+        time.Clock().Advance(1000);
+        if (c.takesIn == TTakesIn::Cycle) {
+            ASSERT_EQ(first.MergeFile(file.u16string()), drDone);
+        } else {
+            ASSERT_EQ(first.SaveMerging(known[0], true), drDone);
+        }
+        for (int i = before; i < c.adds; ++i, time.Clock().Advance(20))
+            ASSERT_NE(AddEntryOf(first, firstAccount, u"A", 0, i), 0u);
+        time.Clock().Advance(1000);
+        ASSERT_EQ(first.SaveMerging(known[0], true), drDone);
+        for (int w = 1; w < c.writers; ++w) {
+            ASSERT_EQ(stores[w]->MergeFile(file.u16string()), drDone);
+            ASSERT_EQ(stores[w]->SaveMerging(known[w], true), drDone);
+        }
+        ASSERT_EQ(first.MergeFile(file.u16string()), drDone);
+        ASSERT_EQ(first.SaveMerging(known[0], true), drDone);
+
+        TDataBase saved;
+        ASSERT_EQ(saved.Open(file.u16string()), drDone);
+        ASSERT_TRUE(saved.Login(0));
+        for (TDataBase* store : {&saved, &first}) {
+            SCOPED_TRACE(store == &saved ? "the file" : "the first writer");
+            std::map<std::u16string, int> held = Held(*store);
+            for (int w = 0; w < c.writers; ++w)
+                for (int i = 0; i < (w == 0 ? c.adds : others); ++i) {
+                    const std::u16string description = Text(writers[w] + u" ", 0, i);
+                    const bool named = w == 0 && heard.named.count(description);
+                    EXPECT_TRUE(held[description] == 1 || (held[description] == 0 && named))
+                        << rtl::ToUtf8(description) << " held " << held[description] << " times, "
+                        << (named ? "" : "not ") << "told";
+                    EXPECT_FALSE(named && held[description] != 0) << rtl::ToUtf8(description) << " is kept, yet told";
+                }
+        }
+        EXPECT_EQ(heard.other, 0);
+        EXPECT_EQ(heard.transactions, heard.named.size()) << "each named once";
+        told += !heard.named.empty();
+    }
+    std::printf("the first writer told in %d of %zu cases\n", told, cases.size());
+}
+
+// The flows next to those: another window (in a lane of its own) opens the file after
+// this window wrote its new entries into the cycle's change file or a Save-As copy,
+// takes them in (the sync folder at its open, or the copy), leaves, changes or removes
+// some of them and saves first. This window takes that save in: the other's version of
+// each stands under its own id, one entry each, and nothing is said, since the file
+// holds the entries' texts (or other entries of the same write-out) as this window
+// wrote them. What the file cannot tell from another writer's entry under the same id
+// (the only entry written out, all its texts changed there) is taken as the change and
+// said; its removal is taken without a word.
+TEST_F(WrittenOutFirst, AnotherWindowThatTookTheEntriesInChangesThem)
+{
+    enum class TThere { Leave, Amounts, OneDescription, RemoveOne, EveryText, RemoveAll };
+    struct TCase {
+        const char* name;
+        TThere there;
+        int adds;
+        bool told; // what the file cannot tell
+    } cases[] = {
+        {"left as taken", TThere::Leave, 3, false},
+        {"every amount changed", TThere::Amounts, 3, false},
+        {"one description changed", TThere::OneDescription, 3, false},
+        {"one removed", TThere::RemoveOne, 3, false},
+        {"the only entry's amount changed", TThere::Amounts, 1, false},
+        {"every text of the only entry changed", TThere::EveryText, 1, true},
+        {"the only entry removed", TThere::RemoveAll, 1, false},
+    };
+    int n = 0;
+    for (const TCase& c : cases)
+        for (TWrittenOut out : {TWrittenOut::ChangeFile, TWrittenOut::Copy})
+            for (TTakesIn takesIn : {TTakesIn::Save, TTakesIn::Cycle}) {
+                SCOPED_TRACE(std::string(c.name) + (out == TWrittenOut::ChangeFile ? ", change file" : ", copy") +
+                             (takesIn == TTakesIn::Save ? ", taken in by the save" : ", taken in by the cycle"));
+                const fs::path folder = dir / ("took" + std::to_string(++n));
+                sync = folder / "sync";
+                fs::create_directories(sync);
+                const fs::path file = folder / "a.kbf";
+                fs::copy_file(fs::path(path), file);
+                TDataBase mine;
+                ASSERT_EQ(mine.Open(file.u16string()), drDone);
+                ASSERT_TRUE(mine.Login(0));
+                int64_t known = mine.OpenedFileStamp();
+                TTold heard;
+                heard.Listen(mine);
+                // The entries alone are written out: they go to an account the file holds.
+                std::vector<uint64_t> ids;
+                for (int i = 0; i < c.adds; ++i, time.Clock().Advance(20))
+                    ids.push_back(AddEntryOf(mine, account, u"A", 0, i));
+                std::vector<fs::path> written;
+                const fs::path copy = folder / "copy.kbf";
+                if (out == TWrittenOut::ChangeFile)
+                    WriteChangeFile(mine, &written);
+                else
+                    ASSERT_EQ(mine.SaveCopyTo(copy.u16string()), drDone);
+                time.Clock().Advance(1000);
+
+                TDataBase other;
+                ASSERT_EQ(other.Open(file.u16string()), drDone);
+                ASSERT_TRUE(other.Login(0));
+                if (out == TWrittenOut::ChangeFile) {
+                    ASSERT_EQ(other.ReadPartialFile(written.at(0).u16string()), drDone);
+                } else {
+                    ASSERT_EQ(other.MergeFile(copy.u16string()), drDone);
+                }
+                ASSERT_EQ(Held(other)[Text(u"A ", 0, 0)], 1);
+                std::map<std::u16string, int> expected;
+                for (int i = 0; i < c.adds; ++i)
+                    expected[Text(u"A ", 0, i)] = 1;
+                switch (c.there) {
+                case TThere::Leave: break;
+                case TThere::Amounts:
+                    for (uint64_t id : ids)
+                        StoreChangedTransaction(other, id, [](TTransaction& t) { t.sourceAmount += 100; });
+                    break;
+                case TThere::OneDescription:
+                case TThere::EveryText:
+                    StoreChangedTransaction(other, ids[0], [&](TTransaction& t) {
+                        t.description = u"Changed there";
+                        if (c.there == TThere::EveryText)
+                            t.comment = u"Commented there";
+                    });
+                    expected.erase(Text(u"A ", 0, 0));
+                    expected[u"Changed there"] = 1;
+                    break;
+                case TThere::RemoveOne:
+                case TThere::RemoveAll:
+                    other.BeginUndoStep(ukDelete);
+                    ASSERT_TRUE(other.RemoveEntry(kPartTransactions, ids[0]));
+                    expected.erase(Text(u"A ", 0, 0));
+                    break;
+                }
+                int64_t theirs = other.OpenedFileStamp();
+                ASSERT_EQ(other.SaveMerging(theirs, true), drDone);
+                time.Clock().Advance(1000);
+                if (takesIn == TTakesIn::Cycle) {
+                    ASSERT_EQ(mine.MergeFile(file.u16string()), drDone);
+                }
+                ASSERT_EQ(mine.SaveMerging(known, true), drDone);
+
+                TDataBase saved;
+                ASSERT_EQ(saved.Open(file.u16string()), drDone);
+                ASSERT_TRUE(saved.Login(0));
+                for (TDataBase* store : {&saved, &mine}) {
+                    SCOPED_TRACE(store == &saved ? "the file" : "this window");
+                    std::map<std::u16string, int> held = Held(*store);
+                    held.erase(u"Batch");
+                    std::map<std::u16string, int> atA;
+                    for (const auto& [description, count] : held)
+                        if (description.rfind(u"A ", 0) == 0 || description == u"Changed there")
+                            atA[description] = count;
+                    EXPECT_EQ(atA, expected);
+                    if (c.there == TThere::Amounts) {
+                        for (size_t i = 0; i < ids.size(); ++i) {
+                            const auto* t =
+                                static_cast<const TTransaction*>(store->FindEntry(ids[i], kPartTransactions));
+                            ASSERT_NE(t, nullptr) << "under its own id";
+                            EXPECT_EQ(t->sourceAmount, 101.0 + static_cast<double>(i));
+                        }
+                    }
+                }
+                EXPECT_EQ(!heard.named.empty(), c.told);
+                if (c.told) {
+                    EXPECT_EQ(heard.named, std::set<std::u16string>{Text(u"A ", 0, 0)});
+                }
+                EXPECT_EQ(heard.other, 0);
+                EXPECT_EQ(heard.transactions, heard.named.size()) << "each named once";
+            }
+}
+
 } // namespace
+
+// ---- The forced-lane meetings replayed by two processes on the real clock ----
+
+namespace {
+
+// What the other process is told to do; each answers 0 when done, else a code.
+enum TChildStep : uint64_t {
+    kOpenInLane = 1, // open the file, log in, draw the seed's lane without claims
+    kAddNext,        // its account first, then its next entry
+    kWriteChanges,   // its cycle's change file
+    kSaveMerging,    // its save
+    kTakeIn,         // its cycle's merge of the file
+    kReportTold,     // the entries its notices named, one a line, into a file
+    kAddAllAndSend,  // its account and all its entries, then its change file
+};
+
+constexpr int kReplayAdds = 3; // entries each writer of a replay adds
+
+bool SendStep(int fd, uint64_t value) { return ::write(fd, &value, sizeof value) == sizeof value; }
+bool ReceiveStep(int fd, uint64_t& value) { return ::read(fd, &value, sizeof value) == sizeof value; }
+
+// A writer of the replay: its store, its entries (its account, then transactions whose
+// description names it and their number, every other one tagged) and what its notices
+// named.
+struct TReplayWriter {
+    std::u16string name;
+    fs::path file, sync;
+    uint64_t tag = 0;
+    TDataBase store;
+    int64_t known = 0;
+    uint64_t account = 0;
+    int added = -1;
+    int changeFiles = 0;
+    std::set<std::u16string> told;
+
+    uint64_t Step(uint64_t step)
+    {
+        switch (step) {
+        case kOpenInLane: {
+            if (store.Open(file.u16string()) != drDone || !store.Login(0))
+                return 10;
+            known = store.OpenedFileStamp();
+            testing_support::TIdLanes::DrawAgain(store);
+            rtl::RandSeed(4242);
+            store.NewId();
+            store.SetNoticeListener(this, [this](const std::vector<TCoreDB::TWriterNotice>& notices) {
+                for (const TCoreDB::TWriterNotice& notice : notices)
+                    if (notice.entry && notice.entry->ClassCode() == kTransactionCode)
+                        told.insert(static_cast<const TTransaction&>(*notice.entry).description);
+            });
+            return 0;
+        }
+        case kAddNext: {
+            store.BeginUndoStep(ukAdd);
+            if (added < 0) {
+                TAccount a;
+                a.name = name + u" account";
+                std::unique_ptr<TBaseEntry> e = std::make_unique<TAccount>(a);
+                account = store.AddEntry(e, 0, CurrentStamp());
+                ++added;
+                return account != 0 ? 0 : 11;
+            }
+            TTransaction t;
+            t.sourceAccountId = account;
+            t.sourceAmount = 1 + added;
+            t.date = ADate(19797);
+            t.description = Description(name, added);
+            t.comment = name + u" comment " + rtl::FromUtf8(std::to_string(added));
+            if (added % 2 == 0)
+                t.tags.tagIds = {tag};
+            ++added;
+            return store.AddTransaction(t) != 0 ? 0 : 12;
+        }
+        case kWriteChanges: {
+            const fs::path part =
+                sync / (rtl::ToUtf8(name) + "-" + std::to_string(++changeFiles) + ".part");
+            const int code = store.WritePartialFile(part.u16string());
+            return code == drDone || code == drNothingToWrite ? 0 : 13;
+        }
+        case kSaveMerging: return store.SaveMerging(known, true) == drDone ? 0 : 14;
+        case kTakeIn: return store.MergeFile(file.u16string()) == drDone ? 0 : 15;
+        case kAddAllAndSend:
+            for (int i = -1; i < kReplayAdds; ++i)
+                if (const uint64_t failed = Step(kAddNext))
+                    return failed;
+            return Step(kWriteChanges);
+        case kReportTold: {
+            std::string lines;
+            for (const std::u16string& description : told)
+                lines += rtl::ToUtf8(description) + "\n";
+            const fs::path report = file.parent_path() / (rtl::ToUtf8(name) + "-told.txt");
+            return rtl::WriteFileReplacing(
+                       report, [&](rtl::TStream& out) { return out.Write(lines.data(), lines.size()) == lines.size(); })
+                       ? 0
+                       : 16;
+        }
+        default: return 99;
+        }
+    }
+
+    static std::u16string Description(const std::u16string& writer, int i)
+    {
+        return writer + u" " + rtl::FromUtf8(std::to_string(i));
+    }
+};
+
+// Another process holding the second writer, which does each step it is sent.
+class TReplayChild {
+public:
+    explicit TReplayChild(std::function<void(TReplayWriter&)> setUp)
+    {
+        int steps[2], answers[2];
+        if (::pipe(steps) != 0 || ::pipe(answers) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(steps[1]);
+            ::close(answers[0]);
+            TReplayWriter writer;
+            setUp(writer);
+            uint64_t step = 0;
+            while (ReceiveStep(steps[0], step))
+                if (!SendStep(answers[1], writer.Step(step)))
+                    ::_exit(2);
+            ::_exit(0);
+        }
+        ::close(steps[0]);
+        ::close(answers[1]);
+        steps_ = steps[1];
+        answers_ = answers[0];
+    }
+    ~TReplayChild() { Finish(); }
+    TReplayChild(const TReplayChild&) = delete;
+    TReplayChild& operator=(const TReplayChild&) = delete;
+
+    // Has the other process do the step: its answer (100 when it cannot be asked).
+    uint64_t Do(uint64_t step) { return Start(step) ? Answer() : 100; }
+    // Has it start the step, while this process goes on; Answer waits for its answer.
+    bool Start(uint64_t step) { return pid_ > 0 && SendStep(steps_, step); }
+    uint64_t Answer()
+    {
+        uint64_t answer = 100;
+        return ReceiveStep(answers_, answer) ? answer : 100;
+    }
+    // Ends the other process: 0 when it ended well.
+    int Finish()
+    {
+        if (steps_ >= 0)
+            ::close(steps_);
+        if (answers_ >= 0)
+            ::close(answers_);
+        steps_ = answers_ = -1;
+        int status = 0;
+        if (pid_ > 0) {
+            ::waitpid(pid_, &status, 0);
+            exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+            pid_ = -1;
+        }
+        return exit_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int steps_ = -1;
+    int answers_ = -1;
+    int exit_ = -1;
+};
+
+class WritersInOneLaneOnTheRealClock : public ::testing::Test {
+protected:
+    testing_support::TempDir dir;
+    fs::path base = dir / "base.kbf";
+    uint64_t tag = 0;
+
+    void SetUp() override
+    {
+        TDataBase maker;
+        ASSERT_EQ(maker.CreateNew(base.u16string()), drDone);
+        ASSERT_EQ(maker.Open(base.u16string()), drDone);
+        ASSERT_TRUE(maker.Login(0));
+        TCategory holiday;
+        holiday.name = u"Holiday";
+        holiday.parentId = kelbo::dkTags;
+        std::unique_ptr<TBaseEntry> e = std::make_unique<TCategory>(holiday);
+        maker.BeginUndoStep(ukAdd);
+        tag = maker.AddEntry(e, 0, CurrentStamp());
+        ASSERT_NE(tag, 0u);
+        ASSERT_EQ(maker.Save(), drDone);
+    }
+};
+
+} // namespace
+
+// Two copies of the program (two processes, each on the real clock) forced into one lane
+// without claims from one last id, as the forced-lane tests set them, meet as windows of
+// one file: as in those tests (both write their change files, then each saves and the
+// other's cycle takes the save in), their adds in step or each running on its own, and
+// with the second adding its entries after the first wrote its own out (into a change
+// file or a Save-As copy), with the file's ids behind or ahead of the clock. However
+// the clocks of the two fell, every entry of both is in the file read back, or the
+// writer that added it was told.
+TEST_F(WritersInOneLaneOnTheRealClock, EveryEntryIsKeptOrItsWriterIsTold)
+{
+    enum class TMeeting { InStep, OnTheirOwnFirstSaves, OnTheirOwnSecondSaves, SecondAfterChangeFile, SecondAfterCopy };
+    const std::pair<TMeeting, const char*> meetings[] = {
+        {TMeeting::InStep, "adds in step, both send, the first saves first"},
+        {TMeeting::OnTheirOwnFirstSaves, "adds on their own, both send, the first saves first"},
+        {TMeeting::OnTheirOwnSecondSaves, "adds on their own, both send, the second saves first"},
+        {TMeeting::SecondAfterChangeFile, "the second adds after the first's change file"},
+        {TMeeting::SecondAfterCopy, "the second adds after the first's Save-As copy"},
+    };
+    constexpr int kAdds = kReplayAdds;
+    constexpr int kRuns = 4;
+    int run = 0, lostAndTold = 0, untold = 0, runsTold = 0;
+    for (const auto& [meeting, meetingName] : meetings)
+        for (int batch : {0, 200})
+            for (int r = 0; r < kRuns; ++r) {
+                SCOPED_TRACE(std::string(meetingName) + ", batch " + std::to_string(batch) + ", run " +
+                             std::to_string(r));
+                const fs::path folder = dir / ("run" + std::to_string(++run));
+                const fs::path sync = folder / "sync";
+                fs::create_directories(sync);
+                const fs::path file = folder / "home.kbf";
+                fs::copy_file(base, file);
+                if (batch > 0) {
+                    TDataBase earlier;
+                    ASSERT_EQ(earlier.Open(file.u16string()), drDone);
+                    ASSERT_TRUE(earlier.Login(0));
+                    for (int i = 0; i < batch; ++i) {
+                        TTransaction t;
+                        t.sourceAmount = 1;
+                        t.date = ADate(19797);
+                        t.description = u"Batch";
+                        earlier.BeginUndoStep(ukAdd);
+                        ASSERT_NE(earlier.AddTransaction(t), 0u);
+                    }
+                    ASSERT_EQ(earlier.Save(), drDone);
+                }
+                const auto setUp = [&](const std::u16string& name) {
+                    return [&, name](TReplayWriter& w) {
+                        w.name = name;
+                        w.file = file;
+                        w.sync = sync;
+                        w.tag = tag;
+                    };
+                };
+                // The other process starts before this one opens the file.
+                TReplayChild second(setUp(u"B"));
+                TReplayWriter first;
+                setUp(u"A")(first);
+                ASSERT_EQ(first.Step(kOpenInLane), 0u);
+                ASSERT_EQ(second.Do(kOpenInLane), 0u);
+                const auto both = [&](uint64_t step) {
+                    ASSERT_EQ(first.Step(step), 0u) << step;
+                    ASSERT_EQ(second.Do(step), 0u) << step;
+                };
+                if (meeting == TMeeting::InStep || meeting == TMeeting::OnTheirOwnFirstSaves ||
+                    meeting == TMeeting::OnTheirOwnSecondSaves) {
+                    if (meeting == TMeeting::InStep) {
+                        for (int i = -1; i < kAdds; ++i)
+                            both(kAddNext);
+                        both(kWriteChanges);
+                    } else {
+                        ASSERT_TRUE(second.Start(kAddAllAndSend));
+                        ASSERT_EQ(first.Step(kAddAllAndSend), 0u);
+                        ASSERT_EQ(second.Answer(), 0u);
+                    }
+                    const auto saves = [&](const std::function<uint64_t(uint64_t)>& saver,
+                                           const std::function<uint64_t(uint64_t)>& later) {
+                        ASSERT_EQ(saver(kSaveMerging), 0u);
+                        for (uint64_t step : {kTakeIn, kWriteChanges, kSaveMerging})
+                            ASSERT_EQ(later(step), 0u) << step;
+                        for (uint64_t step : {kTakeIn, kWriteChanges, kSaveMerging})
+                            ASSERT_EQ(saver(step), 0u) << step;
+                    };
+                    const std::function<uint64_t(uint64_t)> firstDoes = [&](uint64_t step) { return first.Step(step); };
+                    const std::function<uint64_t(uint64_t)> secondDoes = [&](uint64_t step) { return second.Do(step); };
+                    if (meeting == TMeeting::OnTheirOwnSecondSaves)
+                        saves(secondDoes, firstDoes);
+                    else
+                        saves(firstDoes, secondDoes);
+                } else {
+                    for (int i = -1; i < kAdds; ++i)
+                        ASSERT_EQ(first.Step(kAddNext), 0u);
+                    if (meeting == TMeeting::SecondAfterChangeFile) {
+                        ASSERT_EQ(first.Step(kWriteChanges), 0u);
+                    } else {
+                        ASSERT_EQ(first.store.SaveCopyTo((folder / "copy.kbf").u16string()), drDone);
+                    }
+                    for (int i = -1; i < kAdds; ++i)
+                        ASSERT_EQ(second.Do(kAddNext), 0u);
+                    ASSERT_EQ(second.Do(kSaveMerging), 0u);
+                    for (uint64_t step : {kTakeIn, kWriteChanges, kSaveMerging})
+                        ASSERT_EQ(first.Step(step), 0u) << step;
+                    for (uint64_t step : {kTakeIn, kSaveMerging})
+                        ASSERT_EQ(second.Do(step), 0u) << step;
+                    for (uint64_t step : {kTakeIn, kSaveMerging})
+                        ASSERT_EQ(first.Step(step), 0u) << step;
+                }
+                if (::testing::Test::HasFatalFailure())
+                    return;
+                ASSERT_EQ(second.Do(kReportTold), 0u);
+                ASSERT_EQ(second.Finish(), 0);
+                std::set<std::u16string> secondTold;
+                {
+                    std::vector<uint8_t> bytes;
+                    ASSERT_TRUE(rtl::ReadFileBytes(folder / "B-told.txt", bytes));
+                    std::string line;
+                    for (uint8_t byte : bytes) {
+                        if (byte != '\n') {
+                            line += static_cast<char>(byte);
+                            continue;
+                        }
+                        secondTold.insert(rtl::FromUtf8(line));
+                        line.clear();
+                    }
+                }
+
+                TDataBase saved;
+                ASSERT_EQ(saved.Open(file.u16string()), drDone);
+                ASSERT_TRUE(saved.Login(0));
+                std::map<std::u16string, int> held;
+                for (const auto& [id, entry] : saved.PartitionEntries(kPartTransactions)) {
+                    TTransaction t = *static_cast<const TTransaction*>(entry.get());
+                    t.LoadTexts(saved);
+                    ++held[t.description];
+                }
+                const int toldBefore = lostAndTold;
+                for (const auto& [writer, told] :
+                     {std::pair<std::u16string, const std::set<std::u16string>*>{u"A", &first.told},
+                      std::pair<std::u16string, const std::set<std::u16string>*>{u"B", &secondTold}})
+                    for (int i = 0; i < kAdds; ++i) {
+                        const std::u16string description = TReplayWriter::Description(writer, i);
+                        if (held[description] == 1)
+                            continue;
+                        const bool named = held[description] == 0 && told->count(description);
+                        lostAndTold += named;
+                        untold += !named;
+                        EXPECT_TRUE(named) << rtl::ToUtf8(description) << " held " << held[description]
+                                           << " times, not told";
+                    }
+                runsTold += lostAndTold != toldBefore;
+            }
+    std::printf("entries lost and told: %d in %d runs; lost or doubled without a word: %d (of %d runs)\n",
+                lostAndTold, runsTold, untold, run);
+}

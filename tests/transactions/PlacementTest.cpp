@@ -251,6 +251,33 @@ TEST_F(Placement, DescriptionGroupsGatherEqualDescriptionsIgnoringCase)
     EXPECT_EQ(Tree().ChildCount(Find(u"coffee")), 3u);
 }
 
+// The rows the list makes at every fill and never stores (the coming occurrences of a
+// schedule, the groups of equal descriptions) take ids the store keeps nowhere: however
+// often the Transactions page is filled, the book of the ids the store issued (which
+// every save walks and every merge reads) holds what it held after the first fill.
+TEST_F(Placement, RefillsLeaveTheIssuedIdBookAsItWas)
+{
+    AddTx({.from = card, .amount = 5, .date = March(2), .description = u"Coffee"});
+    AddTx({.from = card, .amount = 6, .date = March(4), .description = u"coffee"});
+    Modes(false, false, false, false, false, true);
+    list->SetGrouping(false, false, false, false, false, true);
+    Fill();
+    const auto made = [&] {
+        std::pair<int, int> count; // coming occurrences, description groups
+        for (vt::PVirtualNode n = Tree().GetFirst(); n; n = Tree().GetNext(n)) {
+            count.first += RowOf(n)->isOccurrence;
+            count.second += RowOf(n)->kind == rkDescriptionGroup;
+        }
+        return count;
+    };
+    ASSERT_EQ(made(), std::make_pair(2, 2)) << "Gym on the 18th and the 25th; their group and the coffee group";
+    const size_t book = db().IssuedIdBook().Size();
+    for (int i = 0; i < 300; ++i)
+        Fill();
+    EXPECT_EQ(made(), std::make_pair(2, 2));
+    EXPECT_EQ(db().IssuedIdBook().Size(), book);
+}
+
 TEST_F(Placement, ScheduledListShowsEachScheduleOnce)
 {
     list->Detach();
