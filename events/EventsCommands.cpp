@@ -10,6 +10,8 @@
 #include "events/EventsFrame.h"
 
 #include "domain/PlanningSupport.h"
+#include "platform/vcl/Dialogs.h"
+#include "services/DatabaseFiles.h"
 #include "services/SettingsStorage.h"
 #include "storage/DataBase.h"
 #include "storage/StoredCopy.h"
@@ -102,7 +104,10 @@ void TEventsFrame::BtApplyClick()
     const VTRow* row = VTGetRow(tree, tree.FocusedNode());
     if (tree.SelectedCount() != 1 || !row || row->kind != rkEntry || !row->isOccurrence || !FDatabase)
         return;
-    FDatabase->PostScheduledEvent(row->scheduledId);
+    // Where the database has used up its range of ids nothing is entered, and the
+    // user is told so rather than nothing.
+    if (FDatabase->PostScheduledEvent(row->scheduledId) == 0 && FDatabase->IdsUsedUp())
+        MessageDlg(EntryRefusedText(true, {}), TMsgDlgType::mtError, mbOK);
     RefreshLater();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/SysUtils.h"
 #include "services/Clamp.h"
+#include "services/DatabaseFiles.h"
 #include "services/Localization.h"
 #include "services/SettingsStorage.h"
 #include "shell/WindowMessages.h"
@@ -599,7 +600,10 @@ void TTransactionsFrame::BtApplyClick()
     const VTRow* row = VTGetRow(tree, tree.FocusedNode());
     if (!row || row->kind != rkEntry || !row->isOccurrence)
         return;
-    FDatabase->PostScheduledTransaction(row->scheduledId);
+    // Where the database has used up its range of ids nothing is entered, and the
+    // user is told so rather than nothing.
+    if (FDatabase->PostScheduledTransaction(row->scheduledId) == 0 && FDatabase->IdsUsedUp())
+        MessageDlg(EntryRefusedText(true, {}), TMsgDlgType::mtError, mbOK);
     RefreshLater();
 }
 

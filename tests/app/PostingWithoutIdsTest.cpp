@@ -3,8 +3,14 @@
 // posts (opening a file, its cycle taking in another copy's save, a page refreshed
 // after the day changed), the user is told once which schedules stay due and from
 // which day, and the schedule is moved past the entered occurrences only.
+#include "calendar/SchedulerPage.h"
+#include "events/EventsFrame.h"
+#include "events/EventsPage.h"
+#include "listview/VTUtils.h"
+#include "model/Events.h"
 #include "model/Schedules.h"
 #include "model/Transactions.h"
+#include "transactions/TransactionsFrame.h"
 #include "platform/rtl/DateFormat.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Utf.h"
@@ -42,7 +48,9 @@ protected:
     }
     // A database file (made by the data layer) with a weekly schedule from `start`,
     // that came in with ids near the top: `left` of them are left.
-    std::u16string MakeFileNearTheTop(const std::string& name, ADate start, uint64_t left, uint64_t& schedule)
+    // With `meeting`, a weekly recurring event from the same day too.
+    std::u16string MakeFileNearTheTop(const std::string& name, ADate start, uint64_t left, uint64_t& schedule,
+                                      uint64_t* meeting = nullptr)
     {
         const std::u16string made = MakeDatabase(name);
         TDataBase db;
@@ -50,6 +58,18 @@ protected:
         EXPECT_TRUE(db.Login(0));
         schedule = AddWeekly(db, u"Rent", start);
         EXPECT_NE(schedule, 0u);
+        if (meeting) {
+            kelbo::TScheduledEvent e;
+            e.name = u"Meeting";
+            e.date = e.secondDate = start;
+            e.rule.kind = kelbo::srWeekly;
+            e.rule.startDay = start;
+            e.rule.weekdays = {0, 0, 0, 0, 1, 0, 0};
+            db.BeginUndoStep(kelbo::ukAdd);
+            std::unique_ptr<kelbo::TBaseEntry> entry = std::make_unique<kelbo::TScheduledEvent>(e);
+            *meeting = db.AddEntry(entry, 0, kelbo::CurrentStamp());
+            EXPECT_NE(*meeting, 0u);
+        }
         EXPECT_NO_FATAL_FAILURE(testing_support::TakeInAccountUnder(
             db, kelbo::kMaxRecordId - left * kelbo::TCoreDB::kIdLanes - 1));
         EXPECT_EQ(db.IdsLeft(), left);
@@ -175,6 +195,74 @@ TEST_F(PostingWithoutIds, TheTodayPageOnANewDaySaysWhatItLeftDue)
     EXPECT_EQ(Entered(u"Rent"), 0u);
     EXPECT_EQ(StartOf(rent), Day(3, 22)) << "left where it was";
     ExpectNothingMoreOnRefresh(0, Day(3, 22), rent, u"Rent");
+}
+
+// "Apply now" on the Scheduler and Events pages in a database that has used up its ids:
+// nothing is entered, the schedule stays where it was, and the user is told why
+// rather than nothing.
+TEST_F(PostingWithoutIds, ApplyNowSaysThatTheIdsAreUsedUp)
+{
+    uint64_t rent = 0, meeting = 0;
+    const std::u16string top = MakeFileNearTheTop("top.kbf", Day(3, 22), 999, rent, &meeting);
+    AnswerLogin(0, u"");
+    form->OpenDatabase(top, false);
+    hooks::DrainMessages();
+    TDataBase& db = GetDatabase();
+    ASSERT_TRUE(db.IsOpen());
+    ASSERT_TRUE(db.IdsUsedUp());
+    const auto occurrence = [](vt::TVirtualDrawTree& tree, uint64_t schedule) -> vt::PVirtualNode {
+        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+            if (const VTUtils::VTRow* row = VTUtils::VTGetRow(tree, n);
+                row && row->kind == VTUtils::rkEntry && row->isOccurrence && row->scheduledId == schedule)
+                return n;
+        return nullptr;
+    };
+    const auto select = [](vt::TVirtualDrawTree& tree, vt::PVirtualNode node) {
+        tree.ClearSelection();
+        tree.SetSelected(node, true);
+        tree.SetFocusedNode(node);
+        hooks::DrainMessages();
+    };
+    const auto expectTold = [] {
+        const auto& shown = hooks::ShownMessages();
+        ASSERT_EQ(shown.size(), 1u) << "the user is told";
+        EXPECT_NE(shown[0].Text.find(kIdsUsedUp), std::u16string::npos) << rtl::ToUtf8(shown[0].Text);
+        EXPECT_TRUE(hooks::UnusedAnswers().empty());
+    };
+
+    // The Scheduler page: the schedule's next occurrence.
+    form->BtScheduler->Click();
+    hooks::DrainMessages();
+    auto* scheduler = dynamic_cast<TSchedulerViewFrame*>(form->Page(pgScheduler));
+    ASSERT_NE(scheduler, nullptr);
+    vt::TVirtualDrawTree& transactions = *scheduler->TransactionsFrame1->TransactionsTreeView;
+    const vt::PVirtualNode row = occurrence(transactions, rent);
+    ASSERT_NE(row, nullptr) << "the page lists the schedule";
+    select(transactions, row);
+    hooks::ResetHooks();
+    hooks::AnswerMessage(mrOk);
+    scheduler->TransactionsFrame1->BtApplyClick();
+    hooks::DrainMessages();
+    ASSERT_NO_FATAL_FAILURE(expectTold());
+    EXPECT_EQ(Entered(u"Rent"), 0u);
+    EXPECT_EQ(StartOf(rent), Day(3, 22)) << "left where it was";
+
+    // The Events page: the recurring event's next occurrence.
+    form->BtEvents->Click();
+    hooks::DrainMessages();
+    auto* events = dynamic_cast<TEventsViewFrame*>(form->Page(pgEvents));
+    ASSERT_NE(events, nullptr);
+    vt::TVirtualDrawTree& eventsTree = *events->EventsFrame1->EventsTree;
+    const vt::PVirtualNode eventRow = occurrence(eventsTree, meeting);
+    ASSERT_NE(eventRow, nullptr) << "the page lists the recurring event";
+    select(eventsTree, eventRow);
+    const size_t eventsBefore = db.PartitionEntries(kelbo::kPartEvents).size();
+    hooks::ResetHooks();
+    hooks::AnswerMessage(mrOk);
+    events->EventsFrame1->BtApplyClick();
+    hooks::DrainMessages();
+    ASSERT_NO_FATAL_FAILURE(expectTold());
+    EXPECT_EQ(db.PartitionEntries(kelbo::kPartEvents).size(), eventsBefore) << "nothing entered";
 }
 
 } // namespace
