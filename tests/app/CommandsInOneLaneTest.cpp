@@ -194,32 +194,6 @@ protected:
 
     // ---- the windows ----
 
-    static vt::PVirtualNode EntryRow(vt::TVirtualDrawTree& tree, uint64_t id)
-    {
-        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
-            if (const VTRow* row = VTGetRow(tree, n); row && row->kind == rkEntry && !row->isOccurrence && row->key == id)
-                return n;
-        return nullptr;
-    }
-    static void SelectOnly(vt::TVirtualDrawTree& tree, vt::PVirtualNode node)
-    {
-        tree.ClearSelection();
-        tree.SetSelected(node, true);
-        tree.SetFocusedNode(node);
-        hooks::DrainMessages();
-    }
-    // The Transactions page of the main window, showing the account's register.
-    TTransactionsFrame* Register(uint64_t account)
-    {
-        form->BtTransactions->Click();
-        hooks::DrainMessages();
-        auto* page = dynamic_cast<TTransactionsViewFrame*>(form->Page(pgTransactions));
-        if (!page)
-            return nullptr;
-        page->AccountsFrame1->SelectAccount(account);
-        hooks::DrainMessages();
-        return page->TransactionsFrame1;
-    }
     // The row of this window's entry, selected in the register of the account.
     TTransactionsFrame* SelectInRegister(uint64_t account, uint64_t id)
     {
@@ -234,16 +208,6 @@ protected:
         EXPECT_TRUE(name && name->text == Mine(u"Groceries")) << "the row shows this window's entry";
         SelectOnly(*list->TransactionsTreeView, row);
         return list;
-    }
-    static void ChooseAccount(TFormReconciliation& d, uint64_t account)
-    {
-        for (size_t i = 0; i < d.Accounts().size(); ++i)
-            if (d.Accounts()[i].Id() == account) {
-                hooks::ChooseItem(*d.CBAccounts, static_cast<int>(i) + 1);
-                hooks::DrainMessages();
-                return;
-            }
-        ADD_FAILURE() << "the reconciliation lists the account";
     }
     // The transaction editor of a new entry: the user types a description and an
     // amount (and, where given, chooses a category), then OK.
@@ -265,27 +229,6 @@ protected:
             e.FrameAccessRestrictions1->BtOk->Click();
         };
     }
-    // The Calendar page: a double click on today's cell opens the transactions window
-    // of the day for the accounts selected.
-    void OpenToday()
-    {
-        form->BtCalendar->Click();
-        hooks::DrainMessages();
-        auto* page = dynamic_cast<TCalendarViewFrame*>(form->Page(pgCalendar));
-        ASSERT_NE(page, nullptr);
-        TCalendarFrame& grid = *page->CalendarFrame1;
-        int column = -1, row = -1;
-        for (size_t i = 0; i < grid.Cells().size(); ++i)
-            if (grid.Cells()[i].day == ADate::Today()) {
-                column = static_cast<int>(i % 7);
-                row = static_cast<int>(i / 7) + 1;
-            }
-        ASSERT_GE(column, 0) << "today is shown";
-        const TRect cell = grid.CalendarGrid->CellRect(column, row);
-        hooks::MouseDoubleClick(*grid.CalendarGrid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
-        hooks::DrainMessages();
-    }
-
     // One command: both writers add their entries, the other copy saves, the user's
     // command works on this window's entry through the windows, this window saves, and
     // the file is read back.
@@ -503,7 +446,7 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::Cases()
                      w.SetModalResult(mrCancel);
              });
              hooks::AnswerModal(NewTransactionAnswer(meanwhile, Mine(u"Typed here")));
-             OpenToday();
+             OpenCalendarDay(ADate::Today());
          },
          [](const TFileView& file, uint64_t id) {
              const uint64_t mine = file.Named(kelbo::kAccountCode, Mine(u"Account"));

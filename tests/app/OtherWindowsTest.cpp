@@ -189,6 +189,36 @@ protected:
         hooks::DrainMessages();
     }
     std::u16string Numbered(const std::u16string& name) { return name + u" " + rtl::IntToText(++serial); }
+    // An account "Cash", saved; this window changes its comment and saves nothing, then
+    // the other copy changes its name and saves: this window's change gives way at its
+    // next take-in.
+    void BothChangeCash(uint64_t& id)
+    {
+        TDataBase& db = GetDatabase();
+        kelbo::TAccount a;
+        a.name = u"Cash";
+        db.BeginUndoStep(kelbo::ukAdd);
+        id = Add(db, a);
+        Save();
+        Later();
+        // This window's change, not saved yet.
+        kelbo::TAccount mine = Stored<kelbo::TAccount>(db, id);
+        mine.comment = u"here";
+        db.BeginUndoStep(kelbo::ukEdit);
+        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(mine);
+        ASSERT_NE(db.StoreEntry(e, kelbo::CurrentStamp()), 0u);
+        Later();
+        // The other copy's change of the same account, later, saved.
+        std::unique_ptr<TDataBase> other = OtherWriter();
+        kelbo::TAccount theirs = Stored<kelbo::TAccount>(*other, id);
+        theirs.name = u"Cash box";
+        other->BeginUndoStep(kelbo::ukEdit);
+        std::unique_ptr<kelbo::TBaseEntry> t = std::make_unique<kelbo::TAccount>(theirs);
+        ASSERT_NE(other->StoreEntry(t, kelbo::CurrentStamp()), 0u);
+        int64_t stamp = 0;
+        ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+        Later();
+    }
 
     // The entry as the store holds it, as text; "(removed)" when it holds none.
     template <class T>
@@ -228,64 +258,6 @@ protected:
 
     // ---- the windows ----
 
-    static vt::PVirtualNode EntryRow(vt::TVirtualDrawTree& tree, uint64_t id)
-    {
-        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
-            if (const VTRow* row = VTGetRow(tree, n); row && row->kind == rkEntry && !row->isOccurrence && row->key == id)
-                return n;
-        return nullptr;
-    }
-    // The user clicks the row alone.
-    static void SelectOnly(vt::TVirtualDrawTree& tree, vt::PVirtualNode node)
-    {
-        tree.ClearSelection();
-        tree.SetSelected(node, true);
-        tree.SetFocusedNode(node);
-        hooks::DrainMessages();
-    }
-    // The Transactions page of the main window, showing the account's register.
-    TTransactionsFrame* Register(uint64_t account)
-    {
-        form->BtTransactions->Click();
-        hooks::DrainMessages();
-        auto* page = dynamic_cast<TTransactionsViewFrame*>(form->Page(pgTransactions));
-        if (!page)
-            return nullptr;
-        page->AccountsFrame1->SelectAccount(account);
-        hooks::DrainMessages();
-        return page->TransactionsFrame1;
-    }
-    // The Calendar page of the main window: a double click on the day's cell opens the
-    // transactions window of that day.
-    void OpenCalendarDay(ADate day)
-    {
-        form->BtCalendar->Click();
-        hooks::DrainMessages();
-        auto* page = dynamic_cast<TCalendarViewFrame*>(form->Page(pgCalendar));
-        ASSERT_NE(page, nullptr);
-        TCalendarFrame& grid = *page->CalendarFrame1;
-        ASSERT_TRUE(grid.ShowsTransactions());
-        int column = -1, row = -1;
-        for (size_t i = 0; i < grid.Cells().size(); ++i)
-            if (grid.Cells()[i].day == day) {
-                column = static_cast<int>(i % 7);
-                row = static_cast<int>(i / 7) + 1;
-            }
-        ASSERT_GE(column, 0) << "the day is shown";
-        const TRect cell = grid.CalendarGrid->CellRect(column, row);
-        hooks::MouseDoubleClick(*grid.CalendarGrid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
-        hooks::DrainMessages();
-    }
-    static void ChooseAccount(TFormReconciliation& d, uint64_t account)
-    {
-        for (size_t i = 0; i < d.Accounts().size(); ++i)
-            if (d.Accounts()[i].Id() == account) {
-                hooks::ChooseItem(*d.CBAccounts, static_cast<int>(i) + 1);
-                hooks::DrainMessages();
-                return;
-            }
-        ADD_FAILURE() << "the reconciliation lists the account";
-    }
     static void ClickItemNamed(TListBox& list, const std::u16string& name)
     {
         for (int i = 0; i < list.Items().Count(); ++i)
@@ -985,31 +957,8 @@ TEST_F(OtherWindows, ATakeInThatBringsNothingNewKeepsRedo)
 TEST_F(OtherWindows, ANoticeWaitsUntilTheUserTurnsToTheWindow)
 {
     TDataBase& db = GetDatabase();
-    kelbo::TAccount a;
-    a.name = u"Cash";
-    db.BeginUndoStep(kelbo::ukAdd);
-    const uint64_t id = Add(db, a);
-    ASSERT_TRUE(form->SaveDatabase(true).Ok());
-    Later();
-    // This window's change, not saved yet.
-    kelbo::TAccount mine = Stored<kelbo::TAccount>(db, id);
-    mine.comment = u"here";
-    db.BeginUndoStep(kelbo::ukEdit);
-    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(mine);
-    ASSERT_NE(db.StoreEntry(e, kelbo::CurrentStamp()), 0u);
-    Later();
-    // The other copy's change of the same account, later, saved.
-    {
-        std::unique_ptr<TDataBase> other = OtherWriter();
-        kelbo::TAccount theirs = Stored<kelbo::TAccount>(*other, id);
-        theirs.name = u"Cash box";
-        other->BeginUndoStep(kelbo::ukEdit);
-        std::unique_ptr<kelbo::TBaseEntry> t = std::make_unique<kelbo::TAccount>(theirs);
-        ASSERT_NE(other->StoreEntry(t, kelbo::CurrentStamp()), 0u);
-        int64_t stamp = 0;
-        ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
-    }
-    Later();
+    uint64_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(BothChangeCash(id));
     // The user works in another window; this one's automatic save takes the change in.
     TObjectPtr<TForm> elsewhere(new TForm(nullptr));
     elsewhere->Show();
@@ -1267,31 +1216,8 @@ TEST_F(OtherWindows, AChangeThatGivesWayAtClosingIsSaidBeforeTheWindowGoes)
         }
         TDataBase& db = GetDatabase();
         hooks::ResetHooks();
-        kelbo::TAccount a;
-        a.name = u"Cash";
-        db.BeginUndoStep(kelbo::ukAdd);
-        const uint64_t id = Add(db, a);
-        Save();
-        Later();
-        // This window's change, not saved yet.
-        kelbo::TAccount mine = Stored<kelbo::TAccount>(db, id);
-        mine.comment = u"here";
-        db.BeginUndoStep(kelbo::ukEdit);
-        std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(mine);
-        ASSERT_NE(db.StoreEntry(e, kelbo::CurrentStamp()), 0u);
-        Later();
-        // The other copy's change of the same account, later, saved.
-        {
-            std::unique_ptr<TDataBase> other = OtherWriter();
-            kelbo::TAccount theirs = Stored<kelbo::TAccount>(*other, id);
-            theirs.name = u"Cash box";
-            other->BeginUndoStep(kelbo::ukEdit);
-            std::unique_ptr<kelbo::TBaseEntry> t = std::make_unique<kelbo::TAccount>(theirs);
-            ASSERT_NE(other->StoreEntry(t, kelbo::CurrentStamp()), 0u);
-            int64_t stamp = 0;
-            ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
-        }
-        Later();
+        uint64_t id = 0;
+        ASSERT_NO_FATAL_FAILURE(BothChangeCash(id));
         // The user works in another window meanwhile.
         TObjectPtr<TForm> elsewhere(new TForm(nullptr));
         const bool background = way.how == TClose::kFromTheBackground || way.how == TClose::kKeptInTheBackground;
@@ -1379,30 +1305,8 @@ TEST_F(OtherWindows, AChangeThatGivesWayAtClosingIsSaidBeforeTheWindowGoes)
 // answers it; none of the keys reaches the window the user typed in.
 TEST_F(OtherWindows, AtClosingFromTheBackgroundTheMessageComesUpOverTheWindowBeingClosed)
 {
-    TDataBase& db = GetDatabase();
-    kelbo::TAccount a;
-    a.name = u"Cash";
-    db.BeginUndoStep(kelbo::ukAdd);
-    const uint64_t id = Add(db, a);
-    Save();
-    Later();
-    kelbo::TAccount mine = Stored<kelbo::TAccount>(db, id);
-    mine.comment = u"here";
-    db.BeginUndoStep(kelbo::ukEdit);
-    std::unique_ptr<kelbo::TBaseEntry> e = std::make_unique<kelbo::TAccount>(mine);
-    ASSERT_NE(db.StoreEntry(e, kelbo::CurrentStamp()), 0u);
-    Later();
-    {
-        std::unique_ptr<TDataBase> other = OtherWriter();
-        kelbo::TAccount theirs = Stored<kelbo::TAccount>(*other, id);
-        theirs.name = u"Cash box";
-        other->BeginUndoStep(kelbo::ukEdit);
-        std::unique_ptr<kelbo::TBaseEntry> t = std::make_unique<kelbo::TAccount>(theirs);
-        ASSERT_NE(other->StoreEntry(t, kelbo::CurrentStamp()), 0u);
-        int64_t stamp = 0;
-        ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
-    }
-    Later();
+    uint64_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(BothChangeCash(id));
 
     TObjectPtr<TForm> elsewhere(new TForm(nullptr));
     elsewhere->SetBounds(500, 300, 300, 200);

@@ -136,34 +136,12 @@ protected:
             }
         ADD_FAILURE() << "the list shows " << Text(name);
     }
-    static vt::PVirtualNode EntryRow(vt::TVirtualDrawTree& tree, uint64_t id)
-    {
-        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
-            if (const VTRow* row = VTGetRow(tree, n); row && row->kind == rkEntry && !row->isOccurrence && row->key == id)
-                return n;
-        return nullptr;
-    }
     static vt::PVirtualNode RowOfKind(vt::TVirtualDrawTree& tree, int32_t kind, uint64_t key)
     {
         for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
             if (const VTRow* row = VTGetRow(tree, n); row && row->kind == kind && row->key == key)
                 return n;
         return nullptr;
-    }
-    static vt::PVirtualNode OccurrenceRow(vt::TVirtualDrawTree& tree, uint64_t schedule)
-    {
-        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
-            if (const VTRow* row = VTGetRow(tree, n);
-                row && row->kind == rkEntry && row->isOccurrence && row->scheduledId == schedule)
-                return n;
-        return nullptr;
-    }
-    static void SelectOnly(vt::TVirtualDrawTree& tree, vt::PVirtualNode node)
-    {
-        tree.ClearSelection();
-        tree.SetSelected(node, true);
-        tree.SetFocusedNode(node);
-        hooks::DrainMessages();
     }
     template <class Page>
     Page* ShowPage(TToolButton* button, int page)

@@ -210,19 +210,6 @@ TEST_F(PostingWithoutIds, ApplyNowSaysThatTheIdsAreUsedUp)
     TDataBase& db = GetDatabase();
     ASSERT_TRUE(db.IsOpen());
     ASSERT_TRUE(db.IdsUsedUp());
-    const auto occurrence = [](vt::TVirtualDrawTree& tree, uint64_t schedule) -> vt::PVirtualNode {
-        for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
-            if (const VTUtils::VTRow* row = VTUtils::VTGetRow(tree, n);
-                row && row->kind == VTUtils::rkEntry && row->isOccurrence && row->scheduledId == schedule)
-                return n;
-        return nullptr;
-    };
-    const auto select = [](vt::TVirtualDrawTree& tree, vt::PVirtualNode node) {
-        tree.ClearSelection();
-        tree.SetSelected(node, true);
-        tree.SetFocusedNode(node);
-        hooks::DrainMessages();
-    };
     const auto expectTold = [] {
         const auto& shown = hooks::ShownMessages();
         ASSERT_EQ(shown.size(), 1u) << "the user is told";
@@ -236,9 +223,9 @@ TEST_F(PostingWithoutIds, ApplyNowSaysThatTheIdsAreUsedUp)
     auto* scheduler = dynamic_cast<TSchedulerViewFrame*>(form->Page(pgScheduler));
     ASSERT_NE(scheduler, nullptr);
     vt::TVirtualDrawTree& transactions = *scheduler->TransactionsFrame1->TransactionsTreeView;
-    const vt::PVirtualNode row = occurrence(transactions, rent);
+    const vt::PVirtualNode row = OccurrenceRow(transactions, rent);
     ASSERT_NE(row, nullptr) << "the page lists the schedule";
-    select(transactions, row);
+    SelectOnly(transactions, row);
     hooks::ResetHooks();
     hooks::AnswerMessage(mrOk);
     scheduler->TransactionsFrame1->BtApplyClick();
@@ -253,9 +240,9 @@ TEST_F(PostingWithoutIds, ApplyNowSaysThatTheIdsAreUsedUp)
     auto* events = dynamic_cast<TEventsViewFrame*>(form->Page(pgEvents));
     ASSERT_NE(events, nullptr);
     vt::TVirtualDrawTree& eventsTree = *events->EventsFrame1->EventsTree;
-    const vt::PVirtualNode eventRow = occurrence(eventsTree, meeting);
+    const vt::PVirtualNode eventRow = OccurrenceRow(eventsTree, meeting);
     ASSERT_NE(eventRow, nullptr) << "the page lists the recurring event";
-    select(eventsTree, eventRow);
+    SelectOnly(eventsTree, eventRow);
     const size_t eventsBefore = db.PartitionEntries(kelbo::kPartEvents).size();
     hooks::ResetHooks();
     hooks::AnswerMessage(mrOk);
