@@ -175,7 +175,8 @@ std::u16string TFormMain::SaveErrorText(const TSaveResult& result) const
         break;
     case drCannotOpen: reason = Translate(9101, u"The database file could not be written."); break;
     case drDamaged: reason = Translate(9127, u"The file is damaged; it was not overwritten."); break;
-    case drIdsExhausted: reason = GetDatabaseErrorText(result.code); break;
+    case drIdsExhausted:
+    case drRenamesPutOff: reason = GetDatabaseErrorText(result.code); break;
     case drTooLarge:
         reason = Translate(9128, u"The file on disk, or the database to be written to it, holds more data than a "
                                  u"database file can; it was not overwritten.");
