@@ -30,6 +30,34 @@ bool IsCashSection(const std::u16string& upperName)
 
 bool IsAmountCode(char16_t code) { return code == u'T' || code == u'$' || code == u'%'; }
 
+// An amount, or the sum of amounts, read at each of the two decimal marks: the
+// survey compares a total with the sum of split lines before the file's mark is
+// known.
+struct TMarkSums {
+    double at[2] = {0, 0};
+    bool read[2] = {true, true};
+    bool any = false;
+    void Add(std::u16string_view text)
+    {
+        any = true;
+        for (int k = 0; k < 2; ++k) {
+            if (const std::optional<double> value = ReadImportAmount(text, k == 0 ? u'.' : u','))
+                at[k] += *value;
+            else
+                read[k] = false;
+        }
+    }
+    bool AnyRead() const { return any && (read[0] || read[1]); }
+    // The same to the cent at one mark.
+    bool Equals(const TMarkSums& other) const
+    {
+        for (int k = 0; k < 2; ++k)
+            if (any && other.any && read[k] && other.read[k] && std::fabs(at[k] - other.at[k]) < 0.005)
+                return true;
+        return false;
+    }
+};
+
 class TQifParser {
 public:
     // With `survey`, the parser only notes the amounts the reading will read and
@@ -51,6 +79,7 @@ public:
         }
         if (survey_) {
             EndRun();
+            first_.SplitTitle(SmallLettersOfOthers());
             return;
         }
         // The end of the file ends the last record (and category entry) as "^" would.
@@ -259,15 +288,19 @@ private:
     // The survey of the records of transaction sections (and of the lines
     // before any header): where each begins, with which letter, and the lines
     // where a record begins without a "^" before it. A record has one date: a
-    // "D" line in a record that already has a date and an amount that read is
-    // the next record's date when an amount follows it before the record ends
-    // ("^", a header, the end of the file), and then the last such "D" above
-    // that amount begins the next record; a "D" that no amount follows is a
-    // further date of the record, named and ignored. Among or after the lines
-    // of a split (a split is one transaction of one day) only a "T" line makes
-    // it the next record's, as a further split line makes it the split's; after
-    // the amount of a plain record a "$" line does too (a split of the next
-    // record that gives no total).
+    // "D" line in a record that already gives a date and an amount (whether they
+    // read or not) is the next record's date when an amount follows it before
+    // the record ends ("^", a header, the end of the file), and then the last
+    // such "D" above that amount begins the next record; a "D" that no amount
+    // follows is a further date of the record, named and ignored. Among or after
+    // the lines of a split (a split is one transaction of one day) only a "T"
+    // line makes it the next record's, as a further split line makes it the
+    // split's, and a "T" of a split that gave no total yet, which its lines add
+    // up to, is the split's own total. After the amount of a plain record a "$"
+    // line does too (a split of the next record that gives no total), unless the
+    // record gave its total "T" and the "$" lines after the further date add up
+    // to it: they are the record's own split lines, which the record's end, a
+    // "T" or a further "D" tells.
     void RunLine(char16_t code, std::u16string_view value)
     {
         if (code == u'^') {
@@ -277,30 +310,31 @@ private:
         if (value.empty() && code != u'S' && code != u'C')
             return;
         const bool splitCode = code == u'S' || code == u'E' || code == u'$' || code == u'%';
-        if (code == u'D' && run_.dateRead && run_.amountRead) {
+        if (code == u'D' && run_.linesAfterFurther)
+            SettleFurtherDate();
+        if (code == u'D' && run_.dateGiven && run_.amountGiven) {
             run_.pending = line_;
             run_.pendingDate = value;
             run_.pendingRead = dates_.Read(std::u16string(value)).has_value();
             run_.pendingSplit = run_.split;
             return;
         }
-        if (run_.pending != 0 && (code == u'T' || (code == u'$' && !run_.pendingSplit))) {
-            const uint32_t at = run_.pending;
-            const bool read = run_.pendingRead;
-            std::u16string date = std::move(run_.pendingDate);
-            starts_.push_back(at);
-            EndRun();
-            run_.line = at;
-            run_.letter = u'D';
-            run_.text = u"D" + date;
-            run_.dateOrAmount = true;
-            run_.dateRead = read;
-            if (read) {
-                run_.dateLine = at;
-                run_.date = std::move(date);
+        if (run_.pending != 0) {
+            if (code == u'T') {
+                TMarkSums total;
+                total.Add(value);
+                if (!run_.linesAfterFurther && run_.pendingSplit && !run_.totalGiven && total.Equals(run_.splitLines))
+                    run_.pending = 0; // the split's total, after a further date of it
+                else
+                    BeginAtFurtherDate();
+            } else if (code == u'$' && !run_.pendingSplit) {
+                if (run_.totalGiven)
+                    run_.linesAfterFurther = true; // the record's lines or the next record's: settled later
+                else
+                    BeginAtFurtherDate();
+            } else if (splitCode && run_.pendingSplit) {
+                run_.pending = 0; // a further date of the split
             }
-        } else if (run_.pending != 0 && splitCode && run_.pendingSplit) {
-            run_.pending = 0; // a further date of the split
         }
         if (run_.line == 0) {
             run_.line = line_;
@@ -309,6 +343,7 @@ private:
         }
         if (code == u'D') {
             run_.dateOrAmount = true;
+            run_.dateGiven = true;
             if (!run_.dateRead && dates_.Read(std::u16string(value))) {
                 run_.dateRead = true;
                 run_.dateLine = line_;
@@ -316,6 +351,13 @@ private:
             }
         } else if (code == u'T' || code == u'$' || code == u'%') {
             run_.dateOrAmount = true;
+            run_.amountGiven = run_.amountGiven || code != u'%';
+            if (code == u'T' && !run_.totalGiven) {
+                run_.totalGiven = true;
+                run_.total.Add(value);
+            } else if (code == u'$') {
+                (run_.linesAfterFurther ? run_.furtherLines : run_.splitLines).Add(value);
+            }
             if (code != u'%' && !run_.amountRead && ReadsAtEitherMark(value)) {
                 run_.amountRead = true;
                 run_.amountBeforeDate = !run_.dateRead;
@@ -323,13 +365,23 @@ private:
         }
         // The lines of the file's first record above its date, and the letters of
         // its lines below it: they tell a title above the record from its own lines.
+        // A line of a letter of kSmallLetters whose value begins in small letters
+        // is a title's, unless the file's other records write most of their lines
+        // of that letter so.
+        const size_t small = kSmallLetters.find(code);
         if (first_.line == 0) {
             const size_t at = kOnceLetters.find(code);
-            if (!run_.dateRead)
-                run_.AboveDate(line_, code, value, at, ReadsAsText(code, value) && !IsOpeningBalance(code, value),
-                               IsOpeningBalance(code, value));
-            else if (at != std::u16string_view::npos)
+            if (!run_.dateRead) {
+                const bool text = ReadsAsText(code, value) && !IsOpeningBalance(code, value);
+                run_.AboveDate(line_, code, value, at, text, IsOpeningBalance(code, value),
+                               text ? small : std::u16string_view::npos);
+            } else if (at != std::u16string_view::npos) {
                 run_.lettersBelow |= 1u << at;
+            }
+        } else if (small != std::u16string_view::npos && !value.empty()) {
+            ++othersLines_[small];
+            if (ReadsAsText(code, value))
+                ++othersSmall_[small];
         }
         run_.split = run_.split || splitCode;
     }
@@ -367,13 +419,71 @@ private:
 
     // The letters a record gives once: its payee, memo, number, category and status.
     static constexpr std::u16string_view kOnceLetters = u"PMNLC";
+    // The letters whose value reads as a title's words where it begins in small
+    // letters or with a blank; the first four are those of kOnceLetters.
+    static constexpr std::u16string_view kSmallLetters = u"PMNLASE";
+
+    // The letters of kSmallLetters that most lines of the records after the
+    // first write in small letters (or after a blank), as bits.
+    uint32_t SmallLettersOfOthers() const
+    {
+        uint32_t bits = 0;
+        for (size_t k = 0; k < kSmallLetters.size(); ++k)
+            if (othersLines_[k] != 0 && othersSmall_[k] * 2 >= othersLines_[k])
+                bits |= 1u << k;
+        return bits;
+    }
+
+    // The "$" lines after a further date of a record that gave its total: the
+    // record's own split lines where they add up to its total, else the lines
+    // of the next record, which the further date begins.
+    void SettleFurtherDate()
+    {
+        if (run_.furtherLines.Equals(run_.total)) {
+            run_.linesAfterFurther = false;
+            run_.pending = 0;
+        } else {
+            BeginAtFurtherDate();
+        }
+    }
+
+    // The next record begins at the record's further date: it has that date and
+    // the split lines after it that the survey settled.
+    void BeginAtFurtherDate()
+    {
+        const uint32_t at = run_.pending;
+        const bool read = run_.pendingRead;
+        std::u16string date = std::move(run_.pendingDate);
+        const bool lines = run_.linesAfterFurther;
+        TMarkSums sums = run_.furtherLines;
+        starts_.push_back(at);
+        run_.linesAfterFurther = false;
+        EndRun();
+        run_.line = at;
+        run_.letter = u'D';
+        run_.text = u"D" + date;
+        run_.dateOrAmount = true;
+        run_.dateGiven = true;
+        run_.dateRead = read;
+        if (read) {
+            run_.dateLine = at;
+            run_.date = std::move(date);
+        }
+        if (lines) {
+            run_.split = true;
+            run_.amountGiven = true;
+            run_.amountRead = sums.AnyRead();
+            run_.splitLines = sums;
+        }
+    }
 
     void EndRun()
     {
+        if (run_.linesAfterFurther)
+            SettleFurtherDate();
         if (run_.line != 0) {
             if (first_.line == 0) {
                 first_ = std::move(run_);
-                first_.SplitTitle();
             } else if (run_.dateOrAmount) {
                 ++others_;
                 ++leads_[run_.letter];
@@ -775,10 +885,16 @@ private:
         bool amountBeforeDate = false; // an amount that reads stands before it
         bool dateOrAmount = false;     // a "D", "T", "$" or "%" line with a value
         bool dateRead = false, amountRead = false, split = false;
+        bool dateGiven = false, amountGiven = false; // a "D" line; a "T" or "$" line (read or not)
+        bool totalGiven = false; // a "T" line
+        TMarkSums total;         // ... its amount
+        TMarkSums splitLines;    // the sum of its "$" lines (those after a further date left out)
         uint32_t pending = 0; // the last further "D", until an amount follows it
         std::u16string pendingDate; // ... as written
         bool pendingRead = false;   // ... it reads
         bool pendingSplit = false;  // ... it stands among or after split lines
+        bool linesAfterFurther = false; // "$" lines follow it in a plain record that gave its total
+        TMarkSums furtherLines;         // ... their sum
         // Of the first record of the file, the lines above its date that may be
         // the last of a title: the last that reads as text, and the last of each
         // letter of kOnceLetters, which is a title's where the record gives that
@@ -790,37 +906,57 @@ private:
             std::u16string nextText; // ... as written
         };
         TTitleEnd textEnd, letterEnd[5];
+        TTitleEnd smallEnd[7]; // the last line of each letter of kSmallLetters that is text by its small letters
         uint32_t lettersBelow = 0;
         uint32_t titleLine = 0;  // the last line above the date that is no line of the record
         uint32_t keptLine = 0;   // the first line after it above the date
         std::u16string keptText; // ... as written
         uint32_t openingLine = 0; // the last payee "Opening Balance" above the date
 
-        // A line above the date, with the index of its letter in kOnceLetters.
-        void AboveDate(uint32_t at, char16_t code, std::u16string_view value, size_t letter, bool text, bool opening)
+        // A line above the date, with the index of its letter in kOnceLetters,
+        // and in kSmallLetters where it reads as text by its small letters alone.
+        void AboveDate(uint32_t at, char16_t code, std::u16string_view value, size_t letter, bool text, bool opening,
+                       size_t small)
         {
-            for (TTitleEnd* end : {&textEnd, &letterEnd[0], &letterEnd[1], &letterEnd[2], &letterEnd[3],
-                                   &letterEnd[4]})
-                if (end->line != 0 && end->next == 0) {
-                    end->next = at;
-                    end->nextText = std::u16string(1, code) + std::u16string(value);
+            auto follow = [&](TTitleEnd& end) {
+                if (end.line != 0 && end.next == 0) {
+                    end.next = at;
+                    end.nextText = std::u16string(1, code) + std::u16string(value);
                 }
+            };
+            follow(textEnd);
+            for (TTitleEnd& end : letterEnd)
+                follow(end);
+            for (TTitleEnd& end : smallEnd)
+                follow(end);
             if (opening)
                 openingLine = at;
-            if (text)
+            if (small != std::u16string_view::npos)
+                smallEnd[small] = {at, 0, {}};
+            else if (text)
                 textEnd = {at, 0, {}};
             else if (letter != std::u16string_view::npos && !opening)
                 letterEnd[letter] = {at, 0, {}};
         }
 
         // The last line above the date that is no line of the record, and the
-        // first line after it.
-        void SplitTitle()
+        // first line after it. A line in small letters of a letter the other
+        // records write so (`smallOfOthers`) is a line of the record, as a line of
+        // its letter written otherwise would be.
+        void SplitTitle(uint32_t smallOfOthers)
         {
             const TTitleEnd* last = &textEnd;
-            for (size_t k = 0; k < 5; ++k)
-                if ((lettersBelow & (1u << k)) != 0 && letterEnd[k].line > last->line)
+            for (size_t k = 0; k < 7; ++k)
+                if ((smallOfOthers & (1u << k)) == 0 && smallEnd[k].line > last->line)
+                    last = &smallEnd[k];
+            for (size_t k = 0; k < 5; ++k) {
+                if ((lettersBelow & (1u << k)) == 0)
+                    continue;
+                if (letterEnd[k].line > last->line)
                     last = &letterEnd[k];
+                if (k < 4 && (smallOfOthers & (1u << k)) != 0 && smallEnd[k].line > last->line)
+                    last = &smallEnd[k];
+            }
             titleLine = last->line;
             keptLine = last->next;
             keptText = last->nextText;
@@ -832,6 +968,8 @@ private:
     TRun run_;   // the record being surveyed
     TRun first_; // the first record of transactions
     size_t others_ = 0;                 // the records after it that give a date or an amount line
+    size_t othersLines_[7] = {};        // ... their lines of each letter of kSmallLetters
+    size_t othersSmall_[7] = {};        // ... of those, the lines in small letters
     std::map<char16_t, size_t> leads_;  // ... by the letter they begin with
     std::vector<uint32_t> starts_;      // the "D" lines where a record begins without "^"
     size_t nextStart_ = 0;

@@ -1438,3 +1438,189 @@ TEST_F(QifReaderTest, TheLinesAboveTheFirstRecordsDateAreItsOwn)
         }
     }
 }
+
+// A split record with a further date after its total "T" and before its split
+// lines: the split lines that follow are the record's own, whose total the "T"
+// gave, so the record is one split dated by its first date, its payee on every
+// line, and the further date is named. Never a plain row of the total beside a
+// split of the same money on the further date, which would count it twice. With
+// and without a header, however the record ends.
+TEST_F(QifReaderTest, AFurtherDateBeforeTheSplitLinesOfARecordStaysTheRecords)
+{
+    const double d1 = Day(2024, 2, 1), d5 = Day(2024, 2, 5);
+    struct Shape {
+        const char* name;
+        std::string lines;
+        std::vector<TRow> rows; // of the lines, from line 1
+        uint32_t further;       // the line of the further date
+        const char* date;       // ... as written
+    };
+    const Shape shapes[] = {
+        {"the further date, the payee and the lines", "D01/02/2024\nT-30.00\nD03/02/2024\nPShop\nSFood\n$-10.00\nSHome\n$-20.00\n",
+         {{d1, -10, "Shop", "Food", 5}, {d1, -20, "Shop", "Home", 7}}, 3, "03/02/2024"},
+        {"the payee and category, the further date and the lines",
+         "D01/02/2024\nT-30.00\nPShop\nLFood\nD03/02/2024\nSFood\n$-10.00\nSHome\n$-20.00\n",
+         {{d1, -10, "Shop", "Food", 6}, {d1, -20, "Shop", "Home", 8}}, 5, "03/02/2024"},
+        {"lines with their memos", "D01/02/2024\nT-30.00\nD03/02/2024\nPShop\nSFood\nEBread\n$-10.00\nSHome\nESoap\n$-20.00\n",
+         {{d1, -10, "Shop", "Food", 5}, {d1, -20, "Shop", "Home", 8}}, 3, "03/02/2024"},
+        {"one line", "D01/02/2024\nT-30.00\nD03/02/2024\nPShop\nSFood\n$-30.00\n", {{d1, -30, "Shop", "Food", 5}}, 3,
+         "03/02/2024"},
+        {"the same date repeated", "D01/02/2024\nT-30.00\nD01/02/2024\nPShop\nSFood\n$-10.00\nSHome\n$-20.00\n",
+         {{d1, -10, "Shop", "Food", 5}, {d1, -20, "Shop", "Home", 7}}, 3, "01/02/2024"},
+        {"lines in shares of the total", "D01/02/2024\nT-30.00\nD03/02/2024\nPShop\nSFood\n%50\nSHome\n%50\n",
+         {{d1, -15, "Shop", "Food", 5}, {d1, -15, "Shop", "Home", 7}}, 3, "03/02/2024"},
+    };
+    struct Frame {
+        const char* name;
+        std::string header;      // above the lines
+        std::string end;         // below them
+        std::vector<TRow> after; // the rows of the lines below, from line 1 of them
+    };
+    const std::string next = "D05/02/2024\nT-3.00\nPNext\n";
+    const Frame frames[] = {
+        {"header-less, ended by \"^\"", "", "^\n" + next + "^\n", {{d5, -3, "Next", "", 2}}},
+        {"header-less, the next record without \"^\"", "", next + "^\n", {{d5, -3, "Next", "", 1}}},
+        {"header-less, at the end of the file", "", "", {}},
+        {"under a header, ended by \"^\"", "!Type:Bank\n", "^\n" + next, {{d5, -3, "Next", "", 2}}},
+        {"under a header, the next record without \"^\"", "!Type:Bank\n", next, {{d5, -3, "Next", "", 1}}},
+        {"under a header, at the end of the file", "!Type:Bank\n", "", {}},
+    };
+    for (const Shape& shape : shapes) {
+        for (const Frame& frame : frames) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + frame.name);
+            const uint32_t above = static_cast<uint32_t>(std::count(frame.header.begin(), frame.header.end(), '\n'));
+            const uint32_t below =
+                above + static_cast<uint32_t>(std::count(shape.lines.begin(), shape.lines.end(), '\n'));
+            std::vector<TRow> rows;
+            for (TRow r : shape.rows) {
+                r.line += above;
+                rows.push_back(r);
+            }
+            for (TRow r : frame.after) {
+                r.line += below;
+                rows.push_back(r);
+            }
+            const ImportRecords read = Read(frame.header + shape.lines + frame.end, u"dd/MM/yyyy");
+            EXPECT_EQ(RowsOf(read), rows);
+            // The lines of the record are one split.
+            if (!read.empty()) {
+                const uint64_t group = read[0].SplitGroup;
+                EXPECT_NE(group, 0u);
+                EXPECT_EQ(std::count_if(read.begin(), read.end(),
+                                        [&](const ImportTransactionInfo& r) { return r.SplitGroup == group; }),
+                          static_cast<std::ptrdiff_t>(shape.rows.size()));
+            }
+            std::vector<std::pair<uint32_t, std::string>> named;
+            for (const ImportProblem& p : report.problems)
+                named.push_back({p.line, rtl::ToUtf8(p.text)});
+            EXPECT_EQ(named, (std::vector<std::pair<uint32_t, std::string>>{
+                                 {shape.further + above, FurtherDateText("01/02/2024", shape.date)}}));
+        }
+    }
+}
+
+// A split whose lines come before a further date and whose total "T" comes after
+// it, before the record's "^": the total is the split's (its lines make it), not a
+// record of its own; one split dated by the first date, the further date named.
+// Where the split gave its total before, a date and an amount after its lines are
+// the next record, as before; so are split lines after a further date of a plain
+// record that do not add up to its total.
+TEST_F(QifReaderTest, ASplitsTotalAfterAFurtherDateIsTheSplitsOwn)
+{
+    const double d1 = Day(2024, 2, 1), d3 = Day(2024, 2, 3), d5 = Day(2024, 2, 5);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<TRow> rows;
+        std::vector<uint32_t> named;
+    };
+    const Case cases[] = {
+        {"the total after the further date, under a header",
+         "!Type:Bank\nD01/02/2024\nPShop\nSFood\n$-10.00\nSHome\n$-20.00\nD03/02/2024\nT-30.00\n^\n",
+         {{d1, -10, "Shop", "Food", 4}, {d1, -20, "Shop", "Home", 6}}, {8}},
+        {"the total after the further date, without a header",
+         "D01/02/2024\nPShop\nSFood\n$-10.00\nSHome\n$-20.00\nD03/02/2024\nT-30.00\n^\n",
+         {{d1, -10, "Shop", "Food", 3}, {d1, -20, "Shop", "Home", 5}}, {7}},
+        {"split lines after a further date that do not make the total given before: the next record's",
+         "!Type:Bank\nD01/02/2024\nT-30.00\nD03/02/2024\nPShop\nSFood\n$-10.00\nSHome\n$-25.00\nD05/02/2024\nT-3.00\nPNext\n",
+         {{d1, -30, "", "", 2}, {d3, -10, "Shop", "Food", 6}, {d3, -25, "Shop", "Home", 8}, {d5, -3, "Next", "", 10}},
+         {}},
+        {"the total given before: the next record",
+         "!Type:Bank\nD01/02/2024\nT-30.00\nPShop\nSFood\n$-10.00\nSHome\n$-20.00\nD03/02/2024\nT-5.00\nPNext\n^\n",
+         {{d1, -10, "Shop", "Food", 5}, {d1, -20, "Shop", "Home", 7}, {d3, -5, "Next", "", 9}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RowsOf(Read(c.text, u"dd/MM/yyyy")), c.rows);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.named);
+    }
+}
+
+// Records without "^" between them, one of which gives a date or an amount that
+// does not read: the next record's date, followed by its amount, still begins the
+// next record. The record that does not read comes unticked with its own amount
+// and payee, named for what does not read; the next record keeps its own date,
+// amount and payee and comes ticked, rather than being taken into the record
+// before it (its amount and payee over that record's, its date named as a further
+// date and ignored).
+TEST_F(QifReaderTest, ARecordThatDoesNotReadEndsWhereTheNextRecordsDateAndAmountFollow)
+{
+    const double d1 = Day(2024, 2, 1), d2 = Day(2024, 2, 2), d3 = Day(2024, 2, 3), d4 = Day(2024, 2, 4),
+                 today = Day(2024, 3, 15);
+    struct Case {
+        const char* name;
+        std::string second; // the second record's date and amount lines
+        TRead read;         // ... as read
+    };
+    const Case cases[] = {
+        {"a date that does not read", "D31/02/2024\nT-2.00\n", {today, -2, "B", 0, false}},
+        {"a date of other text", "Dyesterday\nT-2.00\n", {today, -2, "B", 0, false}},
+        {"an amount that does not read", "D02/02/2024\nTabc\n", {d2, 0, "B", 0, false}},
+    };
+    const std::string first = "D01/02/2024\nT-1.00\nPA\n";
+    const std::string rest = "D03/02/2024\nT-3.00\nPC\nD04/02/2024\nT-4.00\nPD\n";
+    for (const char* header : {"!Type:Bank\n", ""}) {
+        const uint32_t above = *header ? 1 : 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (above ? ", under a header" : ", without a header"));
+            TRead second = c.read;
+            second.line = above + 4;
+            const std::vector<TRead> expected = {
+                {d1, -1, "A", above + 1}, second, {d3, -3, "C", above + 7}, {d4, -4, "D", above + 10}};
+            EXPECT_EQ(ReadOf(Read(header + first + c.second + "PB\n" + rest, u"dd/MM/yyyy")), expected);
+            // Named for what does not read, at its line; no date is a further date.
+            EXPECT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{above + (c.read.amount == 0 ? 5u : 4u)}));
+        }
+    }
+}
+
+// In a file without a header whose records write their payee, memo or category
+// in small letters, the first record's line of that letter above its date, written
+// as the other records write theirs, is the record's own: read (and named for the
+// user to look at), never dropped as a title.
+TEST_F(QifReaderTest, AFirstRecordsLineInSmallLettersAsTheFileWritesThemIsItsOwn)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string field; // of the first record
+    };
+    const Case cases[] = {
+        {"payees", "Pshop one\nD01/02/2024\nT-12.50\n^\nD02/02/2024\nT-3.00\nPshop two\n^\nD03/02/2024\nT-4.00\nPshop three\n^\n",
+         "shop one"},
+        {"memos", "Mcard payment\nD01/02/2024\nT-12.50\n^\nD02/02/2024\nT-3.00\nMcard payment\n^\nD03/02/2024\nT-4.00\nMcash\n^\n",
+         "card payment"},
+        {"categories", "Lfood\nD01/02/2024\nT-12.50\n^\nD02/02/2024\nT-3.00\nLfood\n^\nD03/02/2024\nT-4.00\nLrent\n^\n",
+         "food"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportRecords r = Read(c.text, u"dd/MM/yyyy");
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[0].Line, 1u);
+        EXPECT_EQ(r[0].Amount, -12.5);
+        EXPECT_EQ(rtl::ToUtf8(r[0].Payee + r[0].Name + r[0].Category), c.field);
+        for (const ImportProblem& p : report.problems)
+            EXPECT_EQ(rtl::ToUtf8(p.text).find("they are not read"), std::string::npos) << rtl::ToUtf8(p.text);
+    }
+}
