@@ -1624,3 +1624,76 @@ TEST_F(QifReaderTest, AFirstRecordsLineInSmallLettersAsTheFileWritesThemIsItsOwn
             EXPECT_EQ(rtl::ToUtf8(p.text).find("they are not read"), std::string::npos) << rtl::ToUtf8(p.text);
     }
 }
+
+// A title in capital letters above the first record's date of a file without a
+// header whose first word begins with "S" or "E" ("STATEMENT OF ACCOUNT",
+// "SAVINGS", "EXPORTED ...") is no split line of that record: a split line above
+// the record's date that no "$" or "%" follows, in a record whose "T" reads, is
+// a title. The record keeps its amount, ticked, and is no split of one line of
+// 0.00 under a category of the title's remains; the opening balance below such a
+// title stays the opening balance (skipped when "Skip opening balance" is on),
+// its marker no line's memo. The title is named at its line. A split line above
+// the date that an amount follows stays the record's.
+TEST_F(QifReaderTest, ACapitalTitleAboveTheFirstRecordIsNoSplitLine)
+{
+    const double d1 = Day(2024, 2, 1), d2 = Day(2024, 2, 2), j1 = Day(2024, 1, 1);
+    const std::string others = "D02/02/2024\nT-2.00\nPB\n^\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<TRow> rows;
+        bool opening;         // the first row is the opening balance
+        bool split;           // the first row is a split line
+        std::vector<uint32_t> named;
+    };
+    const Case cases[] = {
+        {"STATEMENT OF ACCOUNT", "STATEMENT OF ACCOUNT\nD01/02/2024\nT-12.50\nPA\n^\n" + others,
+         {{d1, -12.5, "A", "", 2}, {d2, -2, "B", "", 6}}, false, false, {1}},
+        {"SAVINGS ACCOUNT", "SAVINGS ACCOUNT\nD01/02/2024\nT-12.50\nPA\n^\n" + others,
+         {{d1, -12.5, "A", "", 2}, {d2, -2, "B", "", 6}}, false, false, {1}},
+        {"EXPORTED and a date", "EXPORTED 15/03/2024\nD01/02/2024\nT-12.50\nPA\n^\n" + others,
+         {{d1, -12.5, "A", "", 2}, {d2, -2, "B", "", 6}}, false, false, {1}},
+        {"a title above the record's payee", "STATEMENT OF ACCOUNT\nPA\nD01/02/2024\nT-12.50\n^\n" + others,
+         {{d1, -12.5, "A", "", 2}, {d2, -2, "B", "", 6}}, false, false, {1}},
+        {"a title above the opening balance", "SAVINGS\nPOpening Balance\nD01/01/2024\nT1000.00\n^\n" + others,
+         {{j1, 1000, "", "", 2}, {d2, -2, "B", "", 6}}, true, false, {1}},
+        {"a split line with its amount: the record's", "SFood\n$-12.50\nD01/02/2024\nT-12.50\nPA\n^\n" + others,
+         {{d1, -12.5, "A", "Food", 1}, {d2, -2, "B", "", 7}}, false, true, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportRecords r = Read(c.text, u"dd/MM/yyyy");
+        EXPECT_EQ(RowsOf(r), c.rows);
+        ASSERT_FALSE(r.empty());
+        EXPECT_EQ(r[0].SplitGroup != 0, c.split);
+        EXPECT_EQ(r[0].Name == kOpeningBalanceMarker, c.opening);
+        for (const ImportTransactionInfo& x : r)
+            EXPECT_NE(x.Comment, kOpeningBalanceMarker);
+        EXPECT_EQ(exchange_test::ProblemLines(report), c.named);
+    }
+}
+
+// A record with the payee "Opening Balance" whose amount is split over lines is
+// still the opening balance: every line of it is (skipped when "Skip opening
+// balance" is on, described as the opening balance when it is off), and the
+// reader's marker is never a line's memo, which the preview and the register
+// would show as the transaction's notes. Headed and header-less.
+TEST_F(QifReaderTest, AnOpeningBalanceInSplitLinesIsTheOpeningBalance)
+{
+    const std::string record = "D01/01/2024\nT1000.00\nPOpening Balance\nSSalary\n$600.00\nSGift\n$400.00\n^\n"
+                               "D01/02/2024\nT-20.00\nPGrocer\n^\n";
+    for (const std::string header : {"!Type:Bank\n", ""}) {
+        SCOPED_TRACE(header.empty() ? "without a header" : "under a header");
+        const ImportRecords r = Read(header + record, u"dd/MM/yyyy");
+        ASSERT_EQ(r.size(), 3u);
+        for (size_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(r[k].Date, Day(2024, 1, 1));
+            EXPECT_EQ(r[k].Name, kOpeningBalanceMarker);
+            EXPECT_NE(r[k].Comment, kOpeningBalanceMarker);
+        }
+        EXPECT_EQ(r[0].Amount + r[1].Amount, 1000);
+        EXPECT_EQ(r[2].Payee, u"Grocer");
+        EXPECT_NE(r[2].Name, kOpeningBalanceMarker);
+    }
+}
