@@ -222,6 +222,51 @@ TEST(ImportFileStart, QifRecordsWithoutAHeaderAboveThemAreQif)
     }
 }
 
+// QIF records without a header under a title line another program put in front
+// ("Bank statement, February 2024", "HSBC export"), whose first letter is no
+// code of a QIF line, are QIF as the records without the title are: the QIF
+// reader reads them, the title named and not read, rather than the text import
+// taking the file as lines of text (also when the file is picked as QIF). A
+// letter, and a table under a title, stay no QIF.
+TEST(ImportFileStart, QifRecordsWithoutAHeaderUnderATitleAreQif)
+{
+    const std::string records = "D01/02/2024\nT-1.00\nPA\n^\nD07/02/2024\nT-2.50\nPB\n^\nD08/02/2024\nT-3.50\nPC\n^\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool qif; // else no QIF, of whichever other kind
+    };
+    const Case cases[] = {
+        {"a title with a comma", "Bank statement, February 2024\n" + records, true},
+        {"a title of words", "HSBC export\n" + records, true},
+        {"a title and a blank line", "Girokonto 1234 Umsaetze\n\n" + records, true},
+        {"two title lines", "Bank statement\nGenerated 15/03/2024 10:00\n" + records, true},
+        {"records without \"^\" under a title", "Bank statement\nD01/02/2024\nT-1.00\nPA\nD07/02/2024\nT-2.50\nPB\n",
+         true},
+        {"a letter", "Dear Anna\nThanks for the 12.50\nBest\n", false},
+        {"a table under a title", "Bank statement\nDate;Name;Amount\n05/03/24;Shop;-1.00\n06/03/24;Bakery;-2.00\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> b = Bytes(c.text);
+        EXPECT_EQ(DetectImportFileKind(b.data(), b.size(), true) == TImportFileKind::Qif, c.qif);
+        if (!c.qif)
+            continue;
+        // The QIF reader reads the records and names the title above them.
+        ImportRecords read;
+        QifCategories categories;
+        TImportReport report;
+        EXPECT_TRUE(ReadQifBytes(b.data(), b.size(), u"dd/MM/yyyy", u'.', ieAuto, read, categories, report));
+        ASSERT_GE(read.size(), 2u);
+        EXPECT_EQ(read[0].Payee, u"A");
+        EXPECT_EQ(read[0].Amount, -1);
+        EXPECT_EQ(read[1].Payee, u"B");
+        ASSERT_FALSE(report.problems.empty());
+        EXPECT_EQ(report.problems[0].line, 1u);
+    }
+}
+
 TEST(ImportFileStart, KindsOfFilesOnDisk)
 {
     testing_support::TempDir dir;
