@@ -1697,3 +1697,36 @@ TEST_F(QifReaderTest, AnOpeningBalanceInSplitLinesIsTheOpeningBalance)
         EXPECT_NE(r[2].Name, kOpeningBalanceMarker);
     }
 }
+
+// The opening balance's line of its own account ("L[Checking]") makes no transfer
+// wherever it stands in the record: before the payee "Opening Balance" as after
+// it, above the record's date as below it. Else the opening balance came as a
+// transfer from the chosen account to itself (when the account has that name),
+// which changes no balance, or as a transfer to another account of that name.
+TEST_F(QifReaderTest, TheOpeningBalancesAccountLineIsNoTransferWhereverItStands)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string next = "D01/02/2024\nT-20.00\nPGrocer\n^\n";
+    const Case cases[] = {
+        {"the payee first", "!Type:Bank\nD01/01/2024\nT1000.00\nCX\nPOpening Balance\nL[Checking]\n^\n" + next},
+        {"the account first", "!Type:Bank\nD01/01/2024\nT1000.00\nCX\nL[Checking]\nPOpening Balance\n^\n" + next},
+        {"the account above the date", "!Type:Bank\nL[Checking]\nPOpening Balance\nD01/01/2024\nT1000.00\n^\n" + next},
+        {"the account first, without a header", "D01/01/2024\nT1000.00\nL[Checking]\nPOpening Balance\n^\n" + next},
+        {"the account above the date, without a header",
+         "L[Checking]\nPOpening Balance\nD01/01/2024\nT1000.00\n^\n" + next},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportRecords r = Read(c.text, u"dd/MM/yyyy");
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(r[0].Name, kOpeningBalanceMarker);
+        EXPECT_EQ(r[0].Amount, 1000);
+        EXPECT_EQ(r[0].Kind, ikIncome);
+        EXPECT_EQ(r[0].Account, u"");
+        EXPECT_EQ(r[1].Payee, u"Grocer");
+        EXPECT_EQ(r[1].Kind, ikExpense);
+    }
+}
