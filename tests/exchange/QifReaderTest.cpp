@@ -1730,3 +1730,34 @@ TEST_F(QifReaderTest, TheOpeningBalancesAccountLineIsNoTransferWhereverItStands)
         EXPECT_EQ(r[1].Kind, ikExpense);
     }
 }
+
+// A title above the opening balance of a file without a header is named at its
+// first line with the line it ends at. A title of one line is named as that
+// line, never as "the lines from here to line 1" at line 1, a range that ends
+// where it begins.
+TEST_F(QifReaderTest, ATitleOfOneLineAboveTheOpeningBalanceIsNamedAsOneLine)
+{
+    const std::string rest = "POpening Balance\nD01/01/2024\nT1000.00\n^\nD01/02/2024\nT-20.00\nPGrocer\n^\n";
+    struct Case {
+        const char* name;
+        std::string title;
+        uint32_t last; // the title's last line
+    };
+    const Case cases[] = {
+        {"one line", "Export\n", 1},
+        {"two lines", "Export\nof my account\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportRecords r = Read(c.title + rest, u"dd/MM/yyyy");
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(r[0].Name, kOpeningBalanceMarker);
+        EXPECT_EQ(r[0].Line, c.last + 1);
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{1}));
+        const std::string text = rtl::ToUtf8(report.problems[0].text);
+        EXPECT_EQ(text.find("from here to line 1 "), std::string::npos) << text;
+        if (c.last > 1) {
+            EXPECT_NE(text.find("line " + std::to_string(c.last)), std::string::npos) << text;
+        }
+    }
+}
