@@ -96,25 +96,32 @@ bool ReadsAsAmount(std::u16string_view value)
 
 // Records of a QIF file without a header above them: every line begins with a
 // code letter of a record or is a header ("!Type", "!Account", "!Option",
-// "!Clear"), and either a record ends with "^" and the lines hold a date or an
+// "!Clear"), but for lines of another letter above the first of them (a title
+// another program put in front, which the reader names), and either a record ends with "^" and the lines hold a date or an
 // amount, or the lines of one record (up to a "^", a header or the end) give a
 // date and an amount, as the reader takes such lines for a record also without
 // their "^".
 bool AreQifRecords(const std::vector<std::u16string>& lines)
 {
-    bool end = false, dateOrAmount = false, record = false, date = false, amount = false;
+    bool end = false, dateOrAmount = false, record = false, date = false, amount = false, begun = false;
     for (const std::u16string& line : lines) {
         const std::u16string_view text = Bare(line);
         if (text.empty() || IsCommentLine(text))
             continue;
         const char16_t code = text.front();
+        const bool title = !begun;
+        begun = true;
         if (code == u'^' || IsQifHeader(text)) {
             end = end || code == u'^';
             date = amount = false;
             continue;
         }
-        if (std::u16string_view(u"DTUCPMNLSE$%A").find(code) == std::u16string_view::npos)
-            return false;
+        if (std::u16string_view(u"DTUCPMNLSE$%A").find(code) == std::u16string_view::npos) {
+            if (!title)
+                return false;
+            begun = false;
+            continue;
+        }
         dateOrAmount = dateOrAmount || code == u'D' || code == u'T';
         date = date || (code == u'D' && LooksLikeQifDate(text.substr(1)));
         amount = amount || ((code == u'T' || code == u'$') && ReadsAsAmount(text.substr(1)));

@@ -125,18 +125,24 @@ public:
             // A title or a note above the record: no line of it, down to the last
             // line that reads as text rather than as a line of the record.
             const bool whole = first.keptLine == 0;
-            notes_.push_back(
-                {first.line, whole ? first.dateLine : first.keptLine,
-                 whole ? rtl::FillMarks(Translate(19079, u"The lines from here to the first record's date \"%1\" "
-                                                         u"(line %2) are no part of it, as the file's other records "
-                                                         u"begin with their date: they are not read."),
-                                        {first.date, rtl::UIntToText(first.dateLine)})
-                       : rtl::FillMarks(Translate(19083, u"The lines from here to line %1 are no part of the first "
-                                                         u"record, whose date \"%2\" stands at line %3, as the file's "
-                                                         u"other records begin with their date: they are not read."),
-                                        {rtl::UIntToText(first.titleLine), first.date,
-                                         rtl::UIntToText(first.dateLine)}),
-                 true});
+            std::u16string text;
+            if (whole)
+                text = rtl::FillMarks(Translate(19079, u"The lines from here to the first record's date \"%1\" "
+                                                       u"(line %2) are no part of it, as the file's other records "
+                                                       u"begin with their date: they are not read."),
+                                      {first.date, rtl::UIntToText(first.dateLine)});
+            else if (first.titleLine == first.line)
+                text = rtl::FillMarks(Translate(19084, u"This line is no part of the first record, whose date "
+                                                       u"\"%1\" stands at line %2, as the file's other records "
+                                                       u"begin with their date: it is not read."),
+                                      {first.date, rtl::UIntToText(first.dateLine)});
+            else
+                text = rtl::FillMarks(Translate(19083, u"The lines from here to line %1 are no part of the first "
+                                                       u"record, whose date \"%2\" stands at line %3, as the file's "
+                                                       u"other records begin with their date: they are not read."),
+                                      {rtl::UIntToText(first.titleLine), first.date,
+                                       rtl::UIntToText(first.dateLine)});
+            notes_.push_back({first.line, whole ? first.dateLine : first.keptLine, std::move(text), true});
             // The record's own lines below it are read, as those of a record
             // without a title above it are.
             if (!whole && !first.OpeningKept())
@@ -292,7 +298,8 @@ private:
     // read or not) is the next record's date when an amount follows it before
     // the record ends ("^", a header, the end of the file), and then the last
     // such "D" above that amount begins the next record; a "D" that no amount
-    // follows is a further date of the record, named and ignored. Among or after
+    // follows is a further date of the record, named and ignored (a "U" line
+    // counts as an amount here: the next record's, which gives no "T"). Among or after
     // the lines of a split (a split is one transaction of one day) only a "T"
     // line makes it the next record's, as a further split line makes it the
     // split's, and a "T" of a split that gave no total yet, which its lines add
@@ -320,7 +327,9 @@ private:
             return;
         }
         if (run_.pending != 0) {
-            if (code == u'T') {
+            if (code == u'U' && !run_.pendingSplit) {
+                BeginAtFurtherDate(); // the next record's amount, written only in its "U" line
+            } else if (code == u'T') {
                 TMarkSums total;
                 total.Add(value);
                 if (!run_.linesAfterFurther && run_.pendingSplit && !run_.totalGiven && total.Equals(run_.splitLines))
@@ -371,6 +380,10 @@ private:
         const size_t small = kSmallLetters.find(code);
         if (first_.line == 0) {
             const size_t at = kOnceLetters.find(code);
+            if (code == u'$' || code == u'%')
+                run_.splitOpen = {}; // the split line above has its amount
+            else if (code == u'S' && run_.dateRead)
+                run_.SplitLineWithoutAmount();
             if (!run_.dateRead) {
                 const bool text = ReadsAsText(code, value) && !IsOpeningBalance(code, value);
                 run_.AboveDate(line_, code, value, at, text, IsOpeningBalance(code, value),
@@ -768,17 +781,24 @@ private:
             ResetTransaction();
             return;
         }
+        // The opening balance moves no money from another account: its "L" line
+        // names its own account, also where it stands before the payee.
+        const bool opening = memo_ == kOpeningBalanceMarker;
+        if (opening)
+            transfer_.clear();
         // A record without a "D" line is named once, the lines of a split together.
         bool undated = false;
         if (hasSplits_) {
             // Every line carries the record's memo, its date, payee and the rest,
             // wherever they stood; the "T" amount and the "L" line are not delivered.
+            // The lines of an opening balance are each the opening balance, the
+            // line's own memo their comment (the marker is no text to show).
             splits_.push_back(std::move(split_));
             double sum = 0;
             for (const TSplitLine& l : splits_) {
                 sum += l.amount;
-                undated = Deliver(group_, l.amount, l.amountRead, l.amountBad, l.amountGiven, l.transfer, l.memo,
-                                  memo_, l.category, l.line) ||
+                undated = Deliver(group_, l.amount, l.amountRead, l.amountBad, l.amountGiven, l.transfer,
+                                  opening ? memo_ : l.memo, opening ? l.memo : memo_, l.category, l.line) ||
                           undated;
             }
             if (undated)
@@ -907,6 +927,8 @@ private:
         };
         TTitleEnd textEnd, letterEnd[5];
         TTitleEnd smallEnd[7]; // the last line of each letter of kSmallLetters that is text by its small letters
+        TTitleEnd splitOpen;   // the last line of a split line ("S", "E") above the date, until its amount comes
+        TTitleEnd splitEnd;    // the last line of the last split line above the date that no amount followed
         uint32_t lettersBelow = 0;
         uint32_t titleLine = 0;  // the last line above the date that is no line of the record
         uint32_t keptLine = 0;   // the first line after it above the date
@@ -929,8 +951,18 @@ private:
                 follow(end);
             for (TTitleEnd& end : smallEnd)
                 follow(end);
+            follow(splitOpen);
             if (opening)
                 openingLine = at;
+            // A split line above the date that no "$" or "%" line follows is a
+            // title's ("STATEMENT OF ACCOUNT", "SAVINGS", "EXPORTED ..." in
+            // capitals), never a line of the record's split without an amount.
+            if (!text && (code == u'S' || code == u'E')) {
+                if (code == u'S')
+                    SplitLineWithoutAmount();
+                splitOpen = {at, 0, {}};
+                return;
+            }
             if (small != std::u16string_view::npos)
                 smallEnd[small] = {at, 0, {}};
             else if (text)
@@ -939,13 +971,22 @@ private:
                 letterEnd[letter] = {at, 0, {}};
         }
 
+        // The split line above the date that is open has no amount.
+        void SplitLineWithoutAmount()
+        {
+            if (splitOpen.line != 0)
+                splitEnd = splitOpen;
+            splitOpen = {};
+        }
+
         // The last line above the date that is no line of the record, and the
         // first line after it. A line in small letters of a letter the other
         // records write so (`smallOfOthers`) is a line of the record, as a line of
         // its letter written otherwise would be.
         void SplitTitle(uint32_t smallOfOthers)
         {
-            const TTitleEnd* last = &textEnd;
+            SplitLineWithoutAmount();
+            const TTitleEnd* last = splitEnd.line > textEnd.line ? &splitEnd : &textEnd;
             for (size_t k = 0; k < 7; ++k)
                 if ((smallOfOthers & (1u << k)) == 0 && smallEnd[k].line > last->line)
                     last = &smallEnd[k];

@@ -1146,6 +1146,8 @@ TEST_F(QifReaderTest, ADateAfterTheDateAndAmountOfARecordBeginsTheNextRecord)
         {"a date after the lines of a split", "D15/01/2024\nT-9.00\nSA\n$-4.00\nSB\n$-5.00\nD16/01/2024\n^\n",
          {{d15, -4, "", 3}, {d15, -5, "", 5}}, {7}},
         {"a date before the amount", "D15/01/2024\nD16/01/2024\nT-5.00\n^\n", {{d15, -5, "", 1}}, {2}},
+        {"the next record's amount in a \"U\" line only: a record without an amount",
+         "D15/01/2024\nT-4.00\nPA\nD16/01/2024\nU-5.00\nPB\n^\n", {{d15, -4, "A", 1}, {d16, 0, "B", 4, false}}, {4}},
         {"a first date that does not read", "D31/02/2024\nT-5.00\nD16/01/2024\n^\n", {{today, -5, "", 1, false}},
          {1, 3}},
     };
@@ -1632,8 +1634,9 @@ TEST_F(QifReaderTest, AFirstRecordsLineInSmallLettersAsTheFileWritesThemIsItsOwn
 // a title. The record keeps its amount, ticked, and is no split of one line of
 // 0.00 under a category of the title's remains; the opening balance below such a
 // title stays the opening balance (skipped when "Skip opening balance" is on),
-// its marker no line's memo. The title is named at its line. A split line above
-// the date that an amount follows stays the record's.
+// its marker no line's memo. The title is named at its line (and the record's
+// first line below it, as below any title). A split line above the date that an
+// amount follows stays the record's.
 TEST_F(QifReaderTest, ACapitalTitleAboveTheFirstRecordIsNoSplitLine)
 {
     const double d1 = Day(2024, 2, 1), d2 = Day(2024, 2, 2), j1 = Day(2024, 1, 1);
@@ -1653,8 +1656,8 @@ TEST_F(QifReaderTest, ACapitalTitleAboveTheFirstRecordIsNoSplitLine)
          {{d1, -12.5, "A", "", 2}, {d2, -2, "B", "", 6}}, false, false, {1}},
         {"EXPORTED and a date", "EXPORTED 15/03/2024\nD01/02/2024\nT-12.50\nPA\n^\n" + others,
          {{d1, -12.5, "A", "", 2}, {d2, -2, "B", "", 6}}, false, false, {1}},
-        {"a title above the record's payee", "STATEMENT OF ACCOUNT\nPA\nD01/02/2024\nT-12.50\n^\n" + others,
-         {{d1, -12.5, "A", "", 2}, {d2, -2, "B", "", 6}}, false, false, {1}},
+        {"a title above the record's payee: the payee read and named", "STATEMENT OF ACCOUNT\nPA\nD01/02/2024\nT-12.50\n^\n" + others,
+         {{d1, -12.5, "A", "", 2}, {d2, -2, "B", "", 6}}, false, false, {1, 2}},
         {"a title above the opening balance", "SAVINGS\nPOpening Balance\nD01/01/2024\nT1000.00\n^\n" + others,
          {{j1, 1000, "", "", 2}, {d2, -2, "B", "", 6}}, true, false, {1}},
         {"a split line with its amount: the record's", "SFood\n$-12.50\nD01/02/2024\nT-12.50\nPA\n^\n" + others,
