@@ -1048,3 +1048,60 @@ TEST_F(PathsThatStore, BulkChangesOnTheListPagesReadTheEntriesAsStoredNow)
             hooks::ResetHooks(); // the answer no message took
         }
 }
+
+// ---- both copies change the header before either saves ---------------------------------
+
+// The first day of the week and the default currency live in one header. The other copy
+// has the file open; this window's user chooses another first day in the settings dialog,
+// then the other copy's user sets another default currency, and the two save (this window
+// first or the other copy first). Each changed a different value: the file keeps both, or
+// the user whose change is gone is told.
+TEST_F(PathsThatStore, BothCopiesChangeTheHeaderBeforeEitherSaves)
+{
+    TDataBase& db = GetDatabase();
+    struct Case {
+        const char* what;
+        bool thisSavesFirst;
+    };
+    const Case cases[] = {
+        {"this window saves first, the other copy after it", true},
+        {"the other copy saves first, this window after it", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks::ResetHooks();
+        db.SetDefaultCurrency(euro);
+        db.SetFirstDayOfWeek(6);
+        Save();
+        Later();
+        std::unique_ptr<TDataBase> other = OtherWriter();
+        hooks::AnswerModal([&](TForm& f) {
+            auto& d = dynamic_cast<TFormApplicationSettings&>(f);
+            hooks::ChooseItem(*d.CBFirstDayOfWeek, 0);
+            f.SetModalResult(mrOk);
+        });
+        form->BtSettingsClick();
+        hooks::DrainMessages();
+        ExpectAllAnswersUsed();
+        ASSERT_EQ(db.header.firstDayOfWeek, 0);
+        Later();
+        other->SetDefaultCurrency(pound);
+        Later();
+        if (c.thisSavesFirst) {
+            Save();
+            Later();
+            OtherSaves(*other);
+            Later();
+            Save();
+        } else {
+            OtherSaves(*other);
+            Later();
+            Save();
+        }
+        const auto file = FileNow();
+        const bool bothKept = file->header.firstDayOfWeek == 0 && file->header.defaultCurrency == pound;
+        EXPECT_TRUE(bothKept || !hooks::ShownMessages().empty())
+            << "the file's first day " << int(file->header.firstDayOfWeek) << " (this window chose 0), default "
+            << file->header.defaultCurrency << " (the other copy chose " << pound << "), nothing said";
+    }
+}
