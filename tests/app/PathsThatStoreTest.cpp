@@ -1105,3 +1105,51 @@ TEST_F(PathsThatStore, BothCopiesChangeTheHeaderBeforeEitherSaves)
             << file->header.defaultCurrency << " (the other copy chose " << pound << "), nothing said";
     }
 }
+
+// ---- the Scheduler page's chosen row across a take-in ----------------------------------
+
+// The user chooses a schedule's row on the Scheduler page; the other copy saves a change
+// of another entry, and this window's automatic save takes it in. The row stays chosen,
+// so "Apply now" then enters the schedule's occurrence.
+TEST_F(PathsThatStore, TheSchedulerPageKeepsTheChosenRowAcrossATakeIn)
+{
+    using kelbo::TScheduledTransaction;
+    TDataBase& db = GetDatabase();
+    auto* page = ShowPage<TSchedulerViewFrame>(form->BtScheduler, pgScheduler);
+    ASSERT_NE(page, nullptr);
+    TScheduledTransaction s;
+    s.sourceAccountId = checking;
+    s.sourceAmount = 60;
+    s.description = Numbered(u"Rent");
+    s.rule.kind = kelbo::srRegular;
+    s.rule.intervalOrDay = 7;
+    s.rule.startDay = ADate(ADate::Today() + 3);
+    db.BeginUndoStep(kelbo::ukAdd);
+    const uint64_t sid = db.AddScheduledTransaction(s);
+    ASSERT_NE(sid, 0u);
+    Save();
+    page->Refresh();
+    hooks::DrainMessages();
+    vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
+    const vt::PVirtualNode row = OccurrenceRow(tree, sid);
+    ASSERT_NE(row, nullptr) << "the page lists the schedule";
+    SelectOnly(tree, row);
+    OtherCopy([&](TDataBase& other) {
+        StoreChanged<kelbo::TCategory>(other, food, [](kelbo::TCategory& c) { c.name = u"Food and drink"; });
+    });
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    hooks::DrainMessages();
+    ASSERT_EQ(Text(Stored<kelbo::TCategory>(db, food).name), "Food and drink") << "the other copy's save taken in";
+    const vt::PVirtualNode chosen = tree.GetFirstSelected();
+    EXPECT_TRUE(chosen && VTGetRow(tree, chosen) && VTGetRow(tree, chosen)->scheduledId == sid)
+        << "the schedule's row stays chosen";
+    page->TransactionsFrame1->BtApplyClick();
+    hooks::DrainMessages();
+    Save();
+    const auto file = FileNow();
+    int entered = 0;
+    for (const auto& [id, e] : file->PartitionEntries(kelbo::kPartTransactions))
+        if (e->ClassCode() == kelbo::kTransactionCode && Stored<kelbo::TTransaction>(*file, id).description == s.description)
+            ++entered;
+    EXPECT_EQ(entered, 1) << "Apply now entered the chosen schedule's occurrence";
+}
