@@ -245,6 +245,7 @@ protected:
     // open (and this window's automatic save comes then too).
     enum class TWhen { kBefore, kWhileOpen };
     std::vector<TCase> Cases();
+    std::vector<TCase> MoreCases();
     void Run(const TCase& c, TWhen when = TWhen::kBefore)
     {
         SCOPED_TRACE(c.name + (when == TWhen::kBefore ? ", the other copy saved before" : ", saved while open"));
@@ -534,6 +535,95 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::Cases()
     };
 }
 
+// More commands on this window's entry: the Transactions page's Edit and Copy (the
+// transaction editor), and Undo, and Undo then Redo, right after the page's Delete.
+std::vector<CommandsInOneLane::TCase> CommandsInOneLane::MoreCases()
+{
+    const uint64_t account = checking;
+    const auto editorAnswer = [](const std::function<void()>& meanwhile, const std::u16string& amount) {
+        return [&meanwhile, amount](TForm& f) {
+            auto& e = dynamic_cast<TFormTransaction&>(f);
+            hooks::DrainMessages();
+            meanwhile();
+            e.BasicSettings->EdAmount->SetText(amount);
+            e.FrameAccessRestrictions1->BtOk->Click();
+        };
+    };
+    return {
+        {"the Transactions page's Edit",
+         [account](TDataBase& db) { return AddGroceries(db, account, kelbo::tsUncleared); },
+         [this, editorAnswer](uint64_t id, const std::function<void()>& meanwhile) {
+             TTransactionsFrame* list = SelectInRegister(checking, id);
+             ASSERT_NE(list, nullptr);
+             hooks::AnswerModal(editorAnswer(meanwhile, u"33"));
+             list->BtEdit->Click();
+         },
+         [](const TFileView& file, uint64_t id) {
+             EXPECT_EQ(OneTransaction(file, Mine(u"Groceries")).sourceAmount, 33) << "the user's entry changed";
+             const TTransaction theirs = OneTransaction(file, Theirs(u"Groceries"));
+             EXPECT_EQ(theirs.Id(), id);
+             EXPECT_EQ(theirs.sourceAmount, 60) << "the other copy's transaction is as it saved it";
+         }},
+        {"the Transactions page's Copy",
+         [account](TDataBase& db) { return AddGroceries(db, account, kelbo::tsUncleared); },
+         [this, editorAnswer](uint64_t id, const std::function<void()>& meanwhile) {
+             TTransactionsFrame* list = SelectInRegister(checking, id);
+             ASSERT_NE(list, nullptr);
+             hooks::AnswerModal(editorAnswer(meanwhile, u"44"));
+             list->BtCopy->Click();
+         },
+         [](const TFileView& file, uint64_t id) {
+             const std::vector<TTransaction> mine = file.Transactions(Mine(u"Groceries"));
+             EXPECT_EQ(mine.size(), 2u) << "the user's entry and its copy";
+             double sum = 0;
+             for (const TTransaction& t : mine)
+                 sum += t.sourceAmount;
+             EXPECT_EQ(sum, 104) << "60 and the copy's 44";
+             const TTransaction theirs = OneTransaction(file, Theirs(u"Groceries"));
+             EXPECT_EQ(theirs.Id(), id);
+             EXPECT_EQ(theirs.sourceAmount, 60);
+         }},
+        {"Undo right after the Transactions page's Delete",
+         [account](TDataBase& db) { return AddGroceries(db, account, kelbo::tsUncleared); },
+         [this](uint64_t id, const std::function<void()>& meanwhile) {
+             TTransactionsFrame* list = SelectInRegister(checking, id);
+             ASSERT_NE(list, nullptr);
+             meanwhile();
+             hooks::DrainMessages();
+             list->BtDelete->Click();
+             hooks::DrainMessages();
+             form->BtUndoClick();
+             hooks::DrainMessages();
+         },
+         [](const TFileView& file, uint64_t id) {
+             EXPECT_EQ(OneTransaction(file, Mine(u"Groceries")).sourceAmount, 60) << "the user's entry is back";
+             const TTransaction theirs = OneTransaction(file, Theirs(u"Groceries"));
+             EXPECT_EQ(theirs.Id(), id);
+             EXPECT_EQ(theirs.sourceAmount, 60);
+         }},
+        {"Undo and Redo right after the Transactions page's Delete",
+         [account](TDataBase& db) { return AddGroceries(db, account, kelbo::tsUncleared); },
+         [this](uint64_t id, const std::function<void()>& meanwhile) {
+             TTransactionsFrame* list = SelectInRegister(checking, id);
+             ASSERT_NE(list, nullptr);
+             meanwhile();
+             hooks::DrainMessages();
+             list->BtDelete->Click();
+             hooks::DrainMessages();
+             form->BtUndoClick();
+             hooks::DrainMessages();
+             form->BtRedoClick();
+             hooks::DrainMessages();
+         },
+         [](const TFileView& file, uint64_t id) {
+             EXPECT_TRUE(file.Transactions(Mine(u"Groceries")).empty()) << "the user's entry is removed again";
+             const TTransaction theirs = OneTransaction(file, Theirs(u"Groceries"));
+             EXPECT_EQ(theirs.Id(), id);
+             EXPECT_EQ(theirs.sourceAmount, 60);
+         }},
+    };
+}
+
 // The other copy saved before the user's command: the take-in that opens the change
 // meets its save.
 TEST_F(CommandsInOneLane, ActOnTheEntryTheUserChose)
@@ -622,6 +712,14 @@ TEST_F(CommandsInOneLane, TheOtherCopysChangeOfAnEntryBothHave)
             EXPECT_NE(text.find(u"\u201COlder\u201D"), std::u16string::npos) << Text(text);
         }
     }
+}
+
+TEST_F(CommandsInOneLane, MoreCommandsActOnTheEntryTheUserChose)
+{
+    for (const TCase& c : MoreCases())
+        Run(c, TWhen::kBefore);
+    for (const TCase& c : MoreCases())
+        Run(c, TWhen::kWhileOpen);
 }
 
 } // namespace commands_in_one_lane_test
