@@ -9,6 +9,7 @@
 // and the other copy's entry stays as it saved it. A third copy reads the file back.
 #include "calendar/CalendarPage.h"
 #include "directories/AccountsForm.h"
+#include "directories/CurrenciesForm.h"
 #include "directories/CategoriesFrame.h"
 #include "directories/EditType.h"
 #include "directories/TypesForms.h"
@@ -621,6 +622,58 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::MoreCases()
              EXPECT_EQ(theirs.Id(), id);
              EXPECT_EQ(theirs.sourceAmount, 60);
          }},
+        {"the Currencies window's Edit",
+         [](TDataBase& db) {
+             kelbo::TCurrency c;
+             c.SetCode(IsMine(db) ? u"XMN" : u"XTH");
+             c.name = Whose(db, u"Currency");
+             c.symbol = u"X";
+             c.decimals = 2;
+             return AddEntry(db, c);
+         },
+         [this](uint64_t id, const std::function<void()>& meanwhile) {
+             hooks::AnswerModal([](TForm& f) {
+                 auto& w = dynamic_cast<TFormCurrencies&>(f);
+                 hooks::DrainMessages();
+                 bool found = false;
+                 for (int i = 0; i < w.LBCurrencies->Items().Count(); ++i)
+                     if (w.LBCurrencies->Items()[i] == Mine(u"Currency")) {
+                         hooks::ClickItem(*w.LBCurrencies, i);
+                         found = true;
+                     }
+                 EXPECT_TRUE(found) << "the window lists this window's currency";
+                 w.BtEdit->Click();
+                 hooks::DrainMessages();
+                 w.BtExit->Click();
+             });
+             hooks::AnswerModal([&meanwhile](TForm& f) {
+                 auto& e = dynamic_cast<TFormEditCurrency&>(f);
+                 hooks::DrainMessages();
+                 EXPECT_EQ(Text(e.EdFullName->Text()), Text(Mine(u"Currency")));
+                 meanwhile();
+                 e.EdFullName->SetText(Mine(u"Renamed"));
+                 e.BtOk->Click();
+             });
+             form->BtCurrencies->Click();
+             (void)id;
+         },
+         [](const TFileView& file, uint64_t id) {
+             int mine = 0, renamed = 0;
+             for (const auto& [cid, e] : file.db->PartitionEntries(kelbo::kPartDirectories))
+                 if (e->ClassCode() == kelbo::kCurrencyCode) {
+                     std::unique_ptr<kelbo::TBaseEntry> copy = e->Clone();
+                     copy->LoadTexts(*file.db);
+                     const std::u16string& n = static_cast<const kelbo::TCurrency&>(*copy).name;
+                     mine += n == Mine(u"Currency");
+                     renamed += n == Mine(u"Renamed");
+                     if (n == Theirs(u"Currency"))
+                         EXPECT_EQ(cid, id) << "the other copy's currency as it saved it";
+                     if (cid == id)
+                         EXPECT_EQ(Text(n), Text(Theirs(u"Currency"))) << "the other copy's currency keeps its name";
+                 }
+             EXPECT_EQ(mine, 0);
+             EXPECT_EQ(renamed, 1) << "the user's currency renamed";
+         }},
     };
 }
 
@@ -720,6 +773,49 @@ TEST_F(CommandsInOneLane, MoreCommandsActOnTheEntryTheUserChose)
         Run(c, TWhen::kBefore);
     for (const TCase& c : MoreCases())
         Run(c, TWhen::kWhileOpen);
+}
+
+// This window's entry and the other copy's saved one share an id; the user closes the
+// window (the window manager's close), or saves a copy under another name first (Save As,
+// which keeps the window on its file) and saves. Every file written keeps both entries.
+TEST_F(CommandsInOneLane, ClosingAndSaveAsKeepBothEntries)
+{
+    TDataBase& db = GetDatabase();
+    for (const bool saveAs : {true, false}) {
+        SCOPED_TRACE(saveAs ? "Save As, then the Save command" : "closing");
+        ++round_;
+        hooks::ResetHooks();
+        Save();
+        std::unique_ptr<TDataBase> other = OtherWriter();
+        const uint64_t account = checking;
+        const uint64_t id = AddBoth(db, *other, [account](TDataBase& store) {
+            return AddGroceries(store, account, kelbo::tsUncleared);
+        });
+        int64_t stamp = 0;
+        ASSERT_EQ(other->SaveMerging(stamp, true), drDone);
+        other.reset();
+        const std::u16string copy = path + u".copy" + rtl::IntToText(round_) + u".kbf";
+        if (saveAs) {
+            hooks::AnswerFileDialog(copy);
+            form->BtSaveAsClick();
+            hooks::DrainMessages();
+            EXPECT_TRUE(hooks::UnusedAnswers().empty());
+            TFileView written;
+            ASSERT_EQ(written.db->Open(copy), drDone);
+            ASSERT_TRUE(written.db->Login(0));
+            EXPECT_EQ(written.Transactions(Mine(u"Groceries")).size(), 1u) << "the copy holds this window's entry";
+        }
+        if (saveAs)
+            Save();
+        else
+            hooks::DesktopCloseWindow(*form);
+        hooks::DrainMessages();
+        const TFileView file = TheFile();
+        EXPECT_EQ(OneTransaction(file, Mine(u"Groceries")).sourceAmount, 60) << "this window's entry";
+        EXPECT_EQ(OneTransaction(file, Theirs(u"Groceries")).Id(), id) << "the other copy's entry";
+        for (const auto& m : hooks::ShownMessages())
+            ADD_FAILURE() << "said: " << Text(m.Text);
+    }
 }
 
 } // namespace commands_in_one_lane_test
