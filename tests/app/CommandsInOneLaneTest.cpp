@@ -60,6 +60,7 @@ protected:
         t.date = ADate::Today();
         t.description = u"Older";
         older = db.AddTransaction(t);
+        olderId_ = older;
         Save();
     }
 
@@ -72,6 +73,7 @@ protected:
     static bool IsMine(TDataBase& db) { return &db == &GetDatabase(); }
     // The entries of each case are told apart by its number.
     static int round_;
+    static uint64_t olderId_;
     static std::u16string Mine(const std::u16string& what) { return what + u" " + rtl::IntToText(round_) + u" (mine)"; }
     static std::u16string Theirs(const std::u16string& what)
     {
@@ -284,6 +286,7 @@ protected:
 };
 
 int CommandsInOneLane::round_ = 0;
+uint64_t CommandsInOneLane::olderId_ = 0;
 
 std::vector<CommandsInOneLane::TCase> CommandsInOneLane::Cases()
 {
@@ -537,7 +540,8 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::Cases()
 }
 
 // More commands on this window's entry: the Transactions page's Edit and Copy (the
-// transaction editor), and Undo, and Undo then Redo, right after the page's Delete.
+// transaction editor), Undo, and Undo then Redo, right after the page's Delete, the
+// Currencies window's Edit, and the page's drop of a transaction on a category.
 std::vector<CommandsInOneLane::TCase> CommandsInOneLane::MoreCases()
 {
     const uint64_t account = checking;
@@ -674,6 +678,51 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::MoreCases()
              EXPECT_EQ(mine, 0);
              EXPECT_EQ(renamed, 1) << "the user's currency renamed";
          }},
+        {"the Transactions page's drop on a category",
+         [account](TDataBase& db) {
+             const uint64_t category = AddCategory(db, kelbo::dkExpense);
+             TTransaction t;
+             t.sourceAccountId = account;
+             t.sourceAmount = 7;
+             t.date = ADate::Today();
+             t.description = Whose(db, u"Filed");
+             t.tags.categoryId = category;
+             db.AddTransaction(t);
+             return category;
+         },
+         [this](uint64_t id, const std::function<void()>& meanwhile) {
+             TTransactionsFrame* list = Register(checking);
+             ASSERT_NE(list, nullptr);
+             vt::TVirtualDrawTree& tree = *list->TransactionsTreeView;
+             vt::PVirtualNode group = nullptr;
+             for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+                 if (const VTRow* r = VTGetRow(tree, n); r && r->kind == rkDirectoryGroup && r->key == id)
+                     group = n;
+             ASSERT_NE(group, nullptr) << "the register shows this window's category";
+             const vt::PVirtualNode row = EntryRow(tree, older);
+             ASSERT_NE(row, nullptr);
+             SelectOnly(tree, row);
+             meanwhile();
+             list->DropOn(group);
+             hooks::DrainMessages();
+         },
+         [](const TFileView& file, uint64_t id) {
+             const uint64_t mine = file.Named(kelbo::kCategoryCode, Mine(u"Category"));
+             EXPECT_NE(mine, id);
+             EXPECT_EQ(file.Named(kelbo::kCategoryCode, Theirs(u"Category")), id);
+             bool seen = false;
+             for (const auto& [tid, e] : file.db->PartitionEntries(kelbo::kPartTransactions))
+                 if (e->ClassCode() == kelbo::kTransactionCode) {
+                     const auto& t = *static_cast<const TTransaction*>(e.get());
+                     if (tid == CommandsInOneLane::olderId_) {
+                         seen = true;
+                         EXPECT_EQ(t.tags.categoryId, mine) << "the dropped transaction is filed in the user's category";
+                     }
+                 }
+             EXPECT_TRUE(seen);
+             EXPECT_EQ(OneTransaction(file, Theirs(u"Filed")).tags.categoryId, id);
+             EXPECT_EQ(OneTransaction(file, Mine(u"Filed")).tags.categoryId, mine);
+         }},
     };
 }
 
@@ -769,10 +818,22 @@ TEST_F(CommandsInOneLane, TheOtherCopysChangeOfAnEntryBothHave)
 
 TEST_F(CommandsInOneLane, MoreCommandsActOnTheEntryTheUserChose)
 {
-    for (const TCase& c : MoreCases())
-        Run(c, TWhen::kBefore);
-    for (const TCase& c : MoreCases())
-        Run(c, TWhen::kWhileOpen);
+    for (const TWhen when : {TWhen::kBefore, TWhen::kWhileOpen})
+        for (const TCase& c : MoreCases())
+            if (c.name.find("drop") == std::string::npos)
+                Run(c, when);
+}
+
+// The user drags an older transaction of this window's onto the group of this window's
+// new category in the register (grouped by category): the transaction is filed in the
+// user's category, also where the take-in that opens the drop's step meets the other
+// copy's save and gives the category a fresh id once the drop is over.
+TEST_F(CommandsInOneLane, ADropOnACategoryFilesTheTransactionInTheUsersCategory)
+{
+    for (const TWhen when : {TWhen::kBefore, TWhen::kWhileOpen})
+        for (const TCase& c : MoreCases())
+            if (c.name.find("drop") != std::string::npos)
+                Run(c, when);
 }
 
 // This window's entry and the other copy's saved one share an id; the user closes the
