@@ -541,7 +541,8 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::Cases()
 
 // More commands on this window's entry: the Transactions page's Edit and Copy (the
 // transaction editor), Undo, and Undo then Redo, right after the page's Delete, the
-// Currencies window's Edit, and the page's drop of a transaction on a category.
+// Currencies window's Edit, the categories window's drag of a category onto another, and
+// the page's drop of a transaction on a category.
 std::vector<CommandsInOneLane::TCase> CommandsInOneLane::MoreCases()
 {
     const uint64_t account = checking;
@@ -722,6 +723,46 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::MoreCases()
              EXPECT_TRUE(seen);
              EXPECT_EQ(OneTransaction(file, Theirs(u"Filed")).tags.categoryId, id);
              EXPECT_EQ(OneTransaction(file, Mine(u"Filed")).tags.categoryId, mine);
+         }},
+        {"the categories window's drag of a category onto another",
+         [](TDataBase& db) {
+             const uint64_t parent = AddCategory(db, kelbo::dkExpense);
+             AddCategory(db, kelbo::dkExpense, u"Sibling");
+             return parent;
+         },
+         [this](uint64_t id, const std::function<void()>& meanwhile) {
+             uint64_t sibling = 0;
+             for (const auto& [cid, e] : GetDatabase().PartitionEntries(kelbo::kPartDirectories))
+                 if (e->ClassCode() == kelbo::kCategoryCode && Stored<kelbo::TCategory>(GetDatabase(), cid).name == Mine(u"Sibling"))
+                     sibling = cid;
+             ASSERT_NE(sibling, 0u);
+             hooks::AnswerModal([id, sibling, &meanwhile](TForm& f) {
+                 auto& w = dynamic_cast<TFormTypes&>(f);
+                 hooks::DrainMessages();
+                 TFrameCategories& frame = *w.FrameCategories1;
+                 ASSERT_NE(frame.FindRow(id), nullptr);
+                 ASSERT_NE(frame.FindRow(sibling), nullptr);
+                 frame.FocusEntry(sibling);
+                 hooks::DrainMessages();
+                 meanwhile();
+                 EXPECT_TRUE(frame.DropOn(frame.FindRow(id)->node)) << "the drop is taken";
+                 hooks::DrainMessages();
+                 frame.BtCancel->Click();
+                 if (w.ModalResult() == mrNone)
+                     w.SetModalResult(mrCancel);
+             });
+             form->BtMenuCategories->Click();
+         },
+         [](const TFileView& file, uint64_t id) {
+             const uint64_t mine = file.Named(kelbo::kCategoryCode, Mine(u"Category"));
+             EXPECT_NE(mine, id);
+             EXPECT_EQ(file.Named(kelbo::kCategoryCode, Theirs(u"Category")), id);
+             const uint64_t mySibling = file.Named(kelbo::kCategoryCode, Mine(u"Sibling"));
+             const uint64_t theirSibling = file.Named(kelbo::kCategoryCode, Theirs(u"Sibling"));
+             ASSERT_NE(file.Category(mySibling), nullptr);
+             ASSERT_NE(file.Category(theirSibling), nullptr);
+             EXPECT_EQ(file.Category(mySibling)->parentId, mine) << "the user's category moved under the user's";
+             EXPECT_EQ(file.Category(theirSibling)->parentId, uint64_t(kelbo::dkExpense)) << "the other copy's stays";
          }},
     };
 }
