@@ -9,6 +9,10 @@
 // and the other copy's entry stays as it saved it. A third copy reads the file back.
 #include "calendar/CalendarPage.h"
 #include "directories/AccountsForm.h"
+#include "events/EditEvent.h"
+#include "events/EventsFrame.h"
+#include "events/EventsPage.h"
+#include "model/Events.h"
 #include "directories/CurrenciesForm.h"
 #include "directories/CategoriesFrame.h"
 #include "directories/EditType.h"
@@ -542,7 +546,8 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::Cases()
 // More commands on this window's entry: the Transactions page's Edit and Copy (the
 // transaction editor), Undo, and Undo then Redo, right after the page's Delete, the
 // Currencies window's Edit, the categories window's drag of a category onto another, and
-// the page's drop of a transaction on a category.
+// a new task from the Events page filed in a new category, and the page's drop of a
+// transaction on a category.
 std::vector<CommandsInOneLane::TCase> CommandsInOneLane::MoreCases()
 {
     const uint64_t account = checking;
@@ -763,6 +768,43 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::MoreCases()
              ASSERT_NE(file.Category(theirSibling), nullptr);
              EXPECT_EQ(file.Category(mySibling)->parentId, mine) << "the user's category moved under the user's";
              EXPECT_EQ(file.Category(theirSibling)->parentId, uint64_t(kelbo::dkExpense)) << "the other copy's stays";
+         }},
+        {"a new task from the Events page filed in a new category",
+         [](TDataBase& db) { return AddCategory(db, kelbo::dkEventCategories); },
+         [this](uint64_t id, const std::function<void()>& meanwhile) {
+             form->BtEvents->Click();
+             hooks::DrainMessages();
+             auto* page = dynamic_cast<TEventsViewFrame*>(form->Page(pgEvents));
+             ASSERT_NE(page, nullptr);
+             hooks::AnswerModal([id, &meanwhile](TForm& f) {
+                 auto& e = dynamic_cast<TFormEditEvent&>(f);
+                 hooks::DrainMessages();
+                 meanwhile();
+                 e.EdName->SetText(Mine(u"Task"));
+                 kelbo::TTaggedEntry block;
+                 e.FrameCategorySelector1->GetSelection(block);
+                 block.categoryId = id;
+                 e.FrameCategorySelector1->SetSelection(block);
+                 e.FrameAccessRestrictions1->BtOk->Click();
+             });
+             page->EventsFrame1->BtAdd->Click();
+             hooks::DrainMessages();
+         },
+         [](const TFileView& file, uint64_t id) {
+             const uint64_t mine = file.Named(kelbo::kCategoryCode, Mine(u"Category"));
+             EXPECT_NE(mine, id);
+             int found = 0;
+             for (const auto& [eid, e] : file.db->PartitionEntries(kelbo::kPartEvents)) {
+                 if (e->ClassCode() != kelbo::kEventCode)
+                     continue;
+                 kelbo::TEvent ev = *static_cast<const kelbo::TEvent*>(e.get());
+                 ev.LoadTexts(*file.db);
+                 if (ev.name == Mine(u"Task")) {
+                     ++found;
+                     EXPECT_EQ(ev.tags.categoryId, mine) << "the new task is filed in the user's category";
+                 }
+             }
+             EXPECT_EQ(found, 1);
          }},
     };
 }
