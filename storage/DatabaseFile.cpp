@@ -809,7 +809,15 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
     // other writer's record once it follows (a tag link of a clashing transaction);
     // and the texts and linked entries of an entry are that entry's alone: where
     // one side clashes, the other takes a fresh id too, so that neither writer's
-    // entry loses or shares them.
+    // entry loses or shares them. Not an entry this store saved into its own file
+    // before: every writer of the file took it in, so whatever the file holds under
+    // its id is that entry (or a change of it), one entry of both, which only
+    // follows the renames (an older transaction the user filed in a new category of
+    // this store's that clashes, say); a fresh id would make it two.
+    const auto savedBefore = [&book](uint64_t id) {
+        TIssuedId issued;
+        return book.Find(id, issued) && issued.inFile && !issued.held;
+    };
     for (bool grew = true; grew;) {
         grew = false;
         std::set<uint64_t> textsOfClashes, ownersOfClashes;
@@ -822,7 +830,7 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
                 ownersOfClashes.insert(entry->GetLinkedId());
         }
         for (auto& [id, clash] : held) {
-            TBaseEntry* entry = clash ? nullptr : entryOf(id);
+            TBaseEntry* entry = clash || savedBefore(id) ? nullptr : entryOf(id);
             if (!entry)
                 continue;
             bool follows = ownersOfClashes.count(id) != 0 ||

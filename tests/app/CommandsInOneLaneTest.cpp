@@ -676,10 +676,12 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::MoreCases()
                      const std::u16string& n = static_cast<const kelbo::TCurrency&>(*copy).name;
                      mine += n == Mine(u"Currency");
                      renamed += n == Mine(u"Renamed");
-                     if (n == Theirs(u"Currency"))
+                     if (n == Theirs(u"Currency")) {
                          EXPECT_EQ(cid, id) << "the other copy's currency as it saved it";
-                     if (cid == id)
+                     }
+                     if (cid == id) {
                          EXPECT_EQ(Text(n), Text(Theirs(u"Currency"))) << "the other copy's currency keeps its name";
+                     }
                  }
              EXPECT_EQ(mine, 0);
              EXPECT_EQ(renamed, 1) << "the user's currency renamed";
@@ -716,16 +718,10 @@ std::vector<CommandsInOneLane::TCase> CommandsInOneLane::MoreCases()
              const uint64_t mine = file.Named(kelbo::kCategoryCode, Mine(u"Category"));
              EXPECT_NE(mine, id);
              EXPECT_EQ(file.Named(kelbo::kCategoryCode, Theirs(u"Category")), id);
-             bool seen = false;
-             for (const auto& [tid, e] : file.db->PartitionEntries(kelbo::kPartTransactions))
-                 if (e->ClassCode() == kelbo::kTransactionCode) {
-                     const auto& t = *static_cast<const TTransaction*>(e.get());
-                     if (tid == CommandsInOneLane::olderId_) {
-                         seen = true;
-                         EXPECT_EQ(t.tags.categoryId, mine) << "the dropped transaction is filed in the user's category";
-                     }
-                 }
-             EXPECT_TRUE(seen);
+             // One transaction, under its id: an entry both copies had is never made two.
+             const TTransaction dropped = OneTransaction(file, u"Older");
+             EXPECT_EQ(dropped.Id(), CommandsInOneLane::olderId_);
+             EXPECT_EQ(dropped.tags.categoryId, mine) << "the dropped transaction is filed in the user's category";
              EXPECT_EQ(OneTransaction(file, Theirs(u"Filed")).tags.categoryId, id);
              EXPECT_EQ(OneTransaction(file, Mine(u"Filed")).tags.categoryId, mine);
          }},
