@@ -196,6 +196,7 @@ void TTransactionsFrame::FillTree(kelbo::TTransactions entries, bool textsLoaded
     FGroupParents.clear();
     FGroupParents.insert(tree.RootNode());
     FEntries = std::move(entries);
+    KeepOccurrenceIds();
     FTextsLoaded.assign(FEntries.size(), textsLoaded ? 1 : 0);
     ReadNeededTexts();
     const bool grouped = FByDay || FIncomeExpenseApart || FTransfersGroup || FLoansGroup;
@@ -221,6 +222,36 @@ void TTransactionsFrame::FillTree(kelbo::TTransactions entries, bool textsLoaded
     VTAssignStripes(tree, nullptr, stripe);
     tree.EndUpdate();
     EnableButtons();
+}
+
+// A list's query gives the rows of coming occurrences (the Scheduler's rows of the
+// schedules, the register's future occurrences) fresh ids every time. The row of a
+// schedule's occurrence on a day the last fill showed keeps the id it had, so that the
+// row stays, and the user's selection on it, across a refresh (a take-in of another
+// copy's save refreshes the page while the user has chosen a row to act on). The ids
+// are the store's, issued above every other, so none stands for another entry; split
+// lines follow their occurrence.
+void TTransactionsFrame::KeepOccurrenceIds()
+{
+    std::map<std::pair<uint64_t, int32_t>, uint64_t> kept;
+    std::unordered_map<uint64_t, uint64_t> renamed;
+    std::unordered_set<uint64_t> used;
+    for (kelbo::TTransaction& e : FEntries) {
+        if (e.occurrence == 0 || e.scheduledId == 0 || e.parentId != 0)
+            continue;
+        const std::pair<uint64_t, int32_t> key{e.scheduledId, e.date.value};
+        if (const auto before = FOccurrenceIds.find(key);
+            before != FOccurrenceIds.end() && before->second != e.Id() && used.insert(before->second).second) {
+            renamed.emplace(e.Id(), before->second);
+            e.SetId(before->second);
+        }
+        kept.emplace(key, e.Id());
+    }
+    if (!renamed.empty())
+        for (kelbo::TTransaction& e : FEntries)
+            if (const auto r = e.parentId != 0 ? renamed.find(e.parentId) : renamed.end(); r != renamed.end())
+                e.parentId = r->second;
+    FOccurrenceIds = std::move(kept);
 }
 
 void TTransactionsFrame::SortRows()

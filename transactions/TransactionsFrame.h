@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -264,6 +265,8 @@ private:
     // Fills the list from the entries; without their texts (textsLoaded false) each
     // row reads them when its cells are written.
     void FillTree(kelbo::TTransactions entries, bool textsLoaded);
+    // Gives the rows of coming occurrences the ids the last fill gave them.
+    void KeepOccurrenceIds();
     // Empty storage for the next query: the last fill's, else that of a list that closed.
     kelbo::TTransactions TakeEntryStorage();
     // The storage a closed list left (one, the largest; lists live on the UI thread).
@@ -363,6 +366,9 @@ private:
     // register of many rows is not given back and faulted in again on every refill.
     kelbo::TTransactions FPreviousEntries;
     TSortState FLastSortState;
+    // The ids the last fill gave the rows of coming occurrences (a query gives them
+    // fresh ids every time), by schedule and day.
+    std::map<std::pair<uint64_t, int32_t>, uint64_t> FOccurrenceIds;
     std::unordered_set<vt::PVirtualNode> FUnsortedParents, FEntryParents, FGroupParents;
     // Directory group rows made in this fill, by parent, entry id and sub-kind.
     struct TGroupKey {
