@@ -48,6 +48,7 @@ void TDataBase::Close()
     fileName.clear();
     savedPath_.clear();
     savedStamp_ = 0;
+    firstDayChange_ = defaultCurrencyChange_ = {};
     damaged_ = false;
     damagedRecords_ = 0;
 }
@@ -238,6 +239,7 @@ void TDataBase::SetFirstDayOfWeek(uint8_t day)
     TakeInOtherWriters();
     if (header.firstDayOfWeek == day)
         return;
+    firstDayChange_.Note(header.firstDayOfWeek);
     header.firstDayOfWeek = day;
     header.headerStamp = std::max(header.headerStamp + 1, CurrentStamp());
 }

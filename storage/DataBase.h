@@ -264,6 +264,19 @@ private:
     int64_t openedStamp_ = 0;
     std::u16string savedPath_;
     int64_t savedStamp_ = 0;
+    // The header values this store changed since its last save, with the value each
+    // had before: a merge of another writer's save keeps such a value where that
+    // writer left it as it was, and takes that writer's value of every other.
+    struct THeaderChange {
+        bool changed = false;
+        uint64_t before = 0;
+        void Note(uint64_t value)
+        {
+            if (!changed)
+                *this = {true, value};
+        }
+    };
+    THeaderChange firstDayChange_, defaultCurrencyChange_;
     bool damaged_ = false;
     uint64_t damagedRecords_ = 0;
 };

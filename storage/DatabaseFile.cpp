@@ -268,6 +268,7 @@ int TDataBase::Open(const std::u16string& path)
     openedStamp_ = stamp;
     savedPath_.clear();
     savedStamp_ = 0;
+    firstDayChange_ = defaultCurrencyChange_ = {};
 
     if (IsUpgradeVersion(version)) {
         // The older file stays beside the upgraded one; without that copy the
@@ -309,6 +310,7 @@ void TDataBase::StoreDefaultCurrency()
 {
     if (CurrentUser() == 0) {
         if (header.defaultCurrency != DefaultCurrencyId) {
+            defaultCurrencyChange_.Note(header.defaultCurrency);
             header.defaultCurrency = DefaultCurrencyId;
             header.headerStamp = std::max(header.headerStamp + 1, CurrentStamp());
         }
@@ -384,6 +386,7 @@ int TDataBase::Save()
     if (code == drDone) {
         NoteWrittenVersions(IssuedIdBook().All(), true);
         OwnChangesSaved();
+        firstDayChange_ = defaultCurrencyChange_ = {};
         savedPath_ = fileName;
         savedStamp_ = rtl::FileVersionStamp(std::filesystem::path(fileName));
     }
@@ -965,11 +968,23 @@ void TDataBase::NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFi
 
 int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent)
 {
-    if (incoming.headerStamp > header.headerStamp) {
-        header.headerStamp = incoming.headerStamp;
-        header.firstDayOfWeek = incoming.firstDayOfWeek;
-        header.defaultCurrency = incoming.defaultCurrency;
-    }
+    // The file holds every save made since this store's last save or take-in: a
+    // header value this store did not change since it saved is the file's; one it
+    // changed stays, unless the other writer changed it too and later (the header's
+    // stamp). Where this store's value stays over a later header, its header is
+    // stamped above that one, so that a writer that takes headers whole takes it.
+    const bool newer = incoming.headerStamp > header.headerStamp;
+    bool keptOwn = false;
+    const auto merge = [&](auto& ours, auto theirs, const THeaderChange& change) {
+        if (!change.changed || (newer && static_cast<uint64_t>(theirs) != change.before))
+            ours = theirs;
+        else
+            keptOwn = keptOwn || ours != theirs;
+    };
+    merge(header.firstDayOfWeek, incoming.firstDayOfWeek, firstDayChange_);
+    merge(header.defaultCurrency, incoming.defaultCurrency, defaultCurrencyChange_);
+    if (newer)
+        header.headerStamp = keptOwn ? incoming.headerStamp + 1 : incoming.headerStamp;
     if (incoming.passwordStamp > header.passwordStamp) {
         header.passwordStamp = incoming.passwordStamp;
         header.SetPasswordText(incoming.PasswordText());
