@@ -150,6 +150,32 @@ protected:
         hooks::DrainMessages();
         return dynamic_cast<Page*>(form->Page(page));
     }
+
+    // A weekly schedule of this window's from three days on, saved, and its row
+    // chosen on the Scheduler page; its id (0 where that fails).
+    uint64_t ChooseNewSchedule(TSchedulerViewFrame& page, kelbo::TScheduledTransaction& s)
+    {
+        TDataBase& db = GetDatabase();
+        s.sourceAccountId = checking;
+        s.sourceAmount = 60;
+        s.description = Numbered(u"Rent");
+        s.rule.kind = kelbo::srRegular;
+        s.rule.intervalOrDay = 7;
+        s.rule.startDay = ADate(ADate::Today() + 3);
+        db.BeginUndoStep(kelbo::ukAdd);
+        const uint64_t sid = db.AddScheduledTransaction(s);
+        if (sid == 0)
+            return 0;
+        Save();
+        page.Refresh();
+        hooks::DrainMessages();
+        vt::TVirtualDrawTree& tree = *page.TransactionsFrame1->TransactionsTreeView;
+        const vt::PVirtualNode row = OccurrenceRow(tree, sid);
+        if (!row)
+            return 0;
+        SelectOnly(tree, row);
+        return sid;
+    }
 };
 
 } // namespace paths_that_store_test
@@ -672,29 +698,14 @@ TEST_F(PathsThatStore, ApplyNowEntersTheOccurrenceOfTheScheduleAsStoredNow)
         {"the other copy entered the occurrence and changed its amount", TTheirs::kEntered},
         {"the other copy removed the schedule", TTheirs::kRemoved},
     };
-    TDataBase& db = GetDatabase();
     auto* page = ShowPage<TSchedulerViewFrame>(form->BtScheduler, pgScheduler);
     ASSERT_NE(page, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         hooks::ResetHooks();
         TScheduledTransaction s;
-        s.sourceAccountId = checking;
-        s.sourceAmount = 60;
-        s.description = Numbered(u"Rent");
-        s.rule.kind = kelbo::srRegular;
-        s.rule.intervalOrDay = 7;
-        s.rule.startDay = ADate(ADate::Today() + 3);
-        db.BeginUndoStep(kelbo::ukAdd);
-        const uint64_t sid = db.AddScheduledTransaction(s);
-        ASSERT_NE(sid, 0u);
-        Save();
-        page->Refresh();
-        hooks::DrainMessages();
-        vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
-        const vt::PVirtualNode row = OccurrenceRow(tree, sid);
-        ASSERT_NE(row, nullptr) << "the page lists the schedule";
-        SelectOnly(tree, row);
+        const uint64_t sid = ChooseNewSchedule(*page, s);
+        ASSERT_NE(sid, 0u) << "the page lists the schedule";
         OtherCopy([&](TDataBase& other) {
             if (c.theirs == TTheirs::kRemoved) {
                 other.BeginUndoStep(kelbo::ukDelete);
@@ -1118,22 +1129,9 @@ TEST_F(PathsThatStore, TheSchedulerPageKeepsTheChosenRowAcrossATakeIn)
     auto* page = ShowPage<TSchedulerViewFrame>(form->BtScheduler, pgScheduler);
     ASSERT_NE(page, nullptr);
     TScheduledTransaction s;
-    s.sourceAccountId = checking;
-    s.sourceAmount = 60;
-    s.description = Numbered(u"Rent");
-    s.rule.kind = kelbo::srRegular;
-    s.rule.intervalOrDay = 7;
-    s.rule.startDay = ADate(ADate::Today() + 3);
-    db.BeginUndoStep(kelbo::ukAdd);
-    const uint64_t sid = db.AddScheduledTransaction(s);
-    ASSERT_NE(sid, 0u);
-    Save();
-    page->Refresh();
-    hooks::DrainMessages();
+    const uint64_t sid = ChooseNewSchedule(*page, s);
+    ASSERT_NE(sid, 0u) << "the page lists the schedule";
     vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
-    const vt::PVirtualNode row = OccurrenceRow(tree, sid);
-    ASSERT_NE(row, nullptr) << "the page lists the schedule";
-    SelectOnly(tree, row);
     OtherCopy([&](TDataBase& other) {
         StoreChanged<kelbo::TCategory>(other, food, [](kelbo::TCategory& c) { c.name = u"Food and drink"; });
     });
