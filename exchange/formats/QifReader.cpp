@@ -48,6 +48,16 @@ struct TMarkSums {
         }
     }
     bool AnyRead() const { return any && (read[0] || read[1]); }
+    TMarkSums Plus(const TMarkSums& other) const
+    {
+        TMarkSums sum;
+        sum.any = any || other.any;
+        for (int k = 0; k < 2; ++k) {
+            sum.at[k] = at[k] + other.at[k];
+            sum.read[k] = (!any || read[k]) && (!other.any || other.read[k]);
+        }
+        return sum;
+    }
     // The same to the cent at one mark.
     bool Equals(const TMarkSums& other) const
     {
@@ -300,13 +310,14 @@ private:
     // such "D" above that amount begins the next record; a "D" that no amount
     // follows is a further date of the record, named and ignored (a "U" line
     // counts as an amount here: the next record's, which gives no "T"). Among or after
-    // the lines of a split (a split is one transaction of one day) only a "T"
-    // line makes it the next record's, as a further split line makes it the
-    // split's, and a "T" of a split that gave no total yet, which its lines add
-    // up to, is the split's own total. After the amount of a plain record a "$"
-    // line does too (a split of the next record that gives no total), unless the
-    // record gave its total "T" and the "$" lines after the further date add up
-    // to it: they are the record's own split lines, which the record's end, a
+    // the lines of a split (a split is one transaction of one day) a "T" line
+    // makes it the next record's, as a further split line of a split that gave
+    // no total makes it the split's, and a "T" of a split that gave no total yet,
+    // which its lines add up to, is the split's own total. After the amount of a plain record a "$"
+    // line does too (a split of the next record that gives no total), and so do
+    // "$" lines after a further date of a record that gave its total "T", plain
+    // or split, unless they make that total with the record's split lines above
+    // the date: then they are the record's own split lines. The record's end, a
     // "T" or a further "D" tells.
     void RunLine(char16_t code, std::u16string_view value)
     {
@@ -336,13 +347,14 @@ private:
                     run_.pending = 0; // the split's total, after a further date of it
                 else
                     BeginAtFurtherDate();
-            } else if (code == u'$' && !run_.pendingSplit) {
+            } else if (code == u'$' && (!run_.pendingSplit || run_.totalGiven)) {
                 if (run_.totalGiven)
                     run_.linesAfterFurther = true; // the record's lines or the next record's: settled later
                 else
                     BeginAtFurtherDate();
-            } else if (splitCode && run_.pendingSplit) {
+            } else if (splitCode && run_.pendingSplit && !(run_.totalGiven && (code == u'S' || code == u'E'))) {
                 run_.pending = 0; // a further date of the split
+                run_.linesAfterFurther = false;
             }
         }
         if (run_.line == 0) {
@@ -371,6 +383,8 @@ private:
                 run_.amountRead = true;
                 run_.amountBeforeDate = !run_.dateRead;
             }
+        } else if (code == u'U') {
+            run_.amountGiven = true; // a record whose amount stands in its "U" line alone is complete too
         }
         // The lines of the file's first record above its date, and the letters of
         // its lines below it: they tell a title above the record from its own lines.
@@ -448,11 +462,11 @@ private:
     }
 
     // The "$" lines after a further date of a record that gave its total: the
-    // record's own split lines where they add up to its total, else the lines
-    // of the next record, which the further date begins.
+    // record's own split lines where they make its total with its lines above the
+    // date, else the lines of the next record, which the further date begins.
     void SettleFurtherDate()
     {
-        if (run_.furtherLines.Equals(run_.total)) {
+        if (run_.splitLines.Plus(run_.furtherLines).Equals(run_.total)) {
             run_.linesAfterFurther = false;
             run_.pending = 0;
         } else {
