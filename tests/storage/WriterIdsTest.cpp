@@ -1160,3 +1160,219 @@ TEST_F(WritersInOneLaneOnTheRealClock, EveryEntryIsKeptOrItsWriterIsTold)
     std::printf("entries lost and told: %d in %d runs; lost or doubled without a word: %d (of %d runs)\n",
                 lostAndTold, runsTold, untold, run);
 }
+
+// ---- an entry saved before that refers to a clashing entry ------------------------------
+
+#include "storage/StoredCopy.h"
+
+namespace {
+
+// Two windows on one file that drew one lane and hold one last id. Window A added the
+// transaction "Older" and saved it; then each window adds a category of its own (both
+// under the same id), and A files "Older" in its category while B changes "Older" too
+// (its comment, its category, or removes it), or leaves it. The two save (either
+// first) and the first takes the second's save in. Every entry is held once, A's
+// category holds what A filed there unless B's later change of the same field won,
+// and a window whose change gave way is told.
+class SavedBeforeInOneLane : public WriterIds {
+protected:
+    enum class TTheirs { Nothing, Comment, Removes, FilesInOwn };
+    struct TCase {
+        const char* what;
+        bool aFiles;      // A files "Older" in its new category
+        TTheirs theirs;   // what B does with "Older"
+        bool theirsLater; // B's change of "Older" is later than A's
+        bool aSavesFirst;
+    };
+    struct TSeenOf {
+        int older = 0;
+        std::u16string category, comment;
+    };
+    static TSeenOf SeenOf(TDataBase& store)
+    {
+        TSeenOf seen;
+        for (const auto& [id, entry] : store.PartitionEntries(kPartTransactions)) {
+            if (entry->ClassCode() != kTransactionCode)
+                continue;
+            TTransaction t = *static_cast<const TTransaction*>(entry.get());
+            t.LoadTexts(store);
+            if (t.description != u"Older")
+                continue;
+            ++seen.older;
+            seen.comment = t.comment;
+            TCategory c;
+            seen.category = t.tags.categoryId == 0 ? u"(none)"
+                            : LoadStoredCopy(store, t.tags.categoryId, kCategoryCode, kPartDirectories, c)
+                                ? c.name
+                                : u"(missing " + rtl::FromUtf8(std::to_string(t.tags.categoryId)) + u")";
+        }
+        return seen;
+    }
+    static uint64_t AddCategoryTo(TDataBase& store, const std::u16string& name)
+    {
+        TCategory c;
+        c.name = name;
+        std::unique_ptr<TBaseEntry> e = std::make_unique<TCategory>(c);
+        store.BeginUndoStep(ukAdd);
+        return store.AddEntry(e, 0, CurrentStamp());
+    }
+    static void ChangeOlder(TDataBase& store, uint64_t id, const std::function<void(TTransaction&)>& change)
+    {
+        TTransaction t;
+        ASSERT_TRUE(LoadStoredCopy(store, id, kTransactionCode, kPartTransactions, t));
+        t.LoadTexts(store);
+        change(t);
+        store.BeginUndoStep(ukEdit);
+        std::unique_ptr<TBaseEntry> e = std::make_unique<TTransaction>(t);
+        ASSERT_EQ(store.StoreEntry(e, CurrentStamp()), id);
+    }
+};
+
+} // namespace
+
+TEST_F(SavedBeforeInOneLane, EveryEntryHeldOnceAndAChangeThatGaveWayIsTold)
+{
+    const TCase cases[] = {
+        {"A files it; B leaves it; B saves first", true, TTheirs::Nothing, false, false},
+        {"A files it; B leaves it; A saves first", true, TTheirs::Nothing, false, true},
+        {"A leaves it; B changes its comment; B saves first", false, TTheirs::Comment, true, false},
+        {"A leaves it; B changes its comment; A saves first", false, TTheirs::Comment, true, true},
+        {"A leaves it; B files it in B's; B saves first", false, TTheirs::FilesInOwn, true, false},
+        {"A leaves it; B files it in B's; A saves first", false, TTheirs::FilesInOwn, true, true},
+        {"A files it; B changes its comment later; B saves first", true, TTheirs::Comment, true, false},
+        {"A files it; B changes its comment later; A saves first", true, TTheirs::Comment, true, true},
+        {"A files it; B changes its comment earlier; B saves first", true, TTheirs::Comment, false, false},
+        {"A files it; B changes its comment earlier; A saves first", true, TTheirs::Comment, false, true},
+        {"A files it; B files it in B's later; B saves first", true, TTheirs::FilesInOwn, true, false},
+        {"A files it; B files it in B's later; A saves first", true, TTheirs::FilesInOwn, true, true},
+        {"A files it; B files it in B's earlier; B saves first", true, TTheirs::FilesInOwn, false, false},
+        {"A files it; B files it in B's earlier; A saves first", true, TTheirs::FilesInOwn, false, true},
+        {"A files it; B removes it later; B saves first", true, TTheirs::Removes, true, false},
+        {"A files it; B removes it later; A saves first", true, TTheirs::Removes, true, true},
+    };
+    ASSERT_EQ(db.Save(), drDone);
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = dir / ("saved-before-" + std::to_string(++n) + ".kbf");
+        fs::copy_file(fs::path(path), file);
+        TDataBase a, b;
+        ASSERT_EQ(a.Open(file.u16string()), drDone);
+        ASSERT_TRUE(a.Login(0));
+        testing_support::TIdLanes::DrawAgain(a);
+        rtl::RandSeed(4242);
+        ASSERT_NE(a.NewId(), 0u);
+        const uint64_t older = AddTransactionTo(a, account, u"Older");
+        ASSERT_NE(older, 0u);
+        int64_t aKnown = a.OpenedFileStamp();
+        ASSERT_EQ(a.SaveMerging(aKnown, true), drDone);
+        time.Clock().Advance(1000);
+        ASSERT_EQ(b.Open(file.u16string()), drDone);
+        ASSERT_TRUE(b.Login(0));
+        int64_t bKnown = b.OpenedFileStamp();
+        for (TDataBase* store : {&a, &b}) {
+            testing_support::TIdLanes::DrawAgain(*store);
+            rtl::RandSeed(4242);
+            ASSERT_NE(store->NewId(), 0u);
+        }
+        ASSERT_EQ(a.LastId(), b.LastId()) << "one lane, one last id";
+        std::vector<TCoreDB::TWriterNotice::TKind> aTold, bTold;
+        a.SetNoticeListener(&aTold, [&](const std::vector<TCoreDB::TWriterNotice>& ns) {
+            for (const auto& x : ns)
+                aTold.push_back(x.kind);
+        });
+        b.SetNoticeListener(&bTold, [&](const std::vector<TCoreDB::TWriterNotice>& ns) {
+            for (const auto& x : ns)
+                bTold.push_back(x.kind);
+        });
+        const uint64_t mine = AddCategoryTo(a, u"Mine");
+        const uint64_t theirs = AddCategoryTo(b, u"Theirs");
+        ASSERT_EQ(mine, theirs) << "one lane, one id";
+        time.Clock().Advance(1000);
+        const auto aChange = [&] {
+            if (c.aFiles)
+                ChangeOlder(a, older, [&](TTransaction& t) { t.tags.categoryId = mine; });
+        };
+        const auto bChange = [&] {
+            switch (c.theirs) {
+            case TTheirs::Nothing:
+                break;
+            case TTheirs::Comment:
+                ChangeOlder(b, older, [](TTransaction& t) { t.comment = u"Theirs"; });
+                break;
+            case TTheirs::FilesInOwn:
+                ChangeOlder(b, older, [&](TTransaction& t) { t.tags.categoryId = theirs; });
+                break;
+            case TTheirs::Removes:
+                b.BeginUndoStep(ukDelete);
+                ASSERT_TRUE(b.RemoveEntry(kPartTransactions, older));
+                break;
+            }
+        };
+        if (c.theirsLater) {
+            aChange();
+            time.Clock().Advance(1000);
+            bChange();
+        } else {
+            bChange();
+            time.Clock().Advance(1000);
+            aChange();
+        }
+        time.Clock().Advance(1000);
+        if (c.aSavesFirst) {
+            ASSERT_EQ(a.SaveMerging(aKnown, true), drDone);
+            ASSERT_EQ(b.SaveMerging(bKnown, true), drDone);
+            ASSERT_EQ(a.SaveMerging(aKnown, true), drDone);
+        } else {
+            ASSERT_EQ(b.SaveMerging(bKnown, true), drDone);
+            ASSERT_EQ(a.SaveMerging(aKnown, true), drDone);
+            ASSERT_EQ(b.SaveMerging(bKnown, true), drDone);
+        }
+        TDataBase third;
+        ASSERT_EQ(third.Open(file.u16string()), drDone);
+        ASSERT_TRUE(third.Login(0));
+        // What should be there.
+        const bool aChanged = c.aFiles;
+        const bool bChanged = c.theirs != TTheirs::Nothing;
+        const bool bWins = bChanged && (!aChanged || c.theirsLater);
+        std::u16string category = aChanged ? u"Mine" : u"(none)";
+        std::u16string comment;
+        int held = 1;
+        if (bWins && c.theirs == TTheirs::FilesInOwn)
+            category = u"Theirs";
+        if (c.theirs == TTheirs::Comment) {
+            if (bWins)
+                category = aChanged ? u"(A's filing gave way)" : u"(none)";
+            comment = u"Theirs";
+        }
+        if (c.theirs == TTheirs::Removes)
+            held = -1; // removed, or kept; either way A is told
+        for (TDataBase* store : {&third, &a, &b}) {
+            SCOPED_TRACE(store == &third ? "a third window" : store == &a ? "window A" : "window B");
+            const TSeenOf seen = SeenOf(*store);
+            if (held < 0) {
+                EXPECT_LE(seen.older, 1) << "held once at most";
+                continue;
+            }
+            EXPECT_EQ(seen.older, held) << "held once";
+            if (c.theirs == TTheirs::Comment && bWins && aChanged) {
+                // B's newer version kept whole (A told), or both changes kept.
+                EXPECT_EQ(seen.comment, u"Theirs");
+                EXPECT_TRUE(seen.category == u"Mine" || !aTold.empty())
+                    << "A's filing gone (" << rtl::ToUtf8(seen.category) << ") and A not told";
+                continue;
+            }
+            EXPECT_EQ(rtl::ToUtf8(seen.category), rtl::ToUtf8(category));
+            if (c.theirs == TTheirs::Comment && !(aChanged && !c.theirsLater))
+                EXPECT_EQ(rtl::ToUtf8(seen.comment), rtl::ToUtf8(comment));
+        }
+        if (aChanged && bChanged) {
+            EXPECT_FALSE((bWins ? aTold : bTold).empty() && (bWins ? SeenOf(third).category != u"Mine" : false))
+                << "the window whose change gave way is told";
+        }
+        if (c.theirs == TTheirs::Removes && SeenOf(third).older == 0)
+            EXPECT_FALSE(aTold.empty()) << "A's filing of a transaction B removed later: A is told";
+        a.SetNoticeListener(&aTold, nullptr);
+        b.SetNoticeListener(&bTold, nullptr);
+    }
+}
