@@ -1151,3 +1151,81 @@ TEST_F(PathsThatStore, TheSchedulerPageKeepsTheChosenRowAcrossATakeIn)
             ++entered;
     EXPECT_EQ(entered, 1) << "Apply now entered the chosen schedule's occurrence";
 }
+
+// The user chooses a schedule's row on the Scheduler page (another schedule listed
+// beside it); the other copy changes that schedule (its amount, its next date, enters
+// its occurrence) or removes it, and saves; this window's automatic save takes that in
+// and refreshes the page. Apply now then enters the chosen schedule's occurrence as
+// stored now, or tells the user why it does not; it never enters the other schedule,
+// and never does nothing unsaid while a schedule was chosen.
+TEST_F(PathsThatStore, ApplyNowAfterATakeInActsOnTheChosenScheduleOrSaysWhyNot)
+{
+    using kelbo::TScheduledTransaction;
+    enum class TTheirs { kAmount, kMoved, kEntered, kRemoved };
+    struct Case {
+        const char* what;
+        TTheirs theirs;
+    };
+    const Case cases[] = {
+        {"the other copy changed the amount", TTheirs::kAmount},
+        {"the other copy moved the next date", TTheirs::kMoved},
+        {"the other copy entered the occurrence", TTheirs::kEntered},
+        {"the other copy removed the schedule", TTheirs::kRemoved},
+    };
+    TDataBase& db = GetDatabase();
+    auto* page = ShowPage<TSchedulerViewFrame>(form->BtScheduler, pgScheduler);
+    ASSERT_NE(page, nullptr);
+    vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks::ResetHooks();
+        TScheduledTransaction beside, s;
+        const uint64_t besideId = ChooseNewSchedule(*page, beside);
+        ASSERT_NE(besideId, 0u);
+        const uint64_t sid = ChooseNewSchedule(*page, s);
+        ASSERT_NE(sid, 0u) << "the page lists the schedule";
+        OtherCopy([&](TDataBase& other) {
+            if (c.theirs == TTheirs::kRemoved) {
+                other.BeginUndoStep(kelbo::ukDelete);
+                ASSERT_TRUE(other.RemoveScheduledTransaction(sid));
+                return;
+            }
+            if (c.theirs == TTheirs::kEntered) {
+                ASSERT_NE(other.PostScheduledTransaction(sid), 0u);
+                return;
+            }
+            StoreChanged<TScheduledTransaction>(other, sid, [&](TScheduledTransaction& t) {
+                if (c.theirs == TTheirs::kAmount)
+                    t.sourceAmount = 70;
+                else
+                    t.rule.startDay = ADate(ADate::Today() + 5);
+            });
+        });
+        ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+        hooks::DrainMessages();
+        const vt::PVirtualNode chosen = tree.GetFirstSelected();
+        const uint64_t chosenSchedule = chosen && VTGetRow(tree, chosen) ? VTGetRow(tree, chosen)->scheduledId : 0;
+        page->TransactionsFrame1->BtApplyClick();
+        hooks::DrainMessages();
+        Save();
+        const auto file = FileNow();
+        int enteredHere = 0, enteredBeside = 0;
+        for (const auto& [id, e] : file->PartitionEntries(kelbo::kPartTransactions))
+            if (e->ClassCode() == kelbo::kTransactionCode) {
+                const kelbo::TTransaction t = Stored<kelbo::TTransaction>(*file, id);
+                enteredHere += t.description == s.description;
+                enteredBeside += t.description == beside.description;
+            }
+        EXPECT_EQ(enteredBeside, 0) << "the schedule beside the chosen one is not entered";
+        if (c.theirs == TTheirs::kRemoved) {
+            EXPECT_EQ(enteredHere, 0);
+            EXPECT_NE(chosenSchedule, besideId) << "the row beside is not chosen in its place";
+            continue;
+        }
+        const int theirs = c.theirs == TTheirs::kEntered ? 1 : 0;
+        EXPECT_TRUE(enteredHere == theirs + 1 || !hooks::ShownMessages().empty())
+            << "the chosen schedule's occurrence entered (" << enteredHere - theirs
+            << " entered here), or the user told why not; the chosen row's schedule after the take-in: "
+            << chosenSchedule << " (the chosen " << sid << ")";
+    }
+}
