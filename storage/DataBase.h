@@ -247,7 +247,10 @@ private:
     // 0 when the file at the path holds this database (3 another, or the header
     // check's result).
     int CheckDatabaseIdOfFile(const std::u16string& path) const;
-    int MergeHeaderAndSlots(const kelbo::TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent);
+    // `ownFile`: the database's own file, which holds every save made since this
+    // store's last save or take-in.
+    int MergeHeaderAndSlots(const kelbo::TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent,
+                            bool ownFile);
     kelbo::TUser* StoredUser(uint64_t userId);
     void UpgradeStoredPassword(uint64_t userId, const std::u16string& typed);
     uint64_t NewDatabaseCurrency();

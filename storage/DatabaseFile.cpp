@@ -720,6 +720,13 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
                 keptMine.push_back(r);
             continue;
         }
+        if (ownFile && mine.inFile) {
+            // An entry this store saved into its own file: every writer of the file
+            // took it in before saving, so the record is that entry or another
+            // writer's change of it, never another writer's entry under the id.
+            own.push_back(id);
+            continue;
+        }
         TSeen record = r;
         // A version this store wrote is its own, whoever put it there; with another
         // stamp it is its entry as a writer that kept it stamped it anew.
@@ -817,9 +824,9 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
     // its id is that entry (or a change of it), one entry of both, which only
     // follows the renames (an older transaction the user filed in a new category of
     // this store's that clashes, say); a fresh id would make it two.
-    const auto savedBefore = [&book](uint64_t id) {
+    const auto savedBefore = [&book, ownFile](uint64_t id) {
         TIssuedId issued;
-        return book.Find(id, issued) && issued.inFile && !issued.held;
+        return ownFile && book.Find(id, issued) && issued.inFile && !issued.held;
     };
     for (bool grew = true; grew;) {
         grew = false;
@@ -917,10 +924,16 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
         }
         book.HeldStamp(id, holds);
     }
+    // (Not over a newer version of it that the records bring: that one replaces this
+    // store's as any newer version does, and a stamp above it would throw it away.)
     for (uint64_t id : followers)
-        if (TBaseEntry* entry = entryOf(id))
+        if (TBaseEntry* entry = entryOf(id)) {
+            const auto in = batch.find(id);
+            if (in != batch.end() && in->second.h.stamp > entry->Stamp())
+                continue;
             ChangeInPlace(id, entry->GetPartition(),
                           [](TBaseEntry& e) { e.SetStamp(std::max(e.Stamp() + 1, CurrentStamp())); });
+        }
 
     // Where the other writer keeps this store's entry under an id this store left to
     // that writer's entry, both gave their entries fresh ids: the id is left to
@@ -966,20 +979,31 @@ void TDataBase::NoteWrittenVersions(const std::vector<uint64_t>& ids, bool ownFi
     book.Sent(sent, ownFile, CurrentStamp());
 }
 
-int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent)
+int TDataBase::MergeHeaderAndSlots(const TDatabaseHeader& incoming, const uint8_t* slots, bool slotsPresent,
+                                   bool ownFile)
 {
-    // The file holds every save made since this store's last save or take-in: a
+    // The own file holds every save made since this store's last save or take-in: a
     // header value this store did not change since it saved is the file's; one it
     // changed stays, unless the other writer changed it too and later (the header's
-    // stamp). Where this store's value stays over a later header, its header is
-    // stamped above that one, so that a writer that takes headers whole takes it.
+    // stamp), when this store's change gives way for good. Where this store's value
+    // stays over a later header, its header is stamped above that one, so that a
+    // writer that takes headers whole takes it. Another installation's copy holds
+    // what that installation saw, not every save: the newer header is kept whole, as
+    // between installations every header is.
     const bool newer = incoming.headerStamp > header.headerStamp;
     bool keptOwn = false;
-    const auto merge = [&](auto& ours, auto theirs, const THeaderChange& change) {
-        if (!change.changed || (newer && static_cast<uint64_t>(theirs) != change.before))
+    const auto merge = [&](auto& ours, auto theirs, THeaderChange& change) {
+        if (!ownFile) {
+            if (newer)
+                ours = theirs;
+        } else if (!change.changed) {
             ours = theirs;
-        else
+        } else if (newer && static_cast<uint64_t>(theirs) != change.before) {
+            ours = theirs;
+            change = {};
+        } else {
             keptOwn = keptOwn || ours != theirs;
+        }
     };
     merge(header.firstDayOfWeek, incoming.firstDayOfWeek, firstDayChange_);
     merge(header.defaultCurrency, incoming.defaultCurrency, defaultCurrencyChange_);
@@ -1072,7 +1096,8 @@ int TDataBase::MergeFile(const std::u16string& path)
         const bool defaultKnown = StoredDefaultCurrency(storedDefault);
         BeginUndoStep(ukImport);
         if (kept)
-            MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion);
+            MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion,
+                                rtl::SameFile(path, fileName));
         ByteInput recordsIn(takenIn, takenInSize);
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);

@@ -1363,15 +1363,17 @@ TEST_F(SavedBeforeInOneLane, EveryEntryHeldOnceAndAChangeThatGaveWayIsTold)
                 continue;
             }
             EXPECT_EQ(rtl::ToUtf8(seen.category), rtl::ToUtf8(category));
-            if (c.theirs == TTheirs::Comment && !(aChanged && !c.theirsLater))
+            if (c.theirs == TTheirs::Comment && !(aChanged && !c.theirsLater)) {
                 EXPECT_EQ(rtl::ToUtf8(seen.comment), rtl::ToUtf8(comment));
+            }
         }
         if (aChanged && bChanged) {
             EXPECT_FALSE((bWins ? aTold : bTold).empty() && (bWins ? SeenOf(third).category != u"Mine" : false))
                 << "the window whose change gave way is told";
         }
-        if (c.theirs == TTheirs::Removes && SeenOf(third).older == 0)
+        if (c.theirs == TTheirs::Removes && SeenOf(third).older == 0) {
             EXPECT_FALSE(aTold.empty()) << "A's filing of a transaction B removed later: A is told";
+        }
         a.SetNoticeListener(&aTold, nullptr);
         b.SetNoticeListener(&bTold, nullptr);
     }
