@@ -226,7 +226,8 @@ void TTransactionsFrame::FillTree(kelbo::TTransactions entries, bool textsLoaded
 
 // A list's query gives the rows of coming occurrences (the Scheduler's rows of the
 // schedules, the register's future occurrences) fresh ids every time. The row of a
-// schedule's occurrence on a day the last fill showed keeps the id it had, so that the
+// schedule's occurrence on a day the last fill showed keeps the id it had (and a
+// schedule's only row keeps it whatever its day now), so that the
 // row stays, and the user's selection on it, across a refresh (a take-in of another
 // copy's save refreshes the page while the user has chosen a row to act on). The ids
 // are the store's, issued above every other, so none stands for another entry; split
@@ -236,14 +237,28 @@ void TTransactionsFrame::KeepOccurrenceIds()
     std::map<std::pair<uint64_t, int32_t>, uint64_t> kept;
     std::unordered_map<uint64_t, uint64_t> renamed;
     std::unordered_set<uint64_t> used;
+    // A schedule's one row in the last fill and in this one (the Scheduler's row of a
+    // schedule whose next day another copy moved or entered) is the same row too.
+    std::unordered_map<uint64_t, int> before, now;
+    for (const auto& [key, id] : FOccurrenceIds)
+        ++before[key.first];
+    const auto shown = [](const kelbo::TTransaction& e) {
+        return e.occurrence != 0 && e.scheduledId != 0 && e.parentId == 0;
+    };
+    for (const kelbo::TTransaction& e : FEntries)
+        if (shown(e))
+            ++now[e.scheduledId];
     for (kelbo::TTransaction& e : FEntries) {
-        if (e.occurrence == 0 || e.scheduledId == 0 || e.parentId != 0)
+        if (!shown(e))
             continue;
         const std::pair<uint64_t, int32_t> key{e.scheduledId, e.date.value};
-        if (const auto before = FOccurrenceIds.find(key);
-            before != FOccurrenceIds.end() && before->second != e.Id() && used.insert(before->second).second) {
-            renamed.emplace(e.Id(), before->second);
-            e.SetId(before->second);
+        auto was = FOccurrenceIds.find(key);
+        if (was == FOccurrenceIds.end() && before[e.scheduledId] == 1 && now[e.scheduledId] == 1)
+            was = FOccurrenceIds.lower_bound({e.scheduledId, INT32_MIN});
+        if (was != FOccurrenceIds.end() && was->first.first == e.scheduledId && was->second != e.Id() &&
+            used.insert(was->second).second) {
+            renamed.emplace(e.Id(), was->second);
+            e.SetId(was->second);
         }
         kept.emplace(key, e.Id());
     }

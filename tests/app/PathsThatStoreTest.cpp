@@ -1172,7 +1172,6 @@ TEST_F(PathsThatStore, ApplyNowAfterATakeInActsOnTheChosenScheduleOrSaysWhyNot)
         {"the other copy entered the occurrence", TTheirs::kEntered},
         {"the other copy removed the schedule", TTheirs::kRemoved},
     };
-    TDataBase& db = GetDatabase();
     auto* page = ShowPage<TSchedulerViewFrame>(form->BtScheduler, pgScheduler);
     ASSERT_NE(page, nullptr);
     vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
