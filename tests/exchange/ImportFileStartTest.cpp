@@ -267,6 +267,38 @@ TEST(ImportFileStart, QifRecordsWithoutAHeaderUnderATitleAreQif)
     }
 }
 
+// A title of two lines above QIF records without a header whose first line
+// begins with a letter that is a code of a QIF line ("Statement", "Transactions
+// export", "STATEMENT") and whose second does not ("From ...", "Generated ...")
+// is a title as the same lines in the other order are: the file is QIF, which
+// the QIF reader reads with the title named, not text for the text import.
+TEST(ImportFileStart, QifRecordsUnderATitleOfTwoLinesAreQifInEitherOrderOfTheLines)
+{
+    const std::string records = "D01/02/2024\nT-1.00\nPA\n^\nD07/02/2024\nT-2.50\nPB\n^\nD08/02/2024\nT-3.50\nPC\n^\n";
+    const char* const titles[] = {
+        "Statement\nFrom 01/02/2024 to 29/02/2024\n",
+        "From 01/02/2024 to 29/02/2024\nStatement\n",
+        "Transactions export\nGenerated on 15/03/2024\n",
+        "Generated on 15/03/2024\nTransactions export\n",
+        "STATEMENT\nBARCLAYS\n",
+        "BARCLAYS\nSTATEMENT\n",
+    };
+    for (const char* title : titles) {
+        SCOPED_TRACE(title);
+        const std::vector<uint8_t> b = Bytes(title + records);
+        EXPECT_EQ(DetectImportFileKind(b.data(), b.size(), true), TImportFileKind::Qif);
+        ImportRecords read;
+        QifCategories categories;
+        TImportReport report;
+        EXPECT_TRUE(ReadQifBytes(b.data(), b.size(), u"dd/MM/yyyy", u'.', ieAuto, read, categories, report));
+        ASSERT_EQ(read.size(), 3u);
+        EXPECT_EQ(read[0].Payee, u"A");
+        EXPECT_EQ(read[0].Amount, -1);
+        ASSERT_FALSE(report.problems.empty());
+        EXPECT_EQ(report.problems[0].line, 1u);
+    }
+}
+
 TEST(ImportFileStart, KindsOfFilesOnDisk)
 {
     testing_support::TempDir dir;

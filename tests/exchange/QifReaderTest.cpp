@@ -1770,3 +1770,60 @@ TEST_F(QifReaderTest, ATitleOfOneLineAboveTheOpeningBalanceIsNamedAsOneLine)
         }
     }
 }
+
+// A title in small letters whose first word begins with "S" or "E" ("Statement of
+// account", "Exported on 15/03/2024") above the first record's date of a file
+// without a header is a title also where the file's other records write their
+// split lines ("Sfood", "Efor lunch") in small letters: a split line above the
+// date that no "$" or "%" follows is never a split line of the record. The
+// record keeps its amount, ticked, as without the title, and the title is named
+// at its first line as not read; it is no split line of 0.00 whose category or
+// memo is the title's remains.
+TEST_F(QifReaderTest, ATitleInSmallLettersAboveTheFirstRecordIsNoSplitLineWhereTheFileWritesSplitsSo)
+{
+    const std::string body = "D01/02/2024\nT-12.50\nPA\n^\n"
+                             "D02/02/2024\nT-10.00\nPB\nSfood\n$-4.00\nEfor lunch\nShome\n$-6.00\nEsoap\n^\n"
+                             "D03/02/2024\nT-3.00\nPC\nSfood\n$-3.00\nEbread\n^\n";
+    const ImportRecords alone = Read(body, u"dd/MM/yyyy");
+    ASSERT_EQ(alone.size(), 4u);
+    ASSERT_TRUE(report.problems.empty());
+    const char* const titles[] = {
+        "Exported on 15/03/2024\n",
+        "Statement of account\n",
+        "Statement of account\nExported on 15/03/2024\n",
+    };
+    for (const char* title : titles) {
+        SCOPED_TRACE(title);
+        const std::string above(title);
+        const uint32_t shift = static_cast<uint32_t>(std::count(above.begin(), above.end(), '\n'));
+        const ImportRecords r = Read(above + body, u"dd/MM/yyyy");
+        EXPECT_EQ(Described(r), Described(alone, shift));
+        ASSERT_FALSE(r.empty());
+        EXPECT_EQ(r[0].Amount, -12.5);
+        EXPECT_EQ(r[0].SplitGroup, 0u);
+        EXPECT_EQ(r[0].AmountMissing, 0);
+        ASSERT_EQ(exchange_test::ProblemLines(report), (std::vector<uint32_t>{1}));
+        EXPECT_NE(rtl::ToUtf8(report.problems[0].text).find("they are not read"), std::string::npos)
+            << rtl::ToUtf8(report.problems[0].text);
+    }
+}
+
+// A memo line after the payee "Opening Balance" makes the record a plain one of
+// that memo; its line of the account ("L[Checking]") then reads the same wherever
+// it stands, before the payee as after it: the order of two lines of one record
+// decides nothing.
+TEST_F(QifReaderTest, TheAccountLineOfARecordWhoseMemoFollowsTheOpeningBalanceReadsTheSameInEitherOrder)
+{
+    const std::string next = "D01/02/2024\nT-20.00\nPGrocer\n^\n";
+    const ImportRecords payeeFirst =
+        Read("!Type:Bank\nD01/01/2024\nT1000.00\nCX\nPOpening Balance\nL[Checking]\nMstart\n^\n" + next, u"dd/MM/yyyy");
+    const ImportRecords accountFirst =
+        Read("!Type:Bank\nD01/01/2024\nT1000.00\nCX\nL[Checking]\nPOpening Balance\nMstart\n^\n" + next, u"dd/MM/yyyy");
+    ASSERT_EQ(payeeFirst.size(), 2u);
+    ASSERT_EQ(accountFirst.size(), 2u);
+    EXPECT_EQ(payeeFirst[0].Name, u"start");
+    EXPECT_EQ(accountFirst[0].Name, u"start");
+    EXPECT_EQ(accountFirst[0].Kind, payeeFirst[0].Kind);
+    EXPECT_EQ(rtl::ToUtf8(accountFirst[0].Account), rtl::ToUtf8(payeeFirst[0].Account));
+    EXPECT_EQ(rtl::ToUtf8(accountFirst[0].Category), rtl::ToUtf8(payeeFirst[0].Category));
+}
