@@ -1827,3 +1827,28 @@ TEST_F(QifReaderTest, TheAccountLineOfARecordWhoseMemoFollowsTheOpeningBalanceRe
     EXPECT_EQ(rtl::ToUtf8(accountFirst[0].Account), rtl::ToUtf8(payeeFirst[0].Account));
     EXPECT_EQ(rtl::ToUtf8(accountFirst[0].Category), rtl::ToUtf8(payeeFirst[0].Category));
 }
+
+// A record's second amount line ("T") is never dropped without a word: where a
+// record gives two totals (one record written over another, or a record without
+// a date run on into the next record without "^"), the first amount is read as a
+// row of its own or named in the problems, as the same lines with "^" between
+// them are (the undated record a row of its own, named for its date).
+TEST_F(QifReaderTest, ARecordsSecondTotalNeverDropsTheFirstWithoutAWord)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"two totals under a header", "!Type:Bank\nD01/02/2024\nT-5.00\nPShop\nT-3.00\nPNext\n^\n"},
+        {"an undated record run on into the next",
+         "D01/02/2024\nT-1.00\nPA\n^\nT-5.00\nPShop\nD03/02/2024\nT-3.00\nPNext\n^\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportRecords r = Read(c.text, u"dd/MM/yyyy");
+        const bool kept = std::any_of(r.begin(), r.end(), [](const ImportTransactionInfo& x) { return x.Amount == -5; });
+        EXPECT_TRUE(kept || !report.problems.empty()) << "the amount -5.00 of \"Shop\" vanished without a note";
+    }
+}
+
