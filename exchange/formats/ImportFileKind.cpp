@@ -96,8 +96,8 @@ bool ReadsAsAmount(std::u16string_view value)
 
 // Records of a QIF file without a header above them: every line begins with a
 // code letter of a record or is a header ("!Type", "!Account", "!Option",
-// "!Clear"), but for lines of another letter above the first of them (a title
-// another program put in front, which the reader names), and either a record ends with "^" and the lines hold a date or an
+// "!Clear"), but for lines of another letter above the first date or amount (a
+// title another program put in front, which the reader names), and either a record ends with "^" and the lines hold a date or an
 // amount, or the lines of one record (up to a "^", a header or the end) give a
 // date and an amount, as the reader takes such lines for a record also without
 // their "^".
@@ -109,22 +109,21 @@ bool AreQifRecords(const std::vector<std::u16string>& lines)
         if (text.empty() || IsCommentLine(text))
             continue;
         const char16_t code = text.front();
-        const bool title = !begun;
-        begun = true;
         if (code == u'^' || IsQifHeader(text)) {
             end = end || code == u'^';
             date = amount = false;
+            begun = true;
             continue;
         }
         if (std::u16string_view(u"DTUCPMNLSE$%A").find(code) == std::u16string_view::npos) {
-            if (!title)
+            if (begun)
                 return false;
-            begun = false;
-            continue;
+            continue; // a line of a title above the first record's date or amount
         }
         dateOrAmount = dateOrAmount || code == u'D' || code == u'T';
         date = date || (code == u'D' && LooksLikeQifDate(text.substr(1)));
         amount = amount || ((code == u'T' || code == u'$') && ReadsAsAmount(text.substr(1)));
+        begun = begun || date || amount;
         record = record || (date && amount);
     }
     return (end && dateOrAmount) || record;

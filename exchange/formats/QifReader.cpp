@@ -642,6 +642,11 @@ private:
         switch (code) {
         case u'D': Date(value); break;
         case u'T':
+            // A second total replaces the first, named: the record keeps one amount.
+            if (hasTotal_)
+                report_.Problem(line_, u"The record already has the amount \"" + totalText_ +
+                                           u"\"; the further amount \"" + std::u16string(value) + u"\" replaces it.");
+            totalText_ = value;
             amount_ = Amount(value, amountRead_, amountBad_);
             hasTotal_ = true;
             break;
@@ -652,9 +657,12 @@ private:
             break;
         }
         case u'P':
-            if (IsOpeningBalance(code, value))
+            // The opening balance's "L[account]" names its own account, also where it
+            // stands before the payee: no transfer.
+            if (IsOpeningBalance(code, value)) {
                 memo_ = kOpeningBalanceMarker;
-            else
+                transfer_.clear();
+            } else
                 payee_ = value;
             break;
         case u'M': memo_ = value; break;
@@ -795,11 +803,7 @@ private:
             ResetTransaction();
             return;
         }
-        // The opening balance moves no money from another account: its "L" line
-        // names its own account, also where it stands before the payee.
         const bool opening = memo_ == kOpeningBalanceMarker;
-        if (opening)
-            transfer_.clear();
         // A record without a "D" line is named once, the lines of a split together.
         bool undated = false;
         if (hasSplits_) {
@@ -855,6 +859,7 @@ private:
         hasDate_ = false;
         dateRead_ = false;
         dateText_.clear();
+        totalText_.clear();
         amount_ = 0;
         amountRead_ = false;
         amountBad_ = false;
@@ -971,11 +976,12 @@ private:
             // A split line above the date that no "$" or "%" line follows is a
             // title's ("STATEMENT OF ACCOUNT", "SAVINGS", "EXPORTED ..." in
             // capitals), never a line of the record's split without an amount.
-            if (!text && (code == u'S' || code == u'E')) {
+            if (code == u'S' || code == u'E') {
                 if (code == u'S')
                     SplitLineWithoutAmount();
                 splitOpen = {at, 0, {}};
-                return;
+                if (!text)
+                    return;
             }
             if (small != std::u16string_view::npos)
                 smallEnd[small] = {at, 0, {}};
@@ -1046,6 +1052,7 @@ private:
     bool hasDate_ = false;  // a "D" line was read
     bool dateRead_ = false; // ... and its date as written
     std::u16string dateText_; // as written, for a further date's note
+    std::u16string totalText_; // the "T" amount as written, for a further total's note
     double amount_ = 0;
     bool amountRead_ = false; // the "T" amount as written
     bool amountBad_ = false;  // a "T" amount that does not read
