@@ -240,6 +240,15 @@ void TTransactionsFrame::KeepOccurrenceIds()
     // A schedule's one row in the last fill and in this one (the Scheduler's row of a
     // schedule whose next day another copy moved or entered) is the same row too.
     std::unordered_map<uint64_t, int> before, now;
+    // A schedule renamed since (a take-in gave this store's schedule a fresh id, and
+    // another writer's stands under the old one) keeps its rows under its new id.
+    if (FDatabase->RenameGeneration() != FOccurrenceRenames) {
+        std::map<std::pair<uint64_t, int32_t>, uint64_t> followed;
+        for (const auto& [key, id] : FOccurrenceIds)
+            followed.emplace(std::make_pair(FDatabase->FollowRenames(key.first, FOccurrenceRenames), key.second), id);
+        FOccurrenceIds = std::move(followed);
+    }
+    FOccurrenceRenames = FDatabase->RenameGeneration();
     for (const auto& [key, id] : FOccurrenceIds)
         ++before[key.first];
     const auto shown = [](const kelbo::TTransaction& e) {

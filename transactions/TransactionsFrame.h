@@ -369,6 +369,7 @@ private:
     // The ids the last fill gave the rows of coming occurrences (a query gives them
     // fresh ids every time), by schedule and day.
     std::map<std::pair<uint64_t, int32_t>, uint64_t> FOccurrenceIds;
+    uint64_t FOccurrenceRenames = 0; // the store's rename generation at that fill
     std::unordered_set<vt::PVirtualNode> FUnsortedParents, FEntryParents, FGroupParents;
     // Directory group rows made in this fill, by parent, entry id and sub-kind.
     struct TGroupKey {

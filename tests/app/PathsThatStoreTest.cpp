@@ -10,6 +10,9 @@
 // program runs before a change.
 #include "budgets/BudgetPage.h"
 #include "calendar/SchedulerPage.h"
+#include "platform/rtl/Thread.h"
+#include "tests/support/IdLanes.h"
+#include "tests/support/Waits.h"
 #include "directories/AccountEditors.h"
 #include "directories/AccountsForm.h"
 #include "directories/CurrenciesForm.h"
@@ -1226,5 +1229,88 @@ TEST_F(PathsThatStore, ApplyNowAfterATakeInActsOnTheChosenScheduleOrSaysWhyNot)
             << "the chosen schedule's occurrence entered (" << enteredHere - theirs
             << " entered here), or the user told why not; the chosen row's schedule after the take-in: "
             << chosenSchedule << " (the chosen " << sid << ")";
+    }
+}
+
+// In one id lane: this window and the other copy each add a weekly schedule from the same
+// day, drawing the same id. The user chooses this window's schedule on the Scheduler
+// page; the other copy saves; this window's automatic save takes that in (its schedule
+// takes a fresh id) and refreshes the page. Apply now enters the user's schedule, and
+// Delete removes it, never the other copy's; or the user is told why not.
+TEST_F(PathsThatStore, CommandsInOneLaneActOnTheUsersScheduleNotTheOtherCopys)
+{
+    using kelbo::TScheduledTransaction;
+    TDataBase& db = GetDatabase();
+    auto* page = ShowPage<TSchedulerViewFrame>(form->BtScheduler, pgScheduler);
+    ASSERT_NE(page, nullptr);
+    vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
+    for (const bool apply : {true, false}) {
+        SCOPED_TRACE(apply ? "Apply now" : "Delete");
+        hooks::ResetHooks();
+        const std::u16string mineName = Numbered(u"Rent (mine)"), theirsName = Numbered(u"Rent (theirs)");
+        auto other = std::make_unique<TDataBase>();
+        ASSERT_EQ(other->Open(path), drDone);
+        ASSERT_TRUE(other->Login(0));
+        rtl::TThread::WaitForAllThreads(testing_support::kGuardMs);
+        hooks::DrainMessages();
+        const uint64_t last = std::max(db.LastId(), other->LastId());
+        uint64_t ids[2] = {};
+        int i = 0;
+        for (TDataBase* store : {&db, other.get()}) {
+            TScheduledTransaction s;
+            s.sourceAccountId = checking;
+            s.sourceAmount = store == &db ? 60 : 61;
+            s.description = store == &db ? mineName : theirsName;
+            s.rule.kind = kelbo::srRegular;
+            s.rule.intervalOrDay = 7;
+            s.rule.startDay = ADate(ADate::Today() + 3);
+            store->RaiseLastId(last);
+            testing_support::TIdLanes::DrawAgain(*store);
+            rtl::RandSeed(4242);
+            store->BeginUndoStep(kelbo::ukAdd);
+            ids[i++] = store->AddScheduledTransaction(s);
+        }
+        ASSERT_NE(ids[0], 0u);
+        ASSERT_EQ(ids[0], ids[1]) << "both drew the same id";
+        page->Refresh();
+        hooks::DrainMessages();
+        const vt::PVirtualNode row = OccurrenceRow(tree, ids[0]);
+        ASSERT_NE(row, nullptr);
+        SelectOnly(tree, row);
+        Later();
+        OtherSaves(*other);
+        other.reset();
+        Later();
+        ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+        hooks::DrainMessages();
+        if (apply) {
+            page->TransactionsFrame1->BtApplyClick();
+        } else {
+            page->TransactionsFrame1->BtDeleteClick();
+        }
+        hooks::DrainMessages();
+        Save();
+        const auto file = FileNow();
+        int mine = 0, theirs = 0, mineSchedules = 0, theirSchedules = 0;
+        for (const auto& [id, e] : file->PartitionEntries(kelbo::kPartTransactions))
+            if (e->ClassCode() == kelbo::kTransactionCode) {
+                const kelbo::TTransaction t = Stored<kelbo::TTransaction>(*file, id);
+                mine += t.description == mineName;
+                theirs += t.description == theirsName;
+            }
+        for (int p = 0; p < kelbo::kPartitionCount; ++p)
+            for (const auto& [id, e] : file->PartitionEntries(p))
+                if (e->ClassCode() == kelbo::kScheduledTransactionCode) {
+                    const std::u16string name = Stored<TScheduledTransaction>(*file, id).description;
+                    mineSchedules += name == mineName;
+                    theirSchedules += name == theirsName;
+                }
+        EXPECT_EQ(theirs, 0) << "the other copy's schedule is not entered";
+        EXPECT_EQ(theirSchedules, 1) << "the other copy's schedule stays";
+        const bool told = !hooks::ShownMessages().empty();
+        if (apply)
+            EXPECT_TRUE(mine == 1 || told) << "the user's schedule entered, or the user told why not";
+        else
+            EXPECT_TRUE(mineSchedules == 0 || told) << "the user's schedule removed, or the user told why not";
     }
 }
