@@ -125,3 +125,39 @@ TEST_F(HeaderValues, AChangeThatGaveWayDoesNotComeBackOverTheOtherWritersLaterOn
         EXPECT_EQ(InTheFile().firstDayOfWeek, c.theirSecond) << "the file keeps the other writer's last day";
     }
 }
+
+// The other writer sets a default currency and saves; this window changes the first day
+// and saves; the other writer then sets another default and has not saved it when this
+// window changes the first day again and saves. The file keeps the other writer's saved
+// default and this window's last first day: this window never writes a default of its own
+// it did not set.
+TEST_F(HeaderValues, AWindowThatChangesOnlyTheFirstDayNeverWritesADefaultItDidNotSet)
+{
+    const uint64_t dollar = AddCurrency(u"USD", u"D");
+    db.SetDefaultCurrency(dollar);
+    ASSERT_EQ(db.SaveMerging(known, true), drDone);
+    Tick();
+    TDataBase other;
+    ASSERT_EQ(other.Open(path), drDone);
+    ASSERT_TRUE(other.Login(0));
+    other.SetDefaultCurrency(euro);
+    int64_t otherKnown = GetFileStamp(path);
+    ASSERT_EQ(other.SaveMerging(otherKnown, true), drDone);
+    Tick();
+    db.SetFirstDayOfWeek(1);
+    ASSERT_EQ(db.SaveMerging(known, true), drDone);
+    EXPECT_EQ(InTheFile().defaultCurrency, euro);
+    EXPECT_EQ(db.DefaultCurrencyId, euro) << "this window shows the other writer's default";
+    Tick();
+    other.SetDefaultCurrency(dollar); // not saved
+    Tick();
+    db.SetFirstDayOfWeek(2);
+    EXPECT_EQ(db.DefaultCurrencyId, euro);
+    ASSERT_EQ(db.SaveMerging(known, true), drDone);
+    EXPECT_EQ(InTheFile().defaultCurrency, euro) << "the other writer's saved default";
+    EXPECT_EQ(InTheFile().firstDayOfWeek, 2);
+    ASSERT_EQ(other.SaveMerging(otherKnown, true), drDone);
+    EXPECT_EQ(InTheFile().defaultCurrency, dollar) << "the other writer's last default once it saves";
+    EXPECT_EQ(InTheFile().firstDayOfWeek, 2) << "this window's first day";
+    other.Close();
+}
