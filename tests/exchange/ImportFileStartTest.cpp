@@ -227,7 +227,9 @@ TEST(ImportFileStart, QifRecordsWithoutAHeaderAboveThemAreQif)
 // code of a QIF line, are QIF as the records without the title are: the QIF
 // reader reads them, the title named and not read, rather than the text import
 // taking the file as lines of text (also when the file is picked as QIF). A
-// letter, and a table under a title, stay no QIF.
+// letter, and a table under a title, stay no QIF. A title of several lines is
+// one in any order of its lines, also where a line begins with a letter that is
+// a code of a QIF line ("Statement", "Transactions export", "STATEMENT").
 TEST(ImportFileStart, QifRecordsWithoutAHeaderUnderATitleAreQif)
 {
     const std::string records = "D01/02/2024\nT-1.00\nPA\n^\nD07/02/2024\nT-2.50\nPB\n^\nD08/02/2024\nT-3.50\nPC\n^\n";
@@ -241,6 +243,12 @@ TEST(ImportFileStart, QifRecordsWithoutAHeaderUnderATitleAreQif)
         {"a title of words", "HSBC export\n" + records, true},
         {"a title and a blank line", "Girokonto 1234 Umsaetze\n\n" + records, true},
         {"two title lines", "Bank statement\nGenerated 15/03/2024 10:00\n" + records, true},
+        {"a code letter's line, then another", "Statement\nFrom 01/02/2024 to 29/02/2024\n" + records, true},
+        {"another line, then a code letter's", "From 01/02/2024 to 29/02/2024\nStatement\n" + records, true},
+        {"an export's lines", "Transactions export\nGenerated on 15/03/2024\n" + records, true},
+        {"an export's lines the other way", "Generated on 15/03/2024\nTransactions export\n" + records, true},
+        {"capitals", "STATEMENT\nBARCLAYS\n" + records, true},
+        {"capitals the other way", "BARCLAYS\nSTATEMENT\n" + records, true},
         {"records without \"^\" under a title", "Bank statement\nD01/02/2024\nT-1.00\nPA\nD07/02/2024\nT-2.50\nPB\n",
          true},
         {"a letter", "Dear Anna\nThanks for the 12.50\nBest\n", false},
@@ -262,38 +270,6 @@ TEST(ImportFileStart, QifRecordsWithoutAHeaderUnderATitleAreQif)
         EXPECT_EQ(read[0].Payee, u"A");
         EXPECT_EQ(read[0].Amount, -1);
         EXPECT_EQ(read[1].Payee, u"B");
-        ASSERT_FALSE(report.problems.empty());
-        EXPECT_EQ(report.problems[0].line, 1u);
-    }
-}
-
-// A title of two lines above QIF records without a header whose first line
-// begins with a letter that is a code of a QIF line ("Statement", "Transactions
-// export", "STATEMENT") and whose second does not ("From ...", "Generated ...")
-// is a title as the same lines in the other order are: the file is QIF, which
-// the QIF reader reads with the title named, not text for the text import.
-TEST(ImportFileStart, QifRecordsUnderATitleOfTwoLinesAreQifInEitherOrderOfTheLines)
-{
-    const std::string records = "D01/02/2024\nT-1.00\nPA\n^\nD07/02/2024\nT-2.50\nPB\n^\nD08/02/2024\nT-3.50\nPC\n^\n";
-    const char* const titles[] = {
-        "Statement\nFrom 01/02/2024 to 29/02/2024\n",
-        "From 01/02/2024 to 29/02/2024\nStatement\n",
-        "Transactions export\nGenerated on 15/03/2024\n",
-        "Generated on 15/03/2024\nTransactions export\n",
-        "STATEMENT\nBARCLAYS\n",
-        "BARCLAYS\nSTATEMENT\n",
-    };
-    for (const char* title : titles) {
-        SCOPED_TRACE(title);
-        const std::vector<uint8_t> b = Bytes(title + records);
-        EXPECT_EQ(DetectImportFileKind(b.data(), b.size(), true), TImportFileKind::Qif);
-        ImportRecords read;
-        QifCategories categories;
-        TImportReport report;
-        EXPECT_TRUE(ReadQifBytes(b.data(), b.size(), u"dd/MM/yyyy", u'.', ieAuto, read, categories, report));
-        ASSERT_EQ(read.size(), 3u);
-        EXPECT_EQ(read[0].Payee, u"A");
-        EXPECT_EQ(read[0].Amount, -1);
         ASSERT_FALSE(report.problems.empty());
         EXPECT_EQ(report.problems[0].line, 1u);
     }
