@@ -224,14 +224,26 @@ void TTransactionsFrame::FillTree(kelbo::TTransactions entries, bool textsLoaded
     EnableButtons();
 }
 
+namespace {
+// Whether the store holds an entry under the id: another writer in the lane may have
+// issued an id a row kept since, and a row never stands under an entry's id.
+bool HoldsEntry(const kelbo::TKelboDB& db, uint64_t id)
+{
+    for (int p = 0; p < kelbo::kPartitionCount; ++p)
+        if (db.EntryExists(id, p))
+            return true;
+    return false;
+}
+} // namespace
+
 // A list's query gives the rows of coming occurrences (the Scheduler's rows of the
 // schedules, the register's future occurrences) fresh ids every time. The row of a
 // schedule's occurrence on a day the last fill showed keeps the id it had (and a
 // schedule's only row keeps it whatever its day now), so that the
 // row stays, and the user's selection on it, across a refresh (a take-in of another
-// copy's save refreshes the page while the user has chosen a row to act on). The ids
-// are the store's, issued above every other, so none stands for another entry; split
-// lines follow their occurrence.
+// copy's save refreshes the page while the user has chosen a row to act on). An id
+// another writer in the lane has since given an entry is not kept; split lines follow
+// their occurrence.
 void TTransactionsFrame::KeepOccurrenceIds()
 {
     std::map<std::pair<uint64_t, int32_t>, uint64_t> kept;
@@ -265,7 +277,7 @@ void TTransactionsFrame::KeepOccurrenceIds()
         if (was == FOccurrenceIds.end() && before[e.scheduledId] == 1 && now[e.scheduledId] == 1)
             was = FOccurrenceIds.lower_bound({e.scheduledId, INT32_MIN});
         if (was != FOccurrenceIds.end() && was->first.first == e.scheduledId && was->second != e.Id() &&
-            used.insert(was->second).second) {
+            !HoldsEntry(*FDatabase, was->second) && used.insert(was->second).second) {
             renamed.emplace(e.Id(), was->second);
             e.SetId(was->second);
         }

@@ -1314,3 +1314,66 @@ TEST_F(PathsThatStore, CommandsInOneLaneActOnTheUsersScheduleNotTheOtherCopys)
             EXPECT_TRUE(mineSchedules == 0 || told) << "the user's schedule removed, or the user told why not";
     }
 }
+
+// In one id lane: the rows of coming occurrences keep their ids between refreshes;
+// the other copy issues ids in the lane (six transactions) and saves, and this window
+// takes them in. No row of the page then stands under the id of an entry the store
+// holds (a row under an entry's id would be taken for that entry's row).
+TEST_F(PathsThatStore, KeptRowIdsNeverStandForAnEntryAnotherCopyIssuedInTheLane)
+{
+    using kelbo::TScheduledTransaction;
+    TDataBase& db = GetDatabase();
+    auto* page = ShowPage<TSchedulerViewFrame>(form->BtScheduler, pgScheduler);
+    ASSERT_NE(page, nullptr);
+    vt::TVirtualDrawTree& tree = *page->TransactionsFrame1->TransactionsTreeView;
+    TScheduledTransaction s;
+    const uint64_t sid = ChooseNewSchedule(*page, s);
+    ASSERT_NE(sid, 0u);
+    auto other = std::make_unique<TDataBase>();
+    ASSERT_EQ(other->Open(path), drDone);
+    ASSERT_TRUE(other->Login(0));
+    rtl::TThread::WaitForAllThreads(testing_support::kGuardMs);
+    hooks::DrainMessages();
+    const uint64_t last = std::max(db.LastId(), other->LastId());
+    for (TDataBase* store : {&db, other.get()}) {
+        store->RaiseLastId(last);
+        testing_support::TIdLanes::DrawAgain(*store);
+    }
+    rtl::RandSeed(4242);
+    TScheduledTransaction s2;
+    s2.sourceAccountId = checking;
+    s2.sourceAmount = 61;
+    s2.description = Numbered(u"Gym");
+    s2.rule.kind = kelbo::srRegular;
+    s2.rule.intervalOrDay = 7;
+    s2.rule.startDay = ADate(ADate::Today() + 4);
+    db.BeginUndoStep(kelbo::ukAdd);
+    const uint64_t sid2 = db.AddScheduledTransaction(s2);
+    ASSERT_NE(sid2, 0u);
+    page->Refresh(); // fresh row ids for the occurrence rows, kept ones for the known
+    hooks::DrainMessages();
+    rtl::RandSeed(4242);
+    for (int i = 0; i < 6; ++i) {
+        kelbo::TTransaction t;
+        t.sourceAccountId = checking;
+        t.sourceAmount = 1;
+        t.date = ADate(ADate::Today());
+        t.description = u"Theirs";
+        other->BeginUndoStep(kelbo::ukAdd);
+        ASSERT_NE(other->AddTransaction(t), 0u);
+    }
+    Later();
+    OtherSaves(*other);
+    other.reset();
+    Later();
+    ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
+    hooks::DrainMessages();
+    page->Refresh();
+    hooks::DrainMessages();
+    for (vt::PVirtualNode n = tree.GetFirst(); n; n = tree.GetNext(n))
+        if (const VTRow* row = VTGetRow(tree, n); row && row->isOccurrence) {
+            for (int p = 0; p < kelbo::kPartitionCount; ++p) {
+                EXPECT_EQ(db.FindEntry(row->key, p), nullptr) << "the occurrence row " << row->key << " under an entry's id";
+            }
+        }
+}
