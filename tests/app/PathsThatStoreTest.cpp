@@ -154,6 +154,18 @@ protected:
         return dynamic_cast<Page*>(form->Page(page));
     }
 
+    // The other copy, open on the file beside this window (nullptr where it cannot
+    // open it), once this window's work on the opening is done.
+    std::unique_ptr<TDataBase> OpenOtherCopy()
+    {
+        auto other = std::make_unique<TDataBase>();
+        if (other->Open(path) != drDone || !other->Login(0))
+            return nullptr;
+        rtl::TThread::WaitForAllThreads(testing_support::kGuardMs);
+        hooks::DrainMessages();
+        return other;
+    }
+
     // A weekly schedule of this window's from three days on, saved, and its row
     // chosen on the Scheduler page; its id (0 where that fails).
     uint64_t ChooseNewSchedule(TSchedulerViewFrame& page, kelbo::TScheduledTransaction& s)
@@ -1248,11 +1260,8 @@ TEST_F(PathsThatStore, CommandsInOneLaneActOnTheUsersScheduleNotTheOtherCopys)
         SCOPED_TRACE(apply ? "Apply now" : "Delete");
         hooks::ResetHooks();
         const std::u16string mineName = Numbered(u"Rent (mine)"), theirsName = Numbered(u"Rent (theirs)");
-        auto other = std::make_unique<TDataBase>();
-        ASSERT_EQ(other->Open(path), drDone);
-        ASSERT_TRUE(other->Login(0));
-        rtl::TThread::WaitForAllThreads(testing_support::kGuardMs);
-        hooks::DrainMessages();
+        std::unique_ptr<TDataBase> other = OpenOtherCopy();
+        ASSERT_NE(other, nullptr);
         const uint64_t last = std::max(db.LastId(), other->LastId());
         uint64_t ids[2] = {};
         int i = 0;
@@ -1329,11 +1338,8 @@ TEST_F(PathsThatStore, KeptRowIdsNeverStandForAnEntryAnotherCopyIssuedInTheLane)
     TScheduledTransaction s;
     const uint64_t sid = ChooseNewSchedule(*page, s);
     ASSERT_NE(sid, 0u);
-    auto other = std::make_unique<TDataBase>();
-    ASSERT_EQ(other->Open(path), drDone);
-    ASSERT_TRUE(other->Login(0));
-    rtl::TThread::WaitForAllThreads(testing_support::kGuardMs);
-    hooks::DrainMessages();
+    std::unique_ptr<TDataBase> other = OpenOtherCopy();
+    ASSERT_NE(other, nullptr);
     const uint64_t last = std::max(db.LastId(), other->LastId());
     for (TDataBase* store : {&db, other.get()}) {
         store->RaiseLastId(last);
