@@ -154,6 +154,33 @@ protected:
         return dynamic_cast<Page*>(form->Page(page));
     }
 
+    // What the other copy does to a schedule before it saves.
+    enum class TScheduleChange { kAmount, kMoved, kEntered, kRemoved };
+    // The other copy changes the schedule so and saves: its amount to 70, its next date
+    // to five days on, its occurrence entered (that entry's amount then 65), or removed.
+    void OtherCopyChangesSchedule(uint64_t sid, TScheduleChange change)
+    {
+        OtherCopy([&](TDataBase& other) {
+            if (change == TScheduleChange::kRemoved) {
+                other.BeginUndoStep(kelbo::ukDelete);
+                ASSERT_TRUE(other.RemoveScheduledTransaction(sid));
+                return;
+            }
+            if (change == TScheduleChange::kEntered) {
+                const uint64_t posted = other.PostScheduledTransaction(sid);
+                ASSERT_NE(posted, 0u);
+                StoreChanged<kelbo::TTransaction>(other, posted, [](kelbo::TTransaction& t) { t.sourceAmount = 65; });
+                return;
+            }
+            StoreChanged<kelbo::TScheduledTransaction>(other, sid, [&](kelbo::TScheduledTransaction& t) {
+                if (change == TScheduleChange::kAmount)
+                    t.sourceAmount = 70;
+                else
+                    t.rule.startDay = ADate(ADate::Today() + 5);
+            });
+        });
+    }
+
     // The other copy, open on the file beside this window (nullptr where it cannot
     // open it), once this window's work on the opening is done.
     std::unique_ptr<TDataBase> OpenOtherCopy()
@@ -702,16 +729,15 @@ TEST_F(PathsThatStore, TheCurrenciesWindowDeletesNoCurrencyAnotherCopyUses)
 TEST_F(PathsThatStore, ApplyNowEntersTheOccurrenceOfTheScheduleAsStoredNow)
 {
     using kelbo::TScheduledTransaction;
-    enum class TTheirs { kAmount, kMoved, kRemoved, kEntered };
     struct Case {
         const char* what;
-        TTheirs theirs;
+        TScheduleChange theirs;
     };
     const Case cases[] = {
-        {"the other copy changed the amount", TTheirs::kAmount},
-        {"the other copy moved the next date", TTheirs::kMoved},
-        {"the other copy entered the occurrence and changed its amount", TTheirs::kEntered},
-        {"the other copy removed the schedule", TTheirs::kRemoved},
+        {"the other copy changed the amount", TScheduleChange::kAmount},
+        {"the other copy moved the next date", TScheduleChange::kMoved},
+        {"the other copy entered the occurrence and changed its amount", TScheduleChange::kEntered},
+        {"the other copy removed the schedule", TScheduleChange::kRemoved},
     };
     auto* page = ShowPage<TSchedulerViewFrame>(form->BtScheduler, pgScheduler);
     ASSERT_NE(page, nullptr);
@@ -721,25 +747,7 @@ TEST_F(PathsThatStore, ApplyNowEntersTheOccurrenceOfTheScheduleAsStoredNow)
         TScheduledTransaction s;
         const uint64_t sid = ChooseNewSchedule(*page, s);
         ASSERT_NE(sid, 0u) << "the page lists the schedule";
-        OtherCopy([&](TDataBase& other) {
-            if (c.theirs == TTheirs::kRemoved) {
-                other.BeginUndoStep(kelbo::ukDelete);
-                ASSERT_TRUE(other.RemoveScheduledTransaction(sid));
-                return;
-            }
-            if (c.theirs == TTheirs::kEntered) {
-                const uint64_t posted = other.PostScheduledTransaction(sid);
-                ASSERT_NE(posted, 0u);
-                StoreChanged<kelbo::TTransaction>(other, posted, [](kelbo::TTransaction& t) { t.sourceAmount = 65; });
-                return;
-            }
-            StoreChanged<TScheduledTransaction>(other, sid, [&](TScheduledTransaction& t) {
-                if (c.theirs == TTheirs::kAmount)
-                    t.sourceAmount = 70;
-                else
-                    t.rule.startDay = ADate(ADate::Today() + 5);
-            });
-        });
+        OtherCopyChangesSchedule(sid, c.theirs);
         page->TransactionsFrame1->BtApplyClick();
         hooks::DrainMessages();
         Save();
@@ -751,25 +759,25 @@ TEST_F(PathsThatStore, ApplyNowEntersTheOccurrenceOfTheScheduleAsStoredNow)
                 if (t.description == s.description)
                     entered.push_back(t);
             }
-        if (c.theirs == TTheirs::kRemoved) {
+        if (c.theirs == TScheduleChange::kRemoved) {
             EXPECT_TRUE(entered.empty()) << "nothing entered";
             EXPECT_FALSE(file->EntryExists(sid, kelbo::kPartDirectories)) << "the schedule stays removed";
             EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
             continue;
         }
-        const double amount = c.theirs == TTheirs::kAmount ? 70 : 60;
+        const double amount = c.theirs == TScheduleChange::kAmount ? 70 : 60;
         std::multiset<double> amounts;
         for (const kelbo::TTransaction& t : entered) {
             EXPECT_EQ(t.date.value, ADate::Today().value);
             amounts.insert(t.sourceAmount);
         }
         const std::multiset<double> expected =
-            c.theirs == TTheirs::kEntered ? std::multiset<double>{60, 65} : std::multiset<double>{amount};
+            c.theirs == TScheduleChange::kEntered ? std::multiset<double>{60, 65} : std::multiset<double>{amount};
         EXPECT_EQ(amounts, expected) << "entered as stored now";
         const TScheduledTransaction stored = Stored<TScheduledTransaction>(*file, sid);
         EXPECT_EQ(stored.sourceAmount, amount);
         const int32_t next =
-            ADate::Today() + (c.theirs == TTheirs::kMoved ? 5 : 3) + (c.theirs == TTheirs::kEntered ? 14 : 7);
+            ADate::Today() + (c.theirs == TScheduleChange::kMoved ? 5 : 3) + (c.theirs == TScheduleChange::kEntered ? 14 : 7);
         EXPECT_EQ(stored.rule.startDay.value, next) << "moved on from the next date stored now";
         EXPECT_TRUE(hooks::ShownMessages().empty()) << Shown();
     }
@@ -1176,16 +1184,15 @@ TEST_F(PathsThatStore, TheSchedulerPageKeepsTheChosenRowAcrossATakeIn)
 TEST_F(PathsThatStore, ApplyNowAfterATakeInActsOnTheChosenScheduleOrSaysWhyNot)
 {
     using kelbo::TScheduledTransaction;
-    enum class TTheirs { kAmount, kMoved, kEntered, kRemoved };
     struct Case {
         const char* what;
-        TTheirs theirs;
+        TScheduleChange theirs;
     };
     const Case cases[] = {
-        {"the other copy changed the amount", TTheirs::kAmount},
-        {"the other copy moved the next date", TTheirs::kMoved},
-        {"the other copy entered the occurrence", TTheirs::kEntered},
-        {"the other copy removed the schedule", TTheirs::kRemoved},
+        {"the other copy changed the amount", TScheduleChange::kAmount},
+        {"the other copy moved the next date", TScheduleChange::kMoved},
+        {"the other copy entered the occurrence", TScheduleChange::kEntered},
+        {"the other copy removed the schedule", TScheduleChange::kRemoved},
     };
     auto* page = ShowPage<TSchedulerViewFrame>(form->BtScheduler, pgScheduler);
     ASSERT_NE(page, nullptr);
@@ -1198,23 +1205,7 @@ TEST_F(PathsThatStore, ApplyNowAfterATakeInActsOnTheChosenScheduleOrSaysWhyNot)
         ASSERT_NE(besideId, 0u);
         const uint64_t sid = ChooseNewSchedule(*page, s);
         ASSERT_NE(sid, 0u) << "the page lists the schedule";
-        OtherCopy([&](TDataBase& other) {
-            if (c.theirs == TTheirs::kRemoved) {
-                other.BeginUndoStep(kelbo::ukDelete);
-                ASSERT_TRUE(other.RemoveScheduledTransaction(sid));
-                return;
-            }
-            if (c.theirs == TTheirs::kEntered) {
-                ASSERT_NE(other.PostScheduledTransaction(sid), 0u);
-                return;
-            }
-            StoreChanged<TScheduledTransaction>(other, sid, [&](TScheduledTransaction& t) {
-                if (c.theirs == TTheirs::kAmount)
-                    t.sourceAmount = 70;
-                else
-                    t.rule.startDay = ADate(ADate::Today() + 5);
-            });
-        });
+        OtherCopyChangesSchedule(sid, c.theirs);
         ASSERT_TRUE(hooks::FireTimer(*form->AutoSaveTimer));
         hooks::DrainMessages();
         const vt::PVirtualNode chosen = tree.GetFirstSelected();
@@ -1231,12 +1222,12 @@ TEST_F(PathsThatStore, ApplyNowAfterATakeInActsOnTheChosenScheduleOrSaysWhyNot)
                 enteredBeside += t.description == beside.description;
             }
         EXPECT_EQ(enteredBeside, 0) << "the schedule beside the chosen one is not entered";
-        if (c.theirs == TTheirs::kRemoved) {
+        if (c.theirs == TScheduleChange::kRemoved) {
             EXPECT_EQ(enteredHere, 0);
             EXPECT_NE(chosenSchedule, besideId) << "the row beside is not chosen in its place";
             continue;
         }
-        const int theirs = c.theirs == TTheirs::kEntered ? 1 : 0;
+        const int theirs = c.theirs == TScheduleChange::kEntered ? 1 : 0;
         EXPECT_TRUE(enteredHere == theirs + 1 || !hooks::ShownMessages().empty())
             << "the chosen schedule's occurrence entered (" << enteredHere - theirs
             << " entered here), or the user told why not; the chosen row's schedule after the take-in: "
