@@ -216,6 +216,11 @@ private:
     // The records of the stream that name none of the ids (nor an entry left out for
     // naming one), to be taken in while the merge of the rest waits.
     std::vector<uint8_t> RecordsApartFrom(const uint8_t* records, size_t size, const std::set<uint64_t>& ids);
+    // The records a merge takes in after KeepEntriesOfBothWriters answered `both`: all
+    // of them (drDone), those RecordsApartFrom keeps, held in `rest` (drRenamesPutOff),
+    // or none.
+    std::pair<const uint8_t*, size_t> RecordsTakenIn(const uint8_t* records, size_t size, int both,
+                                                     const std::set<uint64_t>& putOff, std::vector<uint8_t>& rest);
     // Takes in one record (header and body) under another stamp, and journals it.
     void TakeInRecord(std::vector<uint8_t> bytes, uint64_t stamp);
     // The store wrote itself into a file (its own when ownFile): the versions of the

@@ -582,6 +582,18 @@ std::vector<uint8_t> TDataBase::RecordsApartFrom(const uint8_t* records, size_t 
     return rest;
 }
 
+std::pair<const uint8_t*, size_t> TDataBase::RecordsTakenIn(const uint8_t* records, size_t size, int both,
+                                                            const std::set<uint64_t>& putOff,
+                                                            std::vector<uint8_t>& rest)
+{
+    if (both == drDone)
+        return {records, size};
+    if (both != drRenamesPutOff)
+        return {nullptr, 0};
+    rest = RecordsApartFrom(records, size, putOff);
+    return {rest.data(), rest.size()};
+}
+
 int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, bool ownFile,
                                         std::vector<TWriterNotice>& told, std::set<uint64_t>* putOff)
 {
@@ -622,6 +634,7 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
     };
     std::unordered_map<uint64_t, TSeen> batch; // the records under ids this store issued
     std::vector<uint64_t> own;                 // of those, ids with this store's version or a change of it
+    std::set<uint64_t> savedBefore;            // of those, ids of entries this store saved into its own file
     std::map<uint64_t, TSeen> seen;            // and those that may be another writer's entry
     std::vector<TSeen> keptMine;     // held ids under which the other writer keeps this store's entry
     std::set<uint64_t> sharedNow;    // lanes another writer is found to issue ids in
@@ -701,6 +714,8 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
     for (const auto& [id, r] : batch) {
         const THeader& h = r.h;
         const TIssuedId& mine = r.mine;
+        if (ownFile && mine.inFile && !mine.held)
+            savedBefore.insert(id);
         if (!mine.held && book.Wrote(id, h.stamp, TIssuedIds::RecordDigest(r.bytes, r.length))) {
             own.push_back(id); // a version this store wrote
             continue;
@@ -824,10 +839,6 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
     // its id is that entry (or a change of it), one entry of both, which only
     // follows the renames (an older transaction the user filed in a new category of
     // this store's that clashes, say); a fresh id would make it two.
-    const auto savedBefore = [&book, ownFile](uint64_t id) {
-        TIssuedId issued;
-        return ownFile && book.Find(id, issued) && issued.inFile && !issued.held;
-    };
     for (bool grew = true; grew;) {
         grew = false;
         std::set<uint64_t> textsOfClashes, ownersOfClashes;
@@ -840,7 +851,7 @@ int TDataBase::KeepEntriesOfBothWriters(const uint8_t* records, size_t size, boo
                 ownersOfClashes.insert(entry->GetLinkedId());
         }
         for (auto& [id, clash] : held) {
-            TBaseEntry* entry = clash || savedBefore(id) ? nullptr : entryOf(id);
+            TBaseEntry* entry = clash || savedBefore.count(id) ? nullptr : entryOf(id);
             if (!entry)
                 continue;
             bool follows = ownersOfClashes.count(id) != 0 ||
@@ -1070,13 +1081,11 @@ int TDataBase::MergeFile(const std::u16string& path)
         // Without fresh ids for them nothing is taken in; while their ids may be held,
         // what names none of them (the file is merged whole once they are not held).
         std::set<uint64_t> putOff;
-        const int both = KeepEntriesOfBothWriters(stream, streamSize, rtl::SameFile(path, fileName), told, &putOff);
+        const bool ownFile = rtl::SameFile(path, fileName);
+        const int both = KeepEntriesOfBothWriters(stream, streamSize, ownFile, told, &putOff);
         const bool kept = both == drDone;
         std::vector<uint8_t> rest;
-        if (both == drRenamesPutOff)
-            rest = RecordsApartFrom(stream, streamSize, putOff);
-        const uint8_t* takenIn = kept ? stream : rest.data();
-        const size_t takenInSize = kept ? streamSize : rest.size();
+        const auto [takenIn, takenInSize] = RecordsTakenIn(stream, streamSize, both, putOff, rest);
         if (!kept)
             result = both;
         const std::vector<THeader> incomingHeaders = HeadersOf(takenIn, takenInSize);
@@ -1096,8 +1105,7 @@ int TDataBase::MergeFile(const std::u16string& path)
         const bool defaultKnown = StoredDefaultCurrency(storedDefault);
         BeginUndoStep(ukImport);
         if (kept)
-            MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion,
-                                rtl::SameFile(path, fileName));
+            MergeHeaderAndSlots(incoming, file.data() + kSlotsOffset, version == kFormatVersion, ownFile);
         ByteInput recordsIn(takenIn, takenInSize);
         lastLoadReport_ = TRecordLoadReport();
         LoadRecords(*this, recordsIn, false, &lastLoadReport_);
@@ -1182,10 +1190,7 @@ int TDataBase::ReadPartialFile(const std::u16string& path)
     // While the ids of this store's entries that would take fresh ids may be held, what
     // names none of them; the file is read whole again later.
     std::vector<uint8_t> rest;
-    if (both == drRenamesPutOff)
-        rest = RecordsApartFrom(records, size, putOff);
-    const uint8_t* takenIn = both == drDone ? records : rest.data();
-    const size_t takenInSize = both == drDone ? size : rest.size();
+    const auto [takenIn, takenInSize] = RecordsTakenIn(records, size, both, putOff, rest);
     ExpectRecords(HeadersOf(takenIn, takenInSize));
     uint64_t storedDefault = 0;
     const bool defaultKnown = StoredDefaultCurrency(storedDefault);
